@@ -1,0 +1,94 @@
+#include "runtime/text.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/vb_error.h"
+
+namespace velto::runtime {
+namespace {
+
+TEST(TextTest, MidLeftRightCut) {
+  EXPECT_EQ(Mid("abcdef", 2, 3), "bcd");
+  EXPECT_EQ(Mid("abcdef", 5), "ef");
+  EXPECT_EQ(Mid("abc", 4), "");
+  EXPECT_EQ(Mid("abc", 2, 0), "");
+  EXPECT_EQ(Left("abc", 5), "abc");
+  EXPECT_EQ(Right("abc", 2), "bc");
+  EXPECT_EQ(Right("abc", 9), "abc");
+}
+
+TEST(TextTest, BadArgumentsRaiseInvalidCall) {
+  auto expect5 = [](auto fn) {
+    try {
+      fn();
+      ADD_FAILURE() << "no error";
+    } catch (const VbError& e) {
+      EXPECT_EQ(e.Number(), 5);
+      EXPECT_EQ(e.Description(), "Invalid procedure call or argument");
+    }
+  };
+  expect5([] { Mid("abc", 0); });
+  expect5([] { Mid("abc", 1, -1); });
+  expect5([] { Left("abc", -1); });
+  expect5([] { InStr(0, "abc", "a"); });
+  expect5([] { InStrRev("abc", "a", 0); });
+  expect5([] { Chr(256); });
+  expect5([] { Asc(""); });
+}
+
+TEST(TextTest, InStrForwardAndBackward) {
+  struct Case { std::int32_t start; const char* s; const char* find; CompareMode mode; std::int32_t want; };
+  const Case cases[] = {
+      {1, "abcabc", "c", vbBinaryCompare, 3},
+      {4, "abcabc", "c", vbBinaryCompare, 6},
+      {7, "abcabc", "c", vbBinaryCompare, 0},
+      {1, "abcabc", "C", vbBinaryCompare, 0},
+      {1, "abcabc", "C", vbTextCompare, 3},
+      {2, "abc", "", vbBinaryCompare, 2},
+      {1, "\xC9t\xE9", "\xE9T\xC9", vbTextCompare, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InStr(c.start, c.s, c.find, c.mode), c.want) << c.s << "/" << c.find;
+  EXPECT_EQ(InStrRev("abcabc", "bc"), 5);
+  EXPECT_EQ(InStrRev("abcabc", "bc", 5), 2);
+  EXPECT_EQ(InStrRev("abcabc", "BC", -1, vbTextCompare), 5);
+  EXPECT_EQ(InStrRev("abc", ""), 3);
+  EXPECT_EQ(InStrRev("abc", "a", 9), 0);
+}
+
+TEST(TextTest, ReplaceReturnsTextFromStart) {
+  EXPECT_EQ(Replace("abcabc", "b", "XY"), "aXYcaXYc");
+  EXPECT_EQ(Replace("abcabc", "b", "X", 3), "caXc");
+  EXPECT_EQ(Replace("abcabc", "B", "X", 1, 1, vbTextCompare), "aXcabc");
+  EXPECT_EQ(Replace("aaa", "aa", "a"), "aa");
+  EXPECT_EQ(Replace("abc", "", "X"), "abc");
+  EXPECT_EQ(Replace("abc", "b", "X", 4), "");
+}
+
+TEST(TextTest, TrimTouchesBlanksOnly) {
+  EXPECT_EQ(Trim("  a b \t "), "a b \t");
+  EXPECT_EQ(LTrim("  a "), "a ");
+  EXPECT_EQ(RTrim("  a "), "  a");
+  EXPECT_EQ(Trim("\xA0x\xA0"), "\xA0x\xA0");
+}
+
+TEST(TextTest, CaseMappingCoversCodePage1252Letters) {
+  EXPECT_EQ(UCase("ab\xE9\xFF\x9A\xF7"), "AB\xC9\x9F\x8A\xF7");
+  EXPECT_EQ(LCase("AB\xC9\x9F\x8A\xD7"), "ab\xE9\xFF\x9A\xD7");
+  EXPECT_EQ(StrComp("abc", "ABC", vbTextCompare), 0);
+  EXPECT_EQ(StrComp("abc", "ABC"), 1);
+  EXPECT_EQ(StrComp("ab", "abc"), -1);
+  EXPECT_EQ(StrComp("\xE9", "e"), 1);  // bytes compare unsigned
+}
+
+TEST(TextTest, BuildersAndCodes) {
+  EXPECT_EQ(Space(3), "   ");
+  EXPECT_EQ(String(3, "xyz"), "xxx");
+  EXPECT_EQ(Chr(160), "\xA0");
+  EXPECT_EQ(Asc("\xA0z"), 160);
+  std::string t = "abcdef";
+  MidAssign(t, 5, "XYZ");
+  EXPECT_EQ(t, "abcdXY");
+}
+
+}  // namespace
+}  // namespace velto::runtime
