@@ -1,30 +1,14 @@
-// The prefix and its drives: the system keeps Windows paths ("C:\Velto
-// Data\param\Hoardix.ini"); this maps them onto the Linux file system.
-// Drive C: is <prefix>/drive_c, drive Z: is the Linux root. Each component is
-// matched case-insensitively when the exact name does not exist.
+// File-system facts for the platform stand-ins. The Windows-path to native
+// mapping itself lives in the runtime (its file statements need it); this
+// header gives the platform layer the same names.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "runtime/paths.h"
 
 namespace velto::platform::fs {
-
-// The prefix folder: $VELTO_PREFIX, else ~/.velto.
-std::string Prefix();
-// Replaces the prefix for this process (tests); empty restores the default.
-void SetPrefix(std::string_view native_folder);
-
-// Windows path (absolute, drive-letter form) to native path. Existing
-// components take their on-disk spelling; the rest stay as written.
-// An unmapped drive raises error 68.
-std::string ToNative(std::string_view windows_path);
-
-// Native absolute path to Windows path ("/tmp/x" -> "Z:\tmp\x",
-// "<prefix>/drive_c/a" -> "C:\a").
-std::string ToWindows(std::string_view native_path);
-
-// The run-time error number a failed file call would have raised for errno
-// `err`; `not_found` is the number for ENOENT (53 for files, 76 for paths).
-int VbErrorFromErrno(int err, int not_found = 53);
-
+using runtime::Prefix;
+using runtime::SetPrefix;
+using runtime::ToNative;
+using runtime::ToWindows;
+using runtime::VbErrorFromErrno;
 }  // namespace velto::platform::fs

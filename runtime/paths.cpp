@@ -1,4 +1,4 @@
-#include "platform/fs.h"
+#include "runtime/paths.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
-namespace velto::platform::fs {
+namespace velto::runtime {
 namespace {
 
 std::string& PrefixOverride() {
@@ -29,7 +29,7 @@ std::string MatchComponent(const std::string& dir, const std::string& name) {
   if (!d) return name;
   std::string found = name;
   while (dirent* e = readdir(d)) {
-    if (runtime::TextEquals(e->d_name, name)) {
+    if (TextEquals(e->d_name, name)) {
       found = e->d_name;
       break;
     }
@@ -55,13 +55,13 @@ std::string ToNative(std::string_view windows_path) {
   std::string root;
   std::size_t i = 0;
   if (p.size() >= 2 && p[1] == ':') {
-    char drive = static_cast<char>(runtime::UpperChar(static_cast<unsigned char>(p[0])));
+    char drive = static_cast<char>(UpperChar(static_cast<unsigned char>(p[0])));
     if (drive == 'C') root = Prefix() + "/drive_c";
     else if (drive == 'Z') root = "/";
-    else runtime::Raise(runtime::kErrDeviceUnavailable);
+    else Raise(kErrDeviceUnavailable);
     i = 2;
   } else {
-    runtime::Raise(runtime::kErrBadFileNameOrNumber);
+    Raise(kErrBadFileNameOrNumber);
   }
   std::string out = root;
   while (i < p.size()) {
@@ -97,25 +97,25 @@ std::string ToWindows(std::string_view native_path) {
 int VbErrorFromErrno(int err, int not_found) {
   switch (err) {
     case ENOENT: return not_found;
-    case ENOTDIR: return runtime::kErrPathNotFound;
+    case ENOTDIR: return kErrPathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
     case ETXTBSY:
-    case EBUSY: return runtime::kErrPermissionDenied;
-    case EISDIR: return runtime::kErrPathFileAccess;
+    case EBUSY: return kErrPermissionDenied;
+    case EISDIR: return kErrPathFileAccess;
     case EEXIST:
-    case ENOTEMPTY: return runtime::kErrPathFileAccess;
+    case ENOTEMPTY: return kErrPathFileAccess;
     case ENOSPC:
-    case EDQUOT: return runtime::kErrDiskFull;
+    case EDQUOT: return kErrDiskFull;
     case EMFILE:
-    case ENFILE: return runtime::kErrTooManyFiles;
-    case EXDEV: return runtime::kErrRenameAcrossDisks;
+    case ENFILE: return kErrTooManyFiles;
+    case EXDEV: return kErrRenameAcrossDisks;
     case ENAMETOOLONG:
-    case EINVAL: return runtime::kErrBadFileNameOrNumber;
-    case ENOMEM: return runtime::kErrOutOfMemory;
+    case EINVAL: return kErrBadFileNameOrNumber;
+    case ENOMEM: return kErrOutOfMemory;
     default: return 57;  // Device I/O error
   }
 }
 
-}  // namespace velto::platform::fs
+}  // namespace velto::runtime
