@@ -1,9 +1,13 @@
 #include "runtime/paths.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
@@ -21,13 +25,18 @@ bool Exists(const std::string& native) {
   return lstat(native.c_str(), &st) == 0;
 }
 
-// The on-disk entry of `dir` whose name equals `name` ignoring case, or `name`.
-std::string MatchComponent(const std::string& dir, const std::string& name) {
-  std::string exact = dir == "/" ? "/" + name : dir + "/" + name;
-  if (Exists(exact)) return name;
+std::string JoinNative(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// The on-disk entry of `dir` whose name equals `name` ignoring case, or "" when
+// there is none. The exact spelling wins when it exists.
+std::string FindOnDisk(const std::string& dir, const std::string& name) {
+  if (name == "." || name == "..") return name;
+  if (Exists(JoinNative(dir, name))) return name;
   DIR* d = opendir(dir.c_str());
-  if (!d) return name;
-  std::string found = name;
+  if (!d) return {};
+  std::string found;
   while (dirent* e = readdir(d)) {
     if (TextEquals(e->d_name, name)) {
       found = e->d_name;
@@ -36,6 +45,61 @@ std::string MatchComponent(const std::string& dir, const std::string& name) {
   }
   closedir(d);
   return found;
+}
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The native folder a mapped drive stands for; raises 68 for the others.
+std::string DriveRoot(char drive) {
+  if (drive == 'C') {
+    std::string p = Prefix();
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return JoinNative(p, "drive_c");
+  }
+  if (drive == 'Z') return "/";
+  Raise(kErrDeviceUnavailable);
+}
+
+// Components of the part of a full Windows path after "X:\".
+std::vector<std::string> Components(std::string_view full) {
+  std::vector<std::string> out;
+  std::size_t i = 3;
+  while (i < full.size()) {
+    std::size_t j = full.find('\\', i);
+    if (j == std::string_view::npos) j = full.size();
+    if (j > i) out.emplace_back(full.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
+// Current drive and per-drive current folders (full Windows paths).
+struct CurrentState {
+  std::mutex mu;
+  bool seeded = false;
+  char drive = 'C';
+  std::array<std::string, 26> folder;
+};
+
+CurrentState& State() {
+  static CurrentState s;
+  return s;
+}
+
+// Seeds the state from the process's working directory (caller holds mu).
+void SeedLocked(CurrentState& s) {
+  if (s.seeded) return;
+  for (int i = 0; i < 26; ++i) s.folder[i] = std::string(1, static_cast<char>('A' + i)) + ":\\";
+  s.drive = 'C';
+  char buf[4096];
+  if (getcwd(buf, sizeof buf)) {
+    std::string win = ToWindows(buf);
+    while (win.size() > 3 && win.back() == '\\') win.pop_back();
+    s.drive = win[0];
+    s.folder[win[0] - 'A'] = win;
+  }
+  s.seeded = true;
 }
 
 }  // namespace
@@ -47,42 +111,125 @@ std::string Prefix() {
   return std::string(home && *home ? home : "/tmp") + "/.velto";
 }
 
-void SetPrefix(std::string_view native_folder) { PrefixOverride() = std::string(native_folder); }
+void SetPrefix(std::string_view native_folder) {
+  PrefixOverride() = std::string(native_folder);
+  ResetCurrentFolders();
+}
 
-std::string ToNative(std::string_view windows_path) {
+char CurrentDrive() {
+  auto& s = State();
+  std::lock_guard lock(s.mu);
+  SeedLocked(s);
+  return s.drive;
+}
+
+void SetCurrentDrive(char drive) {
+  drive = Upper(drive);
+  if (!IsLetter(drive)) Raise(kErrDeviceUnavailable);
+  DriveRoot(drive);  // raises 68 for an unmapped drive
+  auto& s = State();
+  std::lock_guard lock(s.mu);
+  SeedLocked(s);
+  s.drive = drive;
+}
+
+std::string CurrentFolder(char drive) {
+  auto& s = State();
+  std::lock_guard lock(s.mu);
+  SeedLocked(s);
+  char d = drive == 0 ? s.drive : Upper(drive);
+  if (!IsLetter(d)) Raise(kErrDeviceUnavailable);
+  return s.folder[d - 'A'];
+}
+
+void SetCurrentFolder(std::string_view full_windows_path) {
+  std::string f(full_windows_path);
+  while (f.size() > 3 && f.back() == '\\') f.pop_back();
+  if (f.size() < 3 || !IsLetter(f[0]) || f[1] != ':') Raise(kErrBadFileNameOrNumber);
+  f[0] = Upper(f[0]);
+  auto& s = State();
+  std::lock_guard lock(s.mu);
+  SeedLocked(s);
+  s.folder[f[0] - 'A'] = f;
+}
+
+void ResetCurrentFolders() {
+  auto& s = State();
+  std::lock_guard lock(s.mu);
+  s.seeded = false;
+}
+
+std::string FullWindowsPath(std::string_view windows_path) {
   std::string p(windows_path);
   for (auto& c : p) if (c == '/') c = '\\';
-  std::string root;
-  std::size_t i = 0;
+  if (p.empty()) Raise(kErrBadFileNameOrNumber);
+  // "\\server\share", "\\?\C:\x" and "\\.\device" have no drive to map.
+  if (p.size() >= 2 && p[0] == '\\' && p[1] == '\\') Raise(kErrBadFileNameOrNumber);
+
+  char drive;
+  std::string base;  // full folder that a relative rest continues
+  std::string rest;
   if (p.size() >= 2 && p[1] == ':') {
-    char drive = static_cast<char>(UpperChar(static_cast<unsigned char>(p[0])));
-    if (drive == 'C') root = Prefix() + "/drive_c";
-    else if (drive == 'Z') root = "/";
-    else Raise(kErrDeviceUnavailable);
-    i = 2;
+    if (!IsLetter(p[0])) Raise(kErrBadFileNameOrNumber);
+    drive = Upper(p[0]);
+    rest = p.substr(2);
+    if (rest.empty() || rest[0] != '\\') base = CurrentFolder(drive);
   } else {
-    Raise(kErrBadFileNameOrNumber);
+    drive = CurrentDrive();
+    rest = p;
+    if (rest[0] != '\\') base = CurrentFolder(drive);
   }
-  std::string out = root;
-  while (i < p.size()) {
-    while (i < p.size() && p[i] == '\\') ++i;
-    std::size_t j = p.find('\\', i);
-    if (j == std::string::npos) j = p.size();
-    if (j > i) {
-      std::string comp = p.substr(i, j - i);
-      std::string matched = MatchComponent(out, comp);
-      out = out == "/" ? "/" + matched : out + "/" + matched;
+  if (rest.find(':') != std::string::npos) Raise(kErrBadFileNameOrNumber);
+
+  std::vector<std::string> parts;
+  if (!base.empty()) parts = Components(base);
+  bool trailing = !rest.empty() && rest.back() == '\\';
+  std::size_t i = 0;
+  while (i <= rest.size()) {
+    std::size_t j = rest.find('\\', i);
+    if (j == std::string::npos) j = rest.size();
+    std::string comp = rest.substr(i, j - i);
+    if (comp == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!comp.empty() && comp != ".") {
+      parts.push_back(std::move(comp));
     }
-    i = j;
+    i = j + 1;
   }
-  if (windows_path.size() > 0 && (windows_path.back() == '\\' || windows_path.back() == '/') && out.back() != '/')
-    out += '/';
+  // A path ending in "." or ".." names a folder; it keeps no trailing "\".
+  std::string out(1, drive);
+  out += ":\\";
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k) out += '\\';
+    out += parts[k];
+  }
+  if (trailing && !parts.empty()) out += '\\';
+  return out;
+}
+
+std::string OnDiskName(const std::string& native_dir, const std::string& name) {
+  return FindOnDisk(native_dir, name);
+}
+
+char DriveOf(std::string_view full_windows_path) {
+  if (full_windows_path.empty()) return 0;
+  return Upper(full_windows_path[0]);
+}
+
+std::string ToNative(std::string_view windows_path) {
+  std::string full = FullWindowsPath(windows_path);
+  std::string out = DriveRoot(full[0]);
+  for (const auto& comp : Components(full)) {
+    std::string on_disk = FindOnDisk(out, comp);
+    out = JoinNative(out, on_disk.empty() ? comp : on_disk);
+  }
+  if (full.size() > 3 && full.back() == '\\' && out.back() != '/') out += '/';
   return out;
 }
 
 std::string ToWindows(std::string_view native_path) {
   std::string n(native_path);
-  std::string c_root = Prefix() + "/drive_c";
+  std::string c_root = DriveRoot('C');
   std::string out;
   if (n.compare(0, c_root.size(), c_root) == 0 && (n.size() == c_root.size() || n[c_root.size()] == '/')) {
     out = "C:" + n.substr(c_root.size());
@@ -94,28 +241,71 @@ std::string ToWindows(std::string_view native_path) {
   return out;
 }
 
-int VbErrorFromErrno(int err, int not_found) {
+std::string LongPathName(std::string_view windows_path) {
+  std::string full = FullWindowsPath(windows_path);
+  std::string native = DriveRoot(full[0]);
+  std::string out = full.substr(0, 3);
+  bool first = true;
+  for (const auto& comp : Components(full)) {
+    std::string on_disk = FindOnDisk(native, comp);
+    const std::string& name = on_disk.empty() ? comp : on_disk;
+    native = JoinNative(native, name);
+    if (!first) out += '\\';
+    out += name;
+    first = false;
+  }
+  if (full.size() > 3 && full.back() == '\\') out += '\\';
+  return out;
+}
+
+int VbErrorFromErrno(int err, int not_found, int denied) {
   switch (err) {
     case ENOENT: return not_found;
-    case ENOTDIR: return kErrPathNotFound;
+    case ENOTDIR:
+    case ELOOP: return kErrPathNotFound;
     case EACCES:
-    case EPERM:
-    case EROFS:
+    case EPERM: return denied;
     case ETXTBSY:
-    case EBUSY: return kErrPermissionDenied;
-    case EISDIR: return kErrPathFileAccess;
-    case EEXIST:
+    case EBUSY:
+    case EAGAIN: return kErrPermissionDenied;
+    case EROFS:
+    case EISDIR:
     case ENOTEMPTY: return kErrPathFileAccess;
+    case EEXIST: return kErrFileAlreadyExists;
     case ENOSPC:
-    case EDQUOT: return kErrDiskFull;
+    case EDQUOT:
+    case EFBIG: return kErrDiskFull;
     case EMFILE:
     case ENFILE: return kErrTooManyFiles;
     case EXDEV: return kErrRenameAcrossDisks;
     case ENAMETOOLONG:
     case EINVAL: return kErrBadFileNameOrNumber;
     case ENOMEM: return kErrOutOfMemory;
+    case ENODEV:
+    case ENXIO: return kErrDeviceUnavailable;
     default: return 57;  // Device I/O error
   }
+}
+
+void RaiseErrno(int err, int not_found, int denied) { Raise(VbErrorFromErrno(err, not_found, denied)); }
+
+std::string ResolveProgramFile(std::string_view native) {
+  std::string path(native);
+  if (Exists(path)) return path;
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string head = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  if (name.size() <= 4) return path;
+  std::string ext = LCase(name.substr(name.size() - 4));
+  std::string stem = name.substr(0, name.size() - 4);
+  std::string candidate;
+  if (ext == ".exe") candidate = stem;
+  else if (ext == ".dll") candidate = "lib" + stem + ".so";
+  else return path;
+  std::string on_disk = FindOnDisk(dir, candidate);
+  if (on_disk.empty()) return path;
+  return head + on_disk;
 }
 
 }  // namespace velto::runtime

@@ -1,0 +1,396 @@
+#include "runtime/filesys.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "runtime/paths.h"
+#include "runtime/text.h"
+#include "runtime/vb_error.h"
+#include "runtime/vbfile.h"
+
+namespace velto::runtime {
+namespace {
+
+// Days from 1899-12-30 to 1970-01-01.
+constexpr std::int64_t kEpochOffsetDays = 25569;
+
+bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+// A full Windows path split into its folder (ending in "\") and last name.
+struct Split {
+  std::string folder;
+  std::string name;
+};
+
+Split SplitFull(const std::string& full) {
+  std::string f = full;
+  if (f.size() > 3 && f.back() == '\\') f.pop_back();
+  std::size_t slash = f.rfind('\\');
+  return {f.substr(0, slash + 1), f.substr(slash + 1)};
+}
+
+std::string JoinNative(std::string dir, const std::string& name) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir + name;
+}
+
+bool StatPath(const std::string& native, struct stat& st) {
+  if (stat(native.c_str(), &st) == 0) return true;
+  return lstat(native.c_str(), &st) == 0;  // a dangling link still exists
+}
+
+bool IsDir(const std::string& native) {
+  struct stat st{};
+  return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string BaseName(const std::string& native) {
+  std::string p = native;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  std::size_t slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string ParentNative(const std::string& native) {
+  std::string p = native;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  std::size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+bool IsHiddenName(const std::string& name) { return !name.empty() && name[0] == '.' && name != "." && name != ".."; }
+
+std::int16_t AttributesOf(const struct stat& st, const std::string& name) {
+  std::int16_t a = 0;
+  if (S_ISDIR(st.st_mode)) a |= vbDirectory;
+  else a |= vbArchive;
+  if (!(st.st_mode & S_IWUSR)) a |= vbReadOnly;
+  if (IsHiddenName(name)) a |= vbHidden;
+  return a;
+}
+
+// Lower-case fold for pattern matching.
+unsigned char Fold(char c) { return LowerChar(static_cast<unsigned char>(c)); }
+
+// "*", and "?" that matches one character or none at the end or before ".".
+bool MatchCore(std::string_view p, std::string_view n) {
+  // can[j]: the pattern read so far can match the first j characters of n.
+  std::vector<char> can(n.size() + 1, 0), next(n.size() + 1, 0);
+  can[0] = 1;
+  for (char pc : p) {
+    std::fill(next.begin(), next.end(), 0);
+    for (std::size_t j = 0; j <= n.size(); ++j) {
+      if (!can[j]) continue;
+      if (pc == '*') {
+        for (std::size_t k = j; k <= n.size(); ++k) next[k] = 1;
+        break;
+      }
+      if (pc == '?') {
+        if (j < n.size()) next[j + 1] = 1;
+        if (j == n.size() || n[j] == '.') next[j] = 1;
+      } else if (j < n.size() && Fold(n[j]) == Fold(pc)) {
+        next[j + 1] = 1;
+      }
+    }
+    can.swap(next);
+  }
+  return can[n.size()] != 0;
+}
+
+// The running search of Dir.
+struct DirSearch {
+  bool active = false;
+  std::vector<std::string> names;
+  std::size_t next = 0;
+};
+
+DirSearch& Search() {
+  static DirSearch s;
+  return s;
+}
+
+bool Qualifies(const struct stat& st, const std::string& name, std::int16_t attributes) {
+  if (IsHiddenName(name) && !(attributes & vbHidden)) return false;
+  if (S_ISDIR(st.st_mode) && !(attributes & vbDirectory)) return false;
+  return true;
+}
+
+// Entries of a native folder matching `pattern`, qualified by `attributes`,
+// in name order ignoring case. "." and ".." come first where they belong.
+std::vector<std::string> ListMatches(const std::string& native_dir, const std::string& pattern,
+                                     std::int16_t attributes, bool at_root) {
+  std::vector<std::string> out;
+  DIR* d = opendir(native_dir.c_str());
+  if (!d) return out;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (!MatchesFilePattern(pattern, name)) continue;
+    struct stat st{};
+    if (!StatPath(JoinNative(native_dir, name), st)) continue;
+    if (Qualifies(st, name, attributes)) out.push_back(name);
+  }
+  closedir(d);
+  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+    int c = StrComp(LCase(a), LCase(b));
+    return c != 0 ? c < 0 : a < b;
+  });
+  if (!at_root && (attributes & vbDirectory)) {
+    std::vector<std::string> dots;
+    for (const char* dot : {".", ".."})
+      if (MatchesFilePattern(pattern, dot)) dots.emplace_back(dot);
+    out.insert(out.begin(), dots.begin(), dots.end());
+  }
+  return out;
+}
+
+// Native path of an existing entry, or raises `missing`.
+std::string ExistingNative(std::string_view path, int missing, struct stat& st) {
+  std::string native = ToNative(path);
+  if (!StatPath(native, st)) Raise(missing);
+  return native;
+}
+
+void DeleteFile(const std::string& native) {
+  struct stat st{};
+  if (!StatPath(native, st) || S_ISDIR(st.st_mode)) Raise(kErrFileNotFound);
+  if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) Raise(kErrPathFileAccess);
+  if (IsNativeFileOpen(native, false)) Raise(kErrPermissionDenied);
+  if (unlink(native.c_str()) != 0) RaiseErrno(errno, kErrFileNotFound, kErrPathFileAccess);
+}
+
+void CopyBytes(int in, int out) {
+  std::vector<char> buf(64 * 1024);
+  for (;;) {
+    ssize_t r = read(in, buf.data(), buf.size());
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      RaiseErrno(errno, 57, kErrPermissionDenied);
+    }
+    if (r == 0) return;
+    const char* p = buf.data();
+    while (r > 0) {
+      ssize_t w = write(out, p, static_cast<std::size_t>(r));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(errno, 57, kErrPermissionDenied);
+      }
+      p += w;
+      r -= w;
+    }
+  }
+}
+
+// Closes a descriptor when leaving the scope.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+}  // namespace
+
+bool MatchesFilePattern(std::string_view pattern, std::string_view name) {
+  if (MatchCore(pattern, name)) return true;
+  if (name.find('.') != std::string_view::npos) return false;
+  // Names without an extension also match "x.*" and "x.".
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*")
+    return MatchCore(pattern.substr(0, pattern.size() - 2), name);
+  if (!pattern.empty() && pattern.back() == '.') return MatchCore(pattern.substr(0, pattern.size() - 1), name);
+  return false;
+}
+
+std::string Dir(std::string_view pattern, std::int16_t attributes) {
+  DirSearch& s = Search();
+  s = DirSearch{};
+  std::string full = FullWindowsPath(pattern.empty() ? std::string_view("*.*") : pattern);
+  Split sp = SplitFull(full);
+  if (full.size() > 3 && full.back() == '\\') {
+    sp.folder = full;
+    sp.name.clear();
+  }
+  if (HasWildcards(sp.folder)) Raise(kErrBadFileNameOrNumber);
+  std::string native_dir = ToNative(sp.folder);
+  if (attributes == vbVolume) return {};
+  std::string name_pattern = sp.name.empty() ? "*" : sp.name;
+  s.names = ListMatches(native_dir, name_pattern, attributes, sp.folder.size() == 3);
+  s.active = true;
+  return Dir();
+}
+
+std::string Dir() {
+  DirSearch& s = Search();
+  if (!s.active) Raise(kErrInvalidCall);
+  if (s.next >= s.names.size()) {
+    s = DirSearch{};
+    return {};
+  }
+  return s.names[s.next++];
+}
+
+std::int32_t FileLen(std::string_view path) {
+  struct stat st{};
+  ExistingNative(path, kErrFileNotFound, st);
+  if (S_ISDIR(st.st_mode)) return 0;
+  return static_cast<std::int32_t>(std::min<off_t>(st.st_size, 0x7fffffff));
+}
+
+double FileDateTime(std::string_view path) {
+  struct stat st{};
+  ExistingNative(path, kErrFileNotFound, st);
+  time_t t = st.st_mtim.tv_sec;
+  tm local{};
+  localtime_r(&t, &local);
+  std::int64_t secs = static_cast<std::int64_t>(t) + local.tm_gmtoff;
+  std::int64_t days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+  std::int64_t rest = secs - days * 86400;
+  return static_cast<double>(days + kEpochOffsetDays) + static_cast<double>(rest) / 86400.0;
+}
+
+std::int16_t GetAttr(std::string_view path) {
+  struct stat st{};
+  std::string native = ExistingNative(path, kErrFileNotFound, st);
+  return AttributesOf(st, BaseName(native));
+}
+
+void SetAttr(std::string_view path, std::int16_t attributes) {
+  if (attributes & (vbDirectory | vbVolume)) Raise(kErrInvalidCall);
+  struct stat st{};
+  std::string native = ExistingNative(path, kErrFileNotFound, st);
+  if (IsNativeFileOpen(native, false)) Raise(kErrFileAlreadyOpen);
+  mode_t mode = st.st_mode & 07777;
+  if (attributes & vbReadOnly) mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+  else mode |= S_IWUSR;
+  if (mode != (st.st_mode & 07777) && chmod(native.c_str(), mode) != 0)
+    RaiseErrno(errno, kErrFileNotFound, kErrPathFileAccess);
+}
+
+void Kill(std::string_view pathname) {
+  std::string full = FullWindowsPath(pathname);
+  Split sp = SplitFull(full);
+  if (!HasWildcards(sp.name)) {
+    DeleteFile(ToNative(full));
+    return;
+  }
+  if (HasWildcards(sp.folder)) Raise(kErrBadFileNameOrNumber);
+  std::string native_dir = ToNative(sp.folder);
+  std::vector<std::string> names = ListMatches(native_dir, sp.name, vbNormal, true);
+  if (names.empty()) Raise(kErrFileNotFound);
+  for (const auto& name : names) DeleteFile(JoinNative(native_dir, name));
+}
+
+void Name(std::string_view old_path, std::string_view new_path) {
+  std::string old_full = FullWindowsPath(old_path);
+  std::string new_full = FullWindowsPath(new_path);
+  if (DriveOf(old_full) != DriveOf(new_full)) Raise(kErrRenameAcrossDisks);
+  struct stat old_st{};
+  std::string old_native = ExistingNative(old_full, kErrFileNotFound, old_st);
+  if (IsNativeFileOpen(old_native, false)) Raise(kErrPathFileAccess);
+
+  Split sp = SplitFull(new_full);
+  if (sp.name.empty() || HasWildcards(sp.name)) Raise(kErrBadFileNameOrNumber);
+  std::string new_dir = ToNative(sp.folder);
+  if (!IsDir(new_dir)) Raise(kErrPathNotFound);
+  // The target as written; an entry that equals it ignoring case is the
+  // target too, unless it is the old entry itself (a change of case).
+  std::string new_native = JoinNative(new_dir, sp.name);
+  std::string existing = OnDiskName(new_dir, sp.name);
+  if (!existing.empty()) {
+    struct stat st{};
+    if (StatPath(JoinNative(new_dir, existing), st) &&
+        !(st.st_dev == old_st.st_dev && st.st_ino == old_st.st_ino))
+      Raise(kErrFileAlreadyExists);
+  }
+  if (old_native == new_native) return;
+  bool same_entry = !existing.empty();
+  int rc = same_entry ? rename(old_native.c_str(), new_native.c_str())
+                      : renameat2(AT_FDCWD, old_native.c_str(), AT_FDCWD, new_native.c_str(), RENAME_NOREPLACE);
+  struct stat target_st{};
+  if (rc != 0 && !same_entry && (errno == ENOSYS || errno == EINVAL) && !StatPath(new_native, target_st)) {
+    // File systems without the no-replace flag: the check above stands.
+    rc = rename(old_native.c_str(), new_native.c_str());
+  }
+  if (rc != 0) {
+    int err = errno;
+    if (err == EEXIST || err == ENOTEMPTY) Raise(kErrFileAlreadyExists);
+    if (err == EINVAL) Raise(kErrPathFileAccess);  // a folder into itself
+    RaiseErrno(err, kErrFileNotFound, kErrPathFileAccess);
+  }
+}
+
+void MkDir(std::string_view path) {
+  std::string native = ToNative(path);
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  struct stat st{};
+  if (StatPath(native, st)) Raise(kErrPathFileAccess);
+  if (!IsDir(ParentNative(native))) Raise(kErrPathNotFound);
+  if (mkdir(native.c_str(), 0777) != 0) {
+    int err = errno;
+    if (err == EEXIST) Raise(kErrPathFileAccess);
+    RaiseErrno(err, kErrPathNotFound, kErrPathFileAccess);
+  }
+}
+
+void RmDir(std::string_view path) {
+  std::string native = ToNative(path);
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  struct stat st{};
+  if (!StatPath(native, st)) Raise(kErrPathNotFound);
+  if (!S_ISDIR(st.st_mode)) Raise(kErrPathFileAccess);
+  if (rmdir(native.c_str()) != 0) RaiseErrno(errno, kErrPathNotFound, kErrPathFileAccess);
+}
+
+void FileCopy(std::string_view source, std::string_view destination) {
+  struct stat src_st{};
+  std::string src = ExistingNative(source, kErrFileNotFound, src_st);
+  if (S_ISDIR(src_st.st_mode)) Raise(kErrFileNotFound);
+  if (IsNativeFileOpen(src, true)) Raise(kErrPermissionDenied);
+
+  std::string dst_full = FullWindowsPath(destination);
+  if (dst_full.back() == '\\') Raise(kErrPathFileAccess);
+  std::string dst = ToNative(dst_full);
+  if (!IsDir(ParentNative(dst))) Raise(kErrPathNotFound);
+  struct stat dst_st{};
+  if (stat(dst.c_str(), &dst_st) == 0) {
+    if (S_ISDIR(dst_st.st_mode)) Raise(kErrPathFileAccess);
+    if (dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino) Raise(kErrPathFileAccess);
+    if (!(dst_st.st_mode & S_IWUSR)) Raise(kErrPathFileAccess);
+    if (IsNativeFileOpen(dst, false)) Raise(kErrPermissionDenied);
+  }
+
+  Fd in{open(src.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) RaiseErrno(errno, kErrFileNotFound, kErrPermissionDenied);
+  Fd out{open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  if (out.fd < 0) RaiseErrno(errno, kErrPathNotFound, kErrPathFileAccess);
+  CopyBytes(in.fd, out.fd);
+  // The copy keeps the source's last-write time and read-only state.
+  timespec times[2] = {src_st.st_atim, src_st.st_mtim};
+  futimens(out.fd, times);
+  fchmod(out.fd, src_st.st_mode & 07777);
+}
+
+void ChDir(std::string_view path) {
+  std::string full = FullWindowsPath(path);
+  if (!IsDir(ToNative(full))) Raise(kErrPathNotFound);
+  SetCurrentFolder(LongPathName(full));
+}
+
+void ChDrive(std::string_view drive) {
+  if (drive.empty()) return;
+  SetCurrentDrive(drive[0]);
+}
+
+std::string CurDir(std::string_view drive) {
+  return CurrentFolder(drive.empty() ? 0 : drive[0]);
+}
+
+}  // namespace velto::runtime

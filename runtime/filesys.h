@@ -1,0 +1,82 @@
+// The language's file statements over Windows paths: Dir, FileLen,
+// FileDateTime, GetAttr/SetAttr, Kill, Name, MkDir, RmDir, FileCopy, ChDir,
+// ChDrive and CurDir. Paths go through runtime/paths.h (relative forms against
+// the current drive and folder, case-insensitive component matching); every
+// failure raises VbError with the number the language raises.
+//
+// Attributes on Linux: directory 16; archive 32 for every regular file;
+// hidden 2 when the name starts with "."; read-only 1 when the owner may not
+// write. There are no system files and no volume labels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velto::runtime {
+
+inline constexpr std::int16_t vbNormal = 0;
+inline constexpr std::int16_t vbReadOnly = 1;
+inline constexpr std::int16_t vbHidden = 2;
+inline constexpr std::int16_t vbSystem = 4;
+inline constexpr std::int16_t vbVolume = 8;
+inline constexpr std::int16_t vbDirectory = 16;
+inline constexpr std::int16_t vbArchive = 32;
+
+// Whether `name` matches the file pattern `pattern` as Windows matches them:
+// ignoring case; "*" any run of characters; "?" one character, or none at the
+// end of the name or before a "."; a pattern ending in ".*" also matches a
+// name without a dot ("*.*" matches every name) and one ending in "." matches
+// only names without a dot.
+bool MatchesFilePattern(std::string_view pattern, std::string_view name);
+
+// Dir(pattern, attributes): the first entry whose name matches the last
+// component of `pattern` (a folder path ending in "\" means every entry).
+// Normal files (read-only included) always qualify; hidden entries need
+// vbHidden, folders vbDirectory ("." and ".." among them, except at a drive
+// root). vbVolume alone asks for the volume label, which is "". Entries come
+// in name order, ignoring case. A missing folder gives "".
+std::string Dir(std::string_view pattern, std::int16_t attributes = vbNormal);
+// Dir(): the next entry of the last search; "" when there are no more, and
+// error 5 when there is no search going on (none yet, or "" already given).
+std::string Dir();
+
+// FileLen: the length in bytes; 53 when missing.
+std::int32_t FileLen(std::string_view path);
+// FileDateTime: the last-write time as a local date serial (days since
+// 1899-12-30), whole seconds; 53 when missing.
+double FileDateTime(std::string_view path);
+// GetAttr: the attribute bits; 53 when missing.
+std::int16_t GetAttr(std::string_view path);
+// SetAttr: applies the read-only bit (hidden, system and archive have no
+// equivalent here and are ignored); vbDirectory or vbVolume raise 5, a
+// missing file 53, a file open in this program 55.
+void SetAttr(std::string_view path, std::int16_t attributes);
+
+// Kill: deletes the file, or every normal file matching a pattern. 53 when
+// nothing matches or the path is a folder, 75 for a read-only file, 70 for a
+// file open in this program.
+void Kill(std::string_view pathname);
+// Name old As new: renames or moves a file or folder. 53 old missing, 58 new
+// exists (a change of case alone is allowed), 74 another drive, 76 new's
+// folder missing, 75 a file open in this program.
+void Name(std::string_view old_path, std::string_view new_path);
+// MkDir: 75 when it exists, 76 when its parent is missing.
+void MkDir(std::string_view path);
+// RmDir: 76 when missing, 75 when not empty or not a folder.
+void RmDir(std::string_view path);
+// FileCopy: copies bytes, last-write time and read-only state. 53 source
+// missing, 70 source open for writing in this program, 75 target a folder,
+// read-only or the source itself, 76 target's folder missing.
+void FileCopy(std::string_view source, std::string_view destination);
+
+// ChDir: makes the folder the current folder of its drive (the current drive
+// stays); 76 when missing.
+void ChDir(std::string_view path);
+// ChDrive: makes the drive of the first letter current; "" does nothing; 68
+// for an unmapped drive.
+void ChDrive(std::string_view drive);
+// CurDir: the current folder of the drive ("" = the current drive).
+std::string CurDir(std::string_view drive = {});
+
+}  // namespace velto::runtime
