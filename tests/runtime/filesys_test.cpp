@@ -1,0 +1,246 @@
+#include "runtime/filesys.h"
+
+#include <ctime>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+#include <vector>
+
+#include "runtime/paths.h"
+#include "runtime/vb_error.h"
+#include "runtime/vbfile.h"
+#include "tests/support/temp_prefix.h"
+
+namespace velto::runtime {
+namespace {
+
+int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const VbError& e) {
+    return e.Number();
+  }
+  return 0;
+}
+
+std::vector<std::string> DirAll(const std::string& pattern, std::int16_t attributes = vbNormal) {
+  std::vector<std::string> out;
+  for (std::string n = Dir(pattern, attributes); !n.empty(); n = Dir()) out.push_back(n);
+  return out;
+}
+
+using Names = std::vector<std::string>;
+
+class FileSysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefix_.WriteFile("C:\\d\\b.txt", "bb");
+    prefix_.WriteFile("C:\\d\\A.TXT", "a");
+    prefix_.WriteFile("C:\\d\\readme", "r");
+    prefix_.WriteFile("C:\\d\\page.html", "h");
+    prefix_.WriteFile("C:\\d\\.hidden", "");
+    prefix_.MakeDir("C:\\d\\Sub");
+  }
+  void TearDown() override { CloseAll(); }
+  testing::TempPrefix prefix_;
+};
+
+TEST(FilePattern, MatchesAsWindowsDoes) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.*", "readme", true},    {"*.*", "a.txt", true},     {"*", ".hidden", true},
+      {"*.txt", "A.TXT", true},   {"*.txt", "a.txt.bak", false}, {"*.htm", "page.html", false},
+      {"*.", "readme", true},     {"*.", "a.txt", false},     {"read*.*", "readme", true},
+      {"?.txt", "a.txt", true},   {"?.txt", "ab.txt", false}, {"a?.txt", "a.txt", true},
+      {"a??", "a", true},         {"a?c", "abc", true},       {"a?c", "ac", false},
+      {"*b*", "abc", true},       {"*z*", "abc", false},      {"\xc9*", "\xe9t\xe9", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchesFilePattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST_F(FileSysTest, DirListsMatchesInNameOrderAndByAttributes) {
+  struct Case {
+    const char* pattern;
+    std::int16_t attributes;
+    Names names;
+  } cases[] = {
+      {"C:\\d\\*.txt", vbNormal, {"A.TXT", "b.txt"}},
+      {"c:\\D\\*.*", vbNormal, {"A.TXT", "b.txt", "page.html", "readme"}},
+      {"C:\\d\\", vbNormal, {"A.TXT", "b.txt", "page.html", "readme"}},
+      {"C:\\d\\*.", vbNormal, {"readme"}},
+      {"C:\\d\\*", vbDirectory, {".", "..", "A.TXT", "b.txt", "page.html", "readme", "Sub"}},
+      {"C:\\d\\*", vbHidden, {".hidden", "A.TXT", "b.txt", "page.html", "readme"}},
+      {"C:\\d\\s*", vbDirectory, {"Sub"}},
+      {"C:\\d\\a.txt", vbNormal, {"A.TXT"}},
+      {"C:\\d\\sub", vbNormal, {}},
+      {"C:\\*", vbDirectory, {"d"}},
+      {"C:\\nowhere\\*.*", vbNormal, {}},
+      {"C:\\d\\*", vbVolume, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DirAll(c.pattern, c.attributes), c.names) << c.pattern;
+}
+
+TEST_F(FileSysTest, DirWithoutArgumentContinuesAndThenRaises) {
+  EXPECT_EQ(ErrorOf([] { Dir(); }), kErrInvalidCall);
+  EXPECT_EQ(Dir("C:\\d\\*.txt"), "A.TXT");
+  EXPECT_EQ(Dir(), "b.txt");
+  EXPECT_EQ(Dir(), "");
+  EXPECT_EQ(ErrorOf([] { Dir(); }), kErrInvalidCall);
+  // Relative patterns follow the current folder.
+  ChDrive("C");
+  ChDir("C:\\D");
+  EXPECT_EQ(DirAll("*.txt"), (Names{"A.TXT", "b.txt"}));
+  EXPECT_EQ(ErrorOf([] { Dir("E:\\*.*"); }), kErrDeviceUnavailable);
+}
+
+TEST_F(FileSysTest, AttributesFollowTheFileSystem) {
+  EXPECT_EQ(GetAttr("C:\\d\\b.txt"), vbArchive);
+  EXPECT_EQ(GetAttr("C:\\d\\sub"), vbDirectory);
+  EXPECT_EQ(GetAttr("C:\\d\\.hidden"), vbArchive | vbHidden);
+  SetAttr("C:\\d\\b.txt", vbReadOnly | vbHidden | vbArchive);
+  EXPECT_EQ(GetAttr("C:\\d\\b.txt"), vbArchive | vbReadOnly);
+  SetAttr("C:\\d\\b.txt", vbNormal);
+  EXPECT_EQ(GetAttr("C:\\d\\b.txt"), vbArchive);
+  EXPECT_EQ(ErrorOf([] { GetAttr("C:\\d\\none"); }), kErrFileNotFound);
+  EXPECT_EQ(ErrorOf([] { SetAttr("C:\\d\\none", 0); }), kErrFileNotFound);
+  EXPECT_EQ(ErrorOf([] { SetAttr("C:\\d\\b.txt", vbDirectory); }), kErrInvalidCall);
+}
+
+TEST_F(FileSysTest, FileLenAndFileDateTime) {
+  EXPECT_EQ(FileLen("C:\\d\\B.TXT"), 2);
+  EXPECT_EQ(ErrorOf([] { FileLen("C:\\d\\none"); }), kErrFileNotFound);
+  // 2024-03-05 14:30:15 local time is date serial 45356 + 14:30:15.
+  tm local{};
+  local.tm_year = 124;
+  local.tm_mon = 2;
+  local.tm_mday = 5;
+  local.tm_hour = 14;
+  local.tm_min = 30;
+  local.tm_sec = 15;
+  local.tm_isdst = -1;
+  utimbuf times{mktime(&local), mktime(&local)};
+  ASSERT_EQ(utime(prefix_.NativeExact("C:\\d\\b.txt").c_str(), &times), 0);
+  EXPECT_DOUBLE_EQ(FileDateTime("C:\\d\\b.txt"), 45356.0 + (14 * 3600 + 30 * 60 + 15) / 86400.0);
+  EXPECT_EQ(ErrorOf([] { FileDateTime("C:\\d\\none"); }), kErrFileNotFound);
+}
+
+TEST_F(FileSysTest, KillDeletesFilesAndPatterns) {
+  Kill("C:\\d\\B.TXT");
+  EXPECT_FALSE(prefix_.Exists("C:\\d\\b.txt"));
+  Kill("C:\\d\\*.html");
+  EXPECT_FALSE(prefix_.Exists("C:\\d\\page.html"));
+  EXPECT_TRUE(prefix_.Exists("C:\\d\\A.TXT"));
+  EXPECT_TRUE(prefix_.Exists("C:\\d\\.hidden"));  // patterns leave hidden files
+
+  SetAttr("C:\\d\\readme", vbReadOnly);
+  Open("C:\\d\\A.TXT", OpenMode::Input, 1);
+  struct Case {
+    const char* path;
+    int error;
+  } cases[] = {
+      {"C:\\d\\none.txt", kErrFileNotFound},
+      {"C:\\d\\*.zip", kErrFileNotFound},
+      {"C:\\d\\sub", kErrFileNotFound},
+      {"C:\\d\\readme", kErrPathFileAccess},
+      {"C:\\d\\a.txt", kErrPermissionDenied},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { Kill(c.path); }), c.error) << c.path;
+  EXPECT_TRUE(prefix_.Exists("C:\\d\\readme"));
+  EXPECT_TRUE(prefix_.Exists("C:\\d\\A.TXT"));
+}
+
+TEST_F(FileSysTest, NameRenamesButNeverReplaces) {
+  Name("C:\\d\\b.txt", "C:\\d\\Sub\\moved.txt");
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\Sub\\moved.txt"), "bb");
+  Name("C:\\d\\sub", "C:\\d\\Folder");
+  EXPECT_TRUE(prefix_.Exists("C:\\d\\Folder\\moved.txt"));
+  // A change of case alone renames the one entry.
+  Name("C:\\d\\readme", "C:\\d\\README");
+  EXPECT_EQ(DirAll("C:\\d\\read*"), (Names{"README"}));
+
+  struct Case {
+    const char* from;
+    const char* to;
+    int error;
+  } cases[] = {
+      {"C:\\d\\A.TXT", "C:\\d\\page.html", kErrFileAlreadyExists},
+      {"C:\\d\\A.TXT", "C:\\d\\PAGE.HTML", kErrFileAlreadyExists},
+      {"C:\\d\\A.TXT", "C:\\d\\folder", kErrFileAlreadyExists},
+      {"C:\\d\\none", "C:\\d\\x", kErrFileNotFound},
+      {"C:\\d\\A.TXT", "C:\\nodir\\x", kErrPathNotFound},
+      {"C:\\d\\A.TXT", "Z:\\tmp\\x", kErrRenameAcrossDisks},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { Name(c.from, c.to); }), c.error) << c.from << " " << c.to;
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\page.html"), "h");
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\A.TXT"), "a");
+}
+
+TEST_F(FileSysTest, MkDirAndRmDirErrors) {
+  MkDir("C:\\d\\new");
+  EXPECT_EQ(GetAttr("C:\\d\\NEW"), vbDirectory);
+  RmDir("C:\\d\\new\\");
+  EXPECT_FALSE(prefix_.Exists("C:\\d\\new"));
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    int error;
+  } cases[] = {
+      {"mkdir existing", [] { MkDir("C:\\d\\SUB"); }, kErrPathFileAccess},
+      {"mkdir over a file", [] { MkDir("C:\\d\\b.txt"); }, kErrPathFileAccess},
+      {"mkdir without parent", [] { MkDir("C:\\x\\y"); }, kErrPathNotFound},
+      {"rmdir not empty", [] { RmDir("C:\\d"); }, kErrPathFileAccess},
+      {"rmdir missing", [] { RmDir("C:\\d\\none"); }, kErrPathNotFound},
+      {"rmdir a file", [] { RmDir("C:\\d\\b.txt"); }, kErrPathFileAccess},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.call), c.error) << c.name;
+}
+
+TEST_F(FileSysTest, FileCopyCopiesBytesTimeAndReadOnly) {
+  SetAttr("C:\\d\\b.txt", vbReadOnly);
+  FileCopy("C:\\d\\b.txt", "C:\\d\\sub\\copy.txt");
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\Sub\\copy.txt"), "bb");
+  EXPECT_EQ(FileDateTime("C:\\d\\sub\\copy.txt"), FileDateTime("C:\\d\\b.txt"));
+  EXPECT_EQ(GetAttr("C:\\d\\sub\\copy.txt"), vbArchive | vbReadOnly);
+  FileCopy("C:\\d\\A.TXT", "C:\\d\\page.html");  // an existing target is replaced
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\page.html"), "a");
+
+  Open("C:\\d\\readme", OpenMode::Append, 1);
+  struct Case {
+    const char* from;
+    const char* to;
+    int error;
+  } cases[] = {
+      {"C:\\d\\none", "C:\\d\\x", kErrFileNotFound},
+      {"C:\\d\\readme", "C:\\d\\x", kErrPermissionDenied},
+      {"C:\\d\\A.TXT", "C:\\d\\sub", kErrPathFileAccess},
+      {"C:\\d\\A.TXT", "C:\\d\\a.txt", kErrPathFileAccess},
+      {"C:\\d\\A.TXT", "C:\\d\\sub\\copy.txt", kErrPathFileAccess},
+      {"C:\\d\\A.TXT", "C:\\nodir\\x", kErrPathNotFound},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { FileCopy(c.from, c.to); }), c.error) << c.from << " " << c.to;
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\A.TXT"), "a");
+}
+
+TEST_F(FileSysTest, ChDirChDriveAndCurDir) {
+  ChDrive("c:\\ignored");
+  ChDir("c:\\D\\sub");
+  EXPECT_EQ(CurDir(), "C:\\d\\Sub");
+  ChDir("..");
+  EXPECT_EQ(CurDir("C"), "C:\\d");
+  ChDir("Z:\\tmp");  // another drive's folder; the drive stays C:
+  EXPECT_EQ(CurDir(), "C:\\d");
+  EXPECT_EQ(CurDir("z"), "Z:\\tmp");
+  ChDrive("");
+  EXPECT_EQ(CurrentDrive(), 'C');
+  EXPECT_EQ(ErrorOf([] { ChDir("C:\\d\\none"); }), kErrPathNotFound);
+  EXPECT_EQ(ErrorOf([] { ChDir("C:\\d\\b.txt"); }), kErrPathNotFound);
+  EXPECT_EQ(ErrorOf([] { ChDrive("D"); }), kErrDeviceUnavailable);
+  EXPECT_EQ(GetAttr("b.txt"), vbArchive);
+}
+
+}  // namespace
+}  // namespace velto::runtime
