@@ -9,6 +9,8 @@
 
 #include "common/chunk.h"
 #include "runtime/convert.h"
+#include "runtime/date.h"
+#include "runtime/format.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
@@ -482,6 +484,72 @@ std::string TXT_PickPair(std::int32_t flag, std::string_view pair) {
 }
 
 std::int16_t TXT_BoolInt(std::int32_t flag) { return flag != 0 ? kTrue : kFalse; }
+
+std::string TXT_FmtBool(VbBool flag, std::string_view format, std::string_view pair) {
+  if (format.empty()) return TXT_PickPair(flag, pair);
+  return TXT_Fmt(runtime::Variant(flag != 0), format);
+}
+
+// --- Formats ---------------------------------------------------------------------------------
+
+std::string TXT_Fmt(const runtime::Variant& value, std::string_view format) {
+  try {
+    return runtime::Format(value, format);
+  } catch (const runtime::VbError&) {
+    return {};
+  }
+}
+
+std::string TXT_FmtStr(std::string_view text, std::string_view format) {
+  return TXT_Fmt(runtime::Variant(text), format);
+}
+
+std::string TXT_FmtNum(double value, std::string_view format) {
+  return TXT_Fmt(runtime::Variant(value), format);
+}
+
+std::string TXT_FmtChars(std::string_view text, std::string_view format) {
+  const std::size_t keep =
+      static_cast<std::size_t>(std::count_if(format.begin(), format.end(), [](char c) { return c == '@' || c == '&'; }));
+  std::string_view part = text;
+  if (part.size() > keep) {
+    part = format.find('!') != std::string_view::npos ? part.substr(0, keep) : part.substr(part.size() - keep);
+  }
+  return TXT_FmtStr(part, format);
+}
+
+std::string TXT_Norm(const runtime::Variant& value, std::string_view default_text, VbBool trim_flag,
+                     VbBool lower_flag, VbBool upper_flag) {
+  std::string text = value.IsNull() ? std::string() : value.ToText();
+  if (trim_flag) text = runtime::Trim(text);
+  if (lower_flag) text = runtime::LCase(text);
+  if (upper_flag) text = runtime::UCase(text);
+  if (text.empty()) return std::string(default_text);
+  return text;
+}
+
+// --- Dates and times ------------------------------------------------------------------------
+
+std::int32_t TXT_DayNo(const runtime::Variant& value) {
+  try {
+    // The date's fields through their formats, put together again, so any
+    // time of day is dropped.
+    std::int32_t year = runtime::CLng(runtime::Format(value, "yyyy"));
+    std::int32_t month = runtime::CLng(runtime::Format(value, "mm"));
+    std::int32_t day = runtime::CLng(runtime::Format(value, "dd"));
+    return runtime::CLng(runtime::DateSerial(year, month, day));
+  } catch (const runtime::VbError&) {
+    return 0;
+  }
+}
+
+runtime::Variant TXT_ShortTime(const runtime::Variant& value) {
+  try {
+    return runtime::Variant::FromDate(runtime::TimeValue(runtime::Format(value, "Short time")));
+  } catch (const runtime::VbError&) {
+    return {};
+  }
+}
 
 // --- Bits -------------------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 
 #include "common/vbtypes.h"
 #include "runtime/text.h"
+#include "runtime/variant.h"
 
 namespace velto {
 
@@ -124,6 +125,29 @@ std::string TXT_Bool10(VbBool flag);
 // Chunk 1 of the "|" pair for a non-zero flag, chunk 2 for 0.
 std::string TXT_PickPair(std::int32_t flag, std::string_view pair);
 std::int16_t TXT_BoolInt(std::int32_t flag);
+// With a format: the flag as a Boolean in that format ("" on failure);
+// without one: TXT_PickPair(flag, pair).
+std::string TXT_FmtBool(VbBool flag, std::string_view format, std::string_view pair);
+
+// --- Formats ----------------------------------------------------------------------
+// The runtime's Format; a run-time error while formatting gives "".
+std::string TXT_Fmt(const runtime::Variant& value, std::string_view format);
+std::string TXT_FmtStr(std::string_view text, std::string_view format);
+std::string TXT_FmtNum(double value, std::string_view format);
+// Keeps as many characters as the format has text placeholders ("@", "&"):
+// the first ones when the format holds "!", else the last ones; then formats.
+std::string TXT_FmtChars(std::string_view text, std::string_view format);
+// The value as text (Null as ""), then trimmed, lower-cased, upper-cased as
+// the flags ask; `default_text` when the result is empty.
+std::string TXT_Norm(const runtime::Variant& value, std::string_view default_text, VbBool trim_flag,
+                     VbBool lower_flag, VbBool upper_flag);
+
+// --- Dates and times -----------------------------------------------------------------
+// Whole days since 30 December 1899 of the value's date, time dropped; 0 when
+// the value is no date.
+std::int32_t TXT_DayNo(const runtime::Variant& value);
+// The time of day with the seconds dropped, as a Date; Empty on failure.
+runtime::Variant TXT_ShortTime(const runtime::Variant& value);
 
 // --- Bits --------------------------------------------------------------------------
 // bits_OUT gets bounds 1 to 8; element k is bit k (bit 1 = value 1). A value

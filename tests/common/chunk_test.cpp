@@ -296,6 +296,43 @@ TEST(ChunkTyped, ConvertsChunksRoundingHalfToEven) {
   EXPECT_EQ(CHUNK_Join(Arr({"a", "b|c"}), 0), "a|b!\"c{{||{{!\"");
 }
 
+// Whole numbers from chunks: half to even, error 6 when out of range.
+TEST(ChunkTyped, WholeNumbersRoundHalfToEvenAndOverflow) {
+  struct Case {
+    std::string chunk;
+    std::int32_t as_integer;  // 6 in `int_error` when it overflows
+    std::int32_t int_error;
+    std::int32_t as_long;  // through CHUNK_SplitL (capped above)
+    std::int32_t long_error;
+    std::int32_t num_before_error;  // CHUNK_NumBefore has no cap
+  } cases[] = {
+      {"0.5", 0, 0, 0, 0, 0},
+      {"1.5", 2, 0, 2, 0, 0},
+      {"2.5", 2, 0, 2, 0, 0},
+      {"-0.5", 0, 0, 0, 0, 0},
+      {"-1.5", -2, 0, -2, 0, 0},
+      {"-2.5x", -2, 0, -2, 0, 0},
+      {"32767.4", 32767, 0, 32767, 0, 0},
+      {"32767.5", 0, 6, 32768, 0, 0},
+      {"-32768.5", -32768, 0, -32768, 0, 0},
+      {"-32769", 0, 6, -32769, 0, 0},
+      {"2147483647.5", 0, 6, 2147483647, 0, 6},
+      {"9e15", 0, 6, 2147483647, 0, 6},
+      {"-2147483648.5", 0, 6, -2147483647 - 1, 0, 0},
+      {"-2147483649", 0, 6, 0, 6, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    VbArray<std::int16_t> ints;
+    EXPECT_EQ(ErrorOf([&] { CHUNK_SplitI(c.chunk, ints, 0); }), c.int_error);
+    if (c.int_error == 0) EXPECT_EQ(ints(0), c.as_integer);
+    VbArray<std::int32_t> longs;
+    EXPECT_EQ(ErrorOf([&] { CHUNK_SplitL(c.chunk, longs, 0); }), c.long_error);
+    if (c.long_error == 0) EXPECT_EQ(longs(0), c.as_long);
+    EXPECT_EQ(ErrorOf([&] { CHUNK_NumBefore(1, c.chunk, "=", kTrue); }), c.num_before_error);
+  }
+}
+
 TEST(ChunkTyped, MinMaxSeedsFromFirstElement) {
   struct Case {
     std::string text;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "runtime/date.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
@@ -408,6 +409,91 @@ TEST(TxtNumbers, BooleansAsText) {
   EXPECT_EQ(TXT_PickPair(0, "Yes"), "");
   EXPECT_EQ(TXT_BoolInt(7), -1);
   EXPECT_EQ(TXT_BoolInt(0), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Formats and dates.
+
+TEST(TxtFormat, EveryPatternInUse) {
+  using runtime::Variant;
+  const Variant when = Variant::FromDate(runtime::DateSerial(2024, 3, 5) + runtime::TimeSerial(14, 7, 9));
+  struct Case {
+    Variant value;
+    std::string format, expected;
+  } cases[] = {
+      {when, "yyyymmdd", "20240305"},
+      {when, "yyyy-mm", "2024-03"},
+      {when, "mmdd", "0305"},
+      {when, "hhnnss", "140709"},
+      {when, "hhnn", "1407"},
+      {when, "hh:nn:ss", "14:07:09"},
+      {when, "HH:NN:SS", "14:07:09"},
+      {when, "dd mmm yyyy", "05 Mar 2024"},
+      {when, "dd mmm yyyy hh:mm:ss", "05 Mar 2024 14:07:09"},  // mm after hh: minutes
+      {when, "dd mmmm yyyy HH:NN", "05 March 2024 14:07"},
+      {when, "yyyy.mm.dd hh-nn", "2024.03.05 14-07"},
+      {when, "hh:mm // dd mmm", "14:07 // 05 Mar"},
+      {when, "Short time", "14:07"},
+      {Variant(1234.567), "0", "1235"},
+      {Variant(1234.567), "0.00", "1234.57"},
+      {Variant(-7.25), "0.00", "-7.25"},
+      {Variant(42.0), "0000", "0042"},
+      {Variant(std::int32_t{123}), "00000000", "00000123"},
+      {Variant(0.0), "#0", "0"},
+      {Variant(std::int32_t{1234567}), "#,###,##0K", "1,234,567K"},
+      {Variant(42.0), "#,###,##0K", "42K"},
+      {Variant("1921680011"), "@@@.@@@.@@@.@", "192.168.001.1"},
+      // A failure while formatting gives the empty text.
+      {Variant(1e300), "yyyy", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TXT_Fmt(c.value, c.format), c.expected) << c.format;
+
+  EXPECT_EQ(TXT_FmtNum(0.5, "0.00"), "0.50");
+  EXPECT_EQ(TXT_FmtStr("ab", "@@@@"), "  ab");
+  const std::string fixed19 = "!" + std::string(19, '@') + "  ";
+  const std::string fixed30 = "!" + std::string(30, '@') + "  ";
+  EXPECT_EQ(TXT_FmtChars("abcdefghijklmnopqrstuvwxyz", fixed19), "abcdefghijklmnopqrs  ");
+  EXPECT_EQ(TXT_FmtChars("abc", fixed19), "abc" + std::string(18, ' '));
+  EXPECT_EQ(TXT_FmtChars("abcdefghijklmnopqrstuvwxyz0123456789", fixed30),
+            "abcdefghijklmnopqrstuvwxyz0123  ");
+  EXPECT_EQ(TXT_FmtChars("abcdefghijklmnopqrstuvwxyz", "@@@@@"), "vwxyz");  // without "!": the last ones
+
+  EXPECT_EQ(TXT_FmtBool(kTrue, "Yes/No", "a|b"), "Yes");
+  EXPECT_EQ(TXT_FmtBool(kTrue, "", "-1|0"), "-1");
+  EXPECT_EQ(TXT_FmtBool(kFalse, "", "-1|0"), "0");
+
+  EXPECT_EQ(TXT_Norm(Variant(""), "x", kTrue, kFalse, kFalse), "x");
+  EXPECT_EQ(TXT_Norm(Variant(" AbC"), "x", kTrue, kTrue, kFalse), "abc");
+  EXPECT_EQ(TXT_Norm(Variant(" AbC "), "x", kFalse, kFalse, kTrue), " ABC ");
+  EXPECT_EQ(TXT_Norm(Variant("   "), "x", kTrue, kFalse, kFalse), "x");
+  EXPECT_EQ(TXT_Norm(Variant(runtime::kNull), "x", kFalse, kFalse, kFalse), "x");
+  EXPECT_EQ(TXT_Norm(Variant(2.5), "", kFalse, kFalse, kFalse), "2.5");
+}
+
+TEST(TxtDates, DayNumberAndShortTime) {
+  using runtime::Variant;
+  struct Case {
+    Variant value;
+    std::int32_t expected;
+  } cases[] = {
+      {Variant::FromDate(runtime::DateSerial(1900, 1, 1)), 2},
+      {Variant::FromDate(0.0), 0},
+      {Variant::FromDate(2.75), 2},      // the time of day is dropped
+      {Variant::FromDate(-1.5), -1},     // 29 December 1899, noon
+      {Variant(45356.9), 45356},         // a number is read as a date serial
+      {Variant("2024-03-05 13:00"), 45356},
+      {Variant("abc"), 0},
+      {Variant(), 0},
+      {Variant(runtime::kNull), 0},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(TXT_DayNo(cases[i].value), cases[i].expected) << "case " << i;
+  }
+
+  Variant t = TXT_ShortTime(Variant::FromDate(45356.0 + runtime::TimeSerial(14, 7, 59)));
+  ASSERT_EQ(t.VarType(), runtime::vbDate);
+  EXPECT_DOUBLE_EQ(t.ToDouble(), runtime::TimeSerial(14, 7, 0));
+  EXPECT_TRUE(TXT_ShortTime(Variant("no time")).IsEmpty());
 }
 
 TEST(TxtBits, ReadSetClear) {
