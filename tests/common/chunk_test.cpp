@@ -325,10 +325,14 @@ TEST(ChunkTyped, WholeNumbersRoundHalfToEvenAndOverflow) {
     SCOPED_TRACE(c.chunk);
     VbArray<std::int16_t> ints;
     EXPECT_EQ(ErrorOf([&] { CHUNK_SplitI(c.chunk, ints, 0); }), c.int_error);
-    if (c.int_error == 0) EXPECT_EQ(ints(0), c.as_integer);
+    if (c.int_error == 0) {
+      EXPECT_EQ(ints(0), c.as_integer);
+    }
     VbArray<std::int32_t> longs;
     EXPECT_EQ(ErrorOf([&] { CHUNK_SplitL(c.chunk, longs, 0); }), c.long_error);
-    if (c.long_error == 0) EXPECT_EQ(longs(0), c.as_long);
+    if (c.long_error == 0) {
+      EXPECT_EQ(longs(0), c.as_long);
+    }
     EXPECT_EQ(ErrorOf([&] { CHUNK_NumBefore(1, c.chunk, "=", kTrue); }), c.num_before_error);
   }
 }
