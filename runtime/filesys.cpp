@@ -140,7 +140,7 @@ std::vector<std::string> ListMatches(const std::string& native_dir, const std::s
   }
   closedir(d);
   std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-    int c = StrComp(LCase(a), LCase(b));
+    int c = StrComp(UCase(a), UCase(b));
     return c != 0 ? c < 0 : a < b;
   });
   if (!at_root && (attributes & vbDirectory)) {
@@ -220,7 +220,7 @@ std::string Dir(std::string_view pattern, std::int16_t attributes) {
   }
   if (HasWildcards(sp.folder)) Raise(kErrBadFileNameOrNumber);
   std::string native_dir = ToNative(sp.folder);
-  if (attributes == vbVolume) return {};
+  if (attributes & vbVolume) return {};
   std::string name_pattern = sp.name.empty() ? "*" : sp.name;
   s.names = ListMatches(native_dir, name_pattern, attributes, sp.folder.size() == 3);
   s.active = true;

@@ -34,8 +34,8 @@ bool MatchesFilePattern(std::string_view pattern, std::string_view name);
 // component of `pattern` (a folder path ending in "\" means every entry).
 // Normal files (read-only included) always qualify; hidden entries need
 // vbHidden, folders vbDirectory ("." and ".." among them, except at a drive
-// root). vbVolume alone asks for the volume label, which is "". Entries come
-// in name order, ignoring case. A missing folder gives "".
+// root). vbVolume asks for the volume label instead, which is "". Entries
+// come in name order, ignoring case. A missing folder gives "".
 std::string Dir(std::string_view pattern, std::int16_t attributes = vbNormal);
 // Dir(): the next entry of the last search; "" when there are no more, and
 // error 5 when there is no search going on (none yet, or "" already given).

@@ -225,6 +225,12 @@ void Open(std::string_view path, OpenMode mode, std::int16_t filenum, OpenAccess
       want_write = access != OpenAccess::Read;
       break;
   }
+  // A read-only file (no owner write bit) refuses writing openers even where
+  // the process could write it anyway, as the read-only attribute does.
+  if (exists && want_write && !(st.st_mode & S_IWUSR)) {
+    if (access == OpenAccess::Default && want_read) want_write = false;
+    else Raise(kErrPathFileAccess);
+  }
   int flags = O_CLOEXEC;
   if (want_read && want_write) flags |= O_RDWR | O_CREAT;
   else if (want_write) flags |= O_WRONLY | O_CREAT;

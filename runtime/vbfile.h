@@ -35,7 +35,9 @@ std::int16_t FreeFile(int range = 0);
 // Errors: 52 a bad file number or name, 55 the number is in use or the file is
 // already open in a way the mode does not allow beside it, 53 Input (or Access
 // Read) of a missing file, 75 a folder or a file that may not be opened so,
-// 76 a missing folder, 70 a file locked by another opener.
+// 76 a missing folder, 70 a file locked by another opener. A read-only file
+// (no owner write bit) opens for Binary/Random without Access for reading
+// only and refuses other writing opens with 75.
 void Open(std::string_view path, OpenMode mode, std::int16_t filenum,
           OpenAccess access = OpenAccess::Default, OpenLock lock = OpenLock::Shared,
           std::int32_t record_length = 0);

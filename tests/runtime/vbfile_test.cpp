@@ -217,6 +217,20 @@ TEST_F(VbFileTest, OpenRefusesNumbersAndFilesAlreadyInUse) {
   EXPECT_EQ(prefix_.ReadFile("C:\\f.txt"), "");  // emptied by the first Output only
 }
 
+TEST_F(VbFileTest, ReadOnlyFileRefusesWritingOpens) {
+  prefix_.WriteFile("C:\\ro.txt", "keep");
+  std::filesystem::permissions(prefix_.NativeExact("C:\\ro.txt"), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  EXPECT_EQ(ErrorOf([] { Open("C:\\ro.txt", OpenMode::Output, 1); }), kErrPathFileAccess);
+  EXPECT_EQ(ErrorOf([] { Open("C:\\ro.txt", OpenMode::Append, 1); }), kErrPathFileAccess);
+  EXPECT_EQ(ErrorOf([] { Open("C:\\ro.txt", OpenMode::Binary, 1, OpenAccess::Write); }), kErrPathFileAccess);
+  // Binary without an Access clause still opens, for reading.
+  Open("C:\\ro.txt", OpenMode::Binary, 1);
+  EXPECT_EQ(Input(4, 1), "keep");
+  EXPECT_EQ(ErrorOf([] { Put(1, 1, "x"); }), kErrBadFileMode);
+  EXPECT_EQ(prefix_.ReadFile("C:\\ro.txt"), "keep");
+}
+
 TEST_F(VbFileTest, LockedOpenKeepsOtherLockersOutUntilClosed) {
   Open("C:\\lock.txt", OpenMode::Binary, 1, OpenAccess::ReadWrite, OpenLock::LockReadWrite);
   EXPECT_EQ(ErrorOf([] { Open("C:\\lock.txt", OpenMode::Binary, 2, OpenAccess::Read, OpenLock::LockWrite); }),
