@@ -56,6 +56,10 @@ std::string CStr(float value);
 std::string CStr(std::int32_t value);
 std::string CStr(std::int16_t value);
 std::string CStr(bool value);  // "True" / "False"
+// Text stays text (and a literal must not turn into a Boolean).
+inline std::string CStr(std::string_view text) { return std::string(text); }
+inline std::string CStr(const char* text) { return std::string(text); }
+inline std::string CStr(const std::string& text) { return text; }
 
 // Str: CStr with a leading blank for a number that is not negative.
 std::string Str(double value);

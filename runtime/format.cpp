@@ -42,7 +42,7 @@ enum class PatternKind { kNumber, kDate, kText };
 
 // What a pattern formats, judged by its placeholders outside literals.
 PatternKind KindOf(std::string_view pattern) {
-  bool digits = false, dates = false, text = false;
+  bool digits = false, dates = false, text = false, text_flags = false;
   bool quoted = false;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     const char c = pattern[i];
@@ -54,7 +54,8 @@ PatternKind KindOf(std::string_view pattern) {
       case '"': quoted = true; break;
       case '\\': ++i; break;
       case '0': case '#': digits = true; break;
-      case '@': case '&': case '<': case '>': case '!': text = true; break;
+      case '@': case '&': text = true; break;
+      case '<': case '>': case '!': text_flags = true; break;
       case 'd': case 'w': case 'm': case 'q': case 'y': case 'h': case 'n': case 's': case 'c':
         dates = true;
         break;
@@ -71,9 +72,9 @@ PatternKind KindOf(std::string_view pattern) {
     }
   }
   if (digits) return PatternKind::kNumber;
-  if (dates) return PatternKind::kDate;
   if (text) return PatternKind::kText;
-  return PatternKind::kNumber;
+  if (dates) return PatternKind::kDate;
+  return text_flags ? PatternKind::kText : PatternKind::kNumber;
 }
 
 // ------------------------------------------------------------------- dates

@@ -122,6 +122,7 @@ TEST(ConvertTest, ShortestTextForms) {
   EXPECT_EQ(CStr(0.1f), "0.1");
   EXPECT_EQ(CStr(1.0f / 3), "0.3333333");
   EXPECT_EQ(CStr(true), "True");
+  EXPECT_EQ(CStr("abc"), "abc");
   EXPECT_EQ(CStr(std::int16_t{-7}), "-7");
   EXPECT_EQ(Str(5), " 5");
   EXPECT_EQ(Str(-5), "-5");

@@ -128,6 +128,7 @@ TEST(FormatTest, TextPatterns) {
       {"", "@;\"empty\"", "empty"},
       {"abc", "\"[\"@@@@\"]\"", "[ abc]"},
       {"short", "!@@@@@@@@@@@@@@@@@@@  ", "short                "},
+      {"abc", "@@@ cm", "abc cm"},  // text placeholders win over date letters
   };
   for (const Case& c : cases) EXPECT_EQ(Format(c.text, c.pattern), c.want) << c.text << " " << c.pattern;
   EXPECT_EQ(Format(123, "@@@@@"), "  123");
