@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "tests/common/ini_test_support.h"
+
+namespace velto::testing {
+namespace {
+
+using IniAlt = IniTest;
+
+// Fills the file past the size limit through the layer, so that further
+// writes fail and entries move into alternative files.
+TEST_F(IniAlt, FailedWritesMoveIntoAlternativeFilesAndMergeBack) {
+  std::string file = file_;
+  std::int16_t mode = -1;
+  for (int s = 0; s < 4; ++s) {
+    for (int k = 0; k < 10; ++k) {
+      INI_PutV("Sec" + std::to_string(s), "k" + std::to_string(k), std::string(100, 'a' + s), file, mode);
+    }
+  }
+  ASSERT_EQ(file, file_) << "no redirection before the limit";
+  platform::ProfileTesting().size_limit = static_cast<std::int64_t>(Raw(file_).size()) + 200;
+
+  // New keys no longer fit: the file argument becomes redirected.
+  for (int k = 0; k < 30; ++k) {
+    INI_PutV("Sec1", "new" + std::to_string(k), std::string(100, 'n'), file, mode);
+  }
+  ASSERT_EQ(file.rfind(">>1<", 0), 0u) << file;
+  EXPECT_NE(Raw("C:\\Velto Data\\AltFiles.ini").find("t.ini"), std::string::npos);
+  // Every entry reads back through the pointers, old and new.
+  for (int k = 0; k < 30; ++k) {
+    EXPECT_EQ(INI_GetV("Sec1", "new" + std::to_string(k), file, 1), std::string(100, 'n')) << k;
+  }
+  for (int s = 0; s < 4; ++s) {
+    EXPECT_EQ(INI_GetV("Sec" + std::to_string(s), "k9", file, 1), std::string(100, 'a' + s)) << s;
+  }
+  // An existing entry is rewritten where it lives.
+  INI_PutV("Sec1", "new3", "changed", file, mode);
+  EXPECT_EQ(INI_GetV("Sec1", "new3", file, 1), "changed");
+
+  // A later registration (another run) merges everything back into one file.
+  platform::ProfileTesting().size_limit = -1;
+  INI_State().reset();
+  std::string fresh = file_;
+  INI_ApplyAltFiles(fresh, "");
+  EXPECT_EQ(fresh, ">>1<" + file_);
+  EXPECT_EQ(INI_GetV("Sec1", "new3", fresh, 1), "changed");
+  EXPECT_EQ(INI_GetV("Sec1", "new29", file_, 1), std::string(100, 'n'));
+  EXPECT_EQ(INI_GetV("Sec3", "k0", file_, 1), std::string(100, 'd'));
+  const std::string raw = Raw(file_);
+  EXPECT_EQ(raw.find("[Sec1]"), raw.rfind("[Sec1]")) << "one section of one name";
+  EXPECT_EQ(raw.find("AltNo."), std::string::npos);
+  EXPECT_EQ(Raw("C:\\Velto Data\\AltFiles.ini").find("t.ini"), std::string::npos);
+}
+
+TEST_F(IniAlt, UnlistedFileKeepsItsPlainPath) {
+  std::string f = file_;
+  INI_ApplyAltFiles(f, "");
+  EXPECT_EQ(f, file_);
+}
+
+TEST_F(IniAlt, KeyPointerWinsOverSectionPointer) {
+  const std::string alt1 = "C:\\Velto Data\\param\\t~1.ini";
+  const std::string alt2 = "C:\\Velto Data\\param\\t~2.ini";
+  prefix_.WriteFile(file_, "[AltNo.S]\r\nAltNo.=1\r\nk=2\r\n");
+  prefix_.WriteFile(alt1, "[S]\r\nk=from1\r\nother=o1\r\n");
+  prefix_.WriteFile(alt2, "[S]\r\nk=from2\r\n");
+  // Too big to merge: pad the base file.
+  prefix_.WriteFile(file_, "[AltNo.S]\r\nAltNo.=1\r\nk=2\r\n[Pad]\r\np=" + std::string(60000, 'p') + "\r\n");
+  INI_PutV("Main", file_, alt1 + "|" + alt2, "C:\\Velto Data\\AltFiles.ini");
+  std::string f = file_;
+  INI_ApplyAltFiles(f, "");
+  ASSERT_EQ(f, ">>1<" + file_);
+  EXPECT_EQ(INI_GetV("S", "k", f, 1), "from2");
+  EXPECT_EQ(INI_GetV("S", "other", f, 1), "o1");
+}
+
+}  // namespace
+}  // namespace velto::testing

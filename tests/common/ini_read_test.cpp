@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "runtime/vb_error.h"
+#include "tests/common/ini_test_support.h"
+
+namespace velto::testing {
+namespace {
+
+using IniRead = IniTest;
+
+// What each getter gives for a missing entry in each mode.
+TEST_F(IniRead, MissingEntryModeByGetter) {
+  struct Case {
+    std::int16_t mode;
+    std::string text;  // INI_GetV
+    double num;        // INI_GetNum
+    std::int16_t i;    // INI_GetInt
+    bool b;            // INI_GetBool
+  };
+  const std::string nf(INI_NotFound);
+  const Case cases[] = {
+      {0, "", 0, 0, false},      {1, nf, 31313, 31313, true}, {3, "", 0, 0, false},
+      {4, "0", 0, 0, false},     {5, nf, 31313, 31313, true}, {6, nf, 31313, 31313, true},
+      {17, nf, 31313, 31313, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    EXPECT_EQ(INI_GetV("S", "missing", file_, c.mode), c.text);
+    EXPECT_EQ(INI_GetNum("S", "missing", file_, c.mode), c.num);
+    EXPECT_EQ(INI_GetInt("S", "missing", file_, c.mode), c.i);
+    EXPECT_EQ(INI_GetBool("S", "missing", file_, c.mode), c.b);
+    EXPECT_EQ(INI_State().INI_CurMode, 0);
+  }
+  // Mode 2 raises 1001 from every getter.
+  for (auto get : {+[](const std::string& f) { INI_GetV("S", "m", f, 2); },
+                   +[](const std::string& f) { INI_GetInt("S", "m", f, 2); },
+                   +[](const std::string& f) { INI_GetBool("S", "m", f, 2); }}) {
+    try {
+      get(file_);
+      ADD_FAILURE() << "no error";
+    } catch (const runtime::VbError& e) {
+      EXPECT_EQ(e.Number(), kErrIniMissing);
+    }
+  }
+  // The boolean getter's own default.
+  EXPECT_TRUE(INI_GetBoolOr("S", "m", file_, true));
+  EXPECT_FALSE(INI_GetBoolOr("S", "m", file_, false));
+}
+
+TEST_F(IniRead, CurrentModeLastsForOneRead) {
+  int asked = 0;
+  HostHooks().MB_Msg = [&](const std::string& msg, const std::string& buttons, const std::string&,
+                           const std::string&, std::string&, std::string&, std::string&, std::string&,
+                           std::string&, std::string&) {
+    ++asked;
+    EXPECT_NE(msg.find("Entry or section of ini file missing."), std::string::npos);
+    EXPECT_NE(msg.find(". Entry: b"), std::string::npos);
+    EXPECT_EQ(buttons, "1");
+    return 1;
+  };
+  INI_State().INI_CurMode = 3;
+  EXPECT_EQ(INI_GetV("S", "a", file_, -1), "");
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(INI_GetV("S", "b", file_, -1), "");  // mode now 0: asks
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(IniRead, CancelInTheMissingEntryMessageRaises1066) {
+  HostHooks().MB_InxCancel = [] { return std::int16_t{2}; };
+  HostHooks().MB_Msg = [](const std::string&, const std::string&, const std::string&, const std::string&,
+                          std::string&, std::string&, std::string&, std::string&, std::string&,
+                          std::string&) { return 2; };
+  try {
+    INI_GetV("S", "a", file_, 0);
+    FAIL();
+  } catch (const runtime::VbError& e) {
+    EXPECT_EQ(e.Number(), kErrUserCancel);
+  }
+}
+
+TEST_F(IniRead, HiddenMessagesGoToTheErrorLogOnly) {
+  INI_State().IniHideMsgs = true;
+  int shown = 0, logged = 0;
+  bool silent = false;
+  HostHooks().MB_Msg = [&](auto&&...) { return ++shown; };
+  HostHooks().ERR_ExchangeSilent = [&](bool s) {
+    bool old = silent;
+    silent = s;
+    return old;
+  };
+  HostHooks().ErrorHandler = [&](std::int32_t n, HookForm, std::string& proc, std::string&) {
+    ++logged;
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(proc, "INIMsg_Section_EN_Missing");
+    EXPECT_TRUE(silent);
+  };
+  EXPECT_EQ(INI_GetV("S", "a", file_, 0), "");
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(logged, 1);
+  EXPECT_FALSE(silent);
+}
+
+TEST_F(IniRead, StoredTextsThroughTheTypedGetters) {
+  prefix_.WriteFile(file_,
+                    "[S]\r\nhalf=12.5\r\nup=13.5\r\nabc=abc\r\nbig=70000\r\nzero= 0 \r\nlower=false\r\n"
+                    "marker=*** not found *** really\r\n");
+  EXPECT_EQ(INI_GetInt("S", "half", file_, 1), 12);
+  EXPECT_EQ(INI_GetInt("S", "up", file_, 1), 14);
+  EXPECT_EQ(INI_GetInt("S", "abc", file_, 1), 0);
+  EXPECT_THROW(INI_GetInt("S", "big", file_, 1), runtime::VbError);
+  EXPECT_FALSE(INI_GetBool("S", "zero", file_, 1));
+  EXPECT_TRUE(INI_GetBool("S", "lower", file_, 1));
+  // A stored value that begins with the marker reads as missing.
+  EXPECT_EQ(INI_GetV("S", "marker", file_, 3), "");
+  std::int32_t cache = 0;
+  EXPECT_FALSE(INI_CachedBool(cache, "S", "zero", file_, 1));
+  EXPECT_EQ(cache, 2);
+}
+
+TEST_F(IniRead, LongValuesAndTheReadLimit) {
+  const std::string v199(199, 'x');
+  prefix_.WriteFile(file_, "[S]\r\nv=" + v199 + "\r\nhuge=" + std::string(64000, 'y') + "\r\n");
+  EXPECT_EQ(INI_GetV("S", "v", file_, 1), v199);
+  try {
+    INI_GetV("S", "huge", file_, 1);
+    FAIL();
+  } catch (const runtime::VbError& e) {
+    EXPECT_EQ(e.Number(), kErrIniTooLong);
+  }
+}
+
+TEST_F(IniRead, IncCounterStartsAtOneInModeThree) {
+  EXPECT_EQ(INI_IncCounter("Jobs", "n", file_, kTrue, 3), 1);
+  EXPECT_EQ(INI_IncCounter("Jobs", "n", file_, kTrue, 3), 2);
+  EXPECT_EQ(INI_GetV("Jobs", "n", file_, 1), "2");
+  EXPECT_EQ(INI_IncCounter("Jobs", "other", file_, kFalse, 1), 31314);
+}
+
+TEST_F(IniRead, HostHookAnswersFirstAndSectionFileResolves) {
+  HostHooks().INI_HookVirtual = [](int op, const std::string&, const std::string& key,
+                                   const std::string&, const std::string&) {
+    return op == 1 && key == "MaxReq" ? std::string("42") : std::string();
+  };
+  HostHooks().INI_SectFile = [this](const std::string& section, const std::string&) {
+    return section == "Main" ? file_ : std::string();
+  };
+  EXPECT_EQ(INI_GetInt("Main", "MaxReq", "::*", 1), 42);
+  INI_PutV("Main", "Other", "v", std::string("::*"));
+  EXPECT_EQ(INI_GetV("Main", "Other", file_, 1), "v");
+  EXPECT_EQ(INI_GetV("Main", "Other", "::*", 1), "v");
+}
+
+}  // namespace
+}  // namespace velto::testing

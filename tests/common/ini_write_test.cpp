@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "runtime/vb_error.h"
+#include "tests/common/ini_test_support.h"
+
+namespace velto::testing {
+namespace {
+
+using IniWrite = IniTest;
+const std::string M = "\xA0\xA0";
+
+TEST_F(IniWrite, EscapeRoundTrip) {
+  struct Case {
+    std::string section, key, value;
+  };
+  const Case cases[] = {
+      {"S", "a=b", "x=y"},
+      {"x[1]", "k", "[v]"},
+      {"S", "crlf", "line1\r\nline2"},
+      {"S", "k", "\"quoted\""},
+      {"S", "k", "\""},
+      {"S", "k", "\"\""},
+      {"S", "k", "abc "},
+      {"S", "k", M + "eq. is a token's text"},
+      {"S", "k", "nbsp \xA0 and \xA0\xA0\xA0 three"},
+      {"S", "line\r\nkey", "v"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    INI_PutV(c.section, c.key, c.value, file_);
+    EXPECT_EQ(INI_GetV(c.section, c.key, file_, 1), c.value);
+  }
+  const std::string raw = Raw(file_);
+  EXPECT_NE(raw.find("a" + M + "eq.b="), std::string::npos);
+  EXPECT_NE(raw.find("[x" + M + "(SQ.1" + M + "SQ).]"), std::string::npos);
+  EXPECT_NE(raw.find("line1" + M + "CRLF.line2"), std::string::npos);
+}
+
+TEST_F(IniWrite, ControlCharactersBecomeBlanksAndLeadingBlanksAreTrimmed) {
+  int warned = 0;
+  HostHooks().MB_Msg = [&](auto&&...) { return ++warned; };
+  INI_PutV("S", "k", "a\tb\rc\nd", file_);
+  EXPECT_EQ(INI_GetV("S", "k", file_, 1), "a b c d");
+  EXPECT_EQ(warned, 1);
+  INI_State().INI_NoCtlCharWarning = true;
+  INI_PutV("S", "k", "  lead", file_);
+  EXPECT_EQ(INI_GetV("S", "k", file_, 1), "lead");
+  EXPECT_EQ(warned, 1);
+}
+
+TEST_F(IniWrite, ReservedNamesRaiseAndWriteNothing) {
+  const std::pair<std::pair<std::string, std::string>, std::int32_t> cases[] = {
+      {{"AltNo.S", "k"}, kErrIniReservedSection},
+      {{"S", "altno.k"}, kErrIniReservedAltKey},
+      {{"S", "SplitEntry.k"}, kErrIniReservedSplitKey},
+  };
+  for (const auto& [names, number] : cases) {
+    try {
+      INI_PutV(names.first, names.second, "v", file_);
+      ADD_FAILURE() << names.second;
+    } catch (const runtime::VbError& e) {
+      EXPECT_EQ(e.Number(), number);
+    }
+  }
+  EXPECT_EQ(Raw(file_), "");
+}
+
+TEST_F(IniWrite, SplitThresholdAndPartSizes) {
+  // 63,998 escaped characters stay whole; 63,999 are split.
+  INI_PutV("S", "whole", std::string(63998, 'w'), file_);
+  EXPECT_EQ(INI_GetV("S", "SplitEntry.whole", file_, 1), std::string(INI_NotFound));
+  EXPECT_EQ(INI_GetV("S", "whole", file_, 1), std::string(63998, 'w'));
+  INI_PutV("S", "cut", std::string(63999, 'c'), file_);
+  EXPECT_EQ(INI_GetV("S", "SplitEntry.cut", file_, 1), "1");
+  EXPECT_EQ(INI_GetV("S", "cut", file_, 1), std::string(63999, 'c'));
+
+  std::string big;
+  for (int i = 0; i < 130000; ++i) big += static_cast<char>('a' + i % 26);
+  INI_PutV("S", "big", big, file_);
+  EXPECT_EQ(INI_GetV("S", "SplitEntry.big", file_, 1), "2");
+  EXPECT_EQ(INI_GetV("S", "SplitEntry.0.big", file_, 1).size(), 60800u);
+  EXPECT_EQ(INI_GetV("S", "SplitEntry.1.big", file_, 1).size(), 60800u);
+  EXPECT_EQ(INI_GetV("S", "SplitEntry.2.big", file_, 1).size(), 8400u);
+  EXPECT_EQ(INI_GetV("S", "big", file_, 1), big);
+}
+
+TEST_F(IniWrite, ShrinkingRewriteOfASplitValueUnderAKeyWithEquals) {
+  const std::string key = "a=b";
+  INI_PutV("S", key, std::string(130000, 'x'), file_);
+  INI_PutV("S", key, std::string(70000, 'y'), file_);
+  EXPECT_EQ(INI_GetV("S", "SplitEntry." + key, file_, 1), "1");
+  EXPECT_EQ(INI_GetV("S", "SplitEntry.2." + key, file_, 1), std::string(INI_NotFound));
+  EXPECT_EQ(INI_GetV("S", key, file_, 1), std::string(70000, 'y'));
+  INI_PutV("S", key, "short", file_);
+  EXPECT_EQ(INI_GetV("S", key, file_, 1), "short");
+  const std::string raw = Raw(file_);
+  EXPECT_EQ(raw.find("SplitEntry."), std::string::npos) << "parts or count left behind";
+  // Erasing finds the escaped key.
+  EXPECT_FALSE(INI_EraseEntry("S", key, file_));
+  EXPECT_EQ(INI_GetV("S", key, file_, 1), std::string(INI_NotFound));
+}
+
+TEST_F(IniWrite, SplitKeepsLineBreaksAndLeadingBlanksAtPartBoundaries) {
+  // A CR LF pair across the first cut, and blanks at the start of the next part.
+  std::string v(60799, 'a');
+  v += "\r\n";
+  v += std::string(60798, 'b');
+  v += "   blanks";
+  v += std::string(5000, 'c');
+  INI_PutV("S", "k", v, file_);
+  EXPECT_EQ(INI_GetV("S", "k", file_, 1), v);
+}
+
+TEST_F(IniWrite, MissingPartMakesTheValueMissing) {
+  INI_PutV("S", "k", std::string(130000, 'x'), file_);
+  INI_State().INI_InternalWrite = true;
+  INI_EraseEntry("S", "SplitEntry.1.k", file_);
+  EXPECT_EQ(INI_GetV("S", "k", file_, 1), std::string(INI_NotFound));
+  EXPECT_EQ(INI_GetV("S", "k", file_, 3), "");
+}
+
+TEST_F(IniWrite, FailedWriteReportsByMode) {
+  const std::string no_folder = "C:\\nowhere\\x.ini";
+  INI_State().INI_InRewrite = true;  // report only, no alternative file
+  std::int16_t mode = 2;
+  std::string f = no_folder;
+  EXPECT_THROW(INI_PutV("S", "k", "v", f, mode), runtime::VbError);
+  EXPECT_TRUE(INI_State().INI_LastWriteFailed);
+  mode = 1;
+  INI_PutV("S", "k", "v", f, mode);
+  EXPECT_TRUE(INI_State().INI_LastWriteFailed);
+  INI_State().INI_InRewrite = false;
+  INI_PutV("S", "k", "v", file_);
+  EXPECT_FALSE(INI_State().INI_LastWriteFailed);
+}
+
+}  // namespace
+}  // namespace velto::testing
