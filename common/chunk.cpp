@@ -179,31 +179,47 @@ std::string UnescapeBrackets(std::string_view raw, std::string_view t1, std::str
 }
 
 // The one splitting engine behind CHUNK_SplitX and the get operations: finds
-// the trailer of the mode, then hands every un-escaped chunk to `sink`, which
-// returns false to stop.
+// the trailer of the mode, then hands every raw chunk to `sink`, which
+// returns false to stop and un-escapes only the chunks it keeps.
+class ChunkReader {
+ public:
+  ChunkReader(std::string_view text, std::string_view sep, std::string_view exclude,
+              std::string_view esc_mark)
+      : sep_(sep.empty() ? kBar : sep), bracket_(CHUNK_IsBracketMode(exclude)) {
+    if (!bracket_) {
+      if (!EscTrailer(text, esc_mark, t1_, body_)) body_ = text;
+    } else {
+      br_ = CHUNK_BracketPair(exclude);
+      if (!BrTrailer(text, br_.open, t1_, t2_, body_)) body_ = text;
+    }
+  }
+
+  template <class Sink>
+  void Scan(std::int32_t limit, Sink&& sink) const {
+    if (!bracket_) {
+      ScanPlain(body_, sep_, limit, sink);
+    } else {
+      ScanBrackets(br_.open, br_.close, body_, sep_, limit, sink);
+    }
+  }
+
+  std::string Unescape(std::string_view raw) const {
+    return bracket_ ? UnescapeBrackets(raw, t1_, t2_, br_.open, br_.close) : UnescapePlain(raw, t1_, sep_);
+  }
+
+ private:
+  std::string_view sep_;
+  bool bracket_;
+  ChunkExclSpec br_;
+  std::string_view t1_, t2_;  // plain mode: t1_ is the token
+  std::string_view body_;
+};
+
 template <class Sink>
 void ForEachChunk(std::string_view text, std::string_view sep, std::string_view exclude,
                   std::string_view esc_mark, std::int32_t limit, Sink&& sink) {
-  if (sep.empty()) sep = kBar;
-  if (!CHUNK_IsBracketMode(exclude)) {
-    std::string_view token, body = text;
-    if (!EscTrailer(text, esc_mark, token, body)) {
-      token = {};
-      body = text;
-    }
-    ScanPlain(body, sep, limit,
-              [&](std::string_view raw) { return sink(UnescapePlain(raw, token, sep)); });
-  } else {
-    ChunkExclSpec br = CHUNK_BracketPair(exclude);
-    std::string_view t1, t2, body = text;
-    if (!BrTrailer(text, br.open, t1, t2, body)) {
-      t1 = t2 = {};
-      body = text;
-    }
-    ScanBrackets(br.open, br.close, body, sep, limit, [&](std::string_view raw) {
-      return sink(UnescapeBrackets(raw, t1, t2, br.open, br.close));
-    });
-  }
+  ChunkReader reader(text, sep, exclude, esc_mark);
+  reader.Scan(limit, [&](std::string_view raw) { return sink(reader.Unescape(raw)); });
 }
 
 void StoreChunks(VbArray<std::string>& chunks, std::int32_t lbound, std::vector<std::string>&& items) {
@@ -355,14 +371,13 @@ std::string CHUNK_JoinX(const VbArray<std::string>& chunks, std::string_view sep
 std::string CHUNK_GetX(std::int32_t n, std::string_view text, std::string_view sep,
                        std::string_view exclude) {
   if (n < 1 || text.empty()) return {};
+  ChunkReader reader(text, sep, exclude, CHUNK_EscMark);
   std::string found;
   std::int32_t index = 0;
-  ForEachChunk(text, sep, exclude, CHUNK_EscMark, n, [&](std::string&& chunk) {
-    if (++index == n) {
-      found = std::move(chunk);
-      return false;
-    }
-    return true;
+  reader.Scan(n, [&](std::string_view raw) {
+    if (++index < n) return true;
+    found = reader.Unescape(raw);
+    return false;
   });
   return found;
 }
