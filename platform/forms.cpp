@@ -1196,7 +1196,8 @@ void Form::PopupMenu(Menu& menu, std::int32_t flags, std::optional<float> x,
     if (m->Visible()) items.push_back(m);
   }
   Menu* chosen = Backend().ChoosePopupItem(*this, menu, items);
-  if (chosen != nullptr && chosen->IsLoaded() && chosen->CanBePicked() && !chosen->IsSeparator()) {
+  if (chosen != nullptr && chosen->IsLoaded() && chosen->Visible() && chosen->Enabled() &&
+      !chosen->IsSeparator()) {
     chosen->FireClick();
   }
 }

@@ -251,7 +251,9 @@ Menu* HeadlessBackend::ChoosePopupItem(Form& form, Menu& menu, const std::vector
   if (answer->text.empty()) return nullptr;
   for (Menu* m : items) {
     if (NameMatches(*m, answer->text) || CaptionMatches(m->Caption(), answer->text)) {
-      if (!m->CanBePicked() || m->IsSeparator()) {
+      // The popped menu itself is usually hidden from the menu bar; only the
+      // item has to be visible and enabled.
+      if (!m->Visible() || !m->Enabled() || m->IsSeparator()) {
         throw TestUserError("pop-up item " + answer->text + " cannot be picked");
       }
       return m;
