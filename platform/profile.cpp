@@ -1,0 +1,823 @@
+#include "platform/profile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/fs.h"
+#include "runtime/text.h"
+#include "runtime/vb_error.h"
+
+namespace velto::platform {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+std::string_view LeftTrimBlanks(std::string_view s) {
+  std::size_t b = 0;
+  while (b < s.size() && IsBlank(s[b])) ++b;
+  return s.substr(b);
+}
+
+// A read value: trimmed, then one pair of surrounding double quotes removed.
+std::string_view ReadValue(std::string_view raw) {
+  std::string_view v = TrimBlanks(raw);
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+  return v;
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+bool FoldEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && runtime::LowerChar(static_cast<unsigned char>(a[i])) !=
+                            runtime::LowerChar(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+// One line (without its line end), classified. The reader and the writer
+// both go through here, so they never disagree about what a line is.
+struct LineInfo {
+  IniLineKind kind = IniLineKind::kOther;
+  std::string_view name;   // section or key name, trimmed
+  std::string_view value;  // key lines: the value as a read gives it
+};
+
+LineInfo ClassifyLine(std::string_view line) {
+  LineInfo info;
+  std::string_view t = LeftTrimBlanks(line);
+  if (t.empty()) {
+    info.kind = IniLineKind::kBlank;
+  } else if (t.front() == '[') {
+    // The name runs from the first "[" to the last "]" (or the line end).
+    info.kind = IniLineKind::kHeader;
+    std::string_view rest = t.substr(1);
+    std::size_t close = rest.rfind(']');
+    info.name = TrimBlanks(close == std::string_view::npos ? rest : rest.substr(0, close));
+  } else if (t.front() == ';') {
+    info.kind = IniLineKind::kComment;
+  } else if (std::size_t eq = t.find('='); eq != std::string_view::npos) {
+    info.kind = IniLineKind::kKey;
+    info.name = TrimBlanks(t.substr(0, eq));
+    info.value = ReadValue(t.substr(eq + 1));
+  }
+  return info;
+}
+
+// Lines end at LF; a CR right before it belongs to the line end. Calls
+// f(content, offset of the line, offset after its line end) for each line.
+template <typename F>
+void ForEachLine(std::string_view text, F&& f) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t nl = text.find('\n', pos);
+    std::size_t content_end = nl == std::string_view::npos ? text.size() : nl;
+    std::size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
+    if (nl != std::string_view::npos && content_end > pos && text[content_end - 1] == '\r') --content_end;
+    if (!f(text.substr(pos, content_end - pos), pos, next)) return;
+    pos = next;
+  }
+}
+
+// True when every line already ends in CR LF, the last one included, so an
+// edit can splice the text without rewriting its other lines.
+bool IsCrLfText(std::string_view text) {
+  if (text.empty()) return true;
+  if (text.back() != '\n') return false;
+  for (std::size_t nl = text.find('\n'); nl != std::string_view::npos; nl = text.find('\n', nl + 1)) {
+    if (nl == 0 || text[nl - 1] != '\r') return false;
+  }
+  return true;
+}
+
+std::string ToCrLfText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16 + 2);
+  ForEachLine(text, [&](std::string_view content, std::size_t, std::size_t) {
+    out.append(content);
+    out.append("\r\n");
+    return true;
+  });
+  return out;
+}
+
+IniEdit EditCrLfText(std::string_view text, std::string_view section, ProfileText key, ProfileText value,
+                     std::string& new_text) {
+  const std::string_view sec = TrimBlanks(section);
+  const std::optional<std::string_view> k = key ? std::optional(TrimBlanks(*key)) : std::nullopt;
+  const bool set = key && value;
+
+  // Find the first section of that name, where it ends, where a new key
+  // would go (after its last non-blank line) and the first matching key.
+  constexpr std::size_t npos = std::string_view::npos;
+  bool in_target = false;
+  std::size_t header_begin = npos, section_end = npos, insert_at = npos;
+  std::size_t key_begin = npos, key_end = npos;
+  std::string_view key_name;
+  ForEachLine(text, [&](std::string_view content, std::size_t begin, std::size_t next) {
+    LineInfo info = ClassifyLine(content);
+    if (info.kind == IniLineKind::kHeader) {
+      if (in_target) {
+        section_end = begin;
+        return false;
+      }
+      if (FoldEquals(info.name, sec)) {
+        in_target = true;
+        header_begin = begin;
+        insert_at = next;
+      }
+      return true;
+    }
+    if (!in_target) return true;
+    if (info.kind != IniLineKind::kBlank) insert_at = next;
+    if (info.kind == IniLineKind::kKey && k && FoldEquals(info.name, *k)) {
+      key_begin = begin;
+      key_end = next;
+      key_name = info.name;
+      return false;
+    }
+    return true;
+  });
+  if (header_begin != npos && section_end == npos) section_end = text.size();
+
+  auto splice = [&](std::size_t from, std::size_t to, std::string_view insert) {
+    new_text.clear();
+    new_text.reserve(text.size() - (to - from) + insert.size());
+    new_text.append(text.substr(0, from));
+    new_text.append(insert);
+    new_text.append(text.substr(to));
+    return IniEdit::kChanged;
+  };
+
+  if (!key) {
+    if (header_begin == npos) return IniEdit::kUnchanged;
+    return splice(header_begin, section_end, {});
+  }
+  if (!set) {
+    if (key_begin == npos) return IniEdit::kUnchanged;
+    return splice(key_begin, key_end, {});
+  }
+  std::string entry(key_begin != npos ? key_name : *k);  // an existing key keeps its spelling
+  entry.push_back('=');
+  entry.append(*value);
+  entry.append("\r\n");
+  if (key_begin != npos) {
+    if (text.substr(key_begin, key_end - key_begin) == entry) return IniEdit::kUnchanged;
+    return splice(key_begin, key_end, entry);
+  }
+  if (header_begin != npos) return splice(insert_at, insert_at, entry);
+  std::string added = "[";
+  added.append(sec);
+  added.append("]\r\n");
+  added.append(entry);
+  return splice(text.size(), text.size(), added);
+}
+
+}  // namespace
+
+IniEdit EditIniText(std::string_view text, std::string_view section, ProfileText key, ProfileText value,
+                    std::string& new_text) {
+  if (key && value) {
+    // Refuse what would not read back as written: a line break would cut the
+    // line and make up other lines, keys or sections; so would a key that
+    // holds "=" or reads as a header or a comment.
+    std::string_view k = TrimBlanks(*key);
+    if (HasLineBreak(section) || HasLineBreak(*key) || HasLineBreak(*value)) return IniEdit::kRefused;
+    if (k.find('=') != std::string_view::npos) return IniEdit::kRefused;
+    if (!k.empty() && (k.front() == '[' || k.front() == ';')) return IniEdit::kRefused;
+  }
+  if (IsCrLfText(text)) return EditCrLfText(text, section, key, value, new_text);
+  // Other line ends: the result is written with CR LF throughout, whatever
+  // the edit (but a text that needs no change is left alone).
+  const std::string crlf = ToCrLfText(text);
+  IniEdit r = EditCrLfText(crlf, section, key, value, new_text);
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// IniDocument
+
+std::size_t IniDocument::FoldHash::operator()(std::string_view s) const {
+  std::size_t h = 1469598103934665603ull;
+  for (char c : s) {
+    h ^= runtime::LowerChar(static_cast<unsigned char>(c));
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+bool IniDocument::FoldEqual::operator()(std::string_view a, std::string_view b) const {
+  return FoldEquals(a, b);
+}
+
+std::shared_ptr<const IniDocument> IniDocument::Parse(std::string text) {
+  std::shared_ptr<IniDocument> doc(new IniDocument(std::move(text)));
+  doc->Index();
+  return doc;
+}
+
+IniDocument::IniDocument(std::string text) : text_(std::move(text)) {}
+
+void IniDocument::Index() {
+  lines_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
+  ForEachLine(text_, [&](std::string_view content, std::size_t begin, std::size_t) {
+    LineInfo info = ClassifyLine(content);
+    Line line;
+    line.begin = begin;
+    line.size = content.size();
+    line.kind = info.kind;
+    line.name = info.name;
+    line.value = info.value;
+    lines_.push_back(line);
+    return true;
+  });
+
+  // Sections: only the first of each name can be reached. Any header ends
+  // the section before it, a repeated one included.
+  Section* current = nullptr;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    if (line.kind != IniLineKind::kHeader) continue;
+    if (current) current->end = i;
+    current = nullptr;
+    if (section_index_.emplace(line.name, sections_.size()).second) {
+      sections_.push_back(Section{});
+      current = &sections_.back();
+      current->header = i;
+    }
+  }
+  if (current) current->end = lines_.size();
+}
+
+void IniDocument::IndexKeys() const {
+  std::call_once(keys_indexed_, [this] {
+    for (const Section& s : sections_) {
+      for (std::size_t i = s.header + 1; i < s.end; ++i) {
+        if (lines_[i].kind == IniLineKind::kKey) s.key_index.emplace(lines_[i].name, i);
+      }
+    }
+    keys_ready_.store(true, std::memory_order_release);
+  });
+}
+
+std::size_t IniDocument::FindKey(const Section& s, std::string_view name) const {
+  if (!keys_ready_.load(std::memory_order_acquire) && lookups_.fetch_add(1, std::memory_order_relaxed) == 0) {
+    for (std::size_t i = s.header + 1; i < s.end; ++i) {
+      if (lines_[i].kind == IniLineKind::kKey && FoldEquals(lines_[i].name, name)) return i;
+    }
+    return std::string_view::npos;
+  }
+  IndexKeys();
+  auto it = s.key_index.find(name);
+  return it == s.key_index.end() ? std::string_view::npos : it->second;
+}
+
+const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {
+  auto it = section_index_.find(TrimBlanks(name));
+  return it == section_index_.end() ? nullptr : &sections_[it->second];
+}
+
+bool IniDocument::HasSection(std::string_view section) const { return FindSection(section) != nullptr; }
+
+std::optional<std::string_view> IniDocument::Find(std::string_view section, std::string_view key) const {
+  const Section* s = FindSection(section);
+  if (!s) return std::nullopt;
+  std::size_t line = FindKey(*s, TrimBlanks(key));
+  if (line == std::string_view::npos) return std::nullopt;
+  return lines_[line].value;
+}
+
+std::vector<std::string_view> IniDocument::SectionNames() const {
+  std::vector<std::string_view> names;
+  names.reserve(sections_.size());
+  // An empty name would read as the end of a NUL-separated list.
+  for (const Section& s : sections_) {
+    if (!lines_[s.header].name.empty()) names.push_back(lines_[s.header].name);
+  }
+  return names;
+}
+
+std::vector<std::string_view> IniDocument::KeyNames(std::string_view section) const {
+  std::vector<std::string_view> names;
+  const Section* s = FindSection(section);
+  if (!s) return names;
+  IndexKeys();
+  for (std::size_t i = s->header + 1; i < s->end; ++i) {
+    const Line& line = lines_[i];
+    // Each name once, where it first appears; an empty one would end the list.
+    if (line.kind == IniLineKind::kKey && !line.name.empty() && s->key_index.at(line.name) == i)
+      names.push_back(line.name);
+  }
+  return names;
+}
+
+// ---------------------------------------------------------------------------
+// Folder locks
+
+namespace {
+
+std::atomic<std::uint64_t> g_next_epoch{1};
+
+}  // namespace
+
+// The lock of one folder as this process holds it: the flock on the folder
+// itself, taken when the first holder arrives and dropped when the last
+// leaves. `epoch` changes every time the lock is taken anew, so a cached file
+// seen during one hold is known to be unchanged for the rest of that hold.
+struct FolderLock {
+  std::recursive_mutex mutex;
+  int fd = -1;
+  int depth = 0;
+  bool exclusive = false;
+  std::uint64_t epoch = 0;
+};
+
+namespace {
+
+std::mutex g_registry_mutex;
+std::unordered_map<std::string, std::unique_ptr<FolderLock>>& Registry() {
+  static std::unordered_map<std::string, std::unique_ptr<FolderLock>> registry;
+  return registry;
+}
+
+bool FlockRetry(int fd, int op) {
+  while (flock(fd, op) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
+  FolderLock* f;
+  {
+    std::lock_guard<std::mutex> g(g_registry_mutex);
+    auto& slot = Registry()[folder];
+    if (!slot) slot = std::make_unique<FolderLock>();
+    f = slot.get();
+  }
+  f->mutex.lock();
+  if (f->depth == 0) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || !FlockRetry(fd, exclusive ? LOCK_EX : LOCK_SH)) {
+      if (fd >= 0) close(fd);
+      f->mutex.unlock();
+      return nullptr;
+    }
+    f->fd = fd;
+    f->exclusive = exclusive;
+    f->epoch = g_next_epoch++;
+  } else if (exclusive && !f->exclusive) {
+    // Not reached by this file's own calls (a read never writes), but a
+    // shared hold turned exclusive lets others in between: a new epoch.
+    if (!FlockRetry(f->fd, LOCK_EX)) {
+      f->mutex.unlock();
+      return nullptr;
+    }
+    f->exclusive = true;
+    f->epoch = g_next_epoch++;
+  }
+  ++f->depth;
+  return f;
+}
+
+void ReleaseFolder(FolderLock* f) {
+  if (--f->depth == 0) {
+    FlockRetry(f->fd, LOCK_UN);
+    close(f->fd);
+    f->fd = -1;
+    f->exclusive = false;
+  }
+  f->mutex.unlock();
+}
+
+class FolderHold {
+ public:
+  FolderHold(const std::string& folder, bool exclusive) : f_(AcquireFolder(folder, exclusive)) {}
+  ~FolderHold() {
+    if (f_) ReleaseFolder(f_);
+  }
+  FolderHold(const FolderHold&) = delete;
+  FolderHold& operator=(const FolderHold&) = delete;
+  FolderLock* get() const { return f_; }
+
+ private:
+  FolderLock* f_;
+};
+
+// ---------------------------------------------------------------------------
+// Paths
+
+std::optional<std::string> NativePath(std::string_view windows_path) {
+  if (windows_path.empty()) return std::nullopt;
+  try {
+    // A bare file name means a file of the Windows folder, as it does for
+    // the Windows calls.
+    std::string native = windows_path.find_first_of("\\/:") == std::string_view::npos
+                             ? fs::ToNative("C:\\Windows\\" + std::string(windows_path))
+                             : fs::ToNative(windows_path);
+    if (native.empty() || native.back() == '/') return std::nullopt;  // a folder, not a file
+    return native;
+  } catch (const runtime::VbError&) {
+    return std::nullopt;  // unmapped drive or no drive: the call fails like a bad path
+  }
+}
+
+std::string FolderOf(const std::string& native) {
+  std::size_t slash = native.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return native.substr(0, slash);
+}
+
+// ---------------------------------------------------------------------------
+// Cache of parsed files
+
+// A cached file is trusted without reading it only when its status is the
+// same and the file was last changed well before it was read (settle_ns of
+// the switches): time stamps move in coarse ticks, so a write within the same
+// tick as the cached one could leave size, inode and times unchanged.
+// Files kept parsed at once (queue side files come and go).
+constexpr std::size_t kCacheMaxFiles = 64;
+
+struct FileStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  std::int64_t mtime_ns = 0;
+  std::int64_t ctime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp s;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  s.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+  return s;
+}
+
+std::int64_t RealNowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+struct CacheEntry {
+  FileStamp stamp;
+  // The parsed file, or only its text (after our own write, or when only a
+  // write needed it): parsed when a read first needs it.
+  std::shared_ptr<const IniDocument> doc;
+  std::shared_ptr<const std::string> text;
+  std::int64_t verified_ns = 0;
+  std::uint64_t epoch = 0;
+  std::uint64_t last_use = 0;
+};
+
+std::mutex g_cache_mutex;
+std::unordered_map<std::string, CacheEntry>& Cache() {
+  static std::unordered_map<std::string, CacheEntry> cache;
+  return cache;
+}
+std::uint64_t g_use_counter = 0;
+std::atomic<std::uint64_t> g_parse_count{0};
+
+const std::shared_ptr<const IniDocument>& EmptyDocument() {
+  static const std::shared_ptr<const IniDocument> empty = IniDocument::Parse(std::string());
+  return empty;
+}
+
+std::shared_ptr<const IniDocument> ParseCounted(std::string text) {
+  ++g_parse_count;
+  return IniDocument::Parse(std::move(text));
+}
+
+void StoreLocked(const std::string& native, CacheEntry entry) {
+  auto& cache = Cache();
+  entry.last_use = ++g_use_counter;
+  cache.insert_or_assign(native, std::move(entry));
+  if (cache.size() > kCacheMaxFiles) {
+    auto oldest = cache.begin();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+      if (it->second.last_use < oldest->second.last_use) oldest = it;
+    }
+    cache.erase(oldest);
+  }
+}
+
+// Reads the whole file into `buf` (grown as needed, never shrunk, so one
+// buffer serves a thread's every call) and gives the bytes read.
+std::optional<std::string_view> ReadWhole(int fd, off_t size_hint, std::string& buf) {
+  if (buf.size() < static_cast<std::size_t>(size_hint) + 1) buf.resize(static_cast<std::size_t>(size_hint) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == buf.size()) buf.resize(buf.size() * 2);
+    ssize_t n = read(fd, buf.data() + got, buf.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return std::string_view(buf.data(), got);
+}
+
+std::string& ThreadReadBuffer() {
+  thread_local std::string buf;
+  return buf;
+}
+
+// A file as one call sees it: parsed (reads) or as text (writes).
+struct Loaded {
+  std::shared_ptr<const IniDocument> doc;
+  std::shared_ptr<const std::string> owned;  // keeps `text` alive when it comes from the cache
+  std::string_view text;
+  bool exists = false;
+  off_t size = 0;
+  mode_t mode = 0;
+};
+
+// The file, from the cache when it can be trusted. Called with the folder's
+// lock held (`hold` null when the folder could not be locked). `parse`: the
+// caller needs the parsed form; otherwise the text is enough, and a text read
+// from disk lives in the thread's read buffer until the next call.
+Loaded Load(const std::string& native, const FolderLock* hold, bool parse) {
+  Loaded result;
+  result.doc = EmptyDocument();
+  struct stat st{};
+  const bool found = stat(native.c_str(), &st) == 0;
+  if (!found || !S_ISREG(st.st_mode)) {
+    std::lock_guard<std::mutex> g(g_cache_mutex);
+    Cache().erase(native);
+    result.exists = found;  // a folder of that name exists and reads as empty
+    return result;
+  }
+  result.exists = true;
+  result.size = st.st_size;
+  result.mode = st.st_mode & 07777;
+  const FileStamp stamp = StampOf(st);
+  const ProfileTestSwitches& sw = ProfileTesting();
+
+  if (!sw.bypass_cache) {
+    std::lock_guard<std::mutex> g(g_cache_mutex);
+    auto it = Cache().find(native);
+    if (it != Cache().end() && it->second.stamp == stamp) {
+      CacheEntry& e = it->second;
+      const bool same_hold = hold && e.epoch == hold->epoch;
+      const bool settled =
+          e.verified_ns - stamp.ctime_ns > sw.settle_ns && e.verified_ns - stamp.mtime_ns > sw.settle_ns;
+      if (same_hold || settled) {
+        if (!e.doc && parse) {
+          e.doc = ParseCounted(*e.text);
+          e.text.reset();
+        }
+        e.last_use = ++g_use_counter;
+        result.doc = e.doc;
+        result.owned = e.text;
+        result.text = e.doc ? std::string_view(e.doc->text()) : std::string_view(*e.text);
+        return result;
+      }
+    }
+  }
+
+  int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return result;  // unreadable: reads as empty
+  struct stat fst{};
+  std::optional<std::string_view> bytes;
+  if (fstat(fd, &fst) == 0) bytes = ReadWhole(fd, fst.st_size, ThreadReadBuffer());
+  close(fd);
+  if (!bytes) return result;
+  result.size = fst.st_size;
+  result.mode = fst.st_mode & 07777;
+  if (!parse) {
+    // Only a write needs it: it caches the text it writes, not this one.
+    result.text = *bytes;
+    return result;
+  }
+  result.doc = ParseCounted(std::string(*bytes));
+  result.text = result.doc->text();
+  if (!sw.bypass_cache) {
+    CacheEntry e;
+    e.stamp = StampOf(fst);
+    e.doc = result.doc;
+    e.verified_ns = RealNowNs();
+    e.epoch = hold ? hold->epoch : 0;
+    std::lock_guard<std::mutex> g(g_cache_mutex);
+    StoreLocked(native, std::move(e));
+  }
+  return result;
+}
+
+std::shared_ptr<const IniDocument> ReadDocument(std::string_view windows_path) {
+  auto native = NativePath(windows_path);
+  if (!native) return EmptyDocument();
+  // A folder that cannot be locked (or does not exist) is read unlocked:
+  // files are only ever replaced whole, so the read still sees one version.
+  FolderHold hold(FolderOf(*native), false);
+  return Load(*native, hold.get(), true).doc;
+}
+
+// Writes `text` as the new content of `native`: a temporary file in the same
+// folder, then rename, so no reader ever sees part of it.
+bool ReplaceFile(const std::string& native, const std::string& text, bool existed, mode_t mode) {
+  static std::atomic<std::uint64_t> counter{0};
+  const std::string folder = FolderOf(native);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder + (folder == "/" ? "" : "/") + ".velto-ini." + std::to_string(getpid()) + "." +
+           std::to_string(counter++) + ".tmp";
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = true;
+  if (existed) fchmod(fd, mode);  // keep the file's access rights
+  std::size_t done = 0;
+  while (ok && done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(temp.c_str(), native.c_str()) != 0) ok = false;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+std::uint32_t CopyText(std::string_view text, std::string& out, std::uint32_t nSize) {
+  out.clear();
+  if (nSize == 0) return 0;
+  std::size_t n = std::min<std::size_t>(text.size(), nSize - 1);
+  out.assign(text.substr(0, n));
+  out.push_back('\0');
+  return static_cast<std::uint32_t>(n);
+}
+
+std::uint32_t CopyList(const std::vector<std::string_view>& names, std::string& out, std::uint32_t nSize) {
+  out.clear();
+  if (nSize == 0) return 0;
+  std::string joined;
+  for (auto n : names) {
+    joined.append(n);
+    joined.push_back('\0');
+  }
+  if (joined.empty()) {
+    out.assign(nSize >= 2 ? 2 : 1, '\0');
+    return 0;
+  }
+  if (joined.size() + 1 <= nSize) {
+    out = std::move(joined);
+    out.push_back('\0');
+    return static_cast<std::uint32_t>(out.size() - 1);
+  }
+  if (nSize < 2) {
+    out.assign(nSize, '\0');
+    return 0;
+  }
+  out.assign(joined, 0, nSize - 2);
+  out.append(2, '\0');
+  return nSize - 2;
+}
+
+std::string_view DropTrailingSpaces(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The calls
+
+std::uint32_t GetPrivateProfileStringA(ProfileText lpAppName, ProfileText lpKeyName, ProfileText lpDefault,
+                                       std::string& lpReturnedString, std::uint32_t nSize,
+                                       std::string_view lpFileName) {
+  auto doc = ReadDocument(lpFileName);
+  if (!lpAppName) return CopyList(doc->SectionNames(), lpReturnedString, nSize);
+  if (!lpKeyName) return CopyList(doc->KeyNames(*lpAppName), lpReturnedString, nSize);
+  if (auto value = doc->Find(*lpAppName, *lpKeyName)) return CopyText(*value, lpReturnedString, nSize);
+  return CopyText(DropTrailingSpaces(lpDefault.value_or("")), lpReturnedString, nSize);
+}
+
+std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKeyName, ProfileText lpString,
+                                        std::string_view lpFileName) {
+  // A request to write out the cached copy: nothing is ever held back.
+  if (!lpKeyName && !lpString && (!lpAppName || lpAppName->empty())) return 1;
+  if (!lpAppName) return 0;
+
+  ProfileTestSwitches& sw = ProfileTesting();
+  if (sw.fail_next_write) {
+    sw.fail_next_write = false;
+    return 0;
+  }
+  auto native = NativePath(lpFileName);
+  if (!native) return 0;
+  FolderHold hold(FolderOf(*native), true);
+  if (!hold.get()) return 0;  // missing folder: no file can be made there
+
+  Loaded cur = Load(*native, hold.get(), false);
+  thread_local std::string text;  // reused: a file's text is rebuilt on every write
+  IniEdit r = EditIniText(cur.text, *lpAppName, lpKeyName, lpString, text);
+  if (r == IniEdit::kRefused) return 0;
+  if (r == IniEdit::kUnchanged) return 1;
+
+  if (sw.size_limit >= 0 && static_cast<std::int64_t>(text.size()) > sw.size_limit &&
+      static_cast<std::int64_t>(text.size()) > static_cast<std::int64_t>(cur.size))
+    return 0;
+  if (!ReplaceFile(*native, text, cur.exists, cur.mode)) return 0;
+
+  // What we wrote can be trusted without reading it again only while this
+  // hold lasts (another process may write the moment it ends, within the
+  // same time-stamp tick), so it is kept only when a ProfileLock goes on.
+  struct stat st{};
+  const bool held_on = hold.get()->depth > 1;
+  std::lock_guard<std::mutex> g(g_cache_mutex);
+  if (sw.bypass_cache || !held_on || stat(native->c_str(), &st) != 0) {
+    Cache().erase(*native);
+  } else {
+    CacheEntry e;
+    e.stamp = StampOf(st);
+    e.text = std::make_shared<const std::string>(text);
+    e.verified_ns = RealNowNs();
+    e.epoch = hold.get()->epoch;
+    StoreLocked(*native, std::move(e));
+  }
+  return 1;
+}
+
+std::uint32_t GetProfileStringA(ProfileText lpAppName, ProfileText lpKeyName, ProfileText lpDefault,
+                                std::string& lpReturnedString, std::uint32_t nSize) {
+  return GetPrivateProfileStringA(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, kWinIniPath);
+}
+
+std::int32_t WriteProfileStringA(ProfileText lpAppName, ProfileText lpKeyName, ProfileText lpString) {
+  return WritePrivateProfileStringA(lpAppName, lpKeyName, lpString, kWinIniPath);
+}
+
+std::optional<std::string> ProfileGet(std::string_view section, std::string_view key, std::string_view file) {
+  auto doc = ReadDocument(file);
+  if (auto v = doc->Find(section, key)) return std::string(*v);
+  return std::nullopt;
+}
+
+std::vector<std::string> ProfileSectionNames(std::string_view file) {
+  auto doc = ReadDocument(file);
+  auto names = doc->SectionNames();
+  return {names.begin(), names.end()};
+}
+
+std::vector<std::string> ProfileKeyNames(std::string_view section, std::string_view file) {
+  auto doc = ReadDocument(file);
+  auto names = doc->KeyNames(section);
+  return {names.begin(), names.end()};
+}
+
+ProfileLock::ProfileLock(std::string_view windows_path) {
+  if (auto native = NativePath(windows_path)) folder_ = AcquireFolder(FolderOf(*native), true);
+}
+
+ProfileLock::~ProfileLock() {
+  if (folder_) ReleaseFolder(folder_);
+}
+
+ProfileTestSwitches& ProfileTesting() {
+  static ProfileTestSwitches switches;
+  return switches;
+}
+
+std::uint64_t ProfileParseCount() { return g_parse_count.load(); }
+
+void ProfileClearCache() {
+  std::lock_guard<std::mutex> g(g_cache_mutex);
+  Cache().clear();
+}
+
+}  // namespace velto::platform

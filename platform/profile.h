@@ -1,0 +1,199 @@
+// Private-profile INI files: the reader and writer every setting and every
+// queue of the system goes through.
+//
+// File layout: "[section]" header lines, "key=value" lines, anything else kept
+// as it stands. Names compare ignoring case (ASCII and the 1252 letters); the
+// first section of a name and the first key of a name inside it win, for reads
+// and writes alike. Key names are trimmed; values are trimmed and lose one pair
+// of surrounding double quotes when read. A section name is everything between
+// the first "[" and the last "]" of its line, trimmed. Lines end in CR LF when
+// written; CR LF and LF are both read. Bytes are kept as they are (1252 text;
+// character 160 is not a blank).
+//
+// Several processes share these files (the queues above all), so every write
+// holds an exclusive lock and replaces the file atomically (a temporary file in
+// the same folder, then rename), and every read holds a shared lock. The lock
+// is taken on the file's folder: one lock covers every INI file of a folder,
+// which lets a queue and its side files be changed under one `ProfileLock`,
+// and leaves no lock files behind. Parsed files are cached per process and
+// parsed again only when the file changed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace velto::platform {
+
+// A nullable text argument of the Windows calls (std::nullopt stands for NULL).
+using ProfileText = std::optional<std::string_view>;
+
+// Reads one value, or a list of names into a caller buffer of `nSize`
+// characters. `lpReturnedString` receives exactly what the call writes into
+// that buffer, terminating NUL(s) included; the result is the number of
+// characters copied, without the terminating NUL.
+// - Section and key given: the value, or the default (NULL reads as empty,
+//   trailing blanks removed) when the file, section or key is missing. A text
+//   that does not fit is cut to nSize-1 characters and the result is nSize-1.
+// - lpAppName NULL: every section name, each followed by a NUL, and one more
+//   NUL at the end. lpKeyName NULL: every key name of the section, the same
+//   way. When the list does not fit, the last name is cut and followed by two
+//   NULs, and the result is nSize-2. A name met twice is listed once (the
+//   second one can be neither read nor written).
+// - nSize 0: nothing is written and the result is 0.
+std::uint32_t GetPrivateProfileStringA(ProfileText lpAppName, ProfileText lpKeyName,
+                                       ProfileText lpDefault, std::string& lpReturnedString,
+                                       std::uint32_t nSize, std::string_view lpFileName);
+
+// Writes one entry; nonzero on success, 0 on failure.
+// - lpString NULL deletes the key; lpKeyName NULL deletes the whole section.
+// - All three NULL (or an empty section name with no key and no value) only
+//   asks for the cached copy to be written out: every write already is, so
+//   this succeeds at once.
+// - A new key goes after the last non-blank line of its section, a new section
+//   at the end of the file. A missing file is created; a missing folder makes
+//   the write fail (no folder is created).
+// - A name or value that the file could not give back as written fails the
+//   call and leaves the file as it was: a line break in any argument, a key
+//   holding "=" or beginning with "[" or ";". (Written unchecked, these would
+//   cut the line and make up other entries.)
+std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKeyName,
+                                        ProfileText lpString, std::string_view lpFileName);
+
+// File names are Windows paths; a bare file name ("x.ini") names a file of the
+// Windows folder "C:\Windows".
+
+// The same on WIN.INI in the Windows folder ("C:\Windows\win.ini").
+inline constexpr std::string_view kWinIniPath = "C:\\Windows\\win.ini";
+std::uint32_t GetProfileStringA(ProfileText lpAppName, ProfileText lpKeyName, ProfileText lpDefault,
+                                std::string& lpReturnedString, std::uint32_t nSize);
+std::int32_t WriteProfileStringA(ProfileText lpAppName, ProfileText lpKeyName, ProfileText lpString);
+
+// Plain forms without a buffer size: the whole value (std::nullopt when the
+// file, section or key is missing) and the name lists.
+std::optional<std::string> ProfileGet(std::string_view section, std::string_view key,
+                                      std::string_view file);
+std::vector<std::string> ProfileSectionNames(std::string_view file);
+std::vector<std::string> ProfileKeyNames(std::string_view section, std::string_view file);
+
+struct FolderLock;
+
+// Holds the exclusive lock of an INI file's folder for its lifetime, so that
+// several calls (an entry, its long parts, then the queue's counter) happen
+// as one change for every other process. Calls made by this process while it
+// holds the lock go through without waiting; holding it twice is allowed.
+// Other threads of this process wait like other processes do; a lock is
+// released by the thread that took it.
+class ProfileLock {
+ public:
+  explicit ProfileLock(std::string_view windows_path);
+  ~ProfileLock();
+  ProfileLock(const ProfileLock&) = delete;
+  ProfileLock& operator=(const ProfileLock&) = delete;
+  // False when the folder does not exist or cannot be locked.
+  bool held() const { return folder_ != nullptr; }
+
+ private:
+  FolderLock* folder_ = nullptr;
+};
+
+// Switches for tests only.
+struct ProfileTestSwitches {
+  // A write whose result would be larger than this many bytes (and larger
+  // than the file was) fails; negative: no limit.
+  std::int64_t size_limit = -1;
+  // The next write fails once (then the switch clears itself).
+  bool fail_next_write = false;
+  // Parse the file on every read instead of using the cache.
+  bool bypass_cache = false;
+  // How long ago a file must have changed, when it was read, for its cached
+  // copy to be trusted on status alone (time stamps move in coarse ticks).
+  std::int64_t settle_ns = 2'000'000'000;
+};
+ProfileTestSwitches& ProfileTesting();
+// Number of times a file was parsed by this process (cache misses).
+std::uint64_t ProfileParseCount();
+// Forgets every cached file.
+void ProfileClearCache();
+
+// What a line of an INI file is, by its first non-blank character.
+enum class IniLineKind : std::uint8_t { kOther, kBlank, kComment, kHeader, kKey };
+
+// One change of an INI text, by the rules IniDocument reads it with: `value`
+// std::nullopt deletes the key, `key` std::nullopt the whole section (then
+// `value` is not looked at). On kChanged, `new_text` holds the whole new text
+// with CR LF line ends throughout; kUnchanged leaves the text as it is (the
+// entry to delete is missing, or the value is already there); kRefused is a
+// name or value that would not read back as written (see
+// WritePrivateProfileStringA).
+enum class IniEdit { kChanged, kUnchanged, kRefused };
+IniEdit EditIniText(std::string_view text, std::string_view section, ProfileText key, ProfileText value,
+                    std::string& new_text);
+
+// One INI text, parsed. Lookups follow the rules at the top of this file.
+// Built only through Parse and kept behind a shared pointer, because its
+// indexes point into its own text.
+class IniDocument {
+ public:
+  static std::shared_ptr<const IniDocument> Parse(std::string text);
+
+  IniDocument(const IniDocument&) = delete;
+  IniDocument& operator=(const IniDocument&) = delete;
+
+  const std::string& text() const { return text_; }
+
+  // The value as a read gives it (trimmed, one pair of quotes removed), or
+  // std::nullopt when the section or the key is missing.
+  std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
+  bool HasSection(std::string_view section) const;
+  // Names in file order, each once (the first spelling met).
+  std::vector<std::string_view> SectionNames() const;
+  std::vector<std::string_view> KeyNames(std::string_view section) const;
+
+ private:
+  struct Line {
+    std::size_t begin = 0;  // offset of the line in text_
+    std::size_t size = 0;   // without its line end
+    IniLineKind kind = IniLineKind::kOther;
+    std::string_view name;   // section or key name, trimmed
+    std::string_view value;  // key lines: the value as a read gives it
+  };
+  struct FoldHash {
+    std::size_t operator()(std::string_view s) const;
+  };
+  struct FoldEqual {
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  using NameIndex = std::unordered_map<std::string_view, std::size_t, FoldHash, FoldEqual>;
+  struct Section {
+    std::size_t header = 0;  // line of its header
+    std::size_t end = 0;     // line after its last line (the next header or the end)
+    mutable NameIndex key_index;  // name -> line of its first key line; built on demand
+  };
+
+  explicit IniDocument(std::string text);
+  void Index();
+  const Section* FindSection(std::string_view name) const;
+  // Line of the first key of that name in the section, or npos.
+  std::size_t FindKey(const Section& s, std::string_view name) const;
+  // Builds every section's key index (once, safe from several threads).
+  void IndexKeys() const;
+
+  std::string text_;
+  std::vector<Line> lines_;
+  std::vector<Section> sections_;  // first section of each name only
+  NameIndex section_index_;        // name -> index in sections_
+  // A file is often read for one key and then dropped (a write, a busy queue
+  // file): keys are found by a scan until the second lookup, which indexes them.
+  mutable std::once_flag keys_indexed_;
+  mutable std::atomic<bool> keys_ready_{false};
+  mutable std::atomic<int> lookups_{0};
+};
+
+}  // namespace velto::platform

@@ -1,0 +1,389 @@
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "runtime/paths.h"
+
+extern char** environ;
+
+namespace velto::platform {
+namespace {
+
+namespace stdfs = std::filesystem;
+using namespace std::string_literals;
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { UsePrefixIn("/tmp"); }
+  void TearDown() override {
+    ProfileTesting() = ProfileTestSwitches{};
+    ProfileClearCache();
+    runtime::SetPrefix("");
+    stdfs::remove_all(root_);
+  }
+  void UsePrefixIn(const std::string& base) {
+    if (!root_.empty()) stdfs::remove_all(root_);
+    std::string tmpl = base + "/velto-profile-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    runtime::SetPrefix(root_);
+    stdfs::create_directories(root_ + "/drive_c/data");
+    ProfileTesting() = ProfileTestSwitches{};
+    ProfileClearCache();
+  }
+
+  std::string Native(const std::string& rel) const { return root_ + "/drive_c/" + rel; }
+  void Put(const std::string& rel, const std::string& bytes) const {
+    std::ofstream(Native(rel), std::ios::binary | std::ios::trunc) << bytes;
+  }
+  std::string Bytes(const std::string& rel) const {
+    std::ifstream in(Native(rel), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  std::string root_;
+};
+
+constexpr const char* kIni = "C:\\data\\t.ini";
+
+// One file holding every reading rule: CR LF and LF line ends, comments,
+// stray lines, a repeated section and repeated keys, quotes, blanks,
+// character 160 and other bytes above 127.
+const std::string kReadFixture =
+    "; comment=ignored\r\n"
+    "top=before any section\r\n"
+    "[Main]\r\n"
+    "Key1 =  plain value  \r\n"
+    "quoted=  \"  spaced  \"  \r\n"
+    "half=\"only start\r\n"
+    "single=\"\r\n"
+    "empty=\r\n"
+    "dup=first\r\n"
+    "dup=second\r\n"
+    " Spaced Key =x\r\n"
+    "noequals line\r\n"
+    ";c=commented\r\n"
+    "[main]\r\n"
+    "dup=third\r\n"
+    "late=in repeated section\r\n"
+    "  [ Second ] trailing\n"
+    "nbsp=\xA0val\xA0\n"
+    "high=\xE9\xFF\x80\n"
+    "[a]b]\n"
+    "k=v=w\n"
+    "[\xC9T\xC9]\n"
+    "x=1";
+
+TEST_F(ProfileTest, ReadsValuesByWindowsRules) {
+  Put("data/t.ini", kReadFixture);
+  struct Case {
+    const char* section;
+    const char* key;
+    std::optional<std::string> def;
+    std::uint32_t size;
+    std::string want;
+    std::uint32_t want_count;
+  };
+  const Case cases[] = {
+      {"main", "KEY1", "d", 200, "plain value", 11},
+      {" Main ", " key1 ", "d", 200, "plain value", 11},
+      {"Main", "quoted", "d", 200, "  spaced  ", 10},
+      {"Main", "half", "d", 200, "\"only start", 11},
+      {"Main", "single", "d", 200, "\"", 1},
+      {"Main", "empty", "d", 200, "", 0},
+      {"Main", "dup", "d", 200, "first", 5},
+      {"Main", "spaced key", "d", 200, "x", 1},
+      {"Main", "noequals line", "d", 200, "d", 1},
+      {"Main", ";c", "d", 200, "d", 1},
+      {"Main", "late", "d", 200, "d", 1},  // only the first [Main] counts
+      {"", "top", "d", 200, "d", 1},
+      {"second", "nbsp", "d", 200, "\xA0val\xA0", 5},
+      {"Second", "HIGH", "d", 200, "\xE9\xFF\x80", 3},
+      {"a]b", "k", "d", 200, "v=w", 3},
+      {"\xE9t\xE9", "X", "d", 200, "1", 1},  // 1252 letters fold too
+      {"Missing", "x", "dflt  ", 200, "dflt", 4},
+      {"Main", "missing", std::nullopt, 200, "", 0},
+      // The buffer size decides: a text that fills it comes back cut, size-1.
+      {"Main", "Key1", "d", 12, "plain value", 11},
+      {"Main", "Key1", "d", 11, "plain valu", 10},
+      {"Main", "Key1", "d", 6, "plain", 5},
+      {"Main", "Key1", "d", 1, "", 0},
+      {"Missing", "x", "abcdef", 4, "abc", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key + " size " + std::to_string(c.size));
+    std::string out = "junk";
+    ProfileText def = c.def ? ProfileText(*c.def) : std::nullopt;
+    EXPECT_EQ(GetPrivateProfileStringA(c.section, c.key, def, out, c.size, kIni), c.want_count);
+    EXPECT_EQ(out, c.want + '\0');
+  }
+  std::string out = "junk";
+  EXPECT_EQ(GetPrivateProfileStringA("Main", "Key1", "d", out, 0, kIni), 0u);
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(ProfileTest, ListsNamesWithNulLayout) {
+  Put("data/t.ini", kReadFixture);
+  struct Case {
+    ProfileText section;
+    std::uint32_t size;
+    std::string want;
+    std::uint32_t want_count;
+  };
+  const std::string sections = "Main\0Second\0a]b\0\xC9T\xC9\0"s;
+  const std::string main_keys = "Key1\0quoted\0half\0single\0empty\0dup\0Spaced Key\0"s;
+  const Case cases[] = {
+      {std::nullopt, 1000, sections + '\0', static_cast<std::uint32_t>(sections.size())},
+      {std::nullopt, static_cast<std::uint32_t>(sections.size() + 1), sections + '\0',
+       static_cast<std::uint32_t>(sections.size())},
+      // Too small: the last name is cut and two NULs follow; size-2.
+      {std::nullopt, static_cast<std::uint32_t>(sections.size()), sections.substr(0, sections.size() - 2) + "\0\0"s,
+       static_cast<std::uint32_t>(sections.size() - 2)},
+      {std::nullopt, 7, "Main\0\0\0"s, 5},
+      {std::nullopt, 4, "Ma\0\0"s, 2},
+      {std::nullopt, 1, "\0"s, 0},
+      {"MAIN", 1000, main_keys + '\0', static_cast<std::uint32_t>(main_keys.size())},
+      {"main", 8, "Key1\0q\0\0"s, 6},
+      {"Nowhere", 1000, "\0\0"s, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section.value_or("<sections>")) + " size " + std::to_string(c.size));
+    std::string out;
+    EXPECT_EQ(GetPrivateProfileStringA(c.section, std::nullopt, "dflt", out, c.size, kIni), c.want_count);
+    EXPECT_EQ(out, c.want);
+  }
+  std::string out;
+  EXPECT_EQ(GetPrivateProfileStringA(std::nullopt, "ignored", "d", out, 100, "C:\\data\\none.ini"), 0u);
+  EXPECT_EQ(out, "\0\0"s);
+  EXPECT_EQ(ProfileSectionNames(kIni), (std::vector<std::string>{"Main", "Second", "a]b", "\xC9T\xC9"}));
+  EXPECT_EQ(ProfileKeyNames("a]b", kIni), (std::vector<std::string>{"k"}));
+}
+
+TEST_F(ProfileTest, WritesKeepLayoutAndChangeFirstMatch) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // nullopt: no file
+    ProfileText section, key, value;
+    std::int32_t want_rc;
+    std::optional<std::string> after;  // nullopt: still no file
+  };
+  const Case cases[] = {
+      {"missing file is created", std::nullopt, "S", "k", "v", 1, "[S]\r\nk=v\r\n"},
+      {"new key before trailing blanks", "[A]\r\na=1\r\n\r\n[B]\r\nb=2\r\n", "a", "c", "3", 1,
+       "[A]\r\na=1\r\nc=3\r\n\r\n[B]\r\nb=2\r\n"},
+      {"new key after comments and stray lines", ";x\r\nstray\r\n[A]\r\nnoeq\r\n;c\r\n", "A", "k", "v", 1,
+       ";x\r\nstray\r\n[A]\r\nnoeq\r\n;c\r\nk=v\r\n"},
+      {"LF lines come back as CR LF", "[A]\na=1\nb=2", "A", "a", "9", 1, "[A]\r\na=9\r\nb=2\r\n"},
+      {"new section at the end", "[A]\r\na=1", "B", "b", "2", 1, "[A]\r\na=1\r\n[B]\r\nb=2\r\n"},
+      {"replace keeps the spelling found", "[Sec]\r\n  Key = old\r\n", "SEC", "key", "new", 1, "[Sec]\r\nKey=new\r\n"},
+      {"first of repeated keys changes", "[A]\r\nk=1\r\nk=2\r\n", "A", "K", "3", 1, "[A]\r\nk=3\r\nk=2\r\n"},
+      {"new key goes to the first of repeated sections", "[A]\r\na=1\r\n[B]\r\n[a]\r\nz=1\r\n", "A", "n", "v", 1,
+       "[A]\r\na=1\r\nn=v\r\n[B]\r\n[a]\r\nz=1\r\n"},
+      {"key trimmed, value written as given", "", "S", "  k  ", "  v \"q\" ", 1, "[S]\r\nk=  v \"q\" \r\n"},
+      {"bytes above 127 kept", "", "\xC9t\xE9", "\xA0", "\xA0\xFF\x80", 1, "[\xC9t\xE9]\r\n\xA0=\xA0\xFF\x80\r\n"},
+      {"NULL value deletes the first key", "[A]\r\nk=1\r\nk=2\r\nm=3\r\n", "a", "k", std::nullopt, 1,
+       "[A]\r\nk=2\r\nm=3\r\n"},
+      {"NULL key deletes the section to the next header", "[A]\r\na=1\r\n;c\r\n\r\n[B]\r\nb=2\r\n", "a", std::nullopt,
+       std::nullopt, 1, "[B]\r\nb=2\r\n"},
+      {"deleting what is missing leaves the file", "[A]\na=1\n", "A", "zz", std::nullopt, 1, "[A]\na=1\n"},
+      {"deleting from a missing file creates nothing", std::nullopt, "A", std::nullopt, std::nullopt, 1, std::nullopt},
+      {"flush request", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1, std::nullopt},
+      {"empty-section flush request", "[]\r\nk=v\r\n", "", std::nullopt, std::nullopt, 1, "[]\r\nk=v\r\n"},
+      {"NULL section with a key fails", std::nullopt, std::nullopt, "k", "v", 0, std::nullopt},
+      {"line break in a value is refused", "[A]\r\n", "A", "k", "1\r\n[Evil]\r\nx=y", 0, "[A]\r\n"},
+      {"= in a key is refused", "[A]\r\n", "A", "a=b", "v", 0, "[A]\r\n"},
+      {"key that reads as a header is refused", "[A]\r\n", "A", "[x]", "v", 0, "[A]\r\n"},
+      {"key that reads as a comment is refused", "[A]\r\n", "A", ";x", "v", 0, "[A]\r\n"},
+      {"line break in a section is refused", "[A]\r\n", "A\nB", "k", "v", 0, "[A]\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stdfs::remove(Native("data/t.ini"));
+    ProfileClearCache();
+    if (c.before) Put("data/t.ini", *c.before);
+    EXPECT_EQ(WritePrivateProfileStringA(c.section, c.key, c.value, kIni), c.want_rc);
+    EXPECT_EQ(stdfs::exists(Native("data/t.ini")), c.after.has_value());
+    if (c.after) {
+      EXPECT_EQ(Bytes("data/t.ini"), *c.after);
+    }
+  }
+}
+
+TEST_F(ProfileTest, WrittenValuesReadBackByReadRules) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"  leading", "leading"},   {"trailing  ", "trailing"}, {"\"\"", ""},
+      {"\"", "\""},               {"\"\"\"\"", "\"\""},       {"\"a\" b \"c\"", "a\" b \"c"},
+      {"\xA0\xA0x\xA0", "\xA0\xA0x\xA0"}, {std::string(70000, 'z'), std::string(70000, 'z')},
+  };
+  for (const auto& [written, read] : cases) {
+    ASSERT_EQ(WritePrivateProfileStringA("S", "k", written, kIni), 1);
+    EXPECT_EQ(ProfileGet("s", "K", kIni), read);
+  }
+}
+
+TEST_F(ProfileTest, MissingFolderOrDriveFailsWithoutCreatingAnything) {
+  EXPECT_EQ(WritePrivateProfileStringA("S", "k", "v", "C:\\nowhere\\x.ini"), 0);
+  EXPECT_FALSE(stdfs::exists(Native("nowhere")));
+  EXPECT_EQ(WritePrivateProfileStringA("S", "k", "v", "Q:\\x.ini"), 0);
+  EXPECT_EQ(WritePrivateProfileStringA("S", "k", "v", "bare.ini"), 0);  // no C:\Windows yet
+  std::string out;
+  EXPECT_EQ(GetPrivateProfileStringA("S", "k", "dflt", out, 50, "Q:\\x.ini"), 4u);
+  EXPECT_EQ(out, "dflt\0"s);
+  // A folder where the file should be: reads give the default, writes fail.
+  stdfs::create_directories(Native("data/dir.ini"));
+  EXPECT_EQ(WritePrivateProfileStringA("S", "k", "v", "C:\\data\\dir.ini"), 0);
+  EXPECT_EQ(GetPrivateProfileStringA("S", "k", "dflt", out, 50, "C:\\data\\dir.ini"), 4u);
+}
+
+TEST_F(ProfileTest, WinIniLivesInTheWindowsFolder) {
+  std::string out;
+  EXPECT_EQ(WriteProfileStringA("windows", "device", "P,drv,LPT1:"), 0);  // no Windows folder yet
+  stdfs::create_directories(Native("Windows"));
+  Put("Windows/WIN.INI", "[Windows]\r\nload=\r\n");  // found whatever its case
+  EXPECT_EQ(WriteProfileStringA("windows", "device", "P,drv,LPT1:"), 1);
+  EXPECT_EQ(GetProfileStringA("WINDOWS", "Device", "*** not found ***", out, 64000), 11u);
+  EXPECT_EQ(out, "P,drv,LPT1:\0"s);
+  EXPECT_EQ(Bytes("Windows/WIN.INI"), "[Windows]\r\nload=\r\ndevice=P,drv,LPT1:\r\n");
+  // A bare file name is a file of the Windows folder.
+  EXPECT_EQ(WritePrivateProfileStringA("S", "k", "v", "bare.ini"), 1);
+  EXPECT_EQ(Bytes("Windows/bare.ini"), "[S]\r\nk=v\r\n");
+}
+
+TEST_F(ProfileTest, TestSwitchesFailWrites) {
+  Put("data/t.ini", "[A]\r\na=1\r\n");
+  ProfileTesting().fail_next_write = true;
+  EXPECT_EQ(WritePrivateProfileStringA("A", "b", "2", kIni), 0);
+  EXPECT_FALSE(ProfileTesting().fail_next_write);
+  EXPECT_EQ(WritePrivateProfileStringA("A", "b", "2", kIni), 1);
+
+  const std::string before = Bytes("data/t.ini");  // "[A]" a=1 b=2: 15 bytes
+  ProfileTesting().size_limit = static_cast<std::int64_t>(before.size()) + 5;
+  EXPECT_EQ(WritePrivateProfileStringA("A", "c", "3", kIni), 1);           // 20 bytes: at the limit
+  EXPECT_EQ(WritePrivateProfileStringA("A", "d", "4", kIni), 0);           // 25 bytes: past it
+  EXPECT_EQ(WritePrivateProfileStringA("A", "a", std::nullopt, kIni), 1);  // shrinking always works
+  EXPECT_EQ(WritePrivateProfileStringA("A", "c", "33", kIni), 1);
+  EXPECT_EQ(Bytes("data/t.ini"), "[A]\r\nb=2\r\nc=33\r\n");
+}
+
+TEST_F(ProfileTest, CacheFollowsChangesMadeBehindIt) {
+  ProfileTesting().settle_ns = 0;  // trust settled files at once
+  Put("data/t.ini", "[A]\r\nk=1\r\n");
+  EXPECT_EQ(ProfileGet("A", "k", kIni), "1");
+  const auto parses = ProfileParseCount();
+  EXPECT_EQ(ProfileGet("A", "k", kIni), "1");
+  EXPECT_EQ(ProfileParseCount(), parses);  // unchanged file: not parsed again
+
+  Put("data/t.ini", "[A]\r\nk=22\r\n");
+  EXPECT_EQ(ProfileGet("A", "k", kIni), "22");
+
+  ProfileTesting().bypass_cache = true;
+  const auto before_bypass = ProfileParseCount();
+  EXPECT_EQ(ProfileGet("A", "k", kIni), "22");
+  EXPECT_EQ(ProfileGet("A", "k", kIni), "22");
+  EXPECT_EQ(ProfileParseCount(), before_bypass + 2);
+}
+
+TEST_F(ProfileTest, CacheNeverTrustsAFileChangedWithinTheSameTick) {
+  // In-place rewrites of equal size keep inode and size, and can land in the
+  // same time-stamp tick: only the settle rule tells them apart.
+  for (int i = 0; i < 50; ++i) {
+    const std::string v = std::to_string(1000 + i);
+    Put("data/t.ini", "[A]\r\nk=" + v + "\r\n");
+    ASSERT_EQ(ProfileGet("A", "k", kIni), v);
+  }
+}
+
+TEST_F(ProfileTest, LockIsReentrantAndKeepsTheCacheForItsHold) {
+  ProfileLock lock(kIni);
+  ASSERT_TRUE(lock.held());
+  {
+    ProfileLock again("C:\\data\\other.ini");  // same folder, same lock
+    EXPECT_TRUE(again.held());
+    EXPECT_EQ(WritePrivateProfileStringA("A", "k", "1", kIni), 1);
+  }
+  const auto parses = ProfileParseCount();
+  for (int i = 2; i < 10; ++i) {
+    ASSERT_EQ(WritePrivateProfileStringA("A", "k", std::to_string(i), kIni), 1);
+    ASSERT_EQ(ProfileGet("A", "k", kIni), std::to_string(i));
+  }
+  // Inside one hold nobody else can write: no version of the file is read
+  // back from disk, each of the nine written is parsed once.
+  EXPECT_LE(ProfileParseCount() - parses, 9u);
+  EXPECT_FALSE(ProfileLock("C:\\nowhere\\x.ini").held());
+}
+
+// Eight processes write one file at once: distinct keys in their own and in
+// shared sections, deletions of keys another writer made before a common
+// barrier, and a counter that each raises under a held lock.
+TEST_F(ProfileTest, ConcurrentProcessesLoseNothing) {
+  constexpr int kWriters = 8;
+  constexpr int kKeys = 500;
+  // In memory when possible: this is about locking, and a disk file system
+  // adds a flush to every replacing rename.
+  if (stdfs::is_directory("/dev/shm")) UsePrefixIn("/dev/shm");
+  const std::string child = VELTO_CHILD_DIR "/" VELTO_CHILD_PREFIX "profile_writer";
+  std::vector<pid_t> pids;
+  for (int w = 0; w < kWriters; ++w) {
+    std::vector<std::string> args = {child, root_, kIni, std::to_string(w), std::to_string(kWriters),
+                                     std::to_string(kKeys)};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, child.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
+  }
+
+  // The expected end state, rebuilt by the writers' own rule.
+  auto doc = IniDocument::Parse(Bytes("data/t.ini"));
+  int present = 0;
+  for (int w = 0; w < kWriters; ++w) {
+    for (int j = 0; j < kKeys; ++j) {
+      std::string section = j % 3 == 0 ? "Shared" + std::to_string(j % 4) : "W" + std::to_string(w);
+      std::string key = "w" + std::to_string(w) + "k" + std::to_string(j);
+      // Keys of the first phase with j % 5 == 1 are deleted by the next writer.
+      bool deleted = j < kKeys * 4 / 5 && j % 5 == 1;
+      auto v = doc->Find(section, key);
+      if (deleted) {
+        EXPECT_FALSE(v) << section << "/" << key;
+      } else {
+        ++present;
+        EXPECT_EQ(v.value_or("<missing>"), "v" + std::to_string(w) + "." + std::to_string(j))
+            << section << "/" << key;
+      }
+    }
+  }
+  EXPECT_EQ(doc->Find("Count", "n"), std::to_string(kWriters * 10));
+  EXPECT_EQ(present, kWriters * (kKeys - kKeys * 4 / 5 / 5));
+  // Nothing torn: every line is whole, a header or an entry, ended by CR LF.
+  const std::string text = doc->text();
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find("\r\n", pos);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = text.substr(pos, end - pos);
+    ASSERT_FALSE(line.empty());
+    EXPECT_TRUE(line.front() == '[' || line.find('=') != std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    pos = end + 2;
+  }
+}
+
+}  // namespace
+}  // namespace velto::platform
