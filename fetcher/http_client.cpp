@@ -1,0 +1,713 @@
+#include "fetcher/http_client.h"
+
+#include <cerrno>
+#include <new>
+#include <vector>
+
+#include "fetcher/media_types.h"
+#include "fetcher/w_inetgetsub.h"
+#include "platform/loop.h"
+#include "platform/net.h"
+#include "runtime/paths.h"
+#include "runtime/text.h"
+#include "runtime/vb_error.h"
+
+#ifndef VELTO_FETCHER_INFO_URL
+#define VELTO_FETCHER_INFO_URL "http://velto.invalid/pagegrabber.htm"
+#endif
+
+namespace velto {
+
+namespace net = platform::net;
+
+namespace {
+
+constexpr std::int32_t kDefaultPacketSize = 1024;
+constexpr std::int32_t kMaxPort = 65535;
+constexpr std::int16_t kTrue = -1;
+
+// Failure codes the client raises.
+constexpr std::int32_t kFailIncomplete = 0;
+constexpr std::int32_t kFailCancelled = 1;
+constexpr std::int32_t kFailSend = 3;
+constexpr std::int32_t kFailInvalid = 4;
+constexpr std::int32_t kFailConnectSite = 6;
+constexpr std::int32_t kFailOutputFile = 7;
+constexpr std::int32_t kFailConnectProxy = 8;
+constexpr std::int32_t kFailProxyRefused = 9;
+constexpr std::int32_t kFailBadUrl = 12;
+constexpr std::int32_t kFailRuntime = 15;
+constexpr std::int32_t kFailAuthNeeded = 18;
+constexpr std::int32_t kFailForbidden = 19;
+constexpr std::int32_t kFailMediaType = 20;
+
+bool IsRawByte(unsigned char c) { return c <= 0x20 || c >= 0x7F; }
+
+Ipv4Bytes ToBytes(std::uint32_t network_order) {
+  const auto* b = reinterpret_cast<const std::uint8_t*>(&network_order);
+  return {b[0], b[1], b[2], b[3]};
+}
+
+}  // namespace
+
+W_GUStatus& WIG_SharedStatus() {
+  static W_GUStatus status;
+  return status;
+}
+
+std::string& WIG_UserAgentLine() {
+  static std::string line;
+  return line;
+}
+
+std::string WIG_DefaultUserAgentLine() {
+  return std::string("User-Agent: Mozilla/4.0 (compatible; +") + VELTO_FETCHER_INFO_URL + ")";
+}
+
+// ---- URL and request text -----------------------------------------------------------
+
+bool ParseFetchUrl(std::string_view url, FetchUrl& parts_OUT) {
+  parts_OUT = FetchUrl();
+  constexpr std::string_view kScheme = "http://";
+  if (url.size() < kScheme.size() + 1 || !runtime::TextEquals(url.substr(0, kScheme.size()), kScheme)) {
+    return false;
+  }
+  const std::size_t slash = url.find('/', kScheme.size());
+  const std::size_t end = slash == std::string_view::npos ? url.size() : slash;
+  const std::string host_port = runtime::LCase(url.substr(kScheme.size(), end - kScheme.size()));
+  // User information in front of the host is refused.
+  if (host_port.find('@') != std::string::npos) return false;
+  const std::size_t colon = host_port.find(':');
+  parts_OUT.host = host_port.substr(0, colon);
+  if (colon != std::string::npos) {
+    std::int64_t port = 0;
+    if (!ReadDecimal(std::string_view(host_port).substr(colon + 1), port)) return false;
+    if (port <= 0 || port > kMaxPort) return false;
+    parts_OUT.port = static_cast<std::int32_t>(port);
+    parts_OUT.port_given = true;
+  }
+  if (parts_OUT.host.empty()) return false;
+  for (unsigned char c : parts_OUT.host) {
+    if (IsRawByte(c)) return false;
+  }
+  if (slash != std::string_view::npos) parts_OUT.path = std::string(url.substr(slash));
+  return true;
+}
+
+std::string EncodeRequestTarget(std::string_view target) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(target.size());
+  for (char ch : target) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (IsRawByte(c)) {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+std::string Base64Encode(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const std::uint32_t v = (static_cast<std::uint8_t>(bytes[i]) << 16) |
+                            (static_cast<std::uint8_t>(bytes[i + 1]) << 8) | static_cast<std::uint8_t>(bytes[i + 2]);
+    out.push_back(kAlphabet[(v >> 18) & 63]);
+    out.push_back(kAlphabet[(v >> 12) & 63]);
+    out.push_back(kAlphabet[(v >> 6) & 63]);
+    out.push_back(kAlphabet[v & 63]);
+  }
+  if (i < bytes.size()) {
+    std::uint32_t v = static_cast<std::uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
+    out.push_back(kAlphabet[(v >> 18) & 63]);
+    out.push_back(kAlphabet[(v >> 12) & 63]);
+    out.push_back(i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=');
+    out.push_back('=');
+  }
+  return out;
+}
+
+std::string w_inetget::BuildRequest() const {
+  std::string target;
+  if (proxy_type_ != kProxyDirect) {
+    target = url_;  // absolute, as requested
+  } else {
+    target = parts_.path.empty() ? "/" : parts_.path;
+  }
+  const std::string crlf = "\r\n";
+  std::string r = "GET " + EncodeRequestTarget(target) + " HTTP/1.1" + crlf;
+  r += "Accept: */*" + crlf;
+  r += (WIG_UserAgentLine().empty() ? WIG_DefaultUserAgentLine() : WIG_UserAgentLine()) + crlf;
+  // A virtual host on another port needs its port in Host.
+  r += "Host: " + parts_.host + (parts_.port != 80 ? ":" + std::to_string(parts_.port) : "") + crlf;
+  // One request per connection: a keep-alive server must not hold the fetch.
+  r += "Connection: close" + crlf;
+  if (proxy_type_ == kProxyHttp) r += "Proxy-Connection: Keep-Alive" + crlf;
+  if (!allow_cache_) {
+    r += "Pragma: no-cache" + crlf;
+    r += "Cache-Control: no-cache" + crlf;
+  }
+  if (use_auth_ && !(http_user_.empty() && http_pass_.empty())) {
+    r += "Authorization: Basic " + Base64Encode(http_user_ + ":" + http_pass_) + crlf;
+  }
+  r += crlf;
+  return r;
+}
+
+// ---- Life ---------------------------------------------------------------------------------
+
+w_inetget::w_inetget() {
+  W_SetInstNProxyParm(WInetGetParms{kDefaultPacketSize, 0, kProxyDirect, "localhost", 80, "", "", false, 0});
+  if (!WIG_EnsureWindow()) {
+    // No listener can be attached yet: the failure stays with the instance.
+    construction_failed_ = true;
+    return;
+  }
+  WIG_Register(this);
+}
+
+w_inetget::~w_inetget() {
+  if (lookup_ != 0) net::WSACancelAsyncRequest(lookup_);
+  CloseSocketNow();
+  CloseOutput();
+  if (construction_failed_) return;
+  WIG_Unregister(this);
+  WIG_ReleaseWindow();
+}
+
+template <typename Fn>
+bool w_inetget::Trap(Fn&& fn) {
+  std::int32_t error = 0;
+  try {
+    return fn();
+  } catch (const runtime::VbError& e) {
+    error = e.Number();
+  } catch (const std::bad_alloc&) {
+    error = runtime::kErrOutOfMemory;
+  }
+  if (listener_) listener_->WErr(error);
+  return false;
+}
+
+void w_inetget::W_SetInstNProxyParm(const WInetGetParms& parms) {
+  Trap([&] {
+    // A read of 0 bytes would never take anything: such a size means the default.
+    packet_size_ = parms.OptnlPacketSize_IN > 0 ? parms.OptnlPacketSize_IN : kDefaultPacketSize;
+    id_ = parms.OptnlID_IN;
+    proxy_type_ = parms.ProxyType_IN;
+    proxy_host_ = parms.ProxyHost_IN;
+    proxy_port_ = parms.ProxyPort_IN;
+    socks_user_ = parms.SocksUsername_IN;
+    socks_password_ = parms.SocksPassword_IN;
+    socks_remote_dns_ = parms.SocksUseRemoteDNS_IN;
+    proxy_auth_ = parms.ProxyAuthentication_IN;
+    return true;
+  });
+}
+
+void w_inetget::W_GetGUStatus() {
+  Trap([&] {
+    WIG_SharedStatus() = status_;
+    return true;
+  });
+}
+
+// ---- Starting a fetch ----------------------------------------------------------------------
+
+void w_inetget::ResetFetchState() {
+  status_ = W_GUStatus();
+  header_.Reset();
+  body_.Reset(false, -1);
+  body_active_ = false;
+  body_complete_ = false;
+  closing_ = false;
+  cancelled_ = false;
+  connecting_ = false;
+  request_sent_ = false;
+  awaiting_reply_ = false;
+  pending_out_.clear();
+  pending_is_request_ = false;
+}
+
+bool w_inetget::W_GetURL_OK(std::string URL_IN, const std::string& FileName_IN, bool AllowCache_IN,
+                            bool OptnlUseHttpAuthorization, const std::string& OptnlHttpUser,
+                            const std::string& OptnlHttpPass, std::string DebugData_IN) {
+  return Trap([&] {
+    // 1.
+    debug_data_ = std::move(DebugData_IN);
+    allow_cache_ = AllowCache_IN;
+    use_auth_ = OptnlUseHttpAuthorization;
+    http_user_ = OptnlHttpUser;
+    http_pass_ = OptnlHttpPass;
+    // 2. A SOCKS5 domain address carries at most 255 bytes of host name.
+    FetchUrl parts;
+    bool accepted = ParseFetchUrl(URL_IN, parts);
+    if (accepted && proxy_type_ == kProxySocks5 && socks_remote_dns_ && parts.host.size() > kSocks5MaxText) {
+      accepted = false;
+    }
+    if (!accepted) {
+      if (listener_) listener_->WFailed(kFailBadUrl, id_);
+      return false;
+    }
+    // 3. From here on the new fetch replaces the old one.
+    const std::uint64_t fetch = ++fetch_;
+    url_ = std::move(URL_IN);
+    parts_ = std::move(parts);
+    ResetFetchState();
+    // 4.
+    if (!OpenOutput(FileName_IN)) {
+      if (listener_) listener_->WFailed(kFailOutputFile, id_);
+      return false;
+    }
+    // 5. An earlier fetch's connection (or its connect) ends here.
+    if (lookup_ != 0) {
+      net::WSACancelAsyncRequest(lookup_);
+      lookup_ = 0;
+    }
+    if (socket_ != -1) {
+      CloseSocketNow();
+      platform::DoEvents();
+      if (fetch != fetch_) return false;
+    }
+    // 6. Name lookup and connect go on without blocking the loop; a failure
+    // found before this returns is reported before the return.
+    status_.GU_Connected = kTrue;
+    connecting_ = true;
+    in_start_ = true;
+    start_failed_ = false;
+    StartConnect(fetch);
+    in_start_ = false;
+    return fetch == fetch_ && !start_failed_ && status_.GU_Connected != 0;
+  });
+}
+
+void w_inetget::StartConnect(std::uint64_t fetch) {
+  if (proxy_type_ == kProxySocks4 || proxy_type_ == kProxySocks5) {
+    socks_target_ = SocksTarget();
+    socks_target_.proxy_type = proxy_type_;
+    socks_target_.user = socks_user_;
+    socks_target_.password = socks_password_;
+    socks_target_.remote_dns = socks_remote_dns_;
+    socks_target_.method = static_cast<std::uint8_t>(proxy_auth_ & 0xFF);
+    socks_target_.host = parts_.host;
+    socks_target_.port = static_cast<std::uint16_t>(parts_.port);
+    if (!socks_remote_dns_) {
+      // The client resolves the destination itself; an unknown name goes as
+      // 255.255.255.255 and the proxy refuses it.
+      const std::uint32_t dotted = net::InetAddr(parts_.host);
+      if (dotted == net::kInaddrNone) {
+        lookup_ = net::AsyncGetHostByName(parts_.host, [this, fetch](int error, std::vector<std::uint32_t> found) {
+          lookup_ = 0;
+          if (fetch != fetch_ || closing_) return;
+          if (error == 0 && !found.empty()) socks_target_.address = ToBytes(found.front());
+          ResolveTarget(fetch);
+        });
+        if (lookup_ == 0) ConnectFailed(fetch);
+        return;
+      }
+      socks_target_.address = ToBytes(dotted);
+    }
+  }
+  ResolveTarget(fetch);
+}
+
+void w_inetget::ResolveTarget(std::uint64_t fetch) {
+  const std::string& host = proxy_type_ != kProxyDirect ? proxy_host_ : parts_.host;
+  const std::int32_t port = proxy_type_ != kProxyDirect ? proxy_port_ : parts_.port;
+  if (port < 1 || port > kMaxPort) {
+    ConnectFailed(fetch);
+    return;
+  }
+  const std::uint32_t dotted = net::InetAddr(host);
+  if (dotted != net::kInaddrNone) {
+    OpenSocket(fetch, dotted);
+    return;
+  }
+  lookup_ = net::AsyncGetHostByName(host, [this, fetch](int error, std::vector<std::uint32_t> found) {
+    lookup_ = 0;
+    if (fetch != fetch_ || closing_) return;
+    if (error != 0 || found.empty()) {
+      ConnectFailed(fetch);
+      return;
+    }
+    OpenSocket(fetch, found.front());
+  });
+  if (lookup_ == 0) ConnectFailed(fetch);
+}
+
+void w_inetget::OpenSocket(std::uint64_t fetch, std::uint32_t address) {
+  const std::int32_t port = proxy_type_ != kProxyDirect ? proxy_port_ : parts_.port;
+  socket_ = net::Socket(net::kAfInet, net::kSockStream, net::kIpprotoTcp);
+  if (socket_ == net::INVALID_SOCKET) {
+    socket_ = -1;
+    ConnectFailed(fetch);
+    return;
+  }
+  // Linger on with time 0: closing resets the connection instead of waiting.
+  net::Linger linger{1, 0};
+  net::Linger check;
+  int length = sizeof check;
+  if (net::SetSockOpt(socket_, net::kSolSocket, net::kSoLinger, &linger, sizeof linger) != 0 ||
+      net::GetSockOpt(socket_, net::kSolSocket, net::kSoLinger, &check, &length) != 0 ||
+      net::WSAAsyncSelect(socket_, WIG_State().window, kWIG_SocketMessage, kWIG_SocketEvents) != 0) {
+    ConnectFailed(fetch);
+    return;
+  }
+  net::SockAddrIn sin;
+  sin.sin_port = net::Htons(static_cast<std::uint16_t>(port));
+  sin.sin_addr = address;
+  if (net::Connect(socket_, sin) != 0 && net::WSAGetLastError() != net::WSAEWOULDBLOCK) {
+    ConnectFailed(fetch);
+  }
+  // Otherwise FD_CONNECT reports the outcome.
+}
+
+void w_inetget::ConnectFailed(std::uint64_t fetch) {
+  if (fetch != fetch_) return;
+  CloseSocketNow();
+  CloseOutput();
+  status_.GU_Connected = 0;
+  connecting_ = false;
+  closing_ = true;
+  if (in_start_) start_failed_ = true;
+  if (listener_) listener_->WFailed(proxy_type_ != kProxyDirect ? kFailConnectProxy : kFailConnectSite, id_);
+}
+
+void w_inetget::OnConnect(std::int32_t error) {
+  if (!connecting_) return;
+  if (error != 0) {
+    ConnectFailed(fetch_);
+    return;
+  }
+  connecting_ = false;
+  // FD_WRITE follows and starts the send step.
+  if (proxy_type_ == kProxySocks4 || proxy_type_ == kProxySocks5) handshake_.Start(socks_target_);
+}
+
+// ---- Output file -------------------------------------------------------------------------------
+
+bool w_inetget::OpenOutput(const std::string& file_name) {
+  CloseOutput();
+  std::string native;
+  try {
+    native = runtime::ToNative(file_name);
+  } catch (const runtime::VbError&) {
+    return false;
+  }
+  // An existing file of that name is replaced.
+  std::remove(native.c_str());
+  output_ = std::fopen(native.c_str(), "wb");
+  return output_ != nullptr;
+}
+
+void w_inetget::CloseOutput() {
+  if (!output_) return;
+  std::fclose(output_);
+  output_ = nullptr;
+}
+
+void w_inetget::WriteOutput(std::string_view bytes) {
+  if (!output_ || bytes.empty()) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), output_);
+}
+
+void w_inetget::CloseSocketNow() {
+  if (socket_ == -1) return;
+  net::CloseSocket(socket_);
+  socket_ = -1;
+}
+
+// ---- Notifications -------------------------------------------------------------------------------
+
+void w_inetget::W_ProcessMessage(std::int32_t Message, std::int32_t error) {
+  Trap([&] {
+    switch (Message) {
+      case net::FD_CONNECT:
+        OnConnect(error);
+        break;
+      case net::FD_READ:
+        ReceivePath();
+        break;
+      case net::FD_WRITE:
+        SendStep();
+        break;
+      case net::FD_CLOSE:
+        EndFetch(0, -1);
+        break;
+      default:
+        break;
+    }
+    return true;
+  });
+}
+
+// ---- Send step ------------------------------------------------------------------------------------------
+
+// Sends what is pending; true when all of it went. A failed send ends the
+// fetch with the code of what was being sent.
+bool w_inetget::SendPending() {
+  while (!pending_out_.empty()) {
+    const int n = net::Send(socket_, pending_out_.data(), static_cast<int>(pending_out_.size()));
+    if (n == net::SOCKET_ERROR) {
+      if (net::WSAGetLastError() == net::WSAEWOULDBLOCK) return false;  // FD_WRITE resumes
+      FailNow(pending_is_request_ ? kFailSend : kFailConnectProxy);
+      return false;
+    }
+    pending_out_.erase(0, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void w_inetget::SendStep() {
+  if (status_.GU_Connected == 0 || closing_ || connecting_ || socket_ == -1) return;
+  if (!pending_out_.empty()) {
+    const bool was_request = pending_is_request_;
+    if (SendPending() && was_request && listener_) listener_->WReqSent(id_);
+    return;
+  }
+  const bool socks = proxy_type_ == kProxySocks4 || proxy_type_ == kProxySocks5;
+  if (socks && !handshake_.done()) {
+    if (awaiting_reply_) return;
+    pending_out_ = handshake_.NextMessage();
+    pending_is_request_ = false;
+    awaiting_reply_ = true;
+    SendPending();
+    return;
+  }
+  if (request_sent_) return;
+  request_sent_ = true;
+  pending_out_ = BuildRequest();
+  pending_is_request_ = true;
+  if (SendPending() && listener_) listener_->WReqSent(id_);
+}
+
+void w_inetget::FailNow(std::int32_t code) {
+  closing_ = true;
+  pending_out_.clear();
+  status_.GU_Connected = 0;
+  CloseSocketNow();
+  CloseOutput();
+  if (listener_) listener_->WFailed(code, id_);
+}
+
+// ---- Receive path ---------------------------------------------------------------------------------
+
+void w_inetget::ReceivePath() {
+  bool again = true;
+  while (again) {
+    again = false;
+    if (!ReadOnce(again)) return;
+  }
+}
+
+// One read and its handling. False when reading must stop for this
+// notification; `again_OUT` asks for another read at once.
+bool w_inetget::ReadOnce(bool& again_OUT) {
+  if (status_.GU_Connected == 0 || socket_ == -1 || connecting_) return false;
+  const std::uint64_t fetch = fetch_;
+  std::vector<char> buffer(static_cast<std::size_t>(packet_size_));
+  const int n = net::Recv(socket_, buffer.data(), packet_size_);
+  if (n <= 0) return false;
+  const std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
+  const bool full = n == packet_size_;
+
+  const bool socks = proxy_type_ == kProxySocks4 || proxy_type_ == kProxySocks5;
+  if (socks && !handshake_.done()) {
+    // The proxy's reply; what follows it in the same read cannot belong to
+    // the HTTP response, which is not even asked for yet.
+    std::size_t used = 0;
+    switch (handshake_.Feed(bytes, used)) {
+      case SocksHandshake::Result::kMore:
+        again_OUT = full;
+        return true;
+      case SocksHandshake::Result::kFailed:
+        FailNow(handshake_.failure_code());
+        return false;
+      case SocksHandshake::Result::kSend:
+      case SocksHandshake::Result::kDone:
+        awaiting_reply_ = false;
+        SendStep();
+        return false;
+    }
+  }
+
+  if (header_.state() == HeaderReader::State::kPending) {
+    const std::size_t used = header_.Feed(bytes);
+    if (header_.state() == HeaderReader::State::kTooLarge) {
+      status_.GU_ReplyHeader = header_.text();
+      EndFetch(0, kFailInvalid);
+      return false;
+    }
+    if (header_.state() == HeaderReader::State::kPending) {
+      status_.GU_ReplyHeader = header_.text();
+      again_OUT = full;
+      return true;
+    }
+    HandleHeaderEnd(bytes.substr(used));
+    return false;
+  }
+  if (body_active_) HandleBody(bytes);
+  again_OUT = full && Current(fetch);
+  return Current(fetch);
+}
+
+void w_inetget::HandleHeaderEnd(std::string_view first_body) {
+  const std::uint64_t fetch = fetch_;
+  status_.GU_ReplyHeader = header_.text();
+  const ResponseHead head = ParseResponseHead(status_.GU_ReplyHeader);
+  status_.GU_ContentLength = head.content_length;
+  status_.GU_Location = head.location;
+  status_.GU_ContentType = head.content_type;
+  status_.GU_HttpStatus = head.status;
+
+  std::int32_t code = -1;
+  switch (head.kind) {
+    case StatusKind::kUnreadable:
+    case StatusKind::kInvalid:
+      code = kFailInvalid;
+      break;
+    case StatusKind::kAuthNeeded:
+      code = kFailAuthNeeded;
+      break;
+    case StatusKind::kForbidden:
+      code = kFailForbidden;
+      break;
+    case StatusKind::kRedirect:
+      if (head.location.empty()) {
+        status_.GU_HttpStatus = kStatusRedirectWithoutLocation;
+        code = kFailInvalid;
+      }
+      break;
+    case StatusKind::kSuccess:
+      if (head.bad_content_length) {
+        code = kFailInvalid;
+      } else if (!DCS_MediaTypeAllowed(DCS_MediaTypeRules(), status_.GU_ContentType)) {
+        code = kFailMediaType;
+      }
+      break;
+  }
+  if (code >= 0) {
+    EndFetch(0, code);
+    return;
+  }
+  if (head.kind == StatusKind::kRedirect) {
+    // The listener decides what follows; the connection stays open.
+    std::string new_url = status_.GU_Location;
+    if (listener_) {
+      listener_->WObjectMoved(new_url, id_, first_body, static_cast<std::int64_t>(first_body.size()));
+    }
+    return;
+  }
+  body_active_ = true;
+  body_.Reset(head.chunked, head.content_length);
+  if (HasEmptyBody(head)) {
+    body_complete_ = true;
+    EndFetch(0, -1);
+    return;
+  }
+  if (!first_body.empty() && fetch == fetch_) HandleBody(first_body);
+}
+
+void w_inetget::HandleBody(std::string_view bytes) {
+  const std::uint64_t fetch = fetch_;
+  std::string out;
+  const BodyDecoder::Status st = body_.Feed(bytes, out);
+  WriteOutput(out);
+  status_.GU_BytesRecd = body_.decoded();
+  if (st == BodyDecoder::Status::kMalformed) {
+    // A chunk size that cannot be read: the data so far may be used, but the
+    // body is incomplete.
+    body_active_ = false;
+    EndFetch(0, kFailIncomplete);
+    return;
+  }
+  if (st == BodyDecoder::Status::kComplete) body_complete_ = true;
+  if (listener_) listener_->WBytesRecd(status_.GU_BytesRecd, id_);
+  if (fetch != fetch_) return;
+  if (st == BodyDecoder::Status::kComplete) EndFetch(0, -1);
+}
+
+// ---- Ending a fetch ---------------------------------------------------------------------------------
+
+void w_inetget::Drain() {
+  if (!body_active_ || body_complete_ || socket_ == -1) return;
+  std::vector<char> buffer(static_cast<std::size_t>(packet_size_));
+  for (;;) {
+    const int n = net::Recv(socket_, buffer.data(), packet_size_);
+    if (n <= 0) return;
+    HandleBody(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    if (!body_active_ || body_complete_) return;
+  }
+}
+
+void w_inetget::EndFetch(std::int32_t error, std::int32_t code) {
+  // 1.
+  if (closing_) {
+    status_.GU_Connected = 0;
+    return;
+  }
+  const std::uint64_t fetch = fetch_;
+  // 2.
+  closing_ = true;
+  if (lookup_ != 0) {
+    net::WSACancelAsyncRequest(lookup_);
+    lookup_ = 0;
+  }
+  if (socket_ != -1) {
+    net::Shutdown(socket_, net::kSdSend);
+    if (code < 0 && error <= 0 && !cancelled_) Drain();
+  }
+  if (fetch != fetch_) return;
+  CloseOutput();
+  status_.GU_Connected = 0;
+  connecting_ = false;
+  CloseSocketNow();
+  // 3.
+  std::int32_t why = -1;
+  const bool socks = proxy_type_ == kProxySocks4 || proxy_type_ == kProxySocks5;
+  if (code >= 0) {
+    why = code;
+  } else if (error > 0) {
+    why = kFailRuntime;
+  } else if (cancelled_) {
+    why = kFailCancelled;
+  } else if (socks && !handshake_.done()) {
+    why = kFailProxyRefused;  // the proxy closed in the middle of its handshake
+  } else if (header_.state() != HeaderReader::State::kDone) {
+    why = kFailInvalid;  // closed before a complete header: there is no response
+  } else if (body_complete_) {
+    why = -1;
+  } else if (body_.chunked()) {
+    why = kFailIncomplete;
+  } else if (status_.GU_ContentLength == -1 || status_.GU_ContentLength <= status_.GU_BytesRecd ||
+             ParseResponseHead(status_.GU_ReplyHeader).transfer_encoding_seen) {
+    why = -1;
+  } else {
+    why = kFailIncomplete;
+  }
+  if (!listener_) return;
+  if (why < 0) {
+    listener_->WComplete(id_);
+  } else {
+    listener_->WFailed(why, id_);
+  }
+}
+
+bool w_inetget::W_Disconnect_OK(std::int32_t OptnlErr_IN) {
+  return Trap([&] {
+    if (status_.GU_Connected == 0) return false;
+    cancelled_ = true;
+    EndFetch(OptnlErr_IN, -1);
+    return true;
+  });
+}
+
+}  // namespace velto

@@ -1,0 +1,182 @@
+// The HTTP GET client of the page fetcher: fetches one URL at a time over
+// HTTP/1.1 into a file, directly or through an HTTP, SOCKS4/4a or SOCKS5
+// proxy, on the program's one thread. Every step after the start runs on a
+// socket notification; progress is reported through events delivered
+// synchronously to one listener, which may call back into the same client
+// (start the next fetch from inside a redirect, cancel from inside an error).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "fetcher/http_response.h"
+#include "fetcher/proxy.h"
+
+namespace velto {
+
+// Connection status of one client, as the fetcher reads it.
+struct W_GUStatus {
+  std::int16_t GU_Connected = 0;  // -1 while a connection of this fetch is open
+  std::string GU_ReplyHeader;
+  std::int64_t GU_BytesRecd = 0;
+  std::int64_t GU_ContentLength = -1;
+  std::string GU_Location;
+  std::string GU_ContentType;
+  std::int32_t GU_HttpStatus = 0;
+};
+
+// The program's one shared status record, filled by W_GetGUStatus.
+W_GUStatus& WIG_SharedStatus();
+
+// The configured User-Agent header line (empty: the built-in one).
+std::string& WIG_UserAgentLine();
+// The built-in User-Agent line.
+std::string WIG_DefaultUserAgentLine();
+
+// Settings of a client; an omitted setting is 0, False or empty.
+struct WInetGetParms {
+  std::int32_t OptnlPacketSize_IN = 0;
+  std::int32_t OptnlID_IN = 0;
+  std::int32_t ProxyType_IN = kProxyDirect;
+  std::string ProxyHost_IN;
+  std::int32_t ProxyPort_IN = 0;
+  std::string SocksUsername_IN;
+  std::string SocksPassword_IN;
+  bool SocksUseRemoteDNS_IN = false;
+  std::int32_t ProxyAuthentication_IN = 0;
+};
+
+// The listener of a client's events.
+class WInetGetEvents {
+ public:
+  virtual ~WInetGetEvents() = default;
+  virtual void WComplete(std::int32_t ID) {}
+  virtual void WFailed(std::int32_t Why, std::int32_t ID) {}
+  virtual void WBytesRecd(std::int64_t lByteCount, std::int32_t ID) {}
+  virtual void WReqSent(std::int32_t ID) {}
+  virtual void WObjectMoved(std::string& sNewUrl, std::int32_t ID, std::string_view bBytes,
+                            std::int64_t lBytes) {}
+  virtual void WErr(std::int32_t Err_IN) {}
+};
+
+// A URL the client accepts, split up.
+struct FetchUrl {
+  std::string host;    // lower case
+  std::int32_t port = 80;
+  bool port_given = false;
+  std::string path;    // from the first "/" after the host, case kept; may be empty
+};
+// Accepts "http://" URLs with a usable host and port; false otherwise.
+bool ParseFetchUrl(std::string_view url, FetchUrl& parts_OUT);
+// Percent-encodes the bytes a request line must not carry raw: controls,
+// blanks and bytes from 0x7F up.
+std::string EncodeRequestTarget(std::string_view target);
+std::string Base64Encode(std::string_view bytes);
+
+class w_inetget {
+ public:
+  w_inetget();
+  ~w_inetget();
+  w_inetget(const w_inetget&) = delete;
+  w_inetget& operator=(const w_inetget&) = delete;
+
+  // The one listener (not owned); nullptr for none.
+  void SetListener(WInetGetEvents* listener) { listener_ = listener; }
+  // True when construction could not make the hidden socket window (failure
+  // code 2); such a client is not registered and never fetches.
+  bool ConstructionFailed() const { return construction_failed_; }
+
+  void W_SetInstNProxyParm(const WInetGetParms& parms = {});
+  bool W_GetURL_OK(std::string URL_IN, const std::string& FileName_IN, bool AllowCache_IN = false,
+                   bool OptnlUseHttpAuthorization = false, const std::string& OptnlHttpUser = {},
+                   const std::string& OptnlHttpPass = {}, std::string DebugData_IN = {});
+  bool W_Disconnect_OK(std::int32_t OptnlErr_IN = 0);
+  void W_GetGUStatus();
+  const W_GUStatus& Status() const { return status_; }
+  std::int32_t SocketHandle() const { return socket_; }
+  // One socket notification: the event word and the error word.
+  void W_ProcessMessage(std::int32_t Message, std::int32_t error = 0);
+
+  // The request text the send step sends for the current fetch.
+  std::string BuildRequest() const;
+  const std::string& DebugData() const { return debug_data_; }
+  // The SOCKS5 method offered (the configured proxy authentication).
+  std::int32_t ProxyAuthentication() const { return proxy_auth_; }
+
+ private:
+  template <typename Fn>
+  bool Trap(Fn&& fn);
+
+  bool Current(std::uint64_t fetch) const { return fetch == fetch_ && !closing_; }
+  void ResetFetchState();
+  bool OpenOutput(const std::string& file_name);
+  void CloseOutput();
+  void WriteOutput(std::string_view bytes);
+  void CloseSocketNow();
+
+  // Connecting, without blocking the loop.
+  void StartConnect(std::uint64_t fetch);
+  void ResolveTarget(std::uint64_t fetch);
+  void OpenSocket(std::uint64_t fetch, std::uint32_t address);
+  void ConnectFailed(std::uint64_t fetch);
+  void OnConnect(std::int32_t error);
+
+  void SendStep();
+  bool SendPending();
+  void FailNow(std::int32_t code);
+
+  void ReceivePath();
+  bool ReadOnce(bool& again_OUT);
+  void HandleHeaderEnd(std::string_view first_body);
+  void HandleBody(std::string_view bytes);
+  void EndFetch(std::int32_t error, std::int32_t code);
+  void Drain();
+
+  WInetGetEvents* listener_ = nullptr;
+  bool construction_failed_ = false;
+
+  // Settings.
+  std::int32_t packet_size_ = 1024;
+  std::int32_t id_ = 0;
+  std::int32_t proxy_type_ = kProxyDirect;
+  std::string proxy_host_ = "localhost";
+  std::int32_t proxy_port_ = 80;
+  std::string socks_user_;
+  std::string socks_password_;
+  bool socks_remote_dns_ = false;
+  std::int32_t proxy_auth_ = 0;
+
+  // Per fetch.
+  std::uint64_t fetch_ = 0;
+  std::string url_;
+  FetchUrl parts_;
+  bool allow_cache_ = false;
+  bool use_auth_ = false;
+  std::string http_user_;
+  std::string http_pass_;
+  std::string debug_data_;
+  std::FILE* output_ = nullptr;
+  std::int32_t socket_ = -1;
+  std::int32_t lookup_ = 0;
+  bool in_start_ = false;
+  bool start_failed_ = false;
+
+  W_GUStatus status_;
+  HeaderReader header_;
+  BodyDecoder body_;
+  bool body_active_ = false;    // a body is being written
+  bool body_complete_ = false;  // all of it arrived
+  bool closing_ = false;
+  bool cancelled_ = false;
+  bool connecting_ = false;
+  bool request_sent_ = false;
+  bool awaiting_reply_ = false;  // a handshake message went out; its reply is due
+  std::string pending_out_;      // bytes of a message the socket did not take yet
+  bool pending_is_request_ = false;
+  SocksTarget socks_target_;
+  SocksHandshake handshake_;
+};
+
+}  // namespace velto

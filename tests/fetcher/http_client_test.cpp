@@ -1,0 +1,371 @@
+#include "fetcher/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "tests/fetcher/client_fixture.h"
+#include "tests/fetcher/loopback_server.h"
+
+namespace velto::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(FetchUrl, AcceptsAndRefuses) {
+  struct Case {
+    const char* url;
+    bool ok;
+    const char* host;
+    std::int32_t port;
+    const char* path;
+  } cases[] = {
+      {"HTTP://WWW.Example.COM", true, "www.example.com", 80, ""},
+      {"http://a.b/Path?q=http://a.b/", true, "a.b", 80, "/Path?q=http://a.b/"},
+      {"http://a.b:8080/x", true, "a.b", 8080, "/x"},
+      {"http://a.b:65535/", true, "a.b", 65535, "/"},
+      {"http://a.b:65536/", false, "", 0, ""},
+      {"http://a.b:/", false, "", 0, ""},
+      {"http://a.b:0/", false, "", 0, ""},
+      {"http://user:pw@a.b/", false, "", 0, ""},
+      {"https://a.b/", false, "", 0, ""},
+      {"http://", false, "", 0, ""},
+      {"http:///x", false, "", 0, ""},
+      {"http://a\r\nb/", false, "", 0, ""},
+      {"http://a b/", false, "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    FetchUrl parts;
+    ASSERT_EQ(ParseFetchUrl(c.url, parts), c.ok) << c.url;
+    if (!c.ok) continue;
+    EXPECT_EQ(parts.host, c.host) << c.url;
+    EXPECT_EQ(parts.port, c.port) << c.url;
+    EXPECT_EQ(parts.path, c.path) << c.url;
+  }
+}
+
+TEST(RequestText, EncodingHelpers) {
+  EXPECT_EQ(EncodeRequestTarget("/a b\r\nHost: x\x7F\xE9/%41"), "/a%20b%0D%0AHost:%20x%7F%E9/%41");
+  EXPECT_EQ(Base64Encode(""), "");
+  EXPECT_EQ(Base64Encode("f"), "Zg==");
+  EXPECT_EQ(Base64Encode("fo"), "Zm8=");
+  EXPECT_EQ(Base64Encode("foo"), "Zm9v");
+  EXPECT_EQ(Base64Encode("Aladdin:open sesame"), "QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
+  // Long credentials stay on one line.
+  EXPECT_EQ(Base64Encode(std::string(300, 'x')).find('\n'), std::string::npos);
+}
+
+// A server that records each request and answers every connection with
+// `response`, cut at `cuts` with a short pause, then closes (or holds).
+std::unique_ptr<LoopbackServer> Serve(std::string response, std::vector<std::size_t> cuts = {},
+                                      bool hold = false) {
+  return std::make_unique<LoopbackServer>([response, cuts, hold](Conn& c) {
+    c.SendCut(response, cuts, 5);
+    if (hold) c.HoldUntilClientCloses();
+  });
+}
+
+class HttpClientTest : public ClientTest {};
+
+TEST_F(HttpClientTest, HeaderSplitAtEveryOffset) {
+  const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5\r\n\r\nhello";
+  for (std::size_t cut = 1; cut < response.size(); ++cut) {
+    auto server = Serve(response, {cut});
+    const Outcome o = Fetch(Url(server->port()));
+    EXPECT_EQ(o.why, -1) << cut;
+    EXPECT_EQ(o.body, "hello") << cut;
+    EXPECT_EQ(o.status.GU_ReplyHeader, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5") << cut;
+    EXPECT_EQ(o.status.GU_ContentType, "text/html");
+    EXPECT_EQ(o.status.GU_BytesRecd, 5);
+    EXPECT_EQ(o.status.GU_Connected, 0);
+  }
+}
+
+TEST_F(HttpClientTest, ResponsesEndAsTheyShould) {
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string response;
+    std::vector<std::size_t> cuts;
+    bool hold;  // the server keeps the connection open afterwards
+    std::int32_t why;
+    std::string body;
+    std::int32_t status;
+  } cases[] = {
+      {"LF-only header", "HTTP/1.0 200 OK\nContent-Length: 3\n\nabc", {}, false, -1, "abc", 200},
+      {"404 writes its page", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", {}, false, -1, "gone", 404},
+      {"302 without Location", "HTTP/1.1 302 Found\r\n\r\n", {}, false, 4, "", 998},
+      {"401", "HTTP/1.1 401 Unauthorized\r\nContent-Length: 2\r\n\r\nno", {}, false, 18, "", 401},
+      {"403", "HTTP/1.1 403 Forbidden\r\n\r\nno", {}, false, 19, "", 403},
+      {"500", "HTTP/1.1 500 Internal Server Error\r\n\r\noops", {}, false, 4, "", 500},
+      {"no reason phrase", "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", {}, false, 4, "", 999},
+      {"garbage", "<html>hello</html>\r\n\r\n", {}, false, 4, "", 999},
+      {"closed before the header ended", "HTTP/1.1 200 OK\r\nContent-Le", {}, false, 4, "", 0},
+      {"closed before anything", "", {}, false, 4, "", 0},
+      {"length complete, server holds", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc", {}, true, -1, "abc", 200},
+      {"length 0, server holds", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", {}, true, -1, "", 200},
+      {"204, server holds", "HTTP/1.1 204 No Content\r\n\r\n", {}, true, -1, "", 204},
+      {"short then close", "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n0123456789", {}, false, 0, "0123456789", 200},
+      {"longer than announced", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", {}, false, -1, "abc", 200},
+      {"no length, close", "HTTP/1.1 200 OK\r\n\r\nuntil the end", {40}, false, -1, "until the end", 200},
+      {"not chunked: gzip, chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc",
+       {}, false, -1, "3\r\nabc", 200},
+      {"chunked, split size line", chunked + "1a\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\n\r\n",
+       {chunked.size() + 1}, true, -1, "abcdefghijklmnopqrstuvwxyz", 200},
+      {"chunked, data ends at a read", chunked + "3\r\nabc\r\n0\r\n\r\n", {chunked.size() + 6}, true, -1, "abc", 200},
+      {"chunked, extensions and trailer", chunked + "3;a=b\r\nabc\r\n0;x\r\nExpires: never\r\n\r\n", {}, true,
+       -1, "abc", 200},
+      {"chunked, 000 ends", chunked + "2\r\nab\r\n000\r\n\r\n", {}, true, -1, "ab", 200},
+      {"chunked, overflowing size", chunked + "FFFFFFFFFFFFFFF4\r\nab", {}, true, 0, "", 200},
+      {"chunked, not hex", chunked + "xyz\r\nab", {}, true, 0, "", 200},
+      {"chunked, cut mid-chunk", chunked + "a\r\n01234", {}, false, 0, "01234", 200},
+      {"chunked, cut before last chunk", chunked + "2\r\nab\r\n", {}, false, 0, "ab", 200},
+  };
+  for (const Case& c : cases) {
+    auto server = Serve(c.response, c.cuts, c.hold);
+    const Outcome o = Fetch(Url(server->port()));
+    EXPECT_EQ(o.why, c.why) << c.name;
+    EXPECT_EQ(o.body, c.body) << c.name;
+    EXPECT_EQ(o.status.GU_HttpStatus, c.status) << c.name;
+  }
+}
+
+TEST_F(HttpClientTest, OversizedHeaderFailsWithInvalid) {
+  std::string response = "HTTP/1.1 200 OK\r\n";
+  while (response.size() <= kMaxHeaderBytes + 200) response += "X-Filler: " + std::string(100, 'f') + "\r\n";
+  auto server = Serve(response + "\r\nbody", {}, true);
+  EXPECT_EQ(Fetch(Url(server->port())).why, 4);
+}
+
+TEST_F(HttpClientTest, RefusedMediaTypeFailsWith20) {
+  DCS_MediaTypeRules().download_default = false;
+  DCS_MediaTypeRules().types = {"text"};
+  DCS_MediaTypeRules().type_flags = {true};
+  auto image = Serve("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 3\r\n\r\nPNG");
+  EXPECT_EQ(Fetch(Url(image->port())).why, 20);
+  auto page = Serve("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 3\r\n\r\nabc");
+  EXPECT_EQ(Fetch(Url(page->port())).why, -1);
+  // Redirects are not judged by their media type.
+  auto moved = Serve("HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Type: image/png\r\n\r\n", {}, true);
+  EXPECT_EQ(Fetch(Url(moved->port())).events.back(), "moved /x");
+}
+
+TEST_F(HttpClientTest, RedirectHandsOverLocationAndBodyAndMayFetchAgain) {
+  auto target = Serve("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\narrived");
+  const std::string location = Url(target->port(), "/new");
+  auto moved = Serve("HTTP/1.1 301 Moved\r\nLocation:  " + location + " \r\n\r\nmoved body", {}, true);
+  w_inetget client;
+  Recorder rec;
+  client.SetListener(&rec);
+  std::string followed;
+  rec.on_moved = [&](std::string& url) {
+    followed = url;
+    rec.ended = false;
+    client.W_GetURL_OK(url, OutFile("second.htm"));
+  };
+  client.W_GetURL_OK(Url(moved->port()), OutFile());
+  ASSERT_TRUE(RunUntilEnded({&rec}));
+  EXPECT_EQ(followed, location);
+  EXPECT_EQ(rec.moved_body, "moved body");
+  EXPECT_EQ(rec.moved_count, 10);
+  EXPECT_EQ(ReadOut(), "");
+  EXPECT_EQ(ReadOut("second.htm"), "arrive");
+  EXPECT_EQ(rec.events.back(), "complete");
+}
+
+class RequestTextTest : public ClientTest {
+ protected:
+  std::string Capture(const std::string& path_or_url, bool via_proxy, bool allow_cache = false,
+                      bool auth = false, const std::string& user = {}, const std::string& pass = {}) {
+    LoopbackServer server([](Conn& c) {
+      c.Record(c.ReadHeader());
+      c.Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    });
+    const WInetGetParms parms = Proxy(via_proxy ? kProxyHttp : kProxyDirect, "127.0.0.1", server.port());
+    const std::string url = via_proxy ? path_or_url : Url(server.port(), path_or_url);
+    const Outcome o = Fetch(url, &parms, allow_cache, auth, user, pass);
+    EXPECT_EQ(o.why, -1);
+    const auto records = server.Records();
+    return records.empty() ? std::string() : records.front();
+  }
+  std::string ua_ = WIG_DefaultUserAgentLine();
+};
+
+TEST_F(RequestTextTest, ExactBytes) {
+  // Direct: origin-form target, Host with the port because it is not 80.
+  const std::string direct = Capture("/Dir/Page.htm?q=1", false);
+  EXPECT_EQ(direct.substr(0, direct.find("\r\n")), "GET /Dir/Page.htm?q=1 HTTP/1.1");
+  EXPECT_NE(direct.find("\r\nHost: 127.0.0.1:"), std::string::npos);
+
+  EXPECT_EQ(Capture("http://Example.COM", true),
+            "GET http://Example.COM HTTP/1.1\r\nAccept: */*\r\n" + ua_ +
+                "\r\nHost: example.com\r\nConnection: close\r\nProxy-Connection: Keep-Alive\r\n"
+                "Pragma: no-cache\r\nCache-Control: no-cache\r\n\r\n");
+  EXPECT_EQ(Capture("http://example.com:8080/a b", true, true),
+            "GET http://example.com:8080/a%20b HTTP/1.1\r\nAccept: */*\r\n" + ua_ +
+                "\r\nHost: example.com:8080\r\nConnection: close\r\nProxy-Connection: Keep-Alive\r\n\r\n");
+  EXPECT_EQ(Capture("http://example.com/", true, true, true, "Aladdin", "open sesame"),
+            "GET http://example.com/ HTTP/1.1\r\nAccept: */*\r\n" + ua_ +
+                "\r\nHost: example.com\r\nConnection: close\r\nProxy-Connection: Keep-Alive\r\n"
+                "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n\r\n");
+  // Authorization asked for without any credentials: no header.
+  EXPECT_EQ(Capture("http://example.com/", true, true, true).find("Authorization"), std::string::npos);
+  // A configured User-Agent line replaces the built-in one.
+  WIG_UserAgentLine() = "User-Agent: Test/1.0";
+  EXPECT_NE(Capture("http://example.com/", true, true).find("\r\nUser-Agent: Test/1.0\r\n"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, UnusableStartsFailBeforeReturning) {
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string file;
+    std::int32_t why;
+  } cases[] = {
+      {"not http", "ftp://example.com/", OutFile(), 12},
+      {"port too high", "http://example.com:99999/", OutFile(), 12},
+      {"control byte in host", std::string("http://exa\x01mple.com/"), OutFile(), 12},
+      {"file cannot be created", "http://127.0.0.1:9/", runtime::ToWindows(dir_ + "/missing/dir/x.htm"), 7},
+  };
+  for (const Case& c : cases) {
+    w_inetget client;
+    Recorder rec;
+    client.SetListener(&rec);
+    EXPECT_FALSE(client.W_GetURL_OK(c.url, c.file)) << c.name;
+    EXPECT_EQ(rec.why, c.why) << c.name;
+    EXPECT_EQ(client.SocketHandle(), -1) << c.name;
+  }
+}
+
+TEST_F(HttpClientTest, ConnectFailuresReportSiteOrProxy) {
+  // A port nobody listens on: bind one, then close it.
+  std::uint16_t dead_port = 0;
+  { LoopbackServer gone([](Conn&) {}); dead_port = gone.port(); }
+  EXPECT_EQ(Fetch(Url(dead_port)).why, 6);
+  const WInetGetParms proxy = Proxy(kProxyHttp, "127.0.0.1", dead_port);
+  EXPECT_EQ(Fetch("http://example.com/", &proxy).why, 8);
+  platform::net::SetNameLookupForTest([](const std::string&) { return std::vector<std::uint32_t>{}; });
+  EXPECT_EQ(Fetch("http://no-such-host.invalid/").why, 6);
+}
+
+TEST_F(HttpClientTest, DisconnectCancels) {
+  w_inetget client;
+  Recorder rec;
+  client.SetListener(&rec);
+  EXPECT_FALSE(client.W_Disconnect_OK());
+  EXPECT_TRUE(rec.events.empty());
+
+  auto server = Serve("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial", {}, true);
+  for (std::int32_t error : {0, 91}) {
+    rec.Clear();
+    ASSERT_TRUE(client.W_GetURL_OK(Url(server->port()), OutFile()));
+    platform::RunNestedUntil([&] { return rec.bytes > 0; }, 5000);
+    EXPECT_TRUE(client.W_Disconnect_OK(error));
+    EXPECT_EQ(rec.why, error == 0 ? 1 : 15);
+    EXPECT_EQ(rec.ends, 1);
+    EXPECT_EQ(client.SocketHandle(), -1);
+    EXPECT_EQ(ReadOut(), "partial");
+  }
+}
+
+TEST_F(HttpClientTest, SharedStatusIsACopy) {
+  auto server = Serve("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  w_inetget client;
+  Recorder rec;
+  client.SetListener(&rec);
+  client.W_GetURL_OK(Url(server->port()), OutFile());
+  ASSERT_TRUE(RunUntilEnded({&rec}));
+  client.W_GetGUStatus();
+  EXPECT_EQ(WIG_SharedStatus().GU_HttpStatus, 200);
+  EXPECT_EQ(WIG_SharedStatus().GU_BytesRecd, 2);
+  EXPECT_EQ(WIG_SharedStatus().GU_ContentLength, 2);
+}
+
+TEST_F(HttpClientTest, SixteenClientsOneSlowNameOthersFinish) {
+  // Every connection waits 150 ms before it answers; one host name takes
+  // seconds to resolve.
+  LoopbackServer server([](Conn& c) {
+    const std::string request = c.ReadHeader();
+    c.Pause(150);
+    const std::string path = request.substr(4, request.find(' ', 4) - 4);
+    c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(path.size()) + "\r\n\r\n" + path);
+  });
+  platform::net::SetNameLookupForTest([](const std::string& name) {
+    if (name == "slow.example") std::this_thread::sleep_for(3s);
+    return std::vector<std::uint32_t>{platform::net::InetAddr("127.0.0.1")};
+  });
+  std::vector<std::unique_ptr<w_inetget>> clients;
+  std::vector<std::unique_ptr<Recorder>> recs;
+  std::vector<Recorder*> fast;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 16; ++i) {
+    clients.push_back(std::make_unique<w_inetget>());
+    recs.push_back(std::make_unique<Recorder>());
+    clients[i]->SetListener(recs[i].get());
+    const std::string host = i == 0 ? "slow.example" : "fast.example";
+    clients[i]->W_GetURL_OK("http://" + host + ":" + std::to_string(server.port()) + "/page" + std::to_string(i),
+                            OutFile("p" + std::to_string(i)));
+    if (i > 0) fast.push_back(recs[i].get());
+  }
+  ASSERT_TRUE(RunUntilEnded(fast, 2500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+  EXPECT_FALSE(recs[0]->ended);
+  for (int i = 1; i < 16; ++i) {
+    EXPECT_EQ(recs[i]->why, -1) << i;
+    EXPECT_EQ(ReadOut("p" + std::to_string(i)), "/page" + std::to_string(i));
+  }
+  // The slow one can still be cancelled while its name is being looked up.
+  EXPECT_TRUE(clients[0]->W_Disconnect_OK());
+  EXPECT_EQ(recs[0]->why, 1);
+}
+
+TEST_F(HttpClientTest, RegistryAndHiddenWindow) {
+  {
+    std::vector<std::unique_ptr<w_inetget>> clients;
+    for (int i = 0; i < 16; ++i) clients.push_back(std::make_unique<w_inetget>());
+    EXPECT_EQ(WIG_State().live_count, 16);
+    EXPECT_NE(WIG_State().window, 0);
+    EXPECT_EQ(WIG_FindInstance(clients[3].get()), 3);
+  }
+  EXPECT_EQ(WIG_State().window, 0);
+  EXPECT_EQ(WIG_State().live_count, 0);
+  w_inetget again;
+  EXPECT_NE(WIG_State().window, 0);
+  EXPECT_EQ(WIG_State().registry_size, 16);
+  EXPECT_EQ(WIG_FindInstance(&again), 0);
+  // Messages other than socket notifications get the window's normal answer,
+  // and a notification for a socket nobody owns is dropped.
+  EXPECT_EQ(platform::SendMessage(WIG_State().window, platform::WM_USER + 7, 1, 2), 0);
+  EXPECT_EQ(platform::SendMessage(WIG_State().window, kWIG_SocketMessage, 12345, platform::net::FD_CLOSE), 0);
+
+  WIG_State().fail_next_window_for_test = true;
+  {
+    // The window exists already, so the switch is not consulted.
+    w_inetget second;
+    EXPECT_FALSE(second.ConstructionFailed());
+  }
+}
+
+TEST_F(HttpClientTest, WindowFailureLeavesClientUnregistered) {
+  WIG_State().fail_next_window_for_test = true;
+  w_inetget broken;
+  EXPECT_TRUE(broken.ConstructionFailed());
+  EXPECT_EQ(WIG_FindInstance(&broken), -1);
+  w_inetget next;
+  EXPECT_FALSE(next.ConstructionFailed());
+}
+
+TEST_F(HttpClientTest, StartupTwiceStartsOnce) {
+  std::string description;
+  EXPECT_TRUE(WIG_Startup(description));
+  EXPECT_TRUE(WIG_State().sockets_started);
+  WIG_Cleanup();
+  EXPECT_FALSE(WIG_State().sockets_started);
+  EXPECT_EQ(platform::net::WSACleanup(), platform::net::SOCKET_ERROR);
+  EXPECT_TRUE(WIG_Startup(description));
+}
+
+}  // namespace
+}  // namespace velto::testing
