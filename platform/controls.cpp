@@ -4,13 +4,12 @@
 #include <cmath>
 
 #include "platform/forms_internal.h"
+#include "runtime/convert.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
 namespace velto::platform {
 
-using forms_detail::LeadingNumber;
-using forms_detail::ParseNumber;
 using runtime::Raise;
 
 namespace {
@@ -94,11 +93,11 @@ bool Label::GetProp(std::string_view n, PropArgs args, Value& out) const {
 }
 
 bool Label::SetProp(std::string_view n, PropArgs args, const Value& v) {
-  if (n == "caption") SetCaption(v.ToText());
-  else if (n == "autosize") SetAutoSize(v.ToBool());
-  else if (n == "wordwrap") SetWordWrap(v.ToBool());
-  else if (n == "alignment") SetAlignment(v.ToInteger());
-  else if (n == "borderstyle") SetBorderStyle(v.ToInteger());
+  if (n == "caption") SetCaption(runtime::VarCStr(v));
+  else if (n == "autosize") SetAutoSize(runtime::VarCBool(v));
+  else if (n == "wordwrap") SetWordWrap(runtime::VarCBool(v));
+  else if (n == "alignment") SetAlignment(runtime::VarCInt(v));
+  else if (n == "borderstyle") SetBorderStyle(runtime::VarCInt(v));
   else return Control::SetProp(n, args, v);
   NeedArgs(args, 0);
   return true;
@@ -271,16 +270,16 @@ bool TextBox::GetProp(std::string_view n, PropArgs args, Value& out) const {
 }
 
 bool TextBox::SetProp(std::string_view n, PropArgs args, const Value& v) {
-  if (n == "text") SetText(v.ToText());
-  else if (n == "selstart") SetSelStart(v.ToLong());
-  else if (n == "sellength") SetSelLength(v.ToLong());
-  else if (n == "seltext") SetSelText(v.ToText());
-  else if (n == "multiline") SetMultiLine(v.ToBool());
-  else if (n == "locked") SetLocked(v.ToBool());
-  else if (n == "maxlength") SetMaxLength(v.ToLong());
-  else if (n == "passwordchar") SetPasswordChar(v.ToText());
-  else if (n == "scrollbars") SetScrollBars(v.ToInteger());
-  else if (n == "alignment") SetAlignment(v.ToInteger());
+  if (n == "text") SetText(runtime::VarCStr(v));
+  else if (n == "selstart") SetSelStart(runtime::VarCLng(v));
+  else if (n == "sellength") SetSelLength(runtime::VarCLng(v));
+  else if (n == "seltext") SetSelText(runtime::VarCStr(v));
+  else if (n == "multiline") SetMultiLine(runtime::VarCBool(v));
+  else if (n == "locked") SetLocked(runtime::VarCBool(v));
+  else if (n == "maxlength") SetMaxLength(runtime::VarCLng(v));
+  else if (n == "passwordchar") SetPasswordChar(runtime::VarCStr(v));
+  else if (n == "scrollbars") SetScrollBars(runtime::VarCInt(v));
+  else if (n == "alignment") SetAlignment(runtime::VarCInt(v));
   else return Control::SetProp(n, args, v);
   NeedArgs(args, 0);
   return true;
@@ -447,19 +446,19 @@ bool ListControl::GetProp(std::string_view n, PropArgs args, Value& out) const {
 bool ListControl::SetProp(std::string_view n, PropArgs args, const Value& v) {
   if (n == "list") {
     NeedArgs(args, 1);
-    SetList(args[0], v.ToText());
+    SetList(args[0], runtime::VarCStr(v));
   } else if (n == "itemdata") {
     NeedArgs(args, 1);
-    SetItemData(args[0], v.ToLong());
+    SetItemData(args[0], runtime::VarCLng(v));
   } else if (n == "listindex") {
     NeedArgs(args, 0);
-    SetListIndex(v.ToLong());
+    SetListIndex(runtime::VarCLng(v));
   } else if (n == "sorted") {
     NeedArgs(args, 0);
-    SetSorted(v.ToBool());
+    SetSorted(runtime::VarCBool(v));
   } else if (n == "topindex") {
     NeedArgs(args, 0);
-    SetTopIndex(v.ToLong());
+    SetTopIndex(runtime::VarCLng(v));
   } else {
     return Control::SetProp(n, args, v);
   }
@@ -589,10 +588,10 @@ bool ListBox::GetProp(std::string_view n, PropArgs args, Value& out) const {
 bool ListBox::SetProp(std::string_view n, PropArgs args, const Value& v) {
   if (n == "selected") {
     NeedArgs(args, 1);
-    SetSelected(args[0], v.ToBool());
+    SetSelected(args[0], runtime::VarCBool(v));
   } else if (n == "multiselect") {
     NeedArgs(args, 0);
-    SetMultiSelect(v.ToInteger());
+    SetMultiSelect(runtime::VarCInt(v));
   } else {
     return ListControl::SetProp(n, args, v);
   }
@@ -711,10 +710,10 @@ bool ComboBox::GetProp(std::string_view n, PropArgs args, Value& out) const {
 }
 
 bool ComboBox::SetProp(std::string_view n, PropArgs args, const Value& v) {
-  if (n == "text") SetText(v.ToText());
-  else if (n == "style") SetStyle(v.ToInteger());
-  else if (n == "selstart") SetSelStart(v.ToLong());
-  else if (n == "sellength") SetSelLength(v.ToLong());
+  if (n == "text") SetText(runtime::VarCStr(v));
+  else if (n == "style") SetStyle(runtime::VarCInt(v));
+  else if (n == "selstart") SetSelStart(runtime::VarCLng(v));
+  else if (n == "sellength") SetSelLength(runtime::VarCLng(v));
   else return ListControl::SetProp(n, args, v);
   NeedArgs(args, 0);
   return true;
@@ -755,8 +754,8 @@ bool CheckBox::GetProp(std::string_view n, PropArgs args, velto::platform::Value
 }
 
 bool CheckBox::SetProp(std::string_view n, PropArgs args, const velto::platform::Value& v) {
-  if (n == "caption") SetCaption(v.ToText());
-  else if (n == "value") SetValue(v.ToInteger());
+  if (n == "caption") SetCaption(runtime::VarCStr(v));
+  else if (n == "value") SetValue(runtime::VarCInt(v));
   else return Control::SetProp(n, args, v);
   NeedArgs(args, 0);
   return true;
@@ -798,8 +797,8 @@ bool OptionButton::GetProp(std::string_view n, PropArgs args, velto::platform::V
 }
 
 bool OptionButton::SetProp(std::string_view n, PropArgs args, const velto::platform::Value& v) {
-  if (n == "caption") SetCaption(v.ToText());
-  else if (n == "value") SetValue(v.ToBool());
+  if (n == "caption") SetCaption(runtime::VarCStr(v));
+  else if (n == "value") SetValue(runtime::VarCBool(v));
   else return Control::SetProp(n, args, v);
   NeedArgs(args, 0);
   return true;
@@ -818,7 +817,7 @@ bool Frame::GetProp(std::string_view n, PropArgs args, Value& out) const {
 }
 
 bool Frame::SetProp(std::string_view n, PropArgs args, const Value& v) {
-  if (n == "caption") SetCaption(v.ToText());
+  if (n == "caption") SetCaption(runtime::VarCStr(v));
   else return Control::SetProp(n, args, v);
   NeedArgs(args, 0);
   return true;
@@ -864,10 +863,10 @@ bool CommandButton::GetProp(std::string_view n, PropArgs args, Value& out) const
 }
 
 bool CommandButton::SetProp(std::string_view n, PropArgs args, const Value& v) {
-  if (n == "caption") SetCaption(v.ToText());
-  else if (n == "default") SetDefault(v.ToBool());
-  else if (n == "cancel") SetCancel(v.ToBool());
-  else if (n == "value") SetValue(v.ToBool());
+  if (n == "caption") SetCaption(runtime::VarCStr(v));
+  else if (n == "default") SetDefault(runtime::VarCBool(v));
+  else if (n == "cancel") SetCancel(runtime::VarCBool(v));
+  else if (n == "value") SetValue(runtime::VarCBool(v));
   else return Control::SetProp(n, args, v);
   NeedArgs(args, 0);
   return true;
@@ -907,10 +906,10 @@ bool PictureBox::GetProp(std::string_view n, PropArgs args, Value& out) const {
 }
 
 bool PictureBox::SetProp(std::string_view n, PropArgs args, const Value& v) {
-  if (n == "autoredraw") SetAutoRedraw(v.ToBool());
-  else if (n == "borderstyle") SetBorderStyle(v.ToInteger());
-  else if (n == "currentx") SetCurrentX(v.ToSingle());
-  else if (n == "currenty") SetCurrentY(v.ToSingle());
+  if (n == "autoredraw") SetAutoRedraw(runtime::VarCBool(v));
+  else if (n == "borderstyle") SetBorderStyle(runtime::VarCInt(v));
+  else if (n == "currentx") SetCurrentX(runtime::VarCSng(v));
+  else if (n == "currenty") SetCurrentY(runtime::VarCSng(v));
   else return Control::SetProp(n, args, v);
   NeedArgs(args, 0);
   return true;
@@ -931,7 +930,7 @@ bool Image::GetProp(std::string_view n, PropArgs args, Value& out) const {
 }
 
 bool Image::SetProp(std::string_view n, PropArgs args, const Value& v) {
-  if (n == "stretch") SetStretch(v.ToBool());
+  if (n == "stretch") SetStretch(runtime::VarCBool(v));
   else return Control::SetProp(n, args, v);
   NeedArgs(args, 0);
   return true;
@@ -962,14 +961,14 @@ bool Shape::GetProp(std::string_view n, PropArgs args, Value& out) const {
 }
 
 bool Shape::SetProp(std::string_view n, PropArgs args, const Value& v) {
-  if (n == "shape") SetShapeKind(v.ToInteger());
-  else if (n == "bordercolor") border_color_ = v.ToLong();
-  else if (n == "borderwidth") border_width_ = v.ToInteger();
-  else if (n == "borderstyle") border_style_ = v.ToInteger();
-  else if (n == "fillcolor") fill_color_ = v.ToLong();
-  else if (n == "fillstyle") fill_style_ = v.ToInteger();
-  else if (n == "backstyle") back_style_ = v.ToInteger();
-  else if (n == "backcolor") SetBackColor(v.ToLong());
+  if (n == "shape") SetShapeKind(runtime::VarCInt(v));
+  else if (n == "bordercolor") border_color_ = runtime::VarCLng(v);
+  else if (n == "borderwidth") border_width_ = runtime::VarCInt(v);
+  else if (n == "borderstyle") border_style_ = runtime::VarCInt(v);
+  else if (n == "fillcolor") fill_color_ = runtime::VarCLng(v);
+  else if (n == "fillstyle") fill_style_ = runtime::VarCInt(v);
+  else if (n == "backstyle") back_style_ = runtime::VarCInt(v);
+  else if (n == "backcolor") SetBackColor(runtime::VarCLng(v));
   else return Control::SetProp(n, args, v);
   NeedArgs(args, 0);
   return true;
@@ -1001,13 +1000,13 @@ bool Line::GetProp(std::string_view n, PropArgs args, Value& out) const {
 }
 
 bool Line::SetProp(std::string_view n, PropArgs args, const Value& v) {
-  if (n == "x1") x1_ = v.ToSingle();
-  else if (n == "y1") y1_ = v.ToSingle();
-  else if (n == "x2") x2_ = v.ToSingle();
-  else if (n == "y2") y2_ = v.ToSingle();
-  else if (n == "bordercolor") border_color_ = v.ToLong();
-  else if (n == "borderwidth") border_width_ = v.ToInteger();
-  else if (n == "borderstyle") border_style_ = v.ToInteger();
+  if (n == "x1") x1_ = runtime::VarCSng(v);
+  else if (n == "y1") y1_ = runtime::VarCSng(v);
+  else if (n == "x2") x2_ = runtime::VarCSng(v);
+  else if (n == "y2") y2_ = runtime::VarCSng(v);
+  else if (n == "bordercolor") border_color_ = runtime::VarCLng(v);
+  else if (n == "borderwidth") border_width_ = runtime::VarCInt(v);
+  else if (n == "borderstyle") border_style_ = runtime::VarCInt(v);
   else return Control::SetProp(n, args, v);
   NeedArgs(args, 0);
   return true;
@@ -1064,7 +1063,7 @@ bool Timer::GetProp(std::string_view n, PropArgs args, Value& out) const {
 bool Timer::SetProp(std::string_view n, PropArgs args, const Value& v) {
   if (n == "interval") {
     NeedArgs(args, 0);
-    SetInterval(v.ToLong());
+    SetInterval(runtime::VarCLng(v));
     return true;
   }
   return Control::SetProp(n, args, v);
@@ -1118,8 +1117,8 @@ bool Menu::GetProp(std::string_view n, PropArgs args, Value& out) const {
 }
 
 bool Menu::SetProp(std::string_view n, PropArgs args, const Value& v) {
-  if (n == "caption") SetCaption(v.ToText());
-  else if (n == "checked") SetChecked(v.ToBool());
+  if (n == "caption") SetCaption(runtime::VarCStr(v));
+  else if (n == "checked") SetChecked(runtime::VarCBool(v));
   else return Control::SetProp(n, args, v);
   NeedArgs(args, 0);
   return true;
@@ -1299,13 +1298,15 @@ void FlexGrid::Sort(std::int16_t code) {
     switch (code) {
       case 1:
       case 2: {
-        double x = 0, y = 0;
-        if (ParseNumber(a, x) && ParseNumber(b, y)) return x < y ? -1 : (x > y ? 1 : 0);
+        if (runtime::IsNumeric(a) && runtime::IsNumeric(b)) {
+          double x = runtime::CDbl(a), y = runtime::CDbl(b);
+          return x < y ? -1 : (x > y ? 1 : 0);
+        }
         return runtime::StrComp(a, b, runtime::vbTextCompare);
       }
       case 3:
       case 4: {
-        double x = LeadingNumber(a), y = LeadingNumber(b);
+        double x = runtime::Val(a), y = runtime::Val(b);
         return x < y ? -1 : (x > y ? 1 : 0);
       }
       case 5:
@@ -1407,30 +1408,30 @@ bool FlexGrid::GetProp(std::string_view n, PropArgs args, Value& out) const {
 bool FlexGrid::SetProp(std::string_view n, PropArgs args, const Value& v) {
   if (n == "textmatrix") {
     NeedArgs(args, 2);
-    SetTextMatrix(args[0], args[1], v.ToText());
+    SetTextMatrix(args[0], args[1], runtime::VarCStr(v));
   } else if (n == "colwidth" || n == "rowheight" || n == "colalignment" ||
              n == "fixedalignment") {
     NeedArgs(args, 1);
-    if (n == "colwidth") SetColWidth(args[0], v.ToLong());
-    else if (n == "rowheight") SetRowHeight(args[0], v.ToLong());
-    else if (n == "colalignment") SetColAlignment(args[0], v.ToInteger());
-    else SetFixedAlignment(args[0], v.ToInteger());
+    if (n == "colwidth") SetColWidth(args[0], runtime::VarCLng(v));
+    else if (n == "rowheight") SetRowHeight(args[0], runtime::VarCLng(v));
+    else if (n == "colalignment") SetColAlignment(args[0], runtime::VarCInt(v));
+    else SetFixedAlignment(args[0], runtime::VarCInt(v));
   } else {
-    if (n == "rows") SetRows(v.ToLong());
-    else if (n == "cols") SetCols(v.ToLong());
-    else if (n == "fixedrows") SetFixedRows(v.ToLong());
-    else if (n == "fixedcols") SetFixedCols(v.ToLong());
-    else if (n == "text") SetText(v.ToText());
-    else if (n == "row") SetRow(v.ToLong());
-    else if (n == "col") SetCol(v.ToLong());
-    else if (n == "rowsel") SetRowSel(v.ToLong());
-    else if (n == "colsel") SetColSel(v.ToLong());
-    else if (n == "toprow") SetTopRow(v.ToLong());
-    else if (n == "leftcol") SetLeftCol(v.ToLong());
-    else if (n == "scrollbars") SetScrollBars(v.ToInteger());
-    else if (n == "gridlines") SetGridLines(v.ToBool());
-    else if (n == "redraw") SetRedraw(v.ToBool());
-    else if (n == "sort") Sort(v.ToInteger());
+    if (n == "rows") SetRows(runtime::VarCLng(v));
+    else if (n == "cols") SetCols(runtime::VarCLng(v));
+    else if (n == "fixedrows") SetFixedRows(runtime::VarCLng(v));
+    else if (n == "fixedcols") SetFixedCols(runtime::VarCLng(v));
+    else if (n == "text") SetText(runtime::VarCStr(v));
+    else if (n == "row") SetRow(runtime::VarCLng(v));
+    else if (n == "col") SetCol(runtime::VarCLng(v));
+    else if (n == "rowsel") SetRowSel(runtime::VarCLng(v));
+    else if (n == "colsel") SetColSel(runtime::VarCLng(v));
+    else if (n == "toprow") SetTopRow(runtime::VarCLng(v));
+    else if (n == "leftcol") SetLeftCol(runtime::VarCLng(v));
+    else if (n == "scrollbars") SetScrollBars(runtime::VarCInt(v));
+    else if (n == "gridlines") SetGridLines(runtime::VarCBool(v));
+    else if (n == "redraw") SetRedraw(runtime::VarCBool(v));
+    else if (n == "sort") Sort(runtime::VarCInt(v));
     else return Control::SetProp(n, args, v);
     NeedArgs(args, 0);
   }
@@ -1514,24 +1515,24 @@ bool CommonDialog::GetProp(std::string_view n, PropArgs args, Value& out) const 
 }
 
 bool CommonDialog::SetProp(std::string_view n, PropArgs args, const Value& v) {
-  if (n == "filename") file_name = v.ToText();
-  else if (n == "filter") filter = v.ToText();
-  else if (n == "filterindex") filter_index = v.ToInteger();
-  else if (n == "initdir") init_dir = v.ToText();
-  else if (n == "dialogtitle") dialog_title = v.ToText();
-  else if (n == "defaultext") default_ext = v.ToText();
-  else if (n == "flags") flags = v.ToLong();
-  else if (n == "cancelerror") cancel_error = v.ToBool();
-  else if (n == "maxfilesize") max_file_size = v.ToLong();
-  else if (n == "fontname") font.name = v.ToText();
+  if (n == "filename") file_name = runtime::VarCStr(v);
+  else if (n == "filter") filter = runtime::VarCStr(v);
+  else if (n == "filterindex") filter_index = runtime::VarCInt(v);
+  else if (n == "initdir") init_dir = runtime::VarCStr(v);
+  else if (n == "dialogtitle") dialog_title = runtime::VarCStr(v);
+  else if (n == "defaultext") default_ext = runtime::VarCStr(v);
+  else if (n == "flags") flags = runtime::VarCLng(v);
+  else if (n == "cancelerror") cancel_error = runtime::VarCBool(v);
+  else if (n == "maxfilesize") max_file_size = runtime::VarCLng(v);
+  else if (n == "fontname") font.name = runtime::VarCStr(v);
   else if (n == "fontsize") {
-    float size = v.ToSingle();
+    float size = runtime::VarCSng(v);
     if (!(size > 0)) Raise(kErrInvalidPropertyValue);
     font.size = size;
-  } else if (n == "fontbold") font.bold = v.ToBool();
-  else if (n == "fontitalic") font.italic = v.ToBool();
-  else if (n == "fontunderline") font.underline = v.ToBool();
-  else if (n == "action") SetAction(v.ToInteger());
+  } else if (n == "fontbold") font.bold = runtime::VarCBool(v);
+  else if (n == "fontitalic") font.italic = runtime::VarCBool(v);
+  else if (n == "fontunderline") font.underline = runtime::VarCBool(v);
+  else if (n == "action") SetAction(runtime::VarCInt(v));
   else return Control::SetProp(n, args, v);
   NeedArgs(args, 0);
   return true;

@@ -42,12 +42,6 @@ Toolkit& T() {
   return toolkit;
 }
 
-std::string NumberText(double v) {
-  if (v == 0) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", v);
-  return buf;
-}
 
 }  // namespace
 
@@ -60,67 +54,6 @@ std::string Lower(std::string_view s) {
 }
 
 double RoundEven(double v) { return std::nearbyint(v); }
-
-bool ParseNumber(std::string_view text, double& out) {
-  std::string s = runtime::Trim(text);
-  if (s.empty()) return false;
-  if (s.size() > 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h')) {
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long v = std::strtoull(s.c_str() + 2, &end, 16);
-    if (*end != '\0' || errno != 0 || v > 0xFFFFFFFFull) return false;
-    // Up to four digits read as a 16-bit number, as the language does.
-    if (s.size() - 2 <= 4) {
-      out = static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
-    } else {
-      out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-    }
-    return true;
-  }
-  char* end = nullptr;
-  errno = 0;
-  double v = std::strtod(s.c_str(), &end);
-  if (end == s.c_str() || *end != '\0' || !std::isfinite(v)) return false;
-  for (char c : s) {
-    if (c == 'x' || c == 'X' || c == 'n' || c == 'N' || c == 'i' || c == 'I' || c == 'p' ||
-        c == 'P') {
-      return false;  // strtod's hex floats, nan and inf are no numbers here
-    }
-  }
-  out = v;
-  return true;
-}
-
-double LeadingNumber(std::string_view text) {
-  std::string s(text);
-  std::size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  std::size_t j = i;
-  if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-  bool digits = false;
-  while (j < s.size() && s[j] >= '0' && s[j] <= '9') {
-    ++j;
-    digits = true;
-  }
-  if (j < s.size() && s[j] == '.') {
-    ++j;
-    while (j < s.size() && s[j] >= '0' && s[j] <= '9') {
-      ++j;
-      digits = true;
-    }
-  }
-  if (!digits) return 0;
-  if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
-    std::size_t k = j + 1;
-    if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
-    if (k < s.size() && s[k] >= '0' && s[k] <= '9') {
-      while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
-      j = k;
-    }
-  }
-  double v = std::strtod(s.substr(i, j - i).c_str(), nullptr);
-  return std::isfinite(v) ? v : 0;
-}
 
 std::string StripAccessMarks(std::string_view caption) {
   std::string out;
@@ -140,78 +73,7 @@ std::string StripAccessMarks(std::string_view caption) {
 }  // namespace forms_detail
 
 using forms_detail::Lower;
-using forms_detail::ParseNumber;
 using forms_detail::RoundEven;
-
-// ---- Value --------------------------------------------------------------------
-
-Value::Value(long v) {
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
-    v_ = static_cast<double>(v);
-  } else {
-    v_ = static_cast<std::int32_t>(v);
-  }
-}
-
-Value::Value(long long v) {
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
-    v_ = static_cast<double>(v);
-  } else {
-    v_ = static_cast<std::int32_t>(v);
-  }
-}
-
-std::string Value::ToText() const {
-  if (IsEmpty()) return {};
-  if (auto* b = std::get_if<bool>(&v_)) return *b ? "True" : "False";
-  if (auto* i = std::get_if<std::int32_t>(&v_)) return std::to_string(*i);
-  if (auto* d = std::get_if<double>(&v_)) return NumberText(*d);
-  return std::get<std::string>(v_);
-}
-
-double Value::ToDouble() const {
-  if (IsEmpty()) return 0;
-  if (auto* b = std::get_if<bool>(&v_)) return *b ? -1 : 0;
-  if (auto* i = std::get_if<std::int32_t>(&v_)) return *i;
-  if (auto* d = std::get_if<double>(&v_)) return *d;
-  double v = 0;
-  if (!ParseNumber(std::get<std::string>(v_), v)) Raise(runtime::kErrTypeMismatch);
-  return v;
-}
-
-std::int32_t Value::ToLong() const {
-  if (auto* i = std::get_if<std::int32_t>(&v_)) return *i;
-  double v = RoundEven(ToDouble());
-  if (v < -2147483648.0 || v > 2147483647.0) Raise(runtime::kErrOverflow);
-  return static_cast<std::int32_t>(v);
-}
-
-std::int16_t Value::ToInteger() const {
-  double v = RoundEven(ToDouble());
-  if (v < -32768.0 || v > 32767.0) Raise(runtime::kErrOverflow);
-  return static_cast<std::int16_t>(v);
-}
-
-float Value::ToSingle() const {
-  double v = ToDouble();
-  if (std::fabs(v) > std::numeric_limits<float>::max()) Raise(runtime::kErrOverflow);
-  return static_cast<float>(v);
-}
-
-bool Value::ToBool() const {
-  if (auto* b = std::get_if<bool>(&v_)) return *b;
-  if (auto* s = std::get_if<std::string>(&v_)) {
-    std::string t = runtime::Trim(*s);
-    if (runtime::TextEquals(t, "True")) return true;
-    if (runtime::TextEquals(t, "False")) return false;
-  }
-  return ToDouble() != 0;
-}
-
-bool operator==(const Value& a, const Value& b) {
-  if (a.IsNumber() && b.IsNumber()) return a.ToDouble() == b.ToDouble();
-  return a.v_ == b.v_;
-}
 
 // ---- Text metrics ---------------------------------------------------------------
 
@@ -513,6 +375,13 @@ void Control::SetContainer(Control* container) {
   container_ = container;
 }
 
+runtime::ObjectRef Control::Ref() {
+  if (form_ == nullptr) return {};
+  std::shared_ptr<Form> owner = form_->weak_from_this().lock();
+  if (!owner) return {};
+  return runtime::ObjectRef(owner, static_cast<runtime::Object*>(this));
+}
+
 Hwnd Control::hWnd() {
   if (!Has(kCapWindow)) Raise(runtime::kErrPropertyNotSupported);
   if (hwnd_ == 0 && form_ != nullptr && form_->IsLoaded()) {
@@ -628,6 +497,12 @@ bool Control::GetProp(std::string_view n, PropArgs args, Value& out) const {
   } else if (n == "hwnd" && (caps & kCapWindow)) {
     plain();
     out = const_cast<Control*>(this)->hWnd();
+  } else if (n == "parent") {
+    plain();
+    out = form_ != nullptr ? form_->Ref() : runtime::ObjectRef();
+  } else if (n == "container" && (caps & kCapPosition)) {
+    plain();
+    out = container_ != nullptr ? container_->Ref() : (form_ != nullptr ? form_->Ref() : runtime::ObjectRef());
   } else {
     return false;
   }
@@ -639,63 +514,63 @@ bool Control::SetProp(std::string_view n, PropArgs args, const Value& v) {
   auto plain = [&] { NeedArgs(args, 0); };
   if (n == "tag") {
     plain();
-    SetTag(v.ToText());
+    SetTag(runtime::VarCStr(v));
   } else if (n == "visible" && (caps & kCapVisible)) {
     plain();
-    SetVisible(v.ToBool());
+    SetVisible(runtime::VarCBool(v));
   } else if (n == "enabled" && (caps & kCapEnabled)) {
     plain();
-    SetEnabled(v.ToBool());
+    SetEnabled(runtime::VarCBool(v));
   } else if (n == "left" && (caps & kCapPosition)) {
     plain();
-    SetLeft(v.ToSingle());
+    SetLeft(runtime::VarCSng(v));
   } else if (n == "top" && (caps & kCapPosition)) {
     plain();
-    SetTop(v.ToSingle());
+    SetTop(runtime::VarCSng(v));
   } else if (n == "width" && (caps & kCapSize)) {
     plain();
-    SetWidth(v.ToSingle());
+    SetWidth(runtime::VarCSng(v));
   } else if (n == "height" && (caps & kCapSize)) {
     plain();
-    SetHeight(v.ToSingle());
+    SetHeight(runtime::VarCSng(v));
   } else if (n == "tabindex" && (caps & (kCapFocus | kCapTabIndex))) {
     plain();
-    SetTabIndex(v.ToInteger());
+    SetTabIndex(runtime::VarCInt(v));
   } else if (n == "tabstop" && (caps & kCapFocus)) {
     plain();
-    SetTabStop(v.ToBool());
+    SetTabStop(runtime::VarCBool(v));
   } else if (n == "fontname" && (caps & kCapFont)) {
     plain();
-    SetFontName(v.ToText());
+    SetFontName(runtime::VarCStr(v));
   } else if (n == "fontsize" && (caps & kCapFont)) {
     plain();
-    SetFontSize(v.ToSingle());
+    SetFontSize(runtime::VarCSng(v));
   } else if (n == "fontbold" && (caps & kCapFont)) {
     plain();
-    SetFontBold(v.ToBool());
+    SetFontBold(runtime::VarCBool(v));
   } else if (n == "fontitalic" && (caps & kCapFont)) {
     plain();
-    SetFontItalic(v.ToBool());
+    SetFontItalic(runtime::VarCBool(v));
   } else if (n == "fontunderline" && (caps & kCapFont)) {
     plain();
-    SetFontUnderline(v.ToBool());
+    SetFontUnderline(runtime::VarCBool(v));
   } else if (n == "fontstrikethru" && (caps & kCapFont)) {
     plain();
     Font f = font_;
-    f.strikethrough = v.ToBool();
+    f.strikethrough = runtime::VarCBool(v);
     SetFont(f);
   } else if (n == "forecolor" && (caps & kCapColors)) {
     plain();
-    SetForeColor(v.ToLong());
+    SetForeColor(runtime::VarCLng(v));
   } else if (n == "backcolor" && (caps & kCapColors)) {
     plain();
-    SetBackColor(v.ToLong());
+    SetBackColor(runtime::VarCLng(v));
   } else if (n == "tooltiptext" && (caps & kCapToolTip)) {
     plain();
-    SetToolTipText(v.ToText());
+    SetToolTipText(runtime::VarCStr(v));
   } else if (n == "mousepointer" && (caps & kCapMouse)) {
     plain();
-    SetMousePointer(v.ToInteger());
+    SetMousePointer(runtime::VarCInt(v));
   } else {
     return false;
   }
@@ -1072,6 +947,11 @@ void Form::DefineMember(std::string name, std::function<Value()> get,
   members_.emplace_back(Lower(name), MemberAccess{std::move(get), std::move(set)});
 }
 
+runtime::ObjectRef Form::Ref() {
+  std::shared_ptr<Form> self = weak_from_this().lock();
+  return self ? runtime::ObjectRef(self, static_cast<runtime::Object*>(this)) : runtime::ObjectRef();
+}
+
 void Form::SetCaption(std::string_view v) {
   caption_ = std::string(v);
   if (hwnd_ != 0) SetWindowText(hwnd_, caption_);
@@ -1236,7 +1116,11 @@ bool Form::GetProp(std::string_view n, PropArgs args, Value& out) const {
   else if (n == "fontunderline") out = font_.underline;
   else if (n == "hwnd") out = hwnd_;
   else if (n == "icon") out = icon_.handle;
-  else return false;
+  else if (n == "activecontrol") {
+    // No active control: error 91, as reading Nothing's properties would give.
+    if (active_control_ == nullptr) Raise(runtime::kErrObjectVariableNotSet);
+    out = active_control_->Ref();
+  } else return false;
   return true;
 }
 
@@ -1250,26 +1134,26 @@ bool Form::SetProp(std::string_view n, PropArgs args, const Value& v) {
     }
   }
   if (args.size() != 0) return false;
-  if (n == "caption") SetCaption(v.ToText());
-  else if (n == "tag") SetTag(v.ToText());
-  else if (n == "visible") SetVisible(v.ToBool());
-  else if (n == "enabled") SetEnabled(v.ToBool());
-  else if (n == "left") SetLeft(v.ToSingle());
-  else if (n == "top") SetTop(v.ToSingle());
-  else if (n == "width") SetWidth(v.ToSingle());
-  else if (n == "height") SetHeight(v.ToSingle());
-  else if (n == "windowstate") SetWindowState(v.ToInteger());
-  else if (n == "borderstyle") SetBorderStyle(v.ToInteger());
-  else if (n == "keypreview") SetKeyPreview(v.ToBool());
-  else if (n == "controlbox") SetControlBox(v.ToBool());
-  else if (n == "mousepointer") SetMousePointer(v.ToInteger());
-  else if (n == "backcolor") SetBackColor(v.ToLong());
-  else if (n == "forecolor") SetForeColor(v.ToLong());
-  else if (n == "fontname") SetFontName(v.ToText());
-  else if (n == "fontsize") SetFontSize(v.ToSingle());
-  else if (n == "fontbold") SetFontBold(v.ToBool());
-  else if (n == "fontitalic") SetFontItalic(v.ToBool());
-  else if (n == "fontunderline") SetFontUnderline(v.ToBool());
+  if (n == "caption") SetCaption(runtime::VarCStr(v));
+  else if (n == "tag") SetTag(runtime::VarCStr(v));
+  else if (n == "visible") SetVisible(runtime::VarCBool(v));
+  else if (n == "enabled") SetEnabled(runtime::VarCBool(v));
+  else if (n == "left") SetLeft(runtime::VarCSng(v));
+  else if (n == "top") SetTop(runtime::VarCSng(v));
+  else if (n == "width") SetWidth(runtime::VarCSng(v));
+  else if (n == "height") SetHeight(runtime::VarCSng(v));
+  else if (n == "windowstate") SetWindowState(runtime::VarCInt(v));
+  else if (n == "borderstyle") SetBorderStyle(runtime::VarCInt(v));
+  else if (n == "keypreview") SetKeyPreview(runtime::VarCBool(v));
+  else if (n == "controlbox") SetControlBox(runtime::VarCBool(v));
+  else if (n == "mousepointer") SetMousePointer(runtime::VarCInt(v));
+  else if (n == "backcolor") SetBackColor(runtime::VarCLng(v));
+  else if (n == "forecolor") SetForeColor(runtime::VarCLng(v));
+  else if (n == "fontname") SetFontName(runtime::VarCStr(v));
+  else if (n == "fontsize") SetFontSize(runtime::VarCSng(v));
+  else if (n == "fontbold") SetFontBold(runtime::VarCBool(v));
+  else if (n == "fontitalic") SetFontItalic(runtime::VarCBool(v));
+  else if (n == "fontunderline") SetFontUnderline(runtime::VarCBool(v));
   else return false;
   return true;
 }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/loop.h"
+#include "runtime/variant.h"
 
 namespace velto::platform {
 
@@ -128,43 +129,10 @@ inline constexpr std::int32_t kTwipsPerPixel = 15;
 
 // ---- Values read and written by name ------------------------------------------
 
-// A property value: Empty, Boolean, Long, Double or String, converted the way
-// the language converts (numbers from numeric text, booleans as -1/0,
-// non-numeric text to a number raises 13).
-class Value {
- public:
-  Value() = default;
-  Value(bool v) : v_(v) {}
-  Value(int v) : v_(static_cast<std::int32_t>(v)) {}
-  Value(std::int16_t v) : v_(static_cast<std::int32_t>(v)) {}
-  Value(long v);
-  Value(long long v);
-  Value(float v) : v_(static_cast<double>(v)) {}
-  Value(double v) : v_(v) {}
-  Value(const char* v) : v_(std::string(v)) {}
-  Value(std::string v) : v_(std::move(v)) {}
-  Value(std::string_view v) : v_(std::string(v)) {}
-
-  bool IsEmpty() const { return std::holds_alternative<std::monostate>(v_); }
-  bool IsText() const { return std::holds_alternative<std::string>(v_); }
-  bool IsBool() const { return std::holds_alternative<bool>(v_); }
-  bool IsNumber() const {
-    return std::holds_alternative<std::int32_t>(v_) || std::holds_alternative<double>(v_);
-  }
-
-  std::string ToText() const;
-  double ToDouble() const;
-  std::int32_t ToLong() const;
-  std::int16_t ToInteger() const;
-  float ToSingle() const;
-  bool ToBool() const;
-
-  // Same kind and same value (a number never equals a text).
-  friend bool operator==(const Value& a, const Value& b);
-
- private:
-  std::variant<std::monostate, bool, std::int32_t, double, std::string> v_;
-};
+// Property values are the runtime's Variant: numbers from numeric text,
+// booleans as -1/0, a non-numeric text as a number raises 13. Forms and
+// controls are objects a Variant can hold (Form::Ref, Control::Ref).
+using Value = runtime::Variant;
 
 // ---- Fonts and pictures -----------------------------------------------------------
 
@@ -235,12 +203,11 @@ class Event {
 
 using PropArgs = std::span<const std::int32_t>;
 
-class Object {
+class Object : public runtime::Object {
  public:
-  virtual ~Object() = default;
   // The type name as the language's TypeName reports it ("TextBox", or the
   // form's class name).
-  virtual std::string TypeName() const = 0;
+  std::string TypeName() const override = 0;
 
   // Properties read and set by name, ignoring case. Indexed properties
   // (List(i), TextMatrix(r, c) ...) take their indexes. A name the object
@@ -335,6 +302,8 @@ class Control : public Object {
   void SetContainer(Control* container);
   // Window handle (created on first use), 0 for windowless controls.
   Hwnd hWnd();
+  // A reference a Variant can hold; it keeps the form object alive.
+  runtime::ObjectRef Ref();
 
   // Gives the control the focus. Raises 5 when it cannot take it (invisible,
   // disabled, a windowless control, or its form not shown).
@@ -559,6 +528,8 @@ class Form : public Object, public std::enable_shared_from_this<Form> {
   Control* ActiveControl() const { return active_control_; }
   // Window handle of the form (created at load; its caption is published).
   Hwnd hWnd() const { return hwnd_; }
+  // A reference a Variant can hold (Nothing for a form not held by a shared_ptr).
+  runtime::ObjectRef Ref();
 
   // Pops up `menu`'s items and returns when the menu closes; the chosen
   // item's Click runs before it returns. flags/x/y as the language's

@@ -124,6 +124,16 @@ TEST_F(FormsTest, PropertiesByNameReadAndWriteAndRefuseUnknownNames) {
   EXPECT_EQ(t.GetProperty("enabled").ToText(), "False");
   t.SetProperty("FontSize", 12);
   EXPECT_EQ(t.GetProperty("FontSize").ToDouble(), 12);
+
+  // Controls and forms travel in values as object references.
+  Value ref = t.Ref();
+  ASSERT_TRUE(ref.IsObject());
+  EXPECT_EQ(dynamic_cast<TextBox*>(ref.Obj().get()), &t);
+  EXPECT_EQ(runtime::TypeName(ref), "TextBox");
+  EXPECT_EQ(dynamic_cast<Form*>(t.GetProperty("Parent").Obj().get()), form.get());
+  EXPECT_EQ(ErrOf([&] { form->GetProperty("ActiveControl"); }), 91) << "the form is not shown";
+  form->Show();
+  EXPECT_EQ(form->GetProperty("ActiveControl").Obj().get(), &form->fButton(0));
 }
 
 TEST_F(FormsTest, PropertyErrorsFollowTheLanguage) {
@@ -149,14 +159,14 @@ TEST_F(FormsTest, PropertyErrorsFollowTheLanguage) {
       {"font size zero", [&] { t.SetProperty("FontSize", 0); }, 380},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrOf(c.act), c.error) << c.what;
-  EXPECT_EQ(form->fButton(0).GetProperty("Index").ToLong(), 0);
+  EXPECT_EQ(form->fButton(0).GetProperty("Index").ToDouble(), 0);
 }
 
 class MemberForm : public Form {
  public:
   MemberForm() : Form("MemberForm") {
     DefineMember("dInxCancel", [this] { return Value(d_inx_cancel); },
-                 [this](const Value& v) { d_inx_cancel = v.ToInteger(); });
+                 [this](const Value& v) { d_inx_cancel = runtime::VarCInt(v); });
     DefineMember("dReadOnly", [] { return Value("x"); });
   }
   std::int16_t d_inx_cancel = -99;
@@ -167,7 +177,7 @@ TEST_F(FormsTest, FormMembersByNameAndUnloadedFormsRefuseAccess) {
   form->Load();
   form->SetProperty("dinxcancel", 4);
   EXPECT_EQ(form->d_inx_cancel, 4);
-  EXPECT_EQ(form->GetProperty("DINXCANCEL").ToLong(), 4);
+  EXPECT_EQ(form->GetProperty("DINXCANCEL").ToDouble(), 4);
   EXPECT_EQ(ErrOf([&] { form->SetProperty("dReadOnly", 1); }), 380);
   form->SetProperty("Tag", "MsgBxForm|1");
   EXPECT_EQ(form->GetProperty("tag").ToText(), "MsgBxForm|1");
