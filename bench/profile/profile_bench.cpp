@@ -1,0 +1,127 @@
+// Reads and writes of a queue-like INI file: "[Q]" with keys 1..2000 holding
+// 100-character values. Reads of one key come from the parsed-file cache or,
+// with the cache bypassed, from a fresh parse every time; the ratio of the two
+// is printed at the end. Writes are measured on a disk folder and, where
+// there is one, an in-memory folder.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/profile.h"
+#include "runtime/paths.h"
+
+namespace vp = velto::platform;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+constexpr int kKeys = 2000;
+const char* const kQueue = "C:\\q\\queue.ini";
+
+std::string g_root;
+
+std::string Value(int i) {
+  std::string v = "http://example.com/page" + std::to_string(i) + "|";
+  v.resize(100, 'x');
+  return v;
+}
+
+// A fresh prefix under `base` holding the queue file.
+void MakeQueue(const std::string& base) {
+  if (!g_root.empty()) stdfs::remove_all(g_root);
+  std::string tmpl = base + "/velto-profile-bench-XXXXXX";
+  if (!mkdtemp(tmpl.data())) std::abort();
+  g_root = tmpl;
+  velto::runtime::SetPrefix(g_root);
+  stdfs::create_directories(g_root + "/drive_c/q");
+  std::ofstream out(g_root + "/drive_c/q/queue.ini", std::ios::binary);
+  out << "[Main]\r\nMaxNo=|" << kKeys << "\r\n[Q]\r\n";
+  for (int i = 1; i <= kKeys; ++i) out << i << "=" << Value(i) << "\r\n";
+  vp::ProfileClearCache();
+}
+
+std::vector<std::string> Keys() {
+  std::vector<std::string> keys;
+  for (int i = 1; i <= kKeys; ++i) keys.push_back(std::to_string(i));
+  return keys;
+}
+
+void Read(benchmark::State& state, bool cached) {
+  vp::ProfileTesting().bypass_cache = !cached;
+  const auto keys = Keys();
+  std::string out;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto n = vp::GetPrivateProfileStringA("Q", keys[i++ % keys.size()], "*** not found ***", out, 200, kQueue);
+    if (n != 100) state.SkipWithError("wrong value");
+    benchmark::DoNotOptimize(out.data());
+  }
+  vp::ProfileTesting().bypass_cache = false;
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ReadCached(benchmark::State& state) { Read(state, true); }
+void BM_ReadUncached(benchmark::State& state) { Read(state, false); }
+
+// state.range(0): 0 the disk folder of the prefix, 1 an in-memory folder.
+void BM_Write(benchmark::State& state) {
+  const bool memory = state.range(0) == 1;
+  if (memory && !stdfs::is_directory("/dev/shm")) {
+    state.SkipWithError("no /dev/shm");
+    return;
+  }
+  MakeQueue(memory ? "/dev/shm" : stdfs::temp_directory_path().string());
+  const auto keys = Keys();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    // Alternate two values so every write changes the file.
+    std::string v = Value(static_cast<int>(i)) + (i % 2 ? "a" : "b");
+    if (vp::WritePrivateProfileStringA("Q", keys[i % keys.size()], v, kQueue) != 1) state.SkipWithError("write failed");
+    ++i;
+  }
+  state.SetItemsProcessed(state.iterations());
+  MakeQueue(stdfs::temp_directory_path().string());  // back to a settled disk file for the reads
+}
+
+BENCHMARK(BM_ReadCached);
+BENCHMARK(BM_ReadUncached);
+BENCHMARK(BM_Write)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Keeps every run's time per iteration so main can print the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  MakeQueue(stdfs::temp_directory_path().string());
+  // The cache trusts a file on its status alone only once the file has
+  // settled (time stamps move in coarse ticks): let it settle, as a
+  // long-lived settings or queue file is.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(vp::ProfileTesting().settle_ns) +
+                              std::chrono::milliseconds(100));
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto c = reporter.times.find("BM_ReadCached");
+  auto u = reporter.times.find("BM_ReadUncached");
+  if (c != reporter.times.end() && u != reporter.times.end() && c->second > 0)
+    std::printf("cached/uncached read speed ratio: %.1fx (%.2f us vs %.2f us per read)\n", u->second / c->second,
+                c->second / 1000.0, u->second / 1000.0);
+  stdfs::remove_all(g_root);
+  return 0;
+}
