@@ -179,7 +179,10 @@ std::string FullWindowsPath(std::string_view windows_path) {
     rest = p;
     if (rest[0] != '\\') base = CurrentFolder(drive);
   }
-  if (rest.find(':') != std::string::npos) Raise(kErrBadFileNameOrNumber);
+  // Characters no Windows file name may hold (the wildcards "*" and "?" pass
+  // here: patterns are paths too until they reach the file system).
+  for (unsigned char c : rest)
+    if (c < 32 || c == ':' || c == '<' || c == '>' || c == '"' || c == '|') Raise(kErrBadFileNameOrNumber);
 
   std::vector<std::string> parts;
   if (!base.empty()) parts = Components(base);
@@ -218,6 +221,7 @@ char DriveOf(std::string_view full_windows_path) {
 
 std::string ToNative(std::string_view windows_path) {
   std::string full = FullWindowsPath(windows_path);
+  if (full.find_first_of("*?") != std::string::npos) Raise(kErrBadFileNameOrNumber);
   std::string out = DriveRoot(full[0]);
   for (const auto& comp : Components(full)) {
     std::string on_disk = FindOnDisk(out, comp);

@@ -27,12 +27,14 @@ void SetPrefix(std::string_view native_folder);
 // ".." components are applied (".." never climbs above the drive root), and
 // repeated separators collapse. A trailing "\" is kept. The drive letter is
 // upper-cased; the other components keep their spelling. UNC ("\\server\x")
-// and device ("\\?\", "\\.\") forms raise error 52, an empty path error 52.
+// and device ("\\?\", "\\.\") forms raise error 52, and so do an empty path
+// and control characters or any of : < > " | inside the path.
 std::string FullWindowsPath(std::string_view windows_path);
 
 // Windows path to native path. Relative forms are resolved first
 // (FullWindowsPath). Existing components take their on-disk spelling; the rest
-// stay as written. A drive other than C: and Z: raises error 68.
+// stay as written. A drive other than C: and Z: raises error 68, a wildcard
+// ("*", "?") error 52.
 std::string ToNative(std::string_view windows_path);
 
 // Native absolute path to Windows path ("/tmp/x" -> "Z:\tmp\x",

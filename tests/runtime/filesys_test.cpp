@@ -95,6 +95,9 @@ TEST_F(FileSysTest, DirWithoutArgumentContinuesAndThenRaises) {
   ChDir("C:\\D");
   EXPECT_EQ(DirAll("*.txt"), (Names{"A.TXT", "b.txt"}));
   EXPECT_EQ(ErrorOf([] { Dir("E:\\*.*"); }), kErrDeviceUnavailable);
+  // The name check of the file openers relies on Dir refusing bad names.
+  EXPECT_EQ(ErrorOf([] { Dir("C:\\d\\a|b.txt", vbHidden | vbSystem); }), kErrBadFileNameOrNumber);
+  EXPECT_EQ(ErrorOf([] { Dir("C:\\d*\\a.txt"); }), kErrBadFileNameOrNumber);
 }
 
 TEST_F(FileSysTest, AttributesFollowTheFileSystem) {

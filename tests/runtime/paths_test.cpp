@@ -74,6 +74,12 @@ TEST_F(PathsTest, UnmappedDrivesAndForeignFormsRaise) {
       {"", kErrBadFileNameOrNumber},
       {"1:\\x", kErrBadFileNameOrNumber},
       {"C:\\a:b", kErrBadFileNameOrNumber},
+      {"C:\\a|b", kErrBadFileNameOrNumber},
+      {"C:\\a<b>", kErrBadFileNameOrNumber},
+      {"C:\\a\"b", kErrBadFileNameOrNumber},
+      {"C:\\a\tb", kErrBadFileNameOrNumber},
+      {"C:\\a*.txt", kErrBadFileNameOrNumber},
+      {"C:\\d?r\\x", kErrBadFileNameOrNumber},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { ToNative(c.path); }), c.error) << c.path;
 }
