@@ -197,6 +197,23 @@ void TextBox::Undo() {
   ApplyText(before.text);
 }
 
+LResult TextBox::WindowMessage(std::uint32_t msg, WParam wparam, LParam lparam) {
+  switch (msg) {
+    case EM_CANUNDO:
+      return CanUndo() ? 1 : 0;
+    case EM_UNDO: {
+      bool could = CanUndo();
+      Undo();
+      return could ? 1 : 0;
+    }
+    case EM_EMPTYUNDOBUFFER:
+      EmptyUndo();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
 bool TextBox::DefaultKeyDown(std::int16_t key, std::int16_t shift) {
   const auto len = static_cast<std::int32_t>(text_.size());
   const bool extend = (shift & vbShiftMask) != 0;

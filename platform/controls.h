@@ -16,6 +16,11 @@
 
 namespace velto::platform {
 
+// Edit-control messages a text box's window answers.
+inline constexpr std::uint32_t EM_CANUNDO = 0x00C6;
+inline constexpr std::uint32_t EM_UNDO = 0x00C7;
+inline constexpr std::uint32_t EM_EMPTYUNDOBUFFER = 0x00CD;
+
 // Colours the controls start with.
 inline constexpr std::int32_t kColorWindow = static_cast<std::int32_t>(0x80000005u);
 inline constexpr std::int32_t kColorWindowText = static_cast<std::int32_t>(0x80000008u);
@@ -91,6 +96,7 @@ class TextBox : public Control {
   void EmptyUndo() { undo_.reset(); }
   bool CanUndo() const { return undo_.has_value(); }
   Event<> Change;
+  LResult WindowMessage(std::uint32_t msg, WParam wparam, LParam lparam) override;
 
   bool DefaultKeyDown(std::int16_t key_code, std::int16_t shift) override;
   void DefaultKeyPress(std::int16_t key_ascii) override;

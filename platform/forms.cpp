@@ -385,7 +385,14 @@ runtime::ObjectRef Control::Ref() {
 Hwnd Control::hWnd() {
   if (!Has(kCapWindow)) Raise(runtime::kErrPropertyNotSupported);
   if (hwnd_ == 0 && form_ != nullptr && form_->IsLoaded()) {
-    hwnd_ = CreateWindow("Thunder" + TypeName(), {}, {}, form_->hWnd());
+    std::weak_ptr<int> life = life_;
+    hwnd_ = CreateWindow("Thunder" + TypeName(), {},
+                         [this, life](Hwnd h, std::uint32_t msg, WParam w, LParam l) -> LResult {
+                           if (life.expired()) return DefWindowProc(h, msg, w, l);
+                           if (msg == WM_CLOSE || msg == WM_DESTROY) return DefWindowProc(h, msg, w, l);
+                           return WindowMessage(msg, w, l);
+                         },
+                         form_->hWnd());
   }
   return hwnd_;
 }
@@ -813,6 +820,10 @@ bool Form::Unload(std::int16_t mode) {
   for (auto& c : controls_) {
     c->OnUnload();
     c->loaded_ = false;
+    if (c->hwnd_ != 0) {
+      DestroyWindow(c->hwnd_);
+      c->hwnd_ = 0;
+    }
   }
   state_ = State::kGone;
   if (hwnd_ != 0) {
@@ -1245,7 +1256,10 @@ FormsBackend& Backend() {
   return b != nullptr ? *b : HeadlessBackend::Instance();
 }
 
-void SetFormsBackend(FormsBackend* backend) { T().backend = backend; }
+void SetFormsBackend(FormsBackend* backend) {
+  T().backend = backend;
+  SetLoopBackend(backend != nullptr ? backend->LoopPart() : nullptr);
+}
 
 // ---- Tests ---------------------------------------------------------------------------------
 
@@ -1272,7 +1286,7 @@ void ResetFormsForTest() {
   t.modal_stack.clear();
   t.app_title.clear();
   t.screen.Reset();
-  t.backend = nullptr;
+  if (t.backend != nullptr) SetFormsBackend(nullptr);
   t.close_handler_installed = false;
   HeadlessBackend::Instance().Reset();
 }

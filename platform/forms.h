@@ -333,6 +333,9 @@ class Control : public Object {
   // box, moving in a list, pressing a button); returns true when it used it.
   virtual bool DefaultKeyDown(std::int16_t key_code, std::int16_t shift) { return false; }
   virtual void DefaultKeyPress(std::int16_t key_ascii) {}
+  // Messages sent to the control's window (SendMessage on hWnd).
+  virtual LResult WindowMessage(std::uint32_t msg, WParam wparam, LParam lparam) { return 0; }
+
   // What a user's click does to the control (a check box toggles ...);
   // true when the caller still has to raise Click, false when the control
   // raised it itself (or raises none).
@@ -814,11 +817,14 @@ class FormsBackend {
   // The chosen file, or nullopt for Cancel.
   virtual std::optional<std::string> ChooseFile(const FileDialogRequest& request) = 0;
   virtual std::optional<Font> ChooseFont(const Font& current, std::int32_t flags) = 0;
+  // The loop's wait, when the display needs its own (nullptr: the loop's default).
+  virtual LoopBackend* LoopPart() { return nullptr; }
 };
 
 // The backend in use (the headless one unless another was installed).
 FormsBackend& Backend();
-// Installs `backend` (not owned); nullptr restores the headless backend.
+// Installs `backend` (not owned) and its loop part; nullptr restores the
+// headless backend.
 void SetFormsBackend(FormsBackend* backend);
 
 // ---- Tests -------------------------------------------------------------------------------

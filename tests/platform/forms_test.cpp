@@ -368,7 +368,13 @@ TEST_F(FormsTest, TextBoxEditingHonoursLockedMaxLengthAndUndo) {
   EXPECT_EQ(t.Text(), "ac");
   t.Undo();
   EXPECT_EQ(t.Text(), "aXc");
-  t.EmptyUndo();
+  // The same through the window, as edit-control messages.
+  ASSERT_EQ(SendMessage(t.hWnd(), EM_CANUNDO), 1);
+  SendMessage(t.hWnd(), EM_UNDO);
+  EXPECT_EQ(t.Text(), "ac");
+  SendMessage(t.hWnd(), EM_UNDO);
+  SendMessage(t.hWnd(), EM_EMPTYUNDOBUFFER);
+  EXPECT_EQ(SendMessage(t.hWnd(), EM_CANUNDO), 0);
   t.Undo();
   EXPECT_EQ(t.Text(), "aXc");
 
