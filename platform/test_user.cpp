@@ -124,6 +124,50 @@ std::int16_t CharForKey(std::int16_t code, std::int16_t shift) {
   return 0;
 }
 
+// The access key of a caption: the letter after a single "&", lower case; 0 for none.
+unsigned char AccessKey(std::string_view caption) {
+  for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return runtime::LowerChar(static_cast<unsigned char>(caption[i + 1]));
+  }
+  return 0;
+}
+
+std::string CaptionOf(Control& c) {
+  if (auto* b = dynamic_cast<CommandButton*>(&c)) return b->Caption();
+  if (auto* b = dynamic_cast<CheckBox*>(&c)) return b->Caption();
+  if (auto* b = dynamic_cast<OptionButton*>(&c)) return b->Caption();
+  if (auto* b = dynamic_cast<Label*>(&c)) return b->Caption();
+  if (auto* b = dynamic_cast<Frame*>(&c)) return b->Caption();
+  return {};
+}
+
+// Alt+letter: the control whose caption has that access key acts as clicked;
+// a label or frame passes the focus to the next control in tab order.
+void Accelerate(Form& form, std::int16_t code) {
+  if (code < '0' || code > 'Z') return;
+  unsigned char letter = runtime::LowerChar(static_cast<unsigned char>(code));
+  for (Control* c : form.Controls()) {
+    if (!c->IsLoaded() || !c->EffectiveVisible() || !c->EffectiveEnabled()) continue;
+    if (AccessKey(CaptionOf(*c)) != letter) continue;
+    if (dynamic_cast<Label*>(c) != nullptr || dynamic_cast<Frame*>(c) != nullptr) {
+      for (Control* next : form.TabOrder()) {
+        if (next->TabIndex() > c->TabIndex() && next->CanTakeFocus()) {
+          next->SetFocus();
+          return;
+        }
+      }
+      return;
+    }
+    TestUser().Click(*c);
+    return;
+  }
+}
+
 // Presses the key for `code`; `typed` is the character when the key came
 // from a typed character (it may lie outside the key table, as 1252 letters do).
 void Press(std::int16_t code, std::int16_t shift, std::int16_t typed);
@@ -398,6 +442,7 @@ void Press(std::int16_t code, std::int16_t shift, std::int16_t typed) {
     if (control == nullptr || form->KeyPreview()) form->Form_KeyDown(key_code, shift);
     if (key_code != 0 && control_alive()) control->KeyDown.Fire(control->Index(), key_code, shift);
     if (key_code != 0 && control_alive()) control->DefaultKeyDown(key_code, shift);
+    if (key_code != 0 && (shift & vbAltMask) != 0 && form->IsLoaded()) Accelerate(*form, key_code);
   }
   // KeyPress, for keys that give a character.
   std::int16_t ascii = typed != 0 ? typed : CharForKey(code, shift);

@@ -104,7 +104,9 @@ class TestUser {
   // One key: KeyDown (the form first with KeyPreview), KeyPress when the key
   // gives a character, KeyUp. Tab and Shift+Tab move the focus; Enter presses
   // the focused command button, else the Default button; Esc presses the
-  // Cancel button. These three raise no key events when they act.
+  // Cancel button. These three raise no key events when they act. Alt+letter
+  // (after its KeyDown) acts on the button, check box or option button whose
+  // caption has that access key, or focuses what follows such a label.
   void PressKey(std::int16_t key_code, std::int16_t shift = 0);
   // A click: the focus (when the control takes it), MouseDown, MouseUp, Click.
   void Click(Control& control, std::int16_t shift = 0);

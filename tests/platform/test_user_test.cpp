@@ -234,6 +234,34 @@ TEST_F(TestUserTest, EnterPressesTheDefaultButtonAndEscTheCancelButton) {
   EXPECT_THROW(user_.Click(form->fOK), TestUserError) << "a disabled button cannot be clicked";
 }
 
+TEST_F(TestUserTest, AltWithAnAccessKeyActsOnThatControl) {
+  class AccessForm : public Form {
+   public:
+    AccessForm() : Form("AccessForm") {
+      fName.SetCaption("&Name:");
+      fSave.SetCaption("Save && &Close");
+      fSave.Click = [this] { ++saved; };
+      fKeep.SetCaption("&Keep");
+    }
+    TextBox& fFirst = Add<TextBox>("fFirst");
+    Label& fName = Add<Label>("fName");
+    TextBox& fText = Add<TextBox>("fText");
+    CommandButton& fSave = Add<CommandButton>("fSave");
+    CheckBox& fKeep = Add<CheckBox>("fKeep");
+    int saved = 0;
+  };
+  auto form = NewForm<AccessForm>();
+  form->Show();
+  user_.Keys("%s");
+  EXPECT_EQ(form->saved, 0) << "an escaped && marks no access key";
+  user_.Keys("%c%k");
+  EXPECT_EQ(form->saved, 1);
+  EXPECT_EQ(form->fKeep.Value(), 1);
+  user_.Keys("%n");
+  EXPECT_EQ(form->ActiveControl(), &form->fText) << "a label passes the focus on";
+  EXPECT_EQ(form->fText.Text(), "") << "Alt keys type nothing";
+}
+
 class MenuForm : public Form {
  public:
   MenuForm() : Form("MenuForm") {
