@@ -8,6 +8,7 @@
 
 #include "common/host_hooks.h"
 #include "common/txt.h"
+#include "platform/forms.h"
 #include "runtime/convert.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
@@ -420,6 +421,22 @@ void CHUNK_Put(std::int32_t n, std::string& text_INOUT, std::string_view value) 
   CHUNK_PutX(n, text_INOUT, kBar, CHUNK_NoExclude, value);
 }
 
+std::string CHUNK_GetFrmTag(std::int32_t n, const platform::Form& frm) { return CHUNK_Get(n, frm.Tag()); }
+
+std::string CHUNK_GetObjTag(std::int32_t n, const platform::Object& obj) {
+  return CHUNK_Get(n, obj.GetProperty("Tag").ToText());
+}
+
+double CHUNK_GetObjTagN(std::int32_t n, const platform::Object& obj) {
+  return TXT_Val(CHUNK_GetObjTag(n, obj));
+}
+
+void CHUNK_PutObjTag(std::int32_t n, platform::Object& obj, std::string_view value) {
+  std::string tag = obj.GetProperty("Tag").ToText();
+  CHUNK_Put(n, tag, value);
+  obj.SetProperty("Tag", runtime::Variant(tag));
+}
+
 // --- Typed splits and joins -----------------------------------------------------
 
 void CHUNK_Split(std::string_view text, VbArray<std::string>& chunks_OUT, std::int32_t lbound,
@@ -477,6 +494,14 @@ void CHUNK_SplitL(std::string_view text, VbArray<std::int32_t>& values_OUT, std:
 
 void CHUNK_SplitSng(std::string_view text, VbArray<float>& values_OUT, std::int32_t lbound) {
   SplitTyped(text, values_OUT, lbound, [](const std::string& c) { return runtime::CSng(TXT_Val(c)); });
+}
+
+void CHUNK_SplitV(std::string_view text, VbArray<runtime::Variant>& values_OUT, std::int32_t lbound) {
+  SplitTyped(text, values_OUT, lbound, [](const std::string& c) {
+    // Decimal numbers only: the hexadecimal and octal forms stay text.
+    if (c.find('&') == std::string::npos && runtime::IsNumeric(c)) return runtime::Variant(runtime::CDbl(c));
+    return runtime::Variant(c);
+  });
 }
 
 void CHUNK_MinMaxI(std::string_view text, std::int16_t& min_OUT, std::int16_t& max_OUT) {

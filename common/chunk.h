@@ -17,8 +17,14 @@
 #include <string_view>
 
 #include "common/vbtypes.h"
+#include "runtime/variant.h"
 
 namespace velto {
+
+namespace platform {
+class Form;
+class Object;
+}  // namespace platform
 
 // The exclude argument that selects plain mode.
 inline constexpr std::string_view CHUNK_NoExclude = "Do not exclude any part";
@@ -93,9 +99,17 @@ std::int32_t CHUNK_NumBefore(std::int32_t n, std::string_view text, std::string_
 std::int32_t CHUNK_NumAfterLast(std::int32_t n, std::string_view text, std::string_view sep,
                                 VbBool case_flag);
 
+// Chunk n of a form's Tag, and of the Tag property of any object read by
+// name (an object without one raises 438).
+std::string CHUNK_GetFrmTag(std::int32_t n, const platform::Form& frm);
+std::string CHUNK_GetObjTag(std::int32_t n, const platform::Object& obj);
+double CHUNK_GetObjTagN(std::int32_t n, const platform::Object& obj);
+
 // Sets chunk n (adding empty chunks until it exists) and joins again, so the
 // trailer is computed afresh. n below 1 changes nothing.
 void CHUNK_Put(std::int32_t n, std::string& text_INOUT, std::string_view value);
+// Reads the object's Tag by name, puts chunk n and writes the Tag back.
+void CHUNK_PutObjTag(std::int32_t n, platform::Object& obj, std::string_view value);
 void CHUNK_PutX(std::int32_t n, std::string& text_INOUT, std::string_view sep,
                 std::string_view exclude, std::string_view value);
 
@@ -109,6 +123,9 @@ void CHUNK_SplitI(std::string_view text, VbArray<std::int16_t>& values_OUT, std:
 void CHUNK_SplitL(std::string_view text, VbArray<std::int32_t>& values_OUT, std::int32_t lbound,
                   bool fast = false);
 void CHUNK_SplitSng(std::string_view text, VbArray<float>& values_OUT, std::int32_t lbound);
+// A chunk that is a decimal number (optional sign, exponent and surrounding
+// spaces) becomes a Double; every other chunk stays text.
+void CHUNK_SplitV(std::string_view text, VbArray<runtime::Variant>& values_OUT, std::int32_t lbound);
 // Smallest and largest of the 16-bit values of the list; both 0 for the empty list.
 void CHUNK_MinMaxI(std::string_view text, std::int16_t& min_OUT, std::int16_t& max_OUT);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/host_hooks.h"
+#include "platform/forms.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
@@ -264,6 +265,29 @@ TEST(ChunkPut, SetsChunkAndRecomputesTrailer) {
   EXPECT_THAT(Split(br, "|", "{}"), ElementsAre("a", "x}y"));
 }
 
+// An object without a Tag property.
+class NoTagObject : public platform::Object {
+ public:
+  std::string TypeName() const override { return "NoTag"; }
+
+ protected:
+  bool GetProp(std::string_view, platform::PropArgs, platform::Value&) const override { return false; }
+  bool SetProp(std::string_view, platform::PropArgs, const platform::Value&) override { return false; }
+};
+
+TEST(ChunkTags, FormAndObjectTags) {
+  auto frm = std::make_shared<platform::Form>("frmChunkTags");
+  frm->SetTag("BLOCKSSETFRM|12.5|x");
+  EXPECT_EQ(CHUNK_GetFrmTag(1, *frm), "BLOCKSSETFRM");
+  EXPECT_EQ(CHUNK_GetObjTag(3, *frm), "x");
+  EXPECT_EQ(CHUNK_GetObjTagN(2, *frm), 12.5);
+  CHUNK_PutObjTag(5, *frm, "a|b");
+  EXPECT_THAT(Split(frm->Tag()), ElementsAre("BLOCKSSETFRM", "12.5", "x", "", "a|b"));
+  NoTagObject none;
+  EXPECT_EQ(ErrorOf([&] { CHUNK_GetObjTag(1, none); }), 438);
+  EXPECT_EQ(ErrorOf([&] { CHUNK_PutObjTag(1, none, "v"); }), 438);
+}
+
 // ---------------------------------------------------------------------------
 // Typed splits and joins.
 
@@ -290,6 +314,15 @@ TEST(ChunkTyped, ConvertsChunksRoundingHalfToEven) {
   VbArray<float> singles;
   CHUNK_SplitSng("1.5|-2", singles, 0);
   EXPECT_THAT(singles.Items(), ElementsAre(1.5f, -2.0f));
+
+  VbArray<runtime::Variant> values;
+  CHUNK_SplitV(" 1.5 |-2e3|abc||&H10|12x", values, 1);
+  ASSERT_EQ(values.Count(), 6);
+  EXPECT_EQ(values(1).VarType(), runtime::vbDouble);
+  EXPECT_EQ(values(1).ToDouble(), 1.5);
+  EXPECT_EQ(values(2).ToDouble(), -2000);
+  for (std::int32_t i : {3, 4, 5, 6}) EXPECT_EQ(values(i).VarType(), runtime::vbString) << i;
+  EXPECT_EQ(values(5).Text(), "&H10");
 
   EXPECT_EQ(CHUNK_JoinI(VbArray<std::int16_t>(0, {1, -2, 3}), 1), "-2|3");
   EXPECT_EQ(CHUNK_JoinL(VbArray<std::int32_t>(1, {2147483647, 0}), 1), "2147483647|0");
