@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/ini.h"
 #include "runtime/text.h"
 
 namespace velto {
@@ -77,6 +78,15 @@ MediaTypeRules& DCS_MediaTypeRules() {
 }
 
 void DCS_LoadMediaTypes(const MediaTypeIniReader& read) { DCS_MediaTypeRules() = BuildMediaTypeRules(read); }
+
+void DCS_LoadMediaTypes(const std::string& req_queue_path) {
+  DCS_LoadMediaTypes([&](const std::string& section, const std::string& key) -> std::optional<std::string> {
+    // Missing-entry mode 1 answers the not-found marker instead of a message.
+    std::string value = INI_GetV(section, key, req_queue_path, 1);
+    if (value == INI_NotFound) return std::nullopt;
+    return value;
+  });
+}
 
 bool DCS_MediaTypeAllowed(const MediaTypeRules& rules, std::string_view content_type) {
   std::string_view major;

@@ -26,7 +26,9 @@ using MediaTypeIniReader =
 // listed type and one per listed subtype). Missing settings allow downloads.
 MediaTypeRules BuildMediaTypeRules(const MediaTypeIniReader& read);
 
-// Loads the rules of the process once at start-up.
+// Loads the rules of the process once at start-up, from the request queue
+// file (DC_ReqURL.ini) or from another reader of the same entries.
+void DCS_LoadMediaTypes(const std::string& req_queue_path);
 void DCS_LoadMediaTypes(const MediaTypeIniReader& read);
 // The rules of the process (everything allowed until loaded).
 MediaTypeRules& DCS_MediaTypeRules();

@@ -1,7 +1,13 @@
 #include "fetcher/media_types.h"
 
+#include "runtime/paths.h"
+
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -66,6 +72,18 @@ TEST(MediaTypes, ListedTypesWithoutExceptions) {
   // differs from image's flag, so png is an exception.
   EXPECT_EQ(rules.types.size(), 1u);
   Expect(rules, {{"image/gif", true}, {"image/png", false}, {"text/html", false}, {"", false}});
+}
+
+TEST(MediaTypes, LoadedFromTheRequestQueueFile) {
+  char templ[] = "/tmp/velto_media_XXXXXX";
+  ASSERT_NE(::mkdtemp(templ), nullptr);
+  const std::string native = std::string(templ) + "/DC_ReqURL.ini";
+  std::ofstream(native, std::ios::binary) << "[Media Types Dflt]\r\ndownload=False\r\nCDSTypes=text\r\n"
+                                             "[text]\r\ndownload=True\r\n";
+  DCS_LoadMediaTypes(runtime::ToWindows(native));
+  Expect(DCS_MediaTypeRules(), {{"text/html", true}, {"image/gif", false}});
+  DCS_MediaTypeRules() = MediaTypeRules();
+  std::filesystem::remove_all(templ);
 }
 
 }  // namespace
