@@ -201,7 +201,9 @@ TEST_F(RealProxyTest, MicrosocksWithUserAndPassword) {
     parms.SocksPassword_IN = c.password;
     const Outcome o = Fetch(OriginUrl("127.0.0.1", "/via/microsocks"), &parms);
     EXPECT_EQ(o.why, c.why) << c.name;
-    if (c.why == -1) EXPECT_EQ(o.body, "/via/microsocks");
+    if (c.why == -1) {
+      EXPECT_EQ(o.body, "/via/microsocks");
+    }
   }
 }
 
