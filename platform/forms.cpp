@@ -741,7 +741,11 @@ void Form::Load() {
 void Form::Show(std::int16_t modal) {
   if (state_ == State::kGone) Raise(kErrObjectUnloaded);
   if (modal != vbModeless && visible_) Raise(kErrFormAlreadyShown);
-  if (modal == vbModeless && !visible_ && !T().modal_stack.empty()) Raise(kErrModelessWhileModal);
+  if (modal == vbModeless && !visible_) {
+    for (Form* m : T().modal_stack) {
+      if (m != this && m->visible_) Raise(kErrModelessWhileModal);
+    }
+  }
   Load();
   if (!IsLoaded()) return;  // unloaded by its own Form_Load
   std::shared_ptr<Form> keep = weak_from_this().lock();
@@ -749,6 +753,12 @@ void Form::Show(std::int16_t modal) {
     visible_ = true;
     T().z_order.push_back(this);
     Backend().FormShown(*this);
+    if (!shown_once_) {
+      // The first show sizes the form: Resize comes before Activate.
+      shown_once_ = true;
+      Form_Resize();
+      if (!IsLoaded() || !visible_) return;
+    }
   } else {
     ZOrder(0);
   }
@@ -767,7 +777,8 @@ void Form::Show(std::int16_t modal) {
       stack.erase(std::remove(stack.begin(), stack.end(), form), stack.end());
     }
   } guard(this);
-  Backend().RunModal(*this, [this] { return !IsLoaded() || !visible_; });
+  const std::uint64_t shown_at = hide_count_;
+  Backend().RunModal(*this, [this, shown_at] { return !IsLoaded() || hide_count_ != shown_at; });
 }
 
 void Form::Hide() {
@@ -783,6 +794,7 @@ void Form::SetVisible(bool v) {
   }
   if (!visible_) return;
   visible_ = false;
+  ++hide_count_;
   auto& z = T().z_order;
   z.erase(std::remove(z.begin(), z.end(), this), z.end());
   Backend().FormHidden(*this);
@@ -810,6 +822,7 @@ bool Form::Unload(std::int16_t mode) {
   if (cancel != 0) return false;
 
   // Hidden without Deactivate, then every control leaves.
+  ++hide_count_;
   if (visible_) {
     visible_ = false;
     auto& z = T().z_order;

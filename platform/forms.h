@@ -462,8 +462,8 @@ class Form : public Object, public std::enable_shared_from_this<Form> {
   // Loads the form (Form_Load) unless it is loaded. A gone form raises 364.
   void Load();
   // Loads when needed and shows; vbModal runs a nested loop until the form
-  // is hidden or unloaded. Modeless show while a modal form is up raises 401;
-  // modal show of a visible form raises 400.
+  // is hidden or unloaded. Modeless show while another modal form is shown
+  // raises 401; modal show of a visible form raises 400.
   void Show(std::int16_t modal = vbModeless);
   void Hide();
   // Unloads with QueryUnload (mode) and Unload; false when either cancelled.
@@ -648,6 +648,10 @@ class Form : public Object, public std::enable_shared_from_this<Form> {
   Font font_;
   Hwnd hwnd_ = 0;
   int modal_depth_ = 0;
+  // Counts hides and unloads: a modal display ends at the next one, even
+  // when the form is shown again at once (modeless) in the same handler.
+  std::uint64_t hide_count_ = 0;
+  bool shown_once_ = false;
   bool in_unload_ = false;
 };
 

@@ -75,6 +75,7 @@ class DialogForm : public Form {
     Hide();
   }
   void Form_Activate() override { log_->push_back(Caption() + " activate"); }
+  void Form_Resize() override { log_->push_back(Caption() + " resize"); }
   void Form_QueryUnload(std::int16_t& cancel, std::int16_t mode) override {
     log_->push_back(Caption() + " query " + std::to_string(mode));
     if (mode == vbFormControlMenu) {
@@ -112,8 +113,9 @@ TEST_F(TestUserTest, NestedModalFormsResumeTheOuterOne) {
   EXPECT_FALSE(outer->Visible());
   EXPECT_TRUE(outer->IsLoaded()) << "hidden, not unloaded";
   EXPECT_EQ(TopModalForm(), nullptr);
-  EXPECT_EQ(log, (std::vector<std::string>{"outer activate", "outer acts", "inner activate",
-                                           "outer activate", "outer resumes", "shown"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"outer resize", "outer activate", "outer acts",
+                                           "inner resize", "inner activate", "outer activate",
+                                           "outer resumes", "shown"}));
   EXPECT_EQ(user_.PendingAnswers(), 0u);
 }
 
@@ -139,6 +141,25 @@ TEST_F(TestUserTest, ModalRulesAndTheHeadlessDefault) {
   ASSERT_EQ(user_.Notices().size(), 1u);
   EXPECT_NE(user_.Notices()[0].find("no answer"), std::string::npos);
   EXPECT_EQ(Screen().ActiveForm(), main.get()) << "the main form is active again";
+}
+
+TEST_F(TestUserTest, HidingEndsTheModalDisplayEvenWhenShownAgainAtOnce) {
+  // A dialog that stays on screen after a button press: hidden (which ends
+  // its modal display) and shown again modeless in the same handler.
+  std::vector<std::string> log;
+  auto dialog = NewForm<DialogForm>("stays", &log);
+  dialog->fOK.Click = [&] {
+    dialog->result = 1;
+    dialog->Hide();
+    dialog->Show();
+  };
+  user_.Answer("OK");
+  dialog->Show(vbModal);
+  EXPECT_EQ(dialog->result, 1);
+  EXPECT_TRUE(dialog->Visible());
+  EXPECT_FALSE(dialog->IsModal());
+  EXPECT_EQ(TopModalForm(), nullptr);
+  EXPECT_EQ(user_.Notices().size(), 0u);
 }
 
 TEST_F(TestUserTest, AWaitAnswerLetsTimersCloseTheModalForm) {
