@@ -1,99 +1,673 @@
 #include "platform/window.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "platform/process.h"
+#include "runtime/paths.h"
+#include "runtime/text.h"
 
 namespace velto::platform {
 namespace {
-struct Window {
-  std::string class_name, caption, tag;
-  WindowProc proc;
-  Hwnd parent = 0;
-};
-std::map<Hwnd, Window>& Windows() {
-  static std::map<Hwnd, Window> windows;
-  return windows;
-}
-Hwnd g_next = 1;
-Window* Find(Hwnd h) {
-  auto it = Windows().find(h);
-  return it == Windows().end() ? nullptr : &it->second;
-}
-}  // namespace
 
-Hwnd CreateWindow(std::string_view class_name, std::string_view caption, WindowProc proc, Hwnd parent) {
-  Hwnd h = g_next++;
-  Windows()[h] = Window{std::string(class_name), std::string(caption), {}, std::move(proc), parent};
+// ---- The run folder ---------------------------------------------------------
+//
+// <prefix>/run/windows/w-<pid>-<instance>-<hwnd>-<seq>.win
+//     one entry per published window, exclusively flocked by its owner for the
+//     window's life. A new entry is written under a ".tmp-" name, locked, then
+//     renamed into place, so a reader never sees an unlocked live entry. A
+//     caption change writes a new entry (next seq) before removing the old one,
+//     and the owner always removes an entry's name before it lets the lock go:
+//     a reader that can take the lock of an entry whose name still exists has
+//     found the entry of a dead process, and removes it (names are never
+//     reused, so that removal cannot hit a live entry).
+// <prefix>/run/windows/captions/<hash>.lock
+//     one per caption: every published window holds a shared lock on its
+//     caption's file, a window that must be unique an exclusive one taken
+//     without waiting, so of several processes racing for a caption exactly
+//     one wins.
+// <prefix>/run/inbox/<pid>-<instance>
+//     the FIFO through which other processes post messages to this one's
+//     windows; fixed-size records, each written in one write (atomic).
+
+constexpr std::size_t kMaxEntryBytes = 16 * 1024;
+constexpr std::uint32_t kInboxMagic = 0x56574d31;  // "VWM1"
+
+struct InboxRecord {
+  std::uint32_t magic;
+  std::uint32_t msg;
+  std::int32_t hwnd;
+  std::int32_t sender_pid;
+  std::uint64_t wparam;
+  std::int64_t lparam;
+};
+static_assert(sizeof(InboxRecord) == 32);
+
+std::string RunFolder() { return runtime::Prefix() + "/run"; }
+std::string WindowsFolder() { return RunFolder() + "/windows"; }
+std::string CaptionsFolder() { return WindowsFolder() + "/captions"; }
+std::string InboxFolder() { return RunFolder() + "/inbox"; }
+
+void MakeFolders() {
+  for (const std::string& dir : {runtime::Prefix(), RunFolder(), WindowsFolder(), CaptionsFolder(),
+                                 InboxFolder()}) {
+    ::mkdir(dir.c_str(), 0700);
+  }
+}
+
+std::string Hex(std::uint64_t v) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+std::string InboxPath(std::int32_t pid, std::uint64_t instance) {
+  return InboxFolder() + "/" + std::to_string(pid) + "-" + Hex(instance);
+}
+
+std::uint64_t CaptionHash(std::string_view caption) {
+  std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : caption) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
   return h;
 }
-Hwnd CreateUniqueCaptionWindow(std::string_view class_name, std::string_view caption, WindowProc proc) {
-  if (FindWindow({}, caption) != 0) return 0;
-  return CreateWindow(class_name, caption, std::move(proc));
+
+std::string CaptionLockPath(std::string_view caption) {
+  return CaptionsFolder() + "/" + Hex(CaptionHash(caption)) + ".lock";
 }
-bool ClaimUniqueCaption(Hwnd hwnd, std::string_view caption) {
-  if (FindWindow({}, caption) != 0) return false;
-  return SetWindowText(hwnd, caption);
+
+// Captions may hold any byte; the entry keeps them %-escaped on one line.
+std::string Escape(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == '%' || c == 0x7f) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
-bool DestroyWindow(Hwnd hwnd) { return Windows().erase(hwnd) > 0; }
-bool IsWindow(Hwnd hwnd) { return Find(hwnd) != nullptr; }
-bool IsOwnWindow(Hwnd hwnd) { return Find(hwnd) != nullptr; }
-std::string GetWindowText(Hwnd hwnd) { auto* w = Find(hwnd); return w ? w->caption : std::string(); }
-bool SetWindowText(Hwnd hwnd, std::string_view caption) {
-  auto* w = Find(hwnd);
-  if (!w) return false;
-  w->caption = caption;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string Unescape(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+struct Entry {
+  WindowEntryInfo info;
+  Hwnd hwnd = 0;  // the handle in its owner process
+};
+
+// Reads "key=value" lines; false when a required field is missing.
+bool ParseEntry(std::string_view text, Entry& e) {
+  bool have_pid = false, have_instance = false, have_hwnd = false, have_caption = false;
+  while (!text.empty()) {
+    std::size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string_view key = line.substr(0, eq);
+    std::string value(line.substr(eq + 1));
+    if (key == "pid") {
+      e.info.pid = static_cast<std::int32_t>(std::strtol(value.c_str(), nullptr, 10));
+      have_pid = e.info.pid > 0;
+    } else if (key == "instance") {
+      e.info.instance = std::strtoull(value.c_str(), nullptr, 16);
+      have_instance = true;
+    } else if (key == "hwnd") {
+      e.hwnd = static_cast<Hwnd>(std::strtol(value.c_str(), nullptr, 10));
+      have_hwnd = e.hwnd > 0;
+    } else if (key == "program") {
+      e.info.program = Unescape(value);
+    } else if (key == "class") {
+      e.info.class_name = Unescape(value);
+    } else if (key == "caption") {
+      e.info.caption = Unescape(value);
+      have_caption = true;
+    }
+  }
+  return have_pid && have_instance && have_hwnd && have_caption;
+}
+
+// The live entries of the run folder; entries of dead processes are removed
+// on the way (with their inbox).
+std::vector<Entry> ScanEntries() {
+  std::vector<Entry> entries;
+  const std::string folder = WindowsFolder();
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return entries;
+  std::vector<std::string> names;
+  while (dirent* d = ::readdir(dir)) {
+    std::string_view name = d->d_name;
+    if (name.size() > 6 && name.substr(0, 2) == "w-" && name.substr(name.size() - 4) == ".win") {
+      names.emplace_back(name);
+    }
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+      // Nobody holds it. While its owner lives, an entry's name is removed
+      // before its lock is released; a name that is still there belongs to a
+      // process that died.
+      char buf[kMaxEntryBytes];
+      ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+      if (::unlink(path.c_str()) == 0) {
+        Entry dead;
+        if (n > 0 && ParseEntry(std::string_view(buf, static_cast<std::size_t>(n)), dead)) {
+          ::unlink(InboxPath(dead.info.pid, dead.info.instance).c_str());
+        }
+      }
+      ::close(fd);
+      continue;
+    }
+    std::string text(kMaxEntryBytes, '\0');
+    ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+    ::close(fd);
+    if (n <= 0) continue;
+    text.resize(static_cast<std::size_t>(n));
+    Entry e;
+    if (ParseEntry(text, e)) entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+// ---- This process's windows ---------------------------------------------------
+
+struct CaseInsensitiveLess {
+  bool operator()(const std::string& a, const std::string& b) const {
+    return runtime::LCase(a) < runtime::LCase(b);
+  }
+};
+
+struct Publication {
+  int entry_fd = -1;
+  std::string entry_path;
+  int caption_fd = -1;  // lock on the caption's file (-1: none held)
+};
+
+struct Window {
+  std::string class_name;
+  std::string caption;
+  std::string tag;
+  WindowProc proc;
+  Hwnd parent = 0;
+  bool destroying = false;
+  std::map<std::string, std::intptr_t, CaseInsensitiveLess> props;
+  Publication pub;
+  std::uint64_t seq = 0;
+};
+
+struct Foreign {
+  std::int32_t pid = 0;
+  std::uint64_t instance = 0;
+  Hwnd remote = 0;
+};
+
+struct WindowState {
+  std::map<Hwnd, std::unique_ptr<Window>> own;
+  std::map<Hwnd, Foreign> foreign;
+  std::map<std::tuple<std::int32_t, std::uint64_t, Hwnd>, Hwnd> foreign_by_key;
+  Hwnd next_handle = 0x100;
+  int inbox_fd = -1;
+  std::string inbox_path;
+  bool exit_hook = false;
+};
+
+WindowState& W() {
+  static WindowState* state = new WindowState();  // outlives static destructors
+  return *state;
+}
+
+Window* Own(Hwnd h) {
+  auto it = W().own.find(h);
+  return it == W().own.end() ? nullptr : it->second.get();
+}
+
+std::int32_t Pid() { return static_cast<std::int32_t>(::getpid()); }
+
+Hwnd NewHandle() { return W().next_handle++; }
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Takes the lock on a caption's file: exclusive (without waiting) for a
+// unique caption, else shared when it can be had at once. -1 when the lock
+// was not had.
+int LockCaption(std::string_view caption, bool exclusive) {
+  MakeFolders();
+  const std::string path = CaptionLockPath(caption);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void RemoveEntry(Publication& pub) {
+  if (pub.entry_fd >= 0) {
+    ::unlink(pub.entry_path.c_str());  // the name goes before the lock
+    CloseFd(pub.entry_fd);
+  }
+  pub.entry_path.clear();
+}
+
+void Unpublish(Window& w) {
+  RemoveEntry(w.pub);
+  CloseFd(w.pub.caption_fd);
+}
+
+void OnInboxReadable(int fd, unsigned) {
+  InboxRecord records[32];
+  for (;;) {
+    ssize_t n = ::read(fd, records, sizeof records);
+    if (n <= 0) return;
+    for (ssize_t i = 0; i + static_cast<ssize_t>(sizeof(InboxRecord)) <= n;
+         i += static_cast<ssize_t>(sizeof(InboxRecord))) {
+      const InboxRecord& r = records[static_cast<std::size_t>(i) / sizeof(InboxRecord)];
+      if (r.magic != kInboxMagic) continue;
+      if (Window* w = Own(r.hwnd); w && !w->destroying) {
+        QueueMessage(Message{r.hwnd, r.msg, r.wparam, r.lparam});
+      }
+    }
+  }
+}
+
+void RemoveOwnRunFiles() {
+  WindowState& s = W();
+  for (auto& [h, w] : s.own) RemoveEntry(w->pub);
+  if (!s.inbox_path.empty()) ::unlink(s.inbox_path.c_str());
+}
+
+// The inbox exists once this process has published a window; the loop
+// watches it (again after a test reset the loop's watches).
+void EnsureInbox() {
+  WindowState& s = W();
+  if (s.inbox_fd >= 0 && s.inbox_path != InboxPath(Pid(), ProcessInstanceId())) {
+    // The prefix changed (tests): the inbox moves with it.
+    UnwatchFd(s.inbox_fd);
+    CloseFd(s.inbox_fd);
+    ::unlink(s.inbox_path.c_str());
+  }
+  if (s.inbox_fd < 0) {
+    MakeFolders();
+    s.inbox_path = InboxPath(Pid(), ProcessInstanceId());
+    ::unlink(s.inbox_path.c_str());
+    if (::mkfifo(s.inbox_path.c_str(), 0600) != 0) return;
+    // Opened for reading and writing so it never reports end of file while
+    // no sender has it open.
+    s.inbox_fd = ::open(s.inbox_path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (s.inbox_fd < 0) return;
+    if (!s.exit_hook) {
+      s.exit_hook = true;
+      std::atexit(RemoveOwnRunFiles);
+    }
+  }
+  if (!IsFdWatched(s.inbox_fd)) WatchFd(s.inbox_fd, kIoRead, OnInboxReadable);
+}
+
+// Writes the window's entry under a new name, then removes the old one.
+bool WriteEntry(Hwnd h, Window& w) {
+  MakeFolders();
+  EnsureInbox();
+  const std::string base = "w-" + std::to_string(Pid()) + "-" + Hex(ProcessInstanceId()) + "-" +
+                           std::to_string(h) + "-" + std::to_string(++w.seq) + ".win";
+  const std::string tmp = WindowsFolder() + "/.tmp-" + base;
+  const std::string path = WindowsFolder() + "/" + base;
+  int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX) != 0) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  std::string text = "pid=" + std::to_string(Pid()) + "\ninstance=" + Hex(ProcessInstanceId()) +
+                     "\nhwnd=" + std::to_string(h) + "\nprogram=" + Escape(App().EXEName) +
+                     "\nclass=" + Escape(w.class_name) + "\ncaption=" + Escape(w.caption) + "\n";
+  if (text.size() > kMaxEntryBytes || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+      ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  RemoveEntry(w.pub);
+  w.pub.entry_fd = fd;
+  w.pub.entry_path = path;
   return true;
 }
-std::string GetClassName(Hwnd hwnd) { auto* w = Find(hwnd); return w ? w->class_name : std::string(); }
-Hwnd GetParent(Hwnd hwnd) { auto* w = Find(hwnd); return w ? w->parent : 0; }
-std::string GetWindowTag(Hwnd hwnd) { auto* w = Find(hwnd); return w ? w->tag : std::string(); }
-void SetWindowTag(Hwnd hwnd, std::string_view tag) { if (auto* w = Find(hwnd)) w->tag = tag; }
+
+bool Publishable(const Window& w) { return w.parent == 0 && !w.caption.empty(); }
+
+// Brings the window's published state in line with its caption.
+void Republish(Hwnd h, Window& w, int caption_fd) {
+  if (!Publishable(w)) {
+    Unpublish(w);
+    if (caption_fd >= 0) ::close(caption_fd);
+    return;
+  }
+  CloseFd(w.pub.caption_fd);
+  w.pub.caption_fd = caption_fd;
+  WriteEntry(h, w);
+}
+
+bool SameOwner(const Entry& e) { return e.info.pid == Pid() && e.info.instance == ProcessInstanceId(); }
+
+// Another live window, of this or another process, with this caption.
+bool CaptionTaken(std::string_view caption, Hwnd except) {
+  for (auto& [h, w] : W().own) {
+    if (h != except && !w->destroying && Publishable(*w) && w->caption == caption) return true;
+  }
+  for (const Entry& e : ScanEntries()) {
+    if (!SameOwner(e) && e.info.caption == caption) return true;
+  }
+  return false;
+}
+
+Hwnd ForeignHandle(const Entry& e) {
+  WindowState& s = W();
+  auto key = std::make_tuple(e.info.pid, e.info.instance, e.hwnd);
+  auto it = s.foreign_by_key.find(key);
+  if (it != s.foreign_by_key.end()) return it->second;
+  Hwnd h = NewHandle();
+  s.foreign[h] = Foreign{e.info.pid, e.info.instance, e.hwnd};
+  s.foreign_by_key[key] = h;
+  return h;
+}
+
+// The live entry of a foreign handle.
+bool LiveForeignEntry(Hwnd h, Entry& out) {
+  auto it = W().foreign.find(h);
+  if (it == W().foreign.end()) return false;
+  const Foreign& f = it->second;
+  for (Entry& e : ScanEntries()) {
+    if (e.info.pid == f.pid && e.info.instance == f.instance && e.hwnd == f.remote) {
+      out = std::move(e);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PostToForeign(Hwnd h, std::uint32_t msg, WParam wparam, LParam lparam) {
+  Entry e;
+  if (!LiveForeignEntry(h, e)) return false;
+  const std::string inbox = InboxPath(e.info.pid, e.info.instance);
+  // O_NONBLOCK: fails at once (ENXIO) when the owner has no reader open.
+  int fd = ::open(inbox.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  InboxRecord r{kInboxMagic, msg, e.hwnd, Pid(), wparam, lparam};
+  bool ok = ::write(fd, &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+std::uint64_t ProcessInstanceId() {
+  static std::uint64_t id = 0;
+  static std::int32_t for_pid = 0;
+  if (id == 0 || for_pid != Pid()) {  // a forked child is another instance
+    std::uint64_t v = 0;
+    while (v == 0) {
+      if (::getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v)) {
+        v = (static_cast<std::uint64_t>(Pid()) << 32) ^ static_cast<std::uint64_t>(::time(nullptr));
+      }
+    }
+    id = v;
+    for_pid = Pid();
+  }
+  return id;
+}
+
+Hwnd CreateWindow(std::string_view class_name, std::string_view caption, WindowProc proc, Hwnd parent) {
+  auto w = std::make_unique<Window>();
+  w->class_name = class_name;
+  w->caption = caption;
+  w->proc = std::move(proc);
+  w->parent = parent;
+  const Hwnd h = NewHandle();
+  Window& ref = *w;
+  W().own[h] = std::move(w);
+  if (Publishable(ref)) Republish(h, ref, LockCaption(ref.caption, false));
+  return h;
+}
+
+Hwnd CreateUniqueCaptionWindow(std::string_view class_name, std::string_view caption, WindowProc proc) {
+  Hwnd h = CreateWindow(class_name, "", std::move(proc));
+  if (!ClaimUniqueCaption(h, caption)) {
+    W().own.erase(h);  // never published, never seen by its procedure
+    return 0;
+  }
+  return h;
+}
+
+bool ClaimUniqueCaption(Hwnd hwnd, std::string_view caption) {
+  Window* w = Own(hwnd);
+  if (!w || w->parent != 0 || caption.empty()) return false;
+  if (w->caption == caption) CloseFd(w->pub.caption_fd);  // our own shared lock would block us
+  int fd = LockCaption(caption, true);
+  if (fd < 0) return false;
+  // The lock settles races between unique claims; a window that took the
+  // caption without the lock (it could not get even a shared one) shows up
+  // in its process's entry.
+  if (CaptionTaken(caption, hwnd)) {
+    ::close(fd);
+    return false;
+  }
+  w->caption = caption;
+  Republish(hwnd, *w, fd);
+  return true;
+}
+
+bool DestroyWindow(Hwnd hwnd) {
+  Window* w = Own(hwnd);
+  if (!w || w->destroying) return false;
+  w->destroying = true;
+  std::vector<Hwnd> children;
+  for (auto& [h, c] : W().own) {
+    if (c->parent == hwnd) children.push_back(h);
+  }
+  for (Hwnd c : children) DestroyWindow(c);
+  Unpublish(*w);
+  SendMessage(hwnd, WM_DESTROY);
+  DropQueuedMessages([hwnd](const Message& m) { return m.hwnd == hwnd; });
+  W().own.erase(hwnd);
+  return true;
+}
+
+bool IsWindow(Hwnd hwnd) {
+  if (Own(hwnd)) return true;  // also while its WM_DESTROY runs
+  Entry e;
+  return LiveForeignEntry(hwnd, e);
+}
+
+bool IsOwnWindow(Hwnd hwnd) { return Own(hwnd) != nullptr; }
+
+std::string GetWindowText(Hwnd hwnd) {
+  if (Window* w = Own(hwnd)) return w->caption;
+  Entry e;
+  return LiveForeignEntry(hwnd, e) ? e.info.caption : std::string();
+}
+
+bool SetWindowText(Hwnd hwnd, std::string_view caption) {
+  Window* w = Own(hwnd);
+  if (!w) return false;
+  if (w->caption == caption) return true;
+  const bool was_published = Publishable(*w);
+  w->caption = caption;
+  if (Publishable(*w) || was_published) Republish(hwnd, *w, Publishable(*w) ? LockCaption(caption, false) : -1);
+  return true;
+}
+
+std::string GetClassName(Hwnd hwnd) {
+  if (Window* w = Own(hwnd)) return w->class_name;
+  Entry e;
+  return LiveForeignEntry(hwnd, e) ? e.info.class_name : std::string();
+}
+
+Hwnd GetParent(Hwnd hwnd) {
+  Window* w = Own(hwnd);
+  return w ? w->parent : 0;
+}
+
+std::string GetWindowTag(Hwnd hwnd) {
+  Window* w = Own(hwnd);
+  return w ? w->tag : std::string();
+}
+
+void SetWindowTag(Hwnd hwnd, std::string_view tag) {
+  if (Window* w = Own(hwnd)) w->tag = tag;
+}
+
 WindowProc SetWindowProc(Hwnd hwnd, WindowProc proc) {
-  auto* w = Find(hwnd);
+  Window* w = Own(hwnd);
   if (!w) return {};
   std::swap(w->proc, proc);
   return proc;
 }
-WindowProc GetWindowProc(Hwnd hwnd) { auto* w = Find(hwnd); return w ? w->proc : WindowProc(); }
+
+WindowProc GetWindowProc(Hwnd hwnd) {
+  Window* w = Own(hwnd);
+  return w ? w->proc : WindowProc();
+}
+
 LResult CallWindowProc(const WindowProc& proc, Hwnd hwnd, std::uint32_t msg, WParam wparam, LParam lparam) {
   return proc ? proc(hwnd, msg, wparam, lparam) : DefWindowProc(hwnd, msg, wparam, lparam);
 }
+
 LResult DefWindowProc(Hwnd hwnd, std::uint32_t msg, WParam, LParam) {
   if (msg == WM_CLOSE) DestroyWindow(hwnd);
   return 0;
 }
-bool SetProp(Hwnd, std::string_view, std::intptr_t) { return false; }
-std::intptr_t GetProp(Hwnd, std::string_view) { return 0; }
-std::intptr_t RemoveProp(Hwnd, std::string_view) { return 0; }
+
+bool SetProp(Hwnd hwnd, std::string_view name, std::intptr_t value) {
+  Window* w = Own(hwnd);
+  if (!w) return false;
+  w->props[std::string(name)] = value;
+  return true;
+}
+
+std::intptr_t GetProp(Hwnd hwnd, std::string_view name) {
+  Window* w = Own(hwnd);
+  if (!w) return 0;
+  auto it = w->props.find(std::string(name));
+  return it == w->props.end() ? 0 : it->second;
+}
+
+std::intptr_t RemoveProp(Hwnd hwnd, std::string_view name) {
+  Window* w = Own(hwnd);
+  if (!w) return 0;
+  auto it = w->props.find(std::string(name));
+  if (it == w->props.end()) return 0;
+  std::intptr_t value = it->second;
+  w->props.erase(it);
+  return value;
+}
+
 Hwnd FindWindow(std::string_view class_name, std::string_view caption) {
-  for (auto& [h, w] : Windows())
-    if (w.parent == 0 && w.caption == caption && (class_name.empty() || class_name == w.class_name)) return h;
+  for (auto& [h, w] : W().own) {
+    if (!w->destroying && w->parent == 0 && w->caption == caption &&
+        (class_name.empty() || w->class_name == class_name)) {
+      return h;
+    }
+  }
+  for (const Entry& e : ScanEntries()) {
+    if (SameOwner(e)) continue;
+    if (e.info.caption == caption && (class_name.empty() || e.info.class_name == class_name)) {
+      return ForeignHandle(e);
+    }
+  }
   return 0;
 }
+
 std::int32_t GetWindowThreadProcessId(Hwnd hwnd, std::int32_t* process_id) {
-  std::int32_t pid = IsWindow(hwnd) ? static_cast<std::int32_t>(::getpid()) : 0;
+  std::int32_t pid = 0;
+  if (Own(hwnd)) {
+    pid = Pid();
+  } else {
+    Entry e;
+    if (LiveForeignEntry(hwnd, e)) pid = e.info.pid;
+  }
   if (process_id) *process_id = pid;
   return pid;
 }
+
 bool PostMessage(Hwnd hwnd, std::uint32_t msg, WParam wparam, LParam lparam) {
-  if (!IsWindow(hwnd)) return false;
-  QueueMessage(Message{hwnd, msg, wparam, lparam});
-  return true;
+  if (Window* w = Own(hwnd)) {
+    if (w->destroying) return false;
+    QueueMessage(Message{hwnd, msg, wparam, lparam});
+    return true;
+  }
+  return PostToForeign(hwnd, msg, wparam, lparam);
 }
+
 LResult SendMessage(Hwnd hwnd, std::uint32_t msg, WParam wparam, LParam lparam) {
-  auto* w = Find(hwnd);
+  Window* w = Own(hwnd);
   if (!w) return 0;
-  WindowProc proc = w->proc;
+  WindowProc proc = w->proc;  // the procedure may replace itself or destroy the window
   return CallWindowProc(proc, hwnd, msg, wparam, lparam);
 }
+
 bool GetWindowEntryInfo(Hwnd hwnd, WindowEntryInfo& info) {
-  auto* w = Find(hwnd);
-  if (!w) return false;
-  info = WindowEntryInfo{static_cast<std::int32_t>(::getpid()), 0, {}, w->class_name, w->caption};
+  if (Window* w = Own(hwnd)) {
+    info = WindowEntryInfo{Pid(), ProcessInstanceId(), App().EXEName, w->class_name, w->caption};
+    return true;
+  }
+  Entry e;
+  if (!LiveForeignEntry(hwnd, e)) return false;
+  info = e.info;
   return true;
 }
-std::uint64_t ProcessInstanceId() { return 0; }
-void DestroyAllWindowsForTest() { Windows().clear(); }
+
+void DestroyAllWindowsForTest() {
+  WindowState& s = W();
+  // The procedures are not called: a test's procedure may refer to locals of
+  // a test body that has already returned.
+  for (auto& [h, w] : s.own) Unpublish(*w);
+  DropQueuedMessages([&s](const Message& m) { return s.own.count(m.hwnd) != 0; });
+  s.own.clear();
+  s.foreign.clear();
+  s.foreign_by_key.clear();
+}
 
 }  // namespace velto::platform

@@ -107,8 +107,8 @@ bool GetWindowEntryInfo(Hwnd hwnd, WindowEntryInfo& info);
 // This process's instance id, as recorded in its published entries.
 std::uint64_t ProcessInstanceId();
 
-// Destroys every window of this process and forgets handles of foreign
-// windows (tests).
+// Forgets every window of this process (without calling its procedure) and
+// every handle of a foreign window (tests).
 void DestroyAllWindowsForTest();
 
 }  // namespace velto::platform
