@@ -556,6 +556,7 @@ struct Loaded {
   std::shared_ptr<const std::string> owned;  // keeps `text` alive when it comes from the cache
   std::string_view text;
   bool exists = false;
+  bool readable = false;  // missing counts as readable (and empty)
   off_t size = 0;
   mode_t mode = 0;
 };
@@ -573,6 +574,7 @@ Loaded Load(const std::string& native, const FolderLock* hold, bool parse) {
     std::lock_guard<std::mutex> g(g_cache_mutex);
     Cache().erase(native);
     result.exists = found;  // a folder of that name exists and reads as empty
+    result.readable = !found;
     return result;
   }
   result.exists = true;
@@ -595,6 +597,7 @@ Loaded Load(const std::string& native, const FolderLock* hold, bool parse) {
           e.text.reset();
         }
         e.last_use = ++g_use_counter;
+        result.readable = true;
         result.doc = e.doc;
         result.owned = e.text;
         result.text = e.doc ? std::string_view(e.doc->text()) : std::string_view(*e.text);
@@ -610,6 +613,7 @@ Loaded Load(const std::string& native, const FolderLock* hold, bool parse) {
   if (fstat(fd, &fst) == 0) bytes = ReadWhole(fd, fst.st_size, ThreadReadBuffer());
   close(fd);
   if (!bytes) return result;
+  result.readable = true;
   result.size = fst.st_size;
   result.mode = fst.st_mode & 07777;
   if (!parse) {
@@ -617,7 +621,15 @@ Loaded Load(const std::string& native, const FolderLock* hold, bool parse) {
     result.text = *bytes;
     return result;
   }
-  result.doc = ParseCounted(std::string(*bytes));
+  std::shared_ptr<const IniDocument> same;
+  if (!sw.bypass_cache) {
+    // A file read again only because it changed recently is mostly still
+    // the same text: keep its parsed form then.
+    std::lock_guard<std::mutex> g(g_cache_mutex);
+    auto it = Cache().find(native);
+    if (it != Cache().end() && it->second.doc && it->second.doc->text() == *bytes) same = it->second.doc;
+  }
+  result.doc = same ? same : ParseCounted(std::string(*bytes));
   result.text = result.doc->text();
   if (!sw.bypass_cache) {
     CacheEntry e;
@@ -744,6 +756,7 @@ std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKey
   if (!hold.get()) return 0;  // missing folder: no file can be made there
 
   Loaded cur = Load(*native, hold.get(), false);
+  if (!cur.readable) return 0;  // rewriting a file we cannot read would lose it
   thread_local std::string text;  // reused: a file's text is rebuilt on every write
   IniEdit r = EditIniText(cur.text, *lpAppName, lpKeyName, lpString, text);
   if (r == IniEdit::kRefused) return 0;

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "runtime/paths.h"
@@ -242,6 +243,14 @@ TEST_F(ProfileTest, MissingFolderOrDriveFailsWithoutCreatingAnything) {
   stdfs::create_directories(Native("data/dir.ini"));
   EXPECT_EQ(WritePrivateProfileStringA("S", "k", "v", "C:\\data\\dir.ini"), 0);
   EXPECT_EQ(GetPrivateProfileStringA("S", "k", "dflt", out, 50, "C:\\data\\dir.ini"), 4u);
+  // A file that cannot be read is never rewritten (its entries would be lost).
+  if (geteuid() != 0) {  // root reads everything
+    Put("data/locked.ini", "[A]\r\nkeep=1\r\n");
+    stdfs::permissions(Native("data/locked.ini"), stdfs::perms::owner_write);
+    EXPECT_EQ(WritePrivateProfileStringA("A", "k", "v", "C:\\data\\locked.ini"), 0);
+    stdfs::permissions(Native("data/locked.ini"), stdfs::perms::owner_read | stdfs::perms::owner_write);
+    EXPECT_EQ(Bytes("data/locked.ini"), "[A]\r\nkeep=1\r\n");
+  }
 }
 
 TEST_F(ProfileTest, WinIniLivesInTheWindowsFolder) {
