@@ -139,13 +139,33 @@ void HandleCloseRequest() {
 // Polls the watched descriptors for up to `timeout_ms` and runs the callbacks
 // of those that are ready; a blocking wait also listens to the loop's own
 // wake-up descriptors. Returns how many watched descriptors were ready.
+// The buffers of one PollDescriptors call, kept between calls (a day of
+// virtual time polls a million times); one set per nesting level, as a
+// callback may start a nested loop.
+struct PollBuffers {
+  std::vector<pollfd> fds;
+  std::vector<std::pair<std::shared_ptr<Watch>, std::uint64_t>> owners;
+};
+
 int PollDescriptors(int timeout_ms) {
   LoopState& s = S();
   if (s.watches.empty() && timeout_ms == 0) return 0;
-  std::vector<pollfd> fds;
-  std::vector<std::pair<std::shared_ptr<Watch>, std::uint64_t>> owners;
-  fds.reserve(s.watches.size() + 2);
-  owners.reserve(s.watches.size());
+  static std::vector<std::unique_ptr<PollBuffers>> pool;
+  static std::size_t level = 0;
+  if (pool.size() <= level) pool.push_back(std::make_unique<PollBuffers>());
+  PollBuffers& buffers = *pool[level];
+  struct LevelGuard {
+    PollBuffers& b;
+    LevelGuard(PollBuffers& buffers) : b(buffers) { ++level; }
+    ~LevelGuard() {
+      --level;
+      b.owners.clear();  // drop the references to removed watches
+    }
+  } guard(buffers);
+  std::vector<pollfd>& fds = buffers.fds;
+  auto& owners = buffers.owners;
+  fds.clear();
+  owners.clear();
   for (auto& [fd, w] : s.watches) {
     short events = 0;
     if (w->interest & kIoRead) events |= POLLIN;
@@ -163,10 +183,11 @@ int PollDescriptors(int timeout_ms) {
 
   int ready = 0;
   for (std::size_t i = 0; i < watched; ++i) {
-    const pollfd& p = fds[i];
+    const pollfd p = fds[i];
     if (p.revents == 0) continue;
     ++ready;
-    auto& [watch, serial] = owners[i];
+    const std::shared_ptr<Watch> watch = owners[i].first;
+    const std::uint64_t serial = owners[i].second;
     // The watch may have been removed or replaced by an earlier callback of
     // this pass; its readiness then belongs to a descriptor that is gone.
     auto it = s.watches.find(p.fd);
@@ -246,14 +267,15 @@ void RunDueTimers() {
   }
 }
 
-// One pass: backend events, descriptors (waiting up to `timeout_ms`), the
-// close request, tasks, queued messages, due timers.
-void Pass(int timeout_ms) {
+// One pass: backend events, descriptors (waiting up to `timeout_ms`; not
+// polled when the caller just did), the close request, tasks, queued
+// messages, due timers.
+void Pass(int timeout_ms, bool poll = true) {
   ThrowIfEnding();
   LoopState& s = S();
   (s.backend ? *s.backend : s.default_backend).Dispatch();
   ThrowIfEnding();
-  PollDescriptors(timeout_ms);
+  if (poll) PollDescriptors(timeout_ms);
   HandleCloseRequest();
   RunTasks();
   DispatchMessages();
@@ -281,7 +303,7 @@ void Iterate(std::optional<std::int64_t> deadline) {
       const std::int64_t now = Now();
       if (*target > now) vc->Advance(*target - now);
     }
-    Pass(0);
+    Pass(0, false);
     return;
   }
   int timeout_ms = -1;

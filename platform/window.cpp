@@ -484,16 +484,19 @@ Hwnd CreateUniqueCaptionWindow(std::string_view class_name, std::string_view cap
 bool ClaimUniqueCaption(Hwnd hwnd, std::string_view caption) {
   Window* w = Own(hwnd);
   if (!w || w->parent != 0 || caption.empty()) return false;
-  if (w->caption == caption) CloseFd(w->pub.caption_fd);  // our own shared lock would block us
+  const bool same = w->caption == caption && Publishable(*w);
+  if (same) CloseFd(w->pub.caption_fd);  // our own shared lock would block us
+  auto refuse = [&](int fd) {
+    if (fd >= 0) ::close(fd);
+    if (same) w->pub.caption_fd = LockCaption(caption, false);
+    return false;
+  };
   int fd = LockCaption(caption, true);
-  if (fd < 0) return false;
+  if (fd < 0) return refuse(-1);
   // The lock settles races between unique claims; a window that took the
   // caption without the lock (it could not get even a shared one) shows up
   // in its process's entry.
-  if (CaptionTaken(caption, hwnd)) {
-    ::close(fd);
-    return false;
-  }
+  if (CaptionTaken(caption, hwnd)) return refuse(fd);
   w->caption = caption;
   Republish(hwnd, *w, fd);
   return true;
