@@ -89,7 +89,9 @@ struct FolderLock;
 // as one change for every other process. Calls made by this process while it
 // holds the lock go through without waiting; holding it twice is allowed.
 // Other threads of this process wait like other processes do; a lock is
-// released by the thread that took it.
+// released by the thread that took it. The lock covers the whole folder (a
+// queue and its side files alike); holding it while writing a file of another
+// folder is safe only when every process takes such pairs in the same order.
 class ProfileLock {
  public:
   explicit ProfileLock(std::string_view windows_path);
