@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "common/pafn.h"
+#include "tests/common/file_layer_support.h"
+
+namespace velto::testing {
+namespace {
+
+class PafnTest : public FileLayerTest {
+ protected:
+  void SetUp() override {
+    FileLayerTest::SetUp();
+    prefix_.MakeDir("C:\\Temp");
+    prefix_.WriteFile("C:\\Temp\\file.txt", "x");
+  }
+};
+
+const char* const kDriveFormat =
+    "Dir name must be of format x:\\name where x is drive letter.\r\rAction aborted.";
+
+TEST_F(PafnTest, FileNameChecks) {
+  struct Case {
+    const char* path;
+    VbBool valid;
+    VbBool exists;
+    const char* reason;  // the start of the reason
+  } cases[] = {
+      {"a.txt", kFalse, kFalse, kDriveFormat},
+      {"C:\\Temp\\file.txt", kTrue, kTrue, ""},
+      {"c:\\TEMP\\FILE.TXT", kTrue, kTrue, ""},
+      {"C:\\Temp\\new.txt", kTrue, kFalse, ""},
+      {"C:\\Temp\\ab*c.txt", kFalse, kFalse, "Invalid File name. Includes character(s) * which"},
+      {"C:\\Temp\\a*b.txt", kFalse, kFalse, "Invalid File name. Includes character(s) *"},
+      {"C:\\Temp\\a:b", kFalse, kFalse, "Invalid File name. Includes character(s) :"},
+      {"C:\\Temp\\a\tb.txt", kFalse, kFalse, "Invalid File name. Includes character(s) \t"},
+      {"C:\\Temp\\a.tx?", kFalse, kFalse, "Invalid File type.  Includes character(s) ? which"},
+      {"C:\\Temp\\\\x", kFalse, kFalse, " \"\\\\\" with directory name not allowed."},
+      {"C:\\Temp\\", kFalse, kFalse, "Must include file name after dir spec.\r\rAction aborted."},
+      {"C:\\Temp\\..", kFalse, kFalse, "Invalid File name. \".\" and \"..\""},
+      {"C:\\Temp\\..\\x.txt", kFalse, kFalse, "Invalid directory name. \".\" and \"..\""},
+      {"C:\\Missing\\x.txt", kFalse, kFalse, "Directory does not exist."},
+      {"C:\\Temp", kFalse, kFalse, "That file name currently exists as a directory."},
+      {"C:\\Temp\\file.txt\\x.txt", kFalse, kFalse, "Invalid directory name. Name is used as a file"},
+  };
+  for (const auto& c : cases) {
+    std::string msg = "old";
+    VbBool exists = 7;
+    EXPECT_EQ(PAFN_CheckFileName(c.path, kFalse, msg, exists, kFalse), c.valid) << c.path;
+    EXPECT_EQ(exists, c.exists) << c.path;
+    EXPECT_EQ(msg.rfind(c.reason, 0), 0u) << c.path << " gave: " << msg;
+  }
+  EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(PafnTest, UnmappedDriveIsAnInvalidDriveLetter) {
+  std::string msg;
+  VbBool exists = kFalse;
+  EXPECT_EQ(PAFN_CheckFileName("D:\\x.txt", kFalse, msg, exists, kFalse), kFalse);
+  EXPECT_EQ(msg, "Invalid drive letter.\r\rAction aborted.");
+}
+
+TEST_F(PafnTest, FolderChecksAndShownMessages) {
+  std::string folder = "C:\\Missing", msg;
+  VbBool exists = kTrue;
+  EXPECT_EQ(PAFN_CheckDirName(folder, kFalse, msg, exists, kFalse), kTrue);
+  EXPECT_EQ(folder, "C:\\Missing\\");
+  EXPECT_EQ(exists, kFalse);
+  EXPECT_EQ(PAFN_DirExists("C:\\Missing", kTrue, msg), kFalse);
+  EXPECT_EQ(msg, "Dir does not exist.");
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].msg, "Error In Directory name: C:\\Missing\\\r\rDir does not exist.");
+  EXPECT_EQ(shown_[0].options, "16|");
+
+  std::string as_dir = "C:\\Temp\\file.txt";
+  EXPECT_EQ(PAFN_CheckDirName(as_dir, kFalse, msg, exists, kFalse), kFalse);
+  EXPECT_EQ(msg, "Invalid directory name. Name is used as a file name.");
+  as_dir = "C:\\Temp\\file.txt";
+  EXPECT_EQ(PAFN_CheckDirName(as_dir, kFalse, msg, exists, kTrue), kTrue);
+
+  EXPECT_EQ(PAFN_FileExists("C:\\Temp\\nope.txt", kTrue, msg), kFalse);
+  EXPECT_EQ(shown_.back().msg, "Error In File Name: C:\\Temp\\nope.txt\r\rFile does not exist.");
+  EXPECT_EQ(PAFN_FileThere("C:\\Temp\\file.txt", 1, msg), kTrue);
+  EXPECT_EQ(PAFN_FileThere("C:\\Temp\\nope.txt", 1, msg), kFalse);  // shows only for -1
+  EXPECT_EQ(shown_.size(), 2u);
+}
+
+TEST_F(PafnTest, ReplacingBadCharacters) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"a:b?c", "a_b_c"}, {"ab:c?", "ab_c_"}, {"C:\\x", "C:_x"}, {"plain", "plain"},
+               {"t\x01\x1fz", "t__z"}};
+  for (const auto& c : cases) {
+    std::string s = c.in;
+    PAFN_ReplaceBadChars(s, "_", kTrue);
+    EXPECT_EQ(s, c.out) << c.in;
+  }
+  std::string bad;
+  EXPECT_EQ(PAFN_FindBadChars("C:\\x\xE9", bad, kFalse), kFalse);
+  EXPECT_EQ(bad, "\\\xE9");
+  std::string path = "C:\\ab|c\\de?f";
+  PAFN_CheckPathParts(path, "-", kTrue);
+  EXPECT_EQ(path, "C:\\ab-c\\de-f\\");
+  path = "C:\\a|b";
+  PAFN_CheckPathParts(path, "-", kTrue);
+  EXPECT_EQ(path, "C:\\a-b\\");
+}
+
+TEST_F(PafnTest, DataPaths) {
+  PAFN_State().gPAFN_MainDataDir = "D:\\Data";
+  EXPECT_EQ(PAFN_DataPath("a.ini", "param", kFalse), "D:\\Data\\param\\a.ini");
+  EXPECT_EQ(PAFN_DataPath("a.ini", "", kFalse), "D:\\Data\\a.ini");
+  EXPECT_EQ(PAFN_DataPath("C:\\x\\y.ini", "param", kFalse), "C:\\x\\y.ini");
+  EXPECT_EQ(PAFN_DataPath("C:\\x\\y.ini", "param", kTrue), "C:\\x\\y.ini\\");
+  EXPECT_EQ(PAFN_DataPath("", "param\\install", kTrue), "D:\\Data\\param\\install\\");
+}
+
+TEST_F(PafnTest, StartWithAGoodDirIni) {
+  PAFN_State().reset();
+  prefix_.WriteFile("C:\\Program Files\\Velto\\Dir.ini",
+                    "[Main]\r\nMain Data Dir=C:\\Velto Data\\  \r\n");
+  PAFN_LoadDataDir();
+  INI_SetMainIniPath();
+  EXPECT_EQ(PAFN_State().gPAFN_MainDataDir, "C:\\Velto Data");
+  EXPECT_EQ(PAFN_State().gPAFN_MainIni, "C:\\Velto Data\\param\\Hoardix.ini");
+  EXPECT_TRUE(user_.MessageBoxes().empty());
+}
+
+TEST_F(PafnTest, StartWithoutDirIniShowsTheSetupBoxAndEnds) {
+  PAFN_State().reset();
+  EXPECT_THROW(PAFN_LoadDataDir(), platform::ProgramEnded);
+  ASSERT_EQ(user_.MessageBoxes().size(), 1u);
+  const auto& box = user_.MessageBoxes()[0];
+  EXPECT_EQ(box.title, "Velto");
+  EXPECT_EQ(box.flags, platform::vbOKOnly);
+  EXPECT_EQ(box.prompt,
+            "Error in setup for application.\r\rProblem:\rDirectory does not exist.\r"
+            "Dir name must be of format x:\\name where x is drive letter.\r\rAction aborted.\r\r"
+            "Re-install Velto\r or Edit entry:\rMain Data Dir\r\rin file:\r"
+            "C:\\Program Files\\Velto\\Dir.ini\r\rand then try to start application again.\r\r"
+            "Ini file should contain: \r[Main]\rMain Data Dir=C:\\program files\\...");
+}
+
+TEST_F(PafnTest, MissingDataFolderEndsButNotInTheToolbar) {
+  PAFN_State().reset();
+  prefix_.WriteFile("C:\\Program Files\\Velto\\Dir.ini", "[Main]\r\nMain Data Dir=C:\\Nowhere\r\n");
+  EXPECT_THROW(PAFN_LoadDataDir(), platform::ProgramEnded);
+  EXPECT_NE(user_.MessageBoxes()[0].prompt.find("Problem:\rDirectory does not exist.\r\r"),
+            std::string::npos);
+  platform::ResetLoopForTest();
+  PAFN_State().no_end_on_setup_error = true;
+  EXPECT_NO_THROW(PAFN_LoadDataDir());
+  EXPECT_EQ(PAFN_State().gPAFN_MainDataDir, "C:\\Nowhere");
+}
+
+TEST_F(PafnTest, ComponentLocationsCopiedFromTheTemplateOnce) {
+  prefix_.WriteFile("C:\\Program Files\\Velto\\Hoardorl.ini",
+                    "[fetchpage]\r\nRDXexe=C:\\Program Files\\Velto\\velto-pagegrabber.exe\r\n");
+  EXPECT_EQ(CLOC_IniPath(), "C:\\Windows\\Hoardorl.ini");
+  EXPECT_EQ(CLOC_GetExePath("fetchpage"), "C:\\Program Files\\Velto\\velto-pagegrabber.exe");
+  CLOC_Put("localise", "C:\\x.ini", "RDXini");
+  EXPECT_EQ(CLOC_GetIniPath("localise"), "C:\\x.ini");
+  // The copy in the Windows folder is never overwritten by the template.
+  prefix_.WriteFile("C:\\Program Files\\Velto\\Hoardorl.ini", "[fetchpage]\r\nRDXexe=other\r\n");
+  EXPECT_EQ(CLOC_GetExePath("fetchpage"), "C:\\Program Files\\Velto\\velto-pagegrabber.exe");
+}
+
+TEST_F(PafnTest, ComponentLocationsWithoutTemplateEndTheProgram) {
+  user_.Answer("OK");  // the copy's own error dialog
+  EXPECT_THROW(CLOC_IniPath(), platform::ProgramEnded);
+  ASSERT_EQ(shown_.size(), 2u);
+  EXPECT_EQ(shown_[1].msg,
+            "Error. Cannot find C:\\Program Files\\Velto\\Hoardorl.ini\r\rPlease re-install Velto");
+}
+
+}  // namespace
+}  // namespace velto::testing
