@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/host_hooks.h"
+#include "common/llist.h"
 #include "common/txt.h"
 #include "platform/forms.h"
 #include "runtime/convert.h"
@@ -777,6 +778,19 @@ std::string CHUNK_RemoveItem(std::string& list_INOUT, std::string_view item, std
     list_INOUT = CHUNK_JoinX(rest, sep, exclude, 0, false, CHUNK_EscMark);
   }
   return list_INOUT;
+}
+
+void CHUNK_UpdInList(L_ListS& list, std::int32_t index, std::string_view item, std::string_view sep,
+                     std::string_view exclude, std::int16_t uq_opt, VbBool msg_flag,
+                     VbBool first_flag, VbBool& changed_OUT, std::string_view esc_mark,
+                     std::string_view default_text, std::int32_t& index_OUT,
+                     bool& out_of_space_OUT, bool& appended_OUT) {
+  const std::string current = L_GetS(list, index, default_text);
+  VbBool added = kFalse;
+  const std::string updated =
+      CHUNK_AddItem(current, item, sep, exclude, uq_opt, msg_flag, first_flag, added, esc_mark);
+  L_PutS(list, index, updated, kUqNone, index_OUT, out_of_space_OUT, appended_OUT);
+  changed_OUT = added;
 }
 
 void CHUNK_Append(std::string& list_INOUT, std::string_view item) {

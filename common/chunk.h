@@ -26,6 +26,10 @@ class Form;
 class Object;
 }  // namespace platform
 
+template <class T>
+class L_List;
+using L_ListS = L_List<std::string>;
+
 // The exclude argument that selects plain mode.
 inline constexpr std::string_view CHUNK_NoExclude = "Do not exclude any part";
 // The escape mark of plain mode; every caller passes this literal.
@@ -179,6 +183,15 @@ std::string CHUNK_AddItems(std::string& list_INOUT, std::string_view items, std:
 std::string CHUNK_RemoveItem(std::string& list_INOUT, std::string_view item, std::string_view sep,
                              std::string_view exclude, VbBool case_flag, VbBool& found_OUT,
                              std::string& positions_OUT);
+// Element `index` of the list (`default_text` when absent) gets the item
+// through CHUNK_AddItem and is written back with L_PutS, with no uniqueness
+// test, whether or not it changed; changed_OUT is the added flag. The last
+// three outs are those of L_PutS.
+void CHUNK_UpdInList(L_ListS& list, std::int32_t index, std::string_view item, std::string_view sep,
+                     std::string_view exclude, std::int16_t uq_opt, VbBool msg_flag,
+                     VbBool first_flag, VbBool& changed_OUT, std::string_view esc_mark,
+                     std::string_view default_text, std::int32_t& index_OUT,
+                     bool& out_of_space_OUT, bool& appended_OUT);
 // The item as new last chunk of a "|" list, trailer kept right.
 void CHUNK_Append(std::string& list_INOUT, std::string_view item);
 

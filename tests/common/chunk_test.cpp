@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/host_hooks.h"
+#include "common/llist.h"
 #include "platform/forms.h"
 #include "runtime/vb_error.h"
 
@@ -547,6 +548,31 @@ TEST_F(ChunkItems, AddItemsAndRemoveItem) {
     EXPECT_EQ(positions, c.positions) << c.list;
     EXPECT_EQ(found, c.found) << c.list;
   }
+}
+
+TEST_F(ChunkItems, UpdInListAddsToOneElement) {
+  L_ListS list(0, 1);
+  L_PutS(list, 1, "a|b");
+  VbBool changed = kFalse;
+  std::int32_t used = -5;
+  bool oos = true, appended = true;
+  CHUNK_UpdInList(list, 1, "c|d", "|", kPlain, kUqExact, kFalse, kFalse, changed, CHUNK_EscMark, "",
+                  used, oos, appended);
+  EXPECT_EQ(changed, kTrue);
+  EXPECT_EQ(used, 1);
+  EXPECT_FALSE(oos);
+  EXPECT_THAT(Split(L_GetS(list, 1, "")), ElementsAre("a", "b", "c|d"));
+  // A refused item leaves the element as it was, written back all the same.
+  CHUNK_UpdInList(list, 1, "a", "|", kPlain, kUqExact, kFalse, kFalse, changed, CHUNK_EscMark, "",
+                  used, oos, appended);
+  EXPECT_EQ(changed, kFalse);
+  EXPECT_THAT(Split(L_GetS(list, 1, "")), ElementsAre("a", "b", "c|d"));
+  // An absent element starts from the default text; -1 appends.
+  CHUNK_UpdInList(list, -1, "y", "|", kPlain, kUqNone, kFalse, kFalse, changed, CHUNK_EscMark, "x",
+                  used, oos, appended);
+  EXPECT_EQ(used, 2);
+  EXPECT_TRUE(appended);
+  EXPECT_EQ(L_GetS(list, 2, ""), "x|y");
 }
 
 TEST_F(ChunkItems, AppendKeepsTrailerRight) {
