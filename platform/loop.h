@@ -175,7 +175,9 @@ bool QuitRequested();
 
 // Runs a nested loop until `done` answers true (checked before every wait),
 // or `timeout_ms` passed (-1: no limit), or QuitLoop was called. Returns true
-// when `done` was met. Timers and notifications keep running.
+// when `done` was met. Timers and notifications keep running. `done` is asked
+// again after each thing the loop did, so a condition that changes outside the
+// loop (a file another process writes) needs a timer to be looked at.
 bool RunNestedUntil(const std::function<bool()>& done, std::int64_t timeout_ms = -1);
 
 // Nesting depth of running loops (0 outside any loop).
