@@ -1,0 +1,62 @@
+// Velto's client side of the page fetcher channel: posting page requests,
+// echoing the fetcher's liveness check, the texts of the fetch outcome codes,
+// and the codec of the action request record carried by the key request
+// channel.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "channel/dcreq.h"
+
+namespace velto {
+
+inline constexpr std::int32_t kDCFetchErrMax = 22;
+// Channel of page requests in DC_ReqURL.ini.
+inline constexpr std::int32_t kDCReqChannel = 2;
+
+// The text shown for a fetch outcome code; "" outside 0..22.
+std::string DC_FetchErrText(std::int32_t code);
+
+// Posts a page request to DC_ReqURL.ini and returns its request id (channel,
+// "]", entry number). The entry, its long parts (Basic user name and
+// password, stored only when the long-parts flag is set) and MaxNo are
+// written under one lock, MaxNo last. The long parts never reach a message or
+// the error log; they are erased with the entry.
+void DC_QueueURLReq(std::int32_t req_id, const std::string& out_file, const std::string& url,
+                    const DCReqOpts& opts, bool refresh, bool long_parts, const std::string& long_part1,
+                    const std::string& long_part2, bool long_timeout, std::int32_t ch,
+                    std::string& req_id_OUT);
+
+// Copies [Main] PingClient of DC_RsltGetURL.ini to DC_ReqURL.ini when it
+// names this program's client id.
+void DC_AnswerPingClient();
+
+// The action request record.
+struct AcReqRec {
+  std::string SaveMode;
+  std::string ModeSection;
+  std::string ModeKey;
+  std::string ModeIni;
+  bool WantPageHtml = true;
+  bool WantFormContents = false;
+  std::string InfoFile;
+  bool AppendToFile = false;
+  bool ReplaceFile = false;
+  bool Reserved = false;
+  std::string SelTextFile;
+  std::string WantFrames = "False";
+  bool WantSelection = false;
+  bool WantBrowserProps = false;
+  bool WantDocProps = false;
+  std::string StatusTemplate;
+  bool ShowSavedStatus = false;
+  bool operator==(const AcReqRec&) const = default;
+};
+
+void DC_InitAcRec(AcReqRec& rec);
+std::string DC_AcRecToText(const AcReqRec& rec);
+void DC_TextToAcRec(std::string_view text, AcReqRec& rec_OUT);
+
+}  // namespace velto

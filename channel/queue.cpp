@@ -1,0 +1,397 @@
+#include "channel/queue.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/chunk.h"
+#include "common/ini.h"
+#include "common/txt.h"
+#include "platform/forms.h"
+#include "platform/loop.h"
+#include "platform/profile.h"
+#include "runtime/clock.h"
+#include "runtime/convert.h"
+#include "runtime/filesys.h"
+#include "runtime/paths.h"
+#include "runtime/vb_error.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::string_view kMain = "Main";
+constexpr std::string_view kMaxNo = "MaxNo";
+constexpr std::string_view kNextNoToStart = "NextNoToStart";
+constexpr std::string_view kCDSSecs = "CDSSecs";
+constexpr std::string_view kMaxFileNoKilled = "Q_MaxFileNoKilled";
+// Missing-entry modes of the INI getters.
+constexpr std::int16_t kModeMarker = 1;
+constexpr std::int16_t kModeEmpty = 3;
+
+std::string Get(std::string_view section, std::string_view key, const std::string& file,
+                std::int16_t mode) {
+  return INI_GetV(std::string(section), std::string(key), file, mode);
+}
+
+void Put(std::string_view section, std::string_view key, const std::string& value,
+         const std::string& file) {
+  INI_PutV(std::string(section), std::string(key), IniValue(value), file, 0);
+}
+
+std::int32_t ToLong(std::string_view text) {
+  double v = runtime::RoundHalfEven(TXT_Val(text));
+  if (!(v >= std::numeric_limits<std::int32_t>::min())) return 0;
+  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(v);
+}
+
+// A "|" list of numbers, element k = chunk k; element 0 is 0. The empty text
+// gives the list holding element 0 only.
+std::vector<std::int32_t> NumberList(std::string_view text) {
+  std::vector<std::int32_t> out{0};
+  if (text.empty()) return out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t bar = text.find('|', start);
+    out.push_back(ToLong(text.substr(start, bar == std::string_view::npos ? bar : bar - start)));
+    if (bar == std::string_view::npos) return out;
+    start = bar + 1;
+  }
+}
+
+std::string JoinFrom1(const std::vector<std::int32_t>& list) {
+  std::string out;
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    if (i > 1) out += '|';
+    out += std::to_string(list[i]);
+  }
+  return out;
+}
+
+std::int32_t At(const std::vector<std::int32_t>& list, std::int32_t i) {
+  return i >= 0 && static_cast<std::size_t>(i) < list.size() ? list[static_cast<std::size_t>(i)] : 0;
+}
+
+template <class T>
+void Grow(std::vector<T>& list, std::int32_t i) {
+  if (list.size() <= static_cast<std::size_t>(i)) list.resize(static_cast<std::size_t>(i) + 1);
+}
+
+// Side file number k of channel ch: folder, base name, ch, ".", k, ".", extension.
+std::string SideFileByNo(const std::string& queue, std::int32_t ch, std::int32_t k) {
+  std::size_t slash = queue.rfind('\\');
+  std::size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t dot = queue.rfind('.');
+  std::string base, ext;
+  if (dot == std::string::npos || dot < name_at) {
+    base = queue;
+  } else {
+    base = queue.substr(0, dot);
+    ext = queue.substr(dot + 1);
+  }
+  return base + std::to_string(ch) + "." + std::to_string(k) + "." + ext;
+}
+
+// A path an append may go to: a full file path whose folder exists.
+bool IsUsableQueuePath(const std::string& path) {
+  if (path.empty()) return false;
+  std::size_t slash = path.rfind('\\');
+  if (slash == std::string::npos || slash + 1 >= path.size()) return false;
+  try {
+    return (runtime::GetAttr(path.substr(0, slash)) & runtime::vbDirectory) != 0;
+  } catch (const runtime::VbError&) {
+    return false;
+  }
+}
+
+std::int32_t ChunkNo(std::int32_t n, std::string_view text) { return ToLong(CHUNK_Get(n, text)); }
+
+// The smallest entry left in a taken list, zeros ignored; 0 when none.
+std::int32_t SmallestTaken(std::string_view list) {
+  std::int32_t best = 0;
+  for (std::int32_t v : NumberList(list)) {
+    if (v != 0 && (best == 0 || v < best)) best = v;
+  }
+  return best;
+}
+
+std::int32_t RestartPoint(const QueueReader& reader, std::int32_t ch) {
+  std::string list = static_cast<std::size_t>(ch) < reader.Taken.size() ? reader.Taken[ch] : "";
+  std::int32_t c = SmallestTaken(list);
+  return c != 0 ? c : At(reader.NextToRead, ch);
+}
+
+void WriteNextNos(const QueueReader& reader, const std::string& queue) {
+  Put(kMain, kNextNoToStart, JoinFrom1(reader.NextNoToStart), queue);
+}
+
+}  // namespace
+
+QueueState& Q_State() {
+  static QueueState state;
+  return state;
+}
+
+void Q_EnsurePrivateFile(const std::string& path) {
+  std::string native;
+  try {
+    native = runtime::ToNative(path);
+  } catch (const runtime::VbError&) {
+    return;  // the write that follows reports the path
+  }
+  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
+std::string Q_ChanSection(const std::string& queue, std::int32_t ch) {
+  return std::to_string(ch) + Get(kMain, kCDSSecs, queue, kModeEmpty);
+}
+
+std::string Q_SideFileName(std::int32_t n, std::int32_t ch, const std::string& queue, std::int32_t d) {
+  if (d <= 0) return queue;
+  return SideFileByNo(queue, ch, n / d);
+}
+
+std::int32_t Q_NextNo(const std::string& queue, std::int32_t ch, std::string& maxno_OUT,
+                      std::string& section_OUT) {
+  maxno_OUT = Get(kMain, kMaxNo, queue, kModeEmpty);
+  section_OUT = Q_ChanSection(queue, ch);
+  return ChunkNo(ch, maxno_OUT) + 1;
+}
+
+void Q_PutMaxNo(const std::string& queue, std::int32_t n, std::int32_t ch, std::string& maxno_INOUT) {
+  CHUNK_Put(ch, maxno_INOUT, std::to_string(n));
+  Put(kMain, kMaxNo, maxno_INOUT, queue);
+}
+
+std::int32_t Q_Append(const std::string& queue, const std::string& text, std::int32_t ch,
+                      std::int32_t d) {
+  // One lock over read, entry and MaxNo: no other writer can slip between.
+  platform::ProfileLock lock(queue);
+  std::string maxno, section;
+  const std::int32_t n = Q_NextNo(queue, ch, maxno, section);
+  const std::string file = Q_SideFileName(n, ch, queue, d);
+  Q_EnsurePrivateFile(queue);
+  if (file != queue) Q_EnsurePrivateFile(file);
+  Put(section, std::to_string(n), text, file);
+  Q_PutMaxNo(queue, n, ch, maxno);
+  return n;
+}
+
+bool Q_EraseEntry(const std::string& queue, std::int32_t n, std::int32_t ch, std::int32_t d) {
+  platform::ProfileLock lock(queue);
+  const std::string file = Q_SideFileName(n, ch, queue, d);
+  const std::string section = Q_ChanSection(queue, ch);
+  const std::string key = std::to_string(n);
+  const bool failed = INI_EraseEntry(section, key, file);
+  // Long parts (user name and password of a request) never outlive their entry.
+  for (std::string_view part : {kQLongPart1Key, kQLongPart2Key}) {
+    const std::string part_key = std::string(part) + key;
+    if (platform::ProfileGet(section, part_key, file)) INI_EraseEntry(section, part_key, file);
+  }
+  return failed;
+}
+
+bool Q_HandleCtlMsg(std::string& text_INOUT, std::int32_t ch, const std::string& default_reply,
+                    std::int32_t default_d, bool& exit_OUT, bool& erase_OUT) {
+  if (ch != 1) return false;
+  const std::string kind = CHUNK_Get(1, text_INOUT);
+  const std::string& own = Q_State().own_letter;
+  if (kind == kQPing) {
+    if (CHUNK_Get(2, text_INOUT) == own) {
+      CHUNK_Put(1, text_INOUT, kQReply);
+      const std::string reply = CHUNK_Get(5, text_INOUT);
+      if (IsUsableQueuePath(reply)) {
+        Q_Append(reply, text_INOUT, 1, ChunkNo(4, text_INOUT));
+        erase_OUT = true;
+      }
+      if (IsTrueTxt(CHUNK_Get(6, text_INOUT))) exit_OUT = true;
+      return true;
+    }
+    const std::string forward = CHUNK_Get(9, text_INOUT);
+    if (IsUsableQueuePath(forward)) {
+      Q_Append(forward, text_INOUT, 1, ChunkNo(8, text_INOUT));
+      erase_OUT = true;
+    } else if (IsUsableQueuePath(default_reply)) {
+      Q_Append(default_reply, text_INOUT, 1, default_d);
+      erase_OUT = true;
+    }
+    return true;
+  }
+  if (kind == kQReply) {
+    if (CHUNK_Get(3, text_INOUT) == own) {
+      std::size_t bar = text_INOUT.find('|');
+      Q_State().replies.push_back(bar == std::string::npos ? std::string() : text_INOUT.substr(bar + 1));
+    } else if (IsUsableQueuePath(default_reply)) {
+      Q_Append(default_reply, text_INOUT, 1, default_d);
+    }
+    return true;
+  }
+  return false;
+}
+
+void Q_ExitOnRequest() {
+  auto window = Q_State().main_window.lock();
+  if (window && window->IsLoaded()) {
+    window->Unload();
+    return;
+  }
+  platform::EndProgram(0);
+}
+
+bool Q_ReadNext(const std::string& queue, std::string& text_OUT, std::vector<std::int32_t>& next_to_read,
+                std::int32_t d, std::int32_t& ch_OUT, std::string& section_OUT, std::int32_t& n_OUT,
+                bool& hole_OUT, const std::string& chan_filter, const std::string& default_reply,
+                std::int32_t default_d, bool handle_ctl) {
+  // 1.
+  text_OUT.clear();
+  hole_OUT = false;
+  const std::vector<std::int32_t> max_no = NumberList(Get(kMain, kMaxNo, queue, kModeEmpty));
+  const auto channels = static_cast<std::int32_t>(max_no.size()) - 1;
+  if (next_to_read.size() < max_no.size()) next_to_read.resize(max_no.size(), 0);
+
+  // 2.
+  for (std::int32_t ch = 1; ch <= channels; ++ch) {
+    ch_OUT = ch;
+    if (!chan_filter.empty() && CHUNK_Find(chan_filter, std::to_string(ch), kTrue) < 1) continue;
+    while (max_no[ch] >= next_to_read[ch]) {
+      const std::int32_t n = next_to_read[ch];
+      const std::string file = Q_SideFileName(n, ch, queue, d);
+      section_OUT = Q_ChanSection(queue, ch);
+      n_OUT = n;
+      std::string value = Get(section_OUT, std::to_string(n), file, kModeMarker);
+      next_to_read[ch] = n + 1;
+      if (value.rfind(INI_NotFound, 0) == 0) {
+        hole_OUT = true;  // erased, or never written
+        continue;
+      }
+      bool exit_flag = false, erase = false;
+      if (handle_ctl && Q_HandleCtlMsg(value, ch, default_reply, default_d, exit_flag, erase)) {
+        if (erase) INI_EraseEntry(section_OUT, std::to_string(n), file);
+        if (exit_flag) {
+          // Erase every further quit request for this program, then end.
+          const std::string& own = Q_State().own_letter;
+          std::string current = value;
+          std::int32_t cur_ch = ch, cur_n = n;
+          std::string cur_section = section_OUT;
+          bool first = true;
+          for (;;) {
+            const std::string kind = CHUNK_Get(1, current);
+            const bool control = first || (cur_ch == 1 && (kind == kQPing || kind == kQReply));
+            if (control && IsTrueTxt(CHUNK_Get(6, current)) && CHUNK_Get(2, current) == own) {
+              INI_EraseEntry(cur_section, std::to_string(cur_n), Q_SideFileName(cur_n, cur_ch, queue, d));
+            }
+            first = false;
+            bool hole = false;
+            if (!Q_ReadNext(queue, current, next_to_read, d, cur_ch, cur_section, cur_n, hole, chan_filter,
+                            default_reply, default_d, false)) {
+              break;
+            }
+          }
+          Q_ExitOnRequest();
+          return false;
+        }
+        continue;
+      }
+      text_OUT = std::move(value);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Q_SendPing(std::string_view target, std::int32_t d, const std::string& queue,
+                std::int32_t reply_d, const std::string& reply_queue, bool exit_flag,
+                std::string& key_OUT, std::int32_t fwd_d, const std::string& fwd_queue) {
+  const std::string& own = Q_State().own_letter;
+  std::string key = std::string(target) + "|" + own + "|" + std::to_string(reply_d) + "|" + reply_queue +
+                    "|" + (exit_flag ? "True" : "False") + "|" + own + runtime::CStr(runtime::Timer()) +
+                    "|" + std::to_string(fwd_d) + "|" + fwd_queue;
+  Q_Append(queue, std::string(kQPing) + "|" + key, 1, d);
+  key_OUT = std::move(key);
+}
+
+bool Q_HasReply(const std::string& key) {
+  const auto& r = Q_State().replies;
+  return std::find(r.begin(), r.end(), key) != r.end();
+}
+
+void Q_LoadReader(QueueReader& reader, const std::string& queue) {
+  reader.NextToRead = NumberList(Get(kMain, kNextNoToStart, queue, kModeEmpty));
+  reader.NextNoToStart = reader.NextToRead;
+  reader.Taken.assign(reader.NextToRead.size(), std::string());
+}
+
+void Q_MarkTaken(QueueReader& reader, std::int32_t ch, std::int32_t n) {
+  Grow(reader.Taken, ch);
+  CHUNK_Append(reader.Taken[ch], std::to_string(n));
+}
+
+void Q_PutNextNo(QueueReader& reader, std::int32_t ch, std::int32_t n, const std::string& queue) {
+  // 1. Off the taken list.
+  Grow(reader.Taken, ch);
+  std::vector<std::int32_t> taken = NumberList(reader.Taken[ch]);
+  std::string kept;
+  bool removed = false;
+  for (std::size_t i = 1; i < taken.size(); ++i) {
+    if (!removed && taken[i] == n) {
+      removed = true;
+      continue;
+    }
+    if (!kept.empty()) kept += '|';
+    kept += std::to_string(taken[i]);
+  }
+  reader.Taken[ch] = kept;
+  // 2., 3.
+  const std::int32_t c = RestartPoint(reader, ch);
+  if (c != At(reader.NextNoToStart, ch)) {
+    Grow(reader.NextNoToStart, ch);
+    reader.NextNoToStart[ch] = c;
+    WriteNextNos(reader, queue);
+  }
+}
+
+void Q_SaveNextNos(QueueReader& reader, const std::string& queue) {
+  for (std::int32_t ch = 1; ch < static_cast<std::int32_t>(reader.Taken.size()); ++ch) {
+    Grow(reader.NextNoToStart, ch);
+    reader.NextNoToStart[ch] = RestartPoint(reader, ch);
+  }
+  WriteNextNos(reader, queue);
+}
+
+void Q_KillSideFiles(const std::string& queue, std::int32_t ch, std::int32_t first_keep) {
+  const std::string key = std::string(kMaxFileNoKilled) + std::to_string(ch);
+  std::int32_t k = ToLong(Get(kMain, key, queue, kModeEmpty));
+  while (k < first_keep) {
+    try {
+      runtime::Kill(SideFileByNo(queue, ch, k));
+    } catch (const runtime::VbError&) {
+      // Already gone: nothing to do.
+    }
+    ++k;
+  }
+  Put(kMain, key, std::to_string(k - 1), queue);
+}
+
+void Q_PurgeSideFiles(const std::string& queue, std::int32_t d) {
+  if (d <= 0) return;
+  const std::vector<std::int32_t> next = NumberList(Get(kMain, kNextNoToStart, queue, kModeEmpty));
+  for (std::int32_t ch = 1; ch < static_cast<std::int32_t>(next.size()); ++ch) {
+    Q_KillSideFiles(queue, ch, next[ch] / d);
+  }
+}
+
+double Q_PendingCount(const std::string& queue) {
+  const auto max_no = NumberList(Get(kMain, kMaxNo, queue, kModeEmpty));
+  const auto next = NumberList(Get(kMain, kNextNoToStart, queue, kModeEmpty));
+  const auto channels = static_cast<std::int32_t>(std::max(max_no.size(), next.size())) - 1;
+  double sum = 0;
+  for (std::int32_t ch = 1; ch <= channels; ++ch) sum += At(max_no, ch) - At(next, ch);
+  return sum;
+}
+
+}  // namespace velto

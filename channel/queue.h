@@ -1,0 +1,111 @@
+// Queue files: INI files used as numbered message queues between Velto, the
+// page fetcher and the localiser.
+//
+// Layout of a queue file: [Main] MaxNo is a "|" list, chunk ch the highest
+// entry number appended on channel ch; [Main] NextNoToStart is the reader's
+// restart position per channel. Entry n of channel ch is key n of section ch
+// (followed by [Main] CDSSecs when set). With a side-file size d > 0 the entry
+// lives in a side file next to the queue ("DC_get2locl1.2.ini" holds entries
+// 200..299 of channel 1 of DC_get2locl.ini); the bookkeeping stays in the
+// queue file.
+//
+// Several processes rewrite the same files. Every single profile call is
+// atomic; an append (the entry, any further keys, then MaxNo) additionally
+// holds the folder's profile lock for the whole operation, so MaxNo never
+// goes back, no number is used twice, and a reader that sees a number in
+// MaxNo always finds its entry. A missing entry is therefore a real hole.
+//
+// Control entries on channel 1 (pings "**2" and replies "**1") are nine
+// fields: kind, target letter, origin letter, reply side-file size, reply
+// queue, exit flag, ping id, forward side-file size, forward queue.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velto {
+
+namespace platform {
+class Form;
+}
+
+inline constexpr std::string_view kQPing = "**2";
+inline constexpr std::string_view kQReply = "**1";
+inline constexpr std::int32_t kQSideFileSize = 100;
+// Program letters.
+inline constexpr std::string_view kQLetterVelto = "B";
+inline constexpr std::string_view kQLetterLocaliser = "L";
+inline constexpr std::string_view kQLetterFetcher = "W";
+// Keys of the long parts of a request (followed by the entry number).
+inline constexpr std::string_view kQLongPart1Key = "49552110";
+inline constexpr std::string_view kQLongPart2Key = "76136444";
+
+// A program's reading position in one queue file. Index = channel (element 0
+// unused by channels).
+struct QueueReader {
+  std::vector<std::string> Taken;           // "|" list of entries taken, not finished
+  std::vector<std::int32_t> NextNoToStart;  // as last written to the file
+  std::vector<std::int32_t> NextToRead;     // next entry this reader reads
+};
+
+struct QueueState {
+  // The program's own letter.
+  std::string own_letter = std::string(kQLetterVelto);
+  // Ping keys of the replies received for this program.
+  std::vector<std::string> replies;
+  // The main window that Q_ExitOnRequest unloads (none: end at once).
+  std::weak_ptr<platform::Form> main_window;
+  void reset() { *this = QueueState(); }
+};
+QueueState& Q_State();
+
+// Appends `text` as the next entry of channel `ch`; returns its number.
+std::int32_t Q_Append(const std::string& queue, const std::string& text, std::int32_t ch,
+                      std::int32_t d);
+// MaxNo(ch) + 1; also gives the MaxNo text and the channel's section.
+std::int32_t Q_NextNo(const std::string& queue, std::int32_t ch, std::string& maxno_OUT,
+                      std::string& section_OUT);
+// Sets chunk ch of the MaxNo text to n and writes [Main] MaxNo.
+void Q_PutMaxNo(const std::string& queue, std::int32_t n, std::int32_t ch, std::string& maxno_INOUT);
+std::string Q_ChanSection(const std::string& queue, std::int32_t ch);
+// Path of the file that holds entry n of channel ch (the queue itself for d <= 0).
+std::string Q_SideFileName(std::int32_t n, std::int32_t ch, const std::string& queue, std::int32_t d);
+// Erases entry n (and any long parts stored with it); true when the write failed.
+bool Q_EraseEntry(const std::string& queue, std::int32_t n, std::int32_t ch, std::int32_t d);
+// Reads the next ordinary entry over the channels (filter: a "|" list of
+// channel numbers, empty for all). Control entries on channel 1 are dealt
+// with on the way when `handle_ctl` is set.
+bool Q_ReadNext(const std::string& queue, std::string& text_OUT, std::vector<std::int32_t>& next_to_read,
+                std::int32_t d, std::int32_t& ch_OUT, std::string& section_OUT, std::int32_t& n_OUT,
+                bool& hole_OUT, const std::string& chan_filter, const std::string& default_reply,
+                std::int32_t default_d, bool handle_ctl);
+bool Q_HandleCtlMsg(std::string& text_INOUT, std::int32_t ch, const std::string& default_reply,
+                    std::int32_t default_d, bool& exit_OUT, bool& erase_OUT);
+// Unloads the registered main window, or ends the program at once.
+void Q_ExitOnRequest();
+// Appends a ping on channel 1 of `queue`; key_OUT gets its ping key.
+void Q_SendPing(std::string_view target, std::int32_t d, const std::string& queue,
+                std::int32_t reply_d, const std::string& reply_queue, bool exit_flag,
+                std::string& key_OUT, std::int32_t fwd_d = 0, const std::string& fwd_queue = {});
+// True once a reply with this ping key has been read.
+bool Q_HasReply(const std::string& key);
+
+void Q_LoadReader(QueueReader& reader, const std::string& queue);
+// Adds entry n to the channel's taken list (work on it has begun).
+void Q_MarkTaken(QueueReader& reader, std::int32_t ch, std::int32_t n);
+// Marks entry n finished; writes NextNoToStart when it changed.
+void Q_PutNextNo(QueueReader& reader, std::int32_t ch, std::int32_t n, const std::string& queue);
+void Q_SaveNextNos(QueueReader& reader, const std::string& queue);
+void Q_PurgeSideFiles(const std::string& queue, std::int32_t d);
+void Q_KillSideFiles(const std::string& queue, std::int32_t ch, std::int32_t first_keep);
+double Q_PendingCount(const std::string& queue);
+
+// Creates the file empty and readable by its owner only when it does not
+// exist yet (queue entries may carry credentials); later rewrites keep the
+// access rights.
+void Q_EnsurePrivateFile(const std::string& path);
+
+}  // namespace velto

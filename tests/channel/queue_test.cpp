@@ -1,0 +1,244 @@
+#include "channel/queue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/channel/channel_test_support.h"
+#include "common/chunk.h"
+#include "platform/loop.h"
+
+namespace velto::testing {
+namespace {
+
+struct Read {
+  bool ok = false;
+  std::string text;
+  std::int32_t ch = 0;
+  std::int32_t n = 0;
+  bool hole = false;
+};
+
+class QueueTest : public ChannelTest {
+ protected:
+  Read Next(QueueReader& r, const std::string& queue, const std::string& filter = "",
+            const std::string& default_reply = "", bool ctl = true) {
+    Read out;
+    std::string section;
+    out.ok = Q_ReadNext(queue, out.text, r.NextToRead, kQSideFileSize, out.ch, section, out.n, out.hole,
+                        filter, default_reply, kQSideFileSize, ctl);
+    return out;
+  }
+  // A control entry of nine fields.
+  static std::string Ctl(std::string_view kind, std::string_view target, std::string_view origin,
+                         const std::string& reply, bool exit_flag, const std::string& forward = "") {
+    return std::string(kind) + "|" + std::string(target) + "|" + std::string(origin) + "|100|" + reply +
+           "|" + (exit_flag ? "True" : "False") + "|" + std::string(origin) + "123.5|100|" + forward;
+  }
+  std::vector<std::string> Drain(QueueReader& r, const std::string& queue) {
+    std::vector<std::string> all;
+    for (Read x = Next(r, queue); x.ok; x = Next(r, queue)) all.push_back(x.text);
+    return all;
+  }
+
+  const std::string rslt_ = param_ + "DC_RsltGetURL.ini";
+  const std::string fwd_ = param_ + "DC_fwd.ini";
+  const std::string dflt_ = param_ + "DC_default.ini";
+};
+
+TEST_F(QueueTest, FirstAppendCreatesMaxNoAndAnOwnerOnlySideFile) {
+  EXPECT_EQ(Q_Append(q_, "hello", 2, kQSideFileSize), 1);
+  EXPECT_EQ(Get("Main", "MaxNo", q_), "|1");
+  const std::string side = param_ + "DC_get2locl2.0.ini";
+  EXPECT_EQ(Get("2", "1", side), "hello");
+  EXPECT_EQ(Mode(q_), 0600u);
+  EXPECT_EQ(Mode(side), 0600u);
+  EXPECT_EQ(Q_Append(q_, "x", 1, kQSideFileSize), 1);
+  EXPECT_EQ(Q_Append(q_, "y", 2, kQSideFileSize), 2);
+  EXPECT_EQ(Get("Main", "MaxNo", q_), "1|2");
+}
+
+TEST(QueueNames, SideFilesHoldAHundredEntriesEach) {
+  const std::string q = "C:\\D\\param\\DC_get2locl.ini";
+  struct Case {
+    std::int32_t n, ch, d;
+    const char* file;
+  } cases[] = {
+      {0, 1, 100, "C:\\D\\param\\DC_get2locl1.0.ini"},
+      {99, 1, 100, "C:\\D\\param\\DC_get2locl1.0.ini"},
+      {100, 1, 100, "C:\\D\\param\\DC_get2locl1.1.ini"},
+      {250, 1, 100, "C:\\D\\param\\DC_get2locl1.2.ini"},
+      {250, 2, 100, "C:\\D\\param\\DC_get2locl2.2.ini"},
+      {250, 2, 0, "C:\\D\\param\\DC_get2locl.ini"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Q_SideFileName(c.n, c.ch, q, c.d), c.file) << c.n;
+  EXPECT_EQ(Q_SideFileName(5, 1, "C:\\D.x\\queue", 100), "C:\\D.x\\queue1.0.") << "no extension";
+}
+
+TEST_F(QueueTest, ReaderReportsHolesAndReadsEachChannelInOrder) {
+  for (const char* t : {"a1", "a2", "a3"}) Q_Append(q_, t, 1, kQSideFileSize);
+  Q_Append(q_, "b1", 2, kQSideFileSize);
+  Q_EraseEntry(q_, 2, 1, kQSideFileSize);
+
+  QueueReader r;
+  Q_LoadReader(r, q_);
+  Read x = Next(r, q_);
+  EXPECT_TRUE(x.ok);
+  EXPECT_EQ(x.text, "a1");
+  EXPECT_TRUE(x.hole) << "a fresh reader starts at key 0";
+  x = Next(r, q_);
+  EXPECT_EQ(x.text, "a3") << "the erased entry 2 is skipped in the same call";
+  EXPECT_TRUE(x.hole);
+  x = Next(r, q_);
+  EXPECT_EQ(x.text, "b1");
+  EXPECT_EQ(x.ch, 2);
+  EXPECT_FALSE(Next(r, q_).ok);
+
+  QueueReader only2;
+  Q_LoadReader(only2, q_);
+  x = Next(only2, q_, "2");
+  EXPECT_EQ(x.text, "b1") << "channel filter";
+  EXPECT_FALSE(Next(only2, q_, "2").ok);
+}
+
+TEST_F(QueueTest, FinishedEntriesMoveTheRestartPointPastTheSmallestTaken) {
+  QueueReader r;
+  Q_LoadReader(r, q_);
+  r.NextToRead = {0, 9};
+  Q_MarkTaken(r, 1, 5);
+  Q_MarkTaken(r, 1, 7);
+  Q_PutNextNo(r, 1, 5, q_);
+  EXPECT_EQ(Get("Main", "NextNoToStart", q_), "7");
+  Q_PutNextNo(r, 1, 7, q_);
+  EXPECT_EQ(Get("Main", "NextNoToStart", q_), "9");
+
+  // A restarted reader reads again from there.
+  for (int i = 1; i <= 10; ++i) Q_Append(q_, "e" + std::to_string(i), 1, kQSideFileSize);
+  QueueReader again;
+  Q_LoadReader(again, q_);
+  EXPECT_EQ(Next(again, q_).text, "e9");
+  EXPECT_DOUBLE_EQ(Q_PendingCount(q_), 1.0);
+}
+
+TEST_F(QueueTest, PurgeDeletesSideFilesBeforeTheRestartPoint) {
+  // Entries 99, 199 and 260 of channel 1: side files 0, 1 and 2.
+  for (int n : {99, 199, 260}) {
+    INI_PutV("1", std::to_string(n), IniValue("e"), Q_SideFileName(n, 1, q_, kQSideFileSize), 0);
+  }
+  INI_PutV("Main", "MaxNo", IniValue("260"), q_, 0);
+  INI_PutV("Main", "NextNoToStart", IniValue("250"), q_, 0);
+  Q_PurgeSideFiles(q_, kQSideFileSize);
+  EXPECT_FALSE(Exists(param_ + "DC_get2locl1.0.ini"));
+  EXPECT_FALSE(Exists(param_ + "DC_get2locl1.1.ini"));
+  EXPECT_TRUE(Exists(param_ + "DC_get2locl1.2.ini"));
+  EXPECT_EQ(Get("Main", "Q_MaxFileNoKilled1", q_), "1");
+
+  Q_PurgeSideFiles(q_, kQSideFileSize);  // file 1 again, quietly
+  EXPECT_EQ(Get("Main", "Q_MaxFileNoKilled1", q_), "1");
+  INI_PutV("Main", "NextNoToStart", IniValue("300"), q_, 0);
+  Q_PurgeSideFiles(q_, kQSideFileSize);
+  EXPECT_FALSE(Exists(param_ + "DC_get2locl1.2.ini"));
+  EXPECT_EQ(Get("Main", "Q_MaxFileNoKilled1", q_), "2");
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(QueueTest, PendingCountOfChannelsReadToTheEnd) {
+  EXPECT_DOUBLE_EQ(Q_PendingCount(q_), 0.0);
+  Q_Append(q_, "a", 1, kQSideFileSize);
+  Q_Append(q_, "b", 2, kQSideFileSize);
+  INI_PutV("Main", "NextNoToStart", IniValue("2|2"), q_, 0);
+  EXPECT_DOUBLE_EQ(Q_PendingCount(q_), -2.0);
+}
+
+TEST_F(QueueTest, ControlMessagesAreAnsweredForwardedOrReadPast) {
+  Q_State().own_letter = std::string(kQLetterFetcher);
+  // 1: ping for me -> reply, erased. 2: ping for L with forward queue -> moved.
+  // 3: ping for L without forward -> default queue. 4: reply for me.
+  // 5: reply for another -> copied to the default queue, kept.
+  Q_Append(q_, Ctl(kQPing, "W", "B", rslt_, false), 1, kQSideFileSize);
+  Q_Append(q_, Ctl(kQPing, "L", "B", rslt_, false, fwd_), 1, kQSideFileSize);
+  Q_Append(q_, Ctl(kQPing, "L", "B", rslt_, false), 1, kQSideFileSize);
+  Q_Append(q_, Ctl(kQReply, "B", "W", rslt_, false), 1, kQSideFileSize);
+  Q_Append(q_, Ctl(kQReply, "L", "B", rslt_, false), 1, kQSideFileSize);
+  Q_Append(q_, "ordinary", 1, kQSideFileSize);
+  Q_Append(q_, Ctl(kQPing, "W", "B", rslt_, false), 2, kQSideFileSize);
+
+  QueueReader r;
+  Q_LoadReader(r, q_);
+  Read x = Next(r, q_, "", dflt_);
+  EXPECT_EQ(x.text, "ordinary");
+  x = Next(r, q_, "", dflt_);
+  EXPECT_EQ(x.ch, 2);
+  EXPECT_EQ(CHUNK_Get(1, x.text), kQPing) << "a ping on channel 2 is an ordinary entry";
+
+  const std::string side = param_ + "DC_get2locl1.0.ini";
+  EXPECT_EQ(Get("1", "1", side), "") << "answered ping erased";
+  EXPECT_EQ(Get("1", "2", side), "") << "forwarded ping erased";
+  EXPECT_EQ(Get("1", "3", side), "") << "ping sent on to the default queue";
+  EXPECT_NE(Get("1", "4", side), "") << "replies stay";
+  EXPECT_NE(Get("1", "5", side), "");
+
+  EXPECT_EQ(Get("1", "1", param_ + "DC_RsltGetURL1.0.ini"), Ctl(kQReply, "W", "B", rslt_, false));
+  EXPECT_EQ(Get("1", "1", param_ + "DC_fwd1.0.ini"), Ctl(kQPing, "L", "B", rslt_, false, fwd_));
+  EXPECT_EQ(Get("1", "1", param_ + "DC_default1.0.ini"), Ctl(kQPing, "L", "B", rslt_, false));
+  EXPECT_EQ(Get("1", "2", param_ + "DC_default1.0.ini"), Ctl(kQReply, "L", "B", rslt_, false));
+  EXPECT_TRUE(Q_HasReply(Ctl(kQReply, "B", "W", rslt_, false).substr(4)));
+
+  // Without forward or default queue the ping stays and is read past.
+  const std::string q2 = param_ + "DC_other.ini";
+  Q_Append(q2, Ctl(kQPing, "L", "B", rslt_, false), 1, kQSideFileSize);
+  QueueReader r2;
+  Q_LoadReader(r2, q2);
+  EXPECT_FALSE(Next(r2, q2).ok);
+  EXPECT_NE(Get("1", "1", param_ + "DC_other1.0.ini"), "");
+}
+
+TEST_F(QueueTest, PingAndReplyRoundTripThroughTwoQueues) {
+  const std::string req = param_ + "DC_ReqURL.ini";
+  std::string key;
+  Q_SendPing("W", kQSideFileSize, req, kQSideFileSize, rslt_, false, key);
+  EXPECT_EQ(key.substr(0, 2), "W|");
+  EXPECT_FALSE(Q_HasReply(key));
+
+  Q_State().own_letter = "W";  // the fetcher reads its queue
+  QueueReader fetcher;
+  Q_LoadReader(fetcher, req);
+  EXPECT_FALSE(Next(fetcher, req).ok);
+
+  Q_State().own_letter = "B";  // Velto reads the replies
+  QueueReader velto;
+  Q_LoadReader(velto, rslt_);
+  EXPECT_FALSE(Next(velto, rslt_).ok);
+  EXPECT_TRUE(Q_HasReply(key));
+}
+
+TEST_F(QueueTest, QuitRequestErasesLaterQuitRequestsThenEnds) {
+  Q_State().own_letter = "L";
+  Q_Append(q_, Ctl(kQPing, "L", "B", rslt_, true), 1, kQSideFileSize);
+  Q_Append(q_, "work 1", 2, kQSideFileSize);
+  Q_Append(q_, Ctl(kQPing, "L", "B", rslt_, true), 1, kQSideFileSize);
+  Q_Append(q_, Ctl(kQPing, "L", "B", rslt_, false), 1, kQSideFileSize);
+
+  QueueReader r;
+  Q_LoadReader(r, q_);
+  EXPECT_THROW(Next(r, q_), platform::ProgramEnded);
+  EXPECT_EQ(Get("1", "1", param_ + "DC_RsltGetURL1.0.ini"), Ctl(kQReply, "L", "B", rslt_, true));
+  const std::string side1 = param_ + "DC_get2locl1.0.ini";
+  EXPECT_EQ(Get("1", "1", side1), "");
+  EXPECT_EQ(Get("1", "2", side1), "") << "a later quit request is erased";
+  EXPECT_NE(Get("1", "3", side1), "") << "a plain ping stays";
+
+  // The restarted program reads the rest again and does not quit at once.
+  platform::ResetLoopForTest();
+  Q_State().replies.clear();
+  QueueReader again;
+  Q_LoadReader(again, q_);
+  Read x = Next(again, q_);
+  EXPECT_TRUE(x.ok);
+  EXPECT_EQ(x.text, "work 1");
+  EXPECT_FALSE(Next(again, q_).ok);
+}
+
+}  // namespace
+}  // namespace velto::testing
