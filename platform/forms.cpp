@@ -415,16 +415,12 @@ void Control::Refresh() {
 
 void Control::ZOrder(std::int16_t position) {
   if (form_ == nullptr) return;
-  auto& list = form_->controls_;
-  auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == this; });
-  if (it == list.end()) return;
-  auto owned = std::move(*it);
-  list.erase(it);
-  if (position == 0) {
-    list.push_back(std::move(owned));
-  } else {
-    list.insert(list.begin(), std::move(owned));
+  std::int64_t lo = 0, hi = 0;
+  for (const auto& c : form_->controls_) {
+    lo = std::min(lo, c->z_);
+    hi = std::max(hi, c->z_);
   }
+  z_ = position == 0 ? hi + 1 : lo - 1;
   Changed("ZOrder");
 }
 
@@ -638,6 +634,16 @@ Form::Form(std::string class_name) : class_name_(std::move(class_name)) {}
 
 Form::~Form() {
   if (hwnd_ != 0) DestroyWindow(hwnd_);
+  // A loaded form that was not made by NewForm may go without Unload: it
+  // leaves the collection so that nothing refers to it afterwards.
+  Toolkit& t = T();
+  t.loaded.erase(std::remove_if(t.loaded.begin(), t.loaded.end(),
+                                [this](const auto& p) { return p.get() == this; }),
+                 t.loaded.end());
+  t.z_order.erase(std::remove(t.z_order.begin(), t.z_order.end(), this), t.z_order.end());
+  t.modal_stack.erase(std::remove(t.modal_stack.begin(), t.modal_stack.end(), this),
+                      t.modal_stack.end());
+  if (t.active == this) t.active = nullptr;
 }
 
 void Form::CheckAlive() const {

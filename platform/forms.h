@@ -310,8 +310,10 @@ class Control : public Object {
   void SetFocus();
   bool CanTakeFocus() const;
   void Refresh();
-  // 0: to the front, 1: to the back.
+  // 0: to the front, 1: to the back. The Controls collection keeps its order;
+  // the stacking order is ZPosition (higher is nearer the front).
   void ZOrder(std::int16_t position = 0);
+  std::int64_t ZPosition() const { return z_; }
 
   // Events shared by most controls.
   Event<> Click;
@@ -385,6 +387,7 @@ class Control : public Object {
   std::int16_t mouse_pointer_ = 0;
   Control* container_ = nullptr;
   Hwnd hwnd_ = 0;
+  std::int64_t z_ = 0;
   // Expires when the control is destroyed: event sequences check it between
   // events, since a handler may unload the control.
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
