@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,12 @@ TEST_F(FormsTest, PropertiesByNameReadAndWriteAndRefuseUnknownNames) {
   EXPECT_EQ(dynamic_cast<TextBox*>(ref.Obj().get()), &t);
   EXPECT_EQ(runtime::TypeName(ref), "TextBox");
   EXPECT_EQ(dynamic_cast<Form*>(t.GetProperty("Parent").Obj().get()), form.get());
+  const auto order = form->Controls();
+  t.ZOrder(1);
+  form->fMsg.ZOrder(0);
+  EXPECT_EQ(form->Controls(), order) << "stacking leaves the collection order alone";
+  EXPECT_LT(t.ZPosition(), form->fButton(0).ZPosition());
+  EXPECT_GT(form->fMsg.ZPosition(), form->fButton(0).ZPosition());
   EXPECT_EQ(ErrOf([&] { form->GetProperty("ActiveControl"); }), 91) << "the form is not shown";
   form->Show();
   EXPECT_EQ(form->GetProperty("ActiveControl").Obj().get(), &form->fButton(0));
@@ -252,6 +259,33 @@ TEST_F(FormsTest, FormWindowCarriesTheCaptionAndCloseMessageActsAsTheCloseBox) {
   EXPECT_FALSE(form->IsLoaded());
   EXPECT_EQ(form->modes, (std::vector<int>{vbFormControlMenu}));
   EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(FormsTest, TerminationRequestClosesTheMainFormAsTheTaskManagerWould) {
+  class Main : public Form {
+   public:
+    Main() : Form("Main") {}
+    void Form_QueryUnload(std::int16_t& cancel, std::int16_t mode) override {
+      modes.push_back(mode);
+      cancel = refuse ? 1 : 0;
+    }
+    std::vector<int> modes;
+    bool refuse = true;
+  };
+  auto main = NewForm<Main>();
+  auto second = NewForm<Main>();
+  main->Load();
+  second->Load();
+  InstallTerminationHandler();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  DoEvents();
+  EXPECT_EQ(main->modes, (std::vector<int>{vbAppTaskManager}));
+  EXPECT_TRUE(main->IsLoaded()) << "the main form may refuse";
+  EXPECT_TRUE(second->modes.empty());
+  main->refuse = false;
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  DoEvents();
+  EXPECT_FALSE(main->IsLoaded());
 }
 
 // ---- Lists -----------------------------------------------------------------------------
