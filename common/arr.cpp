@@ -87,6 +87,13 @@ void ARR_Tbl::ReDimPreserveCols(std::int32_t col_upper) {
   *this = std::move(grown);
 }
 
+void ARR_Tbl::ReDimPreserveRows(std::int32_t row_upper) {
+  if (!dim_ || row_upper < row_lower_) runtime::Raise(runtime::kErrSubscript);
+  const auto rows = static_cast<std::size_t>(static_cast<std::int64_t>(row_upper) - row_lower_ + 1);
+  cells_.resize(rows * static_cast<std::size_t>(Cols()));
+  row_upper_ = row_upper;
+}
+
 void ARR_Tbl::Erase() { *this = ARR_Tbl{}; }
 
 std::size_t ARR_Tbl::Offset(std::int32_t row, std::int32_t col) const {
@@ -121,13 +128,19 @@ void ARR_Put2D(ARR_Tbl& tbl, std::int16_t row, std::int16_t col, const Variant& 
   if (row > tbl.Ubound(1)) {
     const std::int64_t new_upper = static_cast<std::int64_t>(row) + step - 1;
     CheckIndexRange(new_upper);
-    ARR_Tbl grown(0, static_cast<std::int32_t>(new_upper), 0, std::max(0, tbl.Ubound(2)));
-    for (std::int32_t r = std::max(0, tbl.Lbound(1)); r <= tbl.Ubound(1); ++r) {
-      for (std::int32_t c = std::max(0, tbl.Lbound(2)); c <= tbl.Ubound(2); ++c) {
-        grown(r, c) = std::move(tbl(r, c));
+    if (tbl.Lbound(1) == 0 && tbl.Lbound(2) == 0) {
+      // Already based at 0: growing in place gives the same table without
+      // copying every cell twice.
+      tbl.ReDimPreserveRows(static_cast<std::int32_t>(new_upper));
+    } else {
+      ARR_Tbl grown(0, static_cast<std::int32_t>(new_upper), 0, std::max(0, tbl.Ubound(2)));
+      for (std::int32_t r = std::max(0, tbl.Lbound(1)); r <= tbl.Ubound(1); ++r) {
+        for (std::int32_t c = std::max(0, tbl.Lbound(2)); c <= tbl.Ubound(2); ++c) {
+          grown(r, c) = std::move(tbl(r, c));
+        }
       }
+      tbl = std::move(grown);
     }
-    tbl = std::move(grown);
   }
   // 4. Column growth keeps both lower bounds.
   if (col > tbl.Ubound(2)) {

@@ -34,6 +34,9 @@ class ARR_Tbl {
   void ReDim(std::int32_t row_lower, std::int32_t row_upper, std::int32_t col_lower, std::int32_t col_upper);
   // Changes the upper column bound, keeping every cell and both lower bounds.
   void ReDimPreserveCols(std::int32_t col_upper);
+  // Changes the upper row bound, keeping every cell and both lower bounds;
+  // storage grows geometrically, so adding rows one by one stays cheap.
+  void ReDimPreserveRows(std::int32_t row_upper);
   void Erase();
 
   // Cell access; error 9 without storage or outside the bounds.

@@ -63,6 +63,16 @@ TEST_F(ArrTest, GrowthKeepsEveryCellInPlace) {
   EXPECT_EQ(ARR_Get2DStr(t, 3, 40), "c");
   EXPECT_EQ(t.Ubound(1), 69);
   EXPECT_EQ(t.Ubound(2), 69);
+
+  // A row growth of a table not based at 0 re-bases both dimensions at 0.
+  ARR_Tbl based(1, 2, 1, 1);
+  based(2, 1) = Variant("q");
+  ARR_Put2D(based, 5, 1, Variant("r"));
+  EXPECT_EQ(based.Lbound(1), 0);
+  EXPECT_EQ(based.Lbound(2), 0);
+  EXPECT_EQ(based.Ubound(1), 34);
+  EXPECT_EQ(ARR_Get2DStr(based, 2, 1), "q");
+  EXPECT_EQ(ARR_Get2DStr(based, 5, 1), "r");
 }
 
 TEST_F(ArrTest, PutErrors) {

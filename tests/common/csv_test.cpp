@@ -35,7 +35,9 @@ TEST(ValiDate, DatesAndSerialsInRange) {
     Variant v = c.in;
     EXPECT_EQ(VALI_Date(v, kFalse), c.ok) << i;
     EXPECT_EQ(v.VarType() == runtime::vbDate, c.becomes_date) << i;
-    if (!c.becomes_date) EXPECT_TRUE(v.SameAs(c.in)) << i;
+    if (!c.becomes_date) {
+      EXPECT_TRUE(v.SameAs(c.in)) << i;
+    }
     ++i;
   }
   Variant noon(2958465.5);
