@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,20 @@ TEST_F(LoopTest, TimerMayBeDestroyedOrDisabledInsideItsOwnTick) {
   EXPECT_EQ(doomed, nullptr);
   EXPECT_EQ(disabled_ticks, 1);
   EXPECT_FALSE(once.Enabled());
+}
+
+TEST_F(LoopTest, ErrorThrownFromATickReachesTheCallerAndTheTimerKeepsTicking) {
+  int ticks = 0;
+  LoopTimer t([&] {
+    if (++ticks == 1) throw std::runtime_error("tick failed");
+  });
+  t.SetInterval(100);
+  t.SetEnabled(true);
+  EXPECT_THROW(RunFor(150), std::runtime_error);
+  EXPECT_FALSE(t.InTick());
+  EXPECT_EQ(LoopDepth(), 0);
+  RunFor(1000);
+  EXPECT_GE(ticks, 10);
 }
 
 TEST_F(LoopTest, IntervalChangedInsideTickCountsFromThatTick) {
