@@ -1,0 +1,308 @@
+#include "channel/dcreq.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "channel/fetcherr.h"
+#include "common/chunk.h"
+#include "runtime/clock.h"
+#include "tests/channel/channel_test_support.h"
+
+namespace velto::testing {
+namespace {
+
+DCReqRec FullRecord() {
+  DCReqRec r;
+  r.ReqId = -17;
+  r.Busy = true;
+  r.StartTime = 3600.25;
+  r.SentTime = 3601.5;
+  r.LastRecdTime = 86399.75;
+  r.BytesRecd = 123456789012.0;
+  r.LastEvent = kDCEventComplete;
+  r.ErrCode = 17;
+  r.Location = "http://b.example/x";
+  r.HttpStatus = 302;
+  r.ContentType = "text/html; charset=x";
+  r.ReplyHeader = "HTTP/1.1 200 OK\r\nX-A: a|b\r\n";
+  r.OutFile = "C:\\Velto Data\\pages\\a.example\\index.htm.###";
+  r.URL = "http://a.example/p?q=1|2";
+  r.ClientID = "Hoard3600.5";
+  r.Refresh = true;
+  r.LongParts = false;
+  r.LongTimeOut = true;
+  r.Opts.KindList = "HTML|IMG.SRC";
+  r.Opts.CacheFolder = "gPAFN_DirPages";
+  r.Opts.EN = kTrue;
+  r.Opts.EM = kTrue;
+  r.Opts.FetchImages = kTrue;
+  r.Opts.FetchOther = kTrue;
+  r.Opts.ReqTime = 46000.123;
+  r.Opts.ContainerPage = "C:\\p\\c.htm";
+  r.State.FollowUp = kDCFollowRepost | kDCFollowFinished;
+  r.State.ReRequested = true;
+  r.State.Wrapped = true;
+  r.State.NewImagePath = "C:\\p\\i.htm";
+  r.State.Summary = "links=3|frames=1";
+  r.State.CompKind = "FRAME.SRC|STYLE.@import";
+  r.State.ReqTime = 0.5;
+  r.State.ParentKey = "|http://a.example/";
+  r.State.Missing = "x|y";
+  r.State.ExtraInfo = "4,truncated,,9,x";
+  r.FirstURL = "http://a.example/first";
+  return r;
+}
+
+TEST(DcRecord, RoundTripsEveryFieldThroughNestedEscapes) {
+  const DCReqRec r = FullRecord();
+  const std::string text = DC_RecToText(r);
+  EXPECT_NE(text.find(CHUNK_EscMark), std::string::npos) << "a URL with | needs the trailer";
+  EXPECT_EQ(DC_TextToRec(text), r);
+  EXPECT_EQ(DC_TextToRec(DC_RecToText(DCReqRec())), DCReqRec());
+
+  // Nested records escape their own bars; the outer join escapes them again.
+  VbArray<std::string> outer;
+  CHUNK_Split(text, outer, 1);
+  ASSERT_EQ(outer.UBound(), kDCReqFields);
+  EXPECT_EQ(outer(15), r.URL);
+  EXPECT_EQ(DC_TextToReqState(outer(21)), r.State);
+  EXPECT_EQ(outer(1), "-17");
+  EXPECT_EQ(outer(2), "True");
+  EXPECT_EQ(outer(6), "86399.75");
+}
+
+TEST(DcRecord, KindListsTravelWithCommas) {
+  DCReqOpts o;
+  o.KindList = "HTML|IMG.SRC";
+  const std::string text = DC_ReqOptsToText(o);
+  EXPECT_EQ(CHUNK_Get(2, text), "HTML,IMG.SRC");
+  EXPECT_EQ(text.find(CHUNK_EscMark), std::string::npos);
+  EXPECT_EQ(DC_TextToReqOpts(text).KindList, "HTML|IMG.SRC");
+  o.KindList = "a,b|c";
+  EXPECT_EQ(DC_TextToReqOpts(DC_ReqOptsToText(o)).KindList, "a|b|c") << "a comma inside an item splits it";
+
+  DCReqState s;
+  s.ReRequested = s.PartialUsed = s.Wrapped = true;
+  EXPECT_EQ(CHUNK_Get(2, DC_ReqStateToText(s)), "13") << "bits 1, 3 and 4";
+}
+
+TEST(DcRecord, MissingAndExtraFieldsAndBadNumbers) {
+  DCReqRec r = DC_TextToRec("12|True|x5");
+  EXPECT_EQ(r.ReqId, 12);
+  EXPECT_TRUE(r.Busy);
+  EXPECT_EQ(r.StartTime, 0.0) << "not a number reads 0";
+  EXPECT_EQ(r.URL, "");
+  EXPECT_EQ(r.Opts, DCReqOpts());
+  EXPECT_EQ(DC_TextToRec("").ReqId, 0);
+
+  std::string text = DC_RecToText(FullRecord()) ;
+  VbArray<std::string> c;
+  CHUNK_Split(text, c, 1);
+  c.ReDimPreserve(30);
+  c(25) = "extra";
+  EXPECT_EQ(DC_TextToRec(CHUNK_Join(c, 1)), FullRecord()) << "extra fields are ignored";
+  EXPECT_EQ(DC_TextToRec("3|0|12.5abc").StartTime, 12.5);
+  EXPECT_FALSE(DC_TextToRec("3| False ").Busy);
+}
+
+TEST(DcRecord, OrigUrlIsTheFirstRequestedOne) {
+  DCReqRec r;
+  r.URL = "http://b/";
+  EXPECT_EQ(DC_OrigURL(r), "http://b/");
+  r.FirstURL = "http://a/";
+  EXPECT_EQ(DC_OrigURL(r), "http://a/");
+}
+
+TEST(DcFetchErr, TextsOfEveryCode) {
+  struct Case {
+    std::int32_t code;
+    const char* text;
+  } cases[] = {
+      {0, "Warning. Data may be Incomplete - Connection Lost before all data recd."},
+      {1, "Cancelled By User [by Remote Server]"},
+      {6, "Cannot Connect to site: PC is offline; Connection temporarily stopped; Or domain does not exist."},
+      {14, "Timed out. Net connection too slow."},
+      {15, "Internal error 3 - Windows error or Velto internal error when try to get file from net."},
+      {16, "Internal error 3 - Windows error or Velto internal error when try to get file from net."},
+      {17, "Warning. [Incomplete] data has been used."},
+      {22, "Image received smaller than minimum size (kBytes) Specified in Options/Hoardix."},
+      {23, ""},
+      {-1, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DC_FetchErrText(c.code), c.text) << c.code;
+  for (int code = 0; code <= kDCFetchErrMax; ++code) EXPECT_FALSE(DC_FetchErrText(code).empty()) << code;
+}
+
+TEST(DcAcRec, TextFormAndRoundTrip) {
+  AcReqRec r;
+  DC_InitAcRec(r);
+  EXPECT_TRUE(r.WantPageHtml);
+  EXPECT_EQ(r.WantFrames, "False");
+  r.SaveMode = "c";
+  r.InfoFile = "C:\\x.ini";
+  r.StatusTemplate = "Save Page Started. Please Wait.";
+  r.ModeSection = "S";  // only "i" carries these
+  EXPECT_EQ(DC_AcRecToText(r),
+            "c|C:\\x.ini|False|False|False||S||||False|False|False|Save Page Started. Please Wait.|False|"
+            "False|False|True");
+  AcReqRec back;
+  DC_TextToAcRec(DC_AcRecToText(r), back);
+  EXPECT_EQ(back.ModeSection, "");
+  r.ModeSection = "";
+  EXPECT_EQ(back, r);
+
+  r.SaveMode = "i";
+  r.ModeSection = "Sec";
+  r.ModeKey = "Key";
+  r.ModeIni = "C:\\m.ini";
+  r.WantFrames = "True";
+  r.StatusTemplate = "%1 saved | done";  // a bar inside a member travels escaped
+  EXPECT_EQ(CHUNK_Get(1, DC_AcRecToText(r)), "i7");
+  DC_TextToAcRec(DC_AcRecToText(r), back);
+  EXPECT_EQ(back, r);
+
+  DC_TextToAcRec("i9|||||||||A|B|C", back);
+  EXPECT_EQ(back.SaveMode, "i");
+  EXPECT_EQ(back.ModeSection, "");
+  EXPECT_EQ(back.ModeKey, "A") << "the number names where the three stand";
+  EXPECT_FALSE(back.WantPageHtml) << "a missing chunk reads false";
+}
+
+class DcQueueTest : public ChannelTest {
+ protected:
+  void SetUp() override {
+    ChannelTest::SetUp();
+    DC_InitReqQueue(param_);
+    DC_InitRsltQueue(param_);
+    DC_State().client_id = "Hoard100";
+  }
+  const std::string req_ = param_ + "DC_ReqURL.ini";
+};
+
+TEST_F(DcQueueTest, RequestsGetConsecutiveIdsAndLongPartsLeaveWithTheirEntry) {
+  EXPECT_EQ(DC_ReqQueuePath(), req_);
+  INI_PutV("Main", "MaxNo", IniValue("3|56"), req_, 0);
+  std::string id;
+  DCReqOpts opts;
+  opts.KindList = "HTML";
+  DC_QueueURLReq(7, "C:\\p\\a.htm.###", "http://a/", opts, false, false, "", "", false, kDCReqChannel, id);
+  EXPECT_EQ(id, "2]57");
+  DC_QueueURLReq(8, "C:\\p\\b.htm.###", "http://b/", opts, true, true, "user", "pa|ss=word", false,
+                 kDCReqChannel, id);
+  EXPECT_EQ(id, "2]58");
+  EXPECT_EQ(Get("Main", "MaxNo", req_), "3|58");
+
+  const std::string side = param_ + "DC_ReqURL2.0.ini";
+  DCReqRec r = DC_TextToRec(Get("2", "58", side));
+  EXPECT_EQ(r.ReqId, 8);
+  EXPECT_EQ(r.URL, "http://b/");
+  EXPECT_EQ(r.ClientID, "Hoard100");
+  EXPECT_TRUE(r.Refresh);
+  EXPECT_TRUE(r.LongParts);
+  EXPECT_EQ(r.Opts.KindList, "HTML");
+  EXPECT_EQ(Get("2", "4955211058", side), "user");
+  EXPECT_EQ(Get("2", "7613644458", side), "pa|ss=word");
+  EXPECT_EQ(Mode(side), 0600u);
+
+  Q_EraseEntry(req_, 58, kDCReqChannel, kQSideFileSize);
+  EXPECT_EQ(Raw(side).find("4955211058"), std::string::npos);
+  EXPECT_EQ(Raw(side).find("7613644458"), std::string::npos);
+  EXPECT_NE(Get("2", "57", side), "");
+
+  // Entry 100 lands in side file 1.
+  INI_PutV("Main", "MaxNo", IniValue("3|99"), req_, 0);
+  DC_QueueURLReq(9, "o", "http://c/", opts, false, false, "", "", false, kDCReqChannel, id);
+  EXPECT_EQ(id, "2]100");
+  EXPECT_NE(Get("2", "100", param_ + "DC_ReqURL2.1.ini"), "");
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(DcQueueTest, LongPartsThatCannotBeWrittenAreReportedWithoutTheirValue) {
+  std::string id;
+  // The queue's folder is read-only: nothing can be written there.
+  DC_State().req_queue = "C:\\Velto Data\\gone\\DC_ReqURL.ini";
+  DC_QueueURLReq(1, "o", "http://a/", DCReqOpts(), false, true, "user", "s3cret", false, kDCReqChannel, id);
+  ASSERT_FALSE(errors_.empty());
+  for (const auto& e : errors_) EXPECT_EQ(e.find("s3cret"), std::string::npos) << e;
+}
+
+TEST_F(DcQueueTest, PingClientIsEchoedOnlyForThisClient) {
+  INI_PutV("Main", "PingClient", IniValue("Other5|120.5"), DC_State().rslt_queue, 0);
+  DC_AnswerPingClient();
+  EXPECT_EQ(Get("Main", "PingClient", req_), "");
+  INI_PutV("Main", "PingClient", IniValue("Hoard100|121.5"), DC_State().rslt_queue, 0);
+  DC_AnswerPingClient();
+  EXPECT_EQ(Get("Main", "PingClient", req_), "Hoard100|121.5");
+}
+
+class DcTakeTest : public DcQueueTest {
+ protected:
+  const std::string loc_ = param_ + "DC_locl2velto.ini";
+  runtime::ScopedVirtualClock clock_{45658.0 + 0.5};  // noon: 43200 s
+};
+
+TEST_F(DcTakeTest, FreshOnlyWithinNinetySecondsOfTheLastBytes) {
+  struct Case {
+    double last_recd;
+    bool fresh;
+  } cases[] = {{43200 - 89, true}, {43200 - 90, false}, {43200, false}, {43210, false}, {43100.5, false}};
+  for (const auto& c : cases) {
+    DCReqRec r;
+    r.ClientID = "Hoard100";
+    r.LastRecdTime = c.last_recd;
+    Q_Append(loc_, DC_RecToText(r), 2, kQSideFileSize);
+  }
+  QueueReader reader;
+  Q_LoadReader(reader, loc_);
+  for (const auto& c : cases) {
+    bool fresh = false, taken = false;
+    DCReqRec r;
+    std::int32_t ch = 0, n = 0;
+    EXPECT_TRUE(DC_TakeResult(loc_, reader, fresh, taken, r, "Hoard100", kQSideFileSize, ch, n));
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(fresh, c.fresh) << c.last_recd;
+    DC_FinishResult(loc_, reader, ch, n, kQSideFileSize);
+  }
+}
+
+TEST_F(DcTakeTest, ResultStaysUntilFinishedAndOtherClientsAreDropped) {
+  DCReqRec other;
+  other.ClientID = "Hoard7";
+  DCReqRec mine;
+  mine.ClientID = "Hoard100";
+  mine.URL = "http://mine/";
+  Q_Append(loc_, DC_RecToText(other), 2, kQSideFileSize);
+  Q_Append(loc_, DC_RecToText(mine), 2, kQSideFileSize);
+  const std::string side = param_ + "DC_locl2velto2.0.ini";
+
+  QueueReader reader;
+  Q_LoadReader(reader, loc_);
+  bool fresh = false, taken = false;
+  DCReqRec r;
+  std::int32_t ch = 0, n = 0;
+  EXPECT_FALSE(DC_TakeResult(loc_, reader, fresh, taken, r, "Hoard100", kQSideFileSize, ch, n));
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(Get("2", "1", side), "") << "another client's result is removed";
+
+  EXPECT_TRUE(DC_TakeResult(loc_, reader, fresh, taken, r, "Hoard100", kQSideFileSize, ch, n));
+  EXPECT_EQ(r.URL, "http://mine/");
+  EXPECT_NE(Get("2", "2", side), "") << "kept until its work is done";
+
+  // The program dies here: a restarted reader takes the same result again.
+  QueueReader restarted;
+  Q_LoadReader(restarted, loc_);
+  EXPECT_TRUE(DC_TakeResult(loc_, restarted, fresh, taken, r, "Hoard100", kQSideFileSize, ch, n));
+  EXPECT_EQ(n, 2);
+  DC_FinishResult(loc_, restarted, ch, n, kQSideFileSize);
+  EXPECT_EQ(Get("2", "2", side), "");
+  EXPECT_EQ(Get("Main", "NextNoToStart", loc_), "1|3") << "channel 1 was read past key 0";
+
+  QueueReader after;
+  Q_LoadReader(after, loc_);
+  EXPECT_FALSE(DC_TakeResult(loc_, after, fresh, taken, r, "Hoard100", kQSideFileSize, ch, n));
+  EXPECT_FALSE(taken);
+}
+
+}  // namespace
+}  // namespace velto::testing

@@ -1,0 +1,84 @@
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/channel/channel_test_support.h"
+
+extern char** environ;
+
+namespace velto::testing {
+namespace {
+
+using QueueProcess = ChannelTest;
+
+pid_t Spawn(const std::string& name, std::vector<std::string> args) {
+  const std::string child = std::string(VELTO_CHILD_DIR) + "/" + VELTO_CHILD_PREFIX + name;
+  args.insert(args.begin(), child);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, child.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Two writer processes append to channels 2 and 3 of one queue file (and
+// so both rewrite its MaxNo) while a third process reads, erases and marks
+// finished. Every entry must arrive exactly once, in order per channel.
+TEST_F(QueueProcess, TwoWritersAndAReaderLoseNothingAndNeverGoBack) {
+  const std::string out = prefix_.root() + "/reader.out";
+  pid_t reader = Spawn("queue_reader", {prefix_.root(), q_, "2", out, "60"});
+  pid_t w2 = Spawn("queue_writer", {prefix_.root(), q_, "2", "3"});
+  pid_t w3 = Spawn("queue_writer", {prefix_.root(), q_, "3", "3"});
+  ASSERT_GT(reader, 0);
+  ASSERT_GT(w2, 0);
+  ASSERT_GT(w3, 0);
+  EXPECT_EQ(Wait(w2), 0);
+  EXPECT_EQ(Wait(w3), 0);
+  ASSERT_EQ(Wait(reader), 0);
+
+  std::ifstream in(out);
+  std::map<int, int> last;  // channel -> last number read
+  std::map<int, bool> ended;
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    ASSERT_NE(line.rfind("BACK", 0), 0u) << line;
+    std::istringstream fields(line);
+    int ch = 0, n = 0;
+    std::string text;
+    fields >> ch >> n >> text;
+    ASSERT_TRUE(ch == 2 || ch == 3) << line;
+    ASSERT_FALSE(ended[ch]) << "after the end marker: " << line;
+    ASSERT_EQ(n, last[ch] + 1) << "missing, repeated or out of order: " << line;
+    last[ch] = n;
+    const std::string prefix = "W" + std::to_string(ch) + "|";
+    if (text == prefix + "END") {
+      ended[ch] = true;
+    } else {
+      ASSERT_EQ(text, prefix + std::to_string(n)) << line;
+    }
+  }
+  EXPECT_TRUE(ended[2]);
+  EXPECT_TRUE(ended[3]);
+  EXPECT_GT(lines, 20) << "the writers ran at full speed for seconds";
+  EXPECT_EQ(Get("Main", "NextNoToStart", q_), "0|" + std::to_string(last[2] + 1) + "|" +
+                                                   std::to_string(last[3] + 1));
+}
+
+}  // namespace
+}  // namespace velto::testing
