@@ -312,11 +312,13 @@ void ListControl::AddItem(std::string_view item, std::optional<std::int32_t> ind
     }
     pos = static_cast<std::size_t>(*index);
   } else if (sorted_) {
-    pos = 0;
-    while (pos < items_.size() &&
-           runtime::StrComp(items_[pos], item, runtime::vbTextCompare) <= 0) {
-      ++pos;
-    }
+    // After every item that sorts equal or before: a binary search, so that
+    // filling a sorted list stays quick for long lists.
+    auto it = std::upper_bound(items_.begin(), items_.end(), item,
+                               [](std::string_view a, const std::string& b) {
+                                 return runtime::StrComp(a, b, runtime::vbTextCompare) < 0;
+                               });
+    pos = static_cast<std::size_t>(it - items_.begin());
   }
   items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(pos), std::string(item));
   item_data_.insert(item_data_.begin() + static_cast<std::ptrdiff_t>(pos), 0);
