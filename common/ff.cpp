@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "common/chunk.h"
+#include "common/fm.h"
 #include "common/host_hooks.h"
+#include "common/pafn.h"
 #include "common/txt.h"
 #include "runtime/filesys.h"
 #include "runtime/like.h"
@@ -113,7 +115,7 @@ bool IsProtectedFolder(std::string_view folder) {
   try {
     const std::string key = FolderKey(folder);
     if (key.size() <= 3) return true;  // "C:\"
-    const std::string& data_dir = FF_State().DataDir;
+    const std::string& data_dir = PAFN_State().gPAFN_MainDataDir;
     if (!data_dir.empty() && runtime::TextEquals(key, FolderKey(data_dir))) return true;
   } catch (const runtime::VbError&) {
     return true;  // a name that cannot be resolved is not touched either
@@ -121,64 +123,7 @@ bool IsProtectedFolder(std::string_view folder) {
   return false;
 }
 
-bool DeleteDir(const std::string& folder) {
-  try {
-    std::string f = folder;
-    while (f.size() > 3 && f.back() == '\\') f.pop_back();
-    runtime::RmDir(f);
-    return true;
-  } catch (const runtime::VbError&) {
-    return false;
-  }
-}
-
-bool Exists(const std::string& path) {
-  try {
-    runtime::GetAttr(path);
-    return true;
-  } catch (const runtime::VbError&) {
-    return false;
-  }
-}
-
-void MakeDirs(const std::string& folder) {
-  std::string full = runtime::FullWindowsPath(folder);
-  while (full.size() > 3 && full.back() == '\\') full.pop_back();
-  for (std::size_t at = full.find('\\', 3);; at = full.find('\\', at + 1)) {
-    const std::string part = at == std::string::npos ? full : full.substr(0, at);
-    if (!Exists(part)) runtime::MkDir(part);
-    if (at == std::string::npos) break;
-  }
-}
-
-// Moves a file into the backup folder (a sub-folder per source folder when
-// asked) under its own name, or the first free "base.n.ext" beside it.
-void MoveToBackup(const std::string& file, std::string_view backup_folder, VbBool per_folder) {
-  std::string target_dir = WithSlash(backup_folder);
-  const std::size_t slash = file.rfind('\\');
-  const std::string own_dir = file.substr(0, slash + 1);
-  const std::string name = file.substr(slash + 1);
-  if (per_folder != kFalse) {
-    std::string sub = runtime::Replace(own_dir, "\\", "-");
-    sub = runtime::Replace(sub, ":", "");
-    target_dir += sub.substr(0, 230) + "\\";
-  }
-  if (runtime::TextEquals(target_dir, own_dir)) return;
-  MakeDirs(target_dir);
-  std::string candidate = target_dir + name;
-  const std::size_t dot = name.rfind('.');
-  const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-  for (int n = 0; Exists(candidate); ++n) candidate = target_dir + base + "." + std::to_string(n) + ext;
-  runtime::Name(file, candidate);
-}
-
 }  // namespace
-
-FfState& FF_State() {
-  static FfState state;
-  return state;
-}
 
 FF_Patterns FF_ParsePatterns(std::string_view pattern_text) {
   FF_Patterns p;
@@ -246,7 +191,7 @@ bool FF_RmDirTree(std::string_view folder, std::string_view keep_folders) {
   }
   // 3.
   if (failed) return false;
-  if (DeleteDir(std::string(folder))) return true;
+  if (FM_DeleteDir(std::string(folder), -1) != kFalse) return true;
   return CHUNK_Find(keep_folders, folder, kFalse) > 0;
 }
 
@@ -260,16 +205,15 @@ void FF_ClearDir(std::string_view folder, std::string_view backup_folder, std::i
   // 1.
   L_ListS files;
   FF_List(kFF_ToList, "*", folder, kTrue, kTrue, kTrue, -1, files);
-  // 2. A file that cannot be moved or deleted stays; the tree removal then
-  // keeps the folders that still hold files.
+  // 2. A file that cannot be moved or deleted stays (the file steps report
+  // it as the mode asks); the tree removal then keeps its folders.
   for (std::int32_t i = 1; i <= L_UbndS(files, 0); ++i) {
-    try {
-      if (!backup_folder.empty()) {
-        MoveToBackup(files(i), backup_folder, per_folder);
-      } else {
-        runtime::Kill(files(i));
-      }
-    } catch (const runtime::VbError&) {
+    if (!backup_folder.empty()) {
+      std::string new_path;
+      FM_BackupCopy(kTrue, files(i), std::string(backup_folder), confirm_mode, new_path, per_folder,
+                    dotted_numbering);
+    } else {
+      FM_DeleteFile(files(i), confirm_mode, kFalse);
     }
   }
   // 3.

@@ -23,14 +23,6 @@
 
 namespace velto {
 
-// Module state. DataDir is the data folder, which the clearing operations
-// refuse to remove; the data-folder code sets it when it loads the folder.
-struct FfState {
-  std::string DataDir;
-  void reset() { *this = FfState{}; }
-};
-FfState& FF_State();
-
 inline constexpr std::int32_t kFF_ToList = -1;
 
 // The parsed pattern text: "|" list in "{}" bracket mode, upper case.
@@ -60,11 +52,12 @@ bool FF_AddFound(std::int32_t mode, const std::string& path, const platform::Win
 // Removes the folder and its empty sub-folders; never deletes a file. True
 // when everything is gone, or what stays is named in the keep list ("|"
 // list, ignoring case). Refuses (false) an empty name, a drive root and the
-// data folder. A symbolic link is removed itself.
+// data folder (gPAFN_MainDataDir). A symbolic link is removed itself.
 bool FF_RmDirTree(std::string_view folder, std::string_view keep_folders);
-// Deletes every file of the tree, or moves it into `backup_folder` when that
-// is given, then removes the emptied tree. Does nothing for an empty name, a
-// drive root or the data folder.
+// Deletes every file of the tree (FM_DeleteFile with the confirmation mode),
+// or moves it into `backup_folder` when that is given (FM_BackupCopy), then
+// removes the emptied tree. Does nothing for an empty name, a drive root or
+// the data folder.
 void FF_ClearDir(std::string_view folder, std::string_view backup_folder, std::int32_t confirm_mode,
                  VbBool per_folder, VbBool dotted_numbering);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/host_hooks.h"
+#include "common/pafn.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto {
@@ -25,7 +26,7 @@ std::vector<std::string> Entries(const L_ListS& list) {
 class FfTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FF_State().reset();
+    PAFN_State().reset();
     p.WriteFile("C:\\t\\a.txt", "a");
     p.WriteFile("C:\\t\\b.htm", "b");
     p.WriteFile("C:\\t\\.hid", "h");
@@ -34,7 +35,7 @@ class FfTest : public ::testing::Test {
     p.WriteFile("C:\\outside\\secret.txt", "s");
     std::filesystem::create_directory_symlink(p.NativeExact("C:\\outside"), p.NativeExact("C:\\t\\link"));
   }
-  void TearDown() override { FF_State().reset(); }
+  void TearDown() override { PAFN_State().reset(); }
   testing::TempPrefix p;
 };
 
@@ -143,7 +144,7 @@ TEST_F(FfTest, ClearDirDeletesTheTreeButOnlyTheLinkNotItsTarget) {
 
 TEST_F(FfTest, ClearDirMovesFilesIntoTheBackupFolder) {
   p.WriteFile("C:\\bak\\a.txt", "older");
-  FF_ClearDir("C:\\t\\", "C:\\bak", -1, kFalse, kFalse);
+  FF_ClearDir("C:\\t\\", "C:\\bak", -1, kFalse, kTrue);
   EXPECT_FALSE(p.Exists("C:\\t"));
   EXPECT_EQ(p.ReadFile("C:\\bak\\a.txt"), "older");
   EXPECT_EQ(p.ReadFile("C:\\bak\\a.0.txt"), "a");
@@ -153,7 +154,7 @@ TEST_F(FfTest, ClearDirMovesFilesIntoTheBackupFolder) {
 }
 
 TEST_F(FfTest, TreeOperationsRefuseEmptyRootAndDataFolder) {
-  FF_State().DataDir = "C:\\t\\sub";
+  PAFN_State().gPAFN_MainDataDir = "C:\\t\\sub";
   for (const char* bad : {"", "  ", "C:\\", "C:", "Z:\\", "c:\\T\\SUB\\"}) {
     EXPECT_FALSE(FF_RmDirTree(bad, "")) << bad;
     FF_ClearDir(bad, "", -1, kFalse, kFalse);
