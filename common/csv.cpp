@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fo.h"
 #include "common/host_hooks.h"
 #include "runtime/filesys.h"
 #include "runtime/vbfile.h"
@@ -92,16 +93,21 @@ bool CSV_Load(std::string_view file, std::string_view start_text, std::string_vi
   status_OUT = kCsvNothingOrDone;
   table_OUT.ReDim(0, 0, 0, 0);
   Reading r;
+  // The opener checks the name and tells the user about a missing file; the
+  // lines are then read through a line-mode open of the same file.
+  FO_State().FO_MissingMode = "E";
+  std::int16_t probe = 0;
+  VbBool check = kFalse;
+  std::string reason, details;
+  if (FO_Open(std::string(file), "I", probe, check, reason, details) == kFalse) return false;
+  runtime::Close(probe);
   std::int32_t length = 0;
   try {
     length = runtime::FileLen(file);
     const std::int16_t fnum = runtime::FreeFile();
     runtime::Open(file, runtime::OpenMode::Input, fnum);
     r.fnum = fnum;
-  } catch (const runtime::VbError& e) {
-    if (e.Number() == runtime::kErrFileNotFound || e.Number() == runtime::kErrPathNotFound) {
-      MB_Msg("File to be read does not exist.\r\r" + std::string(file), "0", "", "");
-    }
+  } catch (const runtime::VbError&) {
     return false;
   }
   if (length == 0) return false;

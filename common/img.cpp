@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fo.h"
 #include "runtime/vbfile.h"
 #include "runtime/vb_error.h"
 
@@ -57,10 +58,18 @@ std::int16_t IMG_Kind(std::string_view path, VbBool& open_failed_OUT) {
   std::string head;
   std::int16_t fnum = 0;
   open_failed_OUT = kFalse;
+  // The opener checks the name; a missing file is no error here.
+  FO_State().FO_MissingMode = "C";
+  VbBool check = kFalse;
+  std::string reason, details;
+  bool opened = false;
   try {
-    fnum = runtime::FreeFile();
-    runtime::Open(path, runtime::OpenMode::Binary, fnum, runtime::OpenAccess::Read);
+    opened = FO_Open(std::string(path), "I", fnum, check, reason, details) != kFalse;
   } catch (const runtime::VbError&) {
+    opened = false;
+  }
+  FO_State().FO_MissingMode = "E";
+  if (!opened) {
     open_failed_OUT = kTrue;
     return kImgNone;
   }

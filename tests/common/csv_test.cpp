@@ -183,7 +183,8 @@ TEST_F(CsvTest, MissingOrEmptyFileReadsNothing) {
   EXPECT_FALSE(CSV_Load("C:\\none.csv", "", "eof", table, status, kFalse, kTrue, "", 0, 0));
   EXPECT_EQ(status, -1);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].rfind("File to be read does not exist.", 0), 0u);
+  EXPECT_NE(messages[0].find("File to be read does not exist."), std::string::npos);
+  EXPECT_NE(messages[0].find("C:\\none.csv"), std::string::npos);
   EXPECT_FALSE(Load("", "", ""));
   EXPECT_EQ(status, -1);
   EXPECT_EQ(progress.starts, 0);
