@@ -255,18 +255,21 @@ bool Q_ReadNext(const std::string& queue, std::string& text_OUT, std::vector<std
   if (next_to_read.size() < max_no.size()) next_to_read.resize(max_no.size(), 0);
 
   // 2.
+  std::int32_t holes = 0;
   for (std::int32_t ch = 1; ch <= channels; ++ch) {
     ch_OUT = ch;
     if (!chan_filter.empty() && CHUNK_Find(chan_filter, std::to_string(ch), kTrue) < 1) continue;
+    const std::string section = Q_ChanSection(queue, ch);
     while (max_no[ch] >= next_to_read[ch]) {
       const std::int32_t n = next_to_read[ch];
       const std::string file = Q_SideFileName(n, ch, queue, d);
-      section_OUT = Q_ChanSection(queue, ch);
+      section_OUT = section;
       n_OUT = n;
       std::string value = Get(section_OUT, std::to_string(n), file, kModeMarker);
       next_to_read[ch] = n + 1;
       if (value.rfind(INI_NotFound, 0) == 0) {
         hole_OUT = true;  // erased, or never written
+        if (++holes >= kQMaxHolesPerRead) return false;
         continue;
       }
       bool exit_flag = false, erase = false;

@@ -35,6 +35,10 @@ class Form;
 inline constexpr std::string_view kQPing = "**2";
 inline constexpr std::string_view kQReply = "**1";
 inline constexpr std::int32_t kQSideFileSize = 100;
+// Missing entries one read steps over before it returns (with the hole flag
+// set), so a damaged MaxNo far beyond the entries never freezes the reader;
+// the next read carries on where this one stopped.
+inline constexpr std::int32_t kQMaxHolesPerRead = 1000;
 // Program letters.
 inline constexpr std::string_view kQLetterVelto = "B";
 inline constexpr std::string_view kQLetterLocaliser = "L";

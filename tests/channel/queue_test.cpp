@@ -102,6 +102,21 @@ TEST_F(QueueTest, ReaderReportsHolesAndReadsEachChannelInOrder) {
   EXPECT_FALSE(Next(only2, q_, "2").ok);
 }
 
+TEST_F(QueueTest, ADamagedMaxNoIsReadPastInBoundedSteps) {
+  INI_PutV("1", "1400", IniValue("late"), Q_SideFileName(1400, 1, q_, kQSideFileSize), 0);
+  INI_PutV("Main", "MaxNo", IniValue("1500"), q_, 0);
+  QueueReader r;
+  Q_LoadReader(r, q_);
+  Read x = Next(r, q_);
+  EXPECT_FALSE(x.ok);
+  EXPECT_TRUE(x.hole);
+  EXPECT_EQ(r.NextToRead[1], kQMaxHolesPerRead);
+  x = Next(r, q_);
+  EXPECT_TRUE(x.ok);
+  EXPECT_EQ(x.text, "late");
+  EXPECT_FALSE(Next(r, q_).ok);
+}
+
 TEST_F(QueueTest, FinishedEntriesMoveTheRestartPointPastTheSmallestTaken) {
   QueueReader r;
   Q_LoadReader(r, q_);
