@@ -114,16 +114,14 @@ VbBool PAFN_FindBadChars(std::string_view text, std::string& bad_OUT, VbBool ext
 }
 
 void PAFN_ReplaceBadChars(std::string& text_INOUT, std::string_view replacement, VbBool extended) {
-  std::string bad;
-  if (PAFN_FindBadChars(text_INOUT, bad, extended)) return;
-  const bool skip2 = DriveColonAt2(text_INOUT);
+  // The text is a name, not a path: every refused character goes, the colon
+  // at position 2 included, so that the result passes the check.
   std::string out;
-  for (std::size_t i = 0; i < text_INOUT.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text_INOUT[i]);
-    if (!(i == 1 && skip2) && Refused(c, extended != 0)) {
+  for (const char ch : text_INOUT) {
+    if (Refused(static_cast<unsigned char>(ch), extended != 0)) {
       out += replacement;
     } else {
-      out += static_cast<char>(c);
+      out += ch;
     }
   }
   text_INOUT = out;

@@ -39,7 +39,8 @@ inline constexpr std::string_view kClocIniName = "Hoardorl.ini";
 // > ? \ |, and 128 to 255 unless `extended`. The colon after the drive letter
 // of a full path ("C:" at the start, then "\" or the end) is not tested.
 VbBool PAFN_FindBadChars(std::string_view text, std::string& bad_OUT, VbBool extended);
-// Replaces every refused character by `replacement`.
+// Replaces every refused character of a name by `replacement` (a colon at
+// position 2 too: a name has no drive).
 void PAFN_ReplaceBadChars(std::string& text_INOUT, std::string_view replacement, VbBool extended);
 // Cleans every "\" part of the path (a leading drive part excepted) and makes
 // it end in "\" unless it is empty.

@@ -88,7 +88,7 @@ TEST_F(PafnTest, ReplacingBadCharacters) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"a:b?c", "a_b_c"}, {"ab:c?", "ab_c_"}, {"C:\\x", "C:_x"}, {"plain", "plain"},
+  } cases[] = {{"a:b?c", "a_b_c"}, {"ab:c?", "ab_c_"}, {"C:\\x", "C__x"}, {"plain", "plain"},
                {"t\x01\x1fz", "t__z"}};
   for (const auto& c : cases) {
     std::string s = c.in;
