@@ -16,6 +16,7 @@ HostHookSet SilentHostHooks() {
   h.HOOK_ErrRefresh = [] {};
   h.ErrorHandler = [](std::int32_t, HookForm, std::string&, std::string&) {};
   h.ERR_ExchangeSilent = [](bool) { return false; };
+  h.SET_ShowErrIndicator = [](HookForm, std::int16_t) {};
   h.HOOK_FileNameNop = [](const std::string&) {};
   h.HOOK_ShellNop = [](HookForm, const std::string&) {};
   h.HOOK_FileErrExtra = [](const std::string&) { return std::string(); };
@@ -60,6 +61,10 @@ void HOOK_ErrIndicator() {
 
 void HOOK_ErrRefresh() {
   if (auto& f = HostHooks().HOOK_ErrRefresh) f();
+}
+
+void SET_ShowErrIndicator(HookForm frm, std::int16_t on) {
+  if (auto& f = HostHooks().SET_ShowErrIndicator) f(frm, on);
 }
 
 void ErrorHandler(std::int32_t err_no, HookForm frm, std::string& proc_name, std::string& extra) {

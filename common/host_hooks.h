@@ -44,6 +44,11 @@ struct HostHookSet {
   // Sets the error handler's switch Err_Silent and returns its old value.
   std::function<bool(bool silent)> ERR_ExchangeSilent;
 
+  // ---- set windows ------------------------------------------------------
+  // Marks the current set window while a modal form is up: (the modal form
+  // about to be shown or just closed, on flag -1 / off 0).
+  std::function<void(HookForm frm, std::int16_t on)> SET_ShowErrIndicator;
+
   // ---- file and shell hooks ---------------------------------------------
   std::function<void(const std::string& path)> HOOK_FileNameNop;
   std::function<void(HookForm owner, const std::string& text)> HOOK_ShellNop;
@@ -102,6 +107,7 @@ void HOOK_ErrIndicator();
 void HOOK_ErrRefresh();
 void ErrorHandler(std::int32_t err_no, HookForm frm, std::string& proc_name, std::string& extra);
 bool ERR_ExchangeSilent(bool silent);
+void SET_ShowErrIndicator(HookForm frm, std::int16_t on);
 void HOOK_FileNameNop(const std::string& path);
 void HOOK_ShellNop(HookForm owner, const std::string& text);
 std::string HOOK_FileErrExtra(const std::string& command_or_file);
