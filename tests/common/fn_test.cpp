@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fn.h"
+#include "platform/controls.h"
 #include "runtime/clock.h"
 #include "tests/common/file_layer_support.h"
 
@@ -187,6 +188,32 @@ TEST_F(FindInFileTest, MissingFileSetsOpenFailed) {
   EXPECT_EQ(f.ok, kFalse);
   EXPECT_EQ(f.open_failed, kTrue);
   EXPECT_NE(f.reason.find("Error opening file >>C:\\d\\big.txt<<."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velto::testing
+
+namespace velto::testing {
+namespace {
+
+TEST_F(FnTest, FileDialogTakesTheChoiceAndCancelKeepsTheName) {
+  platform::CommonDialog dialog;
+  std::string name = "C:\\d\\start\\";
+  user_.AnswerCancel();
+  EXPECT_EQ(DLG_ChooseFile(name, dialog, "Text|*.txt", 2), kFalse);
+  EXPECT_EQ(name, "C:\\d\\start\\");
+  const auto& asked = platform::HeadlessBackend::Instance().FileDialogs();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].file_name, "C:\\d\\start");
+  EXPECT_EQ(asked[0].flags, 4100);
+  EXPECT_EQ(asked[0].filter_index, 2);
+
+  FN_State().DLG_FlagsOverride = -1;
+  user_.AnswerFile("C:\\d\\x.txt");
+  EXPECT_EQ(DLG_ChooseFile(name, dialog, "", 1), kTrue);
+  EXPECT_EQ(name, "C:\\d\\x.txt");
+  EXPECT_EQ(asked.back().flags, 0);
+  EXPECT_EQ(FN_State().DLG_FlagsOverride, 0);
 }
 
 }  // namespace

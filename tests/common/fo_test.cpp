@@ -174,7 +174,9 @@ TEST_F(FoTest, SequentialNameCheck) {
   for (const auto& c : cases) {
     VbBool exists = kTrue;
     EXPECT_EQ(FO_CheckName(c.name, exists), ToVbBool(c.ok)) << c.name;
-    if (c.ok) EXPECT_EQ(exists, kFalse);
+    if (c.ok) {
+      EXPECT_EQ(exists, kFalse);
+    }
   }
   EXPECT_EQ(shown_.back().msg, "File name is required.\nFile name:   \n\nAction aborted.");
 }
