@@ -1,0 +1,244 @@
+#include "fetcher/dcslots.h"
+
+#include <algorithm>
+
+#include "common/chunk.h"
+#include "common/ini.h"
+#include "common/txt.h"
+#include "fetcher/media_types.h"
+#include "runtime/clock.h"
+#include "runtime/convert.h"
+#include "runtime/text.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::int16_t kModeMarker = 1;
+constexpr std::int16_t kModeError = 2;
+constexpr std::int16_t kModeEmpty = 3;
+constexpr std::int32_t kCtlChannel = 1;
+
+std::int64_t Micros(double seconds) { return static_cast<std::int64_t>(seconds * runtime::kMicrosPerSecond); }
+
+const std::string& ReqQueue() { return DC_State().req_queue; }
+
+std::int32_t FindIgnoringCase(const std::vector<std::string>& list, const std::string& value) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (runtime::TextEquals(list[i], value)) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+// Records the client as dead and starts its hold-off.
+void MarkDead(const std::string& client) {
+  DCSState& s = DCS_State();
+  auto exact = std::find(s.dead.begin(), s.dead.end(), client);
+  std::size_t at;
+  if (exact != s.dead.end()) {
+    at = static_cast<std::size_t>(exact - s.dead.begin());
+  } else {
+    s.dead.push_back(client);
+    at = s.dead.size() - 1;
+  }
+  s.dead_hold.resize(s.dead.size());
+  TO_Start(kDCSDeadHoldOffSecs, s.dead_hold[at]);
+}
+
+}  // namespace
+
+DCSState& DCS_State() {
+  static DCSState state;
+  return state;
+}
+
+std::string DCS_SlotRecToText(const DCSlotRec& rec) {
+  // The record codec writes fields 1 to 22; fields 20 and 21 are then put
+  // back as they were received.
+  VbArray<std::string> chunks;
+  CHUNK_Split(DC_RecToText(rec.Req), chunks, 1);
+  if (!chunks.IsDimensioned()) {
+    chunks.ReDim(1, kDCReqFields);
+  } else if (chunks.UBound() < kDCReqFields) {
+    chunks.ReDimPreserve(kDCReqFields);
+  }
+  chunks(20) = rec.OptsText;
+  chunks(21) = rec.StateText;
+  return CHUNK_Join(chunks, 1);
+}
+
+void DCS_TextToSlotRec(const std::string& text, DCSlotRec& rec_INOUT) {
+  rec_INOUT.Req = DC_TextToRec(text);
+  rec_INOUT.Req.Opts = DCReqOpts{};
+  rec_INOUT.Req.State = DCReqState{};
+  VbArray<std::string> chunks;
+  if (!text.empty()) CHUNK_Split(text, chunks, 1);
+  auto field = [&](std::int32_t i) -> std::string {
+    if (!chunks.IsDimensioned() || i < chunks.LBound() || i > chunks.UBound()) return {};
+    return chunks(i);
+  };
+  rec_INOUT.OptsText = field(20);
+  rec_INOUT.StateText = field(21);
+}
+
+void WGX_AddNoToItem(std::vector<std::string>& list, std::int32_t ch, std::int32_t n) {
+  if (ch < 0) return;
+  if (list.size() <= static_cast<std::size_t>(ch)) list.resize(static_cast<std::size_t>(ch) + 1);
+  std::string& item = list[static_cast<std::size_t>(ch)];
+  if (item.empty()) {
+    item = std::to_string(n);
+  } else {
+    item += "|" + std::to_string(n);
+  }
+}
+
+void DCS_Init(const std::string& param_folder) {
+  DC_InitReqQueue(param_folder);
+  Q_LoadReader(DCS_State().reader, ReqQueue());
+  DCS_LoadMediaTypes(ReqQueue());
+}
+
+void DCS_PollQueue() {
+  DCSState& s = DCS_State();
+  std::string text, section;
+  std::int32_t ch = 0, n = 0;
+  bool hole = false;
+  // Every control message waiting is dealt with inside the read; it returns
+  // once channel 1 has nothing further (or the program was asked to quit).
+  Q_ReadNext(ReqQueue(), text, s.reader.NextToRead, kQSideFileSize, ch, section, n, hole,
+             std::to_string(kCtlChannel), "", kQSideFileSize, true);
+  if (ch == kCtlChannel && n != s.last_ctl_no && n > 0) {
+    s.last_ctl_no = n;
+    Q_PutNextNo(s.reader, kCtlChannel, n, ReqQueue());
+  }
+}
+
+ClientLiveness DCS_ClientAlive(const std::string& client, std::string& reply_queue_OUT) {
+  DCSState& s = DCS_State();
+  reply_queue_OUT.clear();
+  // 1. Known alive.
+  for (const auto& [id, queue] : s.live) {
+    if (runtime::TextEquals(id, client)) {
+      reply_queue_OUT = queue;
+      return ClientLiveness::kAlive;
+    }
+  }
+  // 2. Held off.
+  const std::int32_t dead_at = FindIgnoringCase(s.dead, client);
+  if (dead_at >= 0 && static_cast<std::size_t>(dead_at) < s.dead_hold.size()) {
+    bool first = false;
+    if (!TO_IsUp(s.dead_hold[static_cast<std::size_t>(dead_at)], first)) return ClientLiveness::kDead;
+  }
+  // 3. Listed dead by its owner: never pinged.
+  if (INI_GetV("Dead", client, ReqQueue(), kModeMarker).rfind(INI_NotFound, 0) != 0) {
+    MarkDead(client);
+    return ClientLiveness::kDead;
+  }
+  // 4. One ping at a time; the others wait their turn.
+  const std::int64_t now = runtime::MonoMicros();
+  if (s.ping.active && !runtime::TextEquals(s.ping.client, client)) return ClientLiveness::kPending;
+  if (!s.ping.active) {
+    s.ping.active = true;
+    s.ping.client = client;
+    s.ping.value = client + "|" + runtime::CStr(runtime::Timer());
+    s.ping.started_mono = now;
+    s.ping.next_check_mono = now + Micros(kDCSPingCheckSecs);
+    INI_PutV("Main", "PingClient", IniValue(s.ping.value), DC_State().rslt_queue, 0);
+    return ClientLiveness::kPending;
+  }
+  if (now < s.ping.next_check_mono) return ClientLiveness::kPending;
+  s.ping.next_check_mono = now + Micros(kDCSPingCheckSecs);
+  if (INI_GetV("Main", "PingClient", ReqQueue(), kModeEmpty) == s.ping.value) {
+    s.ping.active = false;
+    // A client that echoed must have registered its reply queue; a missing
+    // entry raises to the caller and the client is not recorded.
+    std::string queue = INI_GetV("Main", client, ReqQueue(), kModeError);
+    s.live.emplace_back(client, queue);
+    reply_queue_OUT = queue;
+    return ClientLiveness::kAlive;
+  }
+  if (now - s.ping.started_mono > Micros(kDCSPingMaxSecs)) {
+    s.ping.active = false;
+    MarkDead(client);
+    return ClientLiveness::kDead;
+  }
+  return ClientLiveness::kPending;
+}
+
+bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_OUT,
+                     std::int32_t& n_OUT) {
+  DCSState& s = DCS_State();
+  // 1.
+  n_OUT = -1;
+  bool taken = false, dropped = false, hole_seen = false;
+  for (;;) {
+    // 2.
+    std::string text, section;
+    std::int32_t ch = 0, n = 0;
+    bool hole = false;
+    const bool read = Q_ReadNext(ReqQueue(), text, s.reader.NextToRead, kQSideFileSize, ch, section, n, hole,
+                                 "", "", kQSideFileSize, true);
+    hole_seen = hole_seen || hole;
+    if (!read) break;
+    // 3.
+    if (ch == kCtlChannel) continue;
+    // 4.
+    DCSlotRec candidate;
+    DCS_TextToSlotRec(text, candidate);
+    std::string reply;
+    ClientLiveness live = ClientLiveness::kPending;
+    try {
+      live = DCS_ClientAlive(candidate.Req.ClientID, reply);
+    } catch (...) {
+      // Not recorded as alive: the request stays unfinished in the queue.
+      if (hole_seen) Q_SaveNextNos(s.reader, ReqQueue());
+      throw;
+    }
+    if (live == ClientLiveness::kPending) {
+      // Read it again at the next look, once the check has moved on.
+      s.reader.NextToRead[static_cast<std::size_t>(ch)] = n;
+      break;
+    }
+    if (live == ClientLiveness::kDead) {
+      // A dead client's request is retired, not silently stepped over.
+      ++s.dropped;
+      dropped = true;
+      DCS_RetireRequest(ch, n);
+      continue;
+    }
+    // 5.
+    rec.Req = candidate.Req;
+    rec.OptsText = candidate.OptsText;
+    rec.StateText = candidate.StateText;
+    rec.ReplyQueue = reply;
+    WGX_AddNoToItem(s.reader.Taken, ch, n);
+    ch_OUT = ch;
+    section_OUT = section;
+    n_OUT = n;
+    taken = true;
+    break;
+  }
+  // 6.
+  if (dropped || hole_seen) Q_SaveNextNos(s.reader, ReqQueue());
+  return taken;
+}
+
+void DCS_PostResult(const std::string& text, std::int32_t ch, std::int32_t n,
+                    const std::string& reply_queue) {
+  DCSState& s = DCS_State();
+  // 1. The result first: a fetcher that dies before step 3 fetches and
+  // posts the request again after its restart rather than losing it.
+  Q_Append(reply_queue, text, ch, kQSideFileSize);
+  // 2.
+  Q_PutNextNo(s.reader, ch, n, ReqQueue());
+  // 3.
+  Q_EraseEntry(ReqQueue(), n, ch, kQSideFileSize);
+}
+
+void DCS_RetireRequest(std::int32_t ch, std::int32_t n) {
+  DCSState& s = DCS_State();
+  Q_EraseEntry(ReqQueue(), n, ch, kQSideFileSize);
+  Q_PutNextNo(s.reader, ch, n, ReqQueue());
+}
+
+}  // namespace velto

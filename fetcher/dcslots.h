@@ -1,0 +1,108 @@
+// The page fetcher's side of the process channel: its slot record, taking
+// page requests for free slots, deciding whether the client that made a
+// request is alive, and posting each finished fetch to that client's reply
+// queue.
+//
+// Liveness check: a new client id is pinged once by writing "<id>|<clock>"
+// to [Main] PingClient of DC_RsltGetURL.ini; the client copies that value to
+// [Main] PingClient of DC_ReqURL.ini. The check never waits on the loop
+// thread: it is advanced each time a free slot looks for work, while the
+// other slots, the timers and the control messages go on. Until it ends, the
+// client's request is left in the queue and read again at the next look.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "channel/dcreq.h"
+#include "channel/queue.h"
+#include "common/timeout.h"
+
+namespace velto {
+
+// One fetch slot's record: six slot members, then the request and result
+// record. The nested options and follow-up records (fields 20 and 21) are
+// kept as the text received, so a result carries them back unchanged.
+struct DCSlotRec {
+  std::string ReqSection;
+  std::int32_t ReqChannel = 0;
+  std::int32_t ReqEntryNo = 0;
+  std::string ReplyQueue;
+  double TimeLimitSecs = 0;
+  bool TimedOut = false;
+  DCReqRec Req;           // fields 1 to 19 and 22 (Opts and State unused)
+  std::string OptsText;   // field 20 as received
+  std::string StateText;  // field 21 as received
+
+  // Monotonic time (microseconds) of the last activity: the time-out counts
+  // from here, so a fetch active across midnight still times out.
+  std::int64_t LastActivityMono = 0;
+  // Redirects followed for the current request.
+  std::int32_t Hops = 0;
+  // Basic credentials were dropped on a redirect to another origin.
+  bool CredentialsDropped = false;
+};
+
+// The record's text form: the 22 fields, fields 20 and 21 unchanged.
+std::string DCS_SlotRecToText(const DCSlotRec& rec);
+// Parses a request entry into the record's request part; the slot members
+// are left as they are.
+void DCS_TextToSlotRec(const std::string& text, DCSlotRec& rec_INOUT);
+
+// What the liveness check knows of a client.
+enum class ClientLiveness { kAlive, kDead, kPending };
+
+// Seconds a client that did not answer (or is listed in [Dead]) is held off.
+inline constexpr float kDCSDeadHoldOffSecs = 900;
+// The longest a client may take to echo a ping (the sum of waits 1 to 12 s).
+inline constexpr double kDCSPingMaxSecs = 78;
+// How often a running ping looks for the echo.
+inline constexpr double kDCSPingCheckSecs = 0.2;
+
+struct DCSState {
+  QueueReader reader;
+  // Last control-channel entry handled by the poll.
+  std::int32_t last_ctl_no = 0;
+  // Live clients: (client id, reply queue).
+  std::vector<std::pair<std::string, std::string>> live;
+  // Dead clients and their hold-offs.
+  std::vector<std::string> dead;
+  std::vector<TO_Rec> dead_hold;
+  // The one ping in progress.
+  struct Ping {
+    bool active = false;
+    std::string client;
+    std::string value;
+    std::int64_t started_mono = 0;
+    std::int64_t next_check_mono = 0;
+  } ping;
+  // Requests of dead clients dropped since start (tests and logs).
+  std::int32_t dropped = 0;
+  void reset() { *this = DCSState(); }
+};
+DCSState& DCS_State();
+
+// At start-up: the request queue path in the param folder (with its trailing
+// "\"), the QueueReader from it and the media-type rules.
+void DCS_Init(const std::string& param_folder);
+// Answers every waiting control message on channel 1 of the request queue
+// (pings for the fetcher, forwards, quit requests).
+void DCS_PollQueue();
+// Takes the next request of a live client into `rec`; false (entry number
+// -1) when none is waiting or its client's liveness check still runs.
+bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_OUT,
+                     std::int32_t& n_OUT);
+// Advances the liveness check of `client`; the reply queue is set when alive.
+// A client that echoed but has no [Main] entry raises 1001.
+ClientLiveness DCS_ClientAlive(const std::string& client, std::string& reply_queue_OUT);
+// Appends the result to the reply queue, marks the request finished and
+// erases it from the request queue.
+void DCS_PostResult(const std::string& text, std::int32_t ch, std::int32_t n,
+                    const std::string& reply_queue);
+// Erases a request that will never be fetched and marks it finished.
+void DCS_RetireRequest(std::int32_t ch, std::int32_t n);
+// Appends `n` as a new last chunk of item `ch` of `list` (grown as needed).
+void WGX_AddNoToItem(std::vector<std::string>& list, std::int32_t ch, std::int32_t n);
+
+}  // namespace velto

@@ -1,0 +1,273 @@
+#include "fetcher/wwwget.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "channel/dcreq.h"
+#include "channel/queue.h"
+#include "common/chunk.h"
+#include "common/err.h"
+#include "common/host_hooks.h"
+#include "common/ini.h"
+#include "common/pafn.h"
+#include "common/txt.h"
+#include "fetcher/dcslots.h"
+#include "fetcher/http_client.h"
+#include "fetcher/w_inetgetsub.h"
+#include "fetcher/wwwgetsub.h"
+#include "platform/loop.h"
+#include "platform/window.h"
+#include "runtime/clock.h"
+#include "runtime/vb_error.h"
+#include "runtime/vbfile.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::int16_t kModeEmpty = 3;
+// Logged when a setting is unusable and its default applies: "Invalid
+// procedure call or argument".
+constexpr std::int32_t kErrBadSetting = runtime::kErrInvalidCall;
+
+void LogOnly() { ERR_State().ERR_Mode = ERR_ModeLogOnly; }
+
+void Log(std::int32_t err, std::string proc, std::string extra = {}) {
+  LogOnly();
+  ErrorHandler(err, nullptr, proc, extra);
+}
+
+std::int32_t ToLong(double v) {
+  v = std::round(v);
+  if (!(v > std::numeric_limits<std::int32_t>::min())) return 0;
+  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+std::string WwwStartupFailureText() {
+  const std::string product(kProductName);
+  return "Page fetcher [net connection process] for " + product + " failed." + "\r" +
+         "It will be restarted automatically." + "\r\r" +
+         "If this problem occurs repeatedly after restarting Windows, please reinstall " + product;
+}
+
+WwwGetfrm::WwwGetfrm() : Form("WwwGetfrm") {
+  fDoAcTmr(0).SetEnabled(false);
+  fDoAcTmr(0).SetInterval(kWwwMinIntervalMs);
+  fDoAcTmr(0).TimerEvent = [this](std::int16_t index) { fDoActmr_Timer(index); };
+  DefineMember("gShowGenlErrAfter", [this] { return platform::Value(gShowGenlErrAfter); },
+               [this](const platform::Value& v) { gShowGenlErrAfter = runtime::VarCDbl(v); });
+  DefineMember("dHvFreeSlots", [] { return platform::Value(WGS_State().hv_free_slots); },
+               [](const platform::Value& v) { WGS_State().hv_free_slots = runtime::VarCBool(v); });
+}
+
+void WwwGetfrm::Form_Load() {
+  // 1.
+  LogOnly();
+  // 3. Taking the caption is the single-instance test, and it comes first:
+  // of two fetchers started together exactly one gets it, and the other ends
+  // without touching any file.
+  if (!platform::ClaimUniqueCaption(hWnd(), kWwwGetCaption)) platform::EndProgram(0);
+  ErrCaught caught;
+  if (!ERR_RunStep([&] { Startup(); }, caught)) {
+    std::string proc = "Form_Load";
+    std::string extra = caught.text;
+    LogOnly();
+    ErrorHandler(caught.number, nullptr, proc, extra);
+    // A hidden program shows no box: the report goes to standard error.
+    std::string text = WwwStartupFailureText();
+    for (char& c : text) {
+      if (c == '\r') c = '\n';
+    }
+    std::fprintf(stderr, "velto-pagegrabber: error %d during start-up%s%s\n%s\n", caught.number,
+                 caught.text.empty() ? "" : ": ", caught.text.c_str(), text.c_str());
+    IgnoreErrors([&] { Unload(platform::vbFormCode); });
+    platform::EndProgram(1);
+  }
+}
+
+void WwwGetfrm::Startup() {
+  // 2.
+  TXT_InitConsts();
+  // 4.
+  SetCaption(kWwwGetCaption);
+  Q_State().own_letter = std::string(kQLetterFetcher);
+  Q_State().main_window = weak_from_this();
+  // 5.
+  PAFN_LoadDataDir();
+  const std::string param = PAFN_DataPath("", "param", kTrue);
+  // 6.
+  DCS_Init(param);
+  // 7.
+  ERR_LoadLogPath(DC_State().req_queue);
+  // 8.
+  DC_InitRsltQueue(param);
+  // 9., 10.
+  ReadSettings(DC_State().req_queue);
+  fDoAcTmr(0).SetInterval(interval_ms_);
+  // 11.
+  std::string description;
+  WIG_Startup(description);
+  // 12.
+  WGS_InstallRoutines();
+  WGS_State().hv_free_slots = true;
+  WGS_State().end_program = [this] { IgnoreErrors([&] { Unload(platform::vbFormCode); }); };
+  dDoAcTmr_MaxInxFixed_ = kWwwTimerElements - 1;
+  // 14. (before 13, so that the poll's first re-arm finds every element)
+  for (std::int32_t s = 0; s < kWwwTimerElements - 1; ++s) {
+    slot_codes_[static_cast<std::size_t>(s)] = static_cast<std::int16_t>(s + kWwwAcFirstSlot);
+    fDoAcTmr.Load(s + 1).SetTag("");
+    fDoAcTmr(s + 1).SetInterval(interval_ms_);
+  }
+  slot_codes_[kWwwTimerElements - 1] = 0;
+  // Removing an action "from every element" must reach the slot elements
+  // too, or a re-arm could queue a slot's start twice.
+  dDoAcTmr_MaxInx_ = kWwwTimerElements - 1;
+  // 13.
+  std::int32_t used = 0;
+  DOAC_Queue(*this, std::to_string(kWwwAcPoll), DOAC_Flags(true, false, true), used, -1);
+}
+
+void WwwGetfrm::ReadSettings(const std::string& req_queue) {
+  WGSSettings& s = WGS_State().settings;
+  const std::string timeout = INI_GetV("Main", "TimeOutSecs", req_queue, kModeEmpty);
+  s.TimeOutSecs = TXT_Val(timeout);
+  if (!(s.TimeOutSecs > 0)) {
+    // Without a usable limit every fetch would be cancelled at the first poll.
+    Log(kErrBadSetting, "Form_Load",
+        "[Main] TimeOutSecs of " + req_queue + " is missing or not positive (\"" + timeout +
+            "\"); using " + std::to_string(static_cast<int>(kWGSDefaultTimeOutSecs)) + " seconds.");
+    s.TimeOutSecs = kWGSDefaultTimeOutSecs;
+  }
+  s.UserAgent = INI_GetV("Main", "UserAgent", req_queue, kModeEmpty);
+  WIG_UserAgentLine() = s.UserAgent;
+  s.ProxyAddress = INI_GetV("Main", "ProxyAddress", req_queue, kModeEmpty);
+  s.ProxyPort = ToLong(TXT_Val(INI_GetV("Main", "ProxyPort", req_queue, kModeEmpty)));
+  const double interval = TXT_Val(INI_GetV("Main", "ChkIntervalmsecs", req_queue, kModeEmpty));
+  interval_ms_ = std::max(kWwwMinIntervalMs, std::min<std::int32_t>(ToLong(interval), 65535));
+}
+
+void WwwGetfrm::pGetDoAcParms(std::int32_t& Ac_IN) {
+  DoAcParms& p = DOAC_State().parms;
+  p.TmrInx = 0;
+  for (std::int32_t s = 0; s < kWwwTimerElements - 1; ++s) {
+    if (Ac_IN == slot_codes_[static_cast<std::size_t>(s)]) p.TmrInx = s + 1;
+  }
+  p.RunInDoEvents = kTrue;
+  p.Reserved = kTrue;
+}
+
+void WwwGetfrm::pDoAcFromTmr(std::int32_t& Ac_IN, std::string& Parm_IN) {
+  LogOnly();
+  ErrCaught caught;
+  const bool ok = ERR_RunStep(
+      [&] {
+        if (Ac_IN == kWwwAcPoll) {
+          Poll();
+        } else if (Ac_IN >= kWwwAcFirstSlot && Ac_IN < kWwwAcFirstSlot + kWGSSlots) {
+          const std::int32_t s = ToLong(TXT_Val(CHUNK_Get(1, Parm_IN)));
+          if (s >= 0 && s < kWGSSlots && !WGS_State().slots[static_cast<std::size_t>(s)].Req.Busy) {
+            WGS_StartFetch(s, false);
+          }
+        } else if (Ac_IN == kWwwAcUnload) {
+          Unload(platform::vbFormCode);
+        }
+      },
+      caught);
+  if (!ok) Log(caught.number, "pDoAcFromTmr", caught.text);
+}
+
+void WwwGetfrm::Poll() {
+  // 1.
+  std::int32_t used = 0;
+  DOAC_Queue(*this, std::to_string(kWwwAcPoll), DOAC_Flags(true, false, true), used, -1);
+  // 2.
+  WGSState& st = WGS_State();
+  if (st.hv_free_slots) {
+    st.hv_free_slots = false;
+    for (std::int32_t s = 0; s < kWGSSlots; ++s) {
+      if (st.slots[static_cast<std::size_t>(s)].Req.Busy) continue;
+      st.hv_free_slots = true;
+      const std::string text =
+          std::to_string(slot_codes_[static_cast<std::size_t>(s)]) + "|" + std::to_string(s);
+      DOAC_Queue(*this, text, DOAC_Flags(false, true, false), used, -1);
+    }
+  }
+  // 3.
+  poll_ran_ = true;
+  // 4.
+  WGS_CheckTimeOuts();
+  // 5.
+  DCS_PollQueue();
+}
+
+void WwwGetfrm::fDoActmr_Timer(std::int16_t index) {
+  // 1.
+  LogOnly();
+  ErrCaught caught;
+  const bool ok = ERR_RunStep(
+      [&] {
+        // 2.
+        if (!fDoAcTmr(index).Tag().empty()) {
+          std::int32_t code = 0;
+          DOAC_OnTimer(*this, index, code);
+        }
+        // 3.
+        if (poll_ran_) err_deadline_ = 0;
+      },
+      caught);
+  if (ok) return;
+  // 4.
+  const double now = runtime::Timer();
+  if (err_deadline_ == 0) {
+    err_deadline_ = now + gShowGenlErrAfter;
+    poll_ran_ = false;
+    return;
+  }
+  if (static_cast<float>(err_deadline_) < now) {
+    Log(caught.number, "fDoAcTmr_Timer", caught.text);
+    IgnoreErrors([&] { Unload(platform::vbFormCode); });
+    platform::EndProgram(1);
+  }
+}
+
+void WwwGetfrm::Form_QueryUnload(std::int16_t& cancel, std::int16_t unload_mode) {
+  if (unload_mode == platform::vbFormCode) return;
+  // A close request from outside becomes the program's own unload a moment
+  // later, so the whole shutdown still runs.
+  cancel = 1;
+  IgnoreErrors([&] { DOAC_QueueSoon(*this, std::to_string(kWwwAcUnload), false); });
+}
+
+void WwwGetfrm::Form_Unload(std::int16_t& cancel) {
+  // 1.
+  IgnoreErrors([&] {
+    for (std::int32_t i = 0; i < kWwwTimerElements; ++i) {
+      if (fDoAcTmr.Exists(i)) fDoAcTmr(i).SetEnabled(false);
+    }
+  });
+  // 2.
+  IgnoreErrors([] { WIG_Cleanup(); });
+  // 3.
+  IgnoreErrors([] { runtime::CloseAll(); });
+  // 4.
+  for (std::int32_t s = 0; s < kWGSSlots; ++s) {
+    IgnoreErrors([&] {
+      auto& w = WGS_State().windows[static_cast<std::size_t>(s)];
+      if (!w) return;
+      w->fInetGet_Slot.SetListener(nullptr);
+      platform::DoEvents();
+      w.reset();
+      platform::DoEvents();
+    });
+  }
+  // 5.
+  for (int i = 0; i < 50; ++i) IgnoreErrors([] { platform::DoEvents(); });
+  // 6.
+  platform::EndProgram(0);
+}
+
+}  // namespace velto

@@ -1,0 +1,63 @@
+// The page fetcher's hidden start form: its caption "Velto.wwwget" makes
+// the running fetcher findable and is the single-instance test; an array of
+// 17 timers drives all of its work through the deferred-action scheduler
+// (element 0 the poll, element s + 1 the start action of slot s).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/doac.h"
+#include "platform/controls.h"
+#include "platform/forms.h"
+
+namespace velto {
+
+inline constexpr std::string_view kWwwGetCaption = "Velto.wwwget";
+// Action codes: the poll, the unload, and slot s's start (s + 2).
+inline constexpr std::int32_t kWwwAcPoll = 1;
+inline constexpr std::int32_t kWwwAcUnload = -2;
+inline constexpr std::int32_t kWwwAcFirstSlot = 2;
+inline constexpr std::int32_t kWwwTimerElements = 17;
+inline constexpr std::int32_t kWwwMinIntervalMs = 10;
+
+class WwwGetfrm : public platform::Form, public DoAcHost {
+ public:
+  WwwGetfrm();
+
+  platform::ControlArray<platform::Timer>& fDoActmr() override { return fDoAcTmr; }
+  std::int32_t& dDoAcTmr_MaxInx() override { return dDoAcTmr_MaxInx_; }
+  std::int32_t& dDoAcTmr_MaxInxFixed() override { return dDoAcTmr_MaxInxFixed_; }
+  void pGetDoAcParms(std::int32_t& Ac_IN) override;
+  void pDoAcFromTmr(std::int32_t& Ac_IN, std::string& Parm_IN) override;
+
+  void Form_Load() override;
+  void Form_QueryUnload(std::int16_t& cancel, std::int16_t unload_mode) override;
+  void Form_Unload(std::int16_t& cancel) override;
+  void fDoActmr_Timer(std::int16_t index);
+
+  // Grace period of the tick error rule (seconds); nothing sets it.
+  double gShowGenlErrAfter = 0;
+  platform::ControlArray<platform::Timer>& fDoAcTmr = AddArray<platform::Timer>("fDoAcTmr");
+  // The interval all action timers run at (ms), from ChkIntervalmsecs.
+  std::int32_t IntervalMs() const { return interval_ms_; }
+
+ private:
+  void Startup();
+  void Poll();
+  void ReadSettings(const std::string& req_queue);
+
+  std::int32_t dDoAcTmr_MaxInx_ = 0;
+  std::int32_t dDoAcTmr_MaxInxFixed_ = 0;
+  std::array<std::int16_t, kWwwTimerElements> slot_codes_{};
+  double err_deadline_ = 0;
+  bool poll_ran_ = false;
+  std::int32_t interval_ms_ = kWwwMinIntervalMs;
+};
+
+// The text a failed start-up reports (to the error log and stderr).
+std::string WwwStartupFailureText();
+
+}  // namespace velto

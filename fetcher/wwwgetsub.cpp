@@ -1,0 +1,435 @@
+#include "fetcher/wwwgetsub.h"
+
+#include <cctype>
+#include <vector>
+
+#include "common/err.h"
+#include "common/host_hooks.h"
+#include "common/ini.h"
+#include "fetcher/w_inetgetsub.h"
+#include "platform/loop.h"
+#include "runtime/clock.h"
+#include "runtime/text.h"
+#include "runtime/vbfile.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::int16_t kModeEmpty = 3;
+// Logged with a refused output file: "Path/File access error".
+constexpr std::int32_t kErrOutputRefused = runtime::kErrPathFileAccess;
+
+void LogOnly() { ERR_State().ERR_Mode = ERR_ModeLogOnly; }
+
+void Log(std::int32_t err, std::string proc, std::string extra) {
+  LogOnly();
+  ErrorHandler(err, nullptr, proc, extra);
+}
+
+bool Valid(std::int32_t s) { return s >= 0 && s < kWGSSlots; }
+
+w_inetget* ClientOf(std::int32_t s) {
+  auto& w = WGS_State().windows[static_cast<std::size_t>(s)];
+  return w ? &w->fInetGet_Slot : nullptr;
+}
+
+// Post, then free, with the client's status or a cleared one.
+void PostAndFree(std::int32_t s, std::int32_t kind, std::int32_t reason, bool client_status) {
+  DCSlotRec& r = WGS_State().slots[static_cast<std::size_t>(s)];
+  W_GUStatus st;
+  if (client_status) {
+    if (w_inetget* c = ClientOf(s)) {
+      c->W_GetGUStatus();
+      st = WIG_SharedStatus();
+    }
+  }
+  r.Req.ReplyHeader = st.GU_ReplyHeader;
+  r.Req.Location = st.GU_Location;
+  r.Req.HttpStatus = st.GU_HttpStatus;
+  r.Req.ContentType = st.GU_ContentType;
+  r.Req.BytesRecd = static_cast<double>(st.GU_BytesRecd);
+  r.Req.LastEvent = kind;
+  r.Req.ErrCode = reason;
+  const std::string text = DCS_SlotRecToText(r);
+  DCS_PostResult(text, r.ReqChannel, r.ReqEntryNo, r.ReplyQueue);
+  // Free.
+  r.Req.Busy = false;
+  r.Req.Unused4 = 0;
+  r.Req.SentTime = 0;
+  r.Req.LastRecdTime = 0;
+  r.Req.BytesRecd = 0;
+  WGS_State().hv_free_slots = true;
+}
+
+// ---- URL references (RFC 3986) ------------------------------------------------
+
+struct UrlRef {
+  bool has_scheme = false, has_authority = false, has_query = false;
+  std::string scheme, authority, path, query;
+};
+
+UrlRef SplitRef(std::string_view ref) {
+  UrlRef u;
+  if (std::size_t hash = ref.find('#'); hash != std::string_view::npos) ref = ref.substr(0, hash);
+  // Scheme: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"
+  std::size_t colon = ref.find(':');
+  if (colon != std::string_view::npos && colon > 0) {
+    bool ok = std::isalpha(static_cast<unsigned char>(ref[0])) != 0;
+    for (std::size_t i = 1; ok && i < colon; ++i) {
+      const char c = ref[i];
+      ok = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
+    }
+    if (ok) {
+      u.has_scheme = true;
+      u.scheme = runtime::LCase(ref.substr(0, colon));
+      ref = ref.substr(colon + 1);
+    }
+  }
+  if (ref.substr(0, 2) == "//") {
+    u.has_authority = true;
+    ref = ref.substr(2);
+    std::size_t end = ref.find_first_of("/?");
+    u.authority = std::string(ref.substr(0, end));
+    ref = end == std::string_view::npos ? std::string_view() : ref.substr(end);
+  }
+  if (std::size_t q = ref.find('?'); q != std::string_view::npos) {
+    u.has_query = true;
+    u.query = std::string(ref.substr(q + 1));
+    ref = ref.substr(0, q);
+  }
+  u.path = std::string(ref);
+  return u;
+}
+
+std::string RemoveDotSegments(std::string_view in) {
+  std::vector<std::string> out;
+  const bool absolute = !in.empty() && in[0] == '/';
+  std::size_t pos = absolute ? 1 : 0;
+  bool trailing_slash = false;
+  while (pos <= in.size()) {
+    std::size_t slash = in.find('/', pos);
+    std::string_view seg = in.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+    const bool last = slash == std::string_view::npos;
+    if (seg == ".") {
+      trailing_slash = last;
+    } else if (seg == "..") {
+      if (!out.empty()) out.pop_back();
+      trailing_slash = last;
+    } else {
+      out.emplace_back(seg);
+      trailing_slash = false;
+    }
+    if (last) break;
+    pos = slash + 1;
+  }
+  std::string result = absolute ? "/" : "";
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (i > 0) result += '/';
+    result += out[i];
+  }
+  if (trailing_slash && !out.empty()) result += '/';
+  return result;
+}
+
+std::string Merge(const UrlRef& base, std::string_view ref_path) {
+  if (base.has_authority && base.path.empty()) return "/" + std::string(ref_path);
+  std::size_t slash = base.path.rfind('/');
+  if (slash == std::string::npos) return std::string(ref_path);
+  return base.path.substr(0, slash + 1) + std::string(ref_path);
+}
+
+std::string Compose(const UrlRef& u) {
+  std::string out = u.scheme + ":";
+  if (u.has_authority) out += "//" + u.authority;
+  out += u.path;
+  if (u.has_query) out += "?" + u.query;
+  return out;
+}
+
+std::string TrimBlanks(std::string_view s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+  return std::string(s.substr(a, b - a));
+}
+
+// Host and port of an http URL's authority, without user information.
+std::pair<std::string, std::string> HostPort(const UrlRef& u) {
+  std::string auth = u.authority;
+  if (std::size_t at = auth.rfind('@'); at != std::string::npos) auth = auth.substr(at + 1);
+  std::string host = auth, port;
+  std::size_t colon = auth.rfind(':');
+  if (colon != std::string::npos && auth.find(']', colon) == std::string::npos) {
+    host = auth.substr(0, colon);
+    port = auth.substr(colon + 1);
+  }
+  if (port.empty()) port = u.scheme == "https" ? "443" : "80";
+  while (port.size() > 1 && port[0] == '0') port.erase(0, 1);
+  return {runtime::LCase(host), port};
+}
+
+}  // namespace
+
+WGSState& WGS_State() {
+  static WGSState state;
+  return state;
+}
+
+void WGS_InstallRoutines() {
+  auto& r = WGS_Routines();
+  r.WGS_SlotEvent = [](std::int16_t slot, std::int32_t kind, std::int64_t value, std::int32_t why) {
+    std::int32_t reason = why;
+    WGS_SlotEvent(slot, kind, value, reason);
+  };
+  r.WGS_RunTimeErr = [](std::int32_t err) { WGS_RunTimeErr(err); };
+  r.WGS_Redirect = [](std::int16_t slot, std::string& url) { WGS_Redirect(slot, url); };
+}
+
+// ---- references and paths --------------------------------------------------------
+
+bool WGS_ResolveReference(std::string_view base, std::string_view reference, std::string& url_OUT) {
+  const UrlRef b = SplitRef(base);
+  if (!b.has_scheme) return false;
+  const UrlRef r = SplitRef(TrimBlanks(reference));
+  UrlRef t;
+  if (r.has_scheme) {
+    t = r;
+    t.path = RemoveDotSegments(r.path);
+  } else {
+    t.scheme = b.scheme;
+    t.has_scheme = true;
+    if (r.has_authority) {
+      t.has_authority = true;
+      t.authority = r.authority;
+      t.path = RemoveDotSegments(r.path);
+      t.has_query = r.has_query;
+      t.query = r.query;
+    } else {
+      t.has_authority = b.has_authority;
+      t.authority = b.authority;
+      if (r.path.empty()) {
+        t.path = b.path;
+        t.has_query = r.has_query || b.has_query;
+        t.query = r.has_query ? r.query : b.query;
+      } else {
+        t.path = RemoveDotSegments(r.path[0] == '/' ? r.path : Merge(b, r.path));
+        t.has_query = r.has_query;
+        t.query = r.query;
+      }
+    }
+  }
+  if (t.has_authority && t.path.empty()) t.path = "/";
+  url_OUT = Compose(t);
+  return true;
+}
+
+std::string WGS_Scheme(std::string_view url) {
+  const UrlRef u = SplitRef(url);
+  return u.has_scheme ? u.scheme : std::string();
+}
+
+bool WGS_SameOrigin(std::string_view a, std::string_view b) {
+  const UrlRef x = SplitRef(a), y = SplitRef(b);
+  return x.scheme == y.scheme && HostPort(x) == HostPort(y);
+}
+
+bool WGS_OutputFileOk(std::string_view path) {
+  // "C:\..." only: a drive letter, a colon and a separator.
+  if (path.size() < 4 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':' ||
+      (path[2] != '\\' && path[2] != '/')) {
+    return false;
+  }
+  constexpr std::string_view kEnd = ".###";
+  if (path.size() < kEnd.size() || path.substr(path.size() - kEnd.size()) != kEnd) return false;
+  std::size_t pos = 3;
+  while (pos <= path.size()) {
+    std::size_t sep = path.find_first_of("\\/", pos);
+    std::string_view comp = path.substr(pos, sep == std::string_view::npos ? std::string_view::npos : sep - pos);
+    // Windows ignores trailing dots and blanks, so ". " is "." too.
+    std::string_view core = comp;
+    while (!core.empty() && (core.back() == ' ' || core.back() == '.') && core != "." && core != "..") {
+      core.remove_suffix(1);
+    }
+    if (comp == "." || comp == ".." || core == "." || core == "..") return false;
+    if (sep == std::string_view::npos) break;
+    pos = sep + 1;
+  }
+  return true;
+}
+
+// ---- slots ---------------------------------------------------------------------------
+
+void WGS_NewSlotWindow(std::int32_t s) {
+  WGSState& st = WGS_State();
+  // 1.
+  auto& w = st.windows[static_cast<std::size_t>(s)];
+  w = std::make_unique<w_inetgetFrm>(static_cast<std::int16_t>(s));
+  // 2. Events reach this module through the installed routines.
+  // 3.
+  if (!st.settings.ProxyAddress.empty()) {
+    WInetGetParms p;
+    p.OptnlPacketSize_IN = 1024;
+    p.OptnlID_IN = 0;
+    p.ProxyType_IN = kProxyHttp;
+    p.ProxyHost_IN = st.settings.ProxyAddress;
+    p.ProxyPort_IN = st.settings.ProxyPort;
+    w->fInetGet_Slot.W_SetInstNProxyParm(p);
+  }
+}
+
+bool WGS_StartFetch(std::int32_t s, bool restart) {
+  if (!Valid(s)) return false;
+  WGSState& st = WGS_State();
+  DCSlotRec& r = st.slots[static_cast<std::size_t>(s)];
+  // 1.
+  if (!st.windows[static_cast<std::size_t>(s)]) WGS_NewSlotWindow(s);
+  w_inetgetFrm& win = *st.windows[static_cast<std::size_t>(s)];
+  // 2.
+  if (!restart) {
+    std::int32_t ch = 0, n = -1;
+    std::string section;
+    if (!DCS_TakeRequest(r, ch, section, n)) return false;
+    r.ReqSection = section;
+    r.ReqChannel = ch;
+    r.ReqEntryNo = n;
+    r.Hops = 0;
+    r.CredentialsDropped = false;
+  }
+  // 3.
+  r.Req.Busy = true;
+  win.dSlotNo = static_cast<std::int16_t>(s);
+  r.Req.StartTime = runtime::Timer();
+  r.TimedOut = false;
+  r.Req.LastRecdTime = runtime::Timer();
+  r.LastActivityMono = runtime::MonoMicros();
+  // 4.
+  r.TimeLimitSecs = r.Req.LongTimeOut ? 5 * st.settings.TimeOutSecs : st.settings.TimeOutSecs;
+  // The output file comes from a queue entry and is deleted and rewritten:
+  // anything but a plain download name is refused.
+  if (!WGS_OutputFileOk(r.Req.OutFile)) {
+    Log(kErrOutputRefused, "WGS_StartFetch",
+        "Output file refused (must be an absolute path ending in .### without . or .. parts): " +
+            r.Req.OutFile);
+    PostAndFree(s, kDCEventFailed, kWGSFailOutputFile, false);
+    return true;
+  }
+  // 5.
+  std::string user, pass;
+  const bool use_auth = r.Req.LongParts && !r.CredentialsDropped;
+  if (use_auth) {
+    const std::string& queue = DC_State().req_queue;
+    const std::string file = Q_SideFileName(r.ReqEntryNo, r.ReqChannel, queue, kQSideFileSize);
+    const std::string n = std::to_string(r.ReqEntryNo);
+    user = INI_GetV(r.ReqSection, std::string(kQLongPart1Key) + n, file, kModeEmpty);
+    pass = INI_GetV(r.ReqSection, std::string(kQLongPart2Key) + n, file, kModeEmpty);
+  }
+  // 6.
+  win.fInetGet_Slot.W_Disconnect_OK();
+  // 7. A fetch that cannot start reports its failure before this returns.
+  win.fInetGet_Slot.W_GetURL_OK(r.Req.URL, r.Req.OutFile, !r.Req.Refresh, use_auth, user, pass,
+                                std::to_string(r.Req.ReqId));
+  // 8.
+  return true;
+}
+
+void WGS_SlotEvent(std::int32_t s, std::int32_t kind, std::int64_t value, std::int32_t& reason_INOUT) {
+  if (!Valid(s)) return;
+  DCSlotRec& r = WGS_State().slots[static_cast<std::size_t>(s)];
+  if (!r.Req.Busy) return;  // a late event of a slot already posted
+  switch (kind) {
+    case kDCEventBytes:
+      r.Req.LastRecdTime = runtime::Timer();
+      r.LastActivityMono = runtime::MonoMicros();
+      r.Req.BytesRecd = static_cast<double>(value);
+      break;
+    case kDCEventSent:
+      r.Req.SentTime = runtime::Timer();
+      r.LastActivityMono = runtime::MonoMicros();
+      break;
+    case kDCEventComplete:
+      PostAndFree(s, kind, reason_INOUT, true);
+      break;
+    case kDCEventFailed:
+      if (r.TimedOut) reason_INOUT = kWGSFailTimedOut;
+      PostAndFree(s, kind, reason_INOUT, true);
+      break;
+    default:
+      break;
+  }
+}
+
+void WGS_Redirect(std::int32_t s, std::string& location_INOUT) {
+  if (!Valid(s)) return;
+  DCSlotRec& r = WGS_State().slots[static_cast<std::size_t>(s)];
+  w_inetget* client = ClientOf(s);
+  // A refused redirect ends the fetch here; the connection's own end event
+  // is not passed on while the redirect is handled.
+  auto refuse = [&](std::int32_t code) {
+    if (client) client->W_Disconnect_OK();
+    PostAndFree(s, kDCEventFailed, code, true);
+  };
+  // 1.
+  std::string target;
+  if (!WGS_ResolveReference(r.Req.URL, location_INOUT, target)) {
+    refuse(kWGSFailBadAddress);
+    return;
+  }
+  if (WGS_Scheme(target) != "http") {
+    refuse(kWGSFailNotHttp);
+    return;
+  }
+  if (r.Hops >= kWGSMaxRedirects) {
+    refuse(kWGSFailBadAddress);
+    return;
+  }
+  ++r.Hops;
+  // Credentials never follow a redirect to another origin.
+  if (!WGS_SameOrigin(r.Req.URL, target)) r.CredentialsDropped = true;
+  // 2.
+  if (r.Req.FirstURL.empty()) r.Req.FirstURL = r.Req.URL;
+  // 3.
+  r.Req.URL = target;
+  location_INOUT = target;
+  // 4.
+  if (client) client->W_Disconnect_OK();
+  // 5.
+  WGS_StartFetch(s, true);
+}
+
+void WGS_RunTimeErr(std::int32_t e) {
+  // 1.
+  if (e != runtime::kErrDiskFull) return;
+  IgnoreErrors([&] {
+    // 2.
+    for (std::int32_t s = 0; s < kWGSSlots; ++s) {
+      if (WGS_State().slots[static_cast<std::size_t>(s)].Req.Busy) {
+        if (w_inetget* c = ClientOf(s)) IgnoreErrors([&] { c->W_Disconnect_OK(e); });
+      }
+    }
+    // 3.
+    IgnoreErrors([] { runtime::CloseAll(); });
+  });
+  // 4.
+  if (WGS_State().end_program) WGS_State().end_program();
+  platform::EndProgram(0);
+}
+
+void WGS_CheckTimeOuts() {
+  WGSState& st = WGS_State();
+  const std::int64_t now = runtime::MonoMicros();
+  for (std::int32_t s = 0; s < kWGSSlots; ++s) {
+    DCSlotRec& r = st.slots[static_cast<std::size_t>(s)];
+    if (!r.Req.Busy) continue;
+    const double idle = static_cast<double>(now - r.LastActivityMono) / runtime::kMicrosPerSecond;
+    if (!(idle > r.TimeLimitSecs)) continue;
+    r.TimedOut = true;
+    w_inetget* c = ClientOf(s);
+    if (c == nullptr || !c->W_Disconnect_OK()) {
+      std::int32_t reason = kWGSFailTimedOut;
+      WGS_SlotEvent(s, kDCEventFailed, 0, reason);
+    }
+  }
+}
+
+}  // namespace velto

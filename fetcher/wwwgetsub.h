@@ -1,0 +1,74 @@
+// What happens in one fetch slot of the page fetcher, from the moment its
+// start action finds it free until its result is posted: the slot's window
+// and client, taking a request, the client's events, redirects, time-outs,
+// and the program's reaction to a client's run-time error.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "fetcher/dcslots.h"
+#include "fetcher/w_inetgetfrm.h"
+
+namespace velto {
+
+inline constexpr std::int32_t kWGSSlots = 16;
+// Redirects one request may follow; one more fails it with code 4.
+inline constexpr std::int32_t kWGSMaxRedirects = 10;
+// Time limit when TimeOutSecs is missing or not positive.
+inline constexpr double kWGSDefaultTimeOutSecs = 60;
+// Failure codes the slot posts itself.
+inline constexpr std::int32_t kWGSFailBadAddress = 4;
+inline constexpr std::int32_t kWGSFailOutputFile = 7;
+inline constexpr std::int32_t kWGSFailNotHttp = 12;
+inline constexpr std::int32_t kWGSFailTimedOut = 14;
+
+// The fetcher's settings, read once at start-up.
+struct WGSSettings {
+  double TimeOutSecs = kWGSDefaultTimeOutSecs;
+  std::string UserAgent;
+  std::string ProxyAddress;
+  std::int32_t ProxyPort = 0;
+};
+
+struct WGSState {
+  WGSSettings settings;
+  std::array<std::unique_ptr<w_inetgetFrm>, kWGSSlots> windows;
+  std::array<DCSlotRec, kWGSSlots> slots;
+  // The last re-arm found a free slot (the start form's dHvFreeSlots).
+  bool hv_free_slots = true;
+  // Unloads the start form and ends the program (disk full).
+  std::function<void()> end_program;
+  void reset() { *this = WGSState(); }
+};
+WGSState& WGS_State();
+
+// Points the slot windows' event routines at this module.
+void WGS_InstallRoutines();
+
+void WGS_NewSlotWindow(std::int32_t s);
+bool WGS_StartFetch(std::int32_t s, bool restart);
+void WGS_SlotEvent(std::int32_t s, std::int32_t kind, std::int64_t value, std::int32_t& reason_INOUT);
+void WGS_Redirect(std::int32_t s, std::string& location_INOUT);
+void WGS_RunTimeErr(std::int32_t e);
+// The poll's watchdog: cancels every busy slot idle for longer than its limit.
+void WGS_CheckTimeOuts();
+
+// Resolves a Location against the URL it came from (RFC 3986, section 5.2):
+// absolute references keep their scheme, "//host/p" takes the base scheme,
+// dot segments are removed and the fragment dropped. False when `base` is
+// not an absolute URL.
+bool WGS_ResolveReference(std::string_view base, std::string_view reference, std::string& url_OUT);
+// The scheme of an absolute URL in lower case ("" when it has none).
+std::string WGS_Scheme(std::string_view url);
+// True when the two http URLs have the same scheme, host and port.
+bool WGS_SameOrigin(std::string_view a, std::string_view b);
+// An output file the fetcher may delete and rewrite: an absolute path that
+// ends in ".###" and has no "." or ".." component.
+bool WGS_OutputFileOk(std::string_view path);
+
+}  // namespace velto
