@@ -3,10 +3,12 @@
 #include <cstdio>
 
 #include "common/chunk.h"
+#include "common/ctl.h"
 #include "common/fm.h"
 #include "common/fo.h"
 #include "common/host_hooks.h"
 #include "common/ini.h"
+#include "common/mse.h"
 #include "common/pafn.h"
 #include "common/txt.h"
 #include "platform/controls.h"
@@ -213,24 +215,10 @@ void ERR_ActiveControlInfo(std::string& data_OUT, std::string& control_type_OUT)
     control_type_OUT = "Not defined";
     return;
   }
-  control_type_OUT = c->TypeName();
-  if (const auto* t = dynamic_cast<const platform::TextBox*>(c)) {
-    // A password box's value never reaches the log.
-    data_OUT = t->PasswordChar().empty() ? t->Text() : std::string("(hidden)");
-  } else if (const auto* l = dynamic_cast<const platform::ListBox*>(c)) {
-    data_OUT = l->Text();
-  } else if (const auto* cb = dynamic_cast<const platform::ComboBox*>(c)) {
-    data_OUT = cb->Text();
-  } else if (const auto* ck = dynamic_cast<const platform::CheckBox*>(c)) {
-    data_OUT = std::to_string(ck->Value());
-  } else if (const auto* o = dynamic_cast<const platform::OptionButton*>(c)) {
-    data_OUT = o->Value() ? "True" : "False";
-  } else if (const auto* b = dynamic_cast<const platform::CommandButton*>(c)) {
-    data_OUT = b->Caption();
-  } else if (const auto* g = dynamic_cast<const platform::FlexGrid*>(c)) {
-    data_OUT = g->Text();
-  } else {
-    control_type_OUT = "Unrecognised.";
+  CTL_ValueByType(*c, data_OUT, control_type_OUT);
+  // A password box's value never reaches the log.
+  if (const auto* t = dynamic_cast<const platform::TextBox*>(c); t && !t->PasswordChar().empty()) {
+    data_OUT = "(hidden)";
   }
 }
 
@@ -310,7 +298,7 @@ void ERR_ErrorHandler(std::int32_t err_no, platform::Form* frm, std::string& pro
   auto& s = ERR_State();
   try {
     // 1. The user must see the pointer while a box may come up.
-    if (s.ERR_Mode != ERR_ModeLogOnly) platform::Screen().SetMousePointer(0);
+    if (s.ERR_Mode != ERR_ModeLogOnly) MSE_Normal();
     // 2. No log path loaded yet.
     if (s.gPAFN_Errorlog.empty()) {
       s.gPAFN_Errorlog = DefaultLogPath();
@@ -328,6 +316,7 @@ void ERR_ErrorHandler(std::int32_t err_no, platform::Form* frm, std::string& pro
     // 5. The answer: 1 OK, 2 Cancel, 0 no question.
     std::int16_t answer = 0;
     if (s.ERR_Mode != ERR_ModeLogOnly) {
+      if (IsLoaded(MSE_State().InfoMsgWin.get())) MSE_HideInfoMsg();
       s.ERR_AutoAnswer = false;
       HOOK_ErrIndicator();
       if (s.ERR_AutoAnswer) {
