@@ -12,6 +12,7 @@
 #include "platform/profile.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
+#include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -43,25 +44,6 @@ void ResetList(VbArray<std::string>& list) { list.ReDim(0, 0); }
 void PutAt(VbArray<std::string>& list, std::int32_t i, const std::string& v) {
   if (list.UBound() < i) list.ReDimPreserve(i);
   list(i) = v;
-}
-
-// Days since 1899-12-30 to "yyyymmdd".
-std::string DateDigits(double serial) {
-  // Civil date from days since 1970-01-01.
-  std::int64_t z = static_cast<std::int64_t>(serial) - 25569 + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = yoe + era * 400;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  if (m <= 2) ++y;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04lld%02lld%02lld", static_cast<long long>(y),
-                static_cast<long long>(m), static_cast<long long>(d));
-  return buf;
 }
 
 }  // namespace
@@ -229,7 +211,7 @@ std::string INI_NewDatedEntryName(const std::string& section, const std::string&
                                   std::string& file_INOUT, std::int16_t show_flag,
                                   std::string& message_OUT, VbBool first_flag) {
   for (std::int32_t n = 1;; ++n) {
-    const std::string candidate = DateDigits(runtime::Now()) + "." + std::to_string(n);
+    const std::string candidate = runtime::FormatDate(runtime::Now(), "yyyymmdd") + "." + std::to_string(n);
     if (INI_CheckNewEntryName(section, list_key, file_INOUT, candidate, show_flag == -1, message_OUT,
                               first_flag)) {
       return candidate;
