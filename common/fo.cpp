@@ -283,6 +283,8 @@ VbBool FO_ReadText(const std::string& name, std::int32_t start_byte, std::int32_
   bytes_to_read_OUT = length - start_byte + 1;
   std::int64_t position = start_byte;
   try {
+    text_OUT.reserve(static_cast<std::size_t>(
+        std::max<std::int64_t>(0, std::min<std::int64_t>(bytes_to_read_OUT, limit))));
     while (position <= length) {
       const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kFoBlock, length - position + 1));
       text_OUT += ReadAt(fn, static_cast<std::int32_t>(position), n);

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "common/fn.h"
@@ -25,7 +24,8 @@ velto::testing::TempPrefix& Prefix() {
     auto* p = new velto::testing::TempPrefix();
     std::string data(kFileSize, 'x');
     for (std::size_t i = 0; i < data.size(); i += 97) data[i] = '<';
-    data.replace(data.size() - 40, 24, "<!--START-->info<!--END");
+    const std::string marks = "<!--START-->info<!--END";
+    data.replace(data.size() - 40, marks.size(), marks);
     p->WriteFile(kFile, data);
     return p;
   }();
@@ -33,6 +33,15 @@ velto::testing::TempPrefix& Prefix() {
 }
 
 std::string Native() { return velto::runtime::ToNative(kFile); }
+
+// The peer's read: the whole file in one call into a presized text.
+std::string ReadWhole(const std::string& native) {
+  std::ifstream in(native, std::ios::binary | std::ios::ate);
+  std::string all(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(all.data(), static_cast<std::streamsize>(all.size()));
+  return all;
+}
 
 void BM_FindInFile(benchmark::State& state) {
   Prefix();
@@ -55,8 +64,7 @@ void BM_PeerWholeFileFind(benchmark::State& state) {
   Prefix();
   const std::string native = Native();
   for (auto _ : state) {
-    std::ifstream in(native, std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string all = ReadWhole(native);
     const auto s = all.find("<!--START-->");
     const auto e = all.find("<!--END", s);
     std::string text = all.substr(s + 12, e - s - 12);
@@ -84,8 +92,7 @@ void BM_PeerReadWhole(benchmark::State& state) {
   Prefix();
   const std::string native = Native();
   for (auto _ : state) {
-    std::ifstream in(native, std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string all = ReadWhole(native);
     benchmark::DoNotOptimize(all);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFileSize);
