@@ -209,6 +209,20 @@ TEST_F(ErrTest, CancelEndsTheProgramAfterTheRecord) {
   EXPECT_EQ(Records().size(), 1u);
 }
 
+TEST_F(ErrTest, AnErrorInsideTheHandlerTakesTheFatalPath) {
+  HostHooks().HOOK_ErrIndicator = [] { runtime::Raise(5); };
+  user_.Answer("OK");
+  std::string proc = "Proc", extra;
+  EXPECT_THROW(ERR_ErrorHandler(53, nullptr, proc, extra), platform::ProgramEnded);
+  const std::string expected =
+      "Error5in ErrorHandler\nError Handler did not process an error correctly. Possibly check "
+      " the Errorlog path is not set to an incorrect drive mapping in the INI file.Program will "
+      "now be stopped.";
+  ASSERT_EQ(user_.MessageBoxes().size(), 1u);
+  EXPECT_EQ(user_.MessageBoxes()[0].prompt, expected);
+  EXPECT_EQ(prefix_.ReadFile(log_), expected + "\r\n");
+}
+
 TEST_F(ErrTest, FieldsCannotBreakOrForgeRecords) {
   ERR_State().ERR_KeepForms = true;
   ERR_State().ERR_Mode = ERR_ModeLogOnly;
