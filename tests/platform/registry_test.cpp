@@ -1,6 +1,8 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -152,6 +154,33 @@ TEST_F(RegistryTest, DamagedHiveLinesAreSkipped) {
   std::uint32_t size = 0;
   EXPECT_EQ(RegQueryValueEx(k, "bad", &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegQueryValueEx(k, "n", &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
+  constexpr int kWriters = 3, kValues = 25;
+  const std::string child = VELTO_CHILD_DIR "/" VELTO_CHILD_PREFIX "registry_writer";
+  std::vector<pid_t> pids;
+  for (int w = 0; w < kWriters; ++w) {
+    std::vector<std::string> args = {child, prefix_.root(), std::to_string(w), std::to_string(kValues)};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, child.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
+  }
+  HKEY k = 0;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Shared", 0, KEY_READ, &k), ERROR_SUCCESS);
+  std::string name;
+  int n = 0;
+  while (RegEnumValue(k, static_cast<std::uint32_t>(n), name, nullptr, nullptr) == ERROR_SUCCESS) ++n;
+  EXPECT_EQ(n, kWriters * kValues);
   RegCloseKey(k);
 }
 
