@@ -165,11 +165,77 @@ ClientLiveness DCS_ClientAlive(const std::string& client, std::string& reply_que
   return ClientLiveness::kPending;
 }
 
+namespace {
+
+enum class Verdict { kTake, kSetAside, kRetired };
+
+// Decides what becomes of one request entry: its client alive (the record
+// is filled), still being checked, or dead (the entry is retired).
+Verdict Judge(const std::string& text, std::int32_t ch, std::int32_t n, DCSlotRec& rec) {
+  DCSlotRec candidate;
+  DCS_TextToSlotRec(text, candidate);
+  std::string reply;
+  const ClientLiveness live = DCS_ClientAlive(candidate.Req.ClientID, reply);
+  if (live == ClientLiveness::kPending) return Verdict::kSetAside;
+  if (live == ClientLiveness::kDead) {
+    // A dead client's request is retired, not silently stepped over.
+    ++DCS_State().dropped;
+    DCS_RetireRequest(ch, n);
+    return Verdict::kRetired;
+  }
+  rec.Req = candidate.Req;
+  rec.OptsText = candidate.OptsText;
+  rec.StateText = candidate.StateText;
+  rec.ReplyQueue = reply;
+  return Verdict::kTake;
+}
+
+// Looks at the requests set aside again; true when one was taken.
+bool TakeDeferred(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_OUT, std::int32_t& n_OUT) {
+  DCSState& s = DCS_State();
+  for (std::size_t i = 0; i < s.deferred.size();) {
+    const auto [ch, n] = s.deferred[i];
+    const std::string section = Q_ChanSection(ReqQueue(), ch);
+    const std::string file = Q_SideFileName(n, ch, ReqQueue(), kQSideFileSize);
+    const std::string text = INI_GetV(section, std::to_string(n), file, kModeMarker);
+    if (text.rfind(INI_NotFound, 0) == 0) {
+      // Gone meanwhile: nothing left to do for it.
+      s.deferred.erase(s.deferred.begin() + static_cast<std::ptrdiff_t>(i));
+      Q_PutNextNo(s.reader, ch, n, ReqQueue());
+      continue;
+    }
+    Verdict v = Verdict::kSetAside;
+    try {
+      v = Judge(text, ch, n, rec);
+    } catch (...) {
+      // Left unfinished in the queue (read again after a restart), but not
+      // pinged again and again meanwhile.
+      s.deferred.erase(s.deferred.begin() + static_cast<std::ptrdiff_t>(i));
+      throw;
+    }
+    if (v == Verdict::kSetAside) {
+      ++i;
+      continue;
+    }
+    s.deferred.erase(s.deferred.begin() + static_cast<std::ptrdiff_t>(i));
+    if (v == Verdict::kTake) {
+      ch_OUT = ch;
+      section_OUT = section;
+      n_OUT = n;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_OUT,
                      std::int32_t& n_OUT) {
   DCSState& s = DCS_State();
   // 1.
   n_OUT = -1;
+  if (!s.deferred.empty() && TakeDeferred(rec, ch_OUT, section_OUT, n_OUT)) return true;
   bool taken = false, dropped = false, hole_seen = false;
   for (;;) {
     // 2.
@@ -183,35 +249,25 @@ bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_
     // 3.
     if (ch == kCtlChannel) continue;
     // 4.
-    DCSlotRec candidate;
-    DCS_TextToSlotRec(text, candidate);
-    std::string reply;
-    ClientLiveness live = ClientLiveness::kPending;
+    Verdict v = Verdict::kSetAside;
     try {
-      live = DCS_ClientAlive(candidate.Req.ClientID, reply);
+      v = Judge(text, ch, n, rec);
     } catch (...) {
       // Not recorded as alive: the request stays unfinished in the queue.
-      if (hole_seen) Q_SaveNextNos(s.reader, ReqQueue());
+      WGX_AddNoToItem(s.reader.Taken, ch, n);
+      Q_SaveNextNos(s.reader, ReqQueue());
       throw;
     }
-    if (live == ClientLiveness::kPending) {
-      // Read it again at the next look, once the check has moved on.
-      s.reader.NextToRead[static_cast<std::size_t>(ch)] = n;
-      break;
-    }
-    if (live == ClientLiveness::kDead) {
-      // A dead client's request is retired, not silently stepped over.
-      ++s.dropped;
+    if (v == Verdict::kRetired) {
       dropped = true;
-      DCS_RetireRequest(ch, n);
+      continue;
+    }
+    WGX_AddNoToItem(s.reader.Taken, ch, n);
+    if (v == Verdict::kSetAside) {
+      s.deferred.emplace_back(ch, n);
       continue;
     }
     // 5.
-    rec.Req = candidate.Req;
-    rec.OptsText = candidate.OptsText;
-    rec.StateText = candidate.StateText;
-    rec.ReplyQueue = reply;
-    WGX_AddNoToItem(s.reader.Taken, ch, n);
     ch_OUT = ch;
     section_OUT = section;
     n_OUT = n;

@@ -77,6 +77,10 @@ struct DCSState {
     std::int64_t started_mono = 0;
     std::int64_t next_check_mono = 0;
   } ping;
+  // Requests whose client's check still runs: (channel, entry number). They
+  // count as taken, so the restart point stays on them, and are looked at
+  // again before any further entry is read.
+  std::vector<std::pair<std::int32_t, std::int32_t>> deferred;
   // Requests of dead clients dropped since start (tests and logs).
   std::int32_t dropped = 0;
   void reset() { *this = DCSState(); }
@@ -90,7 +94,8 @@ void DCS_Init(const std::string& param_folder);
 // (pings for the fetcher, forwards, quit requests).
 void DCS_PollQueue();
 // Takes the next request of a live client into `rec`; false (entry number
-// -1) when none is waiting or its client's liveness check still runs.
+// -1) when none is waiting. A request whose client is still being checked is
+// set aside and the requests behind it are read on.
 bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_OUT,
                      std::int32_t& n_OUT);
 // Advances the liveness check of `client`; the reply queue is set when alive.

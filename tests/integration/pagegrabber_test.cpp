@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <mutex>
 #include <set>
 
 #include "tests/integration/fetcher_harness.h"
@@ -241,6 +242,76 @@ TEST(PageGrabber, DeadClientRequestsAreRetiredUnfetched) {
   EXPECT_EQ(INI_GetV("Main", "PingClient", DC_State().rslt_queue, 3), "");
 }
 
+TEST(PageGrabber, SilentClientCheckHoldsUpNothingElse) {
+  HttpServer server(Site);
+  FetcherHarness h;
+  // Known alive first, then a client that never echoes its ping.
+  h.Request(1, server.Url("/p/first"), h.OutFile("first"));
+  h.Start();
+  ASSERT_TRUE(h.WaitForResults(1, 20000));
+  h.Register("Silent1", h.ParamPath("DC_silent.ini"));
+  DC_State().client_id = "Silent1";
+  h.Request(2, server.Url("/p/silent"), h.OutFile("silent"));
+  DC_State().client_id = "Hoard4711";  // only this client echoes
+  ASSERT_TRUE(h.WaitFor([&] { return CHUNK_Get(1, INI_GetV("Main", "PingClient", DC_State().rslt_queue, 3)) == "Silent1"; },
+                        10000));
+  // While that check runs, later requests are fetched and pings answered.
+  h.Request(3, server.Url("/p/third"), h.OutFile("third"));
+  std::string key;
+  Q_SendPing(kQLetterFetcher, kQSideFileSize, h.ReqQueue(), kQSideFileSize, h.ReplyQueue(), false, key);
+  ASSERT_TRUE(h.WaitFor([&] { return h.Results().size() == 2 && !h.Entries(h.ReplyQueue(), 1).empty(); }, 10000));
+  EXPECT_EQ(h.Results()[1].Field(1), "3");
+  EXPECT_EQ(server.Count("/p/silent"), 0);
+  // The silent client's request stays unfinished and is the restart point.
+  EXPECT_EQ(h.PendingRequests(), 1u);
+  EXPECT_EQ(CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), 3)), "2");
+}
+
+TEST(PageGrabber, BasicCredentialsStayWithTheirOrigin) {
+  std::mutex mu;
+  std::map<std::string, std::string> seen;  // "<port><path>" -> Authorization header line
+  auto record = [&](const HttpServer::Request& req, std::uint16_t port) {
+    std::lock_guard<std::mutex> lock(mu);
+    const std::size_t at = req.header.find("Authorization:");
+    seen[std::to_string(port) + req.path] =
+        at == std::string::npos ? "" : req.header.substr(at, req.header.find('\r', at) - at);
+  };
+  HttpServer other([&](const HttpServer::Request& req, HttpServer& self) {
+    record(req, self.port());
+    return Site(req, self);
+  });
+  HttpServer server([&](const HttpServer::Request& req, HttpServer& self) {
+    record(req, self.port());
+    Reply r;
+    if (req.path == "/to-same" || req.path == "/to-other") {
+      r.status = 302;
+      r.reason = "Found";
+      r.headers.push_back({"Location", req.path == "/to-same" ? "/p/same" : other.Url("/p/other")});
+      return r;
+    }
+    return Site(req, self);
+  });
+  FetcherHarness h;
+  std::string id;
+  DC_QueueURLReq(1, h.OutFile("same"), server.Url("/to-same"), {}, false, true, "user", "secret", false,
+                 kDCReqChannel, id);
+  DC_QueueURLReq(2, h.OutFile("other"), server.Url("/to-other"), {}, false, true, "user", "secret", false,
+                 kDCReqChannel, id);
+  h.Start();
+  ASSERT_TRUE(h.WaitForResults(2, 20000));
+  const std::string expected = "Authorization: Basic " + std::string("dXNlcjpzZWNyZXQ=");
+  const std::string a = std::to_string(server.port()), b = std::to_string(other.port());
+  std::lock_guard<std::mutex> lock(mu);
+  EXPECT_EQ(seen[a + "/to-same"], expected);
+  EXPECT_EQ(seen[a + "/p/same"], expected);
+  EXPECT_EQ(seen[a + "/to-other"], expected);
+  EXPECT_EQ(seen[b + "/p/other"], "");
+  // The long parts leave with their entry.
+  ASSERT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 0; }, 5000));
+  const std::string side = h.prefix().ReadFile("C:\\Velto Data\\param\\DC_ReqURL2.0.ini");
+  EXPECT_EQ(side.find("secret"), std::string::npos) << side;
+}
+
 TEST(PageGrabber, KilledWhileFetchingFetchesEveryRequestAfterRestart) {
   HttpServer server(Site);
   FetcherHarness h;
@@ -256,7 +327,20 @@ TEST(PageGrabber, KilledWhileFetchingFetchesEveryRequestAfterRestart) {
   ASSERT_LT(before, static_cast<std::size_t>(kRequests));
 
   h.Start();
-  ASSERT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 0; }, 60000));
+  auto ids_posted = [&] {
+    std::set<std::string> ids;
+    for (const auto& r : h.Results()) ids.insert(r.Field(1));
+    return ids.size();
+  };
+  ASSERT_TRUE(h.WaitFor([&] { return ids_posted() == static_cast<std::size_t>(kRequests); }, 60000));
+  // Nothing is left for a further restart to fetch: an entry still in the
+  // file (killed between marking it finished and erasing it) lies behind
+  // the restart point.
+  auto restart = [&] {
+    return std::stoi("0" + CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), 3)));
+  };
+  ASSERT_TRUE(h.WaitFor([&] { return restart() == kRequests + 1; }, 5000));
+  for (const auto& e : h.Entries(h.ReqQueue())) EXPECT_LT(e.entry, restart());
   std::map<std::string, std::vector<PostedResult>> by_id;
   for (const auto& r : h.Results()) by_id[r.Field(1)].push_back(r);
   ASSERT_EQ(by_id.size(), static_cast<std::size_t>(kRequests));
