@@ -1,0 +1,285 @@
+// The page fetcher's own modules: redirect targets, the output-file rule,
+// the slot record's text form, the client liveness check and the time-out
+// watchdog. Whole-program behaviour is covered in tests/integration.
+#include <gtest/gtest.h>
+
+#include "channel/dcreq.h"
+#include "channel/queue.h"
+#include "common/chunk.h"
+#include "common/ini.h"
+#include "common/txt.h"
+#include "fetcher/dcslots.h"
+#include "fetcher/wwwgetsub.h"
+#include "platform/profile.h"
+#include "runtime/clock.h"
+#include "runtime/vb_error.h"
+#include "tests/support/temp_prefix.h"
+
+namespace velto {
+namespace {
+
+TEST(WgsResolveReference, FollowsRfc3986) {
+  // The examples of RFC 3986 section 5.4 (base with parameters and query).
+  const std::string base = "http://a/b/c/d;p?q";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"g:h", "g:h"},
+      {"g", "http://a/b/c/g"},
+      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},
+      {"//g", "http://g/"},
+      {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},
+      {"#s", "http://a/b/c/d;p?q"},
+      {"g#s", "http://a/b/c/g"},
+      {";x", "http://a/b/c/;x"},
+      {"", "http://a/b/c/d;p?q"},
+      {".", "http://a/b/c/"},
+      {"..", "http://a/b/"},
+      {"../g", "http://a/b/g"},
+      {"../..", "http://a/"},
+      {"../../../g", "http://a/g"},
+      {"/./g", "http://a/g"},
+      {"/../g", "http://a/g"},
+      {"g.", "http://a/b/c/g."},
+      {"..g", "http://a/b/c/..g"},
+      {"./../g", "http://a/b/g"},
+      {"g;x=1/../y", "http://a/b/c/y"},
+      {"  /g \r", "http://a/g"},
+      {"HTTPS://secure/x", "https://secure/x"},
+      {"Http://a/b/../c", "http://a/c"},
+  };
+  for (const auto& [ref, want] : cases) {
+    std::string got;
+    ASSERT_TRUE(WGS_ResolveReference(base, ref, got)) << ref;
+    EXPECT_EQ(got, want) << ref;
+  }
+  std::string got;
+  EXPECT_FALSE(WGS_ResolveReference("no-scheme/x", "g", got));
+  EXPECT_TRUE(WGS_ResolveReference("http://h:81", "p", got));
+  EXPECT_EQ(got, "http://h:81/p");
+}
+
+TEST(WgsSameOrigin, ComparesSchemeHostAndPort) {
+  EXPECT_TRUE(WGS_SameOrigin("http://Host/a", "http://host:80/b"));
+  EXPECT_TRUE(WGS_SameOrigin("http://u:p@host:8080/a", "http://host:08080/"));
+  EXPECT_FALSE(WGS_SameOrigin("http://host/a", "http://host:81/a"));
+  EXPECT_FALSE(WGS_SameOrigin("http://host/a", "http://other/a"));
+  EXPECT_FALSE(WGS_SameOrigin("http://host/a", "https://host/a"));
+}
+
+TEST(WgsOutputFileOk, AcceptsOnlyPlainDownloadNames) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"C:\\Velto Data\\pages\\host\\page.htm.###", true},
+      {"c:/Velto Data/pages/x.###", true},
+      {"C:\\pages\\..\\param\\Hoardix.ini.###", false},
+      {"C:\\pages\\.\\x.###", false},
+      {"C:\\pages\\.. \\x.###", false},
+      {"C:\\pages/../x.###", false},
+      {"pages\\x.###", false},
+      {"\\\\server\\share\\x.###", false},
+      {"C:x.###", false},
+      {"C:\\pages\\x.htm", false},
+      {"C:\\pages\\x.###.htm", false},
+      {"", false},
+      {"C:\\pages\\...###", true},  // a name made of dots and hashes is still one name
+  };
+  for (const auto& [path, ok] : cases) EXPECT_EQ(WGS_OutputFileOk(path), ok) << path;
+}
+
+TEST(DcsSlotRecord, KeepsNestedFieldsAsReceived) {
+  // Fields 20 and 21 hold texts the record codec would normalise ("yes" is
+  // no Boolean word, "7.50" no shortest number); the slot carries them back.
+  VbArray<std::string> f(1, kDCReqFields);
+  f(1) = "12";
+  f(2) = "False";
+  f(14) = "C:\\p\\a.###";
+  f(15) = "http://h/a|b";
+  f(16) = "Hoard1";
+  f(20) = "gPAFN_DirPages|HTML,IMG.SRC|yes|0|0|1|0|0|0|7.50|http://c/|x";
+  f(21) = "4|0||sum mary||7.50|key|miss|extra";
+  f(22) = "";
+  const std::string text = CHUNK_Join(f, 1);
+  DCSlotRec rec;
+  DCS_TextToSlotRec(text, rec);
+  EXPECT_EQ(rec.Req.URL, "http://h/a|b");
+  EXPECT_EQ(rec.OptsText, f(20));
+  EXPECT_EQ(rec.StateText, f(21));
+  rec.Req.LastEvent = kDCEventComplete;
+  rec.Req.ErrCode = -1;
+  const std::string out = DCS_SlotRecToText(rec);
+  VbArray<std::string> g;
+  CHUNK_Split(out, g, 1);
+  ASSERT_EQ(g.UBound(), kDCReqFields);
+  EXPECT_EQ(g(20), f(20));
+  EXPECT_EQ(g(21), f(21));
+  EXPECT_EQ(g(15), f(15));
+  EXPECT_EQ(g(8), "-4");
+}
+
+TEST(WgxAddNoToItem, AppendsToTheChannelsItem) {
+  std::vector<std::string> list;
+  WGX_AddNoToItem(list, 2, 7);
+  WGX_AddNoToItem(list, 2, 9);
+  WGX_AddNoToItem(list, 1, 3);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[1], "3");
+  EXPECT_EQ(list[2], "7|9");
+}
+
+// A param folder in a temporary prefix, a virtual clock and fresh module
+// state for the fetcher's queue side.
+class FetcherQueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TXT_InitConsts();
+    platform::ProfileClearCache();
+    prefix_.MakeDir("C:\\q");
+    DC_State().reset();
+    DCS_State().reset();
+    WGS_State().reset();
+    Q_State().reset();
+    DC_InitReqQueue("C:\\q\\");
+    DC_InitRsltQueue("C:\\q\\");
+  }
+  void TearDown() override {
+    DC_State().reset();
+    DCS_State().reset();
+    WGS_State().reset();
+  }
+  std::string Req() const { return DC_State().req_queue; }
+  std::string PingWritten() const { return INI_GetV("Main", "PingClient", DC_State().rslt_queue, 3); }
+  void Echo() { INI_PutV("Main", "PingClient", IniValue(PingWritten()), Req(), 0); }
+  void Advance(double s) { clock_.clock().AdvanceSeconds(s); }
+
+  testing::TempPrefix prefix_;
+  runtime::ScopedVirtualClock clock_;
+};
+
+TEST_F(FetcherQueueTest, PingedClientIsAliveOnceItEchoes) {
+  INI_PutV("Main", "Hoard1", IniValue("C:\\q\\DC_get2locl.ini"), Req(), 0);
+  std::string reply;
+  EXPECT_EQ(DCS_ClientAlive("Hoard1", reply), ClientLiveness::kPending);
+  EXPECT_EQ(CHUNK_Get(1, PingWritten()), "Hoard1");
+  Advance(0.5);
+  EXPECT_EQ(DCS_ClientAlive("Hoard1", reply), ClientLiveness::kPending);
+  Echo();
+  EXPECT_EQ(DCS_ClientAlive("Hoard1", reply), ClientLiveness::kPending);  // not looked at yet
+  Advance(0.3);
+  EXPECT_EQ(DCS_ClientAlive("Hoard1", reply), ClientLiveness::kAlive);
+  EXPECT_EQ(reply, "C:\\q\\DC_get2locl.ini");
+  // Alive for good, under any case of its id, without another ping.
+  INI_PutV("Main", "PingClient", IniValue(""), DC_State().rslt_queue, 0);
+  EXPECT_EQ(DCS_ClientAlive("HOARD1", reply), ClientLiveness::kAlive);
+  EXPECT_EQ(PingWritten(), "");
+}
+
+TEST_F(FetcherQueueTest, SilentClientIsHeldOffAfterTheLongestWait) {
+  std::string reply;
+  EXPECT_EQ(DCS_ClientAlive("Gone1", reply), ClientLiveness::kPending);
+  // A second new client waits its turn while the first check runs.
+  EXPECT_EQ(DCS_ClientAlive("Other", reply), ClientLiveness::kPending);
+  EXPECT_EQ(CHUNK_Get(1, PingWritten()), "Gone1");
+  for (int i = 0; i < 77; ++i) {
+    Advance(1);
+    ASSERT_EQ(DCS_ClientAlive("Gone1", reply), ClientLiveness::kPending) << i;
+  }
+  Advance(1.5);
+  EXPECT_EQ(DCS_ClientAlive("Gone1", reply), ClientLiveness::kDead);
+  // Held off for 900 s without a ping; then tested again.
+  INI_PutV("Main", "PingClient", IniValue(""), DC_State().rslt_queue, 0);
+  Advance(899);
+  EXPECT_EQ(DCS_ClientAlive("gone1", reply), ClientLiveness::kDead);
+  EXPECT_EQ(PingWritten(), "");
+  Advance(2);
+  EXPECT_EQ(DCS_ClientAlive("Gone1", reply), ClientLiveness::kPending);
+  EXPECT_EQ(CHUNK_Get(1, PingWritten()), "Gone1");
+}
+
+TEST_F(FetcherQueueTest, ClientListedDeadIsNeverPinged) {
+  INI_PutV("Dead", "Hoard9", IniValue("x"), Req(), 0);
+  std::string reply;
+  EXPECT_EQ(DCS_ClientAlive("Hoard9", reply), ClientLiveness::kDead);
+  EXPECT_EQ(PingWritten(), "");
+}
+
+TEST_F(FetcherQueueTest, EchoWithoutRegistrationRaisesAndIsNotRecorded) {
+  std::string reply;
+  EXPECT_EQ(DCS_ClientAlive("Hoard2", reply), ClientLiveness::kPending);
+  Echo();
+  Advance(0.3);
+  INI_State().IniHideMsgs = true;
+  try {
+    DCS_ClientAlive("Hoard2", reply);
+    ADD_FAILURE() << "no error raised";
+  } catch (const runtime::VbError& e) {
+    EXPECT_EQ(e.Number(), 1001);
+  }
+  EXPECT_TRUE(DCS_State().live.empty());
+}
+
+TEST_F(FetcherQueueTest, WatchdogCountsIdleTimeAcrossMidnight) {
+  // 23:59:50 on the wall clock.
+  clock_.clock().SetLocalMicros(static_cast<std::int64_t>(45658.0 * runtime::kMicrosPerDay) +
+                                (86400 - 10) * runtime::kMicrosPerSecond);
+  const std::string reply = "C:\\q\\reply.ini";
+  auto arm = [&](std::int32_t s, double limit, std::int32_t entry) {
+    DCSlotRec& r = WGS_State().slots[static_cast<std::size_t>(s)];
+    r.Req.Busy = true;
+    r.Req.ReqId = entry;
+    r.TimeLimitSecs = limit;
+    r.LastActivityMono = runtime::MonoMicros();
+    r.ReqChannel = 2;
+    r.ReqEntryNo = entry;
+    r.ReplyQueue = reply;
+  };
+  arm(0, 20, 1);
+  arm(1, 100, 2);  // a long time-out: 5 x 20
+  Advance(20);
+  WGS_CheckTimeOuts();
+  EXPECT_TRUE(WGS_State().slots[0].Req.Busy);  // strictly more than the limit
+  Advance(0.5);
+  // A byte arriving on slot 1 restarts its count.
+  std::int32_t why = -1;
+  WGS_SlotEvent(1, kDCEventBytes, 10, why);
+  WGS_CheckTimeOuts();
+  EXPECT_FALSE(WGS_State().slots[0].Req.Busy);
+  EXPECT_TRUE(WGS_State().slots[1].Req.Busy);
+  Advance(100.5);
+  WGS_CheckTimeOuts();
+  EXPECT_FALSE(WGS_State().slots[1].Req.Busy);
+  std::string maxno, section;
+  ASSERT_EQ(Q_NextNo(reply, 2, maxno, section), 3);
+  for (std::int32_t n = 1; n <= 2; ++n) {
+    const std::string text = INI_GetV(section, std::to_string(n), Q_SideFileName(n, 2, reply, 100), 3);
+    EXPECT_EQ(CHUNK_Get(8, text), "1");
+    EXPECT_EQ(CHUNK_Get(9, text), "14");
+    EXPECT_EQ(CHUNK_Get(2, text), "True");
+  }
+  EXPECT_TRUE(WGS_State().hv_free_slots);
+}
+
+TEST_F(FetcherQueueTest, RefusedOutputFileIsPostedWithCodeSevenUntouched) {
+  INI_PutV("Main", "Hoard1", IniValue("C:\\q\\reply.ini"), Req(), 0);
+  DCS_State().live.emplace_back("Hoard1", "C:\\q\\reply.ini");
+  prefix_.WriteFile("C:\\q\\keep.ini", "precious");
+  DCReqRec rec;
+  rec.ReqId = 5;
+  rec.OutFile = "C:\\q\\sub\\..\\keep.ini.###";
+  rec.URL = "http://127.0.0.1:9/x";
+  rec.ClientID = "Hoard1";
+  Q_Append(Req(), DC_RecToText(rec), 2, kQSideFileSize);
+  INI_State().IniHideMsgs = true;
+  EXPECT_TRUE(WGS_StartFetch(0, false));
+  EXPECT_FALSE(WGS_State().slots[0].Req.Busy);
+  std::string maxno, section;
+  ASSERT_EQ(Q_NextNo("C:\\q\\reply.ini", 2, maxno, section), 2);
+  const std::string text =
+      INI_GetV(section, "1", Q_SideFileName(1, 2, "C:\\q\\reply.ini", kQSideFileSize), 3);
+  EXPECT_EQ(CHUNK_Get(9, text), "7");
+  EXPECT_EQ(prefix_.ReadFile("C:\\q\\keep.ini"), "precious");
+  EXPECT_FALSE(prefix_.Exists("C:\\q\\keep.ini.###"));
+}
+
+}  // namespace
+}  // namespace velto
