@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "common/err.h"
 #include "common/vbtypes.h"
 
 namespace velto {
@@ -70,6 +71,21 @@ void MSE_ShowModal(platform::Form& form);
 void MSE_HideInfoMsg();
 // Shows `text` in the status window's fMsg label when the window is loaded.
 void MSE_InfoMsg(const std::string& text, VbBool do_events);
+
+// The frame of the main program's event handlers: returns at once while
+// events are off (when `honour_events_off`), shows the hourglass while the
+// work runs and puts the caller's pointer back afterwards. A run-time error
+// goes to the error handler under the handler's name ("fButt_Click"); the
+// pointer is then put back only when the handler's resume-next switch is on.
+template <class F>
+void MSE_Handler(platform::Form* frm, const char* handler_name, bool honour_events_off, F&& work) {
+  if (honour_events_off && MSE_State().MSE_EventsOff) return;
+  const std::int16_t saved = MSE_State().MSE_CurPtr;
+  MSE_Busy();
+  ErrTrap t(handler_name, frm);
+  t(std::forward<F>(work));
+  t([saved] { MSE_SetPtr(saved); });
+}
 
 // Holds MSE_EventsOff set for a scope (waits that pump the loop themselves).
 class MseEventsOff {

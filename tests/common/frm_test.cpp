@@ -199,5 +199,30 @@ TEST_F(FrmTest, WindowLookupAndForeground) {
   EXPECT_EQ(Screen().ActiveForm(), f.get());
 }
 
+class WithMsg : public Form {
+ public:
+  WithMsg() : Form("WithMsg") {}
+  platform::Label& fMsg = Add<platform::Label>("fMsg");
+};
+
+TEST_F(FrmTest, MessageControlAndWindowPosition) {
+  auto f = platform::NewForm<WithMsg>();
+  const runtime::Variant fallback = std::string("none");
+  EXPECT_TRUE(runtime::Equals(FRM_GetMsgCtl(f->Ref(), fallback), fallback));  // not loaded yet
+  f->Show();
+  runtime::Variant msg = FRM_GetMsgCtl(f->Ref(), fallback);
+  ASSERT_TRUE(msg.IsObject());
+  EXPECT_EQ(msg.Obj().get(), static_cast<runtime::Object*>(&f->fMsg));
+
+  EXPECT_EQ(WND_SetPos(f->hWnd(), 0, 10, 20, 100, 50, 0), 1);
+  EXPECT_EQ(f->Left(), 150);
+  EXPECT_EQ(f->Top(), 300);
+  EXPECT_EQ(f->Width(), 1500);
+  EXPECT_EQ(WND_SetPos(f->hWnd(), 0, 0, 0, 10, 10, 0x0001 /* no size */), 1);
+  EXPECT_EQ(f->Left(), 0);
+  EXPECT_EQ(f->Width(), 1500);
+  EXPECT_EQ(WND_SetPos(987654, 0, 0, 0, 1, 1, 0), 0);
+}
+
 }  // namespace
 }  // namespace velto

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/err.h"
 #include "common/host_hooks.h"
 #include "tests/common/forms_fixture.h"
 
@@ -175,6 +176,34 @@ TEST_F(MseTest, PopupMenuKeepsOnlyTheHourglass) {
     EXPECT_EQ(MSE_State().MSE_PopupX, 0);  // the stored position is used once
     EXPECT_EQ(Screen().MousePointer(), before == kMsePtrHourglass ? kMsePtrHourglass : 0);
   }
+}
+
+TEST_F(MseTest, HandlerFrameReportsErrorsUnderTheHandlersName) {
+  std::vector<std::string> reported;
+  HostHookSet hooks = SilentHostHooks();
+  hooks.ErrorHandler = [&](std::int32_t n, HookForm, std::string& proc, std::string&) {
+    reported.push_back(proc + " " + std::to_string(n));
+  };
+  ScopedHostHooks scoped(hooks);
+  ERR_State().reset();
+  Screen().SetMousePointer(1);
+  MSE_State().MSE_CurPtr = 1;
+  int runs = 0;
+  MSE_Handler(nullptr, "fButt_Click", true, [&] {
+    EXPECT_EQ(Screen().MousePointer(), kMsePtrHourglass);
+    ++runs;
+  });
+  EXPECT_EQ(Screen().MousePointer(), 1);
+  MSE_State().MSE_EventsOff = kTrue;
+  MSE_Handler(nullptr, "fButt_Click", true, [&] { ++runs; });
+  MSE_Handler(nullptr, "Dialog_Click", false, [&] { ++runs; });
+  MSE_State().MSE_EventsOff = kFalse;
+  EXPECT_EQ(runs, 2);
+  ERR_State().Err_ResumeNext = true;
+  MSE_Handler(nullptr, "fList_KeyDown", true, [] { runtime::Raise(5); });
+  EXPECT_EQ(reported, (std::vector<std::string>{"fList_KeyDown 5"}));
+  EXPECT_EQ(Screen().MousePointer(), 1);
+  ERR_State().reset();
 }
 
 }  // namespace
