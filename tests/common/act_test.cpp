@@ -14,6 +14,7 @@
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "runtime/clock.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
 #include "tests/support/temp_prefix.h"
@@ -162,6 +163,23 @@ TEST_F(ActTest, WindowsOfDeadOrForeignOwnersAreLeftAlone) {
   EXPECT_EQ(ACT_CloseByCaption("Velto.acttest", 4), kTrue);
   EXPECT_LT(Since(t2), 0.5);
   EXPECT_EQ(ACT_CloseByCaption("Velto.never", 0), kTrue);
+}
+
+TEST_F(ActTest, AWindowThatSurvivesAPassEndsTheCloseWithFalse) {
+  runtime::ScopedVirtualClock clock;
+  int close_requests = 0;
+  // A window of this very process that ignores close requests; its owner is
+  // never ended (that would end the caller), so it survives the pass.
+  platform::Hwnd h = platform::CreateWindow("Stubborn", "Velto.acttest", [&](platform::Hwnd, std::uint32_t msg,
+                                                                             platform::WParam, platform::LParam) {
+    if (msg == platform::WM_CLOSE) ++close_requests;
+    return platform::LResult{0};
+  });
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(ACT_CloseByCaption("Velto.acttest", 0), kFalse);
+  EXPECT_EQ(close_requests, 1);  // one pass only
+  EXPECT_TRUE(platform::IsWindow(h));
+  platform::DestroyWindow(h);
 }
 
 }  // namespace
