@@ -141,7 +141,11 @@ std::string Merge(const UrlRef& base, std::string_view ref_path) {
 
 std::string Compose(const UrlRef& u) {
   std::string out = u.scheme + ":";
-  if (u.has_authority) out += "//" + u.authority;
+  if (u.has_authority) {
+    out += "//" + u.authority;
+  } else if (u.path.rfind("//", 0) == 0) {
+    out += "/.";  // keeps a path that starts with "//" from reading as a host
+  }
   out += u.path;
   if (u.has_query) out += "?" + u.query;
   return out;
@@ -152,6 +156,14 @@ std::string TrimBlanks(std::string_view s) {
   while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
   while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
   return std::string(s.substr(a, b - a));
+}
+
+// Blanks and controls around an address are no part of it, also where a
+// fragment follows them; the fragment never reaches a server.
+std::string Clean(std::string_view address) {
+  std::string a = TrimBlanks(address);
+  if (std::size_t hash = a.find('#'); hash != std::string::npos) a = TrimBlanks(a.substr(0, hash));
+  return a;
 }
 
 // Host and port of an http URL's authority, without user information.
@@ -189,9 +201,9 @@ void WGS_InstallRoutines() {
 // ---- references and paths --------------------------------------------------------
 
 bool WGS_ResolveReference(std::string_view base, std::string_view reference, std::string& url_OUT) {
-  const UrlRef b = SplitRef(base);
+  const UrlRef b = SplitRef(Clean(base));
   if (!b.has_scheme) return false;
-  const UrlRef r = SplitRef(TrimBlanks(reference));
+  const UrlRef r = SplitRef(Clean(reference));
   UrlRef t;
   if (r.has_scheme) {
     t = r;
@@ -209,7 +221,7 @@ bool WGS_ResolveReference(std::string_view base, std::string_view reference, std
       t.has_authority = b.has_authority;
       t.authority = b.authority;
       if (r.path.empty()) {
-        t.path = b.path;
+        t.path = RemoveDotSegments(b.path);
         t.has_query = r.has_query || b.has_query;
         t.query = r.has_query ? r.query : b.query;
       } else {
