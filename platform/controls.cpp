@@ -345,12 +345,7 @@ void ListControl::RemoveItem(std::int32_t index) {
 }
 
 void ListControl::Clear() {
-  items_.clear();
-  item_data_.clear();
-  list_index_ = -1;
-  new_index_ = -1;
-  top_index_ = 0;
-  ItemsCleared();
+  ListControl::ResetRuntimeContent();
   Changed("List");
 }
 
@@ -369,7 +364,7 @@ std::string ListControl::List(std::int32_t index) const {
 }
 
 void ListControl::SetList(std::int32_t index, std::string_view text) {
-  if (!ValidIndex(index, items_.size())) Raise(kErrInvalidPropertyIndex);
+  CheckItemIndex(index);
   items_[static_cast<std::size_t>(index)] = std::string(text);
   Changed("List");
 }
@@ -378,17 +373,22 @@ void ListControl::SetListIndex(std::int32_t v) {
   if (v < -1 || v >= ListCount()) Raise(kErrInvalidPropertyValue);
   if (v == list_index_) return;
   list_index_ = v;
+  ListIndexMoved();
   Changed("ListIndex");
   FireClick();
 }
 
+void ListControl::CheckItemIndex(std::int32_t index) const {
+  if (!ValidIndex(index, items_.size())) Raise(kErrInvalidPropertyIndex);
+}
+
 std::int32_t ListControl::ItemData(std::int32_t index) const {
-  if (!ValidIndex(index, item_data_.size())) Raise(kErrInvalidPropertyIndex);
+  CheckItemIndex(index);
   return item_data_[static_cast<std::size_t>(index)];
 }
 
 void ListControl::SetItemData(std::int32_t index, std::int32_t v) {
-  if (!ValidIndex(index, item_data_.size())) Raise(kErrInvalidPropertyIndex);
+  CheckItemIndex(index);
   item_data_[static_cast<std::size_t>(index)] = v;
 }
 
@@ -499,13 +499,13 @@ void ListBox::SetMultiSelect(std::int16_t v) {
 }
 
 bool ListBox::Selected(std::int32_t index) const {
-  if (!ValidIndex(index, items_.size())) Raise(kErrInvalidPropertyIndex);
+  CheckItemIndex(index);
   if (multi_select_ == 0) return index == list_index_;
   return selected_[static_cast<std::size_t>(index)] != 0;
 }
 
 void ListBox::SetSelected(std::int32_t index, bool v) {
-  if (!ValidIndex(index, items_.size())) Raise(kErrInvalidPropertyIndex);
+  CheckItemIndex(index);
   if (multi_select_ == 0) {
     if (v) {
       SetListIndex(index);
@@ -550,7 +550,7 @@ void ListBox::ItemsCleared() {
 }
 
 void ListBox::ClickItem(std::int32_t index, std::int16_t shift) {
-  if (!ValidIndex(index, items_.size())) Raise(kErrInvalidPropertyIndex);
+  CheckItemIndex(index);
   auto life = LifeToken();
   if (multi_select_ == 0) {
     list_index_ = index;
@@ -657,15 +657,10 @@ void ComboBox::SetText(std::string_view v) {
   ChangeText(std::string(v));
 }
 
-void ComboBox::SetListIndex(std::int32_t v) {
-  if (v < -1 || v >= ListCount()) Raise(kErrInvalidPropertyValue);
-  if (v == list_index_) return;
-  list_index_ = v;
-  text_ = v >= 0 ? items_[static_cast<std::size_t>(v)] : std::string();
+void ComboBox::ListIndexMoved() {
+  text_ = list_index_ >= 0 ? items_[static_cast<std::size_t>(list_index_)] : std::string();
   sel_start_ = 0;
   sel_length_ = 0;
-  Changed("ListIndex");
-  FireClick();
 }
 
 void ComboBox::Clear() {

@@ -164,6 +164,10 @@ class ListControl : public Control {
   virtual void ItemInserted(std::int32_t index) {}
   virtual void ItemRemoved(std::int32_t index) {}
   virtual void ItemsCleared() {}
+  // Called when SetListIndex has moved ListIndex, before Changed and Click.
+  virtual void ListIndexMoved() {}
+  // Raises 381 unless `index` names an item.
+  void CheckItemIndex(std::int32_t index) const;
   bool GetProp(std::string_view name, PropArgs args, Value& out) const override;
   bool SetProp(std::string_view name, PropArgs args, const Value& value) override;
   // Moves ListIndex for keys (Up, Down, Home, End, PageUp, PageDown and the
@@ -228,7 +232,6 @@ class ComboBox : public ListControl {
   const std::string& Text() const { return text_; }
   // Style 2: the text must be an item's (it selects it), else 383.
   void SetText(std::string_view v);
-  void SetListIndex(std::int32_t v) override;
   void Clear() override;
   std::int32_t SelStart() const { return sel_start_; }
   void SetSelStart(std::int32_t v);
@@ -244,6 +247,8 @@ class ComboBox : public ListControl {
     return std::make_unique<ComboBox>(*this);
   }
   void ItemRemoved(std::int32_t index) override;
+  // Selecting an item puts its text in the edit part.
+  void ListIndexMoved() override;
   bool GetProp(std::string_view name, PropArgs args, Value& out) const override;
   bool SetProp(std::string_view name, PropArgs args, const Value& value) override;
 
