@@ -2,21 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include "tests/support/error_of.h"
 
 namespace velto {
 namespace {
 
 using runtime::Variant;
 
-std::int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const runtime::VbError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using velto::testing::ErrorOf;
 
 class ArrTest : public ::testing::Test {
  protected:

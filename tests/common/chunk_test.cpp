@@ -11,6 +11,7 @@
 #include "common/llist.h"
 #include "platform/forms.h"
 #include "runtime/vb_error.h"
+#include "tests/support/error_of.h"
 
 namespace velto {
 namespace {
@@ -34,14 +35,7 @@ Chunks Split(std::string_view text, std::string_view sep = "|", std::string_view
   return out.Items();
 }
 
-std::int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const runtime::VbError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using velto::testing::ErrorOf;
 
 // ---------------------------------------------------------------------------
 // Joining: the written form, and that it reads back.

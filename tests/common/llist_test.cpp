@@ -2,21 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/support/error_of.h"
 
 namespace velto {
 namespace {
 
-std::int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const runtime::VbError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using velto::testing::ErrorOf;
 
 L_ListS MakeS(std::vector<std::string> items, std::int32_t lower = 0) {
   L_ListS l(lower, lower + static_cast<std::int32_t>(items.size()) - 1);

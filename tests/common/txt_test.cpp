@@ -3,25 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "runtime/date.h"
 #include "runtime/vb_error.h"
+#include "tests/support/error_of.h"
 
 namespace velto {
 namespace {
 
 using ::testing::ElementsAre;
 
-std::int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const runtime::VbError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using velto::testing::ErrorOf;
 
 // ---------------------------------------------------------------------------
 // Free tokens.

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,47 +11,15 @@
 #include "platform/loop.h"
 #include "platform/test_user.h"
 #include "platform/window.h"
-#include "runtime/clock.h"
-#include "runtime/paths.h"
 #include "runtime/vb_error.h"
+#include "tests/platform/forms_fixture.h"
 
 namespace velto::platform {
 namespace {
 
-using runtime::VbError;
+using velto::testing::ErrorOf;
 
-// Runs `f` and returns the run-time error number it raised (0 for none).
-template <class F>
-int ErrOf(F&& f) {
-  try {
-    f();
-  } catch (const VbError& e) {
-    return e.Number();
-  }
-  return 0;
-}
-
-class FormsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    prefix_ = std::filesystem::temp_directory_path() /
-              ("velto_forms_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(prefix_ / "drive_c");
-    runtime::SetPrefix(prefix_.string());
-    ResetLoopForTest();
-    ResetFormsForTest();
-    HeadlessBackend::Instance().SetQuiet(true);
-  }
-  void TearDown() override {
-    ResetFormsForTest();
-    ResetLoopForTest();
-    DestroyAllWindowsForTest();
-    std::filesystem::remove_all(prefix_);
-  }
-  std::filesystem::path prefix_;
-  runtime::ScopedVirtualClock clock_;
-};
+class FormsTest : public velto::testing::HeadlessFormsTest {};
 
 class ArrayForm : public Form {
  public:
@@ -96,17 +60,17 @@ TEST_F(FormsTest, ControlArrayElementsCopyElementZeroAndMayLeaveGaps) {
   b0.FireClick();
   EXPECT_EQ(clicked, (std::vector<int>{3, 0}));
 
-  EXPECT_EQ(ErrOf([&] { form->fButton(1); }), 340) << "the gap";
-  EXPECT_EQ(ErrOf([&] { form->fButton.Load(3); }), 360);
-  EXPECT_EQ(ErrOf([&] { form->fButton.Unload(0); }), 362);
-  EXPECT_EQ(ErrOf([&] { form->fButton.Unload(2); }), 340);
-  EXPECT_EQ(ErrOf([&] { form->ControlByName("fButton", 7); }), 340);
+  EXPECT_EQ(ErrorOf([&] { form->fButton(1); }), 340) << "the gap";
+  EXPECT_EQ(ErrorOf([&] { form->fButton.Load(3); }), 360);
+  EXPECT_EQ(ErrorOf([&] { form->fButton.Unload(0); }), 362);
+  EXPECT_EQ(ErrorOf([&] { form->fButton.Unload(2); }), 340);
+  EXPECT_EQ(ErrorOf([&] { form->ControlByName("fButton", 7); }), 340);
   EXPECT_EQ(&form->ControlByName("FBUTTON", 3), &b3);
 
   const auto before = form->ControlCount();
   form->fButton.Unload(3);
   EXPECT_EQ(form->ControlCount(), before - 1);
-  EXPECT_EQ(ErrOf([&] { form->fButton(3); }), 340);
+  EXPECT_EQ(ErrorOf([&] { form->fButton(3); }), 340);
   EXPECT_EQ(form->fButton.UBound(), 0);
   form->fButton.Load(3);  // the index can be used again
   EXPECT_EQ(form->fButton.Count(), 2);
@@ -138,7 +102,7 @@ TEST_F(FormsTest, PropertiesByNameReadAndWriteAndRefuseUnknownNames) {
   EXPECT_EQ(form->Controls(), order) << "stacking leaves the collection order alone";
   EXPECT_LT(t.ZPosition(), form->fButton(0).ZPosition());
   EXPECT_GT(form->fMsg.ZPosition(), form->fButton(0).ZPosition());
-  EXPECT_EQ(ErrOf([&] { form->GetProperty("ActiveControl"); }), 91) << "the form is not shown";
+  EXPECT_EQ(ErrorOf([&] { form->GetProperty("ActiveControl"); }), 91) << "the form is not shown";
   form->Show();
   EXPECT_EQ(form->GetProperty("ActiveControl").Obj().get(), &form->fButton(0));
 }
@@ -165,7 +129,7 @@ TEST_F(FormsTest, PropertyErrorsFollowTheLanguage) {
       {"interval too large", [&] { tmr.SetProperty("Interval", 70000); }, 380},
       {"font size zero", [&] { t.SetProperty("FontSize", 0); }, 380},
   };
-  for (const auto& c : cases) EXPECT_EQ(ErrOf(c.act), c.error) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.act), c.error) << c.what;
   EXPECT_EQ(form->fButton(0).GetProperty("Index").ToDouble(), 0);
 }
 
@@ -185,12 +149,12 @@ TEST_F(FormsTest, FormMembersByNameAndUnloadedFormsRefuseAccess) {
   form->SetProperty("dinxcancel", 4);
   EXPECT_EQ(form->d_inx_cancel, 4);
   EXPECT_EQ(form->GetProperty("DINXCANCEL").ToDouble(), 4);
-  EXPECT_EQ(ErrOf([&] { form->SetProperty("dReadOnly", 1); }), 380);
+  EXPECT_EQ(ErrorOf([&] { form->SetProperty("dReadOnly", 1); }), 380);
   form->SetProperty("Tag", "MsgBxForm|1");
   EXPECT_EQ(form->GetProperty("tag").ToText(), "MsgBxForm|1");
   ASSERT_TRUE(Unload(*form));
-  EXPECT_EQ(ErrOf([&] { form->GetProperty("Tag"); }), 364) << "a gone form is not loaded again";
-  EXPECT_EQ(ErrOf([&] { form->Show(); }), 364);
+  EXPECT_EQ(ErrorOf([&] { form->GetProperty("Tag"); }), 364) << "a gone form is not loaded again";
+  EXPECT_EQ(ErrorOf([&] { form->Show(); }), 364);
 }
 
 class TagForm : public Form {
@@ -226,7 +190,7 @@ TEST_F(FormsTest, FormsCollectionKeepsLoadOrderAndSurvivesUnloadWhileWalking) {
   EXPECT_EQ(visited, (std::vector<std::string>{"a", "b", "d"}));
   EXPECT_EQ(unloaded, (std::vector<std::string>{"c", "a", "b", "d"}));
   EXPECT_EQ(Forms().Count(), 0);
-  EXPECT_EQ(ErrOf([] { Forms().Item(0); }), 9);
+  EXPECT_EQ(ErrorOf([] { Forms().Item(0); }), 9);
 }
 
 TEST_F(FormsTest, DefaultInstanceIsMadeAnewAfterUnload) {
@@ -320,10 +284,10 @@ TEST_F(FormsTest, SortedListInsertsIgnoringCaseAndKeepsItemData) {
   l.RemoveItem(2);
   EXPECT_EQ(l.ListIndex(), -1);
   EXPECT_EQ(l.List(99), "");
-  EXPECT_EQ(ErrOf([&] { l.ItemData(99); }), 381);
-  EXPECT_EQ(ErrOf([&] { l.RemoveItem(99); }), 5);
-  EXPECT_EQ(ErrOf([&] { l.AddItem("x", 99); }), 5);
-  EXPECT_EQ(ErrOf([&] { l.SetListIndex(99); }), 380);
+  EXPECT_EQ(ErrorOf([&] { l.ItemData(99); }), 381);
+  EXPECT_EQ(ErrorOf([&] { l.RemoveItem(99); }), 5);
+  EXPECT_EQ(ErrorOf([&] { l.AddItem("x", 99); }), 5);
+  EXPECT_EQ(ErrorOf([&] { l.SetListIndex(99); }), 380);
   l.AddItem("first", 0);  // an explicit index wins over sorting
   EXPECT_EQ(l.List(0), "first");
 }
@@ -347,7 +311,7 @@ TEST_F(FormsTest, MultiSelectListsTrackSelectionAndClicks) {
   EXPECT_EQ(clicks, 3);
   l.SetSelected(4, true);
   EXPECT_EQ(l.SelCount(), 3);
-  EXPECT_EQ(ErrOf([&] { l.Selected(5); }), 381);
+  EXPECT_EQ(ErrorOf([&] { l.Selected(5); }), 381);
   l.RemoveItem(0);
   EXPECT_TRUE(l.Selected(0)) << "selection moves with the items";
   l.Clear();
@@ -372,7 +336,7 @@ TEST_F(FormsTest, ComboStylesTreatTextDifferently) {
   EXPECT_EQ(clicks, 1);
 
   c.SetStyle(2);
-  EXPECT_EQ(ErrOf([&] { c.SetText("blue"); }), 383);
+  EXPECT_EQ(ErrorOf([&] { c.SetText("blue"); }), 383);
   c.SetText("RED");
   EXPECT_EQ(c.ListIndex(), 0);
   EXPECT_EQ(c.Text(), "red");
@@ -527,7 +491,7 @@ TEST_F(FormsTest, GridSortsBySeveralColumnsAndKeepsRowsTogether) {
   g.SetColSel(1);  // Col to ColSel in either direction: columns 1 and 2
   g.Sort(1);
   EXPECT_EQ(Column(g, 0), (std::vector<std::string>{"4", "2", "3", "1"}));
-  EXPECT_EQ(ErrOf([&] { g.Sort(9); }), 380);
+  EXPECT_EQ(ErrorOf([&] { g.Sort(9); }), 380);
 }
 
 TEST_F(FormsTest, GridAddItemRemoveItemAndCursor) {
@@ -542,9 +506,9 @@ TEST_F(FormsTest, GridAddItemRemoveItemAndCursor) {
   EXPECT_EQ(g.TextMatrix(0, 0), "head");
   EXPECT_EQ(g.TextMatrix(3, 2), "c");
   EXPECT_EQ(g.TextMatrix(0, 1), "");
-  EXPECT_EQ(ErrOf([&] { g.AddItem("x", 9); }), 30009);
-  EXPECT_EQ(ErrOf([&] { g.TextMatrix(4, 0); }), 381);
-  EXPECT_EQ(ErrOf([&] { g.RemoveItem(0); }), 30015) << "a fixed row";
+  EXPECT_EQ(ErrorOf([&] { g.AddItem("x", 9); }), 30009);
+  EXPECT_EQ(ErrorOf([&] { g.TextMatrix(4, 0); }), 381);
+  EXPECT_EQ(ErrorOf([&] { g.RemoveItem(0); }), 30015) << "a fixed row";
 
   // The dialog builder's way: no fixed rows, then the design lines go.
   g.SetFixedRows(0);
@@ -553,7 +517,7 @@ TEST_F(FormsTest, GridAddItemRemoveItemAndCursor) {
   EXPECT_EQ(g.Rows(), 2);
   EXPECT_EQ(g.TextMatrix(1, 1), "b");
   g.SetFixedRows(1);
-  EXPECT_EQ(ErrOf([&] { g.RemoveItem(1); }), 30015) << "the last non-fixed row";
+  EXPECT_EQ(ErrorOf([&] { g.RemoveItem(1); }), 30015) << "the last non-fixed row";
 
   // Setting Row or Col collapses the selection to the new cell.
   g.SetRows(10);
@@ -575,15 +539,15 @@ TEST_F(FormsTest, GridAddItemRemoveItemAndCursor) {
   EXPECT_EQ(g.LeftCol(), 0);
   g.SetRow(7);
   EXPECT_EQ(g.RowSel(), 7);
-  EXPECT_EQ(ErrOf([&] { g.SetRow(10); }), 30009);
-  EXPECT_EQ(ErrOf([&] { g.SetCol(5); }), 30010);
+  EXPECT_EQ(ErrorOf([&] { g.SetRow(10); }), 30009);
+  EXPECT_EQ(ErrorOf([&] { g.SetCol(5); }), 30010);
   g.SetRows(3);
   EXPECT_EQ(g.Row(), 2) << "a shrinking grid pulls the cursor in";
   g.SetText("cell");
   EXPECT_EQ(g.GetProperty("TextMatrix", {2, 3}).ToText(), "cell");
   g.SetProperty("ColWidth", {0}, 0);
   EXPECT_EQ(g.ColWidth(0), 0);
-  EXPECT_EQ(ErrOf([&] { g.GetProperty("TextMatrix", {2}); }), 450);
+  EXPECT_EQ(ErrorOf([&] { g.GetProperty("TextMatrix", {2}); }), 450);
 }
 
 // ---- Option buttons and check boxes ------------------------------------------------------
@@ -619,7 +583,7 @@ TEST_F(FormsTest, OptionButtonsExcludeEachOtherPerContainer) {
   TestUser().Click(form->fCheck);
   EXPECT_EQ(form->fCheck.Value(), 0);
   EXPECT_EQ(clicks, 3);
-  EXPECT_EQ(ErrOf([&] { form->fCheck.SetProperty("Value", 3); }), 380);
+  EXPECT_EQ(ErrorOf([&] { form->fCheck.SetProperty("Value", 3); }), 380);
 
   // A hidden frame hides what it holds from the user.
   form->fFrame.SetVisible(false);
@@ -688,7 +652,7 @@ class FocusForm : public Form {
 
 TEST_F(FormsTest, FocusFollowsTabIndexAndSkipsWhatCannotTakeIt) {
   auto form = NewForm<FocusForm>();
-  EXPECT_EQ(ErrOf([&] { form->fA.SetFocus(); }), 5) << "the form is not shown";
+  EXPECT_EQ(ErrorOf([&] { form->fA.SetFocus(); }), 5) << "the form is not shown";
   form->Show();
   EXPECT_EQ(Screen().ActiveForm(), form.get());
   EXPECT_EQ(Screen().ActiveControl(), &form->fC) << "the first in tab order";
@@ -709,7 +673,7 @@ TEST_F(FormsTest, FocusFollowsTabIndexAndSkipsWhatCannotTakeIt) {
   form->fA.SetVisible(false);
   EXPECT_EQ(form->ActiveControl(), &form->fC);
   form->fB.SetEnabled(false);
-  EXPECT_EQ(ErrOf([&] { form->fB.SetFocus(); }), 5);
+  EXPECT_EQ(ErrorOf([&] { form->fB.SetFocus(); }), 5);
 }
 
 TEST_F(FormsTest, ScreenDefaultsAndPictures) {
@@ -719,15 +683,14 @@ TEST_F(FormsTest, ScreenDefaultsAndPictures) {
   Screen().SetWorkArea(area);
   EXPECT_EQ(Screen().GetWorkArea().top, 30);
 
-  std::filesystem::create_directories(prefix_ / "drive_c" / "pics");
-  std::ofstream(prefix_ / "drive_c" / "pics" / "a.gif") << "GIF89a....";
-  std::ofstream(prefix_ / "drive_c" / "pics" / "b.txt") << "text";
+  prefix_.WriteFile("C:\\pics\\a.gif", "GIF89a....");
+  prefix_.WriteFile("C:\\pics\\b.txt", "text");
   Picture p = LoadPicture("C:\\pics\\a.gif");
   EXPECT_NE(p.handle, 0);
   EXPECT_EQ(p.kind, "gif");
   EXPECT_EQ(LoadPicture("").handle, 0);
-  EXPECT_EQ(ErrOf([] { LoadPicture("C:\\pics\\b.txt"); }), 481);
-  EXPECT_EQ(ErrOf([] { LoadPicture("C:\\pics\\none.gif"); }), 53);
+  EXPECT_EQ(ErrorOf([] { LoadPicture("C:\\pics\\b.txt"); }), 481);
+  EXPECT_EQ(ErrorOf([] { LoadPicture("C:\\pics\\none.gif"); }), 53);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,45 +12,16 @@
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "platform/window.h"
-#include "runtime/clock.h"
-#include "runtime/paths.h"
 #include "runtime/vb_error.h"
+#include "tests/platform/forms_fixture.h"
 
 namespace velto::platform {
 namespace {
 
-using runtime::VbError;
+using velto::testing::ErrorOf;
 
-template <class F>
-int ErrOf(F&& f) {
-  try {
-    f();
-  } catch (const VbError& e) {
-    return e.Number();
-  }
-  return 0;
-}
-
-class TestUserTest : public ::testing::Test {
+class TestUserTest : public velto::testing::HeadlessFormsTest {
  protected:
-  void SetUp() override {
-    prefix_ = std::filesystem::temp_directory_path() /
-              ("velto_user_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(prefix_ / "drive_c");
-    runtime::SetPrefix(prefix_.string());
-    ResetLoopForTest();
-    ResetFormsForTest();
-    HeadlessBackend::Instance().SetQuiet(true);
-  }
-  void TearDown() override {
-    ResetFormsForTest();
-    ResetLoopForTest();
-    DestroyAllWindowsForTest();
-    std::filesystem::remove_all(prefix_);
-  }
-  std::filesystem::path prefix_;
-  runtime::ScopedVirtualClock clock_;
   TestUser user_;
 };
 
@@ -127,8 +97,8 @@ TEST_F(TestUserTest, ModalRulesAndTheHeadlessDefault) {
   auto other = NewForm<DialogForm>("other", &log);
 
   user_.AnswerWith([&](Form&) {
-    EXPECT_EQ(ErrOf([&] { other->Show(); }), 401) << "modeless while modal";
-    EXPECT_EQ(ErrOf([&] { dialog->Show(vbModal); }), 400) << "already shown";
+    EXPECT_EQ(ErrorOf([&] { other->Show(); }), 401) << "modeless while modal";
+    EXPECT_EQ(ErrorOf([&] { dialog->Show(vbModal); }), 400) << "already shown";
     EXPECT_THROW(user_.Click(main->fOK), TestUserError) << "behind the modal form";
     dialog->fText.SetFocus();
     user_.Keys("abc");
@@ -434,7 +404,7 @@ TEST_F(TestUserTest, CommonDialogsReturnTheChoiceOrRaiseOnCancel) {
   EXPECT_EQ(cd.file_name, "C:\\Velto Data\\a.velts") << "Cancel keeps the name";
   cd.SetProperty("CancelError", true);
   user_.AnswerCancel();
-  EXPECT_EQ(ErrOf([&] { cd.ShowOpen(); }), 32755);
+  EXPECT_EQ(ErrorOf([&] { cd.ShowOpen(); }), 32755);
 
   Font f;
   f.name = "Arial";
@@ -444,7 +414,7 @@ TEST_F(TestUserTest, CommonDialogsReturnTheChoiceOrRaiseOnCancel) {
   cd.SetProperty("Action", 4);
   EXPECT_EQ(cd.GetProperty("FontName").ToText(), "Arial");
   EXPECT_EQ(cd.GetProperty("FontBold").ToText(), "True");
-  EXPECT_EQ(ErrOf([&] { cd.ShowFont(); }), 32755) << "no answer: Cancel";
+  EXPECT_EQ(ErrorOf([&] { cd.ShowFont(); }), 32755) << "no answer: Cancel";
 }
 
 }  // namespace

@@ -6,18 +6,12 @@
 #include <functional>
 
 #include "runtime/vb_error.h"
+#include "tests/support/error_of.h"
 
 namespace velto::runtime {
 namespace {
 
-int ErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const VbError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using velto::testing::ErrorOf;
 
 TEST(ConvertTest, ValReadsTheLeadingNumber) {
   struct Case { const char* text; double want; };

@@ -2,22 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "runtime/clock.h"
 #include "runtime/vb_error.h"
+#include "tests/support/error_of.h"
 
 namespace velto::runtime {
 namespace {
 
-int ErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const VbError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using velto::testing::ErrorOf;
 
 double At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return DateSerial(y, mo, d) + TimeSerial(h, mi, s);

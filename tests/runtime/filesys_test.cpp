@@ -10,19 +10,13 @@
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
 #include "runtime/vbfile.h"
+#include "tests/support/error_of.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::runtime {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const VbError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using velto::testing::ErrorOf;
 
 std::vector<std::string> DirAll(const std::string& pattern, std::int16_t attributes = vbNormal) {
   std::vector<std::string> out;

@@ -4,19 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "runtime/vb_error.h"
+#include "tests/support/error_of.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::runtime {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const VbError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using velto::testing::ErrorOf;
 
 class PathsTest : public ::testing::Test {
  protected:

@@ -2,23 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "runtime/convert.h"
 #include "runtime/date.h"
 #include "runtime/vb_error.h"
+#include "tests/support/error_of.h"
 
 namespace velto::runtime {
 namespace {
 
-int ErrorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const VbError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using velto::testing::ErrorOf;
 
 struct Widget : Object {
   std::string TypeName() const override { return "Widget"; }

@@ -5,19 +5,13 @@
 #include <vector>
 
 #include "runtime/vb_error.h"
+#include "tests/support/error_of.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::runtime {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const VbError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using velto::testing::ErrorOf;
 
 class VbFileTest : public ::testing::Test {
  protected:
