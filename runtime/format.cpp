@@ -12,10 +12,10 @@ namespace {
 
 // ---------------------------------------------------------------- patterns
 
-// Splits a pattern at the ";" that stand outside quotes and escapes.
-std::vector<std::string_view> Sections(std::string_view pattern) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
+// Walks `pattern` past quoted literals and backslash escapes and returns the
+// first other place at which `stop(i)` is true (npos when there is none).
+template <class F>
+std::size_t FindOutsideLiterals(std::string_view pattern, F&& stop) {
   bool quoted = false;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     const char c = pattern[i];
@@ -25,11 +25,24 @@ std::vector<std::string_view> Sections(std::string_view pattern) {
       quoted = true;
     } else if (c == '\\') {
       ++i;
-    } else if (c == ';') {
+    } else if (stop(i)) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Splits a pattern at the ";" that stand outside quotes and escapes.
+std::vector<std::string_view> Sections(std::string_view pattern) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  FindOutsideLiterals(pattern, [&](std::size_t i) {
+    if (pattern[i] == ';') {
       out.push_back(pattern.substr(start, i - start));
       start = i + 1;
     }
-  }
+    return false;
+  });
   out.push_back(pattern.substr(std::min(start, pattern.size())));
   return out;
 }
@@ -38,21 +51,19 @@ bool StartsWithNoCase(std::string_view s, std::size_t at, std::string_view word)
   return s.size() - at >= word.size() && TextEquals(s.substr(at, word.size()), word);
 }
 
+// An AM/PM placeholder ("AM/PM", "A/P" or "AMPM", any case) starts at `at`.
+bool AmPmAt(std::string_view s, std::size_t at) {
+  return StartsWithNoCase(s, at, "am/pm") || StartsWithNoCase(s, at, "a/p") ||
+         StartsWithNoCase(s, at, "ampm");
+}
+
 enum class PatternKind { kNumber, kDate, kText };
 
 // What a pattern formats, judged by its placeholders outside literals.
 PatternKind KindOf(std::string_view pattern) {
   bool digits = false, dates = false, text = false, text_flags = false;
-  bool quoted = false;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    if (quoted) {
-      if (c == '"') quoted = false;
-      continue;
-    }
-    switch (LowerChar(static_cast<unsigned char>(c))) {
-      case '"': quoted = true; break;
-      case '\\': ++i; break;
+  FindOutsideLiterals(pattern, [&](std::size_t i) {
+    switch (LowerChar(static_cast<unsigned char>(pattern[i]))) {
       case '0': case '#': digits = true; break;
       case '@': case '&': text = true; break;
       case '<': case '>': case '!': text_flags = true; break;
@@ -63,14 +74,12 @@ PatternKind KindOf(std::string_view pattern) {
         if (StartsWithNoCase(pattern, i, "ttttt")) dates = true;
         break;
       case 'a':
-        if (StartsWithNoCase(pattern, i, "am/pm") || StartsWithNoCase(pattern, i, "a/p") ||
-            StartsWithNoCase(pattern, i, "ampm")) {
-          dates = true;
-        }
+        if (AmPmAt(pattern, i)) dates = true;
         break;
       default: break;
     }
-  }
+    return false;
+  });
   if (digits) return PatternKind::kNumber;
   if (text) return PatternKind::kText;
   if (dates) return PatternKind::kDate;
@@ -85,21 +94,8 @@ std::string Pad2(int v) {
 }
 
 bool HasAmPm(std::string_view section) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < section.size(); ++i) {
-    const char c = section[i];
-    if (quoted) {
-      if (c == '"') quoted = false;
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == '\\') {
-      ++i;
-    } else if (StartsWithNoCase(section, i, "am/pm") || StartsWithNoCase(section, i, "a/p") ||
-               StartsWithNoCase(section, i, "ampm")) {
-      return true;
-    }
-  }
-  return false;
+  return FindOutsideLiterals(section, [&](std::size_t i) { return AmPmAt(section, i); }) !=
+         std::string_view::npos;
 }
 
 std::string FormatDateSection(double serial, std::string_view pat, int first_day, int first_week) {

@@ -116,33 +116,20 @@ bool VarCBool(const Variant& v);
 double VarCDate(const Variant& v);
 std::string VarCStr(const Variant& v);
 
+// Only a Variant itself matches (no conversion to one), so that the plain
+// overloads keep text and number arguments.
 template <class V>
-  requires std::same_as<V, Variant>
-bool IsNumeric(const V& v) { return VarIsNumeric(v); }
-template <class V>
-  requires std::same_as<V, Variant>
-bool IsDate(const V& v) { return VarIsDate(v); }
-template <class V>
-  requires std::same_as<V, Variant>
-std::int16_t CInt(const V& v) { return VarCInt(v); }
-template <class V>
-  requires std::same_as<V, Variant>
-std::int32_t CLng(const V& v) { return VarCLng(v); }
-template <class V>
-  requires std::same_as<V, Variant>
-float CSng(const V& v) { return VarCSng(v); }
-template <class V>
-  requires std::same_as<V, Variant>
-double CDbl(const V& v) { return VarCDbl(v); }
-template <class V>
-  requires std::same_as<V, Variant>
-bool CBool(const V& v) { return VarCBool(v); }
-template <class V>
-  requires std::same_as<V, Variant>
-double CDate(const V& v) { return VarCDate(v); }
-template <class V>
-  requires std::same_as<V, Variant>
-std::string CStr(const V& v) { return VarCStr(v); }
+concept VariantArg = std::same_as<V, Variant>;
+
+bool IsNumeric(const VariantArg auto& v) { return VarIsNumeric(v); }
+bool IsDate(const VariantArg auto& v) { return VarIsDate(v); }
+std::int16_t CInt(const VariantArg auto& v) { return VarCInt(v); }
+std::int32_t CLng(const VariantArg auto& v) { return VarCLng(v); }
+float CSng(const VariantArg auto& v) { return VarCSng(v); }
+double CDbl(const VariantArg auto& v) { return VarCDbl(v); }
+bool CBool(const VariantArg auto& v) { return VarCBool(v); }
+double CDate(const VariantArg auto& v) { return VarCDate(v); }
+std::string CStr(const VariantArg auto& v) { return VarCStr(v); }
 
 // The general date form: "m/d/yyyy", "h:nn:ss AM/PM", or both.
 std::string GeneralDateText(double serial);
