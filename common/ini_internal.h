@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/ini.h"
 
@@ -30,6 +31,9 @@ std::int32_t WriteRaw(std::optional<std::string_view> section, std::optional<std
 void SplitRedirect(const std::string& file_text, std::string& head_OUT, std::string& base_OUT);
 // The number n of a redirection head (0 when there is none).
 std::int32_t RedirectNumber(const std::string& head);
+// The alternative files registered under a redirection head, in their order
+// and without empty entries; false (and none) when the head names no list.
+bool AltFilesOf(const std::string& head, std::vector<std::string>& files_OUT);
 // The physical base path behind a file argument ("::*" through the host).
 std::string BasePath(const std::string& section, const std::string& key, const std::string& file_arg);
 

@@ -57,6 +57,19 @@ std::int32_t RedirectNumber(const std::string& head) {
   return static_cast<std::int32_t>(n);
 }
 
+bool AltFilesOf(const std::string& head, std::vector<std::string>& files_OUT) {
+  const auto& list = INI_State().INI_AltList;
+  const std::int32_t n = RedirectNumber(head);
+  if (n <= 0 || n >= static_cast<std::int32_t>(list.size())) return false;
+  std::string rest = list[static_cast<std::size_t>(n)];
+  while (!rest.empty()) {
+    const auto bar = rest.find('|');
+    if (bar != 0) files_OUT.push_back(rest.substr(0, bar));
+    rest = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
+  }
+  return true;
+}
+
 std::string BasePath(const std::string& section, const std::string& key, const std::string& file_arg) {
   std::string file_text, head;
   bool redirected = false;

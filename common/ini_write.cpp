@@ -301,17 +301,9 @@ void INI_EraseSection(const std::string& section, const std::string& file, std::
   const std::string esc_section = INI_EscapeSection(section);
   std::int32_t rc = WriteRaw(esc_section, std::nullopt, std::nullopt, path);
   if (redirected) {
-    const auto& list = INI_State().INI_AltList;
-    const std::int32_t n = RedirectNumber(head);
-    if (n > 0 && n < static_cast<std::int32_t>(list.size())) {
-      std::string rest = list[n];
-      while (!rest.empty()) {
-        const auto bar = rest.find('|');
-        const std::string alt = rest.substr(0, bar);
-        rest = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
-        if (!alt.empty()) WriteRaw(esc_section, std::nullopt, std::nullopt, alt);
-      }
-    }
+    std::vector<std::string> alts;
+    AltFilesOf(head, alts);
+    for (const auto& alt : alts) WriteRaw(esc_section, std::nullopt, std::nullopt, alt);
     rc = WriteRaw(std::string(kIniAltPrefix) + esc_section, std::nullopt, std::nullopt, path);
   }
   CheckRC(rc, Lines({"erase section from ini file: ", file, "\r", ". Section: ", section}), mode_INOUT);
@@ -328,21 +320,9 @@ bool INI_DeleteFile(const std::string& file, std::int16_t err_mode) {
   std::string head, base;
   SplitRedirect(file, head, base);
   std::vector<std::string> paths;
-  if (!head.empty()) {
-    const auto& list = INI_State().INI_AltList;
-    const std::int32_t n = RedirectNumber(head);
-    if (n > 0 && n < static_cast<std::int32_t>(list.size())) {
-      std::string rest = list[n];
-      while (!rest.empty()) {
-        const auto bar = rest.find('|');
-        if (bar != 0) paths.push_back(rest.substr(0, bar));
-        rest = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
-      }
-      paths.push_back(base);
-    }
-  } else {
-    paths.push_back(base);
-  }
+  // A redirected name deletes its alternative files and then its base; one
+  // whose list is not registered deletes nothing.
+  if (head.empty() || AltFilesOf(head, paths)) paths.push_back(base);
   for (const auto& p : paths) {
     if (!DeleteOneFile(p)) ok = false;
   }

@@ -34,6 +34,16 @@ bool EnsureDim(L_List<T>& list) {
   return true;
 }
 
+// Calls `f(i)` for every index from `first` to `last` that `list` has (none
+// for a list without storage); the bounds are taken once, before the first call.
+template <class T, class F>
+void ForEachIndexIn(const L_List<T>& list, std::int32_t first, std::int32_t last, F&& f) {
+  if (!list.HasStorage()) return;
+  const std::int32_t from = std::max(first, list.Lbound());
+  const std::int32_t to = std::min(last, list.Ubound());
+  for (std::int32_t i = from; i <= to; ++i) f(i);
+}
+
 bool TextItemEquals(const std::string& item, std::string_view value, std::int16_t case_opt,
                     std::int32_t chunk_no) {
   std::string part = chunk_no >= 1 ? CHUNK_Get(chunk_no, item) : item;
@@ -312,34 +322,26 @@ bool L_RemoveValI(L_ListI& list, std::int16_t value, bool only_first, std::int32
 
 void L_AddRangeS(const L_ListS& source, L_ListS& dest, std::int32_t first, std::int32_t last,
                  std::int16_t uq, bool& out_of_space_OUT) {
-  if (!source.HasStorage()) return;
-  const std::int32_t from = std::max(first, source.Lbound());
-  const std::int32_t to = std::min(last, source.Ubound());
-  for (std::int32_t i = from; i <= to; ++i) {
+  ForEachIndexIn(source, first, last, [&](std::int32_t i) {
     std::int32_t used = -1;
     bool appended = false;
     L_PutS(dest, -1, source(i), uq, used, out_of_space_OUT, appended, false);
-  }
+  });
 }
 void L_AddRangeI(const L_ListI& source, L_ListI& dest, std::int32_t first, std::int32_t last,
                  std::int16_t uq, bool& out_of_space_OUT) {
-  if (!source.HasStorage()) return;
-  const std::int32_t from = std::max(first, source.Lbound());
-  const std::int32_t to = std::min(last, source.Ubound());
-  for (std::int32_t i = from; i <= to; ++i) {
+  ForEachIndexIn(source, first, last, [&](std::int32_t i) {
     std::int32_t used = -1;
     bool appended = false;
     L_PutI(dest, -1, source(i), uq, used, out_of_space_OUT, appended);
-  }
+  });
 }
 
 void L_ReplaceInS(L_ListS& list, std::string_view find, std::string_view replacement,
                   std::int16_t case_opt, std::int32_t first, std::int32_t last) {
-  if (!list.HasStorage()) return;
-  const std::int32_t from = std::max(first, list.Lbound());
-  const std::int32_t to = std::min(last, list.Ubound());
   const VbBool exact = case_opt == kCaseExact ? kTrue : kFalse;
-  for (std::int32_t i = from; i <= to; ++i) list(i) = TXT_Replace(list(i), find, replacement, exact);
+  ForEachIndexIn(list, first, last,
+                 [&](std::int32_t i) { list(i) = TXT_Replace(list(i), find, replacement, exact); });
 }
 
 std::int32_t L_MinL(const L_ListL& list, bool skip_zero) {
