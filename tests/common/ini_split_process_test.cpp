@@ -1,11 +1,9 @@
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include "tests/common/ini_test_support.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace velto::testing {
 namespace {
@@ -20,12 +18,8 @@ bool IsWholeValue(const std::string& v) {
 
 TEST_F(IniSplitProcess, ReaderNeverSeesAMixOfTwoWrites) {
   INI_PutV("Queue", "long", std::string(200000, 'z'), file_);
-  const std::string child = std::string(VELTO_CHILD_DIR) + "/" + VELTO_CHILD_PREFIX "ini_split_writer";
-  std::string rounds = "40";
-  char* args[] = {const_cast<char*>(child.c_str()), const_cast<char*>(prefix_.root().c_str()),
-                  const_cast<char*>(file_.c_str()), rounds.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, child.c_str(), nullptr, nullptr, args, environ), 0);
+  const pid_t pid = SpawnChild("ini_split_writer", {prefix_.root(), file_, "40"});
+  ASSERT_GT(pid, 0);
   int reads = 0;
   int status = 0;
   bool done = false;

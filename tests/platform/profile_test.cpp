@@ -6,15 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "runtime/paths.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace velto::platform {
 namespace {
@@ -339,23 +336,15 @@ TEST_F(ProfileTest, ConcurrentProcessesLoseNothing) {
   // In memory when possible: this is about locking, and a disk file system
   // adds a flush to every replacing rename.
   if (stdfs::is_directory("/dev/shm")) UsePrefixIn("/dev/shm");
-  const std::string child = VELTO_CHILD_DIR "/" VELTO_CHILD_PREFIX "profile_writer";
   std::vector<pid_t> pids;
   for (int w = 0; w < kWriters; ++w) {
-    std::vector<std::string> args = {child, root_, kIni, std::to_string(w), std::to_string(kWriters),
-                                     std::to_string(kKeys)};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, child.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    const pid_t pid = velto::testing::SpawnChild(
+        "profile_writer",
+        {root_, kIni, std::to_string(w), std::to_string(kWriters), std::to_string(kKeys)});
+    ASSERT_GT(pid, 0) << "writer " << w;
     pids.push_back(pid);
   }
-  for (pid_t pid : pids) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
-  }
+  for (pid_t pid : pids) EXPECT_EQ(velto::testing::WaitChild(pid), 0) << "writer " << pid;
 
   // The expected end state, rebuilt by the writers' own rule.
   auto doc = IniDocument::Parse(Bytes("data/t.ini"));
