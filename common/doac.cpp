@@ -6,6 +6,7 @@
 
 #include "common/chunk.h"
 #include "common/ini.h"
+#include "common/mse.h"
 #include "common/txt.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
@@ -93,14 +94,9 @@ std::int32_t SafeLong(std::string_view text) {
   return static_cast<std::int32_t>(v);
 }
 
-bool EventsOff() {
-  auto& f = DOAC_State().events_off;
-  return f && f();
-}
-bool ModalOpen() {
-  auto& f = DOAC_State().modal_open;
-  return f && f();
-}
+// Guarded event processing and modal display, as the form helpers keep them.
+bool EventsOff() { return MSE_State().MSE_EventsOff != kFalse; }
+bool ModalOpen() { return MSE_State().MSE_ModalOpen != kFalse; }
 
 // Seconds from now until clock value T, taken within half a day either way
 // (a target past midnight is written as the plain sum above 86400).

@@ -22,7 +22,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -82,10 +81,6 @@ struct DoAcState {
   // The continuous-action interval list, read once per run.
   bool intervals_loaded = false;
   VbArray<std::string> intervals;
-  // Program-wide flags of guarded event processing and modal display; the
-  // program's form helpers install them (unset: false).
-  std::function<bool()> events_off;
-  std::function<bool()> modal_open;
   // Monotonic due times of queued timed wrappers, by their text.
   std::map<std::string, std::int64_t> wrapper_due;
   void reset() { *this = DoAcState(); }

@@ -10,6 +10,7 @@
 #include "common/chunk.h"
 #include "common/host_hooks.h"
 #include "common/ini.h"
+#include "common/mse.h"
 #include "common/txt.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
@@ -119,8 +120,7 @@ class DoAcTest : public ::testing::Test {
     DOAC_State().reset();
     INI_State().reset();
     TXT_InitConsts();
-    DOAC_State().events_off = [this] { return events_off_; };
-    DOAC_State().modal_open = [this] { return modal_open_; };
+    MSE_State().reset();
     HostHookSet hooks = SilentHostHooks();
     hooks.ErrorHandler = [this](std::int32_t n, HookForm, std::string& proc, std::string&) {
       errors_.push_back(std::to_string(n) + "@" + proc);
@@ -141,6 +141,7 @@ class DoAcTest : public ::testing::Test {
     platform::DestroyAllWindowsForTest();
     hooks_.reset();
     DOAC_State().reset();
+    MSE_State().reset();
   }
 
   std::int32_t Queue(const std::string& text, const std::string& flags = "", std::int32_t requested = -1) {
@@ -159,8 +160,6 @@ class DoAcTest : public ::testing::Test {
   std::unique_ptr<ScopedHostHooks> hooks_;
   std::shared_ptr<HostForm> host_;
   std::vector<std::string> errors_;
-  bool events_off_ = false;
-  bool modal_open_ = false;
 };
 
 TEST(DoAcCode, ReadsTheCodeOfEveryForm) {
@@ -267,12 +266,12 @@ TEST_F(DoAcTest, PostponedItemGoesBehindItsElementAndNothingElseMoves) {
 
 TEST_F(DoAcTest, WaitPrefixHoldsWhileModalAndRunInDoEventsDecidesInsideEventProcessing) {
   Queue("<<<WAIT<<<10", "", 0);
-  modal_open_ = true;
+  MSE_State().MSE_ModalOpen = kTrue;
   Tick(0);
   Tick(0);
   EXPECT_EQ(host_->TagOf(0), "<<<WAIT<<<10");
   EXPECT_TRUE(host_->runs.empty());
-  modal_open_ = false;
+  MSE_State().MSE_ModalOpen = kFalse;
   Tick(0);
   EXPECT_EQ(host_->runs, (std::vector<std::string>{"10:10"}));
 
@@ -281,12 +280,12 @@ TEST_F(DoAcTest, WaitPrefixHoldsWhileModalAndRunInDoEventsDecidesInsideEventProc
   host_->codes[8] = may_run;
   Queue("8", DOAC_Flags(false, false, true), 0);
   Queue("4", DOAC_Flags(false, false, true), 0);
-  events_off_ = true;
+  MSE_State().MSE_EventsOff = kTrue;
   Tick(0);  // 8 may run
   Tick(0);  // 4 may not: postponed
   EXPECT_EQ(host_->runs, (std::vector<std::string>{"10:10", "8:8"}));
   EXPECT_EQ(host_->TagOf(0), "4");
-  events_off_ = false;
+  MSE_State().MSE_EventsOff = kFalse;
   Tick(0);
   EXPECT_EQ(host_->runs.back(), "4:4");
 }
