@@ -297,6 +297,9 @@ TEST_F(DcTakeTest, ResultStaysUntilFinishedAndOtherClientsAreDropped) {
   DC_FinishResult(loc_, restarted, ch, n, kQSideFileSize);
   EXPECT_EQ(Get("2", "2", side), "");
   EXPECT_EQ(Get("Main", "NextNoToStart", loc_), "1|3") << "channel 1 was read past key 0";
+  DC_FinishResult(loc_, restarted, ch, n, kQSideFileSize);  // finishing twice changes nothing
+  EXPECT_EQ(Get("Main", "NextNoToStart", loc_), "1|3");
+  EXPECT_TRUE(errors_.empty());
 
   QueueReader after;
   Q_LoadReader(after, loc_);
