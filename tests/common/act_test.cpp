@@ -86,6 +86,12 @@ TEST_F(ActTest, StartWaitsForTheCaptionThatComesUpLate) {
   EXPECT_EQ(exe, folder_ + "\\" + kHolder + ".exe");
   const std::int32_t pid = OwnerOf("Velto.acttest");
   EXPECT_TRUE(platform::IsProcessAlive(pid));
+  // Bringing another process's window forward joins the two input queues.
+  FRM_State().reset();
+  WIN_ToForeground(platform::FindWindow("", "Velto.acttest"));
+  WIN_AttachByCaption(0, "Velto.acttest");
+  WIN_AttachByCaption(0, "Velto.nothing");
+  EXPECT_EQ(FRM_State().attach_calls, 2);
 
   // Already running: nothing more is started, even without a path.
   prefix_.WriteFile("C:\\Windows\\Hoardorl.ini", "[fetchpage]\r\nRDXexe=" + folder_ + "\\" + kHolder + ".exe\r\n");
