@@ -115,6 +115,7 @@ void WwwGetfrm::Startup() {
   WGS_InstallRoutines();
   WGS_State().hv_free_slots = true;
   WGS_State().end_program = [this] { IgnoreErrors([&] { Unload(platform::vbFormCode); }); };
+  WGS_State().rearm = [this](std::int32_t s) { IgnoreErrors([&] { ArmSlot(s); }); };
   dDoAcTmr_MaxInxFixed_ = kWwwTimerElements - 1;
   // 14. (before 13, so that the poll's first re-arm finds every element)
   for (std::int32_t s = 0; s < kWwwTimerElements - 1; ++s) {
@@ -191,9 +192,7 @@ void WwwGetfrm::Poll() {
     for (std::int32_t s = 0; s < kWGSSlots; ++s) {
       if (st.slots[static_cast<std::size_t>(s)].Req.Busy) continue;
       st.hv_free_slots = true;
-      const std::string text =
-          std::to_string(slot_codes_[static_cast<std::size_t>(s)]) + "|" + std::to_string(s);
-      DOAC_Queue(*this, text, DOAC_Flags(false, true, false), used, -1);
+      ArmSlot(s);
     }
   }
   // 3.
@@ -202,6 +201,13 @@ void WwwGetfrm::Poll() {
   WGS_CheckTimeOuts();
   // 5.
   DCS_PollQueue();
+}
+
+void WwwGetfrm::ArmSlot(std::int32_t s) {
+  if (s < 0 || s >= kWGSSlots || !fDoAcTmr.Exists(s + 1)) return;
+  std::int32_t used = 0;
+  const std::string text = std::to_string(slot_codes_[static_cast<std::size_t>(s)]) + "|" + std::to_string(s);
+  DOAC_Queue(*this, text, DOAC_Flags(false, true, false), used, -1);
 }
 
 void WwwGetfrm::fDoActmr_Timer(std::int16_t index) {

@@ -47,6 +47,8 @@ class WwwGetfrm : public platform::Form, public DoAcHost {
  private:
   void Startup();
   void Poll();
+  // Queues slot s's start action on its own timer element.
+  void ArmSlot(std::int32_t s);
   void ReadSettings(const std::string& req_queue);
 
   std::int32_t dDoAcTmr_MaxInx_ = 0;

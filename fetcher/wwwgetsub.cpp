@@ -60,6 +60,7 @@ void PostAndFree(std::int32_t s, std::int32_t kind, std::int32_t reason, bool cl
   r.Req.LastRecdTime = 0;
   r.Req.BytesRecd = 0;
   WGS_State().hv_free_slots = true;
+  if (WGS_State().rearm) WGS_State().rearm(s);
 }
 
 // ---- URL references (RFC 3986) ------------------------------------------------

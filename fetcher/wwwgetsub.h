@@ -41,6 +41,9 @@ struct WGSState {
   std::array<DCSlotRec, kWGSSlots> slots;
   // The last re-arm found a free slot (the start form's dHvFreeSlots).
   bool hv_free_slots = true;
+  // Queues a freed slot's start action at once, so that it looks for its
+  // next request at its own timer's next tick rather than after the poll's.
+  std::function<void(std::int32_t slot)> rearm;
   // Unloads the start form and ends the program (disk full).
   std::function<void()> end_program;
   void reset() { *this = WGSState(); }

@@ -4,7 +4,6 @@
 // requests, results, pings and quit requests) and its window caption.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,9 +62,9 @@ class FetcherHarness {
     DC_InitRsltQueue(kParam);
     DC_State().client_id = client_id;
     reply_queue_ = std::string(kParam) + "DC_get2locl.ini";
-    INI_PutV("Main", "TimeOutSecs", IniValue("10"), ReqQueue(), 0);
-    INI_PutV("Main", "ChkIntervalmsecs", IniValue("10"), ReqQueue(), 0);
-    for (const auto& [k, v] : settings) INI_PutV("Main", k, IniValue(v), ReqQueue(), 0);
+    std::map<std::string, std::string> all = {{"TimeOutSecs", "10"}, {"ChkIntervalmsecs", "10"}};
+    for (const auto& [k, v] : settings) all[k] = v;
+    for (const auto& [k, v] : all) INI_PutV("Main", k, IniValue(v), ReqQueue(), 0);
     Register(client_id, reply_queue_);
   }
   ~FetcherHarness() {

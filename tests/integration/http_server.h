@@ -62,12 +62,9 @@ class HttpServer {
     cv_.notify_all();
     ::shutdown(listen_fd_, SHUT_RDWR);
     if (acceptor_.joinable()) acceptor_.join();
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      threads.swap(threads_);
-    }
-    for (auto& t : threads) t.join();
+    // Connection threads are detached; each counts itself out as its very
+    // last step.
+    while (threads_left_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::close(listen_fd_);
   }
 
@@ -104,8 +101,11 @@ class HttpServer {
         if (stopping_) return;
         continue;
       }
-      std::lock_guard<std::mutex> lock(mu_);
-      threads_.emplace_back([this, fd] { Serve(fd); });
+      ++threads_left_;
+      std::thread([this, fd] {
+        Serve(fd);
+        --threads_left_;
+      }).detach();
     }
   }
 
@@ -171,7 +171,7 @@ class HttpServer {
   std::mutex mu_;
   std::condition_variable cv_;
   bool released_ = false;
-  std::vector<std::thread> threads_;
+  std::atomic<int> threads_left_{0};
   std::map<std::string, int> counts_;
   std::atomic<int> active_{0};
   std::atomic<int> max_active_{0};
