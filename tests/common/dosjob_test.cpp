@@ -120,9 +120,11 @@ TEST_F(DosJobTest, RealJobsFinishOrTimeOut) {
 TEST_F(DosJobTest, MarkingDoneGivesUpWhenTheStatusCannotBeWritten) {
   runtime::ScopedVirtualClock clock;
   PAFN_State().gPAFN_MainDataDir = "C:\\No Such Folder";
-  const auto start = std::chrono::steady_clock::now();
+  // The give-up bound is measured on the (virtual) clock: returning at all
+  // proves the loop is bounded, and the clock shows it waited that long.
   SYS_DosCmdDone("7");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_GE(runtime::MonoSeconds(), kDosDoneGiveUpSeconds);
+  EXPECT_LT(runtime::MonoSeconds(), kDosDoneGiveUpSeconds + 2.0);
   PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
   SYS_DosCmdDone(" 7 ");
   EXPECT_EQ(Status("Done7"), "True");
