@@ -2,6 +2,7 @@
 
 #include "runtime/vb_error.h"
 #include "tests/common/ini_test_support.h"
+#include "tests/support/error_of.h"
 
 namespace velto::testing {
 namespace {
@@ -35,12 +36,7 @@ TEST_F(IniRead, MissingEntryModeByGetter) {
   for (auto get : {+[](const std::string& f) { INI_GetV("S", "m", f, 2); },
                    +[](const std::string& f) { INI_GetInt("S", "m", f, 2); },
                    +[](const std::string& f) { INI_GetBool("S", "m", f, 2); }}) {
-    try {
-      get(file_);
-      ADD_FAILURE() << "no error";
-    } catch (const runtime::VbError& e) {
-      EXPECT_EQ(e.Number(), kErrIniMissing);
-    }
+    EXPECT_EQ(ErrorOf([&] { get(file_); }), kErrIniMissing);
   }
   // The boolean getter's own default.
   EXPECT_TRUE(INI_GetBoolOr("S", "m", file_, true));
@@ -70,12 +66,7 @@ TEST_F(IniRead, CancelInTheMissingEntryMessageRaises1066) {
   HostHooks().MB_Msg = [](const std::string&, const std::string&, const std::string&, const std::string&,
                           std::string&, std::string&, std::string&, std::string&, std::string&,
                           std::string&) { return 2; };
-  try {
-    INI_GetV("S", "a", file_, 0);
-    FAIL();
-  } catch (const runtime::VbError& e) {
-    EXPECT_EQ(e.Number(), kErrUserCancel);
-  }
+  EXPECT_EQ(ErrorOf([&] { INI_GetV("S", "a", file_, 0); }), kErrUserCancel);
 }
 
 TEST_F(IniRead, HiddenMessagesGoToTheErrorLogOnly) {
@@ -121,12 +112,7 @@ TEST_F(IniRead, LongValuesAndTheReadLimit) {
   const std::string v199(199, 'x');
   prefix_.WriteFile(file_, "[S]\r\nv=" + v199 + "\r\nhuge=" + std::string(64000, 'y') + "\r\n");
   EXPECT_EQ(INI_GetV("S", "v", file_, 1), v199);
-  try {
-    INI_GetV("S", "huge", file_, 1);
-    FAIL();
-  } catch (const runtime::VbError& e) {
-    EXPECT_EQ(e.Number(), kErrIniTooLong);
-  }
+  EXPECT_EQ(ErrorOf([&] { INI_GetV("S", "huge", file_, 1); }), kErrIniTooLong);
 }
 
 TEST_F(IniRead, IncCounterStartsAtOneInModeThree) {

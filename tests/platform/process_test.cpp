@@ -13,6 +13,7 @@
 #include "platform/loop.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
+#include "tests/support/error_of.h"
 
 namespace velto::platform {
 namespace {
@@ -81,12 +82,8 @@ TEST_F(ProcessTest, ArgumentsArriveExactlyAsGivenWithWindowStateAndFolder) {
 TEST_F(ProcessTest, MissingOrUnrunnableProgramRaisesFileNotFound) {
   for (const std::string& path :
        {std::string("C:\\No Such Folder\\none.exe"), runtime::ToWindows(dir_), std::string("velto-no-such-program")}) {
-    try {
-      StartProcess(path, {});
-      ADD_FAILURE() << path;
-    } catch (const runtime::VbError& e) {
-      EXPECT_EQ(e.Number(), runtime::kErrFileNotFound) << path;
-    }
+    EXPECT_EQ(velto::testing::ErrorOf([&] { StartProcess(path, {}); }), runtime::kErrFileNotFound)
+        << path;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/vb_error.h"
+#include "tests/support/error_of.h"
 
 namespace velto::runtime {
 namespace {
@@ -48,12 +49,7 @@ TEST(LikeTest, PatternTable) {
 
 TEST(LikeTest, BadPatternsRaiseNinetyThree) {
   for (const char* pattern : {"[a-z", "a[", "[z-a]", "*[!"}) {
-    try {
-      Like("anything", pattern);
-      ADD_FAILURE() << pattern;
-    } catch (const VbError& e) {
-      EXPECT_EQ(e.Number(), 93) << pattern;
-    }
+    EXPECT_EQ(velto::testing::ErrorOf([&] { Like("anything", pattern); }), 93) << pattern;
   }
 }
 
