@@ -14,12 +14,6 @@ constexpr std::int64_t kMaxCount = std::numeric_limits<std::int64_t>::max();
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -227,12 +221,12 @@ BodyDecoder::Status BodyDecoder::FeedChunked(std::string_view in, std::string& o
     switch (state_) {
       case ChunkState::kSizeLead:
         if (IsBlank(c)) break;
-        if (HexValue(c) < 0) return Status::kMalformed;
+        if (runtime::HexDigitValue(c) < 0) return Status::kMalformed;
         size_ = 0;
         state_ = ChunkState::kSizeDigits;
         [[fallthrough]];
       case ChunkState::kSizeDigits: {
-        const int digit = HexValue(c);
+        const int digit = runtime::HexDigitValue(c);
         if (digit >= 0) {
           if (size_ > (static_cast<std::uint64_t>(kMaxCount) - static_cast<unsigned>(digit)) / 16) {
             return Status::kMalformed;  // the size does not fit a 64-bit count

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/err.h"
 #include "common/host_hooks.h"
 #include "runtime/vb_error.h"
 
@@ -9,10 +10,8 @@ namespace velto {
 
 namespace {
 
-// The background programs log handler failures without showing anything.
-// The error layer's log-only mode word is set here once that layer offers it
-// to this library; until then the host's ErrorHandler decides.
-void SetLogOnlyMode() {}
+// The slot window's handlers log their failures without showing anything.
+void SetLogOnlyMode() { ERR_State().ERR_Mode = ERR_ModeLogOnly; }
 
 // Runs one handler body; a run-time error inside it goes to ErrorHandler
 // with the handler's name, and the handler ends.

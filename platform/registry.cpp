@@ -109,12 +109,6 @@ std::string Encode(std::string_view s) {
   return out;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 std::optional<std::string> Decode(std::string_view s) {
   std::string out;
@@ -124,7 +118,7 @@ std::optional<std::string> Decode(std::string_view s) {
       continue;
     }
     if (i + 2 >= s.size()) return std::nullopt;
-    int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+    int hi = runtime::HexDigitValue(s[i + 1]), lo = runtime::HexDigitValue(s[i + 2]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out += static_cast<char>(hi * 16 + lo);
     i += 2;
@@ -148,7 +142,7 @@ std::optional<std::vector<std::uint8_t>> ParseHex(std::string_view s) {
   if (s == "-") return out;
   if (s.size() % 2 != 0) return std::nullopt;
   for (std::size_t i = 0; i < s.size(); i += 2) {
-    int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
+    int hi = runtime::HexDigitValue(s[i]), lo = runtime::HexDigitValue(s[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
   }

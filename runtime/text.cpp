@@ -202,4 +202,11 @@ bool TextEquals(std::string_view a, std::string_view b) {
 
 std::string StrReverse(std::string_view s) { return std::string(s.rbegin(), s.rend()); }
 
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace velto::runtime

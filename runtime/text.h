@@ -60,4 +60,7 @@ bool TextEquals(std::string_view a, std::string_view b);  // ignoring case
 
 std::string StrReverse(std::string_view s);
 
+// The value of one hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(char c);
+
 }  // namespace velto::runtime
