@@ -1,9 +1,7 @@
 #include "common/fo.h"
 
 #include <cmath>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include <unistd.h>
 
@@ -72,9 +70,8 @@ bool ReplaceContents(const std::string& file, const std::string& text) {
     runtime::Print(fn, text, false);
     runtime::Close(fn);
     fn = 0;
-    std::error_code ec;
-    std::filesystem::rename(runtime::ToNative(temp), runtime::ToNative(file), ec);
-    if (!ec) return true;
+    runtime::ReplaceFile(temp, file);
+    return true;
   } catch (const runtime::VbError&) {
     CloseQuietly(fn);
   }

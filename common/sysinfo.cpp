@@ -1,15 +1,13 @@
 #include "common/sysinfo.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 
 #include "platform/window.h"
+#include "runtime/filesys.h"
 #include "runtime/date.h"
 #include "runtime/format.h"
 #include "runtime/paths.h"
@@ -136,12 +134,12 @@ double SYS_FileTimes(const std::string& path, double& created_OUT, double& last_
   found_OUT = false;
   std::string native, name;
   if (!LookupEntry(path, native, name)) return 0;
-  struct stat st {};
-  if (stat(native.c_str(), &st) != 0) return 0;
+  double modified = 0, accessed = 0, changed = 0;
+  if (!runtime::FileStamps(path, modified, accessed, changed)) return 0;
   found_OUT = true;
-  if (want_created) created_OUT = LocalDateOfUnix(st.st_ctime);
-  if (want_last_access) last_access_OUT = LocalDateOfUnix(st.st_atime);
-  return LocalDateOfUnix(st.st_mtime);
+  if (want_created) created_OUT = changed;
+  if (want_last_access) last_access_OUT = accessed;
+  return modified;
 }
 
 double SYS_FileTimeToLocalDate(const FileTime& ft) {
@@ -169,16 +167,9 @@ std::string SYS_FreeSpaceText(double free_bytes) {
 }
 
 double SYS_FreeDiskText(const std::string& path, std::string& text_OUT) {
-  double free_bytes = 0;
-  try {
-    const std::string root = path.empty() ? std::string("C:\\") : path.substr(0, 1) + ":\\";
-    struct statvfs vfs {};
-    if (statvfs(runtime::ToNative(root).c_str(), &vfs) == 0) {
-      free_bytes = static_cast<double>(vfs.f_bavail) * static_cast<double>(vfs.f_frsize);
-    }
-  } catch (const runtime::VbError&) {
-    free_bytes = 0;  // an unmapped drive counts as a failed call
-  }
+  const std::string root = path.empty() ? std::string("C:\\") : path.substr(0, 1) + ":\\";
+  // An unmapped drive or a failed call counts as no free space.
+  const double free_bytes = std::max(0.0, runtime::DiskFreeBytes(root));
   text_OUT = SYS_FreeSpaceText(free_bytes);
   return free_bytes;
 }
@@ -200,12 +191,7 @@ std::string SYS_WindowClassName(platform::Hwnd window, std::int32_t& length_INOU
 }
 
 std::string SYS_UserName() {
-  std::string name;
-  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) name = pw->pw_name;
-  if (name.empty()) {
-    if (const char* env = std::getenv("USER")) name = env;
-  }
-  return runtime::Trim(name);
+  return runtime::Trim(runtime::CurrentUserName());
 }
 
 }  // namespace velto

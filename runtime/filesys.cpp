@@ -7,6 +7,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -244,16 +247,65 @@ std::int32_t FileLen(std::string_view path) {
   return static_cast<std::int32_t>(std::min<off_t>(st.st_size, 0x7fffffff));
 }
 
-double FileDateTime(std::string_view path) {
-  struct stat st{};
-  ExistingNative(path, kErrFileNotFound, st);
-  time_t t = st.st_mtim.tv_sec;
+namespace {
+
+// Unix seconds as a local date serial.
+double LocalSerial(time_t t) {
   tm local{};
   localtime_r(&t, &local);
   std::int64_t secs = static_cast<std::int64_t>(t) + local.tm_gmtoff;
   std::int64_t days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
   std::int64_t rest = secs - days * 86400;
   return static_cast<double>(days + kEpochOffsetDays) + static_cast<double>(rest) / 86400.0;
+}
+
+}  // namespace
+
+double FileDateTime(std::string_view path) {
+  struct stat st{};
+  ExistingNative(path, kErrFileNotFound, st);
+  return LocalSerial(st.st_mtim.tv_sec);
+}
+
+bool FileStamps(std::string_view path, double& modified_OUT, double& accessed_OUT,
+                double& changed_OUT) {
+  struct stat st{};
+  std::string native;
+  try {
+    native = ToNative(path);
+  } catch (const VbError&) {
+    return false;
+  }
+  if (!StatPath(native, st)) return false;
+  modified_OUT = LocalSerial(st.st_mtim.tv_sec);
+  accessed_OUT = LocalSerial(st.st_atim.tv_sec);
+  changed_OUT = LocalSerial(st.st_ctim.tv_sec);
+  return true;
+}
+
+double DiskFreeBytes(std::string_view path) {
+  struct statvfs vfs{};
+  try {
+    if (statvfs(ToNative(path).c_str(), &vfs) != 0) return -1;
+  } catch (const VbError&) {
+    return -1;
+  }
+  return static_cast<double>(vfs.f_bavail) * static_cast<double>(vfs.f_frsize);
+}
+
+std::string CurrentUserName() {
+  std::string name;
+  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) name = pw->pw_name;
+  if (name.empty()) {
+    if (const char* env = std::getenv("USER")) name = env;
+  }
+  return name;
+}
+
+void ReplaceFile(std::string_view source, std::string_view destination) {
+  const std::string from = ToNative(source);
+  const std::string to = ToNative(destination);
+  if (::rename(from.c_str(), to.c_str()) != 0) Raise(VbErrorFromErrno(errno, kErrFileNotFound));
 }
 
 std::int16_t GetAttr(std::string_view path) {

@@ -70,6 +70,21 @@ void RmDir(std::string_view path);
 // read-only or the source itself, 76 target's folder missing.
 void FileCopy(std::string_view source, std::string_view destination);
 
+// Replaces `destination` by `source` in one step (rename over an existing
+// file), so readers see either the old or the new contents. Both must be on
+// one drive; errors as Name raises them, except that an existing target is
+// replaced.
+void ReplaceFile(std::string_view source, std::string_view destination);
+
+// Last-write, last-access and status-change times of an existing file or
+// folder as local date serials; false when it does not exist.
+bool FileStamps(std::string_view path, double& modified_OUT, double& accessed_OUT,
+                double& changed_OUT);
+// Bytes free to the user on the drive that holds `path`; -1 when unknown.
+double DiskFreeBytes(std::string_view path);
+// The name of the user this program runs as.
+std::string CurrentUserName();
+
 // ChDir: makes the folder the current folder of its drive (the current drive
 // stays); 76 when missing.
 void ChDir(std::string_view path);

@@ -176,6 +176,21 @@ TEST_F(FileSysTest, NameRenamesButNeverReplaces) {
   EXPECT_EQ(prefix_.ReadFile("C:\\d\\A.TXT"), "a");
 }
 
+TEST_F(FileSysTest, ReplaceFileSwapsContentsInOneStep) {
+  ReplaceFile("C:\\d\\b.txt", "C:\\d\\page.html");
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\page.html"), "bb");
+  EXPECT_FALSE(prefix_.Exists("C:\\d\\b.txt"));
+  EXPECT_EQ(ErrorOf([] { ReplaceFile("C:\\d\\none", "C:\\d\\A.TXT"); }), kErrFileNotFound);
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\A.TXT"), "a");
+
+  double modified = 0, accessed = 0, changed = 0;
+  ASSERT_TRUE(FileStamps("C:\\d\\A.TXT", modified, accessed, changed));
+  EXPECT_DOUBLE_EQ(modified, FileDateTime("C:\\d\\A.TXT"));
+  EXPECT_FALSE(FileStamps("C:\\d\\none", modified, accessed, changed));
+  EXPECT_GT(DiskFreeBytes("C:\\"), 0);
+  EXPECT_EQ(DiskFreeBytes("Q:\\"), -1);  // unmapped drive
+}
+
 TEST_F(FileSysTest, MkDirAndRmDirErrors) {
   MkDir("C:\\d\\new");
   EXPECT_EQ(GetAttr("C:\\d\\NEW"), vbDirectory);
