@@ -1,59 +1,45 @@
-// A fixture for tests that drive forms through TestUser: a temporary prefix,
-// a fresh loop, forms collection and screen, a virtual clock, and the
-// program-wide state of the form discipline reset before and after.
+// A fixture for tests that drive the form discipline through TestUser: the
+// forms toolkit's headless fixture plus the program-wide state of the busy
+// pointer, form and control helpers reset before and after.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include "common/ctl.h"
 #include "common/frm.h"
 #include "common/mse.h"
 #include "common/txt.h"
 #include "platform/controls.h"
-#include "platform/forms.h"
-#include "platform/loop.h"
 #include "platform/test_user.h"
-#include "platform/window.h"
-#include "runtime/clock.h"
-#include "runtime/vb_error.h"
-#include "tests/support/temp_prefix.h"
+#include "tests/platform/forms_fixture.h"
+#include "tests/support/error_of.h"
 
 namespace velto::testing {
 
-class FormsFixture : public ::testing::Test {
+class FormsFixture : public HeadlessFormsTest {
  protected:
-  FormsFixture() {
-    platform::ResetLoopForTest();
-    platform::ResetFormsForTest();
-    platform::HeadlessBackend::Instance().SetQuiet(true);
-    MSE_State().reset();
-    FRM_State().reset();
-    CTL_State().reset();
+  void SetUp() override {
+    HeadlessFormsTest::SetUp();
+    ResetState();
     TXT_InitConsts();
   }
-  ~FormsFixture() override {
-    platform::ResetFormsForTest();
-    platform::ResetLoopForTest();
-    platform::DestroyAllWindowsForTest();
+  void TearDown() override {
+    HeadlessFormsTest::TearDown();
     user_.Reset();
-    MSE_State().reset();
-    FRM_State().reset();
-    CTL_State().reset();
+    ResetState();
   }
 
   template <class F>
   static int ErrOf(F&& f) {
-    try {
-      f();
-    } catch (const runtime::VbError& e) {
-      return e.Number();
-    }
-    return 0;
+    return ErrorOf(std::forward<F>(f));
   }
 
-  TempPrefix prefix_;
-  runtime::ScopedVirtualClock clock_;
   platform::TestUser user_;
+
+ private:
+  static void ResetState() {
+    MSE_State().reset();
+    FRM_State().reset();
+    CTL_State().reset();
+  }
 };
 
 }  // namespace velto::testing
