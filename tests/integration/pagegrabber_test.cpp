@@ -181,6 +181,16 @@ TEST(PageGrabber, TimesOutASilentServer) {
   EXPECT_EQ(by_id["2"].Field(8), "-4");
 }
 
+TEST(PageGrabber, UnusableTimeOutSettingFallsBackAndIsLogged) {
+  HttpServer server(Site);
+  FetcherHarness h({{"TimeOutSecs", "0"}});
+  h.Request(1, server.Url("/lag/a"), h.OutFile("a"));
+  h.Start();
+  ASSERT_TRUE(h.WaitForResults(1, 20000));
+  EXPECT_EQ(h.Results()[0].Field(8), "-4");  // not cancelled at the first poll
+  EXPECT_NE(h.prefix().ReadFile("C:\\Velto Data\\VeltErr.LOG").find("TimeOutSecs"), std::string::npos);
+}
+
 TEST(PageGrabber, AnswersPingsForwardsOthersAndObeysQuit) {
   FetcherHarness h;
   const std::int32_t pid = h.Start();
