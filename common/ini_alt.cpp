@@ -19,6 +19,20 @@ using namespace ini_detail;
 
 std::string INI_AltFilesPath() { return INI_State().data_dir + "\\AltFiles.ini"; }
 
+namespace ini_detail {
+
+// Each process keeps its own copy of the lists; another process may have
+// added files (or merged them away) since, so the list is read again before
+// it is relied on.
+void RefreshAltList(std::int32_t n, const std::string& base) {
+  auto& st = INI_State();
+  if (n <= 0 || n >= static_cast<std::int32_t>(st.INI_AltList.size())) return;
+  const std::string list = INI_GetV("Main", base, INI_AltFilesPath(), 1);
+  st.INI_AltList[n] = list == INI_NotFound ? std::string() : list;
+}
+
+}  // namespace ini_detail
+
 namespace {
 
 std::vector<std::string> SplitList(const std::string& list) {
@@ -36,16 +50,6 @@ std::string JoinList(const std::vector<std::string>& files) {
   VbArray<std::string> arr(0, static_cast<std::int32_t>(files.size()));
   for (std::size_t i = 0; i < files.size(); ++i) arr(static_cast<std::int32_t>(i + 1)) = files[i];
   return files.empty() ? std::string() : CHUNK_JoinX(arr, "|", CHUNK_NoExclude, 1, false);
-}
-
-// Each process keeps its own copy of the lists; another process may have
-// added files (or merged them away) since, so the list is read again before
-// it is relied on.
-void RefreshAltList(std::int32_t n, const std::string& base) {
-  auto& st = INI_State();
-  if (n <= 0 || n >= static_cast<std::int32_t>(st.INI_AltList.size())) return;
-  const std::string list = INI_GetV("Main", base, INI_AltFilesPath(), 1);
-  st.INI_AltList[n] = list == INI_NotFound ? std::string() : list;
 }
 
 // A raw value written back so that a read gives it unchanged: surrounding

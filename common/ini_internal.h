@@ -33,7 +33,12 @@ void SplitRedirect(const std::string& file_text, std::string& head_OUT, std::str
 std::int32_t RedirectNumber(const std::string& head);
 // The alternative files registered under a redirection head, in their order
 // and without empty entries; false (and none) when the head names no list.
-bool AltFilesOf(const std::string& head, std::vector<std::string>& files_OUT);
+// With the base path given, the list is first read again from AltFiles.ini
+// (another process may have changed it).
+bool AltFilesOf(const std::string& head, std::vector<std::string>& files_OUT,
+                const std::string& base = std::string());
+// Reads list n of base path `base` again from AltFiles.ini.
+void RefreshAltList(std::int32_t n, const std::string& base);
 // The physical base path behind a file argument ("::*" through the host).
 std::string BasePath(const std::string& section, const std::string& key, const std::string& file_arg);
 

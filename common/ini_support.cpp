@@ -57,9 +57,11 @@ std::int32_t RedirectNumber(const std::string& head) {
   return static_cast<std::int32_t>(n);
 }
 
-bool AltFilesOf(const std::string& head, std::vector<std::string>& files_OUT) {
+bool AltFilesOf(const std::string& head, std::vector<std::string>& files_OUT,
+                const std::string& base) {
   const auto& list = INI_State().INI_AltList;
   const std::int32_t n = RedirectNumber(head);
+  if (!base.empty()) RefreshAltList(n, base);
   if (n <= 0 || n >= static_cast<std::int32_t>(list.size())) return false;
   std::string rest = list[static_cast<std::size_t>(n)];
   while (!rest.empty()) {

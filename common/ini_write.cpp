@@ -302,7 +302,7 @@ void INI_EraseSection(const std::string& section, const std::string& file, std::
   std::int32_t rc = WriteRaw(esc_section, std::nullopt, std::nullopt, path);
   if (redirected) {
     std::vector<std::string> alts;
-    AltFilesOf(head, alts);
+    AltFilesOf(head, alts, path);
     for (const auto& alt : alts) WriteRaw(esc_section, std::nullopt, std::nullopt, alt);
     rc = WriteRaw(std::string(kIniAltPrefix) + esc_section, std::nullopt, std::nullopt, path);
   }
@@ -322,7 +322,7 @@ bool INI_DeleteFile(const std::string& file, std::int16_t err_mode) {
   std::vector<std::string> paths;
   // A redirected name deletes its alternative files and then its base; one
   // whose list is not registered deletes nothing.
-  if (head.empty() || AltFilesOf(head, paths)) paths.push_back(base);
+  if (head.empty() || AltFilesOf(head, paths, base)) paths.push_back(base);
   for (const auto& p : paths) {
     if (!DeleteOneFile(p)) ok = false;
   }

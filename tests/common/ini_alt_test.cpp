@@ -74,5 +74,23 @@ TEST_F(IniAlt, KeyPointerWinsOverSectionPointer) {
   EXPECT_EQ(INI_GetV("S", "other", f, 1), "o1");
 }
 
+TEST_F(IniAlt, DeletingARedirectedFileFollowsTheListAnotherProcessExtended) {
+  const std::string alt1 = "C:\\Velto Data\\param\\t~1.ini";
+  const std::string alt2 = "C:\\Velto Data\\param\\t~2.ini";
+  prefix_.WriteFile(file_, "[AltNo.S]\r\nAltNo.=1\r\n[Pad]\r\np=" + std::string(60000, 'p') + "\r\n");
+  prefix_.WriteFile(alt1, "[S]\r\nk=1\r\n");
+  prefix_.WriteFile(alt2, "[S]\r\nk=2\r\n");
+  INI_PutV("Main", file_, alt1, "C:\\Velto Data\\AltFiles.ini");
+  std::string f = file_;
+  INI_ApplyAltFiles(f, "");
+  ASSERT_EQ(f, ">>1<" + file_);
+  // Another process adds a second alternative file after this one registered.
+  INI_PutV("Main", file_, alt1 + "|" + alt2, "C:\\Velto Data\\AltFiles.ini");
+  EXPECT_TRUE(INI_DeleteFile(f, -1));
+  EXPECT_FALSE(prefix_.Exists(alt1));
+  EXPECT_FALSE(prefix_.Exists(alt2));
+  EXPECT_FALSE(prefix_.Exists(file_));
+}
+
 }  // namespace
 }  // namespace velto::testing
