@@ -83,6 +83,41 @@ bool ReplaceContents(const std::string& file, const std::string& text) {
   return false;
 }
 
+// The question before an existing file is deleted to be created again.
+std::string OverwriteWarning(const std::string& name, const std::string& title_break,
+                             const std::string& name_break) {
+  return "Warning." + title_break + "File to be created already exists." + name_break +
+         "File name: " + name + LF() + LF() + "Press OK to delete, CANCEL to abort.";
+}
+
+// Deals with an existing file that is about to be created, as FO_ExistMode
+// says: W asks before deleting it, E refuses, D deletes it, A appends to it.
+// False when the open must stop (declined, refused, or the old file could not
+// be deleted); `append_OUT` is set for A. The two breaks shape the warning
+// text, which differs between the openers.
+bool SettleExistingFile(const std::string& name, const std::string& title_break,
+                        const std::string& name_break, bool& append_OUT) {
+  const auto& mode = FO_State().FO_ExistMode;
+  bool remove = false;
+  if (mode == "W") {
+    if (!AskOverwrite(OverwriteWarning(name, title_break, name_break))) {
+      return false;
+    }
+    remove = true;
+  } else if (mode == "E") {
+    ShowError("Error." + LF() + "File to be created already exists." + LF() + "File name: " + name +
+              LF() + LF() + "Action aborted.");
+    return false;
+  } else if (mode == "D") {
+    remove = true;
+  } else if (mode == "A") {
+    append_OUT = true;
+  } else {
+    runtime::Raise(kErrFoExistMode);
+  }
+  return !remove || FM_DeleteFile(name, -2, kFalse);
+}
+
 }  // namespace
 
 FoState& FO_State() {
@@ -146,26 +181,7 @@ VbBool FO_Open(const std::string& name, const std::string& access, std::int16_t&
   // 3.
   if (access == "O" && exists) {
     reason_OUT = "File to be created already exists.";
-    bool remove = false;
-    if (s.FO_ExistMode == "W") {
-      if (!AskOverwrite("Warning." + CR() + "File to be created already exists." + CRCR() +
-                        "File name: " + name + LF() + LF() +
-                        "Press OK to delete, CANCEL to abort.")) {
-        return kFalse;
-      }
-      remove = true;
-    } else if (s.FO_ExistMode == "E") {
-      ShowError("Error." + LF() + "File to be created already exists." + LF() + "File name: " +
-                name + LF() + LF() + "Action aborted.");
-      return kFalse;
-    } else if (s.FO_ExistMode == "D") {
-      remove = true;
-    } else if (s.FO_ExistMode == "A") {
-      append = true;
-    } else {
-      runtime::Raise(kErrFoExistMode);
-    }
-    if (remove && !FM_DeleteFile(name, -2, kFalse)) return kFalse;
+    if (!SettleExistingFile(name, CR(), CRCR(), append)) return kFalse;
   }
   // 4.
   file_number_OUT = runtime::FreeFile();
@@ -199,32 +215,10 @@ VbBool FO_OpenRead(const std::string& name, std::int16_t& file_number_OUT,
 
 VbBool FO_OpenWrite(const std::string& name, std::int16_t& file_number_OUT,
                     std::string& details_INOUT) {
-  auto& s = FO_State();
   VbBool exists = kFalse;
   if (!FO_CheckName(name, exists)) return kFalse;
   bool append = false;
-  if (exists) {
-    bool remove = false;
-    if (s.FO_ExistMode == "W") {
-      if (!AskOverwrite("Warning." + LF() + "File to be created already exists." + LF() +
-                        "File name: " + name + LF() + LF() +
-                        "Press OK to delete, CANCEL to abort.")) {
-        return kFalse;
-      }
-      remove = true;
-    } else if (s.FO_ExistMode == "E") {
-      ShowError("Error." + LF() + "File to be created already exists." + LF() + "File name: " +
-                name + LF() + LF() + "Action aborted.");
-      return kFalse;
-    } else if (s.FO_ExistMode == "D") {
-      remove = true;
-    } else if (s.FO_ExistMode == "A") {
-      append = true;
-    } else {
-      runtime::Raise(kErrFoExistMode);
-    }
-    if (remove && !FM_DeleteFile(name, -2, kFalse)) return kFalse;
-  }
+  if (exists && !SettleExistingFile(name, LF(), LF(), append)) return kFalse;
   file_number_OUT = runtime::FreeFile();
   return FO_OpenAs(name, append ? "A" : "O", file_number_OUT, details_INOUT);
 }
@@ -383,9 +377,7 @@ VbBool FO_WriteString(const std::string& file, const std::string& text, std::str
     if (exists) {
       reason_OUT = "File to be created already exists.";
       if (letter == "W" &&
-          !AskOverwrite("Warning." + CR() + "File to be created already exists." + CRCR() +
-                        "File name: " + file + LF() + LF() +
-                        "Press OK to delete, CANCEL to abort.")) {
+          !AskOverwrite(OverwriteWarning(file, CR(), CRCR()))) {
         return kFalse;
       }
       if (!ReplaceContents(file, text)) {
