@@ -1,6 +1,3 @@
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,45 +7,27 @@
 #include <vector>
 
 #include "tests/channel/channel_test_support.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace velto::testing {
 namespace {
 
 using QueueProcess = ChannelTest;
 
-pid_t Spawn(const std::string& name, std::vector<std::string> args) {
-  const std::string child = std::string(VELTO_CHILD_DIR) + "/" + VELTO_CHILD_PREFIX + name;
-  args.insert(args.begin(), child);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, child.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 // Two writer processes append to channels 2 and 3 of one queue file (and
 // so both rewrite its MaxNo) while a third process reads, erases and marks
 // finished. Every entry must arrive exactly once, in order per channel.
 TEST_F(QueueProcess, TwoWritersAndAReaderLoseNothingAndNeverGoBack) {
   const std::string out = prefix_.root() + "/reader.out";
-  pid_t reader = Spawn("queue_reader", {prefix_.root(), q_, "2", out, "60"});
-  pid_t w2 = Spawn("queue_writer", {prefix_.root(), q_, "2", "3"});
-  pid_t w3 = Spawn("queue_writer", {prefix_.root(), q_, "3", "3"});
+  pid_t reader = SpawnChild("queue_reader", {prefix_.root(), q_, "2", out, "60"});
+  pid_t w2 = SpawnChild("queue_writer", {prefix_.root(), q_, "2", "3"});
+  pid_t w3 = SpawnChild("queue_writer", {prefix_.root(), q_, "3", "3"});
   ASSERT_GT(reader, 0);
   ASSERT_GT(w2, 0);
   ASSERT_GT(w3, 0);
-  EXPECT_EQ(Wait(w2), 0);
-  EXPECT_EQ(Wait(w3), 0);
-  ASSERT_EQ(Wait(reader), 0);
+  EXPECT_EQ(WaitChild(w2), 0);
+  EXPECT_EQ(WaitChild(w3), 0);
+  ASSERT_EQ(WaitChild(reader), 0);
 
   std::ifstream in(out);
   std::map<int, int> last;  // channel -> last number read

@@ -1,13 +1,12 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "runtime/text.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::platform {
@@ -159,22 +158,14 @@ TEST_F(RegistryTest, DamagedHiveLinesAreSkipped) {
 
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
   constexpr int kWriters = 3, kValues = 25;
-  const std::string child = VELTO_CHILD_DIR "/" VELTO_CHILD_PREFIX "registry_writer";
   std::vector<pid_t> pids;
   for (int w = 0; w < kWriters; ++w) {
-    std::vector<std::string> args = {child, prefix_.root(), std::to_string(w), std::to_string(kValues)};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, child.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    const pid_t pid =
+        testing::SpawnChild("registry_writer", {prefix_.root(), std::to_string(w), std::to_string(kValues)});
+    ASSERT_GT(pid, 0);
     pids.push_back(pid);
   }
-  for (pid_t pid : pids) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
-  }
+  for (pid_t pid : pids) EXPECT_EQ(testing::WaitChild(pid), 0) << "writer " << pid;
   HKEY k = 0;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Shared", 0, KEY_READ, &k), ERROR_SUCCESS);
   std::string name;
