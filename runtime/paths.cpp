@@ -222,10 +222,29 @@ char DriveOf(std::string_view full_windows_path) {
 std::string ToNative(std::string_view windows_path) {
   std::string full = FullWindowsPath(windows_path);
   if (full.find_first_of("*?") != std::string::npos) Raise(kErrBadFileNameOrNumber);
-  std::string out = DriveRoot(full[0]);
-  for (const auto& comp : Components(full)) {
-    std::string on_disk = FindOnDisk(out, comp);
-    out = JoinNative(out, on_disk.empty() ? comp : on_disk);
+  const std::string root = DriveRoot(full[0]);
+  const std::vector<std::string> comps = Components(full);
+  // Most paths are spelt as they stand on disk: one lstat of the whole path
+  // (or of its folder) saves matching every component on its own.
+  std::string exact = root;
+  for (const auto& comp : comps) exact = JoinNative(exact, comp);
+  std::string out;
+  if (comps.empty() || Exists(exact)) {
+    out = exact;
+  } else {
+    std::string folder = root;
+    for (std::size_t k = 0; k + 1 < comps.size(); ++k) folder = JoinNative(folder, comps[k]);
+    std::size_t matched = 0;
+    if (comps.size() > 1 && Exists(folder)) {
+      out = folder;
+      matched = comps.size() - 1;
+    } else {
+      out = root;
+    }
+    for (std::size_t k = matched; k < comps.size(); ++k) {
+      std::string on_disk = FindOnDisk(out, comps[k]);
+      out = JoinNative(out, on_disk.empty() ? comps[k] : on_disk);
+    }
   }
   if (full.size() > 3 && full.back() == '\\' && out.back() != '/') out += '/';
   return out;

@@ -169,7 +169,7 @@ TEST(PageGrabber, PostsEachOutcomeWithItsCode) {
 
 TEST(PageGrabber, TimesOutASilentServer) {
   HttpServer server(Site);
-  FetcherHarness h({{"TimeOutSecs", "1"}});
+  FetcherHarness h(std::map<std::string, std::string>{{"TimeOutSecs", "1"}});
   h.Request(1, server.Url("/hang"), h.OutFile("hang"));
   h.Request(2, server.Url("/p/after"), h.OutFile("after"));
   h.Start();
@@ -183,7 +183,7 @@ TEST(PageGrabber, TimesOutASilentServer) {
 
 TEST(PageGrabber, UnusableTimeOutSettingFallsBackAndIsLogged) {
   HttpServer server(Site);
-  FetcherHarness h({{"TimeOutSecs", "0"}});
+  FetcherHarness h(std::map<std::string, std::string>{{"TimeOutSecs", "0"}});
   h.Request(1, server.Url("/lag/a"), h.OutFile("a"));
   h.Start();
   ASSERT_TRUE(h.WaitForResults(1, 20000));
