@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/curl_peer.h"
 #include "fetcher/http_client.h"
 #include "fetcher/w_inetgetsub.h"
 #include "platform/loop.h"
@@ -152,52 +153,21 @@ void BM_CurlParallel(benchmark::State& state) {
       out << "url = \"" << FileUrl(i) << "\"\noutput = \"" << Folder() << "/c" << i << "\"\n";
     }
   }
-  const std::string command = "curl --silent --parallel --parallel-immediate --parallel-max " + std::to_string(kClients) +
-                              " --config " + config + " > /dev/null 2>&1";
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("curl is missing or failed (scripts/setup installs it)");
-      break;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  state.SetItemsProcessed(state.iterations() * kFiles);
+  velto::bench::TimeCurlParallel(state, config, kClients, kFiles);
 }
 BENCHMARK(BM_CurlParallel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Collects pages per second of both runs to print their ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end() && !r.error_occurred) rates_[r.benchmark_name()] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatio() const {
-    double velto = 0, curl = 0;
-    for (const auto& [name, rate] : rates_) {
-      if (name.find("BM_VeltoClients") == 0) velto = rate;
-      if (name.find("BM_CurlParallel") == 0) curl = rate;
-    }
-    if (velto > 0 && curl > 0) {
-      std::printf("pages/s: velto %.0f, curl %.0f, ratio velto/curl %.2f\n", velto, curl, velto / curl);
-    }
-  }
-
- private:
-  std::map<std::string, double> rates_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  velto::bench::RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
+  const double velto = reporter.Rate("BM_VeltoClients"), curl = reporter.Rate("BM_CurlParallel");
+  if (velto > 0 && curl > 0) {
+    std::printf("pages/s: velto %.0f, curl %.0f, ratio velto/curl %.2f\n", velto, curl, velto / curl);
+  }
   std::filesystem::remove_all(Folder());
   benchmark::Shutdown();
   return 0;

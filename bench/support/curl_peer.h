@@ -1,0 +1,56 @@
+// The peer the fetch benchmarks compare with: curl fetching the same URLs
+// with the same number of parallel connections, timed in the same run, and a
+// reporter that keeps each benchmark's items per second for the ratio.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velto::bench {
+
+// Times curl fetching every "url"/"output" pair of `config` with
+// `connections` parallel connections; `items` pages per iteration.
+inline void TimeCurlParallel(benchmark::State& state, const std::string& config, int connections,
+                             int items) {
+  const std::string command = "curl --silent --parallel --parallel-immediate --parallel-max " +
+                              std::to_string(connections) + " --config " + config + " > /dev/null 2>&1";
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("curl is missing or failed (scripts/setup installs it)");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
+// Console output as usual, plus the items per second of every run that
+// succeeded, by benchmark name.
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      auto it = r.counters.find("items_per_second");
+      if (it != r.counters.end() && !r.error_occurred) rates_[r.benchmark_name()] = it->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // The rate of the first benchmark whose name starts with `prefix`; 0 when none ran.
+  double Rate(const std::string& prefix) const {
+    for (const auto& [name, rate] : rates_) {
+      if (name.rfind(prefix, 0) == 0) return rate;
+    }
+    return 0;
+  }
+
+ private:
+  std::map<std::string, double> rates_;
+};
+
+}  // namespace velto::bench
