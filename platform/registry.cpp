@@ -291,6 +291,18 @@ RegKey* Find(Hive& hive, const OpenKey& k) {
   return at;
 }
 
+// Runs `use` on the key under the hive's shared lock; the key's error codes
+// when the lock cannot be taken or the key has been deleted meanwhile.
+template <class F>
+std::int32_t ReadKey(const OpenKey& k, F&& use) {
+  HiveLock lock(false);
+  if (!lock.held()) return ERROR_ACCESS_DENIED;
+  Hive hive = Load();
+  RegKey* rk = Find(hive, k);
+  if (rk == nullptr) return ERROR_KEY_DELETED;
+  return use(*rk);
+}
+
 // Joins a handle's path and a sub-key path.
 std::vector<std::string> Below(const OpenKey& k, std::string_view sub_key) {
   std::vector<std::string> path = k.path;
@@ -367,23 +379,20 @@ std::int32_t RegQueryValueEx(HKEY key, std::string_view value_name, std::uint32_
   if (!Resolve(key, k)) return ERROR_INVALID_HANDLE;
   if ((k.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
   if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
-  HiveLock lock(false);
-  if (!lock.held()) return ERROR_ACCESS_DENIED;
-  Hive hive = Load();
-  RegKey* rk = Find(hive, k);
-  if (rk == nullptr) return ERROR_KEY_DELETED;
-  RegValue* v = rk->Value(value_name);
-  if (v == nullptr) return ERROR_FILE_NOT_FOUND;
-  if (type) *type = v->type;
-  auto need = static_cast<std::uint32_t>(v->data.size());
-  if (size == nullptr) return ERROR_SUCCESS;
-  if (data != nullptr && *size < need) {
+  return ReadKey(k, [&](RegKey& rk) -> std::int32_t {
+    RegValue* v = rk.Value(value_name);
+    if (v == nullptr) return ERROR_FILE_NOT_FOUND;
+    if (type) *type = v->type;
+    auto need = static_cast<std::uint32_t>(v->data.size());
+    if (size == nullptr) return ERROR_SUCCESS;
+    if (data != nullptr && *size < need) {
+      *size = need;
+      return ERROR_MORE_DATA;
+    }
     *size = need;
-    return ERROR_MORE_DATA;
-  }
-  *size = need;
-  if (data != nullptr && need > 0) std::copy(v->data.begin(), v->data.end(), data);
-  return ERROR_SUCCESS;
+    if (data != nullptr && need > 0) std::copy(v->data.begin(), v->data.end(), data);
+    return ERROR_SUCCESS;
+  });
 }
 
 std::int32_t RegSetValueEx(HKEY key, std::string_view value_name, std::uint32_t type,
@@ -450,31 +459,25 @@ std::int32_t RegDeleteKey(HKEY key, std::string_view sub_key) {
 std::int32_t RegEnumKeyEx(HKEY key, std::uint32_t index, std::string& name) {
   OpenKey k;
   if (!Resolve(key, k)) return ERROR_INVALID_HANDLE;
-  HiveLock lock(false);
-  if (!lock.held()) return ERROR_ACCESS_DENIED;
-  Hive hive = Load();
-  RegKey* rk = Find(hive, k);
-  if (rk == nullptr) return ERROR_KEY_DELETED;
-  if (index >= rk->subs.size()) return ERROR_NO_MORE_ITEMS;
-  name = rk->subs[index]->name;
-  return ERROR_SUCCESS;
+  return ReadKey(k, [&](RegKey& rk) -> std::int32_t {
+    if (index >= rk.subs.size()) return ERROR_NO_MORE_ITEMS;
+    name = rk.subs[index]->name;
+    return ERROR_SUCCESS;
+  });
 }
 
 std::int32_t RegEnumValue(HKEY key, std::uint32_t index, std::string& name, std::uint32_t* type,
                           std::vector<std::uint8_t>* data) {
   OpenKey k;
   if (!Resolve(key, k)) return ERROR_INVALID_HANDLE;
-  HiveLock lock(false);
-  if (!lock.held()) return ERROR_ACCESS_DENIED;
-  Hive hive = Load();
-  RegKey* rk = Find(hive, k);
-  if (rk == nullptr) return ERROR_KEY_DELETED;
-  if (index >= rk->values.size()) return ERROR_NO_MORE_ITEMS;
-  const RegValue& v = rk->values[index];
-  name = v.name;
-  if (type) *type = v.type;
-  if (data) *data = v.data;
-  return ERROR_SUCCESS;
+  return ReadKey(k, [&](RegKey& rk) -> std::int32_t {
+    if (index >= rk.values.size()) return ERROR_NO_MORE_ITEMS;
+    const RegValue& v = rk.values[index];
+    name = v.name;
+    if (type) *type = v.type;
+    if (data) *data = v.data;
+    return ERROR_SUCCESS;
+  });
 }
 
 std::vector<std::uint8_t> RegSzBytes(std::string_view text) {

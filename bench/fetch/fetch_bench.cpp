@@ -164,10 +164,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   velto::bench::RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double velto = reporter.Rate("BM_VeltoClients"), curl = reporter.Rate("BM_CurlParallel");
-  if (velto > 0 && curl > 0) {
-    std::printf("pages/s: velto %.0f, curl %.0f, ratio velto/curl %.2f\n", velto, curl, velto / curl);
-  }
+  reporter.PrintRatioToCurl("BM_VeltoClients", "velto");
   std::filesystem::remove_all(Folder());
   benchmark::Shutdown();
   return 0;

@@ -128,10 +128,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   velto::bench::RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double velto = reporter.Rate("BM_PageGrabber"), curl = reporter.Rate("BM_CurlParallel");
-  if (velto > 0 && curl > 0) {
-    std::printf("pages/s: velto-pagegrabber %.0f (ChkIntervalmsecs=%s), curl %.0f, ratio velto/curl %.2f\n",
-                velto, DefaultInterval().c_str(), curl, velto / curl);
-  }
+  reporter.PrintRatioToCurl("BM_PageGrabber",
+                            "velto-pagegrabber (ChkIntervalmsecs=" + DefaultInterval() + ")");
   return 0;
 }

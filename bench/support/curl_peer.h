@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -40,6 +41,15 @@ class RateReporter : public benchmark::ConsoleReporter {
       if (it != r.counters.end() && !r.error_occurred) rates_[r.benchmark_name()] = it->second;
     }
     ConsoleReporter::ReportRuns(runs);
+  }
+  // Prints "pages/s: <label> <rate>, curl <rate>, ratio ..." for the
+  // benchmark whose name starts with `ours` beside the curl peer, when both ran.
+  void PrintRatioToCurl(const std::string& ours, const std::string& label) const {
+    const double velto = Rate(ours), curl = Rate("BM_CurlParallel");
+    if (velto > 0 && curl > 0) {
+      std::printf("pages/s: %s %.0f, curl %.0f, ratio velto/curl %.2f\n", label.c_str(), velto, curl,
+                  velto / curl);
+    }
   }
   // The rate of the first benchmark whose name starts with `prefix`; 0 when none ran.
   double Rate(const std::string& prefix) const {
