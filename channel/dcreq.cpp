@@ -4,9 +4,9 @@
 #include <limits>
 #include <vector>
 
-#include "common/chunk.h"
-#include "common/ini.h"
-#include "common/txt.h"
+#include "common/text/chunk.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
 #include "runtime/vb_error.h"

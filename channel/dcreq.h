@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "channel/queue.h"
-#include "common/vbtypes.h"
+#include "common/core/vbtypes.h"
 
 namespace velto {
 

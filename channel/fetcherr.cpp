@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "common/chunk.h"
-#include "common/host_hooks.h"
-#include "common/ini.h"
-#include "common/txt.h"
+#include "common/text/chunk.h"
+#include "common/core/host_hooks.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
 #include "platform/profile.h"
 #include "runtime/convert.h"
 

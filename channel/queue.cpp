@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "common/chunk.h"
-#include "common/ini.h"
-#include "common/txt.h"
+#include "common/text/chunk.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "platform/profile.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "common/chunk.h"
-#include "common/ini.h"
-#include "common/txt.h"
+#include "common/text/chunk.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
 #include "fetcher/media_types.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"

@@ -17,7 +17,7 @@
 
 #include "channel/dcreq.h"
 #include "channel/queue.h"
-#include "common/timeout.h"
+#include "common/system/timeout.h"
 
 namespace velto {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/ini.h"
+#include "common/ini/ini.h"
 #include "runtime/text.h"
 
 namespace velto {

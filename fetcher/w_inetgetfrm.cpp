@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "common/err.h"
-#include "common/host_hooks.h"
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
 #include "runtime/vb_error.h"
 
 namespace velto {

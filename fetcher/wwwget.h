@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/doac.h"
+#include "common/ui/doac.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
 

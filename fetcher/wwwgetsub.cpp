@@ -3,9 +3,9 @@
 #include <cctype>
 #include <vector>
 
-#include "common/err.h"
-#include "common/host_hooks.h"
-#include "common/ini.h"
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
+#include "common/ini/ini.h"
 #include "fetcher/w_inetgetsub.h"
 #include "platform/loop.h"
 #include "runtime/clock.h"

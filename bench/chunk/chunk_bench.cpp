@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "common/chunk.h"
+#include "common/text/chunk.h"
 
 namespace {
 

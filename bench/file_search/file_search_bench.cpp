@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "common/fn.h"
-#include "common/fo.h"
+#include "common/files/fn.h"
+#include "common/files/fo.h"
 #include "runtime/paths.h"
 #include "tests/support/temp_prefix.h"
 

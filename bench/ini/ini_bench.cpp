@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/ini.h"
-#include "common/txt.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
 #include "platform/profile.h"
 #include "runtime/paths.h"
 

@@ -14,8 +14,8 @@
 
 #include "channel/dcreq.h"
 #include "channel/queue.h"
-#include "common/ini.h"
-#include "common/txt.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
 #include "platform/profile.h"
 #include "runtime/clock.h"
 #include "runtime/paths.h"

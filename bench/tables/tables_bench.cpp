@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/arr.h"
-#include "common/llist.h"
+#include "common/core/arr.h"
+#include "common/core/llist.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "common/err.h"
+#include "common/core/err.h"
 #include "fetcher/wwwget.h"
 #include "platform/forms.h"
 #include "platform/loop.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/chunk.h"
-#include "common/txt.h"
+#include "common/text/chunk.h"
+#include "common/text/txt.h"
 #include "runtime/vb_error.h"
 
 namespace {

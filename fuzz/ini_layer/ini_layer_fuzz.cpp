@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "common/ini.h"
-#include "common/txt.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/err.h"
-#include "common/pafn.h"
+#include "common/core/err.h"
+#include "common/files/pafn.h"
 
 namespace {
 

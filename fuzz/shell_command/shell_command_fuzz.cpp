@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/shell.h"
-#include "common/txt.h"
+#include "common/files/shell.h"
+#include "common/text/txt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool init = [] {

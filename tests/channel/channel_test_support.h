@@ -11,9 +11,9 @@
 
 #include "channel/dcreq.h"
 #include "channel/queue.h"
-#include "common/host_hooks.h"
-#include "common/ini.h"
-#include "common/txt.h"
+#include "common/core/host_hooks.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
 #include "platform/loop.h"
 #include "platform/profile.h"
 #include "runtime/paths.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "channel/fetcherr.h"
-#include "common/chunk.h"
+#include "common/text/chunk.h"
 #include "runtime/clock.h"
 #include "tests/channel/channel_test_support.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/channel/channel_test_support.h"
-#include "common/chunk.h"
+#include "common/text/chunk.h"
 #include "platform/loop.h"
 
 namespace velto::testing {

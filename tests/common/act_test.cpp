@@ -1,4 +1,4 @@
-#include "common/act.h"
+#include "common/ui/act.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/frm.h"
-#include "common/ini.h"
-#include "common/mse.h"
-#include "common/pafn.h"
-#include "common/txt.h"
+#include "common/ui/frm.h"
+#include "common/ini/ini.h"
+#include "common/ui/mse.h"
+#include "common/files/pafn.h"
+#include "common/text/txt.h"
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "platform/window.h"

@@ -1,4 +1,4 @@
-#include "common/arr.h"
+#include "common/core/arr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/chunk.h"
+#include "common/text/chunk.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/host_hooks.h"
-#include "common/llist.h"
+#include "common/core/host_hooks.h"
+#include "common/core/llist.h"
 #include "platform/forms.h"
 #include "runtime/vb_error.h"
 #include "tests/support/error_of.h"

@@ -1,4 +1,4 @@
-#include "common/csv.h"
+#include "common/text/csv.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/host_hooks.h"
+#include "common/core/host_hooks.h"
 #include "runtime/date.h"
 #include "tests/support/temp_prefix.h"
 

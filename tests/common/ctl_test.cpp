@@ -1,4 +1,4 @@
-#include "common/ctl.h"
+#include "common/ui/ctl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/doac.h"
+#include "common/ui/doac.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "common/chunk.h"
-#include "common/host_hooks.h"
-#include "common/ini.h"
-#include "common/mse.h"
-#include "common/txt.h"
+#include "common/text/chunk.h"
+#include "common/core/host_hooks.h"
+#include "common/ini/ini.h"
+#include "common/ui/mse.h"
+#include "common/text/txt.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
 #include "platform/loop.h"

@@ -1,4 +1,4 @@
-#include "common/dosjob.h"
+#include "common/system/dosjob.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "common/ini.h"
-#include "common/mse.h"
-#include "common/pafn.h"
-#include "common/shell.h"
-#include "common/txt.h"
+#include "common/ini/ini.h"
+#include "common/ui/mse.h"
+#include "common/files/pafn.h"
+#include "common/files/shell.h"
+#include "common/text/txt.h"
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "platform/profile.h"

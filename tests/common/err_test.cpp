@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "common/err.h"
+#include "common/core/err.h"
 #include "platform/controls.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"

@@ -1,4 +1,4 @@
-#include "common/ff.h"
+#include "common/files/ff.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/host_hooks.h"
-#include "common/pafn.h"
+#include "common/core/host_hooks.h"
+#include "common/files/pafn.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/fn.h"
+#include "common/files/fn.h"
 #include "platform/controls.h"
 #include "runtime/clock.h"
 #include "tests/common/file_layer_support.h"

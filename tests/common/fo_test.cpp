@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/fo.h"
+#include "common/files/fo.h"
 #include "runtime/filesys.h"
 #include "runtime/vbfile.h"
 #include "tests/common/file_layer_support.h"

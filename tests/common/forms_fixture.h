@@ -3,10 +3,10 @@
 // pointer, form and control helpers reset before and after.
 #pragma once
 
-#include "common/ctl.h"
-#include "common/frm.h"
-#include "common/mse.h"
-#include "common/txt.h"
+#include "common/ui/ctl.h"
+#include "common/ui/frm.h"
+#include "common/ui/mse.h"
+#include "common/text/txt.h"
 #include "platform/controls.h"
 #include "platform/test_user.h"
 #include "tests/platform/forms_fixture.h"

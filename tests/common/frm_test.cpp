@@ -1,10 +1,10 @@
-#include "common/frm.h"
+#include "common/ui/frm.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "common/act.h"
+#include "common/ui/act.h"
 #include "tests/common/forms_fixture.h"
 
 namespace velto {

@@ -1,4 +1,4 @@
-#include "common/host_hooks.h"
+#include "common/core/host_hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/img.h"
+#include "common/files/img.h"
 
 #include <gtest/gtest.h>
 

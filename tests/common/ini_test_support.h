@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/host_hooks.h"
-#include "common/ini.h"
-#include "common/txt.h"
+#include "common/core/host_hooks.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
 #include "platform/profile.h"
 #include "tests/support/temp_prefix.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/chunk.h"
-#include "common/chunk_ini.h"
+#include "common/text/chunk.h"
+#include "common/ini/chunk_ini.h"
 #include "runtime/clock.h"
 #include "tests/common/ini_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "common/llist.h"
+#include "common/core/llist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "common/mse.h"
+#include "common/ui/mse.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/err.h"
-#include "common/host_hooks.h"
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
 #include "tests/common/forms_fixture.h"
 
 namespace velto {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/pafn.h"
+#include "common/files/pafn.h"
 #include "tests/common/file_layer_support.h"
 
 namespace velto::testing {

@@ -1,13 +1,13 @@
-#include "common/reg.h"
+#include "common/system/reg.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/chunk.h"
-#include "common/err.h"
-#include "common/host_hooks.h"
+#include "common/text/chunk.h"
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto {

@@ -1,14 +1,14 @@
-#include "common/shell.h"
+#include "common/files/shell.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/dosjob.h"
-#include "common/host_hooks.h"
-#include "common/ini.h"
-#include "common/txt.h"
+#include "common/system/dosjob.h"
+#include "common/core/host_hooks.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
 #include "platform/registry.h"
 #include "runtime/vb_error.h"
 #include "tests/support/temp_prefix.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/sysinfo.h"
+#include "common/system/sysinfo.h"
 #include "runtime/date.h"
 #include "runtime/vbfile.h"
 #include "tests/common/file_layer_support.h"

@@ -1,4 +1,4 @@
-#include "common/timeout.h"
+#include "common/system/timeout.h"
 
 #include <gtest/gtest.h>
 

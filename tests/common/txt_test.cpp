@@ -1,4 +1,4 @@
-#include "common/txt.h"
+#include "common/text/txt.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

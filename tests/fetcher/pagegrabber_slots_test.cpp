@@ -5,9 +5,9 @@
 
 #include "channel/dcreq.h"
 #include "channel/queue.h"
-#include "common/chunk.h"
-#include "common/ini.h"
-#include "common/txt.h"
+#include "common/text/chunk.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
 #include "fetcher/dcslots.h"
 #include "fetcher/wwwgetsub.h"
 #include "platform/profile.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/host_hooks.h"
+#include "common/core/host_hooks.h"
 #include "runtime/vb_error.h"
 #include "tests/fetcher/client_fixture.h"
 #include "tests/fetcher/loopback_server.h"

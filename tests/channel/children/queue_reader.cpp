@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "channel/queue.h"
-#include "common/chunk.h"
-#include "common/ini.h"
-#include "common/txt.h"
+#include "common/text/chunk.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
 #include "runtime/clock.h"
 #include "runtime/paths.h"
 

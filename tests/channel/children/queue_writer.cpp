@@ -7,7 +7,7 @@
 #include <string>
 
 #include "channel/queue.h"
-#include "common/txt.h"
+#include "common/text/txt.h"
 #include "runtime/clock.h"
 #include "runtime/paths.h"
 

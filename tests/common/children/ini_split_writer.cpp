@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/ini.h"
-#include "common/txt.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
 #include "runtime/paths.h"
 
 int main(int argc, char** argv) {

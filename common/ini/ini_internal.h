@@ -1,0 +1,60 @@
+// Helpers shared by the INI layer's source files; not part of its interface.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/ini/ini.h"
+
+namespace velto::ini_detail {
+
+// Exact-case prefix test.
+inline bool HasPrefix(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+// Prefix test ignoring case.
+bool HasPrefixNoCase(std::string_view text, std::string_view prefix);
+
+// One profile read of an escaped section and key into a buffer of `size`
+// characters; `text_OUT` is the text up to the first NUL. Returns the count.
+std::uint32_t ReadRaw(const std::string& section, const std::string& key, std::uint32_t size,
+                      const std::string& path, std::string& text_OUT);
+// One profile write; a missing key deletes the section, a missing value the key.
+std::int32_t WriteRaw(std::optional<std::string_view> section, std::optional<std::string_view> key,
+                      std::optional<std::string_view> value, const std::string& path);
+
+// Splits a redirected file text (">>" n "<" base) into head and base; a plain
+// text gives an empty head and itself.
+void SplitRedirect(const std::string& file_text, std::string& head_OUT, std::string& base_OUT);
+// The number n of a redirection head (0 when there is none).
+std::int32_t RedirectNumber(const std::string& head);
+// The alternative files registered under a redirection head, in their order
+// and without empty entries; false (and none) when the head names no list.
+// With the base path given, the list is first read again from AltFiles.ini
+// (another process may have changed it).
+bool AltFilesOf(const std::string& head, std::vector<std::string>& files_OUT,
+                const std::string& base = std::string());
+// Reads list n of base path `base` again from AltFiles.ini.
+void RefreshAltList(std::int32_t n, const std::string& base);
+// The physical base path behind a file argument ("::*" through the host).
+std::string BasePath(const std::string& section, const std::string& key, const std::string& file_arg);
+
+// File facts through the prefix mapping: length in bytes (-1: no file).
+std::int64_t FileLen(const std::string& windows_path);
+bool FileExists(const std::string& windows_path);
+bool ReadWholeFile(const std::string& windows_path, std::string& text_OUT);
+bool DeleteOneFile(const std::string& windows_path);
+bool CopyOneFile(const std::string& from, const std::string& to);
+// A name in the folder of `base` that does not exist yet (empty: none found).
+std::string UnusedName(const std::string& base);
+
+// The key of part i of a split value and the key of its last index.
+inline std::string PartKey(std::int32_t i, const std::string& key) {
+  return std::string(kIniSplitPrefix) + std::to_string(i) + "." + key;
+}
+inline std::string CountKey(const std::string& key) { return std::string(kIniSplitPrefix) + key; }
+
+}  // namespace velto::ini_detail

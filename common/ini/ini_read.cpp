@@ -1,0 +1,312 @@
+// Reading: the one reader INI_GetEntry, its typed getters, the missing-entry
+// modes and the layer's two message paths.
+#include <cmath>
+
+#include "common/text/chunk.h"
+#include "common/core/host_hooks.h"
+#include "common/ini/ini.h"
+#include "common/ini/ini_internal.h"
+#include "common/text/txt.h"
+#include "platform/profile.h"
+#include "runtime/convert.h"
+#include "runtime/vb_error.h"
+
+namespace velto {
+
+using namespace ini_detail;
+
+IniModuleState& INI_State() {
+  static IniModuleState state;
+  return state;
+}
+
+std::string INI_ResolveFile(const std::string& section, const std::string& key,
+                            const std::string& file_arg, std::string& file_OUT,
+                            bool& redirected_OUT, std::string& head_OUT) {
+  file_OUT = file_arg == INI_HostFile ? INI_SectFile(section, key) : file_arg;
+  std::string base;
+  SplitRedirect(file_OUT, head_OUT, base);
+  redirected_OUT = !head_OUT.empty();
+  return base;
+}
+
+namespace {
+
+constexpr std::uint32_t kFirstBuffer = 200;
+
+// One entry of one logical file, following alternative-file pointers; no
+// split values, no messages. False when the entry is missing.
+// Without the lock a long value can vanish between the short and the long
+// read (another process turning it into parts): that reads as missing here,
+// and the caller looks again under the lock.
+bool LookUpPlain(const std::string& section, const std::string& key, const std::string& file_arg,
+                 std::string& value_OUT, bool locked) {
+  std::string file_text, head;
+  bool redirected = false;
+  const std::string path = INI_ResolveFile(section, key, file_arg, file_text, redirected, head);
+  const std::string esc_section = INI_EscapeSection(section);
+  const std::string esc_key = INI_EscapeKey(key);
+  std::string text;
+  const std::uint32_t n = ReadRaw(esc_section, esc_key, kFirstBuffer, path, text);
+  if (HasPrefix(text, INI_NotFound)) {
+    if (!redirected) return false;
+    std::string alt = path;
+    std::int32_t section_ptr = -1;
+    if (INI_AltReadFile(section, key, alt, head, section_ptr) && !alt.empty()) {
+      return LookUpPlain(section, key, alt, value_OUT, locked);
+    }
+    return false;
+  }
+  if (n == kFirstBuffer - 1) {
+    const std::uint32_t big = ReadRaw(esc_section, esc_key, kIniBigBuffer, path, text);
+    if (HasPrefix(text, INI_NotFound)) {
+      if (!locked) return false;
+      runtime::Raise(kErrIniLongVanished);
+    }
+    if (big == static_cast<std::uint32_t>(kIniBigBuffer - 1)) runtime::Raise(kErrIniTooLong);
+  }
+  INI_Unescape(text);
+  value_OUT = std::move(text);
+  return true;
+}
+
+// One part of a split value: offered to the host first, like every read.
+bool ReadPart(const std::string& section, const std::string& part_key, const std::string& file,
+              std::string& part_OUT) {
+  std::string hooked = INI_HookVirtual(1, section, part_key, file);
+  if (!hooked.empty()) {
+    part_OUT = std::move(hooked);
+    return true;
+  }
+  return LookUpPlain(section, part_key, file, part_OUT, true);
+}
+
+enum class SplitRead { kNotSplit, kFound, kPartMissing };
+
+// A value stored in parts: the count entry holds the last part's index.
+// A missing part makes the whole value missing, never a value with a hole.
+SplitRead ReadSplit(const std::string& section, const std::string& key, const std::string& file,
+                    std::string& value_OUT) {
+  INI_State().INI_CurMode = 1;
+  const std::int16_t last = INI_GetInt(section, CountKey(key), file, -1);
+  if (last == kIniMissingNumber) return SplitRead::kNotSplit;
+  std::string joined;
+  for (std::int32_t i = 0; i <= last; ++i) {
+    std::string part;
+    if (!ReadPart(section, PartKey(i, key), file, part)) return SplitRead::kPartMissing;
+    joined += part;
+  }
+  value_OUT = std::move(joined);
+  return SplitRead::kFound;
+}
+
+// Under the file's lock: split or plain, whichever the file holds now.
+bool ReadLocked(const std::string& section, const std::string& key, const std::string& file,
+                std::string& value_OUT) {
+  platform::ProfileLock lock(BasePath(section, key, file));
+  switch (ReadSplit(section, key, file, value_OUT)) {
+    case SplitRead::kFound:
+      return true;
+    case SplitRead::kPartMissing:
+      return false;
+    case SplitRead::kNotSplit:
+      break;
+  }
+  return LookUpPlain(section, key, file, value_OUT, true);
+}
+
+// True when the count entry of a split value is there.
+bool HasSplitCount(const std::string& section, const std::string& key, const std::string& file) {
+  INI_State().INI_CurMode = 1;
+  return INI_GetInt(section, CountKey(key), file, -1) != kIniMissingNumber;
+}
+
+}  // namespace
+
+void INI_GetEntry(const std::string& section, const std::string& key, std::string& value_OUT,
+                  const std::string& file, std::int16_t mode) {
+  auto& st = INI_State();
+  if (mode != -1) st.INI_CurMode = mode;
+  std::string hooked = INI_HookVirtual(1, section, key, file);
+  if (!hooked.empty()) {
+    value_OUT = std::move(hooked);
+    st.INI_CurMode = 0;
+    return;
+  }
+  const std::int16_t caller_mode = st.INI_CurMode;
+  const bool may_be_split = !HasPrefix(key, kIniSplitPrefix);
+  std::string value;
+  bool found = false;
+  bool settled = false;
+  if (may_be_split) {
+    if (HasSplitCount(section, key, file)) {
+      // A split value is read again under the lock, so that a writer in
+      // another process can never hand us a mix of old and new parts.
+      found = ReadLocked(section, key, file, value);
+      settled = true;
+    }
+  }
+  if (!settled) {
+    found = LookUpPlain(section, key, file, value, !may_be_split);
+    // Missing without the lock may mean a writer was just turning the plain
+    // entry into parts; look once more while no writer can be active.
+    if (!found && may_be_split) found = ReadLocked(section, key, file, value);
+  }
+  if (found) {
+    value_OUT = std::move(value);
+  } else {
+    value_OUT = caller_mode == 0 ? std::string() : std::string(INI_NotFound);
+    INIMsg_Section_EN_Missing(section, key, value_OUT, BasePath(section, key, file), caller_mode);
+  }
+  st.INI_CurMode = 0;
+}
+
+std::string INI_GetV(const std::string& section, const std::string& key, const std::string& file,
+                     std::int16_t mode) {
+  std::string value;
+  INI_GetEntry(section, key, value, file, mode);
+  return value;
+}
+
+void INI_GetNumVar(const std::string& section, const std::string& key, double& number_OUT,
+                   const std::string& file, std::int16_t mode) {
+  const std::string value = INI_GetV(section, key, file, mode);
+  number_OUT = value == INI_NotFound ? kIniMissingNumber : TXT_Val(value);
+}
+
+double INI_GetNum(const std::string& section, const std::string& key, const std::string& file,
+                  std::int16_t mode) {
+  double n = 0;
+  INI_GetNumVar(section, key, n, file, mode);
+  return n;
+}
+
+void INI_GetIntW(const std::string& section, const std::string& key, std::int16_t& number_OUT,
+                 const std::string& file, std::int16_t mode) {
+  auto& st = INI_State();
+  std::int16_t taken = mode == -1 ? st.INI_CurMode : mode;
+  st.INI_CurMode = 1;
+  std::string raw;
+  INI_GetEntry(section, key, raw, file, -1);
+  st.INI_CurMode = taken;
+  if (raw == INI_NotFound) {
+    std::int16_t result = taken == 0 ? 0 : kIniMissingNumber;
+    if (taken == 3) taken = 4;
+    std::string value = std::to_string(result);
+    INIMsg_Section_EN_Missing(section, key, value, BasePath(section, key, file), taken);
+    number_OUT = value.empty() ? 0 : static_cast<std::int16_t>(TXT_Val(value));
+  } else {
+    number_OUT = runtime::CInt(TXT_Val(raw));
+  }
+  st.INI_CurMode = 0;
+}
+
+std::int16_t INI_GetInt(const std::string& section, const std::string& key, const std::string& file,
+                        std::int16_t mode) {
+  std::int16_t n = 0;
+  INI_GetIntW(section, key, n, file, mode);
+  return n;
+}
+
+bool INI_GetBool(const std::string& section, const std::string& key, const std::string& file,
+                 std::int16_t mode) {
+  const std::string value = INI_GetV(section, key, file, mode == 5 ? 1 : mode);
+  if (value == INI_NotFound && mode == 5) return true;
+  return IsTrueTxt(value) != kFalse;
+}
+
+void INI_GetBoolVar(const std::string& section, const std::string& key, bool& value_OUT,
+                    const std::string& file) {
+  value_OUT = INI_GetBool(section, key, file, -1);
+}
+
+bool INI_IsOn(const std::string& section, const std::string& key, const std::string& file) {
+  bool b = false;
+  INI_GetBoolVar(section, key, b, file);
+  return b;
+}
+
+bool INI_GetBoolOr(const std::string& section, const std::string& key, const std::string& file,
+                   bool default_value) {
+  const std::string value = INI_GetV(section, key, file, 1);
+  if (value == INI_NotFound) return default_value;
+  return IsTrueTxt(value) != kFalse;
+}
+
+bool INI_CachedBool(std::int32_t& cache_INOUT, const std::string& section, const std::string& key,
+                    const std::string& file, std::int16_t mode) {
+  if (cache_INOUT == 0) cache_INOUT = INI_GetBool(section, key, file, mode) ? 1 : 2;
+  return cache_INOUT == 1;
+}
+
+std::int32_t INI_IncCounter(const std::string& section, const std::string& key,
+                            const std::string& file, VbBool store, std::int16_t mode) {
+  double n = 0;
+  INI_GetNumVar(section, key, n, file, mode);
+  const std::int32_t next = runtime::CLng(n) + 1;
+  if (store != kFalse) INI_PutV(section, key, IniValue(next), file, -1);
+  return next;
+}
+
+void INIMsg_Section_EN_Missing(const std::string& section, const std::string& key,
+                               std::string& value_INOUT, const std::string& file, std::int16_t mode) {
+  INI_State().INI_CurMode = 0;
+  switch (mode) {
+    case 0: {
+      const std::string cr = "\r";
+      const std::string text = "Error when trying to read from ini file. Entry or section of ini file missing." +
+                               cr + "Ini file: " + file + cr + ". Section: " + section + cr +
+                               ". Entry: " + key + cr + cr +
+                               "Error ignored but no data read from ini file." + cr + cr +
+                               "Press OK to continue. Press Cancel to Stop with Error.";
+      const std::int32_t answer = INI_Msg("INIMsg_Section_EN_Missing", text, "1", "", "");
+      if (answer == MB_InxCancel()) runtime::Raise(kErrUserCancel);
+      break;
+    }
+    case 2:
+      runtime::Raise(kErrIniMissing);
+    case 3:
+      value_INOUT.clear();
+      break;
+    case 4:
+      value_INOUT = "0";
+      break;
+    default:
+      break;
+  }
+}
+
+std::int32_t INI_Msg(const std::string& source, const std::string& message,
+                     const std::string& buttons, const std::string& options,
+                     const std::string& title) {
+  if (INI_State().IniHideMsgs) {
+    const bool was_silent = ERR_ExchangeSilent(true);
+    std::string proc = source;
+    std::string extra = message;
+    ErrorHandler(0, nullptr, proc, extra);
+    ERR_ExchangeSilent(was_silent);
+    return 0;
+  }
+  return MB_Msg(message, buttons, options, title);
+}
+
+void CheckRC(std::int32_t result, const std::string& description, std::int16_t& mode_INOUT) {
+  auto& st = INI_State();
+  if (mode_INOUT == -1) mode_INOUT = st.INI_WriteQuiet ? 1 : 0;
+  if (result != 0) {
+    st.INI_LastWriteFailed = false;
+    st.INI_WriteQuiet = false;
+    return;
+  }
+  st.INI_LastWriteFailed = true;
+  st.INI_WriteQuiet = false;
+  if (mode_INOUT == 0) {
+    const std::string text = "Return code zero indicating error from attempt to " + description +
+                             "\r\r" + "Press OK to continue.";
+    if (INI_Msg("CheckRC", text, "1", "", "") == MB_InxCancel()) runtime::Raise(kErrUserCancel);
+  } else if (mode_INOUT == 2) {
+    runtime::Raise(kErrIniWrite);
+  }
+}
+
+}  // namespace velto

@@ -1,0 +1,332 @@
+// Writing: escape tokens, the one writer INI_PutV with its split entries, the
+// erasers, the flush and the deletion of a logical file.
+#include <algorithm>
+
+#include "common/core/host_hooks.h"
+#include "common/ini/ini.h"
+#include "common/ini/ini_internal.h"
+#include "common/text/txt.h"
+#include "platform/profile.h"
+#include "runtime/text.h"
+#include "runtime/vb_error.h"
+
+namespace velto {
+
+using namespace ini_detail;
+
+namespace {
+
+// The escape marker: two no-break spaces (character 160).
+const std::string kMark = "\xA0\xA0";
+const std::string kTokChr160 = kMark + "CHR160x2.";
+const std::string kTokEq = kMark + "eq.";
+const std::string kTokOpen = kMark + "(SQ.";
+const std::string kTokClose = kMark + "SQ).";
+const std::string kTokCrLf = kMark + "CRLF.";
+const std::string kTokQuote = kMark + "quote.";
+const std::string kTokLessTwo = kMark + "<< less two.";
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// A part key "SplitEntry." i "." key, as opposed to a count key.
+bool IsPartKey(const std::string& key) {
+  if (!HasPrefix(key, kIniSplitPrefix)) return false;
+  std::size_t i = kIniSplitPrefix.size();
+  const std::size_t digits_from = i;
+  while (i < key.size() && key[i] >= '0' && key[i] <= '9') ++i;
+  return i > digits_from && i < key.size() && key[i] == '.';
+}
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const auto& l : lines) out += l;
+  return out;
+}
+
+// Removes the parts an earlier, longer split value left behind. The count
+// goes first, so that a reader never finds a count whose parts are gone.
+void RemoveLeftovers(const std::string& section, const std::string& key, std::string& file,
+                     std::int32_t new_last, std::int32_t earlier_last) {
+  auto& st = INI_State();
+  std::int16_t quiet = -1;
+  if (new_last < 0 && earlier_last >= 0) {
+    st.INI_InternalWrite = true;
+    INI_EraseEntry(section, CountKey(key), file, quiet);
+  }
+  for (std::int32_t j = new_last + 1; j <= earlier_last; ++j) {
+    st.INI_InternalWrite = true;
+    quiet = -1;
+    INI_EraseEntry(section, PartKey(j, key), file, quiet);
+  }
+}
+
+// Escaped length of a part as it will be stored (with the quotes that keep a
+// leading blank).
+std::size_t StoredPartLength(std::string_view part) { return INI_EscapeValue(part).size() + 2; }
+
+// Writes the value in parts of (at most) 60,800 characters. A cut never falls
+// between CR and LF (the pair would turn into two blanks), and a part whose
+// escaped form would not fit a read is made shorter. Returns the last index.
+std::int32_t SplitWrite(const std::string& section, const std::string& key, const std::string& text,
+                        std::string& file) {
+  auto& st = INI_State();
+  std::size_t pos = 0;
+  std::int32_t i = -1;
+  while (pos < text.size()) {
+    ++i;
+    std::size_t len = std::min<std::size_t>(kIniPartLength, text.size() - pos);
+    for (;;) {
+      if (len > 1 && pos + len < text.size() && text[pos + len - 1] == '\r' && text[pos + len] == '\n') {
+        --len;
+      }
+      const std::size_t stored = StoredPartLength(std::string_view(text).substr(pos, len));
+      if (stored <= static_cast<std::size_t>(kIniSplitAbove) || len <= 1) break;
+      len -= std::max<std::size_t>(1, (stored - kIniSplitAbove) / 7 + 1);
+    }
+    std::int16_t mode = -1;
+    st.INI_InternalWrite = true;
+    INI_PutV(section, PartKey(i, key), IniValue(text.substr(pos, len)), file, mode);
+    pos += len;
+  }
+  std::int16_t mode = -1;
+  st.INI_InternalWrite = true;
+  INI_PutV(section, CountKey(key), IniValue(i), file, mode);
+  mode = -1;
+  st.INI_InternalWrite = true;
+  INI_EraseEntry(section, key, file, mode);
+  return i;
+}
+
+}  // namespace
+
+std::string INI_Escape(std::string_view text_in, bool brackets, bool equals, bool crlf, bool quotes,
+                       bool trailing_space) {
+  std::string text(text_in);
+  if (text.find(kMark) != std::string::npos) text = runtime::Replace(text, kMark, kTokChr160);
+  if (equals && text.find('=') != std::string::npos) text = runtime::Replace(text, "=", kTokEq);
+  if (brackets) {
+    if (text.find(']') != std::string::npos) text = runtime::Replace(text, "]", kTokClose);
+    if (text.find('[') != std::string::npos) text = runtime::Replace(text, "[", kTokOpen);
+  }
+  if (crlf && text.find("\r\n") != std::string::npos) text = runtime::Replace(text, "\r\n", kTokCrLf);
+  if (quotes) {
+    if (!text.empty() && text.front() == '"') text.replace(0, 1, kTokQuote);
+    if (!text.empty() && text.back() == '"') text.replace(text.size() - 1, 1, kTokQuote);
+  }
+  if (trailing_space && !text.empty() && text.back() == ' ') text += kTokLessTwo;
+  return text;
+}
+
+std::string INI_EscapeSection(std::string_view section) {
+  return INI_Escape(section, true, false, true, false, false);
+}
+std::string INI_EscapeKey(std::string_view key) { return INI_Escape(key, false, true, true, false, false); }
+std::string INI_EscapeValue(std::string_view value) {
+  return INI_Escape(value, false, false, true, true, true);
+}
+
+void INI_EscapeTokens(std::string& marker_OUT, std::string& chr160_OUT, std::string& eq_OUT,
+                      std::string& open_OUT, std::string& close_OUT, std::string& crlf_OUT,
+                      std::string& quote_OUT, std::string& less_two_OUT) {
+  marker_OUT = kMark;
+  chr160_OUT = kTokChr160;
+  eq_OUT = kTokEq;
+  open_OUT = kTokOpen;
+  close_OUT = kTokClose;
+  crlf_OUT = kTokCrLf;
+  quote_OUT = kTokQuote;
+  less_two_OUT = kTokLessTwo;
+}
+
+void INI_Unescape(std::string& value) {
+  if (value.find(kMark) == std::string::npos) return;
+  value = runtime::Replace(value, kTokCrLf, "\r\n");
+  value = runtime::Replace(value, kTokOpen, "[");
+  value = runtime::Replace(value, kTokClose, "]");
+  value = runtime::Replace(value, kTokEq, "=");
+  if (HasPrefix(value, kTokQuote)) value.replace(0, kTokQuote.size(), "\"");
+  if (EndsWith(value, kTokQuote)) value.replace(value.size() - kTokQuote.size(), kTokQuote.size(), "\"");
+  if (EndsWith(value, kTokLessTwo)) value.resize(value.size() - kTokLessTwo.size());
+  value = runtime::Replace(value, kTokChr160, kMark, 1, -1, runtime::vbTextCompare);
+}
+
+void INI_CheckEntryName(const std::string& section, const std::string& key) {
+  auto& st = INI_State();
+  if (st.INI_InternalWrite) {
+    st.INI_InternalWrite = false;
+    return;
+  }
+  if (HasPrefixNoCase(section, kIniAltPrefix)) runtime::Raise(kErrIniReservedSection);
+  if (HasPrefixNoCase(key, kIniAltPrefix)) runtime::Raise(kErrIniReservedAltKey);
+  if (HasPrefixNoCase(key, kIniSplitPrefix)) runtime::Raise(kErrIniReservedSplitKey);
+}
+
+void INI_PutV(const std::string& section, const std::string& key, const IniValue& value,
+              const std::string& file, std::int16_t mode) {
+  std::string f = file;
+  INI_PutV(section, key, value, f, mode);
+}
+
+void INI_PutV(const std::string& section, const std::string& key, const IniValue& value,
+              std::string& file_INOUT, std::int16_t& mode_INOUT) {
+  auto& st = INI_State();
+  const std::string& text = value.text();
+  // 1. The host may take the value itself.
+  if (!INI_HookVirtual(2, section, key, file_INOUT, text).empty()) return;
+
+  // The whole write (parts, count, clean-up, alternative-file moves) runs
+  // under the file's lock, so other processes see it as one change.
+  platform::ProfileLock lock(BasePath(section, key, file_INOUT));
+
+  // 2. Last part index of an earlier split value (-1: none).
+  st.INI_CurMode = 1;
+  const std::int16_t earlier = INI_GetInt(section, CountKey(key), file_INOUT, -1);
+  const std::int32_t earlier_last = earlier == kIniMissingNumber ? -1 : earlier;
+  std::int32_t new_last = -1;
+
+  // 3. Reserved names.
+  INI_CheckEntryName(section, key);
+
+  // 4., 5. The target file; a redirected file places the entry first.
+  const bool host_file = file_INOUT == INI_HostFile;
+  std::string file_text = host_file ? INI_SectFile(section, key) : file_INOUT;
+  const std::string remembered = file_text;
+  auto store_back = [&] {
+    if (file_text == remembered) return;
+    if (host_file) {
+      INI_SetSectFile(section, key, file_text);
+    } else {
+      file_INOUT = file_text;
+    }
+  };
+  std::string target;
+  std::string head;
+  if (HasPrefix(file_text, ">>")) {
+    target = INI_AltWriteFile(section, key, file_text, head);
+    if (target.empty()) target = INI_RewriteAltFile(section, key, "", file_text, head, -1);
+    store_back();
+  } else {
+    target = file_text;
+  }
+
+  // 7. The shared line-break texts must have been set up at start.
+  if (gCR().empty() || gLF().empty()) runtime::Raise(kErrIniNoLineBreaks);
+
+  // 8., 9. Escape; too long for one entry: parts.
+  std::string escaped = INI_EscapeValue(text);
+  if (escaped.size() > static_cast<std::size_t>(kIniSplitAbove)) {
+    std::string& part_file = host_file ? file_INOUT : file_INOUT;
+    new_last = SplitWrite(section, key, text, part_file);
+    RemoveLeftovers(section, key, file_INOUT, new_last, earlier_last);
+    return;
+  }
+
+  // 10. Characters 0 to 13 cannot stand in an INI line: blanks.
+  bool replaced = false;
+  for (char& c : escaped) {
+    if (static_cast<unsigned char>(c) <= 13) {
+      c = ' ';
+      replaced = true;
+    }
+  }
+  if (replaced && !st.INI_NoCtlCharWarning) {
+    INI_Msg("INI_PutV",
+            "Warning. Value to be written to ini file contains special character(s) that cannot be "
+            "written to an ini file using Windows functions (with hex code 00 to 0D). These "
+            "characters will be replaced with spaces.",
+            "0", "", "");
+  }
+  // A part of a split value must keep its leading blanks, or the joined value
+  // would lose characters in its middle: quotes keep them through the read.
+  if (!escaped.empty() && escaped.front() == ' ' && IsPartKey(key)) escaped = "\"" + escaped + "\"";
+
+  // 11. Write.
+  const std::int32_t rc = WriteRaw(INI_EscapeSection(section), INI_EscapeKey(key), escaped, target);
+
+  // 12. A failed write moves the entry into an alternative file.
+  if (rc == 0 && !st.INI_InRewrite) {
+    INI_RewriteAltFile(section, key, text, file_text, head, 0);
+    store_back();
+    return;
+  }
+
+  // 13. Report.
+  CheckRC(rc,
+          Lines({"write to ini file: ", target, "\r", ". Section: ", section, "\r", ". Entry: ", key,
+                 "\r", ". Value: ", text, "\r", "\r", "Error ignored but data not written to ini file."}),
+          mode_INOUT);
+
+  // 14. Leftover parts of an earlier split value.
+  RemoveLeftovers(section, key, file_INOUT, new_last, earlier_last);
+}
+
+bool INI_EraseEntry(const std::string& section, const std::string& key, const std::string& file) {
+  std::int16_t mode = -1;
+  return INI_EraseEntry(section, key, file, mode);
+}
+
+bool INI_EraseEntry(const std::string& section, const std::string& key, const std::string& file,
+                    std::int16_t& mode_INOUT) {
+  INI_CheckEntryName(section, key);
+  std::string file_text, head;
+  bool redirected = false;
+  const std::string path = INI_ResolveFile(section, key, file, file_text, redirected, head);
+  std::string target = path;
+  if (redirected) {
+    std::string head2;
+    target = INI_AltWriteFile(section, key, file_text, head2);
+    if (target.empty()) target = path;
+  }
+  // Names are escaped exactly as the writer stored them.
+  const std::string esc_section = INI_EscapeSection(section);
+  const std::string esc_key = INI_EscapeKey(key);
+  std::int32_t rc = WriteRaw(esc_section, esc_key, std::nullopt, target);
+  if (target != path) {
+    rc = WriteRaw(std::string(kIniAltPrefix) + esc_section, esc_key, std::nullopt, path);
+  }
+  CheckRC(rc,
+          Lines({"erase entry from ini file: ", file, "\r", ". Section: ", section, "\r",
+                 ". Entry: ", key, "\r", "\r", "Error ignored but data not written to ini file."}),
+          mode_INOUT);
+  return INI_State().INI_LastWriteFailed;
+}
+
+void INI_EraseSection(const std::string& section, const std::string& file, std::int16_t& mode_INOUT) {
+  INI_CheckEntryName(section, "");
+  std::string file_text, head;
+  bool redirected = false;
+  const std::string path = INI_ResolveFile(section, "", file, file_text, redirected, head);
+  const std::string esc_section = INI_EscapeSection(section);
+  std::int32_t rc = WriteRaw(esc_section, std::nullopt, std::nullopt, path);
+  if (redirected) {
+    std::vector<std::string> alts;
+    AltFilesOf(head, alts, path);
+    for (const auto& alt : alts) WriteRaw(esc_section, std::nullopt, std::nullopt, alt);
+    rc = WriteRaw(std::string(kIniAltPrefix) + esc_section, std::nullopt, std::nullopt, path);
+  }
+  CheckRC(rc, Lines({"erase section from ini file: ", file, "\r", ". Section: ", section}), mode_INOUT);
+}
+
+void INI_Flush(const std::string& file, std::int16_t& mode_INOUT) {
+  const std::int32_t rc = WriteRaw(std::string_view(), std::nullopt, std::nullopt, file);
+  CheckRC(rc, Lines({"flush ini file: ", file, "\r\r", "Error ignored but data not written to ini file."}),
+          mode_INOUT);
+}
+
+bool INI_DeleteFile(const std::string& file, std::int16_t err_mode) {
+  bool ok = true;
+  std::string head, base;
+  SplitRedirect(file, head, base);
+  std::vector<std::string> paths;
+  // A redirected name deletes its alternative files and then its base; one
+  // whose list is not registered deletes nothing.
+  if (head.empty() || AltFilesOf(head, paths, base)) paths.push_back(base);
+  for (const auto& p : paths) {
+    if (!DeleteOneFile(p)) ok = false;
+  }
+  return ok;
+}
+
+}  // namespace velto
