@@ -1,0 +1,280 @@
+#include "web/html_links.h"
+
+#include <memory>
+#include <vector>
+
+#include "common/files/fn.h"
+#include "common/text/chunk.h"
+#include "common/text/txt.h"
+#include "common/text/url.h"
+#include "runtime/text.h"
+#include "web/html_attrs.h"
+#include "web/html_entities.h"
+#include "web/html_split.h"
+
+namespace velto {
+
+namespace {
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// Leading and trailing blanks and controls go, tabs and line breaks inside
+// are removed, other controls are percent-encoded.
+std::string CleanUrl(std::string_view url) {
+  while (!url.empty() && (url.front() == ' ' || IsControl(static_cast<unsigned char>(url.front())))) {
+    url.remove_prefix(1);
+  }
+  while (!url.empty() && (url.back() == ' ' || IsControl(static_cast<unsigned char>(url.back())))) {
+    url.remove_suffix(1);
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(url.size());
+  for (char ch : url) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\t' || c == '\r' || c == '\n') continue;
+    if (IsControl(c)) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+// RFC 3986 section 5.2.4 on a path that starts with "/".
+std::string RemoveDotSegments(std::string_view in) {
+  std::string out;
+  while (!in.empty()) {
+    if (in.starts_with("../")) {
+      in.remove_prefix(3);
+    } else if (in.starts_with("./")) {
+      in.remove_prefix(2);
+    } else if (in.starts_with("/./")) {
+      in.remove_prefix(2);
+    } else if (in == "/.") {
+      in = "/";
+    } else if (in.starts_with("/../") || in == "/..") {
+      in = in.size() == 3 ? std::string_view("/") : in.substr(3);
+      const std::size_t last = out.rfind('/');
+      out.erase(last == std::string::npos ? 0 : last);
+    } else if (in == "." || in == "..") {
+      in = {};
+    } else {
+      const std::size_t next = in.find('/', 1);
+      const std::size_t take = next == std::string_view::npos ? in.size() : next;
+      out.append(in.substr(0, take));
+      in.remove_prefix(take);
+    }
+  }
+  return out;
+}
+
+// A path without its leading "/", dot segments removed.
+std::string CleanPath(std::string_view path) {
+  const std::string with_slash = "/" + std::string(path);
+  std::string out = RemoveDotSegments(with_slash);
+  if (!out.empty() && out[0] == '/') out.erase(0, 1);
+  return out;
+}
+
+std::string ReplaceBreaksByBlanks(std::string text) {
+  for (char& c : text) {
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
+
+std::string GetOr(const VbArray<std::string>& a, std::int32_t i) {
+  if (!a.IsDimensioned() || i < a.LBound() || i > a.UBound()) return {};
+  return a(i);
+}
+
+// The attributes of one tag, read once.
+struct TagAttrs {
+  L_ListS names, values, firsts;
+  explicit TagAttrs(std::string_view tag) {
+    bool self_closing = false;
+    HTML_SplitTagAttrs(tag, names, values, kAttrSep, kAttrEmpty, true, self_closing, &firsts);
+  }
+};
+
+class LinkLister {
+ public:
+  LinkLister(const VbArray<std::string>& tag_texts, const VbArray<std::string>& texts,
+             std::vector<std::string>& sources)
+      : tag_texts_(tag_texts), texts_(texts), sources_(sources) {}
+
+  // Taking text from element k: each source in order, attributes only with
+  // the own-tag flag; decoded pieces joined by a blank and a CR.
+  void TakeText(std::int32_t k, bool own_tag, std::string& link_text) const {
+    std::unique_ptr<TagAttrs> attrs;
+    for (const std::string& source : sources_) {
+      std::string piece;
+      if (source == kLinkTextAfter) {
+        piece = GetOr(texts_, k);
+      } else if (own_tag) {
+        if (!attrs) attrs = std::make_unique<TagAttrs>(GetOr(tag_texts_, k));
+        const std::int32_t at = L_FindS(attrs->names, source, 0, kCaseIgnore);
+        piece = at >= 0 ? L_GetS(attrs->values, at, "") : std::string();
+      } else {
+        continue;
+      }
+      piece = HTML_DecodeEntities(piece, false);
+      if (piece.empty()) continue;
+      if (!link_text.empty()) link_text += " \r";
+      link_text += piece;
+    }
+  }
+
+ private:
+  const VbArray<std::string>& tag_texts_;
+  const VbArray<std::string>& texts_;
+  std::vector<std::string>& sources_;
+};
+
+}  // namespace
+
+std::string HTML_AbsURL(std::string_view link_in, std::string_view base) {
+  const std::string link = CleanUrl(link_in);
+  // 1. A link with a scheme is absolute.
+  std::string combined;
+  const H_URLParts l = H_SplitURL(link, combined);
+  if (!l.Scheme.empty()) return link;
+  // 2. The base's scheme and the link's parts.
+  const H_URLParts b = H_SplitURL(base, combined);
+  H_URLParts r = l;
+  r.Scheme = b.Scheme;
+  // 3. Relative to the base.
+  if (l.Host.empty() || l.Host == "." || l.Host == "..") {
+    r.Host = b.Host;
+    if (!link.empty() && link[0] == '/') {
+      r.Path = CleanPath(std::string_view(l.Path).substr(l.Path.empty() ? 0 : 1));
+    } else if (!l.Path.empty()) {
+      r.Path = CleanPath(FN_Dir(b.Path, "/") + l.Path);
+    } else {
+      r.Path = b.Path;
+      if (l.Params.empty()) {
+        r.Params = b.Params;
+        if (l.Query.empty()) r.Query = b.Query;
+      }
+    }
+  } else {
+    // A network-path reference keeps its host; its path loses dot segments.
+    r.Path = CleanPath(l.Path);
+  }
+  // 4. Joined, with no control character from the base either.
+  return CleanUrl(H_JoinURL(r));
+}
+
+void HTML_LinkListFromChunks(std::string_view base, const VbArray<std::string>& tag_names,
+                             const VbArray<std::string>& tag_texts,
+                             const VbArray<std::string>& texts, L_ListS& urls_OUT,
+                             L_ListS& link_texts_OUT, L_ListS& link_tags_OUT,
+                             L_ListS& sources_OUT, std::string_view tag_name,
+                             std::string_view url_attr, bool scope,
+                             std::string_view text_sources, bool inner_attrs) {
+  // 1. The text sources from index 1; each output list one empty entry.
+  VbArray<std::string> split;
+  CHUNK_Split(text_sources, split, 1);
+  std::vector<std::string> sources;
+  if (split.IsDimensioned()) {
+    for (std::int32_t k = 1; k <= split.UBound(); ++k) sources.push_back(split(k));
+  }
+  for (L_ListS* list : {&urls_OUT, &link_texts_OUT, &link_tags_OUT, &sources_OUT}) {
+    list->ReDim(0, 0);
+  }
+  if (!tag_names.IsDimensioned()) return;
+  LinkLister lister(tag_texts, texts, sources);
+  const std::int32_t last = tag_names.UBound();
+  const std::string closing = "/" + std::string(tag_name);
+  // 2. Every tag of the name.
+  for (std::int32_t i = tag_names.LBound(); i <= last; ++i) {
+    if (tag_names(i) != tag_name) continue;
+    // 2.1 Its attributes.
+    const std::string tag_text = GetOr(tag_texts, i);
+    const TagAttrs attrs(tag_text);
+    // 2.2 - 2.3 The scope walk: the link's text and source.
+    std::string link_text, source;
+    std::int32_t stop = i;
+    for (std::int32_t j = i; j <= last; ++j) {
+      stop = j + 1;
+      if (j > i && (tag_names(j) == tag_name || tag_names(j) == closing)) {
+        stop = j;
+        break;
+      }
+      lister.TakeText(j, j == i || inner_attrs, link_text);
+      source += GetOr(tag_texts, j) + GetOr(texts, j);
+      if (!scope) break;
+    }
+    // 2.4 Tabs and line breaks read as blanks.
+    link_text = ReplaceBreaksByBlanks(std::move(link_text));
+    // 2.5 No text: the first text that follows the link.
+    if (runtime::Trim(link_text).empty()) {
+      bool has_after = false;
+      for (const std::string& s : sources) {
+        if (runtime::LCase(s) == runtime::LCase(kLinkTextAfter)) has_after = true;
+      }
+      std::int32_t from = stop;
+      if (!has_after) {
+        sources.emplace_back(kLinkTextAfter);
+        from = i;
+      }
+      for (std::int32_t k = from; k <= last && runtime::Trim(link_text).empty(); ++k) {
+        lister.TakeText(k, inner_attrs, link_text);
+      }
+      link_text = TXT_JoinLines(link_text, 0, "", kFalse, kFalse);
+      link_text = runtime::Trim(ReplaceBreaksByBlanks(std::move(link_text)));
+      link_text = std::string(kLinkFollowingMark) + link_text;
+    }
+    // 2.6 The URL: the first value of the attribute, made absolute, then
+    // decoded.
+    for (std::int32_t a = 1; a <= attrs.names.Ubound(); ++a) {
+      if (attrs.names(a) != url_attr) continue;
+      std::string value = L_GetS(attrs.firsts, a, "");
+      if (value == kAttrEmpty) value.clear();
+      const std::string url = CleanUrl(HTML_DecodeEntities(HTML_AbsURL(value, base), false));
+      L_PutS(urls_OUT, -1, url);
+      L_PutS(link_texts_OUT, -1, link_text);
+      L_PutS(link_tags_OUT, -1, tag_text);
+      L_PutS(sources_OUT, -1, source);
+    }
+  }
+}
+
+void HTML_GetLinkList(const VbArray<std::string>& chunks, std::int16_t n, std::string_view base,
+                      L_ListS& urls_OUT, L_ListS& link_texts_OUT, L_ListS& link_tags_OUT,
+                      L_ListS& sources_OUT, std::string_view reserved1,
+                      std::string_view reserved2, std::int32_t arr_limit, bool& cut_OUT,
+                      std::string_view tag_name, std::string_view url_attr, bool scope,
+                      std::string_view text_sources, bool inner_attrs) {
+  // 1. Callers pass the reserved texts empty.
+  if (!reserved1.empty() || !reserved2.empty()) return;
+  // 2. Split with the arrays only.
+  HtmlSplitOpts opts;
+  opts.StripSlash = kTrue;
+  opts.TextArrOn = kTrue;
+  opts.TagArrOn = kTrue;
+  opts.ArrCap = arr_limit;
+  HtmlSplitFlags flags;
+  HTML_ListStreamsOff(flags);
+  flags.CodeFull = kTrue;
+  HtmlStreams streams;
+  HtmlTokState state;
+  const HtmlDelimTable delims = {{"0"}};
+  std::vector<std::int32_t> marks;
+  VbArray<std::string> texts, names, tags;
+  // 3. A failed split leaves everything as it was.
+  if (!HTML_SplitStreams(chunks, n, true, opts, flags, streams, state, delims, marks, texts, names,
+                         tags, true)) {
+    return;
+  }
+  // 4. The cut flag, then the links.
+  cut_OUT = !(flags.TagArrLive && flags.TextArrLive);
+  HTML_LinkListFromChunks(base, names, tags, texts, urls_OUT, link_texts_OUT, link_tags_OUT,
+                          sources_OUT, tag_name, url_attr, scope, text_sources, inner_attrs);
+}
+
+}  // namespace velto
