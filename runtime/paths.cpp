@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -261,6 +262,17 @@ std::string ToWindows(std::string_view native_path) {
   }
   for (auto& c : out) if (c == '/') c = '\\';
   if (out.size() == 2) out += '\\';
+  return out;
+}
+
+std::string ResolvedNative(std::string_view windows_path) {
+  const std::string native = ToNative(windows_path);
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(native, ec);
+  if (ec) return native;
+  std::string out = resolved.string();
+  // A folder keeps its trailing separator, so prefix tests stay exact.
+  if (native.ends_with('/') && !out.ends_with('/')) out += '/';
   return out;
 }
 

@@ -47,6 +47,12 @@ std::string ToWindows(std::string_view native_path);
 // "\" is kept. This is the long-name form of the path.
 std::string LongPathName(std::string_view windows_path);
 
+// The native location `windows_path` really names: ToNative, then every
+// symbolic link of the part that exists resolved and "." and ".." applied
+// (the missing rest is appended as written). Containment tests compare these
+// forms, so neither a dot segment nor a link leads a path out of its folder.
+std::string ResolvedNative(std::string_view windows_path);
+
 // The name of the entry of the native folder `native_dir` that equals `name`
 // ignoring case (the exact spelling when that exists), or "" when none does.
 std::string OnDiskName(const std::string& native_dir, const std::string& name);

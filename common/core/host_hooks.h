@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "common/core/showflags.h"
+
 namespace velto {
 
 namespace platform {
@@ -86,6 +88,28 @@ struct HostHookSet {
                      std::int16_t increment, std::int16_t further)>
       PIS_Update;
   std::function<void(std::int32_t report_no, std::int16_t hide)> PIS_Done;
+
+  // ---- page localisation ------------------------------------------------
+  // The page check: checks a page or component against the local cache,
+  // queues what must be fetched or localised and answers the component's
+  // local file and normalised address: (pages seen in-out, URL, kind list,
+  // flags, page index in-out, mark list in-out, fragment out, is-file out,
+  // usable out, request time, parent page index, cache folder token, given
+  // file, refresh flag, normalised URL out, local file out). Left empty, the
+  // engine names the local file itself and checks nothing.
+  std::function<void(std::string& seen, const std::string& url, const std::string& kinds,
+                     ShowFlags& flags, std::int32_t& page_index, std::string& mark_list,
+                     std::string& fragment_OUT, VbBool& is_file_OUT, VbBool& usable_OUT,
+                     double request_time, std::int32_t parent_index,
+                     const std::string& cache_folder, const std::string& given_file,
+                     VbBool refresh, std::string& norm_url_OUT, std::string& local_file_OUT)>
+      PG_CheckPage;
+  // Records a problem against a page: (page index, kind, text).
+  std::function<void(std::int32_t page_index, std::int32_t kind, const std::string& text)>
+      PG_AddExtraInfo;
+  // The poll tick of long walks; false asks the caller to pump window
+  // messages itself.
+  std::function<bool()> CHKKY_Tick;
 };
 
 // The silent replacements: INI hooks handle nothing and assign no files,
@@ -123,6 +147,16 @@ void PIS_Start(const std::string& operation, const std::string& unit, double max
 void PIS_Update(double& current, const std::string& msg, std::int32_t report_no,
                 std::int16_t increment, std::int16_t further);
 void PIS_Done(std::int32_t report_no, std::int16_t hide);
+// True when the host has a page check (the call was made).
+bool PG_CheckPage(std::string& seen, const std::string& url, const std::string& kinds,
+                  ShowFlags& flags, std::int32_t& page_index, std::string& mark_list,
+                  std::string& fragment_OUT, VbBool& is_file_OUT, VbBool& usable_OUT,
+                  double request_time, std::int32_t parent_index, const std::string& cache_folder,
+                  const std::string& given_file, VbBool refresh, std::string& norm_url_OUT,
+                  std::string& local_file_OUT);
+void PG_AddExtraInfo(std::int32_t page_index, std::int32_t kind, const std::string& text);
+// The silent replacement answers true (nothing to pump).
+bool CHKKY_Tick();
 
 // Installs a hook set for the life of a scope (tests) and restores the
 // previous one afterwards.

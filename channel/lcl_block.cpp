@@ -1,0 +1,246 @@
+#include "channel/lcl_block.h"
+
+#include "channel/lcl_names.h"
+#include "channel/lcl_state.h"
+#include "common/files/fn.h"
+#include "common/files/fo.h"
+#include "common/text/chunk.h"
+#include "runtime/text.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::string_view kCRLF = "\r\n";
+
+std::string Bool(bool b) { return b ? "True" : "False"; }
+std::string Bool(VbBool b) { return b ? "True" : "False"; }
+
+void Line(std::string& out, std::string_view key, std::string_view value) {
+  out += LCL_BlockKey(key);
+  out += '=';
+  out += LCL_BlockValue(value);
+  out += kCRLF;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char a = text[i], b = prefix[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+void PercentEncode(std::string& out, unsigned char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += '%';
+  out += kHex[c >> 4];
+  out += kHex[c & 15];
+}
+
+}  // namespace
+
+std::int32_t LclComponentLists::AddKind(const std::string& kind) {
+  auto [it, added] = kind_no_.try_emplace(kind, static_cast<std::int32_t>(Kinds.size()));
+  if (added) Kinds.push_back(kind);
+  return it->second;
+}
+
+std::int32_t LclComponentLists::AddEntry(const std::string& entry) {
+  auto [it, added] = entry_no_.try_emplace(entry, static_cast<std::int32_t>(Entries.size()));
+  if (added) {
+    Entries.push_back(entry);
+    KindIndex.push_back(0);
+  }
+  return it->second;
+}
+
+bool LclOutput::Commit(std::string& reason_OUT) {
+  return FO_WriteString(path_, text_, reason_OUT, "D") != kFalse;
+}
+
+void LCL_PutText(LclOutput& out, std::string_view text) { out.Text() += text; }
+
+std::string LCL_BlockValue(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (unsigned char c : value) {
+    if (c < 0x20 || c == 0x7F) {
+      PercentEncode(out, c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string LCL_BlockKey(std::string_view key) {
+  std::string out;
+  out.reserve(key.size());
+  for (unsigned char c : key) {
+    if (c < 0x20 || c == 0x7F || c == '=') {
+      PercentEncode(out, c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+void LCL_WriteInfoBlock(LclOutput& out, std::string_view head, const LclComponentLists& lists,
+                        const std::string& url, const ShowFlags& flags, bool truncated,
+                        const std::string& cache_folder) {
+  std::string& t = out.Text();
+  t += head;
+  Line(t, kLclKeyCacheDir, LCL_CacheBase(cache_folder));
+  Line(t, kLclKeyLocalised, "True");
+  Line(t, kLclKeyHref, url);
+  Line(t, "EM", Bool(flags.EM));
+  Line(t, "EP", Bool(flags.EP));
+  Line(t, "EN", Bool(flags.EN));
+  Line(t, "EFK", Bool(flags.EFK));
+  Line(t, kLclKeyTruncated, Bool(truncated) + "|" + std::to_string(LCL_MaxLenHTML()));
+  VbArray<std::string> kinds;
+  kinds.Assign(0, lists.Kinds);
+  Line(t, kLclKeyTaglist,
+       lists.HasKinds() ? CHUNK_JoinX(kinds, "|", CHUNK_NoExclude, 1, false, CHUNK_EscMark) : "");
+  // Per kind its entries in the order they were recorded, then the count.
+  for (std::size_t k = 1; k < lists.Kinds.size(); ++k) {
+    std::int32_t counter = 0;
+    for (std::size_t e = 0; e < lists.Entries.size(); ++e) {
+      if (lists.KindIndex[e] != static_cast<std::int32_t>(k)) continue;
+      ++counter;
+      Line(t, lists.Kinds[k] + std::to_string(counter), lists.Entries[e]);
+    }
+    Line(t, lists.Kinds[k] + std::string(kLclKeyMaxReqNo), std::to_string(counter));
+  }
+}
+
+std::string LCL_ContainerBlock(const std::string& url, const std::string& shown_file) {
+  std::string t;
+  t += kLclBlockStart;
+  t += kCRLF;
+  Line(t, kLclKeyLocalised, "True");
+  Line(t, kLclKeyContainer, "True");
+  Line(t, kLclKeyHref, url);
+  Line(t, kLclKeyTruncated, "False|1000000");
+  Line(t, kLclKeyTaglist, "IMG.SRC");
+  Line(t, "IMG.SRC1", shown_file + "|" + url);
+  // Written without blanks around "=", so that it reads back under its key.
+  Line(t, "IMG.SRCMaxReqNo", "1");
+  Line(t, "L~MaxReqNo", "1");
+  Line(t, "L~1", kLclProductSite);
+  t += kLclBlockEnd;
+  t += kCRLF;
+  return t;
+}
+
+std::string LCL_ImageStub(const std::string& new_path) {
+  std::string t;
+  t += kLclBlockStart;
+  t += kCRLF;
+  Line(t, kLclKeyNewImage, new_path);
+  t += kLclBlockEnd;
+  t += kCRLF;
+  return t;
+}
+
+void LCL_ParseInfoBlock(std::string_view text, std::vector<std::string>& keys_OUT,
+                        std::vector<std::string>& values_OUT, std::int32_t line_limit) {
+  keys_OUT.assign(1, std::string());
+  values_OUT.assign(1, std::string());
+  std::unordered_map<std::string, std::size_t> place;
+  std::int32_t line_no = 0;
+  bool in_block = false;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    if (line_limit > 0 && line_no >= line_limit) break;
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++line_no;
+    if (!in_block) {
+      if (StartsWithNoCase(line, kLclBlockStart)) {
+        in_block = true;
+      } else if (line_no >= kLclBlockFirstLines) {
+        // Past the block's place: whatever follows is page text.
+        break;
+      }
+    } else {
+      if (StartsWithNoCase(line, kLclBlockEnd)) break;
+      const std::size_t eq = line.find('=');
+      if (eq != std::string_view::npos) {
+        std::string key(line.substr(0, eq));
+        auto [it, added] = place.try_emplace(key, keys_OUT.size());
+        if (added) {
+          keys_OUT.push_back(key);
+          values_OUT.emplace_back(line.substr(eq + 1));
+        } else {
+          values_OUT[it->second] = std::string(line.substr(eq + 1));
+        }
+      }
+    }
+    if (end == text.size()) break;
+    pos = end + 1;
+  }
+}
+
+bool LCL_ReadInfoBlock(const std::string& path, std::vector<std::string>& keys_INOUT,
+                       std::vector<std::string>& values_INOUT, std::int32_t line_limit,
+                       bool reuse) {
+  if (reuse && !keys_INOUT.empty()) return true;
+  FO_State().FO_MissingMode = "C";
+  std::string text, reason, details = "-1";
+  VbBool cut = kFalse, past_end = kFalse;
+  std::int32_t to_read = 0;
+  const bool ok = FO_ReadText(path, 1, 0, kFalse, text, cut, to_read, reason, past_end, details) !=
+                  kFalse;
+  FO_State().FO_MissingMode = "E";
+  LCL_ParseInfoBlock(ok ? std::string_view(text) : std::string_view(), keys_INOUT, values_INOUT,
+                     line_limit);
+  return ok;
+}
+
+std::string LCL_InfoGet(const std::vector<std::string>& keys, const std::vector<std::string>& values,
+                        std::string_view key) {
+  for (std::size_t i = 1; i < keys.size() && i < values.size(); ++i) {
+    if (keys[i] == key) return values[i];
+  }
+  return {};
+}
+
+std::string LCL_EntryLocalFile(const std::string& entry, const std::string& cache_folder) {
+  const std::size_t bar = entry.find('|');
+  const std::string address = bar == std::string::npos ? entry : entry.substr(bar + 1);
+  std::string scheme, norm, fragment;
+  VbBool is_file = kFalse;
+  return LCL_LocalFileForURL(address, scheme, is_file, norm, fragment, cache_folder, kTrue, kFalse);
+}
+
+std::string LCL_StubNewImage(const std::string& stub_path) {
+  std::vector<std::string> keys, values;
+  if (!LCL_ReadInfoBlock(stub_path, keys, values, kLclBlockFirstLines + 2, false)) return {};
+  const std::string target = LCL_InfoGet(keys, values, kLclKeyNewImage);
+  if (target.empty() || !runtime::TextEquals(FN_Dir(target, "\\"), FN_Dir(stub_path, "\\"))) return {};
+  if (!LCL_IsInsideFolder(target, FN_Dir(stub_path, "\\"))) return {};
+  return target;
+}
+
+bool LCL_IsWantedComponent(std::string_view kind, const ShowFlags& flags) {
+  if (kind == "HTML" || kind == "FRAME.SRC" || kind == "IFRAME.SRC" || kind == "LINK.HREF") return true;
+  if (kind == "INPUT.SRC" || kind == "INPUT.USEMAP" || kind == "IMG.USEMAP" || kind == "IMG.LONGDESC") {
+    return flags.FetchOther != kFalse;
+  }
+  if (kind == "SCRIPT.SRC") return flags.FetchScripts != kFalse;
+  if (kind == "IMG.SRC" || kind == "TABLE.BACKGROUND" || kind == "TD.BACKGROUND" ||
+      kind == "BODY.BACKGROUND") {
+    return flags.FetchImages != kFalse;
+  }
+  return true;
+}
+
+}  // namespace velto

@@ -1,0 +1,130 @@
+// The page information block: lines "key=value" between an opening line
+// "<!--ORL" and a closing line "ORL-->", inside a comment of every file the
+// localisation engine writes. It says how the file was made (options, the
+// address it came from, truncation) and lists the components the file
+// references with their local files. Readers take it line by line without
+// parsing the HTML.
+//
+// Where the block stands: an image stub is the block alone (opening line 1);
+// a container page and a localised page put one line before it (the page's
+// own HTML tag, kept on one line); a style sheet puts two ("" and "/* ").
+// A block counts only there: a page whose own text holds "<!--ORL" further
+// down cannot set values. Nothing written into a block holds a control
+// character (they are percent-encoded), and no key holds "=", so a hostile
+// URL or attribute can never add a line or a key.
+//
+// Also here: the table of component kinds that are checked and fetched
+// (LCL_IsWantedComponent), and the output buffer the engine writes files
+// through (a file is replaced whole and at once, so a failed write leaves the
+// old file as it was).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/core/showflags.h"
+#include "common/core/vbtypes.h"
+
+namespace velto {
+
+inline constexpr std::string_view kLclBlockStart = "<!--ORL";
+inline constexpr std::string_view kLclBlockEnd = "ORL-->";
+// The block opens on one of the first lines of its file, never later.
+inline constexpr std::int32_t kLclBlockFirstLines = 3;
+// Block keys.
+inline constexpr std::string_view kLclKeyCacheDir = "CacheDir";
+inline constexpr std::string_view kLclKeyLocalised = "Is.Localised";
+inline constexpr std::string_view kLclKeyContainer = "Is.Container";
+inline constexpr std::string_view kLclKeyHref = "SelFromFramDoc.location.href";
+inline constexpr std::string_view kLclKeyTruncated = "HTruncated";
+inline constexpr std::string_view kLclKeyTaglist = "ComponentTaglist";
+inline constexpr std::string_view kLclKeyMaxReqNo = "MaxReqNo";
+inline constexpr std::string_view kLclKeyLinkPrefix = "L~";
+inline constexpr std::string_view kLclKeyCclass = "Cclass";
+inline constexpr std::string_view kLclCclassValue = "class=velto_cache ";
+inline constexpr std::string_view kLclKeyNewImage = "NewImgPAFN";
+inline constexpr std::string_view kLclKeyCopiedFrom = "CopiedFromCacheDir";
+// The product's web site, linked from container pages and image views.
+inline constexpr std::string_view kLclProductSite = "https://velto.example/";
+
+// The components of one file: kinds (unique, numbered from 1; element 0 is
+// empty), entries "local file|address" (unique, numbered from 0) and, per
+// entry, the number of the kind it was last recorded under.
+struct LclComponentLists {
+  std::vector<std::string> Kinds{std::string()};
+  std::vector<std::string> Entries;
+  std::vector<std::int32_t> KindIndex;
+  // Adds the kind once; its number.
+  std::int32_t AddKind(const std::string& kind);
+  // Adds the entry once; its number.
+  std::int32_t AddEntry(const std::string& entry);
+  bool HasKinds() const { return Kinds.size() > 1; }
+
+ private:
+  std::unordered_map<std::string, std::int32_t> kind_no_;
+  std::unordered_map<std::string, std::int32_t> entry_no_;
+};
+
+// A file being written: text gathers in memory and replaces the file whole
+// when committed (existing-file reaction "D"). Commit answers false, with a
+// reason, when the file cannot be written; the old file then stays.
+class LclOutput {
+ public:
+  explicit LclOutput(std::string path) : path_(std::move(path)) {}
+  void Reserve(std::size_t n) { text_.reserve(n); }
+  std::string& Text() { return text_; }
+  const std::string& Path() const { return path_; }
+  bool Commit(std::string& reason_OUT);
+
+ private:
+  std::string path_;
+  std::string text_;
+};
+
+// Writes a text at the end of what the output holds.
+void LCL_PutText(LclOutput& out, std::string_view text);
+
+// A value or key made safe for one block line: control characters are
+// percent-encoded (and "=" too in a key).
+std::string LCL_BlockValue(std::string_view value);
+std::string LCL_BlockKey(std::string_view key);
+
+// Puts `head` and then the information lines (CacheDir to the last
+// "MaxReqNo" line) into the output.
+void LCL_WriteInfoBlock(LclOutput& out, std::string_view head, const LclComponentLists& lists,
+                        const std::string& url, const ShowFlags& flags, bool truncated,
+                        const std::string& cache_folder);
+// The block of a container page, from its opening to its closing line.
+std::string LCL_ContainerBlock(const std::string& url, const std::string& shown_file);
+// The whole text of an image stub that points at the renamed image.
+std::string LCL_ImageStub(const std::string& new_path);
+
+// Reads the block of `path` into parallel lists (both start with one empty
+// item; entries from 1; a repeated key keeps its first place and its last
+// value). With `line_limit` above 0 only that many lines of the file are
+// looked at. With `reuse` and lists already filled, nothing is read. False
+// when the file cannot be read; a file without a block gives lists with only
+// the empty item.
+bool LCL_ReadInfoBlock(const std::string& path, std::vector<std::string>& keys_INOUT,
+                       std::vector<std::string>& values_INOUT, std::int32_t line_limit,
+                       bool reuse);
+// The block of a text already in memory, by the same rules.
+void LCL_ParseInfoBlock(std::string_view text, std::vector<std::string>& keys_OUT,
+                        std::vector<std::string>& values_OUT, std::int32_t line_limit);
+// The value of a key in the two lists; "" when absent.
+std::string LCL_InfoGet(const std::vector<std::string>& keys, const std::vector<std::string>& values,
+                        std::string_view key);
+// The local file of a component entry "local file|address" as the address
+// gives it today: the path written in the block is not trusted.
+std::string LCL_EntryLocalFile(const std::string& entry, const std::string& cache_folder);
+// The renamed image an image stub points at, when the stub is one and the
+// image lies in the stub's own folder; "" otherwise.
+std::string LCL_StubNewImage(const std::string& stub_path);
+
+// Whether components of the kind are checked and fetched through the host.
+bool LCL_IsWantedComponent(std::string_view kind, const ShowFlags& flags);
+
+}  // namespace velto

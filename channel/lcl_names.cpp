@@ -1,0 +1,385 @@
+#include "channel/lcl_names.h"
+
+#include <cstdio>
+
+#include "channel/lcl_state.h"
+#include "common/core/host_hooks.h"
+#include "common/files/fm.h"
+#include "common/files/fn.h"
+#include "common/files/pafn.h"
+#include "common/ini/ini.h"
+#include "common/system/sysinfo.h"
+#include "common/text/chunk.h"
+#include "common/text/url.h"
+#include "runtime/clock.h"
+#include "runtime/format.h"
+#include "runtime/paths.h"
+#include "runtime/text.h"
+#include "runtime/vb_error.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::string_view kNotAFile = "::";
+constexpr std::string_view kHttp = "http";
+constexpr std::string_view kFile = "file";
+// Marks a host folder that was renamed (dots only, or cut for length); no
+// escaped host holds "~d" or "~h", since every "~" of a host becomes "~1".
+constexpr std::string_view kDotEscape = "~d";
+constexpr std::string_view kHashMark = "~h";
+
+bool IsControlOrBlank(unsigned char c) { return c <= 0x20 || c == 0x7F; }
+
+// The keep list of LCL_UnescapeURL: the reserved escapes and those of the
+// control characters, the blank and DEL.
+const std::string& UnescapeKeepList() {
+  static const std::string list = [] {
+    std::string l(kH_KeepReserved);
+    char pair[4];
+    for (int c = 0; c <= 0x20; ++c) {
+      std::snprintf(pair, sizeof pair, "%02x", c);
+      l += '|';
+      l += pair;
+    }
+    l += "|7f";
+    return l;
+  }();
+  return list;
+}
+
+// Percent-encodes every control character, blank and DEL left in the text,
+// so a URL read from a page never carries a line break or a blank into a
+// request line, a block line or a file name.
+void EncodeControls(std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::size_t i = 0;
+  while (i < text.size() && !IsControlOrBlank(static_cast<unsigned char>(text[i]))) ++i;
+  if (i == text.size()) return;
+  std::string out = text.substr(0, i);
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (IsControlOrBlank(c)) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  text = std::move(out);
+}
+
+std::string Hash64(std::string_view text) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+bool DriveForm(const std::string& text) {
+  return text.size() >= 2 && text[1] == ':' &&
+         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+}
+
+}  // namespace
+
+void LCL_InitFNEsc(LCL_FNEscTable& table_OUT) {
+  table_OUT = {" |~0", "~|~1", "\\|~2", ":|~3", "*|~4", "?|~5",
+               "\"|~6", "<|~7", ">|~8", "/|~9", "%|~a", "&|~b"};
+}
+
+std::string LCL_EscapeName(std::string& name_INOUT, const LCL_FNEscTable& table) {
+  // Every escape inserted starts with "~", which the first pass has already
+  // escaped, and none holds a character a later pass replaces; one pass over
+  // the name with a character map therefore gives what the passes in table
+  // order give.
+  std::array<const std::string*, 256> map{};
+  std::array<std::string, 12> escapes;
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    escapes[i] = table[i].substr(2);
+    map[static_cast<unsigned char>(table[i][0])] = &escapes[i];
+  }
+  escapes[0] = table[0].substr(2);
+  map[static_cast<unsigned char>('|')] = &escapes[0];
+  std::string out;
+  out.reserve(name_INOUT.size() + 8);
+  for (unsigned char c : name_INOUT) {
+    if (const std::string* e = map[c]) {
+      out += *e;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  name_INOUT = std::move(out);
+  return name_INOUT;
+}
+
+std::string LCL_HostFolder(const std::string& base, const std::string& host,
+                           const std::string& scheme, const LCL_FNEscTable& table) {
+  std::string h = runtime::Trim(host);
+  if (h.empty()) {
+    return base + std::string(runtime::LCase(scheme) == kFile ? kLclFileHostFolder : kLclNoHostFolder) +
+           "\\";
+  }
+  LCL_EscapeName(h, table);
+  // "." and ".." (and any run of dots) would name the cache folder or its
+  // parent: each dot is escaped.
+  if (h.find_first_not_of('.') == std::string::npos) {
+    std::string escaped;
+    for (std::size_t i = 0; i < h.size(); ++i) escaped += kDotEscape;
+    h = std::move(escaped);
+  }
+  if (h.size() > kLclMaxHostFolder) {
+    h = h.substr(0, kLclMaxHostFolder - kHashMark.size() - 16) + std::string(kHashMark) + Hash64(h);
+  }
+  return base + h + "\\";
+}
+
+void LCL_UnescapeURL(std::string& url_INOUT) { H_UnEscPct(url_INOUT, UnescapeKeepList()); }
+
+bool LCL_IsInsideFolder(const std::string& path, const std::string& folder) {
+  if (folder.empty()) return false;
+  try {
+    std::string f = runtime::ResolvedNative(folder);
+    if (!f.ends_with('/')) f += '/';
+    const std::string p = runtime::ResolvedNative(path);
+    return p.size() > f.size() && p.compare(0, f.size(), f) == 0;
+  } catch (const runtime::VbError&) {
+    return false;
+  }
+}
+
+bool LCL_FileURLToPath(const std::string& url, std::string& path_OUT) {
+  path_OUT = H_FileURLToPath(url);
+  for (unsigned char c : path_OUT) {
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  if (!DriveForm(path_OUT)) return false;
+  try {
+    path_OUT = runtime::FullWindowsPath(path_OUT);
+  } catch (const runtime::VbError&) {
+    return false;
+  }
+  return LCL_IsInsideFolder(path_OUT, LCL_State().gPAFN_DirPages);
+}
+
+std::string LCL_URLToFileName(const std::string& url, std::string& scheme_OUT,
+                              std::string& fragment_OUT, VbBool& is_file_OUT,
+                              std::string& host_OUT, std::string& path_OUT,
+                              std::string& combined_OUT, std::string& params_OUT,
+                              std::string& query_OUT, std::string& fragment2_OUT,
+                              std::string& work_url_OUT, std::string& file_path_OUT) {
+  // 1. Decode what can be decoded safely; a drive path becomes a file URL.
+  file_path_OUT = std::string(kNotAFile);
+  is_file_OUT = kFalse;
+  work_url_OUT = url;
+  LCL_UnescapeURL(work_url_OUT);
+  EncodeControls(work_url_OUT);
+  if (DriveForm(work_url_OUT)) work_url_OUT = H_PathToFileURL(work_url_OUT);
+  // 2.
+  H_SplitURL(work_url_OUT, scheme_OUT, host_OUT, path_OUT, params_OUT, query_OUT, combined_OUT,
+             fragment2_OUT);
+  // 3.
+  std::string norm;
+  const std::string lscheme = runtime::LCase(scheme_OUT);
+  if (lscheme == kFile || scheme_OUT.empty()) {
+    std::string unused;
+    const std::string no_fragment = H_CutFragment(url, unused);
+    std::string file_path;
+    if (LCL_FileURLToPath(no_fragment, file_path)) {
+      is_file_OUT = kTrue;
+      file_path_OUT = file_path;
+      norm = file_path;
+      for (char& c : norm) {
+        if (c == '\\') c = '/';
+      }
+    }
+  }
+  if (!is_file_OUT) {
+    norm = H_JoinURL(scheme_OUT, host_OUT, path_OUT, params_OUT, query_OUT, fragment2_OUT);
+  }
+  norm = H_CutFragment(norm, fragment_OUT);
+  return runtime::Replace(norm, " ", "%20");
+}
+
+std::string LCL_CacheBase(const std::string& cache_folder) {
+  if (cache_folder.empty() || cache_folder == kLclPagesToken) return LCL_State().gPAFN_DirPages;
+  std::string base = cache_folder;
+  if (!base.ends_with('\\')) base += '\\';
+  return base;
+}
+
+std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
+                                VbBool& is_file_OUT, std::string& norm_url_OUT,
+                                std::string& fragment_OUT, const std::string& cache_folder,
+                                VbBool no_host_folder, VbBool host_folder_for_exceptions) {
+  // 1.
+  const std::string base = LCL_CacheBase(cache_folder);
+  const std::string bad = base + std::string(kLclBadURLName);
+  LCL_FNEscTable table;
+  LCL_InitFNEsc(table);
+  // 2. A file inside the pages folder is its own local file.
+  std::string host, path, combined, params, query, fragment2, work_url, file_path;
+  norm_url_OUT = LCL_URLToFileName(url, scheme_OUT, fragment_OUT, is_file_OUT, host, path, combined,
+                                   params, query, fragment2, work_url, file_path);
+  if (file_path != kNotAFile) return file_path;
+  // 3.
+  scheme_OUT = runtime::LCase(scheme_OUT);
+  host = runtime::LCase(host);
+  const std::string host_dir = LCL_HostFolder(base, host, scheme_OUT, table);
+  // 4. A host folder that fails the name check is never used.
+  if (!no_host_folder) {
+    std::string folder = host_dir;
+    std::string msg;
+    VbBool exists = kFalse;
+    if (!PAFN_CheckDirName(folder, kFalse, msg, exists, kFalse)) return bad;
+    if (!exists) {
+      VbBool created = kFalse;
+      VbArray<std::string> made;
+      if (!FM_MakeDir(folder, 0, created, -1, made)) return bad;
+    }
+  }
+  // 5.
+  std::string name;
+  if (scheme_OUT != kHttp && scheme_OUT != kFile) {
+    std::string s = scheme_OUT;
+    name = LCL_EscapeName(s, table) + std::string(kLclSchemeMarker);
+  }
+  // 6.
+  std::string p = path;
+  name += LCL_EscapeName(p, table);
+  // 7.
+  if (!combined.empty()) {
+    std::string c = combined;
+    name += std::string(kLclQueryMarker) + LCL_EscapeName(c, table);
+  }
+  // 8.
+  if (runtime::Trim(name).empty()) {
+    name = std::string(kLclEmptyName);
+  } else if (name.ends_with("~5")) {
+    name += kLclEmptyName;
+  }
+  // 9.
+  std::string full = host_dir + name;
+  // 10.
+  const bool pages = cache_folder.empty() || cache_folder == kLclPagesToken;
+  const std::string exception_folder =
+      (pages || host_folder_for_exceptions) ? host_dir : LCL_CacheBase(cache_folder);
+  // 11.
+  LCL_ExceptionName(full, url, work_url, base, exception_folder, scheme_OUT, host, path, params,
+                    query, no_host_folder);
+  // Whatever the name became, it must lie inside the cache folder.
+  if (!LCL_IsInsideFolder(full, base)) return bad;
+  return full;
+}
+
+void LCL_ExceptionName(std::string& name_INOUT, const std::string& url, const std::string& work_url,
+                       const std::string& base, const std::string& folder,
+                       const std::string& scheme, const std::string& host, const std::string& path,
+                       const std::string& params, const std::string& query, VbBool make_folder) {
+  // 1. Names that cannot be used: ending in ".", too long, refused by the
+  // name check, or taken on disk by another URL's spelling.
+  bool needs = name_INOUT.ends_with('.') || name_INOUT.size() > kLclMaxNameLength;
+  if (!needs) {
+    std::string msg;
+    VbBool exists = kFalse;
+    if (!PAFN_CheckFileName(name_INOUT, kFalse, msg, exists, kFalse)) {
+      needs = true;
+    } else if (exists) {
+      const std::string on_disk = SYS_LongDirName(name_INOUT);
+      const std::size_t skip = base.size();
+      const std::string a = on_disk.size() > skip ? on_disk.substr(skip) : on_disk;
+      const std::string b = name_INOUT.size() > skip ? name_INOUT.substr(skip) : name_INOUT;
+      needs = a != b;
+    }
+  }
+  // 2.
+  if (!needs) return;
+  // 3.
+  std::string unused;
+  const std::string key = H_CutFragment(work_url, unused);
+  std::string ext = FN_Ext(H_CutFragment(url, unused), "/");
+  PAFN_ReplaceBadChars(ext, "", kTrue);
+  if (ext.empty() || ext.size() > kLclMaxExceptionExt) ext = "htm";
+  // 4.
+  const std::string ini = folder + std::string(kLclExceptionMark) + std::string(kLclExceptionIni);
+  if (make_folder) {
+    VbBool created = kFalse;
+    FM_MakeDirs(folder, 0, created, -1);
+  }
+  const std::string section = H_JoinURL(scheme, host, path, params, query, "");
+  // 5.
+  const std::int32_t count = static_cast<std::int32_t>(INI_GetNum(section, "MaxNo", ini, 4));
+  for (std::int32_t i = 1; i <= count; ++i) {
+    if (INI_GetV(section, std::to_string(i), ini, 3) == key) {
+      const std::string stored = INI_GetV(section, "P" + std::to_string(i), ini, 3);
+      // Only a name inside the exception folder counts; anything else in the
+      // list is not a name this code wrote.
+      if (!stored.empty() && LCL_IsInsideFolder(stored, folder)) {
+        name_INOUT = stored;
+        return;
+      }
+    }
+  }
+  // 6.
+  const std::int32_t n = INI_IncCounter("Main", "MaxNo", ini, kTrue, 4);
+  name_INOUT = folder + std::string(kLclExceptionMark) + "1" + std::to_string(n) + "." + ext;
+  const std::int32_t c = INI_IncCounter(section, "MaxNo", ini, kTrue, 4);
+  INI_PutV(section, "P" + std::to_string(c), IniValue(name_INOUT), ini, -1);
+  INI_PutV(section, std::to_string(c), IniValue(key), ini, -1);
+}
+
+void LCL_ExceptionNameFor(const std::string& url, std::string& name_INOUT,
+                          const std::string& cache_folder, VbBool make_folder) {
+  std::string scheme, fragment, host, path, combined, params, query, fragment2, work_url, file_path;
+  VbBool is_file = kFalse;
+  LCL_URLToFileName(url, scheme, fragment, is_file, host, path, combined, params, query, fragment2,
+                    work_url, file_path);
+  const std::string base = LCL_CacheBase(cache_folder);
+  LCL_ExceptionName(name_INOUT, url, work_url, base, FN_Dir(name_INOUT, "\\"),
+                    runtime::LCase(scheme), runtime::LCase(host), path, params, query, make_folder);
+}
+
+std::string LCL_PageKey(const std::string& cache_folder, const std::string& url) {
+  VbArray<std::string> parts(0, {cache_folder == kLclPagesToken ? std::string() : cache_folder, url});
+  return CHUNK_JoinX(parts, "|", CHUNK_NoExclude, 0, false, CHUNK_EscMark);
+}
+
+void LCL_DatedReqPath(bool quiet) {
+  auto& s = LCL_State();
+  // 1.
+  const auto& ini = INI_State();
+  const std::string dir =
+      INI_GetV("Main", "DirPages", PAFN_State().gPAFN_MainIni, ini.INI_CurMode);
+  s.gPAFN_DirPages = PAFN_DataPath(dir, "", kTrue);
+  // 2.
+  const double now = runtime::Now();
+  s.DatedReqPath = s.gPAFN_DirPages + "~data" + runtime::FormatDate(now, "yyyy-mm") + "\\hd" +
+                   runtime::FormatDate(now, "mmdd") + ".htm";
+  // 3.
+  std::string folder = FN_Dir(s.DatedReqPath, "\\");
+  VbBool created = kFalse;
+  VbArray<std::string> made;
+  if (!FM_MakeDir(folder, 0, created, -1, made) && !quiet) {
+    MB_Msg("Cannot create directory for hoard requests.", "0", "", "");
+  }
+}
+
+void LCL_LoclResultQPath() {
+  LCL_State().LoclResultQ = PAFN_DataPath("DC_locl2velto.ini", "param", kFalse);
+}
+
+void LCL_LoclInQPath() { LCL_State().LoclInQ = PAFN_DataPath("DC_get2locl.ini", "param", kFalse); }
+
+bool LCL_SkipWhenRefresh() {
+  auto& s = LCL_State();
+  s.SkipWhenRefresh = INI_GetBool("Main", "TimeOutSkipWhenRefresh", PAFN_State().gPAFN_MainIni, 3);
+  return s.SkipWhenRefresh;
+}
+
+}  // namespace velto

@@ -1,0 +1,44 @@
+// The page information file: one INI file "~!err.ini" per cache folder that
+// remembers, per cached file, the media type it came with ([ContentType],
+// keyed by the bare file name), the container page that wraps it
+// ([ContainerPage], same key), and for a failed fetch whose partial data was
+// kept the fetch error, the reply header, the HTTP status and the byte counts
+// (a section named by the file's full path). Everything goes through the INI
+// layer, so multi-line headers and values holding "=" or quotes survive.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velto {
+
+inline constexpr std::string_view kLclPageInfoName = "~!err.ini";
+inline constexpr std::string_view kLclContentTypeSection = "ContentType";
+inline constexpr std::string_view kLclContainerSection = "ContainerPage";
+inline constexpr std::string_view kLclLastErrKey = "LastErr";
+inline constexpr std::string_view kLclHttpHdrKey = "HttpHdr";
+inline constexpr std::string_view kLclHttpReplyKey = "HTTPReply";
+inline constexpr std::string_view kLclBytesKey = "Bytes";
+
+// The page information file of the file's folder.
+std::string LCL_PageInfoIniPath(const std::string& file);
+
+// [ContentType] and [ContainerPage] of a file ("" when absent).
+std::string LCL_GetContentType(const std::string& file);
+void LCL_PutContentType(const std::string& file, const std::string& content_type);
+std::string LCL_GetContainerPage(const std::string& file);
+void LCL_PutContainerPage(const std::string& file, const std::string& container);
+
+// The error record of a file whose partial data was used.
+struct LclFetchErrRecord {
+  std::int32_t LastErr = 0;
+  std::string HttpHdr;
+  std::int32_t HTTPReply = 0;
+  std::string Bytes;  // download length "|" bytes counted
+};
+void LCL_PutFetchErr(const std::string& file, const LclFetchErrRecord& record);
+// LastErr reads as 0 when absent.
+LclFetchErrRecord LCL_GetFetchErr(const std::string& file);
+
+}  // namespace velto

@@ -1,0 +1,154 @@
+#include "channel/lcl_block.h"
+#include "channel/lcl_pageinfo.h"
+#include "tests/channel/lcl_test_support.h"
+
+namespace velto::testing {
+namespace {
+
+using LclBlockTest = LclTest;
+
+ShowFlags Flags() {
+  ShowFlags f;
+  f.EM = kTrue;
+  f.EFK = kTrue;
+  return f;
+}
+
+TEST_F(LclBlockTest, WriteAndReadRoundTrip) {
+  LclComponentLists lists;
+  // An image recorded first and a frame second; one entry moves kinds.
+  const auto img = lists.AddKind("IMG.SRC");
+  const auto frame = lists.AddKind("FRAME.SRC");
+  lists.KindIndex[lists.AddEntry("C:\\p\\a.gif|http://h/a.gif")] = img;
+  lists.KindIndex[lists.AddEntry("C:\\p\\f.htm|http://h/f.htm")] = frame;
+  lists.KindIndex[lists.AddEntry("C:\\p\\b.gif|http://h/b.gif")] = img;
+  const auto style = lists.AddKind("STYLE.background");
+  lists.KindIndex[lists.AddEntry("C:\\p\\b.gif|http://h/b.gif")] = style;
+  LclOutput out(pages_ + "page.htm");
+  LCL_WriteInfoBlock(out, "<HTML>\r\n<!--ORL\r\n", lists, "http://h/page.htm", Flags(), true,
+                     "gPAFN_DirPages");
+  LCL_PutText(out, "\r\nORL-->\r\n<BODY>");
+  std::string reason;
+  ASSERT_TRUE(out.Commit(reason)) << reason;
+  EXPECT_EQ(Raw(pages_ + "page.htm"),
+            "<HTML>\r\n<!--ORL\r\nCacheDir=C:\\Velto Data\\pages\\\r\nIs.Localised=True\r\n"
+            "SelFromFramDoc.location.href=http://h/page.htm\r\nEM=True\r\nEP=False\r\nEN=False\r\n"
+            "EFK=True\r\nHTruncated=True|1000000\r\n"
+            "ComponentTaglist=IMG.SRC|FRAME.SRC|STYLE.background\r\n"
+            "IMG.SRC1=C:\\p\\a.gif|http://h/a.gif\r\nIMG.SRCMaxReqNo=1\r\n"
+            "FRAME.SRC1=C:\\p\\f.htm|http://h/f.htm\r\nFRAME.SRCMaxReqNo=1\r\n"
+            "STYLE.background1=C:\\p\\b.gif|http://h/b.gif\r\nSTYLE.backgroundMaxReqNo=1\r\n"
+            "\r\nORL-->\r\n<BODY>");
+  std::vector<std::string> keys, values;
+  ASSERT_TRUE(LCL_ReadInfoBlock(pages_ + "page.htm", keys, values, 100, false));
+  EXPECT_EQ(LCL_InfoGet(keys, values, "HTruncated"), "True|1000000");
+  EXPECT_EQ(LCL_InfoGet(keys, values, "FRAME.SRC1"), "C:\\p\\f.htm|http://h/f.htm");
+  EXPECT_EQ(LCL_InfoGet(keys, values, "Absent"), "");
+}
+
+TEST_F(LclBlockTest, HostileValuesNeverAddLinesOrKeys) {
+  LclComponentLists lists;
+  const auto k = lists.AddKind("STYLE.a=b\r\nNewImgPAFN");
+  lists.KindIndex[lists.AddEntry("C:\\p\\x|http://h/x\r\nCacheDir=C:\\Windows\\")] = k;
+  LclOutput out(pages_ + "p.htm");
+  LCL_WriteInfoBlock(out, "<HTML>\r\n<!--ORL\r\n", lists, "http://h/\nIs.Container=True", Flags(),
+                     false, "gPAFN_DirPages");
+  LCL_PutText(out, "ORL-->\r\n");
+  std::string reason;
+  ASSERT_TRUE(out.Commit(reason));
+  std::vector<std::string> keys, values;
+  LCL_ReadInfoBlock(pages_ + "p.htm", keys, values, -1, false);
+  EXPECT_EQ(LCL_InfoGet(keys, values, "CacheDir"), pages_);
+  EXPECT_EQ(LCL_InfoGet(keys, values, "Is.Container"), "");
+  EXPECT_EQ(LCL_InfoGet(keys, values, "NewImgPAFN"), "");
+  EXPECT_EQ(LCL_InfoGet(keys, values, "SelFromFramDoc.location.href"), "http://h/%0AIs.Container=True");
+}
+
+TEST_F(LclBlockTest, OnlyTheBlockAtItsPlaceCounts) {
+  struct Case {
+    std::string text;
+    std::string cache_dir;
+  } cases[] = {
+      {"<!--ORL\r\nCacheDir=a\r\nORL-->\r\n", "a"},                            // image stub
+      {"<HTML>\r\n<!--ORL\r\nCacheDir=b\r\nORL-->\r\n", "b"},                  // page
+      {"\r\n/* \r\n<!--ORL\r\nCacheDir=c\r\nORL--> */\r\nbody{}", "c"},        // style sheet
+      {"<HTML>\r\n<BODY>\r\ntext\r\n<!--ORL\r\nCacheDir=evil\r\nORL-->", ""},  // page's own text
+      {"<html><body><!--ORL\r\nCacheDir=evil\r\n", ""},
+      {"<!--orl more words\nCacheDir=d\nCacheDir=e\nORL-->\nCacheDir=f", "e"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> keys, values;
+    LCL_ParseInfoBlock(c.text, keys, values, -1);
+    EXPECT_EQ(LCL_InfoGet(keys, values, "CacheDir"), c.cache_dir) << c.text;
+  }
+  // A line limit cuts the block.
+  std::vector<std::string> keys, values;
+  LCL_ParseInfoBlock("<!--ORL\r\nA=1\r\nB=2\r\nORL-->", keys, values, 2);
+  EXPECT_EQ(LCL_InfoGet(keys, values, "A"), "1");
+  EXPECT_EQ(LCL_InfoGet(keys, values, "B"), "");
+}
+
+TEST_F(LclBlockTest, ContainerBlockReadsBackItsImageCount) {
+  std::vector<std::string> keys, values;
+  LCL_ParseInfoBlock("<HTML>\r\n" + LCL_ContainerBlock("http://h/i", "C:\\p\\i.gif"), keys, values, -1);
+  EXPECT_EQ(LCL_InfoGet(keys, values, "IMG.SRCMaxReqNo"), "1");
+  EXPECT_EQ(LCL_InfoGet(keys, values, "IMG.SRC1"), "C:\\p\\i.gif|http://h/i");
+  EXPECT_EQ(LCL_InfoGet(keys, values, "Is.Container"), "True");
+}
+
+TEST_F(LclBlockTest, StubAndEntryPathsAreNotTrusted) {
+  prefix_.WriteFile(pages_ + "h\\a", LCL_ImageStub(pages_ + "h\\a.GIF"));
+  EXPECT_EQ(LCL_StubNewImage(pages_ + "h\\a"), pages_ + "h\\a.GIF");
+  prefix_.WriteFile(pages_ + "h\\b", LCL_ImageStub("C:\\Windows\\win.ini"));
+  EXPECT_EQ(LCL_StubNewImage(pages_ + "h\\b"), "");
+  prefix_.WriteFile(pages_ + "h\\c", LCL_ImageStub(pages_ + "h\\..\\..\\x"));
+  EXPECT_EQ(LCL_StubNewImage(pages_ + "h\\c"), "");
+  EXPECT_EQ(LCL_EntryLocalFile("C:\\Windows\\win.ini|http://h/a.gif", "gPAFN_DirPages"),
+            pages_ + "h\\a.gif");
+}
+
+TEST_F(LclBlockTest, WantedComponentsFollowTheFetchFlags) {
+  ShowFlags none;
+  ShowFlags all;
+  all.FetchImages = all.FetchOther = all.FetchScripts = kTrue;
+  struct Case {
+    const char* kind;
+    bool with_none;
+  } cases[] = {{"HTML", true},        {"FRAME.SRC", true},     {"LINK.HREF", true},
+               {"INPUT.SRC", false},  {"IMG.USEMAP", false},   {"SCRIPT.SRC", false},
+               {"IMG.SRC", false},    {"BODY.BACKGROUND", false}, {"META.REFRESH", true},
+               {"STYLE.@import", true}, {"OBJECT.SRC", true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(LCL_IsWantedComponent(c.kind, none), c.with_none) << c.kind;
+    EXPECT_TRUE(LCL_IsWantedComponent(c.kind, all)) << c.kind;
+  }
+}
+
+TEST_F(LclBlockTest, PageInformationFileKeepsTypesContainersAndErrors) {
+  const std::string a = pages_ + "h\\a.htm";
+  const std::string b = pages_ + "h\\b.gif";
+  prefix_.MakeDir(pages_ + "h");
+  LCL_PutContentType(a, "text/html");
+  LCL_PutContentType(b, "image/GIF");
+  LCL_PutContainerPage(b, pages_ + "h\\~_container\\b.gif.html");
+  EXPECT_EQ(LCL_PageInfoIniPath(a), pages_ + "h\\~!err.ini");
+  EXPECT_EQ(LCL_GetContentType(a), "text/html");
+  EXPECT_EQ(LCL_GetContentType(b), "image/GIF");
+  EXPECT_EQ(LCL_GetContainerPage(b), pages_ + "h\\~_container\\b.gif.html");
+  EXPECT_EQ(LCL_GetContainerPage(a), "");
+  EXPECT_EQ(LCL_GetFetchErr(a).LastErr, 0);
+  LclFetchErrRecord r;
+  r.LastErr = 7;
+  r.HttpHdr = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nX: a=\"b\"\r\n\r\n";
+  r.HTTPReply = 200;
+  r.Bytes = "10|12";
+  LCL_PutFetchErr(a, r);
+  const auto back = LCL_GetFetchErr(a);
+  EXPECT_EQ(back.LastErr, 7);
+  EXPECT_EQ(back.HttpHdr, r.HttpHdr);
+  EXPECT_EQ(back.HTTPReply, 200);
+  EXPECT_EQ(back.Bytes, "10|12");
+}
+
+}  // namespace
+}  // namespace velto::testing

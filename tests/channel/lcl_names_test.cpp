@@ -1,0 +1,179 @@
+#include <filesystem>
+#include <map>
+
+#include "channel/lcl_names.h"
+#include "channel/lcl_state.h"
+#include "common/files/fn.h"
+#include "runtime/paths.h"
+#include "tests/channel/lcl_test_support.h"
+
+namespace velto::testing {
+namespace {
+
+using LclNamesTest = LclTest;
+
+TEST_F(LclNamesTest, LocalNamesFollowTheURL) {
+  const std::string h = pages_ + "www.example.com\\";
+  struct Case {
+    std::string url, want;
+  } cases[] = {
+      {"http://www.example.com", h + "~.htm"},
+      {"http://WWW.Example.COM/", h + "~.htm"},
+      {"http://www.example.com/a/b.html", h + "a~9b.html"},
+      {"http://www.example.com/x.asp?id=3", h + "x.asp~-id=3~5~.htm"},
+      {"ftp://www.example.com/f.zip", h + "ftp~+f.zip"},
+      {"http://www.example.com/dir/", h + "dir~9"},
+      {"http://www.example.com/a~5", h + "a~15"},
+      {"http://www.example.com/a%2Fb", h + "a~a2Fb"},
+      {"http://www.example.com/%41.htm", h + "A.htm"},
+      {"http://www.example.com/A.htm#frag", h + "A.htm"},
+      {"http://www.example.com/x;p=1?q", h + "x~-q~5p=1"},
+      {"http://www.example.com/a&b*c", h + "a~bb~4c"},
+      {"http://www.example.com/a|b", h + "a~0b"},
+      {"noscheme.htm", pages_ + "~_none\\~+noscheme.htm"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Local(c.url), c.want) << c.url;
+}
+
+TEST_F(LclNamesTest, NormalisedURLKeepsReservedEscapesAndEncodesBlanksAndControls) {
+  EXPECT_EQ(Norm("http://h/a%2Fb%41"), "http://h/a%2FbA");
+  EXPECT_EQ(Norm("http://h/a b#f"), "http://h/a%20b");
+  EXPECT_EQ(Norm("http://h/a%0D%0AHost:%20x"), "http://h/a%0D%0AHost:%20x");
+  EXPECT_EQ(Norm("http://h/a\r\nb"), "http://h/a%0D%0Ab");
+  std::string u = "%00%1f%20%7F%7e%3A";
+  LCL_UnescapeURL(u);
+  EXPECT_EQ(u, "%00%1f%20%7F~%3A");
+}
+
+TEST_F(LclNamesTest, FileURLsInsideThePagesFolderMapToThemselves) {
+  prefix_.WriteFile(pages_ + "x.htm", "x");
+  const std::string native = "file://" + prefix_.drive_c() + "/Velto%20Data/pages/x.htm";
+  EXPECT_EQ(Local(native), pages_ + "x.htm");
+  EXPECT_EQ(Local("file:///C:/Velto Data/pages/x.htm"), pages_ + "x.htm");
+  EXPECT_EQ(Local("C:\\Velto Data\\pages\\x.htm"), pages_ + "x.htm");
+  // Dot segments and links are applied before the test.
+  std::string path;
+  EXPECT_FALSE(LCL_FileURLToPath("file:///C:/Velto Data/pages/../../x.htm", path));
+  std::filesystem::create_symlink("/tmp", prefix_.NativeExact(pages_ + "lnk"));
+  EXPECT_FALSE(LCL_FileURLToPath("file:///C:/Velto Data/pages/lnk/x.htm", path));
+  EXPECT_TRUE(Local("file:///C:/Velto Data/pages/../../x.htm").starts_with(pages_ + "~_file\\"));
+  EXPECT_TRUE(Local("file:///C:/elsewhere/x.htm").starts_with(pages_ + "~_file\\"));
+}
+
+TEST_F(LclNamesTest, PageKeyLeavesThePagesTokenOut) {
+  EXPECT_EQ(LCL_PageKey("gPAFN_DirPages", "http://h/"), "|http://h/");
+  EXPECT_EQ(LCL_PageKey("C:\\c\\", "http://h/"), "C:\\c\\|http://h/");
+  EXPECT_NE(LCL_PageKey("C:\\c\\", "http://h/a|b"), "C:\\c\\|http://h/a|b");
+}
+
+TEST_F(LclNamesTest, LongNamesGetOneExceptionNameForGood) {
+  const std::string url = "http://h/" + std::string(201, 'n') + ".gif";
+  const std::string first = Local(url);
+  EXPECT_EQ(first, pages_ + "h\\~!11.gif");
+  EXPECT_EQ(Local(url), first);
+  EXPECT_EQ(Local("http://h/" + std::string(201, 'm') + ".verylongext"), pages_ + "h\\~!12.htm");
+  // A name that ends in "." is refused too.
+  EXPECT_EQ(Local("http://h/x."), pages_ + "h\\~!13.htm");
+}
+
+TEST_F(LclNamesTest, CaseOnlyDifferencesGetTheirOwnFiles) {
+  const std::string a = Local("http://h/Page.htm");
+  prefix_.WriteFile(a, "one");
+  const std::string b = Local("http://h/page.htm");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(Local("http://h/Page.htm"), a);
+}
+
+TEST_F(LclNamesTest, OtherCacheFoldersKeepExceptionsInTheFolderItself) {
+  const std::string cache = "C:\\Velto Data\\other\\";
+  prefix_.MakeDir(cache);
+  EXPECT_EQ(Local("http://h/a.htm", cache), cache + "h\\a.htm");
+  EXPECT_EQ(Local("http://h/" + std::string(210, 'z'), cache), cache + "~!11.htm");
+}
+
+// Hostile and awkward URLs: every path stays inside the cache folder, and no
+// two URLs with different normalised addresses share a file.
+TEST_F(LclNamesTest, AdversarialURLsStayInsideAndNeverShareAFile) {
+  const std::string long_host(300, 'a');
+  const std::string urls[] = {
+      "http://../x",
+      "http://./x",
+      "http://%2e%2e/x",
+      "http://%2E%2E/%2e%2e",
+      "http://.../x",
+      "http://%0d%0a/x",
+      "http://a%0d%0ab/x",
+      "http://'/x",
+      "http://a b/x",
+      "http://h/../../../etc/passwd",
+      "http://h/..",
+      "http://h/.",
+      "http://h/%2e%2e",
+      "http://h/..%2f..%2fx",
+      "http://h/..\\..\\x",
+      "http://h\\..\\..\\/x",
+      "http://h/'onload='x",
+      "http://h/a b",
+      "http://h/a%00b",
+      "http://" + long_host + "/x",
+      "http://" + long_host + "b/x",
+      "http://h/" + std::string(300, 'p'),
+      "http://h/" + std::string(300, 'p') + "q",
+      "http://h/a",
+      "http://h/a/b",
+      "http://h/a/",
+      "http://h/a?x=1",
+      "http://h/a?x=2",
+      "http://h/a?x=1&y=2",
+      "http://h/a;p",
+      "http://h/A",
+      "http://h/a~9b",
+      "http://h/a~",
+      "http://h:8080/a",
+      "https://h/a",
+      "ftp://h/a",
+      "file:///C:/Velto Data/pages/../../Windows/win.ini",
+      "file:///etc/passwd",
+      "C:\\Velto Data\\param\\Hoardix.ini",
+      "javascript:alert(1)",
+      "mailto:x@y",
+  };
+  std::map<std::string, std::string> owner;  // path -> normalised URL
+  for (const auto& url : urls) {
+    std::string scheme, norm, fragment;
+    VbBool is_file = kFalse;
+    const std::string path =
+        LCL_LocalFileForURL(url, scheme, is_file, norm, fragment, "gPAFN_DirPages", kFalse, kFalse);
+    EXPECT_TRUE(LCL_IsInsideFolder(path, pages_)) << url << " -> " << path;
+    EXPECT_FALSE(path.ends_with("badurl.htmlx")) << url;
+    for (unsigned char c : path) EXPECT_GE(c, 0x20) << url;
+    for (unsigned char c : norm) EXPECT_GT(c, 0x20) << url;
+    auto [it, added] = owner.try_emplace(runtime::LCase(path), norm);
+    EXPECT_TRUE(added || it->second == norm) << url << " shares " << path << " with " << it->second;
+    // Fetched: the file exists, so later URLs see it on disk.
+    prefix_.WriteFile(path, url);
+  }
+}
+
+TEST_F(LclNamesTest, DatedRequestPageLiesInTheMonthFolder) {
+  INI_PutV("Main", "DirPages", "pages", param_ + "Hoardix.ini", -1);
+  LCL_DatedReqPath(true);
+  EXPECT_EQ(LCL_State().gPAFN_DirPages, pages_);
+  EXPECT_TRUE(LCL_State().DatedReqPath.starts_with(pages_ + "~data"));
+  EXPECT_TRUE(LCL_State().DatedReqPath.ends_with(".htm"));
+  EXPECT_TRUE(Exists(FN_Dir(LCL_State().DatedReqPath, "\\")));
+}
+
+TEST_F(LclNamesTest, MaxLenHTMLFallsBackForMissingOrNonPositiveSettings) {
+  LCL_LoadMaxLenHTML();
+  EXPECT_EQ(LCL_MaxLenHTML(), kLclDefaultMaxLenHTML);
+  INI_PutV("Main", "Max Len HTML", "-5", param_ + "Hoardix.ini", -1);
+  LCL_LoadMaxLenHTML();
+  EXPECT_EQ(LCL_MaxLenHTML(), kLclDefaultMaxLenHTML);
+  INI_PutV("Main", "Max Len HTML", "5000", param_ + "Hoardix.ini", -1);
+  LCL_LoadMaxLenHTML();
+  EXPECT_EQ(LCL_MaxLenHTML(), 5000);
+}
+
+}  // namespace
+}  // namespace velto::testing
