@@ -1,0 +1,136 @@
+#include "channel/lcl_component.h"
+
+#include "channel/lcl_names.h"
+#include "common/core/host_hooks.h"
+#include "common/files/pafn.h"
+#include "common/text/url.h"
+#include "platform/loop.h"
+#include "runtime/text.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::int32_t kNeverTick = 2147483647;
+
+bool IsFileReference(const std::string& url) {
+  const std::string lower = runtime::LCase(url.substr(0, 5));
+  return lower == "file:" || (url.size() >= 2 && url[1] == ':' && lower != "http:");
+}
+
+}  // namespace
+
+void LCL_InitPageContext(LclPageContext& ctx, const std::string& url) {
+  ctx.URL = url;
+  ctx.LocalPage = false;
+  if (!IsFileReference(url)) return;
+  std::string path = H_FileURLToPath(url);
+  const std::string data = PAFN_State().gPAFN_MainDataDir;
+  ctx.LocalPage = !data.empty() && LCL_IsInsideFolder(path, data + "\\");
+}
+
+void LCL_TakeOldAddresses(LclPageContext& ctx, const std::vector<std::string>& keys,
+                          const std::vector<std::string>& values) {
+  // Entries are the lines "<kind><n>=<local file>|<address>".
+  for (std::size_t i = 1; i < keys.size() && i < values.size(); ++i) {
+    const std::string& key = keys[i];
+    if (key.empty() || key.back() < '0' || key.back() > '9') continue;
+    const std::size_t bar = values[i].find('|');
+    if (bar == std::string::npos || bar == 0) continue;
+    ctx.OldAddresses.emplace(runtime::LCase(values[i].substr(0, bar)), values[i].substr(bar + 1));
+  }
+}
+
+std::string LCL_URLNoQuery(const std::string& url) {
+  std::string fragment;
+  const std::string cut = H_CutFragment(url, fragment);
+  std::string scheme, host, path, params, query, combined, frag2;
+  H_SplitURL(cut, scheme, host, path, params, query, combined, frag2);
+  return H_JoinURL(scheme, host, path, "", "", "");
+}
+
+std::string LCL_SlashPath(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+void LCL_MarkerComments(bool show, std::string_view name1, std::string_view name2,
+                        std::string& prefix_OUT, std::string& suffix_OUT) {
+  if (show) {
+    prefix_OUT = "<!-- " + std::string(name1) + " -->";
+    suffix_OUT = "<!-- " + std::string(name2) + " -->";
+  } else {
+    prefix_OUT = "<!-- " + std::string(name1);
+    suffix_OUT = std::string(name2) + " -->";
+  }
+}
+
+void LCL_Tick(std::int32_t index, std::int32_t& next_tick, std::int32_t interval) {
+  if (interval < 0) {
+    next_tick = kNeverTick;
+    return;
+  }
+  if (index < next_tick) return;
+  if (!CHKKY_Tick()) platform::DoEvents();
+  next_tick = index > kNeverTick - interval ? kNeverTick : index + interval;
+}
+
+std::string LCL_HtmlAttr(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '\'': out += "&#39;"; break;
+      case '"': out += "&quot;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string LCL_ComponentRef(const std::string& abs_url_in, const std::string& kind,
+                             LclPageContext& ctx) {
+  std::string abs_url = abs_url_in;
+  // A reference to a local copy made by an earlier run stands for the
+  // address that copy was made from.
+  if (!ctx.OldAddresses.empty() && IsFileReference(abs_url)) {
+    const auto it = ctx.OldAddresses.find(runtime::LCase(H_FileURLToPath(abs_url)));
+    if (it != ctx.OldAddresses.end()) abs_url = it->second;
+  }
+  std::string local, name;
+  bool checked = false;
+  // 1. Wanted kinds go through the host's page check; a file: component
+  // only from a local page.
+  if (LCL_IsWantedComponent(kind, ctx.Flags) && (ctx.LocalPage || !IsFileReference(abs_url))) {
+    std::string seen, fragment, mark_unused;
+    std::string& marks = ctx.MarkList ? *ctx.MarkList : mark_unused;
+    std::int32_t index = -1;
+    VbBool is_file = kFalse, usable = kFalse;
+    checked = PG_CheckPage(seen, abs_url, kind, ctx.Flags, index, marks, fragment, is_file, usable,
+                           ctx.RequestTime, ctx.PageIndex, ctx.CacheFolder, "", kFalse, name, local);
+    if (checked && local.empty()) checked = false;
+  }
+  // 2. Otherwise the engine names the file itself.
+  if (!checked) {
+    std::string scheme, norm, fragment;
+    VbBool is_file = kFalse;
+    local = LCL_LocalFileForURL(abs_url, scheme, is_file, norm, fragment, ctx.CacheFolder, kFalse,
+                                kFalse);
+    name = abs_url;
+  }
+  // 3.
+  if (ctx.Lists) {
+    const std::int32_t k = ctx.Lists->AddKind(kind);
+    const std::int32_t e = ctx.Lists->AddEntry(local + "|" + name);
+    ctx.Lists->KindIndex[static_cast<std::size_t>(e)] = k;
+  }
+  // 4. The native location, so a real browser opens it from disk.
+  return H_PathToFileURL(local);
+}
+
+}  // namespace velto
