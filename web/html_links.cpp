@@ -87,8 +87,9 @@ std::string ReplaceBreaksByBlanks(std::string text) {
   return text;
 }
 
-std::string GetOr(const VbArray<std::string>& a, std::int32_t i) {
-  if (!a.IsDimensioned() || i < a.LBound() || i > a.UBound()) return {};
+const std::string& GetOr(const VbArray<std::string>& a, std::int32_t i) {
+  static const std::string kEmpty;
+  if (!a.IsDimensioned() || i < a.LBound() || i > a.UBound()) return kEmpty;
   return a(i);
 }
 
@@ -206,7 +207,8 @@ void HTML_LinkListFromChunks(std::string_view base, const VbArray<std::string>& 
         break;
       }
       lister.TakeText(j, j == i || inner_attrs, link_text);
-      source += GetOr(tag_texts, j) + GetOr(texts, j);
+      source += GetOr(tag_texts, j);
+      source += GetOr(texts, j);
       if (!scope) break;
     }
     // 2.4 Tabs and line breaks read as blanks.
