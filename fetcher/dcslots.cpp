@@ -233,12 +233,12 @@ bool TakeDeferred(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_OUT
 bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_OUT,
                      std::int32_t& n_OUT) {
   DCSState& s = DCS_State();
-  // 1.
+  // 1. Requests set aside are looked at first.
   n_OUT = -1;
   if (!s.deferred.empty() && TakeDeferred(rec, ch_OUT, section_OUT, n_OUT)) return true;
   bool taken = false, dropped = false, hole_seen = false;
   for (;;) {
-    // 2.
+    // 2. The next entry of any channel.
     std::string text, section;
     std::int32_t ch = 0, n = 0;
     bool hole = false;
@@ -246,9 +246,9 @@ bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_
                                  "", "", kQSideFileSize, true);
     hole_seen = hole_seen || hole;
     if (!read) break;
-    // 3.
+    // 3. Control messages are the poll's.
     if (ch == kCtlChannel) continue;
-    // 4.
+    // 4. Its client decides: taken, set aside while checked, or retired.
     Verdict v = Verdict::kSetAside;
     try {
       v = Judge(text, ch, n, rec);
@@ -267,14 +267,14 @@ bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_
       s.deferred.emplace_back(ch, n);
       continue;
     }
-    // 5.
+    // 5. Taken.
     ch_OUT = ch;
     section_OUT = section;
     n_OUT = n;
     taken = true;
     break;
   }
-  // 6.
+  // 6. Retired entries and holes move the restart point on.
   if (dropped || hole_seen) Q_SaveNextNos(s.reader, ReqQueue());
   return taken;
 }
@@ -285,9 +285,9 @@ void DCS_PostResult(const std::string& text, std::int32_t ch, std::int32_t n,
   // 1. The result first: a fetcher that dies before step 3 fetches and
   // posts the request again after its restart rather than losing it.
   Q_Append(reply_queue, text, ch, kQSideFileSize);
-  // 2.
+  // 2. The request is marked finished.
   Q_PutNextNo(s.reader, ch, n, ReqQueue());
-  // 3.
+  // 3. Then erased.
   Q_EraseEntry(ReqQueue(), n, ch, kQSideFileSize);
 }
 

@@ -30,7 +30,11 @@ struct DCSlotRec {
   std::int32_t ReqEntryNo = 0;
   std::string ReplyQueue;
   double TimeLimitSecs = 0;
+  // Limit of the whole request, redirects included (seconds).
+  double FetchLimitSecs = 0;
   bool TimedOut = false;
+  // Which limit was reached, for the error log.
+  std::string TimedOutWhy;
   DCReqRec Req;           // fields 1 to 19 and 22 (Opts and State unused)
   std::string OptsText;   // field 20 as received
   std::string StateText;  // field 21 as received
@@ -38,6 +42,8 @@ struct DCSlotRec {
   // Monotonic time (microseconds) of the last activity: the time-out counts
   // from here, so a fetch active across midnight still times out.
   std::int64_t LastActivityMono = 0;
+  // Monotonic time (microseconds) the request was taken.
+  std::int64_t StartMono = 0;
   // Redirects followed for the current request.
   std::int32_t Hops = 0;
   // Basic credentials were dropped on a redirect to another origin.

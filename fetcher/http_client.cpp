@@ -1,5 +1,6 @@
 #include "fetcher/http_client.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <vector>
@@ -72,7 +73,7 @@ bool ParseFetchUrl(std::string_view url, FetchUrl& parts_OUT) {
   if (url.size() < kScheme.size() + 1 || !runtime::TextEquals(url.substr(0, kScheme.size()), kScheme)) {
     return false;
   }
-  const std::size_t slash = url.find('/', kScheme.size());
+  const std::size_t slash = url.find_first_of("/?", kScheme.size());
   const std::size_t end = slash == std::string_view::npos ? url.size() : slash;
   const std::string host_port = runtime::LCase(url.substr(kScheme.size(), end - kScheme.size()));
   // User information in front of the host is refused.
@@ -90,7 +91,10 @@ bool ParseFetchUrl(std::string_view url, FetchUrl& parts_OUT) {
   for (unsigned char c : parts_OUT.host) {
     if (IsRawByte(c)) return false;
   }
-  if (slash != std::string_view::npos) parts_OUT.path = std::string(url.substr(slash));
+  if (slash != std::string_view::npos) {
+    // A target always starts with "/".
+    parts_OUT.path = url[slash] == '/' ? std::string(url.substr(slash)) : "/" + std::string(url.substr(slash));
+  }
   return true;
 }
 
@@ -220,40 +224,67 @@ void w_inetget::W_GetGUStatus() {
   });
 }
 
+// ---- Phases and reasons ------------------------------------------------------------------
+
+void w_inetget::Enter(Phase next) { phase_ = next; }
+
+std::string_view w_inetget::PhaseName(Phase phase) {
+  switch (phase) {
+    case Phase::kIdle: return "idle";
+    case Phase::kResolving: return "resolving";
+    case Phase::kConnecting: return "connecting";
+    case Phase::kProxyHandshake: return "proxy handshake";
+    case Phase::kSending: return "sending";
+    case Phase::kHeader: return "header";
+    case Phase::kBody: return "body";
+    case Phase::kClosing: return "closing";
+  }
+  return "unknown";
+}
+
+std::string w_inetget::LastFailureText() const {
+  std::string text(FetchFailureText(failure_));
+  if (failure_ == FetchFailure::kChunkMalformed) text += ": " + std::string(ChunkErrorText(body_.error()));
+  return text;
+}
+
+std::uint32_t w_inetget::BytesWaiting() const {
+  std::uint32_t waiting = 0;
+  if (socket_ == -1 || net::IoctlSocket(socket_, net::kFionread, &waiting) != 0) return 0;
+  return waiting;
+}
+
 // ---- Starting a fetch ----------------------------------------------------------------------
 
 void w_inetget::ResetFetchState() {
   status_ = W_GUStatus();
   header_.Reset();
   body_.Reset(false, -1);
-  body_active_ = false;
-  body_complete_ = false;
-  closing_ = false;
-  cancelled_ = false;
-  connecting_ = false;
-  request_sent_ = false;
-  awaiting_reply_ = false;
+  head_ = ResponseHead();
+  interim_responses_ = 0;
+  failure_ = FetchFailure::kNone;
   pending_out_.clear();
-  pending_is_request_ = false;
 }
 
 bool w_inetget::W_GetURL_OK(std::string URL_IN, const std::string& FileName_IN, bool AllowCache_IN,
                             bool OptnlUseHttpAuthorization, const std::string& OptnlHttpUser,
                             const std::string& OptnlHttpPass, std::string DebugData_IN) {
   return Trap([&] {
-    // 1.
+    // 1. The request's own settings.
     debug_data_ = std::move(DebugData_IN);
     allow_cache_ = AllowCache_IN;
     use_auth_ = OptnlUseHttpAuthorization;
     http_user_ = OptnlHttpUser;
     http_pass_ = OptnlHttpPass;
-    // 2. A SOCKS5 domain address carries at most 255 bytes of host name.
+    // 2. The URL must be usable; a SOCKS5 domain address carries at most
+    // 255 bytes of host name.
     FetchUrl parts;
     bool accepted = ParseFetchUrl(URL_IN, parts);
     if (accepted && proxy_type_ == kProxySocks5 && socks_remote_dns_ && parts.host.size() > kSocks5MaxText) {
       accepted = false;
     }
     if (!accepted) {
+      failure_ = FetchFailure::kBadUrl;
       if (listener_) listener_->WFailed(kFailBadUrl, id_);
       return false;
     }
@@ -262,8 +293,10 @@ bool w_inetget::W_GetURL_OK(std::string URL_IN, const std::string& FileName_IN, 
     url_ = std::move(URL_IN);
     parts_ = std::move(parts);
     ResetFetchState();
-    // 4.
+    // 4. The output file is created (an old one of that name replaced).
     if (!OpenOutput(FileName_IN)) {
+      failure_ = FetchFailure::kOutputFile;
+      Enter(Phase::kClosing);
       if (listener_) listener_->WFailed(kFailOutputFile, id_);
       return false;
     }
@@ -278,19 +311,17 @@ bool w_inetget::W_GetURL_OK(std::string URL_IN, const std::string& FileName_IN, 
       if (fetch != fetch_) return false;
     }
     // 6. Name lookup and connect go on without blocking the loop; a failure
-    // found before this returns is reported before the return.
+    // found before this returns is reported before the return (and leaves
+    // the client disconnected).
     status_.GU_Connected = kTrue;
-    connecting_ = true;
-    in_start_ = true;
-    start_failed_ = false;
+    Enter(Phase::kResolving);
     StartConnect(fetch);
-    in_start_ = false;
-    return fetch == fetch_ && !start_failed_ && status_.GU_Connected != 0;
+    return fetch == fetch_ && status_.GU_Connected != 0;
   });
 }
 
 void w_inetget::StartConnect(std::uint64_t fetch) {
-  if (proxy_type_ == kProxySocks4 || proxy_type_ == kProxySocks5) {
+  if (Socks()) {
     socks_target_ = SocksTarget();
     socks_target_.proxy_type = proxy_type_;
     socks_target_.user = socks_user_;
@@ -306,7 +337,7 @@ void w_inetget::StartConnect(std::uint64_t fetch) {
       if (dotted == net::kInaddrNone) {
         lookup_ = net::AsyncGetHostByName(parts_.host, [this, fetch](int error, std::vector<std::uint32_t> found) {
           lookup_ = 0;
-          if (fetch != fetch_ || closing_) return;
+          if (!Current(fetch)) return;
           if (error == 0 && !found.empty()) socks_target_.address = ToBytes(found.front());
           ResolveTarget(fetch);
         });
@@ -333,7 +364,7 @@ void w_inetget::ResolveTarget(std::uint64_t fetch) {
   }
   lookup_ = net::AsyncGetHostByName(host, [this, fetch](int error, std::vector<std::uint32_t> found) {
     lookup_ = 0;
-    if (fetch != fetch_ || closing_) return;
+    if (!Current(fetch)) return;
     if (error != 0 || found.empty()) {
       ConnectFailed(fetch);
       return;
@@ -345,6 +376,7 @@ void w_inetget::ResolveTarget(std::uint64_t fetch) {
 
 void w_inetget::OpenSocket(std::uint64_t fetch, std::uint32_t address) {
   const std::int32_t port = proxy_type_ != kProxyDirect ? proxy_port_ : parts_.port;
+  Enter(Phase::kConnecting);
   socket_ = net::Socket(net::kAfInet, net::kSockStream, net::kIpprotoTcp);
   if (socket_ == net::INVALID_SOCKET) {
     socket_ = -1;
@@ -375,21 +407,28 @@ void w_inetget::ConnectFailed(std::uint64_t fetch) {
   CloseSocketNow();
   CloseOutput();
   status_.GU_Connected = 0;
-  connecting_ = false;
-  closing_ = true;
-  if (in_start_) start_failed_ = true;
-  if (listener_) listener_->WFailed(proxy_type_ != kProxyDirect ? kFailConnectProxy : kFailConnectSite, id_);
+  Enter(Phase::kClosing);
+  const bool via_proxy = proxy_type_ != kProxyDirect;
+  failure_ = via_proxy ? FetchFailure::kConnectProxy : FetchFailure::kConnectSite;
+  if (listener_) listener_->WFailed(via_proxy ? kFailConnectProxy : kFailConnectSite, id_);
 }
 
 void w_inetget::OnConnect(std::int32_t error) {
-  if (!connecting_) return;
+  if (phase_ != Phase::kConnecting) return;
   if (error != 0) {
     ConnectFailed(fetch_);
     return;
   }
-  connecting_ = false;
-  // FD_WRITE follows and starts the send step.
-  if (proxy_type_ == kProxySocks4 || proxy_type_ == kProxySocks5) handshake_.Start(socks_target_);
+  // FD_WRITE follows and sends the first message: the proxy handshake's
+  // first, or the request.
+  if (Socks()) {
+    handshake_.Start(socks_target_);
+    Enter(Phase::kProxyHandshake);
+    pending_out_ = handshake_.NextMessage();
+  } else {
+    Enter(Phase::kSending);
+    pending_out_ = BuildRequest();
+  }
 }
 
 // ---- Output file -------------------------------------------------------------------------------
@@ -440,6 +479,9 @@ void w_inetget::W_ProcessMessage(std::int32_t Message, std::int32_t error) {
         SendStep();
         break;
       case net::FD_CLOSE:
+        // A reset (not an orderly close) loses the bytes in flight: noted,
+        // so that a body without a length is not taken as complete.
+        if (error != 0 && Current(fetch_)) failure_ = FetchFailure::kConnectionReset;
         EndFetch(0, -1);
         break;
       default:
@@ -458,7 +500,11 @@ bool w_inetget::SendPending() {
     const int n = net::Send(socket_, pending_out_.data(), static_cast<int>(pending_out_.size()));
     if (n == net::SOCKET_ERROR) {
       if (net::WSAGetLastError() == net::WSAEWOULDBLOCK) return false;  // FD_WRITE resumes
-      FailNow(pending_is_request_ ? kFailSend : kFailConnectProxy);
+      if (phase_ == Phase::kSending) {
+        FailNow(kFailSend, FetchFailure::kSendRequest);
+      } else {
+        FailNow(kFailConnectProxy, FetchFailure::kSendHandshake);
+      }
       return false;
     }
     pending_out_.erase(0, static_cast<std::size_t>(n));
@@ -467,30 +513,22 @@ bool w_inetget::SendPending() {
 }
 
 void w_inetget::SendStep() {
-  if (status_.GU_Connected == 0 || closing_ || connecting_ || socket_ == -1) return;
-  if (!pending_out_.empty()) {
-    const bool was_request = pending_is_request_;
-    if (SendPending() && was_request && listener_) listener_->WReqSent(id_);
-    return;
-  }
-  const bool socks = proxy_type_ == kProxySocks4 || proxy_type_ == kProxySocks5;
-  if (socks && !handshake_.done()) {
-    if (awaiting_reply_) return;
-    pending_out_ = handshake_.NextMessage();
-    pending_is_request_ = false;
-    awaiting_reply_ = true;
+  if (status_.GU_Connected == 0 || socket_ == -1) return;
+  // A handshake message goes out and its reply comes back through the
+  // receive path, which queues the next message (or the request).
+  if (phase_ == Phase::kProxyHandshake) {
     SendPending();
     return;
   }
-  if (request_sent_) return;
-  request_sent_ = true;
-  pending_out_ = BuildRequest();
-  pending_is_request_ = true;
-  if (SendPending() && listener_) listener_->WReqSent(id_);
+  if (phase_ != Phase::kSending) return;
+  if (!SendPending()) return;
+  Enter(Phase::kHeader);
+  if (listener_) listener_->WReqSent(id_);
 }
 
-void w_inetget::FailNow(std::int32_t code) {
-  closing_ = true;
+void w_inetget::FailNow(std::int32_t code, FetchFailure reason) {
+  Enter(Phase::kClosing);
+  failure_ = reason;
   pending_out_.clear();
   status_.GU_Connected = 0;
   CloseSocketNow();
@@ -501,122 +539,166 @@ void w_inetget::FailNow(std::int32_t code) {
 // ---- Receive path ---------------------------------------------------------------------------------
 
 void w_inetget::ReceivePath() {
-  bool again = true;
-  while (again) {
-    again = false;
-    if (!ReadOnce(again)) return;
+  std::int32_t budget = std::max(kMaxBytesPerNotification, packet_size_);
+  while (ReadOnce(budget)) {
   }
 }
 
-// One read and its handling. False when reading must stop for this
-// notification; `again_OUT` asks for another read at once.
-bool w_inetget::ReadOnce(bool& again_OUT) {
-  if (status_.GU_Connected == 0 || socket_ == -1 || connecting_) return false;
+// One read and its handling. True asks for another read at once: the read
+// filled the buffer and the notification's byte budget is not used up.
+bool w_inetget::ReadOnce(std::int32_t& budget_INOUT) {
+  if (status_.GU_Connected == 0 || socket_ == -1) return false;
+  if (phase_ != Phase::kProxyHandshake && phase_ != Phase::kSending && phase_ != Phase::kHeader &&
+      phase_ != Phase::kBody) {
+    return false;
+  }
   const std::uint64_t fetch = fetch_;
   std::vector<char> buffer(static_cast<std::size_t>(packet_size_));
   const int n = net::Recv(socket_, buffer.data(), packet_size_);
+  if (n == net::SOCKET_ERROR && net::WSAGetLastError() != net::WSAEWOULDBLOCK) {
+    // The connection broke (reset): the end decides what that means here.
+    failure_ = FetchFailure::kConnectionReset;
+    EndFetch(0, -1);
+    return false;
+  }
   if (n <= 0) return false;
   const std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
-  const bool full = n == packet_size_;
+  budget_INOUT -= n;
+  const bool again = n == packet_size_ && budget_INOUT > 0;
 
-  const bool socks = proxy_type_ == kProxySocks4 || proxy_type_ == kProxySocks5;
-  if (socks && !handshake_.done()) {
+  if (phase_ == Phase::kProxyHandshake) {
     // The proxy's reply; what follows it in the same read cannot belong to
     // the HTTP response, which is not even asked for yet.
     std::size_t used = 0;
     switch (handshake_.Feed(bytes, used)) {
       case SocksHandshake::Result::kMore:
-        again_OUT = full;
-        return true;
+        return again;
       case SocksHandshake::Result::kFailed:
-        FailNow(handshake_.failure_code());
+        FailNow(handshake_.failure_code(), handshake_.failure_reason());
         return false;
       case SocksHandshake::Result::kSend:
+        pending_out_ = handshake_.NextMessage();
+        SendStep();
+        return false;
       case SocksHandshake::Result::kDone:
-        awaiting_reply_ = false;
+        Enter(Phase::kSending);
+        pending_out_ = BuildRequest();
         SendStep();
         return false;
     }
   }
 
-  if (header_.state() == HeaderReader::State::kPending) {
-    const std::size_t used = header_.Feed(bytes);
-    if (header_.state() == HeaderReader::State::kTooLarge) {
+  if (phase_ == Phase::kSending || phase_ == Phase::kHeader) {
+    // A server may answer before the whole request went out.
+    std::string_view rest = bytes;
+    while (Current(fetch) && phase_ != Phase::kBody) {
+      const std::size_t used = header_.Feed(rest);
       status_.GU_ReplyHeader = header_.text();
-      EndFetch(0, kFailInvalid);
-      return false;
+      if (header_.state() == HeaderReader::State::kTooLarge) {
+        EndFetch(0, kFailInvalid, FetchFailure::kHeaderTooLarge);
+        return false;
+      }
+      if (header_.state() == HeaderReader::State::kPending) return again;
+      rest = rest.substr(used);
+      HandleHeaderEnd(rest);
+      // An interim response was skipped: what followed it is read as the
+      // next header. Otherwise the header handling took the rest.
+      if (header_.state() != HeaderReader::State::kPending) return false;
     }
-    if (header_.state() == HeaderReader::State::kPending) {
-      status_.GU_ReplyHeader = header_.text();
-      again_OUT = full;
-      return true;
-    }
-    HandleHeaderEnd(bytes.substr(used));
     return false;
   }
-  if (body_active_) HandleBody(bytes);
-  again_OUT = full && Current(fetch);
-  return Current(fetch);
+  if (phase_ == Phase::kBody) HandleBody(bytes);
+  return again && Current(fetch);
 }
 
 void w_inetget::HandleHeaderEnd(std::string_view first_body) {
   const std::uint64_t fetch = fetch_;
   status_.GU_ReplyHeader = header_.text();
-  const ResponseHead head = ParseResponseHead(status_.GU_ReplyHeader);
-  status_.GU_ContentLength = head.content_length;
-  status_.GU_Location = head.location;
-  status_.GU_ContentType = head.content_type;
-  status_.GU_HttpStatus = head.status;
+  head_ = ParseResponseHead(status_.GU_ReplyHeader);
+  status_.GU_ContentLength = head_.content_length;
+  status_.GU_Location = head_.location;
+  status_.GU_ContentType = head_.content_type;
+  status_.GU_HttpStatus = head_.status;
+
+  // An interim response (100 Continue, 103 Early Hints ...) is not the
+  // answer: it is dropped and the next header read. 101 switches protocols
+  // and stays final.
+  if (head_.status >= 100 && head_.status <= 199 && head_.status != 101) {
+    if (++interim_responses_ > kMaxInterimResponses) {
+      EndFetch(0, kFailInvalid, FetchFailure::kTooManyInterim);
+      return;
+    }
+    header_.Reset();
+    const std::int16_t connected = status_.GU_Connected;
+    status_ = W_GUStatus();
+    status_.GU_Connected = connected;
+    return;
+  }
 
   std::int32_t code = -1;
-  switch (head.kind) {
+  FetchFailure reason = FetchFailure::kNone;
+  switch (head_.kind) {
     case StatusKind::kUnreadable:
+      code = kFailInvalid;
+      reason = FetchFailure::kStatusUnreadable;
+      break;
     case StatusKind::kInvalid:
       code = kFailInvalid;
+      reason = FetchFailure::kStatusRefused;
       break;
     case StatusKind::kAuthNeeded:
       code = kFailAuthNeeded;
+      reason = FetchFailure::kAuthNeeded;
       break;
     case StatusKind::kForbidden:
       code = kFailForbidden;
+      reason = FetchFailure::kForbidden;
       break;
     case StatusKind::kRedirect:
-      if (head.location.empty()) {
+      if (head_.location.empty()) {
         status_.GU_HttpStatus = kStatusRedirectWithoutLocation;
         code = kFailInvalid;
+        reason = FetchFailure::kRedirectWithoutLocation;
       }
       break;
     case StatusKind::kSuccess:
-      if (head.bad_content_length) {
+      if (head_.bad_content_length) {
         code = kFailInvalid;
+        reason = FetchFailure::kBadContentLength;
       } else if (!DCS_MediaTypeAllowed(DCS_MediaTypeRules(), status_.GU_ContentType)) {
         code = kFailMediaType;
+        reason = FetchFailure::kMediaType;
       }
       break;
   }
   if (code >= 0) {
-    EndFetch(0, code);
+    EndFetch(0, code, reason);
     return;
   }
-  if (head.kind == StatusKind::kRedirect) {
+  if (head_.kind == StatusKind::kRedirect) {
     // The listener decides what follows; the connection stays open.
     std::string new_url = status_.GU_Location;
+    Enter(Phase::kBody);
     if (listener_) {
       listener_->WObjectMoved(new_url, id_, first_body, static_cast<std::int64_t>(first_body.size()));
     }
     return;
   }
-  body_active_ = true;
-  body_.Reset(head.chunked, head.content_length);
-  if (HasEmptyBody(head)) {
-    body_complete_ = true;
+  Enter(Phase::kBody);
+  // A response without a body is complete with its header: the decoder
+  // starts out complete.
+  if (HasEmptyBody(head_)) {
+    body_.Reset(false, 0);
     EndFetch(0, -1);
     return;
   }
+  body_.Reset(head_.chunked, head_.content_length);
   if (!first_body.empty() && fetch == fetch_) HandleBody(first_body);
 }
 
 void w_inetget::HandleBody(std::string_view bytes) {
+  // Nothing of a redirect's body is written.
+  if (body_.status() != BodyDecoder::Status::kMore || head_.kind == StatusKind::kRedirect) return;
   const std::uint64_t fetch = fetch_;
   std::string out;
   const BodyDecoder::Status st = body_.Feed(bytes, out);
@@ -625,11 +707,9 @@ void w_inetget::HandleBody(std::string_view bytes) {
   if (st == BodyDecoder::Status::kMalformed) {
     // A chunk size that cannot be read: the data so far may be used, but the
     // body is incomplete.
-    body_active_ = false;
-    EndFetch(0, kFailIncomplete);
+    EndFetch(0, kFailIncomplete, FetchFailure::kChunkMalformed);
     return;
   }
-  if (st == BodyDecoder::Status::kComplete) body_complete_ = true;
   if (listener_) listener_->WBytesRecd(status_.GU_BytesRecd, id_);
   if (fetch != fetch_) return;
   if (st == BodyDecoder::Status::kComplete) EndFetch(0, -1);
@@ -638,61 +718,81 @@ void w_inetget::HandleBody(std::string_view bytes) {
 // ---- Ending a fetch ---------------------------------------------------------------------------------
 
 void w_inetget::Drain() {
-  if (!body_active_ || body_complete_ || socket_ == -1) return;
+  if (socket_ == -1 || head_.kind == StatusKind::kRedirect) return;
   std::vector<char> buffer(static_cast<std::size_t>(packet_size_));
-  for (;;) {
+  while (body_.status() == BodyDecoder::Status::kMore) {
     const int n = net::Recv(socket_, buffer.data(), packet_size_);
+    if (n == net::SOCKET_ERROR && net::WSAGetLastError() != net::WSAEWOULDBLOCK) {
+      failure_ = FetchFailure::kConnectionReset;
+    }
     if (n <= 0) return;
     HandleBody(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    if (!body_active_ || body_complete_) return;
   }
 }
 
-void w_inetget::EndFetch(std::int32_t error, std::int32_t code) {
-  // 1.
-  if (closing_) {
+void w_inetget::EndFetch(std::int32_t error, std::int32_t code, FetchFailure reason) {
+  // 1. A fetch ends once; a second end (a close after a failure) only
+  // confirms the disconnection.
+  if (phase_ == Phase::kClosing || phase_ == Phase::kIdle) {
     status_.GU_Connected = 0;
     return;
   }
   const std::uint64_t fetch = fetch_;
-  // 2.
-  closing_ = true;
+  const Phase ending = phase_;
+  const bool cancelled = code == kFailCancelled;
+  // 2. The body is read to its end where the fetch ends by the connection's
+  // own course, then the file and the connection are closed.
   if (lookup_ != 0) {
     net::WSACancelAsyncRequest(lookup_);
     lookup_ = 0;
   }
+  Enter(Phase::kClosing);
   if (socket_ != -1) {
     net::Shutdown(socket_, net::kSdSend);
-    if (code < 0 && error <= 0 && !cancelled_) Drain();
+    if (code < 0 && error <= 0 && ending == Phase::kBody) Drain();
   }
   if (fetch != fetch_) return;
   CloseOutput();
   status_.GU_Connected = 0;
-  connecting_ = false;
   CloseSocketNow();
-  // 3.
+  // 3. The outcome: a run-time error, the code given, or what the
+  // connection's end means in the phase it ended in.
+  const bool complete = ending == Phase::kBody && body_.status() == BodyDecoder::Status::kComplete;
+  const bool reset = failure_ == FetchFailure::kConnectionReset;
   std::int32_t why = -1;
-  const bool socks = proxy_type_ == kProxySocks4 || proxy_type_ == kProxySocks5;
-  if (code >= 0) {
-    why = code;
-  } else if (error > 0) {
+  if (error > 0) {
     why = kFailRuntime;
-  } else if (cancelled_) {
+    reason = FetchFailure::kRuntimeError;
+  } else if (cancelled) {
     why = kFailCancelled;
-  } else if (socks && !handshake_.done()) {
+    reason = FetchFailure::kCancelled;
+  } else if (code >= 0) {
+    why = code;
+  } else if (ending == Phase::kProxyHandshake) {
     why = kFailProxyRefused;  // the proxy closed in the middle of its handshake
-  } else if (header_.state() != HeaderReader::State::kDone) {
+    reason = FetchFailure::kProxyClosed;
+  } else if (ending != Phase::kBody) {
     why = kFailInvalid;  // closed before a complete header: there is no response
-  } else if (body_complete_) {
+    reason = FetchFailure::kClosedBeforeHeader;
+  } else if (complete) {
     why = -1;
+  } else if (body_.status() == BodyDecoder::Status::kMalformed) {
+    why = kFailIncomplete;  // found while draining
+    reason = FetchFailure::kChunkMalformed;
+  } else if (reset) {
+    why = kFailIncomplete;
+    reason = FetchFailure::kConnectionReset;
   } else if (body_.chunked()) {
     why = kFailIncomplete;
+    reason = FetchFailure::kClosedMidBody;
   } else if (status_.GU_ContentLength == -1 || status_.GU_ContentLength <= status_.GU_BytesRecd ||
-             ParseResponseHead(status_.GU_ReplyHeader).transfer_encoding_seen) {
-    why = -1;
+             head_.transfer_encoding_seen) {
+    why = -1;  // a body without a length ends with the connection
   } else {
     why = kFailIncomplete;
+    reason = FetchFailure::kClosedMidBody;
   }
+  failure_ = why < 0 ? FetchFailure::kNone : reason;
   if (!listener_) return;
   if (why < 0) {
     listener_->WComplete(id_);
@@ -704,8 +804,7 @@ void w_inetget::EndFetch(std::int32_t error, std::int32_t code) {
 bool w_inetget::W_Disconnect_OK(std::int32_t OptnlErr_IN) {
   return Trap([&] {
     if (status_.GU_Connected == 0) return false;
-    cancelled_ = true;
-    EndFetch(OptnlErr_IN, -1);
+    EndFetch(OptnlErr_IN, kFailCancelled);
     return true;
   });
 }

@@ -4,6 +4,10 @@
 // socket notification; progress is reported through events delivered
 // synchronously to one listener, which may call back into the same client
 // (start the next fetch from inside a redirect, cancel from inside an error).
+//
+// A fetch moves through named phases (w_inetget::Phase), each entered
+// through one function, and every failure carries a reason (FetchFailure)
+// besides the code its listener is told.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "fetcher/fetch_failure.h"
 #include "fetcher/http_response.h"
 #include "fetcher/proxy.h"
 
@@ -66,9 +71,13 @@ struct FetchUrl {
   std::string host;    // lower case
   std::int32_t port = 80;
   bool port_given = false;
-  std::string path;    // from the first "/" after the host, case kept; may be empty
+  // The request target: from the first "/" after the host, case kept; a
+  // query straight after the host gets a "/" in front ("?q" gives "/?q").
+  // Empty when the URL has neither.
+  std::string path;
 };
-// Accepts "http://" URLs with a usable host and port; false otherwise.
+// Accepts "http://" URLs with a usable host and port; false otherwise. The
+// host and port end at the first "/" or "?".
 bool ParseFetchUrl(std::string_view url, FetchUrl& parts_OUT);
 // Percent-encodes the bytes a request line must not carry raw: controls,
 // blanks and bytes from 0x7F up.
@@ -105,16 +114,50 @@ class w_inetget {
   // The SOCKS5 method offered (the configured proxy authentication).
   std::int32_t ProxyAuthentication() const { return proxy_auth_; }
 
+  // Where a fetch stands. A fetch goes forward through these phases, skipping
+  // those it does not need (resolving for a dotted address, the proxy
+  // handshake without SOCKS), and ends in kClosing from any of them.
+  enum class Phase : std::uint8_t {
+    kIdle,            // no fetch started yet
+    kResolving,       // looking up a host name
+    kConnecting,      // the TCP connect is under way
+    kProxyHandshake,  // SOCKS messages and replies
+    kSending,         // the request is being sent
+    kHeader,          // reading the response header
+    kBody,            // reading the body into the output file
+    kClosing,         // the fetch has ended (or is ending); nothing more is raised
+  };
+  Phase phase() const { return phase_; }
+  static std::string_view PhaseName(Phase phase);
+
+  // Why the last fetch failed (kNone after a complete one), and that reason
+  // as the error log records it (with the chunk error of a malformed body).
+  FetchFailure LastFailure() const { return failure_; }
+  std::string LastFailureText() const;
+  // Bytes of the current fetch waiting in the socket, not read yet.
+  std::uint32_t BytesWaiting() const;
+
+  // Reads taken for one FD_READ notification are bounded by this many bytes,
+  // so that one fast server cannot hold the loop while other fetches' data
+  // wait; the socket layer notifies again while data remain.
+  static constexpr std::int32_t kMaxBytesPerNotification = 64 * 1024;
+  // Interim (1xx) responses skipped before one fetch's final response; more
+  // fail the fetch with code 4.
+  static constexpr std::int32_t kMaxInterimResponses = 16;
+
  private:
   template <typename Fn>
   bool Trap(Fn&& fn);
 
-  bool Current(std::uint64_t fetch) const { return fetch == fetch_ && !closing_; }
+  // The one place the phase changes.
+  void Enter(Phase next);
+  bool Current(std::uint64_t fetch) const { return fetch == fetch_ && phase_ != Phase::kClosing; }
   void ResetFetchState();
   bool OpenOutput(const std::string& file_name);
   void CloseOutput();
   void WriteOutput(std::string_view bytes);
   void CloseSocketNow();
+  bool Socks() const { return proxy_type_ == kProxySocks4 || proxy_type_ == kProxySocks5; }
 
   // Connecting, without blocking the loop.
   void StartConnect(std::uint64_t fetch);
@@ -125,13 +168,16 @@ class w_inetget {
 
   void SendStep();
   bool SendPending();
-  void FailNow(std::int32_t code);
+  void FailNow(std::int32_t code, FetchFailure reason);
 
   void ReceivePath();
-  bool ReadOnce(bool& again_OUT);
+  bool ReadOnce(std::int32_t& budget_INOUT);
   void HandleHeaderEnd(std::string_view first_body);
   void HandleBody(std::string_view bytes);
-  void EndFetch(std::int32_t error, std::int32_t code);
+  // Ends the fetch. `code` -1 ends it by the state it is in (complete, or
+  // incomplete by the rules of a closed connection), any other code fails it
+  // with that code and `reason`. `error` above 0 is a run-time error (15).
+  void EndFetch(std::int32_t error, std::int32_t code, FetchFailure reason = FetchFailure::kNone);
   void Drain();
 
   WInetGetEvents* listener_ = nullptr;
@@ -160,21 +206,19 @@ class w_inetget {
   std::FILE* output_ = nullptr;
   std::int32_t socket_ = -1;
   std::int32_t lookup_ = 0;
-  bool in_start_ = false;
-  bool start_failed_ = false;
 
+  Phase phase_ = Phase::kIdle;
   W_GUStatus status_;
   HeaderReader header_;
   BodyDecoder body_;
-  bool body_active_ = false;    // a body is being written
-  bool body_complete_ = false;  // all of it arrived
-  bool closing_ = false;
-  bool cancelled_ = false;
-  bool connecting_ = false;
-  bool request_sent_ = false;
-  bool awaiting_reply_ = false;  // a handshake message went out; its reply is due
-  std::string pending_out_;      // bytes of a message the socket did not take yet
-  bool pending_is_request_ = false;
+  ResponseHead head_;
+  std::int32_t interim_responses_ = 0;
+  // The failure of the fetch; while the fetch runs, a cause noted early (a
+  // reset connection) that decides how a later end is reported.
+  FetchFailure failure_ = FetchFailure::kNone;
+  // Bytes of the current message (handshake or request) the socket did not
+  // take yet.
+  std::string pending_out_;
   SocksTarget socks_target_;
   SocksHandshake handshake_;
 };

@@ -48,10 +48,7 @@ std::size_t HeaderReader::Feed(std::string_view data) {
     state_ = State::kDone;
     return i + 1 - before;
   }
-  if (text_.size() > kMaxHeaderBytes) {
-    state_ = State::kTooLarge;
-    return data.size();
-  }
+  if (text_.size() > kMaxHeaderBytes) state_ = State::kTooLarge;
   return data.size();
 }
 
@@ -110,8 +107,12 @@ ResponseHead ParseResponseHead(std::string_view header) {
     const std::string name = runtime::LCase(std::string_view(line).substr(0, colon));
     const std::string_view value = std::string_view(line).substr(colon + 1);
     if (name == "content-length") {
+      // A length is decimal digits after optional blanks; a sign, letters or
+      // no digits at all make it unusable, as does a value beyond 64 bits.
+      const std::size_t first = value.find_first_not_of(" \t");
       std::int64_t length = 0;
-      head.bad_content_length = !ReadDecimal(value, length);
+      head.bad_content_length = first == std::string_view::npos || value[first] < '0' ||
+                                value[first] > '9' || !ReadDecimal(value, length);
       head.content_length = head.bad_content_length ? -1 : length;
     } else if (name == "location") {
       head.location = runtime::Trim(value);
@@ -174,6 +175,7 @@ void BodyDecoder::Reset(bool chunked, std::int64_t content_length) {
   size_ = 0;
   left_ = 0;
   line_bytes_ = 0;
+  error_ = ChunkError::kNone;
   if (!chunked_ && content_length_ == 0) status_ = Status::kComplete;
 }
 
@@ -204,6 +206,11 @@ BodyDecoder::Status BodyDecoder::EndSizeLine() {
   return Status::kMore;
 }
 
+BodyDecoder::Status BodyDecoder::Malformed(ChunkError error) {
+  error_ = error;
+  return Status::kMalformed;
+}
+
 BodyDecoder::Status BodyDecoder::FeedChunked(std::string_view in, std::string& out) {
   std::size_t i = 0;
   while (i < in.size()) {
@@ -217,11 +224,19 @@ BodyDecoder::Status BodyDecoder::FeedChunked(std::string_view in, std::string& o
       continue;
     }
     const char c = in[i++];
-    if (state_ <= ChunkState::kSizeLF && ++line_bytes_ > kMaxChunkLineBytes) return Status::kMalformed;
+    // Blank lines are not reset here: they count towards the size line that
+    // follows them.
+    if (state_ <= ChunkState::kSizeLF && ++line_bytes_ > kMaxChunkLineBytes) {
+      return Malformed(ChunkError::kLineTooLong);
+    }
     switch (state_) {
       case ChunkState::kSizeLead:
-        if (IsBlank(c)) break;
-        if (runtime::HexDigitValue(c) < 0) return Status::kMalformed;
+        if (IsBlank(c) || c == '\n') break;  // a lone LF ends a blank line
+        if (c == '\r') {
+          state_ = ChunkState::kBlankLF;
+          break;
+        }
+        if (runtime::HexDigitValue(c) < 0) return Malformed(ChunkError::kSizeNotHex);
         size_ = 0;
         state_ = ChunkState::kSizeDigits;
         [[fallthrough]];
@@ -229,7 +244,7 @@ BodyDecoder::Status BodyDecoder::FeedChunked(std::string_view in, std::string& o
         const int digit = runtime::HexDigitValue(c);
         if (digit >= 0) {
           if (size_ > (static_cast<std::uint64_t>(kMaxCount) - static_cast<unsigned>(digit)) / 16) {
-            return Status::kMalformed;  // the size does not fit a 64-bit count
+            return Malformed(ChunkError::kSizeTooLarge);
           }
           size_ = size_ * 16 + static_cast<unsigned>(digit);
           break;
@@ -246,7 +261,7 @@ BodyDecoder::Status BodyDecoder::FeedChunked(std::string_view in, std::string& o
         } else if (c == '\n') {
           if (EndSizeLine() == Status::kComplete) return Status::kComplete;
         } else {
-          return Status::kMalformed;
+          return Malformed(ChunkError::kJunkAfterSize);
         }
         break;
       case ChunkState::kExtension:
@@ -256,8 +271,12 @@ BodyDecoder::Status BodyDecoder::FeedChunked(std::string_view in, std::string& o
           state_ = ChunkState::kSizeLF;
         }
         break;
+      case ChunkState::kBlankLF:
+        if (c != '\n') return Malformed(ChunkError::kBareCR);
+        state_ = ChunkState::kSizeLead;
+        break;
       case ChunkState::kSizeLF:
-        if (c != '\n') return Status::kMalformed;
+        if (c != '\n') return Malformed(ChunkError::kBareCR);
         if (EndSizeLine() == Status::kComplete) return Status::kComplete;
         break;
       case ChunkState::kDataCR:
@@ -266,11 +285,11 @@ BodyDecoder::Status BodyDecoder::FeedChunked(std::string_view in, std::string& o
         } else if (c == '\n') {
           state_ = ChunkState::kSizeLead;
         } else {
-          return Status::kMalformed;
+          return Malformed(ChunkError::kDataNotEnded);
         }
         break;
       case ChunkState::kDataLF:
-        if (c != '\n') return Status::kMalformed;
+        if (c != '\n') return Malformed(ChunkError::kDataBareCR);
         state_ = ChunkState::kSizeLead;
         break;
       case ChunkState::kData:
@@ -278,6 +297,20 @@ BodyDecoder::Status BodyDecoder::FeedChunked(std::string_view in, std::string& o
     }
   }
   return Status::kMore;
+}
+
+std::string_view ChunkErrorText(ChunkError error) {
+  switch (error) {
+    case ChunkError::kNone: return "no error";
+    case ChunkError::kLineTooLong: return "chunk size line too long";
+    case ChunkError::kSizeNotHex: return "chunk size not hexadecimal";
+    case ChunkError::kSizeTooLarge: return "chunk size beyond a 64-bit count";
+    case ChunkError::kJunkAfterSize: return "unexpected byte after the chunk size";
+    case ChunkError::kBareCR: return "CR without LF in a chunk size line";
+    case ChunkError::kDataNotEnded: return "chunk data longer than its size";
+    case ChunkError::kDataBareCR: return "CR without LF after the chunk data";
+  }
+  return "unknown";
 }
 
 }  // namespace velto

@@ -78,9 +78,30 @@ bool HasEmptyBody(const ResponseHead& head);
 // value does not fit in 64 bits.
 bool ReadDecimal(std::string_view text, std::int64_t& value_OUT);
 
+// Why a chunked body was refused as malformed.
+enum class ChunkError : std::uint8_t {
+  kNone,
+  kLineTooLong,     // a size line (with the blank lines before it) beyond kMaxChunkLineBytes
+  kSizeNotHex,      // the size line does not start with a hexadecimal digit
+  kSizeTooLarge,    // the size does not fit a 64-bit count
+  kJunkAfterSize,   // a byte other than a blank, ";" or the line end after the size
+  kBareCR,          // a CR in a size or blank line not followed by LF
+  kDataNotEnded,    // the chunk data is not followed by a line end
+  kDataBareCR,      // the CR after the chunk data is not followed by LF
+};
+// A short English text for the error log ("chunk size not hexadecimal").
+std::string_view ChunkErrorText(ChunkError error);
+
 // Decodes a response body, plain or chunked, piece by piece. Decoded bytes
 // are appended to the caller's buffer; the decoder itself keeps only a few
 // counters and never holds body bytes.
+//
+// Chunked bodies are read strictly: each chunk is a hexadecimal size line
+// (blanks around the digits and a ";" extension allowed), the data, and a
+// line end; a size of 0 ends the body and trailers are ignored. Empty or
+// blank lines in front of a size line are skipped; they count towards that
+// size line's length limit, so an endless run of them is refused too. Line
+// ends are CR LF or a lone LF.
 class BodyDecoder {
  public:
   enum class Status { kMore, kComplete, kMalformed };
@@ -97,10 +118,13 @@ class BodyDecoder {
   // True once the last chunk (a size of 0) has been read.
   bool last_chunk_seen() const { return chunked_ && status_ == Status::kComplete; }
   std::int64_t decoded() const { return decoded_; }
+  // Once the status is kMalformed: what was wrong.
+  ChunkError error() const { return error_; }
 
  private:
   enum class ChunkState {
-    kSizeLead,    // blanks before the hex digits
+    kSizeLead,    // blanks before the hex digits, or a blank line
+    kBlankLF,     // CR seen on a line that was blank so far, LF expected
     kSizeDigits,  // hex digits of the size
     kSizeTail,    // blanks after the digits, before ";" or the line end
     kExtension,   // ";" and anything after it up to the line end
@@ -113,6 +137,7 @@ class BodyDecoder {
   Status FeedPlain(std::string_view in, std::string& out);
   Status FeedChunked(std::string_view in, std::string& out);
   Status EndSizeLine();
+  Status Malformed(ChunkError error);
 
   bool chunked_ = false;
   std::int64_t content_length_ = -1;
@@ -122,6 +147,7 @@ class BodyDecoder {
   std::uint64_t size_ = 0;
   std::uint64_t left_ = 0;
   std::size_t line_bytes_ = 0;
+  ChunkError error_ = ChunkError::kNone;
 };
 
 }  // namespace velto

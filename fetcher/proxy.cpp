@@ -34,6 +34,12 @@ constexpr std::uint8_t kAtypIpv6 = 4;
 constexpr std::size_t kSocks5ConnectFixed = 4;
 constexpr std::size_t kSocks4ReplyBytes = 8;
 constexpr std::size_t kSocks5ShortReplyBytes = 2;
+// Version bytes a reply must start with: SOCKS4 replies carry 0, SOCKS5
+// replies 5; the user name and password reply carries its own version 1
+// (some servers answer it with 5, which is accepted too).
+constexpr std::uint8_t kSocks4ReplyVersion = 0;
+constexpr std::uint8_t kSocks5Version = 5;
+constexpr std::uint8_t kSocks5AuthVersion = 1;
 
 }  // namespace
 
@@ -101,6 +107,19 @@ bool SocksReplyReader::refused() const {
   return false;
 }
 
+bool SocksReplyReader::VersionOk(std::uint8_t version) const {
+  switch (kind_) {
+    case Kind::kSocks4:
+      return version == kSocks4ReplyVersion;
+    case Kind::kSocks5Method:
+    case Kind::kSocks5Connect:
+      return version == kSocks5Version;
+    case Kind::kSocks5Auth:
+      return version == kSocks5AuthVersion || version == kSocks5Version;
+  }
+  return false;
+}
+
 // The full length of the reply as far as the bytes so far tell it; 0 when
 // the address type of a connect reply is unknown.
 std::size_t SocksReplyReader::Needed() const {
@@ -131,6 +150,10 @@ SocksReplyReader::Status SocksReplyReader::Feed(std::string_view data, std::size
   consumed_OUT = 0;
   while (status_ == Status::kMore && consumed_OUT < data.size()) {
     bytes_.push_back(data[consumed_OUT++]);
+    if (bytes_.size() == 1 && !VersionOk(static_cast<std::uint8_t>(bytes_[0]))) {
+      status_ = Status::kMalformed;
+      break;
+    }
     if (refused()) {
       status_ = Status::kDone;
       break;
@@ -150,6 +173,7 @@ SocksReplyReader::Status SocksReplyReader::Feed(std::string_view data, std::size
 void SocksHandshake::Start(const SocksTarget& target) {
   target_ = target;
   failure_code_ = -1;
+  failure_reason_ = FetchFailure::kNone;
   chosen_method_ = kSocks5NoAuth;
   step_ = target.proxy_type == kProxySocks5 ? Step::kSocks5Greeting : Step::kSocks4Request;
   StartReply();
@@ -193,9 +217,10 @@ std::string SocksHandshake::NextMessage() const {
   return {};
 }
 
-SocksHandshake::Result SocksHandshake::Fail(std::int32_t code) {
+SocksHandshake::Result SocksHandshake::Fail(std::int32_t code, FetchFailure reason) {
   step_ = Step::kFailed;
   failure_code_ = code;
+  failure_reason_ = reason;
   return Result::kFailed;
 }
 
@@ -204,32 +229,34 @@ SocksHandshake::Result SocksHandshake::Feed(std::string_view data, std::size_t& 
   if (step_ == Step::kDone || step_ == Step::kFailed) return Result::kMore;
   const SocksReplyReader::Status status = reader_.Feed(data, consumed_OUT);
   if (status == SocksReplyReader::Status::kMore) return Result::kMore;
-  const bool malformed = status == SocksReplyReader::Status::kMalformed;
+  // A reply of the wrong version or with an unknown address type is no
+  // usable answer, whatever step it answers.
+  if (status == SocksReplyReader::Status::kMalformed) return Fail(9, FetchFailure::kProxyBadReply);
   switch (step_) {
     case Step::kSocks4Request:
-      if (malformed || reader_.refused()) return Fail(9);
+      if (reader_.refused()) return Fail(9, FetchFailure::kProxyRefused);
       step_ = Step::kDone;
       return Result::kDone;
     case Step::kSocks5Greeting: {
-      if (reader_.refused()) return Fail(10);
+      if (reader_.refused()) return Fail(10, FetchFailure::kProxyMethod);
       // Only a method we offered and can speak is usable; the choice holds
       // for this handshake alone.
       const std::uint8_t chosen = reader_.code();
       const bool usable = chosen == kSocks5NoAuth ||
                           (chosen == kSocks5UserPass && target_.method == kSocks5UserPass);
-      if (!usable) return Fail(10);
+      if (!usable) return Fail(10, FetchFailure::kProxyMethod);
       chosen_method_ = chosen;
       step_ = chosen == kSocks5UserPass ? Step::kSocks5Auth : Step::kSocks5Connect;
       StartReply();
       return Result::kSend;
     }
     case Step::kSocks5Auth:
-      if (reader_.refused()) return Fail(11);
+      if (reader_.refused()) return Fail(11, FetchFailure::kProxyPassword);
       step_ = Step::kSocks5Connect;
       StartReply();
       return Result::kSend;
     case Step::kSocks5Connect:
-      if (malformed || reader_.refused()) return Fail(9);
+      if (reader_.refused()) return Fail(9, FetchFailure::kProxyRefused);
       step_ = Step::kDone;
       return Result::kDone;
     case Step::kDone:

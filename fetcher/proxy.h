@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "fetcher/fetch_failure.h"
+
 namespace velto {
 
 // Proxy types of the HTTP client.
@@ -50,7 +52,8 @@ class SocksReplyReader {
   void Start(Kind kind);
   // Takes bytes of the reply; `consumed_OUT` says how many belong to it. The
   // reply is done once it is complete, or as soon as its status byte says the
-  // request was refused (a refusing proxy need not send the rest).
+  // request was refused (a refusing proxy need not send the rest). A first
+  // byte that is not the reply's version makes it malformed at once.
   Status Feed(std::string_view data, std::size_t& consumed_OUT);
   // The byte at offset 1: the status (SOCKS4, SOCKS5 auth and connect) or the
   // chosen method (SOCKS5 greeting).
@@ -58,6 +61,8 @@ class SocksReplyReader {
   bool refused() const;
 
  private:
+  // The first byte: the version this kind of reply must carry.
+  bool VersionOk(std::uint8_t version) const;
   std::size_t Needed() const;
 
   Kind kind_ = Kind::kSocks4;
@@ -94,12 +99,13 @@ class SocksHandshake {
   Result Feed(std::string_view data, std::size_t& consumed_OUT);
   bool done() const { return step_ == Step::kDone; }
   std::int32_t failure_code() const { return failure_code_; }
+  FetchFailure failure_reason() const { return failure_reason_; }
   // The SOCKS5 method the proxy chose for this handshake.
   std::uint8_t chosen_method() const { return chosen_method_; }
 
  private:
   enum class Step { kSocks4Request, kSocks5Greeting, kSocks5Auth, kSocks5Connect, kDone, kFailed };
-  Result Fail(std::int32_t code);
+  Result Fail(std::int32_t code, FetchFailure reason);
   void StartReply();
 
   SocksTarget target_;
@@ -107,6 +113,7 @@ class SocksHandshake {
   SocksReplyReader reader_;
   std::uint8_t chosen_method_ = kSocks5NoAuth;
   std::int32_t failure_code_ = -1;
+  FetchFailure failure_reason_ = FetchFailure::kNone;
 };
 
 }  // namespace velto

@@ -46,7 +46,7 @@ void WIG_Cleanup() {
   end = runtime::MonoSeconds() + kCleanupPhaseSeconds;
   while (net::WSACleanup() == 0 && runtime::MonoSeconds() < end) {
   }
-  // 3.
+  // 3. Sockets count as stopped.
   WIG_State().sockets_started = false;
 }
 

@@ -55,9 +55,9 @@ std::string WwwStartupFailureText() {
 }
 
 WwwGetfrm::WwwGetfrm() : Form("WwwGetfrm") {
-  fDoAcTmr(0).SetEnabled(false);
-  fDoAcTmr(0).SetInterval(kWwwMinIntervalMs);
-  fDoAcTmr(0).TimerEvent = [this](std::int16_t index) { fDoActmr_Timer(index); };
+  fDoActmr()(0).SetEnabled(false);
+  fDoActmr()(0).SetInterval(kWwwMinIntervalMs);
+  fDoActmr()(0).TimerEvent = [this](std::int16_t index) { fDoActmr_Timer(index); };
   DefineMember("gShowGenlErrAfter", [this] { return platform::Value(gShowGenlErrAfter); },
                [this](const platform::Value& v) { gShowGenlErrAfter = runtime::VarCDbl(v); });
   DefineMember("dHvFreeSlots", [] { return platform::Value(WGS_State().hv_free_slots); },
@@ -65,7 +65,7 @@ WwwGetfrm::WwwGetfrm() : Form("WwwGetfrm") {
 }
 
 void WwwGetfrm::Form_Load() {
-  // 1.
+  // 1. Errors are logged, never shown: the fetcher has no visible window.
   LogOnly();
   // 3. Taking the caption is the single-instance test, and it comes first:
   // of two fetchers started together exactly one gets it, and the other ends
@@ -90,44 +90,45 @@ void WwwGetfrm::Form_Load() {
 }
 
 void WwwGetfrm::Startup() {
-  // 2.
+  // 2. The text constants.
   TXT_InitConsts();
-  // 4.
+  // 4. The caption (taken in step 3) and the queue identity.
   SetCaption(kWwwGetCaption);
   Q_State().own_letter = std::string(kQLetterFetcher);
   Q_State().main_window = weak_from_this();
-  // 5.
+  // 5. The data folder and its param folder.
   PAFN_LoadDataDir();
   const std::string param = PAFN_DataPath("", "param", kTrue);
-  // 6.
+  // 6. The request queue, its reader and the media-type rules.
   DCS_Init(param);
-  // 7.
+  // 7. The error log named in the request queue.
   ERR_LoadLogPath(DC_State().req_queue);
-  // 8.
+  // 8. The result queue.
   DC_InitRsltQueue(param);
-  // 9., 10.
+  // 9., 10. The settings, and the timers' interval from them.
   ReadSettings(DC_State().req_queue);
-  fDoAcTmr(0).SetInterval(interval_ms_);
-  // 11.
+  fDoActmr()(0).SetInterval(interval_ms_);
+  // 11. The socket layer.
   std::string description;
   WIG_Startup(description);
-  // 12.
+  // 12. The slot routines and the hooks the slots call back through.
   WGS_InstallRoutines();
   WGS_State().hv_free_slots = true;
   WGS_State().end_program = [this] { IgnoreErrors([&] { Unload(platform::vbFormCode); }); };
   WGS_State().rearm = [this](std::int32_t s) { IgnoreErrors([&] { ArmSlot(s); }); };
   dDoAcTmr_MaxInxFixed_ = kWwwTimerElements - 1;
-  // 14. (before 13, so that the poll's first re-arm finds every element)
+  // 14. One timer element per slot (before 13, so that the poll's first
+  // re-arm finds every element).
   for (std::int32_t s = 0; s < kWwwTimerElements - 1; ++s) {
     slot_codes_[static_cast<std::size_t>(s)] = static_cast<std::int16_t>(s + kWwwAcFirstSlot);
-    fDoAcTmr.Load(s + 1).SetTag("");
-    fDoAcTmr(s + 1).SetInterval(interval_ms_);
+    fDoActmr().Load(s + 1).SetTag("");
+    fDoActmr()(s + 1).SetInterval(interval_ms_);
   }
   slot_codes_[kWwwTimerElements - 1] = 0;
   // Removing an action "from every element" must reach the slot elements
   // too, or a re-arm could queue a slot's start twice.
   dDoAcTmr_MaxInx_ = kWwwTimerElements - 1;
-  // 13.
+  // 13. The first poll.
   std::int32_t used = 0;
   DOAC_Queue(*this, std::to_string(kWwwAcPoll), DOAC_Flags(true, false, true), used, -1);
 }
@@ -143,6 +144,10 @@ void WwwGetfrm::ReadSettings(const std::string& req_queue) {
             "\"); using " + std::to_string(static_cast<int>(kWGSDefaultTimeOutSecs)) + " seconds.");
     s.TimeOutSecs = kWGSDefaultTimeOutSecs;
   }
+  // A whole fetch is bounded too, so that no server holds a slot without end
+  // by trickling its data.
+  s.MaxFetchSecs = TXT_Val(INI_GetV("Main", "MaxFetchSecs", req_queue, kModeEmpty));
+  if (!(s.MaxFetchSecs > 0)) s.MaxFetchSecs = kWGSDefaultMaxFetchFactor * s.TimeOutSecs;
   s.UserAgent = INI_GetV("Main", "UserAgent", req_queue, kModeEmpty);
   WIG_UserAgentLine() = s.UserAgent;
   s.ProxyAddress = INI_GetV("Main", "ProxyAddress", req_queue, kModeEmpty);
@@ -182,10 +187,10 @@ void WwwGetfrm::pDoAcFromTmr(std::int32_t& Ac_IN, std::string& Parm_IN) {
 }
 
 void WwwGetfrm::Poll() {
-  // 1.
+  // 1. The next poll is queued first, so an error below cannot stop polling.
   std::int32_t used = 0;
   DOAC_Queue(*this, std::to_string(kWwwAcPoll), DOAC_Flags(true, false, true), used, -1);
-  // 2.
+  // 2. Every free slot is armed to look for a request.
   WGSState& st = WGS_State();
   if (st.hv_free_slots) {
     st.hv_free_slots = false;
@@ -195,38 +200,39 @@ void WwwGetfrm::Poll() {
       ArmSlot(s);
     }
   }
-  // 3.
+  // 3. The tick error rule sees that a poll ran.
   poll_ran_ = true;
-  // 4.
+  // 4. Slots past their time limits are cancelled.
   WGS_CheckTimeOuts();
-  // 5.
+  // 5. Control messages are answered.
   DCS_PollQueue();
 }
 
 void WwwGetfrm::ArmSlot(std::int32_t s) {
-  if (s < 0 || s >= kWGSSlots || !fDoAcTmr.Exists(s + 1)) return;
+  if (s < 0 || s >= kWGSSlots || !fDoActmr().Exists(s + 1)) return;
   std::int32_t used = 0;
   const std::string text = std::to_string(slot_codes_[static_cast<std::size_t>(s)]) + "|" + std::to_string(s);
   DOAC_Queue(*this, text, DOAC_Flags(false, true, false), used, -1);
 }
 
 void WwwGetfrm::fDoActmr_Timer(std::int16_t index) {
-  // 1.
+  // 1. Errors are logged, never shown.
   LogOnly();
   ErrCaught caught;
   const bool ok = ERR_RunStep(
       [&] {
-        // 2.
-        if (!fDoAcTmr(index).Tag().empty()) {
+        // 2. The element's queued action runs.
+        if (!fDoActmr()(index).Tag().empty()) {
           std::int32_t code = 0;
           DOAC_OnTimer(*this, index, code);
         }
-        // 3.
+        // 3. A tick without error after a poll clears the error deadline.
         if (poll_ran_) err_deadline_ = 0;
       },
       caught);
   if (ok) return;
-  // 4.
+  // 4. A failed tick starts the grace period; one still failing after it
+  // ends the program (it is restarted from outside).
   const double now = runtime::Timer();
   if (err_deadline_ == 0) {
     err_deadline_ = now + gShowGenlErrAfter;
@@ -234,7 +240,7 @@ void WwwGetfrm::fDoActmr_Timer(std::int16_t index) {
     return;
   }
   if (static_cast<float>(err_deadline_) < now) {
-    Log(caught.number, "fDoAcTmr_Timer", caught.text);
+    Log(caught.number, "fDoActmr_Timer", caught.text);
     IgnoreErrors([&] { Unload(platform::vbFormCode); });
     platform::EndProgram(1);
   }
@@ -249,17 +255,17 @@ void WwwGetfrm::Form_QueryUnload(std::int16_t& cancel, std::int16_t unload_mode)
 }
 
 void WwwGetfrm::Form_Unload(std::int16_t& cancel) {
-  // 1.
+  // 1. No further ticks.
   IgnoreErrors([&] {
     for (std::int32_t i = 0; i < kWwwTimerElements; ++i) {
-      if (fDoAcTmr.Exists(i)) fDoAcTmr(i).SetEnabled(false);
+      if (fDoActmr().Exists(i)) fDoActmr()(i).SetEnabled(false);
     }
   });
-  // 2.
+  // 2. The socket layer ends.
   IgnoreErrors([] { WIG_Cleanup(); });
-  // 3.
+  // 3. Every open file is closed.
   IgnoreErrors([] { runtime::CloseAll(); });
-  // 4.
+  // 4. The slot windows go, their clients with them.
   for (std::int32_t s = 0; s < kWGSSlots; ++s) {
     IgnoreErrors([&] {
       auto& w = WGS_State().windows[static_cast<std::size_t>(s)];
@@ -270,9 +276,9 @@ void WwwGetfrm::Form_Unload(std::int16_t& cancel) {
       platform::DoEvents();
     });
   }
-  // 5.
+  // 5. Messages still queued are let through.
   for (int i = 0; i < 50; ++i) IgnoreErrors([] { platform::DoEvents(); });
-  // 6.
+  // 6. The program ends.
   platform::EndProgram(0);
 }
 

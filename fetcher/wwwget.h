@@ -27,7 +27,8 @@ class WwwGetfrm : public platform::Form, public DoAcHost {
  public:
   WwwGetfrm();
 
-  platform::ControlArray<platform::Timer>& fDoActmr() override { return fDoAcTmr; }
+  // The action timers: element 0 the poll, element s + 1 slot s's start.
+  platform::ControlArray<platform::Timer>& fDoActmr() override { return timers_; }
   std::int32_t& dDoAcTmr_MaxInx() override { return dDoAcTmr_MaxInx_; }
   std::int32_t& dDoAcTmr_MaxInxFixed() override { return dDoAcTmr_MaxInxFixed_; }
   void pGetDoAcParms(std::int32_t& Ac_IN) override;
@@ -40,7 +41,6 @@ class WwwGetfrm : public platform::Form, public DoAcHost {
 
   // Grace period of the tick error rule (seconds); nothing sets it.
   double gShowGenlErrAfter = 0;
-  platform::ControlArray<platform::Timer>& fDoAcTmr = AddArray<platform::Timer>("fDoAcTmr");
   // The interval all action timers run at (ms), from ChkIntervalmsecs.
   std::int32_t IntervalMs() const { return interval_ms_; }
 
@@ -51,6 +51,7 @@ class WwwGetfrm : public platform::Form, public DoAcHost {
   void ArmSlot(std::int32_t s);
   void ReadSettings(const std::string& req_queue);
 
+  platform::ControlArray<platform::Timer>& timers_ = AddArray<platform::Timer>("fDoActmr");
   std::int32_t dDoAcTmr_MaxInx_ = 0;
   std::int32_t dDoAcTmr_MaxInxFixed_ = 0;
   std::array<std::int16_t, kWwwTimerElements> slot_codes_{};

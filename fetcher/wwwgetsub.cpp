@@ -5,10 +5,12 @@
 
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
+#include "channel/fetcherr.h"
 #include "common/ini/ini.h"
 #include "fetcher/w_inetgetsub.h"
 #include "platform/loop.h"
 #include "runtime/clock.h"
+#include "runtime/convert.h"
 #include "runtime/text.h"
 #include "runtime/vbfile.h"
 
@@ -34,15 +36,24 @@ w_inetget* ClientOf(std::int32_t s) {
   return w ? &w->fInetGet_Slot : nullptr;
 }
 
-// Post, then free, with the client's status or a cleared one.
-void PostAndFree(std::int32_t s, std::int32_t kind, std::int32_t reason, bool client_status) {
+// Post, then free, with the client's status or a cleared one. A failure is
+// logged with its reason: `why` when given, else the client's own.
+void PostAndFree(std::int32_t s, std::int32_t kind, std::int32_t reason, bool client_status,
+                 const std::string& why = {}) {
   DCSlotRec& r = WGS_State().slots[static_cast<std::size_t>(s)];
   W_GUStatus st;
+  std::string failure = why;
   if (client_status) {
     if (w_inetget* c = ClientOf(s)) {
       c->W_GetGUStatus();
       st = WIG_SharedStatus();
+      if (failure.empty()) failure = c->LastFailureText();
     }
+  }
+  if (kind == kDCEventFailed) {
+    Log(kErrFetchFailed, "WGS_SlotEvent",
+        "Request " + std::to_string(r.Req.ReqId) + " failed with code " + std::to_string(reason) + " (" +
+            DC_FetchErrText(reason) + "): " + failure + ". URL: " + r.Req.URL);
   }
   r.Req.ReplyHeader = st.GU_ReplyHeader;
   r.Req.Location = st.GU_Location;
@@ -275,11 +286,11 @@ bool WGS_OutputFileOk(std::string_view path) {
 
 void WGS_NewSlotWindow(std::int32_t s) {
   WGSState& st = WGS_State();
-  // 1.
+  // 1. The slot's window and its client.
   auto& w = st.windows[static_cast<std::size_t>(s)];
   w = std::make_unique<w_inetgetFrm>(static_cast<std::int16_t>(s));
   // 2. Events reach this module through the installed routines.
-  // 3.
+  // 3. A configured proxy is an HTTP proxy.
   if (!st.settings.ProxyAddress.empty()) {
     WInetGetParms p;
     p.OptnlPacketSize_IN = 1024;
@@ -295,10 +306,10 @@ bool WGS_StartFetch(std::int32_t s, bool restart) {
   if (!Valid(s)) return false;
   WGSState& st = WGS_State();
   DCSlotRec& r = st.slots[static_cast<std::size_t>(s)];
-  // 1.
+  // 1. The slot's window is made at its first use.
   if (!st.windows[static_cast<std::size_t>(s)]) WGS_NewSlotWindow(s);
   w_inetgetFrm& win = *st.windows[static_cast<std::size_t>(s)];
-  // 2.
+  // 2. A new request is taken (a redirect restarts the one it has).
   if (!restart) {
     std::int32_t ch = 0, n = -1;
     std::string section;
@@ -308,26 +319,29 @@ bool WGS_StartFetch(std::int32_t s, bool restart) {
     r.ReqEntryNo = n;
     r.Hops = 0;
     r.CredentialsDropped = false;
+    r.StartMono = runtime::MonoMicros();
   }
-  // 3.
+  // 3. The slot is busy from now on; its activity count starts.
   r.Req.Busy = true;
   win.dSlotNo = static_cast<std::int16_t>(s);
   r.Req.StartTime = runtime::Timer();
   r.TimedOut = false;
+  r.TimedOutWhy.clear();
   r.Req.LastRecdTime = runtime::Timer();
   r.LastActivityMono = runtime::MonoMicros();
-  // 4.
+  // 4. The time limits.
   r.TimeLimitSecs = r.Req.LongTimeOut ? 5 * st.settings.TimeOutSecs : st.settings.TimeOutSecs;
+  r.FetchLimitSecs = r.Req.LongTimeOut ? 5 * st.settings.MaxFetchSecs : st.settings.MaxFetchSecs;
   // The output file comes from a queue entry and is deleted and rewritten:
   // anything but a plain download name is refused.
   if (!WGS_OutputFileOk(r.Req.OutFile)) {
     Log(kErrOutputRefused, "WGS_StartFetch",
         "Output file refused (must be an absolute path ending in .### without . or .. parts): " +
             r.Req.OutFile);
-    PostAndFree(s, kDCEventFailed, kWGSFailOutputFile, false);
+    PostAndFree(s, kDCEventFailed, kWGSFailOutputFile, false, "output file refused");
     return true;
   }
-  // 5.
+  // 5. Basic credentials, kept with the request and never across origins.
   std::string user, pass;
   const bool use_auth = r.Req.LongParts && !r.CredentialsDropped;
   if (use_auth) {
@@ -337,12 +351,12 @@ bool WGS_StartFetch(std::int32_t s, bool restart) {
     user = INI_GetV(r.ReqSection, std::string(kQLongPart1Key) + n, file, kModeEmpty);
     pass = INI_GetV(r.ReqSection, std::string(kQLongPart2Key) + n, file, kModeEmpty);
   }
-  // 6.
+  // 6. Whatever the client still does ends.
   win.fInetGet_Slot.W_Disconnect_OK();
   // 7. A fetch that cannot start reports its failure before this returns.
   win.fInetGet_Slot.W_GetURL_OK(r.Req.URL, r.Req.OutFile, !r.Req.Refresh, use_auth, user, pass,
                                 std::to_string(r.Req.ReqId));
-  // 8.
+  // 8. The slot was used.
   return true;
 }
 
@@ -365,7 +379,7 @@ void WGS_SlotEvent(std::int32_t s, std::int32_t kind, std::int64_t value, std::i
       break;
     case kDCEventFailed:
       if (r.TimedOut) reason_INOUT = kWGSFailTimedOut;
-      PostAndFree(s, kind, reason_INOUT, true);
+      PostAndFree(s, kind, reason_INOUT, true, r.TimedOut ? r.TimedOutWhy : std::string());
       break;
     default:
       break;
@@ -378,52 +392,52 @@ void WGS_Redirect(std::int32_t s, std::string& location_INOUT) {
   w_inetget* client = ClientOf(s);
   // A refused redirect ends the fetch here; the connection's own end event
   // is not passed on while the redirect is handled.
-  auto refuse = [&](std::int32_t code) {
+  auto refuse = [&](std::int32_t code, const std::string& why) {
     if (client) client->W_Disconnect_OK();
-    PostAndFree(s, kDCEventFailed, code, true);
+    PostAndFree(s, kDCEventFailed, code, true, why);
   };
-  // 1.
+  // 1. The target must be an http address, and the hops few enough.
   std::string target;
   if (!WGS_ResolveReference(r.Req.URL, location_INOUT, target)) {
-    refuse(kWGSFailBadAddress);
+    refuse(kWGSFailBadAddress, "redirect target unusable (" + location_INOUT + ")");
     return;
   }
   if (WGS_Scheme(target) != "http") {
-    refuse(kWGSFailNotHttp);
+    refuse(kWGSFailNotHttp, "redirect to a scheme other than http (" + target + ")");
     return;
   }
   if (r.Hops >= kWGSMaxRedirects) {
-    refuse(kWGSFailBadAddress);
+    refuse(kWGSFailBadAddress, "more than " + std::to_string(kWGSMaxRedirects) + " redirects");
     return;
   }
   ++r.Hops;
   // Credentials never follow a redirect to another origin.
   if (!WGS_SameOrigin(r.Req.URL, target)) r.CredentialsDropped = true;
-  // 2.
+  // 2. The first address is kept for the result.
   if (r.Req.FirstURL.empty()) r.Req.FirstURL = r.Req.URL;
-  // 3.
+  // 3. The request now names the target.
   r.Req.URL = target;
   location_INOUT = target;
-  // 4.
+  // 4. The old connection ends.
   if (client) client->W_Disconnect_OK();
-  // 5.
+  // 5. The slot fetches the target.
   WGS_StartFetch(s, true);
 }
 
 void WGS_RunTimeErr(std::int32_t e) {
-  // 1.
+  // 1. Only a full disk ends the program.
   if (e != runtime::kErrDiskFull) return;
   IgnoreErrors([&] {
-    // 2.
+    // 2. Every busy slot's fetch is cancelled with the error.
     for (std::int32_t s = 0; s < kWGSSlots; ++s) {
       if (WGS_State().slots[static_cast<std::size_t>(s)].Req.Busy) {
         if (w_inetget* c = ClientOf(s)) IgnoreErrors([&] { c->W_Disconnect_OK(e); });
       }
     }
-    // 3.
+    // 3. Every open file is closed.
     IgnoreErrors([] { runtime::CloseAll(); });
   });
-  // 4.
+  // 4. The program ends.
   if (WGS_State().end_program) WGS_State().end_program();
   platform::EndProgram(0);
 }
@@ -434,10 +448,17 @@ void WGS_CheckTimeOuts() {
   for (std::int32_t s = 0; s < kWGSSlots; ++s) {
     DCSlotRec& r = st.slots[static_cast<std::size_t>(s)];
     if (!r.Req.Busy) continue;
-    const double idle = static_cast<double>(now - r.LastActivityMono) / runtime::kMicrosPerSecond;
-    if (!(idle > r.TimeLimitSecs)) continue;
-    r.TimedOut = true;
     w_inetget* c = ClientOf(s);
+    const double idle = static_cast<double>(now - r.LastActivityMono) / runtime::kMicrosPerSecond;
+    const double running = static_cast<double>(now - r.StartMono) / runtime::kMicrosPerSecond;
+    if (running > r.FetchLimitSecs && r.FetchLimitSecs > 0) {
+      r.TimedOutWhy = "whole-fetch limit of " + runtime::CStr(r.FetchLimitSecs) + " seconds reached";
+    } else if (idle > r.TimeLimitSecs && !(c != nullptr && c->BytesWaiting() > 0)) {
+      r.TimedOutWhy = "no data for " + runtime::CStr(r.TimeLimitSecs) + " seconds";
+    } else {
+      continue;
+    }
+    r.TimedOut = true;
     if (c == nullptr || !c->W_Disconnect_OK()) {
       std::int32_t reason = kWGSFailTimedOut;
       WGS_SlotEvent(s, kDCEventFailed, 0, reason);

@@ -21,6 +21,11 @@ inline constexpr std::int32_t kWGSSlots = 16;
 inline constexpr std::int32_t kWGSMaxRedirects = 10;
 // Time limit when TimeOutSecs is missing or not positive.
 inline constexpr double kWGSDefaultTimeOutSecs = 60;
+// Without a usable MaxFetchSecs, a whole fetch (redirects included) may take
+// this many times TimeOutSecs, however steadily its data trickle in.
+inline constexpr double kWGSDefaultMaxFetchFactor = 20;
+// Logged with every failed request: the failure code, its reason and the URL.
+inline constexpr std::int32_t kErrFetchFailed = 8301;
 // Failure codes the slot posts itself.
 inline constexpr std::int32_t kWGSFailBadAddress = 4;
 inline constexpr std::int32_t kWGSFailOutputFile = 7;
@@ -30,6 +35,9 @@ inline constexpr std::int32_t kWGSFailTimedOut = 14;
 // The fetcher's settings, read once at start-up.
 struct WGSSettings {
   double TimeOutSecs = kWGSDefaultTimeOutSecs;
+  // The longest one request may take from its start to its end, however
+  // active ([Main] MaxFetchSecs; 5 x for a request with a long time-out).
+  double MaxFetchSecs = kWGSDefaultMaxFetchFactor * kWGSDefaultTimeOutSecs;
   std::string UserAgent;
   std::string ProxyAddress;
   std::int32_t ProxyPort = 0;
@@ -58,7 +66,10 @@ bool WGS_StartFetch(std::int32_t s, bool restart);
 void WGS_SlotEvent(std::int32_t s, std::int32_t kind, std::int64_t value, std::int32_t& reason_INOUT);
 void WGS_Redirect(std::int32_t s, std::string& location_INOUT);
 void WGS_RunTimeErr(std::int32_t e);
-// The poll's watchdog: cancels every busy slot idle for longer than its limit.
+// The poll's watchdog: cancels every busy slot idle for longer than its limit
+// (a slot whose data already wait in its socket is not idle: they are read
+// at the next pass), and every slot whose request has run for longer than its
+// whole-fetch limit. Both post code 14.
 void WGS_CheckTimeOuts();
 
 // Resolves a Location against the URL it came from (RFC 3986, section 5.2):

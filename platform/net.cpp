@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -421,6 +422,17 @@ int GetSockOpt(SOCKET s, int level, int option, void* value, int* length) {
     return 0;
   }
   return Fail(WSAENOPROTOOPT);
+}
+
+int IoctlSocket(SOCKET s, long command, std::uint32_t* arg) {
+  Sock* sock = Find(s);
+  if (!sock) return Fail(WSAENOTSOCK);
+  if (command != kFionread) return Fail(WSAEINVAL);
+  if (!arg) return Fail(WSAEFAULT);
+  int waiting = 0;
+  if (::ioctl(sock->fd, FIONREAD, &waiting) != 0) return Fail(WsaFromErrno(errno));
+  *arg = static_cast<std::uint32_t>(waiting < 0 ? 0 : waiting);
+  return 0;
 }
 
 int WSAAsyncSelect(SOCKET s, Hwnd hwnd, std::uint32_t msg, std::int32_t events) {

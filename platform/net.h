@@ -52,6 +52,8 @@ inline constexpr int kSdReceive = 0;
 inline constexpr int kSdSend = 1;
 inline constexpr int kSdBoth = 2;
 inline constexpr std::uint32_t kInaddrNone = 0xFFFFFFFFu;
+// IoctlSocket command: the number of bytes waiting to be read.
+inline constexpr long kFionread = 0x4004667F;
 
 // Notification events.
 inline constexpr std::int32_t FD_READ = 1;
@@ -145,6 +147,8 @@ int CloseSocket(SOCKET s);
 // SO_LINGER takes and gives a Linger; SO_ERROR gives an int (getsockopt only).
 int SetSockOpt(SOCKET s, int level, int option, const void* value, int length);
 int GetSockOpt(SOCKET s, int level, int option, void* value, int* length);
+// kFionread only: `arg` receives the number of bytes a Recv could take now.
+int IoctlSocket(SOCKET s, long command, std::uint32_t* arg);
 // Asynchronous mode; `events` 0 turns notifications off (the socket stays
 // non-blocking).
 int WSAAsyncSelect(SOCKET s, Hwnd hwnd, std::uint32_t msg, std::int32_t events);

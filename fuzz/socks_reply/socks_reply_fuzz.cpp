@@ -15,6 +15,7 @@ struct Outcome {
   std::vector<std::string> sent;
   velto::SocksHandshake::Result result = velto::SocksHandshake::Result::kMore;
   std::int32_t code = -1;
+  velto::FetchFailure reason = velto::FetchFailure::kNone;
   std::size_t used = 0;
 };
 
@@ -34,6 +35,9 @@ Outcome Run(const velto::SocksTarget& target, std::string_view replies, bool byt
     }
   }
   o.code = hs.failure_code();
+  o.reason = hs.failure_reason();
+  // A failure always has a reason; no reason without a failure.
+  if ((o.code >= 0) != (o.reason != velto::FetchFailure::kNone)) std::abort();
   return o;
 }
 
@@ -53,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome whole = Run(target, replies, false);
   const Outcome bytes = Run(target, replies, true);
   if (whole.sent != bytes.sent || whole.result != bytes.result || whole.code != bytes.code ||
-      whole.used != bytes.used) {
+      whole.used != bytes.used || whole.reason != bytes.reason) {
     std::abort();
   }
   if (whole.result == velto::SocksHandshake::Result::kFailed && (whole.code < 9 || whole.code > 11)) std::abort();

@@ -90,8 +90,10 @@ class ClientTest : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
-  // Runs the loop until every recorder has ended or `timeout_ms` passed.
-  static bool RunUntilEnded(const std::vector<Recorder*>& recorders, int timeout_ms = 5000) {
+  // Runs the loop until every recorder has ended or `timeout_ms` passed. The
+  // wait ends as soon as they have: the limit only has to hold on a loaded
+  // machine.
+  static bool RunUntilEnded(const std::vector<Recorder*>& recorders, int timeout_ms = 60000) {
     return platform::RunNestedUntil(
         [&] {
           for (const Recorder* r : recorders) {
@@ -107,6 +109,8 @@ class ClientTest : public ::testing::Test {
     std::int32_t why = -2;
     W_GUStatus status;
     std::string body;
+    FetchFailure failure = FetchFailure::kNone;
+    std::string failure_text;
   };
 
   Outcome Fetch(const std::string& url, const WInetGetParms* parms = nullptr, bool allow_cache = false,
@@ -120,7 +124,13 @@ class ClientTest : public ::testing::Test {
     // Nothing may follow the final event.
     platform::RunNestedUntil([] { return false; }, 10);
     EXPECT_EQ(rec.ends, 1) << url;
-    Outcome o{rec.events, rec.why, client.Status(), ReadOut()};
+    Outcome o{rec.events, rec.why, client.Status(), ReadOut(), client.LastFailure(), client.LastFailureText()};
+    // Once ended, nothing is in progress (a redirect leaves its connection
+    // to the listener).
+    if (rec.why != -3) {
+      EXPECT_TRUE(client.phase() == w_inetget::Phase::kClosing || client.phase() == w_inetget::Phase::kIdle)
+          << url << ": " << w_inetget::PhaseName(client.phase());
+    }
     return o;
   }
 

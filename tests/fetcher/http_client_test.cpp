@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -35,6 +36,9 @@ TEST(FetchUrl, AcceptsAndRefuses) {
       {"http:///x", false, "", 0, ""},
       {"http://a\r\nb/", false, "", 0, ""},
       {"http://a b/", false, "", 0, ""},
+      // The host ends at a query too; the target then starts with "/".
+      {"http://127.0.0.1:8080?q", true, "127.0.0.1", 8080, "/?q"},
+      {"http://a.b?x=/y", true, "a.b", 80, "/?x=/y"},
   };
   for (const Case& c : cases) {
     FetchUrl parts;
@@ -57,11 +61,14 @@ TEST(RequestText, EncodingHelpers) {
   EXPECT_EQ(Base64Encode(std::string(300, 'x')).find('\n'), std::string::npos);
 }
 
-// A server that records each request and answers every connection with
-// `response`, cut at `cuts` with a short pause, then closes (or holds).
+// A server that reads each request and answers every connection with
+// `response`, cut at `cuts` with a short pause, then closes (or holds). The
+// request is read first: a server that closes with unread bytes resets the
+// connection.
 std::unique_ptr<LoopbackServer> Serve(std::string response, std::vector<std::size_t> cuts = {},
                                       bool hold = false) {
   return std::make_unique<LoopbackServer>([response, cuts, hold](Conn& c) {
+    c.ReadHeader();
     c.SendCut(response, cuts, 5);
     if (hold) c.HoldUntilClientCloses();
   });
@@ -122,6 +129,18 @@ TEST_F(HttpClientTest, ResponsesEndAsTheyShould) {
       {"chunked, not hex", chunked + "xyz\r\nab", {}, true, 0, "", 200},
       {"chunked, cut mid-chunk", chunked + "a\r\n01234", {}, false, 0, "01234", 200},
       {"chunked, cut before last chunk", chunked + "2\r\nab\r\n", {}, false, 0, "ab", 200},
+      {"chunked, blank lines between chunks", chunked + "\r\n3\r\nabc\r\n\r\n  \r\n2\r\nde\r\n0\r\n\r\n", {}, true,
+       -1, "abcde", 200},
+      // Interim responses are skipped; the final one counts.
+      {"100 Continue, then 200", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+       {}, true, -1, "ok", 200},
+      {"two 103 with fields, then 404",
+       "HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\nHTTP/1.1 103 Early Hints\nLink: </b.js>\n\n"
+       "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone",
+       {30, 60}, true, -1, "gone", 404},
+      {"100 Continue, then 500", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 500 Oops\r\n\r\n", {}, true, 4, "", 500},
+      {"100 Continue, then close", "HTTP/1.1 100 Continue\r\n\r\n", {}, false, 4, "", 0},
+      {"101 stays final", "HTTP/1.1 101 Switching Protocols\r\n\r\nraw bytes", {}, false, -1, "raw bytes", 101},
   };
   for (const Case& c : cases) {
     auto server = Serve(c.response, c.cuts, c.hold);
@@ -136,7 +155,145 @@ TEST_F(HttpClientTest, OversizedHeaderFailsWithInvalid) {
   std::string response = "HTTP/1.1 200 OK\r\n";
   while (response.size() <= kMaxHeaderBytes + 200) response += "X-Filler: " + std::string(100, 'f') + "\r\n";
   auto server = Serve(response + "\r\nbody", {}, true);
-  EXPECT_EQ(Fetch(Url(server->port())).why, 4);
+  const Outcome o = Fetch(Url(server->port()));
+  EXPECT_EQ(o.why, 4);
+  EXPECT_EQ(o.failure, FetchFailure::kHeaderTooLarge);
+}
+
+TEST_F(HttpClientTest, FailureReasonsTellSharedCodesApart) {
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  std::string interims;
+  for (int i = 0; i <= w_inetget::kMaxInterimResponses; ++i) interims += "HTTP/1.1 100 Continue\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string response;
+    bool hold;
+    std::int32_t why;
+    FetchFailure failure;
+  } cases[] = {
+      {"complete", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false, -1, FetchFailure::kNone},
+      {"unreadable status", "HTTP/1.1 200\r\n\r\n", true, 4, FetchFailure::kStatusUnreadable},
+      {"refused status", "HTTP/1.1 500 Oops\r\n\r\n", true, 4, FetchFailure::kStatusRefused},
+      {"redirect without Location", "HTTP/1.1 302 Found\r\n\r\n", true, 4, FetchFailure::kRedirectWithoutLocation},
+      {"closed before a header", "HTTP/1.1 200 OK\r\n", false, 4, FetchFailure::kClosedBeforeHeader},
+      {"overflowing length", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nx", true, 4,
+       FetchFailure::kBadContentLength},
+      {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -6\r\n\r\nabcdef", true, 4,
+       FetchFailure::kBadContentLength},
+      {"length not a number", "HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\nabcdef", true, 4,
+       FetchFailure::kBadContentLength},
+      {"endless interim responses", interims, true, 4, FetchFailure::kTooManyInterim},
+      {"malformed chunk", chunked + "2\r\nab\r\nzz\r\n", true, 0, FetchFailure::kChunkMalformed},
+      {"closed mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", false, 0, FetchFailure::kClosedMidBody},
+      {"closed mid-chunk", chunked + "9\r\nabc", false, 0, FetchFailure::kClosedMidBody},
+      {"password required", "HTTP/1.1 401 No\r\n\r\n", true, 18, FetchFailure::kAuthNeeded},
+  };
+  for (const Case& c : cases) {
+    auto server = Serve(c.response, {}, c.hold);
+    const Outcome o = Fetch(Url(server->port()));
+    EXPECT_EQ(o.why, c.why) << c.name;
+    EXPECT_EQ(o.failure, c.failure) << c.name << ": " << o.failure_text;
+    EXPECT_EQ(o.failure_text.rfind(std::string(FetchFailureText(c.failure)), 0), 0u) << c.name;
+  }
+  // A malformed chunk says what was wrong with it.
+  auto server = Serve(chunked + "2\r\nab\r\nzz\r\n", {}, true);
+  EXPECT_EQ(Fetch(Url(server->port())).failure_text, "chunked body malformed: chunk size not hexadecimal");
+}
+
+TEST_F(HttpClientTest, InterimResponseSkippedWhateverTheSplit) {
+  const std::string final_header = "HTTP/1.1 200 OK\r\nContent-Length: 5";
+  const std::string response = "HTTP/1.1 100 Continue\r\n\r\n" + final_header + "\r\n\r\nhello";
+  for (std::size_t cut = 1; cut < response.size(); cut += 3) {
+    auto server = Serve(response, {cut, cut + 1}, true);
+    const Outcome o = Fetch(Url(server->port()));
+    EXPECT_EQ(o.why, -1) << cut;
+    EXPECT_EQ(o.body, "hello") << cut;
+    EXPECT_EQ(o.status.GU_HttpStatus, 200) << cut;
+    EXPECT_EQ(o.status.GU_ReplyHeader, final_header) << cut;
+  }
+}
+
+TEST_F(HttpClientTest, ResetEndingABodyIsNoCompleteFetch) {
+  // Without a length only an orderly close ends the body; a reset loses the
+  // bytes in flight.
+  for (const bool reset : {false, true}) {
+    LoopbackServer server([reset](Conn& c) {
+      c.ReadHeader();
+      c.Send("HTTP/1.1 200 OK\r\n\r\n" + std::string(200000, 'x'));
+      if (reset) c.ResetOnClose();
+    });
+    const Outcome o = Fetch(Url(server.port()));
+    EXPECT_EQ(o.why, reset ? 0 : -1) << reset;
+    EXPECT_EQ(o.failure, reset ? FetchFailure::kConnectionReset : FetchFailure::kNone) << reset;
+    if (!reset) EXPECT_EQ(o.body.size(), 200000u);
+  }
+  // A body whose length has arrived is complete whatever follows.
+  LoopbackServer server([](Conn& c) {
+    c.ReadHeader();
+    c.Send("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc");
+    c.ResetOnClose();
+  });
+  EXPECT_EQ(Fetch(Url(server.port())).why, -1);
+}
+
+TEST_F(HttpClientTest, OneNotificationReadsABoundedAmount) {
+  // The server answers only when told, so the test alone decides when the
+  // client reads.
+  constexpr std::size_t kBody = 1 << 20;
+  std::atomic<bool> go{false};
+  LoopbackServer server([&go](Conn& c) {
+    c.ReadHeader();
+    while (!go) c.Pause(1);
+    c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n" + std::string(kBody, 'b'));
+    c.HoldUntilClientCloses();
+  });
+  w_inetget client;
+  Recorder rec;
+  client.SetListener(&rec);
+  ASSERT_TRUE(client.W_GetURL_OK(Url(server.port()), OutFile()));
+  ASSERT_TRUE(platform::RunNestedUntil([&] { return client.phase() == w_inetget::Phase::kHeader; }, 60000));
+  go = true;
+  const std::uint32_t wanted = w_inetget::kMaxBytesPerNotification + 8192;
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (client.BytesWaiting() < wanted && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+  ASSERT_GE(client.BytesWaiting(), wanted);
+  client.W_ProcessMessage(platform::net::FD_READ);
+  EXPECT_GT(rec.bytes, 0);
+  EXPECT_LE(rec.bytes, w_inetget::kMaxBytesPerNotification);
+  EXPECT_GT(client.BytesWaiting(), 0u);
+  // The rest follows on later notifications.
+  ASSERT_TRUE(RunUntilEnded({&rec}));
+  EXPECT_EQ(rec.why, -1);
+  EXPECT_EQ(ReadOut().size(), kBody);
+}
+
+TEST_F(HttpClientTest, PhasesFollowTheFetch) {
+  auto server = Serve("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", {}, true);
+  w_inetget client;
+  struct PhaseRecorder : Recorder {
+    w_inetget* client = nullptr;
+    std::vector<std::string> phases;
+    void WReqSent(std::int32_t id) override {
+      phases.emplace_back(w_inetget::PhaseName(client->phase()));
+      Recorder::WReqSent(id);
+    }
+    void WBytesRecd(std::int64_t count, std::int32_t id) override {
+      phases.emplace_back(w_inetget::PhaseName(client->phase()));
+      Recorder::WBytesRecd(count, id);
+    }
+    void WComplete(std::int32_t id) override {
+      phases.emplace_back(w_inetget::PhaseName(client->phase()));
+      Recorder::WComplete(id);
+    }
+  } rec;
+  rec.client = &client;
+  client.SetListener(&rec);
+  EXPECT_EQ(client.phase(), w_inetget::Phase::kIdle);
+  ASSERT_TRUE(client.W_GetURL_OK(Url(server->port()), OutFile()));
+  EXPECT_EQ(client.phase(), w_inetget::Phase::kConnecting);
+  ASSERT_TRUE(RunUntilEnded({&rec}));
+  EXPECT_EQ(rec.phases, (std::vector<std::string>{"header", "body", "closing"}));
+  EXPECT_EQ(client.LastFailure(), FetchFailure::kNone);
 }
 
 TEST_F(HttpClientTest, RefusedMediaTypeFailsWith20) {
@@ -198,6 +355,9 @@ TEST_F(RequestTextTest, ExactBytes) {
   const std::string direct = Capture("/Dir/Page.htm?q=1", false);
   EXPECT_EQ(direct.substr(0, direct.find("\r\n")), "GET /Dir/Page.htm?q=1 HTTP/1.1");
   EXPECT_NE(direct.find("\r\nHost: 127.0.0.1:"), std::string::npos);
+  // A query straight after the port keeps its "/".
+  const std::string query = Capture("?q", false);
+  EXPECT_EQ(query.substr(0, query.find("\r\n")), "GET /?q HTTP/1.1");
 
   EXPECT_EQ(Capture("http://Example.COM", true),
             "GET http://Example.COM HTTP/1.1\r\nAccept: */*\r\n" + ua_ +
@@ -261,7 +421,7 @@ TEST_F(HttpClientTest, DisconnectCancels) {
   for (std::int32_t error : {0, 91}) {
     rec.Clear();
     ASSERT_TRUE(client.W_GetURL_OK(Url(server->port()), OutFile()));
-    platform::RunNestedUntil([&] { return rec.bytes > 0; }, 5000);
+    platform::RunNestedUntil([&] { return rec.bytes > 0; }, 60000);
     EXPECT_TRUE(client.W_Disconnect_OK(error));
     EXPECT_EQ(rec.why, error == 0 ? 1 : 15);
     EXPECT_EQ(rec.ends, 1);
@@ -284,22 +444,22 @@ TEST_F(HttpClientTest, SharedStatusIsACopy) {
 }
 
 TEST_F(HttpClientTest, SixteenClientsOneSlowNameOthersFinish) {
-  // Every connection waits 150 ms before it answers; one host name takes
-  // seconds to resolve.
+  // Every connection waits 150 ms before it answers; one host name is not
+  // resolved until the test lets it, so the others must finish without it.
   LoopbackServer server([](Conn& c) {
     const std::string request = c.ReadHeader();
     c.Pause(150);
     const std::string path = request.substr(4, request.find(' ', 4) - 4);
     c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(path.size()) + "\r\n\r\n" + path);
   });
-  platform::net::SetNameLookupForTest([](const std::string& name) {
-    if (name == "slow.example") std::this_thread::sleep_for(3s);
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  platform::net::SetNameLookupForTest([release](const std::string& name) {
+    while (name == "slow.example" && !*release) std::this_thread::sleep_for(1ms);
     return std::vector<std::uint32_t>{platform::net::InetAddr("127.0.0.1")};
   });
   std::vector<std::unique_ptr<w_inetget>> clients;
   std::vector<std::unique_ptr<Recorder>> recs;
   std::vector<Recorder*> fast;
-  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 16; ++i) {
     clients.push_back(std::make_unique<w_inetget>());
     recs.push_back(std::make_unique<Recorder>());
@@ -309,9 +469,9 @@ TEST_F(HttpClientTest, SixteenClientsOneSlowNameOthersFinish) {
                             OutFile("p" + std::to_string(i)));
     if (i > 0) fast.push_back(recs[i].get());
   }
-  ASSERT_TRUE(RunUntilEnded(fast, 2500));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+  ASSERT_TRUE(RunUntilEnded(fast));
   EXPECT_FALSE(recs[0]->ended);
+  EXPECT_EQ(clients[0]->phase(), w_inetget::Phase::kResolving);
   for (int i = 1; i < 16; ++i) {
     EXPECT_EQ(recs[i]->why, -1) << i;
     EXPECT_EQ(ReadOut("p" + std::to_string(i)), "/page" + std::to_string(i));
@@ -319,6 +479,7 @@ TEST_F(HttpClientTest, SixteenClientsOneSlowNameOthersFinish) {
   // The slow one can still be cancelled while its name is being looked up.
   EXPECT_TRUE(clients[0]->W_Disconnect_OK());
   EXPECT_EQ(recs[0]->why, 1);
+  *release = true;
 }
 
 TEST_F(HttpClientTest, RegistryAndHiddenWindow) {

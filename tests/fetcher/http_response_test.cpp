@@ -126,9 +126,11 @@ TEST(ResponseHead, ContentLengthValues) {
     std::int64_t length;
     bool bad;
   } cases[] = {
-      {" 20", 20, false},   {"20abc", 20, false}, {"", 0, false},
-      {"2.5", 2, false},    {"3.5", 4, false},    {"5000000000", 5000000000, false},
-      {"99999999999999999999", -1, true},
+      {" 20", 20, false},   {"20abc", 20, false}, {"2.5", 2, false},
+      {"3.5", 4, false},    {"5000000000", 5000000000, false},
+      // No usable length: beyond 64 bits, signed, not a number, empty.
+      {"99999999999999999999", -1, true}, {"-6", -1, true}, {" -0", -1, true},
+      {"+6", -1, true},     {"abc", -1, true},   {"", -1, true}, {" \t", -1, true},
   };
   for (const Case& c : cases) {
     const ResponseHead head = ParseResponseHead(std::string("HTTP/1.1 200 OK\r\nContent-Length:") + c.value);
@@ -181,30 +183,52 @@ TEST(BodyDecoder, ChunkedSameResultWhateverTheSplit) {
 }
 
 TEST(BodyDecoder, ChunkedEndsAndErrors) {
+  using S = BodyDecoder::Status;
+  using E = ChunkError;
   struct Case {
     const char* name;
     std::string in;
     std::string out;
-    BodyDecoder::Status status;
+    S status;
+    E error;
   } cases[] = {
-      {"zero with more digits ends", "2\r\nab\r\n000\r\n", "ab", BodyDecoder::Status::kComplete},
-      {"zero with extension ends", "0;x=1\r\n", "", BodyDecoder::Status::kComplete},
-      {"zero with blanks ends", " 0 \r\n", "", BodyDecoder::Status::kComplete},
-      {"LF-only lines", "2\nab\n0\n", "ab", BodyDecoder::Status::kComplete},
-      {"upper-case hex", "A\r\n0123456789\r\n0\r\n", "0123456789", BodyDecoder::Status::kComplete},
-      {"cut mid-chunk", "5\r\nab", "ab", BodyDecoder::Status::kMore},
-      {"cut before last chunk", "2\r\nab\r\n", "ab", BodyDecoder::Status::kMore},
-      {"not hex", "zz\r\nab\r\n", "", BodyDecoder::Status::kMalformed},
-      {"empty size line", "\r\n2\r\nab\r\n0\r\n", "", BodyDecoder::Status::kMalformed},
-      {"data longer than size", "2\r\nabc\r\n0\r\n", "ab", BodyDecoder::Status::kMalformed},
-      {"overflowing size", "FFFFFFFFFFFFFFF4\r\nab", "", BodyDecoder::Status::kMalformed},
-      {"size line without end", "1" + std::string(kMaxChunkLineBytes, ' '), "",
-       BodyDecoder::Status::kMalformed},
+      {"zero with more digits ends", "2\r\nab\r\n000\r\n", "ab", S::kComplete, E::kNone},
+      {"zero with extension ends", "0;x=1\r\n", "", S::kComplete, E::kNone},
+      {"zero with blanks ends", " 0 \r\n", "", S::kComplete, E::kNone},
+      {"LF-only lines", "2\nab\n0\n", "ab", S::kComplete, E::kNone},
+      {"upper-case hex", "A\r\n0123456789\r\n0\r\n", "0123456789", S::kComplete, E::kNone},
+      {"cut mid-chunk", "5\r\nab", "ab", S::kMore, E::kNone},
+      {"cut before last chunk", "2\r\nab\r\n", "ab", S::kMore, E::kNone},
+      // Empty and blank lines before a size line are skipped.
+      {"empty line between chunks", "3\r\nabc\r\n\r\n2\r\nde\r\n0\r\n\r\n", "abcde", S::kComplete, E::kNone},
+      {"leading CR LF", "\r\n2\r\nab\r\n0\r\n", "ab", S::kComplete, E::kNone},
+      {"line of blanks", "2\r\nab\r\n \t \r\n\n1\r\nc\r\n0\r\n", "abc", S::kComplete, E::kNone},
+      {"blank lines up to the limit", std::string(kMaxChunkLineBytes - 3, '\n') + "1\r\nx\r\n0\r\n", "x",
+       S::kComplete, E::kNone},
+      // Every other strictness stays.
+      {"endless blank lines", std::string(kMaxChunkLineBytes + 1, '\n'), "", S::kMalformed, E::kLineTooLong},
+      {"blank lines and a size line over the limit", std::string(kMaxChunkLineBytes - 1, '\n') + "1\r\nx", "",
+       S::kMalformed, E::kLineTooLong},
+      {"size line without end", "1" + std::string(kMaxChunkLineBytes, ' '), "", S::kMalformed, E::kLineTooLong},
+      {"CR alone on a blank line", "2\r\nab\r\n\rx", "ab", S::kMalformed, E::kBareCR},
+      {"CR alone after the size", "2\rab", "", S::kMalformed, E::kBareCR},
+      {"not hex", "zz\r\nab\r\n", "", S::kMalformed, E::kSizeNotHex},
+      {"junk after the size", "2 x\r\nab\r\n", "", S::kMalformed, E::kJunkAfterSize},
+      {"data longer than size", "2\r\nabc\r\n0\r\n", "ab", S::kMalformed, E::kDataNotEnded},
+      {"CR alone after the data", "2\r\nab\rx", "ab", S::kMalformed, E::kDataBareCR},
+      {"overflowing size", "FFFFFFFFFFFFFFF4\r\nab", "", S::kMalformed, E::kSizeTooLarge},
   };
   for (const Case& c : cases) {
-    const Decoded d = Decode(true, -1, c.in, c.in.size());
-    EXPECT_EQ(d.out, c.out) << c.name;
-    EXPECT_EQ(d.status, c.status) << c.name;
+    for (std::size_t step : {c.in.size(), std::size_t{1}}) {
+      const Decoded d = Decode(true, -1, c.in, step);
+      EXPECT_EQ(d.out, c.out) << c.name << " step " << step;
+      EXPECT_EQ(d.status, c.status) << c.name << " step " << step;
+    }
+    BodyDecoder decoder;
+    decoder.Reset(true, -1);
+    std::string out;
+    decoder.Feed(c.in, out);
+    EXPECT_EQ(decoder.error(), c.error) << c.name << ": " << ChunkErrorText(decoder.error());
   }
 }
 

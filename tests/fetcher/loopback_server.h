@@ -81,6 +81,12 @@ class Conn {
   void Pause(int ms);
   // Keeps a text for the test (the request, usually).
   void Record(std::string text);
+  // Makes the close that follows the handler a reset (RST) instead of an
+  // orderly end.
+  void ResetOnClose() {
+    const linger hard{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  }
   // Keeps the connection open until the client closes it or the server stops.
   void HoldUntilClientCloses() {
     char c = 0;

@@ -259,6 +259,38 @@ TEST_F(FetcherQueueTest, WatchdogCountsIdleTimeAcrossMidnight) {
   EXPECT_TRUE(WGS_State().hv_free_slots);
 }
 
+TEST_F(FetcherQueueTest, WholeFetchLimitEndsASteadilyTricklingFetch) {
+  const std::string reply = "C:\\q\\reply.ini";
+  DCSlotRec& r = WGS_State().slots[0];
+  r.Req.Busy = true;
+  r.Req.ReqId = 1;
+  r.TimeLimitSecs = 5;
+  r.FetchLimitSecs = 100;
+  r.StartMono = runtime::MonoMicros();
+  r.LastActivityMono = r.StartMono;
+  r.ReqChannel = 2;
+  r.ReqEntryNo = 1;
+  r.ReplyQueue = reply;
+  r.Req.URL = "http://127.0.0.1:9/trickle";
+  // A byte every 2 s keeps the idle count low ...
+  for (int i = 0; i < 50; ++i) {
+    Advance(2);
+    std::int32_t why = -1;
+    WGS_SlotEvent(0, kDCEventBytes, i + 1, why);
+    WGS_CheckTimeOuts();
+    ASSERT_TRUE(r.Req.Busy) << i;
+  }
+  // ... but not beyond the whole fetch's limit.
+  Advance(2);
+  std::int32_t why = -1;
+  WGS_SlotEvent(0, kDCEventBytes, 51, why);
+  WGS_CheckTimeOuts();
+  EXPECT_FALSE(r.Req.Busy);
+  std::string maxno, section;
+  ASSERT_EQ(Q_NextNo(reply, 2, maxno, section), 2);
+  EXPECT_EQ(CHUNK_Get(9, INI_GetV(section, "1", Q_SideFileName(1, 2, reply, 100), 3)), "14");
+}
+
 TEST_F(FetcherQueueTest, RefusedOutputFileIsPostedWithCodeSevenUntouched) {
   INI_PutV("Main", "Hoard1", IniValue("C:\\q\\reply.ini"), Req(), 0);
   DCS_State().live.emplace_back("Hoard1", "C:\\q\\reply.ini");

@@ -103,24 +103,42 @@ TEST_F(SocksClientTest, RefusalsEndWithTheirCodes) {
     std::vector<Exchange> script;
     WInetGetParms parms;
     std::int32_t why;
+    FetchFailure failure;
   } cases[] = {
       {"socks4 rejected", {{Bytes({4, 1, 0, 80, 10, 1, 2, 3, 0}), Bytes({0, 91, 0, 0, 0, 0, 0, 0})}},
-       Socks(kProxySocks4, 0), 9},
-      {"socks5 no acceptable method", {{Bytes({5, 1, 0}), Bytes({5, 255})}}, Socks(kProxySocks5, 0), 10},
-      {"socks5 method not offered", {{Bytes({5, 1, 0}), Bytes({5, 1})}}, Socks(kProxySocks5, 0), 10},
+       Socks(kProxySocks4, 0), 9, FetchFailure::kProxyRefused},
+      {"socks5 no acceptable method", {{Bytes({5, 1, 0}), Bytes({5, 255})}}, Socks(kProxySocks5, 0), 10,
+       FetchFailure::kProxyMethod},
+      {"socks5 method not offered", {{Bytes({5, 1, 0}), Bytes({5, 1})}}, Socks(kProxySocks5, 0), 10,
+       FetchFailure::kProxyMethod},
       {"socks5 password refused",
        {{Bytes({5, 2, 2, 0}), Bytes({5, 2})}, {Bytes({1, 1, 'u', 1, 'p'}), Bytes({1, 1})}},
-       Socks(kProxySocks5, 0, false, 2, "u", "p"), 11},
+       Socks(kProxySocks5, 0, false, 2, "u", "p"), 11, FetchFailure::kProxyPassword},
       {"socks5 connect refused",
        {{Bytes({5, 1, 0}), Bytes({5, 0})}, {Bytes({5, 1, 0, 1, 10, 1, 2, 3, 0, 80}), Bytes({5, 5, 0, 1})}},
-       Socks(kProxySocks5, 0), 9},
-      {"proxy closes during the handshake", {{Bytes({5, 1, 0}), ""}}, Socks(kProxySocks5, 0), 9},
+       Socks(kProxySocks5, 0), 9, FetchFailure::kProxyRefused},
+      {"proxy closes during the handshake", {{Bytes({5, 1, 0}), ""}}, Socks(kProxySocks5, 0), 9,
+       FetchFailure::kProxyClosed},
+      // A reply of another version is no answer to the request, whatever its
+      // status byte says.
+      {"socks4 reply to a socks5 greeting", {{Bytes({5, 1, 0}), Bytes({4, 0})}}, Socks(kProxySocks5, 0), 9,
+       FetchFailure::kProxyBadReply},
+      {"socks4 reply to a socks5 connect",
+       {{Bytes({5, 1, 0}), Bytes({5, 0})}, {Bytes({5, 1, 0, 1, 10, 1, 2, 3, 0, 80}), kV4Granted}},
+       Socks(kProxySocks5, 0), 9, FetchFailure::kProxyBadReply},
+      {"socks5 reply to a socks4 request", {{Bytes({4, 1, 0, 80, 10, 1, 2, 3, 0}), Bytes({5, 90, 0, 0, 0, 0, 0, 0})}},
+       Socks(kProxySocks4, 0), 9, FetchFailure::kProxyBadReply},
+      {"wrong version of the password reply",
+       {{Bytes({5, 2, 2, 0}), Bytes({5, 2})}, {Bytes({1, 1, 'u', 1, 'p'}), Bytes({4, 0})}},
+       Socks(kProxySocks5, 0, false, 2, "u", "p"), 9, FetchFailure::kProxyBadReply},
   };
   for (Case& c : cases) {
     auto proxy = FakeProxy(c.script);
     c.parms.ProxyPort_IN = proxy->port();
     const Outcome o = Fetch("http://10.1.2.3/", &c.parms);
     EXPECT_EQ(o.why, c.why) << c.name;
+    EXPECT_EQ(o.failure, c.failure) << c.name << ": " << o.failure_text;
+    EXPECT_EQ(o.body, "") << c.name;
   }
   std::uint16_t dead_port = 0;
   { LoopbackServer gone([](Conn&) {}); dead_port = gone.port(); }

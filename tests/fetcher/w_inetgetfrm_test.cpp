@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "common/core/host_hooks.h"
+#include "fetcher/wwwgetsub.h"
+#include "runtime/clock.h"
 #include "runtime/vb_error.h"
 #include "tests/fetcher/client_fixture.h"
 #include "tests/fetcher/loopback_server.h"
@@ -28,7 +34,7 @@ class SlotWindowTest : public ClientTest {
   }
   bool RunUntil(const std::string& call) {
     return platform::RunNestedUntil(
-        [&] { return !calls_.empty() && calls_.back() == call; }, 5000);
+        [&] { return !calls_.empty() && calls_.back() == call; }, 60000);
   }
   std::vector<std::string> calls_;
 };
@@ -93,6 +99,46 @@ TEST_F(SlotWindowTest, HandlerErrorsGoToTheErrorHandler) {
   WGS_Routines().WGS_RunTimeErr = [&](std::int32_t err) { runtime_error = err; };
   slot.WErr(13);
   EXPECT_EQ(runtime_error, 13);
+}
+
+TEST_F(SlotWindowTest, WatchdogSparesASlotWhoseDataWait) {
+  // The server answers only when told, so the data can be left unread.
+  std::atomic<bool> go{false};
+  LoopbackServer server([&go](Conn& c) {
+    c.ReadHeader();
+    while (!go) c.Pause(1);
+    c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart");
+    c.HoldUntilClientCloses();
+  });
+  WGS_State().reset();
+  WGS_State().windows[0] = std::make_unique<w_inetgetFrm>(0);
+  w_inetget& client = WGS_State().windows[0]->fInetGet_Slot;
+  DCSlotRec& r = WGS_State().slots[0];
+  r.Req.Busy = true;
+  r.TimeLimitSecs = 1;
+  r.FetchLimitSecs = 3600;
+  r.StartMono = runtime::MonoMicros();
+  ASSERT_TRUE(client.W_GetURL_OK(Url(server.port()), OutFile()));
+  ASSERT_TRUE(platform::RunNestedUntil([&] { return client.phase() == w_inetget::Phase::kHeader; }, 60000));
+  go = true;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (client.BytesWaiting() == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GT(client.BytesWaiting(), 0u);
+  // Idle for far longer than its limit as far as the slot knows, but its data
+  // are there: not timed out.
+  r.LastActivityMono = runtime::MonoMicros() - 10 * runtime::kMicrosPerSecond;
+  WGS_CheckTimeOuts();
+  EXPECT_FALSE(r.TimedOut);
+  EXPECT_NE(client.phase(), w_inetget::Phase::kClosing);
+  // Once they are read and nothing follows, the limit applies.
+  ASSERT_TRUE(platform::RunNestedUntil([&] { return client.BytesWaiting() == 0 && client.Status().GU_BytesRecd == 4; },
+                                       60000));
+  WGS_CheckTimeOuts();
+  EXPECT_TRUE(r.TimedOut);
+  EXPECT_EQ(client.phase(), w_inetget::Phase::kClosing);
+  WGS_State().reset();
 }
 
 }  // namespace

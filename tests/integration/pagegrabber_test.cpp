@@ -75,7 +75,7 @@ TEST(PageGrabber, FetchesPageAndPostsTheWholeRecord) {
   const std::int32_t n = h.Request(42, server.Url("/p/one"), h.OutFile("one"), opts);
   const std::string request_text = h.Entries(h.ReqQueue())[0].text;
   h.Start();
-  ASSERT_TRUE(h.WaitForResults(1, 20000));
+  ASSERT_TRUE(h.WaitForResults(1, 60000));
 
   const PostedResult r = h.Results()[0];
   EXPECT_EQ(r.Field(1), "42");
@@ -95,7 +95,7 @@ TEST(PageGrabber, FetchesPageAndPostsTheWholeRecord) {
   EXPECT_EQ(r.Field(21), CHUNK_Get(21, request_text));
   EXPECT_EQ(h.prefix().ReadFile(h.OutFile("one")), PageBody("/p/one"));
   // The request is retired: erased and no longer a restart point.
-  EXPECT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 0; }, 5000));
+  EXPECT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 0; }, 60000));
   EXPECT_EQ(CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), 3)), std::to_string(n + 1));
   // Pinged once with the client id and the clock.
   EXPECT_EQ(CHUNK_Get(1, INI_GetV("Main", "PingClient", DC_State().rslt_queue, 3)), "Hoard4711");
@@ -106,12 +106,12 @@ TEST(PageGrabber, RunsSixteenFetchesAtOnce) {
   FetcherHarness h;
   for (int i = 0; i < 20; ++i) h.Request(i + 1, server.Url("/slow/" + std::to_string(i)), h.OutFile("s" + std::to_string(i)));
   h.Start();
-  ASSERT_TRUE(h.WaitFor([&] { return server.Active() >= 16; }, 20000));
+  ASSERT_TRUE(h.WaitFor([&] { return server.Active() >= 16; }, 60000));
   // No seventeenth connection while sixteen are held.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(server.Active(), 16);
   server.Release();
-  ASSERT_TRUE(h.WaitForResults(20, 20000));
+  ASSERT_TRUE(h.WaitForResults(20, 60000));
   EXPECT_EQ(server.MaxActive(), 16);
   std::set<std::string> ids;
   for (const auto& r : h.Results()) {
@@ -147,7 +147,7 @@ TEST(PageGrabber, PostsEachOutcomeWithItsCode) {
     h.Request(static_cast<std::int32_t>(i + 1), server.Url(cases[i].path), cases[i].out);
   }
   h.Start();
-  ASSERT_TRUE(h.WaitForResults(cases.size(), 30000));
+  ASSERT_TRUE(h.WaitForResults(cases.size(), 60000));
   std::map<std::string, PostedResult> by_id;
   for (const auto& r : h.Results()) by_id[r.Field(1)] = r;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -161,6 +161,15 @@ TEST(PageGrabber, PostsEachOutcomeWithItsCode) {
       EXPECT_EQ(r.Field(22), server.Url(cases[i].path));
     }
   }
+  // Each failure is logged with its reason, so codes shared by several
+  // causes can be told apart.
+  const std::string log = h.prefix().ReadFile("C:\\Velto Data\\VeltErr.LOG");
+  for (const std::string& reason : {"failed with code 4 (Invalid Link. Address is invalid): more than 10 redirects",
+                                    "failed with code 12", "redirect to a scheme other than http",
+                                    "failed with code 20", "media type not downloaded",
+                                    "failed with code 7", "output file refused"}) {
+    EXPECT_NE(log.find(reason), std::string::npos) << reason;
+  }
   EXPECT_EQ(server.Count("/loop"), 11);  // the request and ten redirects
   EXPECT_EQ(server.Count("/p/bad"), 0);
   EXPECT_EQ(h.prefix().ReadFile(h.OutFile("h")), "arrived");
@@ -169,11 +178,13 @@ TEST(PageGrabber, PostsEachOutcomeWithItsCode) {
 
 TEST(PageGrabber, TimesOutASilentServer) {
   HttpServer server(Site);
-  FetcherHarness h(std::map<std::string, std::string>{{"TimeOutSecs", "1"}});
+  // A limit of a few seconds: short for the test, long enough for the page
+  // that answers at once on a loaded machine.
+  FetcherHarness h(std::map<std::string, std::string>{{"TimeOutSecs", "3"}});
   h.Request(1, server.Url("/hang"), h.OutFile("hang"));
   h.Request(2, server.Url("/p/after"), h.OutFile("after"));
   h.Start();
-  ASSERT_TRUE(h.WaitForResults(2, 20000));
+  ASSERT_TRUE(h.WaitForResults(2, 60000));
   std::map<std::string, PostedResult> by_id;
   for (const auto& r : h.Results()) by_id[r.Field(1)] = r;
   EXPECT_EQ(by_id["1"].Field(8), "1");
@@ -186,7 +197,7 @@ TEST(PageGrabber, UnusableTimeOutSettingFallsBackAndIsLogged) {
   FetcherHarness h(std::map<std::string, std::string>{{"TimeOutSecs", "0"}});
   h.Request(1, server.Url("/lag/a"), h.OutFile("a"));
   h.Start();
-  ASSERT_TRUE(h.WaitForResults(1, 20000));
+  ASSERT_TRUE(h.WaitForResults(1, 60000));
   EXPECT_EQ(h.Results()[0].Field(8), "-4");  // not cancelled at the first poll
   EXPECT_NE(h.prefix().ReadFile("C:\\Velto Data\\VeltErr.LOG").find("TimeOutSecs"), std::string::npos);
 }
@@ -194,7 +205,7 @@ TEST(PageGrabber, UnusableTimeOutSettingFallsBackAndIsLogged) {
 TEST(PageGrabber, AnswersPingsForwardsOthersAndObeysQuit) {
   FetcherHarness h;
   const std::int32_t pid = h.Start();
-  ASSERT_TRUE(h.WaitFor([&] { return h.WindowShown(); }, 10000));
+  ASSERT_TRUE(h.WaitFor([&] { return h.WindowShown(); }, 60000));
   std::string key;
   Q_SendPing(kQLetterFetcher, kQSideFileSize, h.ReqQueue(), kQSideFileSize, h.ReplyQueue(), false, key);
   std::string fwd_key;
@@ -202,7 +213,7 @@ TEST(PageGrabber, AnswersPingsForwardsOthersAndObeysQuit) {
   Q_SendPing(kQLetterLocaliser, kQSideFileSize, h.ReqQueue(), kQSideFileSize, h.ReplyQueue(), false, fwd_key,
              kQSideFileSize, loc_queue);
   ASSERT_TRUE(h.WaitFor([&] { return !h.Entries(h.ReplyQueue(), 1).empty() && !h.Entries(loc_queue, 1).empty(); },
-                        10000));
+                        60000));
   const PostedResult reply = h.Entries(h.ReplyQueue(), 1)[0];
   EXPECT_EQ(reply.Field(1), "**1");
   EXPECT_EQ(reply.text.substr(4), key);
@@ -213,7 +224,7 @@ TEST(PageGrabber, AnswersPingsForwardsOthersAndObeysQuit) {
 
   std::string quit_key;
   Q_SendPing(kQLetterFetcher, kQSideFileSize, h.ReqQueue(), kQSideFileSize, h.ReplyQueue(), true, quit_key);
-  ASSERT_TRUE(h.WaitForExit(pid, 10000));
+  ASSERT_TRUE(h.WaitForExit(pid, 60000));
   EXPECT_EQ(platform::ProcessExitCode(pid), 0);
   EXPECT_EQ(h.Entries(h.ReplyQueue(), 1).size(), 2u);  // the quit request was answered first
   EXPECT_FALSE(h.WindowShown());
@@ -222,9 +233,9 @@ TEST(PageGrabber, AnswersPingsForwardsOthersAndObeysQuit) {
 TEST(PageGrabber, CloseRequestEndsInAnOrderlyUnload) {
   FetcherHarness h;
   const std::int32_t pid = h.Start();
-  ASSERT_TRUE(h.WaitFor([&] { return h.WindowShown(); }, 10000));
+  ASSERT_TRUE(h.WaitFor([&] { return h.WindowShown(); }, 60000));
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  ASSERT_TRUE(h.WaitForExit(pid, 10000));
+  ASSERT_TRUE(h.WaitForExit(pid, 60000));
   // 143 would be a death by the signal; the form's own unload ends with 0.
   EXPECT_EQ(platform::ProcessExitCode(pid), 0);
 }
@@ -233,8 +244,8 @@ TEST(PageGrabber, SecondCopyStartedTogetherEndsAtOnce) {
   FetcherHarness h;
   const std::int32_t a = h.Start();
   const std::int32_t b = h.Start();
-  ASSERT_TRUE(h.WaitFor([&] { return h.WindowShown(); }, 10000));
-  ASSERT_TRUE(h.WaitFor([&] { return !platform::IsProcessAlive(a) || !platform::IsProcessAlive(b); }, 10000));
+  ASSERT_TRUE(h.WaitFor([&] { return h.WindowShown(); }, 60000));
+  ASSERT_TRUE(h.WaitFor([&] { return !platform::IsProcessAlive(a) || !platform::IsProcessAlive(b); }, 60000));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_NE(platform::IsProcessAlive(a), platform::IsProcessAlive(b));
   EXPECT_TRUE(h.WindowShown());
@@ -246,7 +257,7 @@ TEST(PageGrabber, DeadClientRequestsAreRetiredUnfetched) {
   INI_PutV("Dead", "Hoard4711", IniValue("1"), h.ReqQueue(), 0);
   h.Request(1, server.Url("/p/dead"), h.OutFile("dead"));
   h.Start();
-  ASSERT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 0; }, 10000));
+  ASSERT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 0; }, 60000));
   EXPECT_EQ(server.Count("/p/dead"), 0);
   EXPECT_TRUE(h.Results().empty());
   EXPECT_EQ(INI_GetV("Main", "PingClient", DC_State().rslt_queue, 3), "");
@@ -258,18 +269,21 @@ TEST(PageGrabber, SilentClientCheckHoldsUpNothingElse) {
   // Known alive first, then a client that never echoes its ping.
   h.Request(1, server.Url("/p/first"), h.OutFile("first"));
   h.Start();
-  ASSERT_TRUE(h.WaitForResults(1, 20000));
+  ASSERT_TRUE(h.WaitForResults(1, 60000));
   h.Register("Silent1", h.ParamPath("DC_silent.ini"));
   DC_State().client_id = "Silent1";
   h.Request(2, server.Url("/p/silent"), h.OutFile("silent"));
   DC_State().client_id = "Hoard4711";  // only this client echoes
   ASSERT_TRUE(h.WaitFor([&] { return CHUNK_Get(1, INI_GetV("Main", "PingClient", DC_State().rslt_queue, 3)) == "Silent1"; },
-                        10000));
+                        60000));
   // While that check runs, later requests are fetched and pings answered.
+  // The fetcher gives the silent client 78 s from its ping on; the waits
+  // below stay well inside that however slow the machine is, and end as soon
+  // as the results are there.
   h.Request(3, server.Url("/p/third"), h.OutFile("third"));
   std::string key;
   Q_SendPing(kQLetterFetcher, kQSideFileSize, h.ReqQueue(), kQSideFileSize, h.ReplyQueue(), false, key);
-  ASSERT_TRUE(h.WaitFor([&] { return h.Results().size() == 2 && !h.Entries(h.ReplyQueue(), 1).empty(); }, 10000));
+  ASSERT_TRUE(h.WaitFor([&] { return h.Results().size() == 2 && !h.Entries(h.ReplyQueue(), 1).empty(); }, 60000));
   EXPECT_EQ(h.Results()[1].Field(1), "3");
   EXPECT_EQ(server.Count("/p/silent"), 0);
   // The silent client's request stays unfinished and is the restart point.
@@ -308,7 +322,7 @@ TEST(PageGrabber, BasicCredentialsStayWithTheirOrigin) {
   DC_QueueURLReq(2, h.OutFile("other"), server.Url("/to-other"), {}, false, true, "user", "secret", false,
                  kDCReqChannel, id);
   h.Start();
-  ASSERT_TRUE(h.WaitForResults(2, 20000));
+  ASSERT_TRUE(h.WaitForResults(2, 60000));
   const std::string expected = "Authorization: Basic " + std::string("dXNlcjpzZWNyZXQ=");
   const std::string a = std::to_string(server.port()), b = std::to_string(other.port());
   std::lock_guard<std::mutex> lock(mu);
@@ -317,7 +331,7 @@ TEST(PageGrabber, BasicCredentialsStayWithTheirOrigin) {
   EXPECT_EQ(seen[a + "/to-other"], expected);
   EXPECT_EQ(seen[b + "/p/other"], "");
   // The long parts leave with their entry.
-  ASSERT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 0; }, 5000));
+  ASSERT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 0; }, 60000));
   const std::string side = h.prefix().ReadFile("C:\\Velto Data\\param\\DC_ReqURL2.0.ini");
   EXPECT_EQ(side.find("secret"), std::string::npos) << side;
 }
@@ -330,9 +344,9 @@ TEST(PageGrabber, KilledWhileFetchingFetchesEveryRequestAfterRestart) {
     h.Request(i + 1, server.Url("/lag/" + std::to_string(i)), h.OutFile("k" + std::to_string(i)));
   }
   const std::int32_t first = h.Start();
-  ASSERT_TRUE(h.WaitForResults(8, 20000));
+  ASSERT_TRUE(h.WaitForResults(8, 60000));
   ASSERT_EQ(::kill(first, SIGKILL), 0);
-  ASSERT_TRUE(h.WaitForExit(first, 5000));
+  ASSERT_TRUE(h.WaitForExit(first, 60000));
   const std::size_t before = h.Results().size();
   ASSERT_LT(before, static_cast<std::size_t>(kRequests));
 
@@ -349,7 +363,7 @@ TEST(PageGrabber, KilledWhileFetchingFetchesEveryRequestAfterRestart) {
   auto restart = [&] {
     return std::stoi("0" + CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), 3)));
   };
-  ASSERT_TRUE(h.WaitFor([&] { return restart() == kRequests + 1; }, 5000));
+  ASSERT_TRUE(h.WaitFor([&] { return restart() == kRequests + 1; }, 60000));
   for (const auto& e : h.Entries(h.ReqQueue())) EXPECT_LT(e.entry, restart());
   std::map<std::string, std::vector<PostedResult>> by_id;
   for (const auto& r : h.Results()) by_id[r.Field(1)].push_back(r);
