@@ -41,7 +41,8 @@ class HeaderReader {
 
 // How the fetcher treats a response by its status.
 enum class StatusKind {
-  kSuccess,      // 1xx, 2xx, and 404 (the server's page becomes the body)
+  kSuccess,      // 1xx, 2xx, and 404 (the server's page becomes the body);
+                 // the client skips interim 1xx responses other than 101
   kRedirect,     // 3xx
   kAuthNeeded,   // 401
   kForbidden,    // 403
@@ -54,7 +55,9 @@ struct ResponseHead {
   std::int32_t status = 0;           // 999 when the status line is unreadable
   StatusKind kind = StatusKind::kUnreadable;
   std::int64_t content_length = -1;  // -1 when absent
-  bool bad_content_length = false;   // present but beyond any real length
+  // Present but no usable length: no digits after the blanks (a sign,
+  // letters, nothing) or beyond 64 bits.
+  bool bad_content_length = false;
   std::string location;              // trimmed, case kept
   std::string content_type;          // trimmed, lower case, parameters kept
   bool transfer_encoding_seen = false;
