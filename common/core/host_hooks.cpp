@@ -117,6 +117,26 @@ std::int16_t MB_InxCancel() {
   return f ? f() : kNoCancelButton;
 }
 
+void HOOK_MsgColours(HookForm dialog) {
+  if (auto& f = HostHooks().HOOK_MsgColours) f(dialog);
+}
+
+void HOOK_DlgKeys(HookForm dialog, std::int16_t& key_code, std::int16_t& shift) {
+  if (auto& f = HostHooks().HOOK_DlgKeys) f(dialog, key_code, shift);
+}
+
+void HOOK_MBCtlNop(HookForm form, std::int16_t key_code, std::int16_t shift) {
+  if (auto& f = HostHooks().HOOK_MBCtlNop) f(form, key_code, shift);
+}
+
+std::int16_t KEYS_FindKeyForAc(const std::string& code, std::int32_t screen) {
+  auto& f = HostHooks().KEYS_FindKeyForAc;
+  if (!f) return 0;
+  std::int16_t shift = 0;
+  std::string texts;
+  return f(code, screen, shift, texts);
+}
+
 void PIS_Start(const std::string& operation, const std::string& unit, double maximum,
                const std::string& further, std::int32_t& report_no, float interval,
                std::int16_t mode) {

@@ -75,6 +75,17 @@ struct HostHookSet {
       MB_Msg;
   // The cancel number of the dialog last built (-99 before any).
   std::function<std::int16_t()> MB_InxCancel;
+  // Colours a dialog form when it loads (after its fonts).
+  std::function<void(HookForm dialog)> HOOK_MsgColours;
+  // The program's own keys inside a dialog: (dialog, key code in-out, shift in-out).
+  std::function<void(HookForm dialog, std::int16_t& key_code, std::int16_t& shift)> HOOK_DlgKeys;
+  // Told when a font key changed a dialog's text format: (form, key code, shift).
+  std::function<void(HookForm form, std::int16_t key_code, std::int16_t shift)> HOOK_MBCtlNop;
+  // The key code bound to a menu or non-menu code on a screen, 0 when none:
+  // (code, screen, shift out, texts out).
+  std::function<std::int16_t(const std::string& code, std::int32_t screen, std::int16_t& shift,
+                             std::string& texts)>
+      KEYS_FindKeyForAc;
 
   // ---- progress reports -------------------------------------------------
   // (operation, unit, maximum, further text, report number out, update
@@ -114,7 +125,8 @@ struct HostHookSet {
 
 // The silent replacements: INI hooks handle nothing and assign no files,
 // messages answer 0, the finder stops on every hook call (no clean-up) and is
-// never aborted, progress shows nothing.
+// never aborted, progress shows nothing; the dialog colour and key hooks are
+// left empty (they do nothing and no key is bound).
 HostHookSet SilentHostHooks();
 
 // The hooks in force in this process (the silent ones until a program
@@ -141,6 +153,10 @@ bool HOOK_FindAbort();
 std::int32_t MB_Msg(const std::string& msg, const std::string& buttons, const std::string& options,
                     const std::string& title);
 std::int16_t MB_InxCancel();
+void HOOK_MsgColours(HookForm dialog);
+void HOOK_DlgKeys(HookForm dialog, std::int16_t& key_code, std::int16_t& shift);
+void HOOK_MBCtlNop(HookForm form, std::int16_t key_code, std::int16_t shift);
+std::int16_t KEYS_FindKeyForAc(const std::string& code, std::int32_t screen);
 void PIS_Start(const std::string& operation, const std::string& unit, double maximum,
                const std::string& further, std::int32_t& report_no, float interval = 0,
                std::int16_t mode = -1);

@@ -1,0 +1,266 @@
+#include "dialogs/ctl_table.h"
+
+#include <cmath>
+
+#include "common/text/chunk.h"
+#include "common/text/txt.h"
+#include "dialogs/mb_state.h"
+#include "runtime/text.h"
+#include "runtime/vb_error.h"
+
+namespace velto {
+
+namespace {
+
+// Appends one element to a text array (dimensioning it 0..0 first when it has
+// no storage) and returns the new upper bound.
+std::int32_t Append(MbStrArr& arr, std::string_view text, std::int32_t err) {
+  try {
+    if (!arr.IsDimensioned()) arr.ReDim(0, 0);
+    arr.ReDimPreserve(arr.UBound() + 1);
+    arr(arr.UBound()) = std::string(text);
+  } catch (const std::bad_alloc&) {
+    runtime::Raise(err);
+  }
+  return arr.UBound();
+}
+
+std::string TypeWithoutUnderscore(std::string_view type_word) {
+  if (!type_word.empty() && type_word.front() == '_') type_word.remove_prefix(1);
+  return std::string(type_word);
+}
+
+std::int32_t RoundToLong(double x) {
+  const double r = std::nearbyint(x);
+  if (r > 2147483647.0 || r < -2147483648.0) runtime::Raise(runtime::kErrOverflow);
+  return static_cast<std::int32_t>(r);
+}
+
+}  // namespace
+
+bool MB_IsListType(std::string_view type_word) {
+  const std::string t = TypeWithoutUnderscore(type_word);
+  return t == "ListBox" || t == "ComboBox" || t == "Grid";
+}
+
+void MB_ResetTable(MbStrArr& CtlDefs, MbStrArr& CtlVals, ARR_Tbl& CtlLists) {
+  CtlDefs.ReDim(0, 0);
+  CtlVals.ReDim(0, 0);
+  CtlLists.ReDim(0, 0, 0, 0);
+}
+
+std::int32_t MB_ListRowCount(const ARR_Tbl& CtlLists, std::int32_t k) {
+  if (!CtlLists.HasStorage() || k < CtlLists.Lbound(1) || k > CtlLists.Ubound(1)) return 0;
+  for (std::int32_t j = CtlLists.Ubound(2); j >= 1 && j >= CtlLists.Lbound(2); --j) {
+    if (!CtlLists(k, j).IsEmpty()) return j;
+  }
+  return 0;
+}
+
+std::int32_t MB_AddCtl(std::string_view type_word, std::string_view spec, std::string_view value,
+                       MbStrArr& CtlDefs, MbStrArr& CtlVals, ARR_Tbl& CtlLists, bool reset) {
+  // 1.
+  if (reset) MB_ResetTable(CtlDefs, CtlVals, CtlLists);
+  // 2. The control table grows its lists one row at a time from here on.
+  ARR_GrowStep() = 1;
+  const std::string definition = std::string(type_word) + std::string(kMbFieldSep) + std::string(spec);
+  // 3. List types keep their value as row 1.
+  if (MB_IsListType(type_word)) {
+    const std::int32_t n = Append(CtlDefs, definition, kErrListDefNotStored);
+    ARR_Put2D(CtlLists, static_cast<std::int16_t>(n), 1, runtime::Variant(std::string(value)));
+    if (!CtlVals.IsDimensioned()) CtlVals.ReDim(0, 0);
+    CtlVals.ReDimPreserve(n);
+    return n;
+  }
+  // 4.
+  const std::int32_t n = Append(CtlDefs, definition, kErrDefNotStored);
+  try {
+    if (!CtlVals.IsDimensioned()) CtlVals.ReDim(0, 0);
+    if (CtlVals.UBound() < n) CtlVals.ReDimPreserve(n);
+    CtlVals(n) = std::string(value);
+  } catch (const std::bad_alloc&) {
+    runtime::Raise(kErrValNotStored);
+  }
+  return n;
+}
+
+std::int16_t MB_AddButt(std::string_view caption, std::string& list_INOUT, VbBool& reset_INOUT) {
+  auto& count = MB_State().MB_ModuleButtCount;
+  // 1.
+  if (reset_INOUT != kFalse) {
+    count = 0;
+    list_INOUT.clear();
+  }
+  // 2.
+  reset_INOUT = kFalse;
+  // 3.
+  if (count == 32767) runtime::Raise(runtime::kErrOverflow);
+  ++count;
+  // 4.
+  list_INOUT = list_INOUT.empty() ? std::string(caption) : list_INOUT + "|" + std::string(caption);
+  // 5.
+  return count;
+}
+
+std::string MB_AddCmdButts(bool reset_count, std::string_view spec, std::string_view captions,
+                           MbStrArr& CtlDefs, MbStrArr& CtlVals, ARR_Tbl& CtlLists,
+                           bool reset_table) {
+  auto& count = MB_State().MB_ModuleButtCount;
+  // 1.
+  if (reset_count) count = 0;
+  // 2.
+  const std::int32_t m = TXT_CountOf(captions, "|", kTrue) + 1;
+  // 3.
+  if (count + m > 32767) runtime::Raise(runtime::kErrOverflow);
+  std::string numbers;
+  for (std::int32_t k = 1; k <= m; ++k) {
+    if (k > 1) numbers += "|";
+    numbers += std::to_string(count + k);
+  }
+  count = static_cast<std::int16_t>(count + m);
+  // 4.
+  MB_AddCtl("CommandButton", spec, captions, CtlDefs, CtlVals, CtlLists, reset_table);
+  // 5.
+  return numbers;
+}
+
+void MB_PutCtlListRow(std::string_view row_text, std::int32_t row, ARR_Tbl& CtlLists) {
+  if (!CtlLists.HasStorage()) CtlLists.ReDim(0, 0, 0, 0);
+  const std::int32_t k = CtlLists.Ubound(1);
+  // -1 appends after this list's own last row, whatever longer lists hold.
+  if (row == -1) row = MB_ListRowCount(CtlLists, k) + 1;
+  ARR_Put2D(CtlLists, static_cast<std::int16_t>(k), static_cast<std::int16_t>(row),
+            runtime::Variant(std::string(row_text)));
+}
+
+std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, std::int32_t selected,
+                               std::string_view type_word, std::string_view spec,
+                               MbStrArr& CtlDefs, MbStrArr& CtlVals, ARR_Tbl& CtlLists, bool reset,
+                               std::int32_t first, std::int32_t last) {
+  // 1.
+  const bool skip_blank = IsTrueTxt(CHUNK_GetX(16, spec, kMbFieldSep, CHUNK_NoExclude)) != kFalse;
+  const bool row_numbers = IsTrueTxt(CHUNK_GetX(15, spec, kMbFieldSep, CHUNK_NoExclude)) != kFalse;
+  if (skip_blank && !row_numbers) runtime::Raise(kErrBlankSkipNeedsRowNumbers);
+  // 2.
+  MbStrArr mark_list;
+  CHUNK_Split(marks, mark_list, 0, CHUNK_EscMark);
+  const bool has_marks = !marks.empty();
+  // 3.
+  if (first == -1) first = items.LBound();
+  if (last == -1) last = items.UBound();
+  auto blank = [&](std::int32_t i) { return runtime::Trim(items(i)).empty(); };
+  // 4.
+  if (skip_blank) {
+    for (std::int32_t i = first; i <= last; ++i) {
+      if (!blank(i)) {
+        first = i;
+        break;
+      }
+    }
+  }
+  // 7. Marking enters the row (or its 0-based position) once per equal mark.
+  std::int32_t n = 0;
+  auto mark = [&](std::int32_t i, std::int32_t row) {
+    for (std::int32_t m = mark_list.LBound(); m <= mark_list.UBound(); ++m) {
+      if (mark_list(m) != items(i)) continue;
+      const std::string entry = std::to_string(row_numbers ? row : row - 1);
+      const std::string cell = ARR_Get2DStr(CtlLists, n, 0);
+      ARR_Put2D(CtlLists, static_cast<std::int16_t>(n), 0,
+                runtime::Variant(cell.empty() ? entry : cell + "|" + entry));
+    }
+  };
+  // 5.
+  n = MB_AddCtl(type_word, spec, items(first), CtlDefs, CtlVals, CtlLists, reset);
+  std::int32_t row = 1;
+  if (has_marks) mark(first, row);
+  // 6.
+  for (std::int32_t i = first + 1; i <= last; ++i) {
+    if (skip_blank && blank(i)) continue;
+    ++row;
+    if (has_marks) mark(i, row);
+    ARR_Put2D(CtlLists, static_cast<std::int16_t>(n), static_cast<std::int16_t>(row),
+              runtime::Variant(items(i)));
+  }
+  // 8.
+  if (!has_marks && selected >= 0 && selected <= last) {
+    ARR_Put2D(CtlLists, static_cast<std::int16_t>(n), 0, runtime::Variant(selected - first));
+  }
+  // 9.
+  return n;
+}
+
+std::int32_t MB_AddListCtlFromText(std::string_view items, std::string_view marks,
+                                   std::int32_t selected, std::string_view type_word,
+                                   std::string_view spec, MbStrArr& CtlDefs, MbStrArr& CtlVals,
+                                   ARR_Tbl& CtlLists, bool reset) {
+  MbStrArr list;
+  CHUNK_Split(items, list, 0, CHUNK_EscMark);
+  return MB_AddCtlsFromArr(list, marks, selected, type_word, spec, CtlDefs, CtlVals, CtlLists,
+                           reset, -1, -1);
+}
+
+void MB_SetFocusCtl(std::int32_t n, MbStrArr& CtlDefs) {
+  for (std::int32_t k = 1; k <= CtlDefs.UBound(); ++k) {
+    if (k == n) {
+      CHUNK_PutX(8, CtlDefs(k), kMbFieldSep, CHUNK_NoExclude, "True");
+    } else if (!CHUNK_GetX(8, CtlDefs(k), kMbFieldSep, CHUNK_NoExclude).empty()) {
+      CHUNK_PutX(8, CtlDefs(k), kMbFieldSep, CHUNK_NoExclude, "");
+    }
+  }
+}
+
+std::int32_t MB_CountTableButtons(const MbStrArr& CtlDefs, const MbStrArr& CtlVals) {
+  std::int32_t count = 0;
+  if (!CtlDefs.IsDimensioned()) return 0;
+  for (std::int32_t k = 1; k <= CtlDefs.UBound(); ++k) {
+    MbStrArr fields;
+    if (MB_SplitCtlDef(CtlDefs(k), fields) != "CommandButton") continue;
+    if (CtlVals.IsDimensioned() && k <= CtlVals.UBound()) count += CHUNK_Count(CtlVals(k));
+  }
+  return count;
+}
+
+std::string MB_SplitCtlDef(std::string_view definition, MbStrArr& fields_OUT) {
+  CHUNK_SplitX(definition, kMbFieldSep, CHUNK_NoExclude, fields_OUT, 0, CHUNK_EscMark);
+  return TypeWithoutUnderscore(fields_OUT(fields_OUT.LBound()));
+}
+
+std::int32_t MB_ParseCtlState(std::string& record_INOUT, std::int32_t numbers_OUT[8],
+                              std::string& rest_OUT, std::int32_t& first_plus_one_OUT,
+                              VbBool& add_one_INOUT) {
+  // 1.
+  MbStrArr items;
+  CHUNK_Split(record_INOUT, items, 1, CHUNK_EscMark);
+  auto item = [&](std::int32_t i) {
+    return items.IsDimensioned() && i >= items.LBound() && i <= items.UBound() ? items(i) : std::string();
+  };
+  // 2.
+  for (int k = 0; k < 8; ++k) numbers_OUT[k] = RoundToLong(TXT_Val(item(k + 1)));
+  // 3.
+  const bool has_rest = items.IsDimensioned() && items.UBound() >= 9;
+  rest_OUT = has_rest ? CHUNK_Join(items, 9, CHUNK_EscMark) : std::string();
+  // 4.
+  first_plus_one_OUT = numbers_OUT[0] + 1;
+  // 5. 0-based positions become 1-based rows.
+  if (add_one_INOUT != kFalse) {
+    for (int k = 0; k < 8; ++k) numbers_OUT[k] += 1;
+    if (has_rest) {
+      for (std::int32_t i = 9; i <= items.UBound(); ++i) {
+        const double v = runtime::VarCDbl(runtime::Variant(items(i))) + 1;
+        items(i) = runtime::VarCStr(runtime::Variant(v));
+      }
+      rest_OUT = CHUNK_Join(items, 9, CHUNK_EscMark);
+    }
+  }
+  // 6.
+  return numbers_OUT[0];
+}
+
+std::int32_t MB_CtlStateFromRow(std::int32_t& n_INOUT, const ARR_Tbl& CtlLists,
+                                std::int32_t numbers_OUT[8], std::string& rest_OUT,
+                                std::int32_t& first_plus_one_OUT, VbBool& add_one_INOUT) {
+  std::string record = ARR_Get2DStr(CtlLists, n_INOUT, 0);
+  return MB_ParseCtlState(record, numbers_OUT, rest_OUT, first_plus_one_OUT, add_one_INOUT);
+}
+
+}  // namespace velto

@@ -1,0 +1,429 @@
+#include "dialogs/mb_build.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/core/err.h"
+#include "common/files/pafn.h"
+#include "common/text/chunk.h"
+#include "common/text/txt.h"
+#include "common/ui/ctl.h"
+#include "dialogs/ctl_table.h"
+#include "dialogs/mb_captions.h"
+#include "dialogs/mb_fonts.h"
+#include "dialogs/mb_layout.h"
+#include "runtime/convert.h"
+#include "runtime/text.h"
+
+namespace velto {
+
+using platform::Control;
+
+namespace {
+
+std::int32_t Whole(const std::string& text) {
+  return static_cast<std::int32_t>(std::nearbyint(TXT_Val(text)));
+}
+
+// One build of a table: the loop state the steps share.
+class Builder {
+ public:
+  Builder(Msgbxform& d, const MBBaseFont& base, MBLayoutPos& pos, MBButtspec& spec, float max_width,
+          MbFirstOfKind& first, MbRegister& reg, const VbArray<std::string>& captions,
+          VbArray<std::string>& defs, VbArray<std::string>& vals, ARR_Tbl& lists)
+      : d_(d), base_(base), pos_(pos), spec_(spec), max_width_(max_width), first_(first), reg_(reg),
+        captions_(captions), defs_(defs), vals_(vals), lists_(lists) {
+    buttons_ = captions.IsDimensioned() && captions.LBound() == 1 ? captions.UBound() : 0;
+  }
+
+  void Entry(std::int32_t i, std::int32_t c) {
+    i_ = i;
+    c_ = c;
+    // 5.2
+    t_ = MB_SplitCtlDef(defs_(i), fields_);
+    f_ = MB_FieldCount(fields_);
+    // 5.3
+    pos_.Y += pos_.Gap;
+    // 5.4-5.5
+    if (t_.empty()) return;
+    if (t_ == "JustAddHeight") {
+      pos_.Y -= pos_.Gap;
+      pos_.Y += f_ > 1 && TXT_Val(Field(2)) > 0 ? static_cast<float>(TXT_Val(Field(2))) : pos_.DefHeight;
+      return;
+    }
+    if (t_ == "AddButtons before RestCtls") {
+      if (!spec_.Placed) {
+        MB_PlaceButtons(d_, pos_, spec_, captions_, buttons_);
+        spec_.Placed = true;
+      }
+      return;
+    }
+    Control* made = Make();
+    if (made == nullptr) return;
+    if (t_ == "Line") {
+      pos_.Y -= pos_.Gap;
+    } else {
+      Finish(*made);
+    }
+    // 5.6
+    pos_.MaxRight = std::max(pos_.MaxRight, static_cast<float>(rect_.Right));
+  }
+
+ private:
+  std::string Field(std::int32_t n) const { return MB_Field(fields_, n); }
+  std::string Value() const {
+    return vals_.IsDimensioned() && i_ <= vals_.UBound() ? vals_(i_) : std::string();
+  }
+
+  Control& Allocate(std::int16_t kind) {
+    return MB_PickElement(d_, true, c_, kind, first_, reg_);
+  }
+
+  void Place(Control& control, std::int16_t kind) {
+    // 1.
+    CHUNK_PutObjTag(3, control, std::to_string(first_(kind)));
+    // 2.
+    IgnoreErrors([&] { control.SetVisible(true); });
+    IgnoreErrors([&] { control.SetTop(pos_.Y); });
+    IgnoreErrors([&] { control.SetLeft(pos_.LeftMargin); });
+    IgnoreErrors([&] { control.SetHeight(pos_.DefHeight); });
+    IgnoreErrors([&] { control.SetWidth(pos_.AvailWidth - pos_.LeftMargin - 240); });
+    if (f_ > 1 && TXT_Val(Field(2)) > 0) {
+      IgnoreErrors([&] { control.SetHeight(static_cast<float>(TXT_Val(Field(2)))); });
+      if (auto* label = dynamic_cast<platform::Label*>(&control)) {
+        IgnoreErrors([&] { label->SetAutoSize(false); });
+      }
+    }
+    IgnoreErrors([&] { control.SetTabIndex(1000); });
+  }
+
+  void Font(Control& control) { MB_ApplySpecFont(control, fields_, base_); }
+
+  void Focus(Control& control) {
+    if (f_ > 6 && IsTrueTxt(Field(7)) != kFalse) {
+      MB_State().MB_FocusCtl = &control;
+      pos_.FocusTaken = true;
+    }
+  }
+
+  Control* Make() {
+    if (t_ == "TextBox") return MakeTextBox();
+    if (t_ == "OptionButton") return MakeOption();
+    if (t_ == "CheckBox") return MakeCheck();
+    if (t_ == "Label") return MakeLabel();
+    if (t_ == "Shape") return MakeShape();
+    if (t_ == "Line") return MakeLine();
+    if (t_ == "ListBox" || t_ == "ComboBox" || t_ == "Grid") return MakeList();
+    if (t_ == "CommandButton") return MakeButtons();
+    // Another word makes no control.
+    return nullptr;
+  }
+
+  Control* MakeTextBox() {
+    // 1.
+    const std::int16_t kind = f_ >= 10 && IsTrueTxt(Field(10)) != kFalse ? kKindTextBoxM : kKindTextBox;
+    auto& box = static_cast<platform::TextBox&>(Allocate(kind));
+    Place(box, kind);
+    Font(box);
+    Focus(box);
+    // 2.
+    box.SetText(Value());
+    const auto len = static_cast<std::int32_t>(box.Text().size());
+    // 3.
+    if (f_ > 7 && IsTrueTxt(Field(8)) != kFalse) {
+      box.SetSelStart(0);
+      box.SetSelLength(len);
+    }
+    // 4.
+    if (f_ > 11 && TXT_Val(Field(12)) > 0 && pos_.WillShow) {
+      if (TXT_Val(Field(11)) >= 0) box.SetSelStart(Whole(Field(11)));
+      box.SetSelLength(std::min(Whole(Field(12)), len - box.SelStart()));
+    }
+    // 5.
+    if (f_ < 13) {
+      box.SetEnabled(true);
+      IgnoreErrors([&] { box.SetProperty("BorderStyle", 1); });
+    } else if (!Field(13).empty()) {
+      box.SetEnabled(IsTrueTxt(Field(13)) != kFalse);
+    }
+    // 6.
+    if (!Field(9).empty()) IgnoreErrors([&] { box.SetBackColor(runtime::CLng(std::string_view(Field(9)))); });
+    return &box;
+  }
+
+  Control* MakeOption() {
+    // 1. Loading an element must not change element 0's value.
+    const bool first_value = d_.fOption(0).Value();
+    auto& option = static_cast<platform::OptionButton&>(Allocate(kKindOption));
+    if (d_.fOption(0).Value() != first_value) d_.fOption(0).SetValue(first_value);
+    Place(option, kKindOption);
+    Font(option);
+    Focus(option);
+    // 2.-3.
+    option.SetCaption(MB_CtlCaptionText(fields_, Value()));
+    option.SetValue(IsTrueTxt(Value()) != kFalse);
+    return &option;
+  }
+
+  Control* MakeCheck() {
+    auto& check = static_cast<platform::CheckBox&>(Allocate(kKindCheck));
+    Place(check, kKindCheck);
+    Font(check);
+    Focus(check);
+    // 2.
+    check.SetCaption(MB_CtlCaptionText(fields_, Value()));
+    check.SetValue(static_cast<std::int16_t>(TXT_Val(Value())));
+    // 3.
+    if (f_ > 12 && !Field(13).empty()) check.SetEnabled(IsTrueTxt(Field(13)) != kFalse);
+    return &check;
+  }
+
+  Control* MakeLabel() {
+    auto& label = static_cast<platform::Label&>(Allocate(kKindLabel));
+    label.SetAutoSize(true);
+    label.SetWordWrap(true);
+    Place(label, kKindLabel);
+    Font(label);
+    // 2.
+    label.SetCaption(runtime::RTrim(MB_CtlCaptionText(fields_, Value())));
+    // 3.
+    label.SetBorderStyle(Field(9).empty() ? 0 : static_cast<std::int16_t>(Whole(Field(9))));
+    // 4.
+    if (!Field(15).empty()) {
+      IgnoreErrors([&] { label.SetForeColor(runtime::CLng(std::string_view(Field(15)))); });
+    } else {
+      label.SetForeColor(d_.fLabel(0).ForeColor());
+    }
+    // 5.
+    label.SetFontUnderline(!Field(16).empty() && IsTrueTxt(Field(16)) != kFalse);
+    return &label;
+  }
+
+  Control* MakeShape() {
+    auto& shape = static_cast<platform::Shape&>(Allocate(kKindShape));
+    // 1.
+    if (f_ > 2) {
+      const auto kind = static_cast<std::int16_t>(Whole(Field(3)));
+      if (kind != 0) shape.SetShapeKind(kind);
+    } else {
+      shape.SetShapeKind(0);
+    }
+    Place(shape, kKindShape);
+    // 2.
+    const float h0 = shape.Height();
+    const float h = static_cast<float>(std::nearbyint(h0 * TXT_Val(Field(1)) / 100));
+    shape.SetHeight(h);
+    pos_.Y += h0;
+    shape.SetTop(shape.Top() + static_cast<float>(static_cast<std::int32_t>(h0 - h) / 2));
+    // 3.
+    if (f_ > 12 && !Field(13).empty()) shape.SetEnabled(IsTrueTxt(Field(13)) != kFalse);
+    return &shape;
+  }
+
+  Control* MakeLine() {
+    auto& line = static_cast<platform::Line&>(Allocate(kKindLine));
+    Place(line, kKindLine);
+    // 2.
+    const std::int32_t width = std::max(1, Whole(Field(1).empty() ? "1" : Field(1)));
+    IgnoreErrors([&] { line.SetProperty("BorderWidth", width); });
+    // 3.
+    float x1 = 0;
+    if (!Field(3).empty()) {
+      x1 = static_cast<float>(TXT_Val(Field(3)));
+    } else if (i_ > 1) {
+      const float half = static_cast<float>(rect_.Right - rect_.Left) / 2;
+      const std::string dx = Field(9);
+      x1 = static_cast<float>(rect_.Right) + (dx.empty() ? half : static_cast<float>(TXT_Val(dx)));
+    } else {
+      x1 = d_.Width() / 2;
+    }
+    // 4.
+    rect_.Left = static_cast<std::int32_t>(x1);
+    rect_.Right = static_cast<std::int32_t>(x1 + TXT_Val(Field(10)));
+    // 5.
+    const float y1 = static_cast<float>(TXT_Val(Field(4)));
+    const float x2 = Field(5).empty() ? x1 : static_cast<float>(TXT_Val(Field(5)));
+    const float extent = Field(2).empty() ? d_.Height() : static_cast<float>(TXT_Val(Field(2)));
+    const float y2 = Field(6).empty() ? y1 + extent : static_cast<float>(TXT_Val(Field(6)));
+    line.SetEnds(x1, y1, x2, y2);
+    IgnoreErrors([&] { line.SetProperty("BorderStyle", Field(7).empty() ? 1 : Whole(Field(7))); });
+    IgnoreErrors([&] { line.SetProperty("BorderColor", Field(8).empty() ? 0 : Whole(Field(8))); });
+    prev_ = &line;
+    return &line;
+  }
+
+  Control* MakeList() {
+    // 1.
+    std::int16_t kind = kKindGrid;
+    Control* control = nullptr;
+    if (t_ == "ListBox") {
+      control = &MB_PickListBox(d_, true, c_, fields_, first_, reg_, kind);
+    } else if (t_ == "ComboBox") {
+      control = &MB_PickComboBox(d_, true, c_, fields_, first_, reg_, kind);
+    } else {
+      control = &Allocate(kKindGrid);
+    }
+    // 2.
+    Place(*control, kind);
+    Font(*control);
+    Focus(*control);
+    // 3.
+    if (auto* grid = dynamic_cast<platform::FlexGrid*>(control)) {
+      MB_SetupGrid(*grid, fields_, lists_, i_, buttons_);
+    } else {
+      MB_SetupListContent(*control, fields_, lists_, i_, buttons_);
+    }
+    return control;
+  }
+
+  Control* MakeButtons() {
+    // 1.
+    const float gap = static_cast<float>(TXT_Val(Field(1)));
+    // 2.
+    MB_ApplySpecFont(d_.fSzCtl, fields_, base_);
+    VbArray<std::string> list;
+    float w0 = 0;
+    MB_MeasureButtCaptions(d_.fSzCtl, spec_, Value(), false, list, w0);
+    const std::int32_t m = Value().empty() ? 0 : list.UBound();
+    const float bw = w0 + spec_.ExtraWidth;
+    // 3.
+    float x0 = pos_.LeftMargin;
+    if (!(f_ > 7 && IsTrueTxt(Field(8)) != kFalse)) {
+      x0 = static_cast<float>(std::nearbyint(std::max(
+          0.0f, ((pos_.AvailWidth - pos_.LeftMargin - 240) - static_cast<float>(m) * bw -
+                 static_cast<float>(m - 1) * gap) / 2)));
+    }
+    // 4.
+    Control* last = nullptr;
+    for (std::int32_t k = 1; k <= m; ++k) {
+      const std::int32_t b = ++spec_.ButtCount;
+      Control* button = nullptr;
+      bool picture = false;
+      if (!Field(9).empty()) {
+        const std::string p = PAFN_DataPath(Field(9), "", kFalse);
+        std::string msg;
+        if (PAFN_FileExists(p, kFalse, msg) != kFalse) {
+          picture = true;
+          auto& image = static_cast<platform::Image&>(Allocate(kKindImage));
+          image.SetPicture(platform::LoadPicture(p));
+          button = &image;
+        }
+      }
+      if (!picture) {
+        button = d_.fButton.Exists(b) ? &d_.fButton(b) : &d_.fButton.Load(b);
+        if (reg_.IsDimensioned() && c_ <= reg_.UBound()) reg_(c_) = "12|" + std::to_string(b);
+      }
+      Place(*button, picture ? kKindImage : kKindButton);
+      if (!picture) {
+        Font(*button);
+        Focus(*button);
+      }
+      if (Field(2).empty()) button->SetHeight(d_.fButton(0).Height());
+      auto* command = dynamic_cast<platform::CommandButton*>(button);
+      if (command != nullptr) command->SetCaption(list(k));
+      button->SetWidth(bw);
+      button->SetLeft(x0 + (bw + gap) * static_cast<float>(k - 1));
+      if (b == spec_.CancelButt) {
+        if (command == nullptr) runtime::Raise(kErrPictureButtonRole);
+        command->SetCancel(true);
+      }
+      if (b == spec_.DfltButt) {
+        if (command == nullptr) runtime::Raise(kErrPictureButtonRole);
+        command->SetDefault(true);
+      }
+      IgnoreErrors([&] { button->SetToolTipText(f_ >= 10 ? Field(10) : std::string()); });
+      last = button;
+    }
+    // 5. A group wider than the form widens it, or asks for a rebuild.
+    if (last != nullptr && pos_.AvailWidth < max_width_ &&
+        last->Left() + last->Width() + pos_.LeftMargin > d_.ScaleWidth()) {
+      const float right = last->Left() + last->Width();
+      const float border = pos_.AvailWidth - d_.ScaleWidth();
+      if (right + pos_.LeftMargin + border < max_width_) {
+        pos_.AvailWidth = right + pos_.LeftMargin;
+        spec_.FixedWidth = pos_.AvailWidth;
+        spec_.WidthLocked = true;
+      } else {
+        spec_.Rerun = true;
+        spec_.FixedWidth = max_width_;
+        spec_.WidthLocked = true;
+      }
+    }
+    return last;
+  }
+
+  void Finish(Control& control) {
+    // 5.1
+    if ((t_ == "TextBox" || t_ == "ComboBox" || t_ == "ListBox" || t_ == "Grid" || t_ == "Label") &&
+        !Field(1).empty()) {
+      float w = static_cast<float>(TXT_Val(Field(1)));
+      const float size = control.GetFont().size;
+      if (size / 8 > 1.9f) w = w * size / 8;
+      IgnoreErrors([&] {
+        control.SetWidth(std::max(0.0f, std::min(w, pos_.AvailWidth - pos_.LeftMargin - 240)));
+      });
+    }
+    // 5.2
+    if (i_ > 1) {
+      float row_width = 0;
+      const MbRowMetrics metrics{pos_.AvailWidth, pos_.LeftMargin, pos_.Gap};
+      MB_RowLayout(d_, metrics, defs_(i_), row_count_, pos_.Y, control, rect_, column_width_, i_,
+                   defs_, vals_, row_width, base_, prev_);
+    }
+    // 5.3
+    rect_ = CTL_Rect(control);
+    prev_ = &control;
+    // 5.4
+    if (t_ != "Shape") pos_.Y += control.Height();
+  }
+
+  Msgbxform& d_;
+  const MBBaseFont& base_;
+  MBLayoutPos& pos_;
+  MBButtspec& spec_;
+  float max_width_;
+  MbFirstOfKind& first_;
+  MbRegister& reg_;
+  const VbArray<std::string>& captions_;
+  VbArray<std::string>& defs_;
+  VbArray<std::string>& vals_;
+  ARR_Tbl& lists_;
+  std::int32_t buttons_ = 0;
+  std::int32_t i_ = 0, c_ = 0, f_ = 0;
+  std::string t_;
+  VbArray<std::string> fields_;
+  CtlRect rect_;
+  Control* prev_ = nullptr;
+  std::int32_t row_count_ = 0;
+  float column_width_ = 0;
+};
+
+}  // namespace
+
+void MB_BuildCtls(Msgbxform& dialog, const MBBaseFont& base, MBLayoutPos& pos, MBButtspec& spec,
+                  float max_form_width, MbFirstOfKind& first_of_kind, MbRegister& reg,
+                  const VbArray<std::string>& dialog_captions, VbArray<std::string>& CtlDefs,
+                  VbArray<std::string>& CtlVals, ARR_Tbl& CtlLists, std::int32_t number_offset,
+                  std::int32_t start_button_count) {
+  // 1.
+  if (pos.AvailWidth == 0) pos.AvailWidth = dialog.Width();
+  // 2.
+  spec.Placed = false;
+  spec.ButtCount = start_button_count;
+  // 3.
+  if (CtlDefs.IsDimensioned() && CtlDefs.UBound() >= 1) {
+    // 4.
+    const std::int32_t controls = CtlDefs.UBound();
+    const std::int32_t u0 = reg.IsDimensioned() ? reg.UBound() : 0;
+    if (!reg.IsDimensioned()) reg.ReDim(0, 0);
+    reg.ReDimPreserve(u0 + controls);
+    // 5.
+    Builder builder(dialog, base, pos, spec, max_form_width, first_of_kind, reg, dialog_captions,
+                    CtlDefs, CtlVals, CtlLists);
+    for (std::int32_t i = 1; i <= controls; ++i) builder.Entry(i, number_offset + i - 1);
+  }
+  // 6.
+  MB_ApplySpecFont(dialog.fSzCtl, VbArray<std::string>(), base);
+}
+
+}  // namespace velto

@@ -1,0 +1,348 @@
+#include "dialogs/mb_dialog.h"
+
+#include <algorithm>
+
+#include "common/core/err.h"
+#include "common/text/chunk.h"
+#include "common/text/txt.h"
+#include "common/ui/act.h"
+#include "common/ui/frm.h"
+#include "common/ui/mse.h"
+#include "dialogs/ctl_table.h"
+#include "dialogs/grid.h"
+#include "dialogs/mb_build.h"
+#include "dialogs/mb_captions.h"
+#include "dialogs/mb_instances.h"
+#include "dialogs/mb_keys.h"
+#include "dialogs/mb_layout.h"
+#include "dialogs/mb_options.h"
+#include "platform/process.h"
+#include "runtime/convert.h"
+
+namespace velto {
+
+using platform::Control;
+using runtime::Variant;
+
+std::string MB_DialogCaption(const std::string& title) {
+  const std::string& app = platform::AppTitle();
+  const std::string program = !app.empty() ? app : platform::App().EXEName;
+  if (!title.empty() && title.front() == '-') return program + " " + title;
+  if (!title.empty()) return title;
+  return program;
+}
+
+namespace {
+
+struct StyleButtons {
+  std::string captions;
+  std::int32_t cancel = 0;      // CancelButt (0: none)
+  bool sets_inx_cancel = false; // MB_InxCancel follows CancelButt
+};
+
+// A style number as captions and cancel button, numbered after J table buttons.
+bool StyleOf(std::int32_t style, std::int32_t j, StyleButtons& out) {
+  switch (style) {
+    case 0: out = {"&OK", j + 1, false}; return true;
+    case 1: out = {"&OK|&Cancel", j + 2, true}; return true;
+    case 2: out = {"&Abort|&Retry|&Ignore", 0, false}; return true;
+    case 3: out = {"&Yes|&No|&Cancel", j + 3, true}; return true;
+    case 4: out = {"&Yes|&No", j + 2, false}; return true;
+    case 5: out = {"&Retry|&Cancel", j + 2, true}; return true;
+    default: return false;
+  }
+}
+
+std::string Col0(const platform::FlexGrid& grid, std::int32_t row) { return GRID_CellText(grid, row, 0); }
+
+std::string GridRecord(const platform::FlexGrid& grid) {
+  std::int32_t r1 = 0, r2 = 0, c1 = 0, c2 = 0;
+  GRID_SelRows(grid, r1, r2);
+  GRID_SelCols(grid, c1, c2);
+  std::string record = Col0(grid, grid.Row());
+  CHUNK_Put(2, record, std::to_string(grid.Col() - 1));
+  CHUNK_Put(3, record, Col0(grid, r1));
+  CHUNK_Put(4, record, std::to_string(c1 - 1));
+  CHUNK_Put(5, record, Col0(grid, r2));
+  CHUNK_Put(6, record, std::to_string(c2 - 1));
+  CHUNK_Put(7, record, Col0(grid, grid.TopRow()));
+  CHUNK_Put(8, record, std::to_string(grid.LeftCol()));
+  if (IsTrueTxt(CHUNK_Get(7, grid.Tag())) != kFalse) {
+    std::int32_t n = 9;
+    for (std::int32_t r = r1; r <= r2; ++r) CHUNK_Put(n++, record, Col0(grid, r));
+  }
+  return record;
+}
+
+Variant ListRecord(const platform::ListBox& list) {
+  const bool item_data = IsTrueTxt(CHUNK_Get(10, list.Tag())) != kFalse;
+  if (list.MultiSelect() == 0) {
+    if (!item_data) return Variant(list.ListIndex());
+    return list.ListIndex() < 0 ? Variant(std::int32_t{-1}) : Variant(list.ItemData(list.ListIndex()));
+  }
+  std::string record;
+  for (std::int32_t k = 0; k < list.ListCount(); ++k) {
+    if (!list.Selected(k)) continue;
+    if (!record.empty()) record += "|";
+    record += std::to_string(item_data ? list.ItemData(k) : k);
+  }
+  return Variant(record.empty() ? std::string("-1") : record);
+}
+
+// Step 28: the controls' values back into the caller's arrays.
+void ReadBack(Msgbxform& d, MbFirstOfKind& first, MbRegister& reg, VbArray<std::string>& defs,
+              VbArray<std::string>& vals, ARR_Tbl& lists) {
+  for (std::int32_t i = 1; i <= defs.UBound(); ++i) {
+    VbArray<std::string> fields;
+    const std::string t = MB_SplitCtlDef(defs(i), fields);
+    auto element = [&](std::int16_t kind) -> Control& {
+      return MB_PickElement(d, false, i, kind, first, reg);
+    };
+    if (t == "TextBox") {
+      vals(i) = static_cast<platform::TextBox&>(element(MB_SpecMultiLine(fields) ? kKindTextBoxM : kKindTextBox)).Text();
+    } else if (t == "OptionButton") {
+      vals(i) = static_cast<platform::OptionButton&>(element(kKindOption)).Value() ? "True" : "False";
+    } else if (t == "CheckBox") {
+      vals(i) = std::to_string(static_cast<platform::CheckBox&>(element(kKindCheck)).Value());
+    } else if (t == "ComboBox") {
+      std::int16_t kind = 0;
+      auto& combo = static_cast<platform::ComboBox&>(MB_PickComboBox(d, false, i, fields, first, reg, kind));
+      std::string record = std::to_string(combo.ListIndex());
+      CHUNK_Put(2, record, combo.Text());
+      ARR_Put2D(lists, static_cast<std::int16_t>(i), 0, Variant(record));
+    } else if (t == "ListBox") {
+      std::int16_t kind = 0;
+      auto& list = static_cast<platform::ListBox&>(MB_PickListBox(d, false, i, fields, first, reg, kind));
+      ARR_Put2D(lists, static_cast<std::int16_t>(i), 0, ListRecord(list));
+    } else if (t == "Grid") {
+      ARR_Put2D(lists, static_cast<std::int16_t>(i), 0,
+                Variant(GridRecord(static_cast<platform::FlexGrid&>(element(kKindGrid)))));
+    }
+  }
+}
+
+}  // namespace
+
+std::int16_t MB_Dialog(const std::string& Msg, const Variant& Buttons, const Variant& Options,
+                       const std::string& Title, VbArray<std::string>& CtlDefs,
+                       VbArray<std::string>& CtlVals, ARR_Tbl& CtlLists, std::string& Details,
+                       std::shared_ptr<Msgbxform>& Dialog) {
+  auto& st = MB_State();
+  // 1.
+  float waw = 0, wah = 0;
+  WRK_AreaSize(waw, wah, 1);
+  std::string options = runtime::VarCStr(Options);
+  if (Options.IsNumber()) options += " ";
+  if (!CtlDefs.IsDimensioned()) CtlDefs.ReDim(0, 0);
+  if (!CtlVals.IsDimensioned()) CtlVals.ReDim(0, 0);
+  if (CtlVals.UBound() < CtlDefs.UBound()) CtlVals.ReDimPreserve(CtlDefs.UBound());
+  // 2.
+  st.MB_InxCancel = kMbNoCancel;
+  // 8. A style number becomes its captions once, before the first build.
+  std::string buttons = runtime::VarCStr(Buttons);
+  std::int32_t style_cancel = 0;
+  if (runtime::VarIsNumeric(Buttons) && !buttons.empty()) {
+    StyleButtons style;
+    const double n = runtime::VarCDbl(Buttons);
+    if (n == static_cast<std::int32_t>(n) &&
+        StyleOf(static_cast<std::int32_t>(n), MB_CountTableButtons(CtlDefs, CtlVals), style)) {
+      buttons = style.captions;
+      style_cancel = style.cancel;
+      if (style.sets_inx_cancel) st.MB_InxCancel = static_cast<std::int16_t>(style.cancel);
+    }
+  }
+  bool width_locked = false;
+  float locked_width = 0;
+  bool rebuilt = false;
+  for (;;) {
+    // 3.
+    MbFirstOfKind first(0, kMbKinds - 1);
+    MbRegister reg;
+    MBButtspec spec;
+    spec.TextGap = CtlDefs.UBound() > 0 ? 120 : 240;
+    spec.CancelButt = style_cancel;
+    spec.WidthLocked = width_locked;
+    spec.FixedWidth = width_locked ? locked_width : 0;
+    // 4.
+    auto dialog = platform::NewForm<Msgbxform>();
+    Dialog = dialog;
+    st.MB_CurDialog = dialog;
+    dialog->Load();
+    // 5.
+    MBBaseFont base;
+    const platform::Font& sz = dialog->fSzCtl.GetFont();
+    base.FontName = sz.name;
+    base.FontSize = sz.size;
+    base.FontBold = sz.bold;
+    base.FontItalic = sz.italic;
+    // 6.
+    const std::string label_text = MB_LabelText(Msg, true);
+    // 7., 9.
+    const float design_height = dialog->fMsg.Height();
+    dialog->SetCaption(MB_DialogCaption(Title));
+    // 10.
+    MbDialogOpts opts;
+    MB_ParseOptions(*dialog, options, spec, opts);
+    if (width_locked) spec.FixedWidth = locked_width;
+    // 11.
+    const float icon_room = dialog->fIcon.Width() + 120;
+    MBLayoutPos pos;
+    if (opts.controls_under_msg) pos.LeftMargin = dialog->fIcon.Left() + icon_room;
+    // 12.
+    if (spec.FixedWidth != 0) dialog->SetWidth(spec.FixedWidth);
+    // 13.
+    VbArray<std::string> captions;
+    float capt_w = 0;
+    MB_MeasureButtCaptions(dialog->fSzCtl, spec, buttons, true, captions, capt_w);
+    const std::int32_t m = buttons.empty() ? 0 : captions.UBound();
+    dialog->fButton(0).SetWidth(capt_w + spec.ExtraWidth);
+    // 14.
+    if (spec.FixedWidth == 0) {
+      MbWidthInputs in;
+      in.label_text = label_text;
+      in.caption_count = m;
+      in.icon_room = icon_room;
+      in.work_area_width = waw;
+      in.CtlDefs = &CtlDefs;
+      in.CtlVals = &CtlVals;
+      in.base = base;
+      MB_WidthStep(*dialog, spec, pos, opts, in);
+    }
+    // 15.
+    MB_MessageLabelStep(*dialog, spec, pos, opts, label_text, icon_room, design_height);
+    // 16.
+    if (opts.top_left) {
+      dialog->SetTop(opts.top);
+      dialog->SetLeft(opts.left);
+    }
+    // 17.
+    pos.AvailWidth = dialog->Width();
+    pos.Gap = 60;
+    pos.DefHeight = 285;
+    pos.WillShow = !opts.no_show;
+    pos.FocusTaken = false;
+    pos.MaxRight = 0;
+    st.MB_FocusCtl = nullptr;
+    MB_BuildCtls(*dialog, base, pos, spec, waw, first, reg, captions, CtlDefs, CtlVals, CtlLists, 1, 0);
+    // 18.
+    dialog->SetWidth(pos.AvailWidth);
+    dialog->fButton(0).SetVisible(false);
+    IgnoreErrors([&] {
+      dialog->fMsg.SetWidth(std::max(dialog->fMsg.Width(), pos.AvailWidth - 2 * dialog->fMsg.Left()));
+    });
+    // 19.
+    if (!spec.Placed) {
+      if (m == 0) {
+        pos.Y += spec.TextGap + std::max(120.0f, spec.LineGap);
+      } else {
+        pos.Y += spec.TextGap;
+        if (spec.AtBottom) MB_HeightStep(*dialog, pos, opts);
+        MB_PlaceButtons(*dialog, pos, spec, captions, m);
+      }
+    }
+    // 20.
+    MB_HeightStep(*dialog, pos, opts);
+    // 21.
+    if (!opts.icon_shown) {
+      dialog->fMsg.SetAutoSize(false);
+      const float room = dialog->Width() - 2 * dialog->fMsg.Left();
+      if (dialog->fMsg.Width() > room) dialog->fMsg.SetWidth(room - 30);
+    }
+    // 22.
+    if (!opts.no_hide_text.empty()) MB_ValidationPanelStep(*dialog, spec, pos, opts.no_hide_text);
+    // 23.
+    if (!opts.top_left) POS_CenterInWorkArea(*dialog);
+    if (opts.back_color) FRM_SetBackColorAll(*dialog, *opts.back_color);
+    if (opts.fore_color) FRM_SetForeColorAll(*dialog, *opts.fore_color);
+    // 24. The focus where the modal display will start.
+    if (!opts.no_show && (spec.DfltButt > 0 || pos.FocusTaken || opts.foc_but > 0) &&
+        MSE_State().MSE_ModalOpen == kFalse && platform::TopModalForm() == nullptr) {
+      dialog->Show(platform::vbModeless);
+      Control* focus = nullptr;
+      if (pos.FocusTaken) {
+        focus = st.MB_FocusCtl;
+      } else if (opts.foc_but >= 1 && opts.foc_but <= spec.ButtCount && dialog->fButton.Exists(opts.foc_but)) {
+        focus = &dialog->fButton(opts.foc_but);
+      } else if (spec.DfltButt >= 1 && spec.DfltButt <= spec.ButtCount && dialog->fButton.Exists(spec.DfltButt)) {
+        focus = &dialog->fButton(spec.DfltButt);
+      }
+      if (focus != nullptr && focus->CanTakeFocus()) focus->SetFocus();
+      dialog->Hide();
+    }
+    // 25.
+    bool rebuild = false;
+    bool no_hide = false;
+    std::shared_ptr<Msgbxform> default_instance;
+    if (spec.Rerun) {
+      rebuild = true;
+      width_locked = true;
+      locked_width = spec.FixedWidth;
+    } else if (!(dialog->Height() <= wah || dialog->Width() >= waw || spec.FixedWidth >= waw)) {
+      width_locked = true;
+      locked_width = waw;
+      rebuild = true;
+    } else {
+      // a.
+      if (opts.no_hide_a) MB_UnloadDialogs(dialog->Tag());
+      // b.
+      if (opts.no_hide_b) {
+        IgnoreErrors([&] {
+          default_instance = platform::DefaultInstance<Msgbxform>();
+          default_instance->Load();
+          default_instance->SetTop(wah);
+          default_instance->Show(platform::vbModeless);
+        });
+      }
+      // c.
+      if (rebuilt) MB_UnloadDialogs(dialog->Tag());
+      // d.
+      dialog->dInxCancel = st.MB_InxCancel;
+      // e.
+      if (!opts.no_show) {
+        dialog->dNestedModal = MSE_State().MSE_ModalOpen != kFalse;
+        MSE_ShowModal(*dialog);
+      }
+      // f.
+      no_hide = MB_HasNoHide(*dialog);
+      // g.
+      st.MB_CurDialog = dialog;
+      st.MB_InxCancel = dialog->dInxCancel;
+      // h.
+      if (runtime::Val(dialog->fLastData_OUT.Caption()) == -1) rebuild = true;
+      // i.
+      if (opts.no_hide_a && dialog->IsLoaded()) FRM_GreyOut(*dialog, kFalse, kTrue);
+      // j.
+      MSE_DoEvents();
+      // k.
+      if (default_instance) {
+        IgnoreErrors([&] { default_instance->Unload(); });
+        default_instance.reset();
+      }
+    }
+    // 26.
+    const std::string last_data = dialog->fLastData_OUT.Tag();
+    CtlVals(0) = last_data;
+    const bool key_hidden = dialog->fOptions_IN.Tag().find(kMbCloseAtRelease) != std::string::npos;
+    CHUNK_Put(1, Details, key_hidden ? "True" : "False");
+    CHUNK_Put(2, Details, runtime::CStr(dialog->Width()));
+    CHUNK_Put(3, Details, runtime::CStr(dialog->Height()));
+    CHUNK_Put(4, Details, last_data);
+    // 27.
+    const double result = runtime::Val(dialog->fLastData_OUT.Caption());
+    // 28.
+    if (CtlDefs.UBound() > 0) ReadBack(*dialog, first, reg, CtlDefs, CtlVals, CtlLists);
+    // 29.
+    if (!no_hide || rebuild) {
+      if (dialog->IsLoaded()) dialog->Unload();
+      Dialog.reset();
+    }
+    // 30.
+    if (rebuild) {
+      rebuilt = true;
+      continue;
+    }
+    return static_cast<std::int16_t>(result);
+  }
+}
+
+}  // namespace velto

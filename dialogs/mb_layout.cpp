@@ -1,0 +1,245 @@
+#include "dialogs/mb_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/core/err.h"
+#include "common/text/chunk.h"
+#include "common/text/txt.h"
+#include "common/ui/mse.h"
+#include "dialogs/ctl_table.h"
+#include "dialogs/mb_captions.h"
+#include "dialogs/mb_fonts.h"
+#include "dialogs/mb_instances.h"
+#include "runtime/text.h"
+
+namespace velto {
+
+void MB_PlaceButtons(Msgbxform& dialog, MBLayoutPos& pos, MBButtspec& spec,
+                     const VbArray<std::string>& captions, std::int32_t m) {
+  // 1.
+  const float w = dialog.fButton(0).Width();
+  const float h = dialog.fButton(0).Height();
+  // 2.
+  const auto per_row = static_cast<std::int64_t>(std::nearbyint(pos.AvailWidth - spec.Margin - spec.RowLeft + spec.ButtGap)) /
+                       std::max<std::int64_t>(1, static_cast<std::int64_t>(std::nearbyint(w + spec.ButtGap)));
+  const std::int32_t n = std::max<std::int32_t>(
+      1, static_cast<std::int32_t>(std::min<std::int64_t>({per_row, m, spec.MaxBpl})));
+  // 3.
+  const float start = (pos.AvailWidth - (static_cast<float>(n) * w + static_cast<float>(n - 1) * spec.ButtGap)) / 2;
+  spec.RowLeft = std::max(spec.RowLeft, start);
+  float x = spec.RowLeft;
+  // 4.
+  if (spec.AtBottom) {
+    const std::int32_t rows = (m - 1) / n + 1;
+    pos.Y = std::max(pos.Y, dialog.ScaleHeight() - static_cast<float>(rows) * (h + spec.LineGap));
+  }
+  // 5.
+  for (std::int32_t k = 1; k <= m; ++k) {
+    const std::int32_t b = spec.ButtCount + k;
+    platform::CommandButton& button = dialog.fButton.Exists(b) ? dialog.fButton(b) : dialog.fButton.Load(b);
+    button.SetHeight(h);
+    button.SetVisible(true);
+    button.SetCaption(captions(k));
+    button.SetTop(pos.Y);
+    button.SetLeft(x);
+    button.SetWidth(w);
+    if (b == spec.CancelButt) button.SetCancel(true);
+    if (b == spec.DfltButt) button.SetDefault(true);
+    const std::string mark = "|" + std::to_string(b) + "|";
+    button.SetFontBold(spec.BoldList.find(mark) != std::string::npos);
+    button.SetFontItalic(spec.ItiList.find(mark) != std::string::npos);
+    button.SetFontUnderline(spec.UndrList.find(mark) != std::string::npos);
+    if (k % n != 0) {
+      x = button.Left() + w + spec.ButtGap;
+    } else if (k != m) {
+      pos.Y += h + spec.LineGap;
+      x = spec.RowLeft;
+    }
+  }
+  // 6.
+  spec.ButtCount += m;
+  dialog.fButton(0).SetVisible(false);
+  pos.Y += h + std::max(120.0f, spec.LineGap);
+}
+
+namespace {
+
+void Grow(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& pos, float need, float waw) {
+  if (spec.FixedWidth == 0 && need > dialog.Width()) dialog.SetWidth(std::min(waw, need));
+  pos.AvailWidth = dialog.Width();
+}
+
+// The width a table control needs on its own: a ruler of its kind measured
+// as the builder will place it.
+float ControlNeed(Msgbxform& dialog, const VbArray<std::string>& fields, const std::string& type,
+                  const std::string& value, const MBLayoutPos& pos, const MBBaseFont& base) {
+  if (type == "TextBox" || type == "ListBox" || type == "ComboBox" || type == "Grid") {
+    platform::ListBox& ruler = dialog.fListBox(0);
+    ruler.SetWidth(0);
+    ruler.SetLeft(pos.LeftMargin);
+    if (!MB_Field(fields, 1).empty()) {
+      float w = static_cast<float>(TXT_Val(MB_Field(fields, 1)));
+      if (base.FontSize != ruler.GetFont().size && base.FontSize / 8 > 1.2f) w *= base.FontSize / 8;
+      ruler.SetWidth(std::max(0.0f, w));
+    }
+    return 2 * ruler.Left() + ruler.Width();
+  }
+  if (type == "OptionButton" || type == "CheckBox") {
+    platform::Control& ruler =
+        type == "OptionButton" ? static_cast<platform::Control&>(dialog.fOption(0)) : dialog.fCheck(0);
+    ruler.SetWidth(0);
+    ruler.SetLeft(pos.LeftMargin);
+    MB_ApplySpecFont(ruler, fields, base);
+    ruler.SetProperty("Caption", runtime::RTrim(MB_CtlCaptionText(fields, value)));
+    MB_FitToCaption(dialog, ruler, 300, 0);
+    return 2 * ruler.Left() + ruler.Width();
+  }
+  return -1;
+}
+
+}  // namespace
+
+void MB_WidthStep(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& pos, const MbDialogOpts& opts,
+                  const MbWidthInputs& in) {
+  const float waw = in.work_area_width;
+  const float msg_left = dialog.fMsg.Left();
+  if (opts.default_min_width != 0) {
+    // 1.
+    dialog.SetWidth(opts.default_min_width);
+  } else {
+    // 2.
+    dialog.SetWidth(platform::Screen().Width() * 2 / 3);
+    dialog.SetFont(dialog.fMsg.GetFont());
+    float need_lines = 0;
+    VbArray<std::string> lines;
+    CHUNK_SplitX(in.label_text, "\r", CHUNK_NoExclude, lines, 0, CHUNK_EscMark);
+    for (const std::string& line : lines.Items()) {
+      need_lines = std::max(need_lines, 2 * msg_left + static_cast<float>(dialog.TextWidth(runtime::RTrim(line))) + 120);
+    }
+    if (opts.icon_shown) need_lines += in.icon_room;
+    const std::int32_t n = std::min<std::int32_t>(spec.MaxBpl, in.caption_count);
+    need_lines = std::max(need_lines, static_cast<float>(n) * (dialog.fButton(0).Width() + spec.ButtGap) +
+                                          2 * spec.Margin + spec.RowLeft - spec.ButtGap);
+    if (dialog.Width() > need_lines) dialog.SetWidth(need_lines);
+  }
+  // 3.
+  float need_words = 0;
+  VbArray<std::string> words;
+  CHUNK_SplitX(in.label_text, " ", CHUNK_NoExclude, words, 0, CHUNK_EscMark);
+  for (const std::string& word : words.Items()) {
+    need_words = std::max(need_words, 2 * msg_left + static_cast<float>(dialog.TextWidth(runtime::RTrim(word))) + 120);
+  }
+  if (opts.icon_shown) need_words += in.icon_room;
+  Grow(dialog, spec, pos, need_words, waw);
+  // 4. Controls; a row of "_" entries needs the sum of its members.
+  if (in.CtlDefs != nullptr && in.CtlDefs->IsDimensioned()) {
+    float row_need = 0;
+    for (std::int32_t i = 1; i <= in.CtlDefs->UBound(); ++i) {
+      VbArray<std::string> fields;
+      const std::string type = MB_SplitCtlDef((*in.CtlDefs)(i), fields);
+      const std::string value =
+          in.CtlVals != nullptr && i <= in.CtlVals->UBound() ? (*in.CtlVals)(i) : std::string();
+      const float need = ControlNeed(dialog, fields, type, value, pos, in.base);
+      if (need < 0) continue;
+      const bool beside = !(*in.CtlDefs)(i).empty() && (*in.CtlDefs)(i).front() == '_' && i > 1;
+      const float own = need - 2 * pos.LeftMargin;
+      row_need = beside ? row_need + 60 + own : own;
+      Grow(dialog, spec, pos, std::max(need, 2 * pos.LeftMargin + row_need), waw);
+    }
+  }
+  pos.AvailWidth = dialog.Width();
+  // 5.
+  dialog.fOption(0).SetCaption("");
+  dialog.fCheck(0).SetCaption("");
+  dialog.fLabel(0).SetCaption("");
+}
+
+void MB_MessageLabelStep(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& pos,
+                         const MbDialogOpts& opts, const std::string& label_text, float icon_room,
+                         float design_height) {
+  platform::Label& msg = dialog.fMsg;
+  // 1.
+  msg.SetWidth(dialog.Width() - 2 * msg.Left());
+  // 2.
+  if (opts.icon_shown) {
+    msg.SetLeft(dialog.fIcon.Left() + icon_room);
+    msg.SetWidth(msg.Width() - icon_room);
+    if (opts.buttons_under_text) spec.RowLeft = msg.Left();
+  }
+  // 3.
+  msg.SetWordWrap(true);
+  msg.SetCaption(label_text);
+  if (msg.Height() <= design_height) msg.SetWordWrap(false);
+  // 4.
+  if (opts.icon_shown && msg.Height() < dialog.fIcon.Height()) {
+    spec.TextGap += dialog.fIcon.Height() - msg.Height();
+  }
+  // 5.
+  MSE_DoEvents();
+  // 6.
+  if (msg.Left() + msg.Width() > dialog.Width()) {
+    MB_BreakLongRuns(dialog, label_text, dialog.Width() - 2 * msg.Left());
+  }
+  // 7.
+  if (msg.Caption().empty()) {
+    msg.ZOrder(1);
+    msg.SetVisible(false);
+    pos.Y = msg.Top() - 60;
+  } else {
+    pos.Y = msg.Top() + msg.Height();
+  }
+}
+
+void MB_HeightStep(Msgbxform& dialog, const MBLayoutPos& pos, const MbDialogOpts& opts) {
+  if (opts.fixed_height_flag) {
+    dialog.SetHeight(opts.fixed_height);
+  } else {
+    dialog.SetHeight(std::max(opts.fixed_height, pos.Y + dialog.Height() - dialog.ScaleHeight()));
+  }
+  if (opts.min_ht > 0) dialog.SetHeight(std::max(dialog.Height(), opts.min_ht));
+}
+
+void MB_ValidationPanelStep(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& pos,
+                            const std::string& text) {
+  platform::PictureBox& panel = dialog.fValiPic;
+  platform::Label& label = dialog.fValiLabel(0);
+  platform::CommandButton& ok = dialog.fValiButton;
+  // 1.
+  panel.SetHeight(dialog.Height() / 2);
+  panel.SetWidth(dialog.Width() / 2);
+  panel.SetLeft((dialog.Width() - panel.Width()) / 2);
+  panel.SetTop((dialog.Height() - panel.Height()) / 2);
+  panel.SetVisible(true);
+  panel.ZOrder(0);
+  // 2.
+  label.SetWidth(panel.Width() - 240);
+  label.SetFontBold(true);
+  label.SetAutoSize(true);
+  label.SetWordWrap(true);
+  label.SetCaption(text);
+  label.SetVisible(true);
+  label.ZOrder(0);
+  panel.SetHeight(std::min(panel.Height(), 2 * label.Height() + 450));
+  panel.SetTop((dialog.Height() - panel.Height()) / 2);
+  label.SetTop((panel.Height() - label.Height() - 120 - ok.Height()) / 2);
+  label.SetLeft((panel.Width() - label.Width()) / 2);
+  // 3.
+  ok.SetCaption("OK");
+  ok.SetTop(panel.Height() - ok.Height() - 120);
+  ok.SetLeft((panel.Width() - ok.Width()) / 2);
+  ok.SetVisible(true);
+  ok.ZOrder(0);
+  ok.SetCancel(true);
+  ok.SetDefault(true);
+  ok.SetTag(std::to_string(spec.CancelButt) + "|" + std::to_string(spec.DfltButt) + "|" +
+            (pos.FocusTaken ? "True" : "False"));
+  // 4.
+  if (pos.FocusTaken) {
+    MB_State().MB_PanelReturnCtl = MB_State().MB_FocusCtl;
+    pos.FocusTaken = false;
+  }
+  spec.DfltButt = -1;
+}
+
+}  // namespace velto
