@@ -147,11 +147,8 @@ void AddOptionControls(const MbSelectArgs& a, Pass& p) {
   std::string list_section;
   bool no_inline = true;
   std::int32_t count = 0;
-  const std::int32_t base = p.defs.UBound() + 1;
-  XctlBindList binds;
-  XCTL_BuildCtls(a.opt_section, a.opt_key, a.opt_file, false, p.defs, p.vals, p.lists, binds, list_section, true,
-                 base, no_inline, count);
-  p.binds = binds;
+  XCTL_BuildCtls(a.opt_section, a.opt_key, a.opt_file, false, p.defs, p.vals, p.lists, p.binds, list_section,
+                 true, 1, no_inline, count);
   std::string values_file = a.values_file;
   XCTL_LoadVals(a.opt_section, a.opt_file, p.defs, p.vals, p.lists, p.binds, values_file, a.values_arg);
 }
