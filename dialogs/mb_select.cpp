@@ -33,6 +33,13 @@ namespace {
 
 using Items = VbArray<std::string>;
 
+// Unloads a pass's window (kept on screen by NoHide); other dialogs, such as
+// the one this list was opened from, stay.
+void CloseWindow(std::shared_ptr<Msgbxform>& dialog) {
+  if (dialog && dialog->IsLoaded()) dialog->Unload();
+  dialog.reset();
+}
+
 // Button numbers of a selection dialog; -1 for a button not shown.
 struct SelButtons {
   std::int32_t ok = -1, edit = -1, add = -1, remove = -1, copy = -1, up = -1, down = -1, sort = -1,
@@ -214,7 +221,8 @@ std::int16_t MB_SelectFromList(MbSelectArgs& a) {
     if (b.edit > 0) CHUNK_PutX(10, p.defs(1), kMbFieldSep, CHUNK_NoExclude, std::to_string(b.edit));
     // 6.
     std::string details;
-    if (dialog) MB_UnloadDialogs(dialog->Tag());
+    // The window of the previous pass gives way to the next one.
+    CloseWindow(dialog);
     const std::int16_t r = MB_Dialog(Message(a), Variant(b.list), Variant(Options(b, notice)),
                                      "- Select " + a.item_word, p.defs, p.vals, p.lists, details, dialog);
     first_pass = false;
@@ -271,7 +279,7 @@ std::int16_t MB_SelectFromList(MbSelectArgs& a) {
     }
     break;
   }
-  if (dialog) MB_UnloadDialogs("");
+  CloseWindow(dialog);
   return result;
 }
 
@@ -321,7 +329,8 @@ std::int16_t MB_SelectFromGrid(MbSelectArgs& a) {
     CHUNK_PutX(10, p.defs(grid), kMbFieldSep, CHUNK_NoExclude, b.edit > 0 ? std::to_string(b.edit) : "-1");
     // 3.
     std::string details;
-    if (dialog) MB_UnloadDialogs(dialog->Tag());
+    // The window of the previous pass gives way to the next one.
+    CloseWindow(dialog);
     const std::int16_t r = MB_Dialog(Message(a), Variant(b.list), Variant(Options(b, notice)),
                                      "- Select " + a.item_word, p.defs, p.vals, p.lists, details, dialog);
     a.grid_state = ARR_Get2DStr(p.lists, grid, 0);
@@ -392,7 +401,7 @@ std::int16_t MB_SelectFromGrid(MbSelectArgs& a) {
     }
     break;
   }
-  if (dialog) MB_UnloadDialogs("");
+  CloseWindow(dialog);
   return result;
 }
 
