@@ -67,8 +67,12 @@ void LCL_PutText(LclOutput& out, std::string_view text) { out.Text() += text; }
 std::string LCL_BlockValue(std::string_view value) {
   std::string out;
   out.reserve(value.size());
-  for (unsigned char c : value) {
-    if (c < 0x20 || c == 0x7F) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    // Control characters would start a new line; "<" and ">" could end the
+    // HTML comment the block stands in, "*/" the style sheet comment.
+    if (c < 0x20 || c == 0x7F || c == '<' || c == '>' ||
+        (c == '*' && i + 1 < value.size() && value[i + 1] == '/')) {
       PercentEncode(out, c);
     } else {
       out += static_cast<char>(c);
@@ -81,7 +85,7 @@ std::string LCL_BlockKey(std::string_view key) {
   std::string out;
   out.reserve(key.size());
   for (unsigned char c : key) {
-    if (c < 0x20 || c == 0x7F || c == '=') {
+    if (c < 0x20 || c == 0x7F || c == '=' || c == '<' || c == '>') {
       PercentEncode(out, c);
     } else {
       out += static_cast<char>(c);

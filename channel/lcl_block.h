@@ -10,8 +10,9 @@
 // own HTML tag, kept on one line); a style sheet puts two ("" and "/* ").
 // A block counts only there: a page whose own text holds "<!--ORL" further
 // down cannot set values. Nothing written into a block holds a control
-// character (they are percent-encoded), and no key holds "=", so a hostile
-// URL or attribute can never add a line or a key.
+// character, "<", ">" or "*/" (they are percent-encoded), and no key holds
+// "=", so a hostile URL or attribute can never add a line or a key, nor end
+// the comment the block stands in.
 //
 // Also here: the table of component kinds that are checked and fetched
 // (LCL_IsWantedComponent), and the output buffer the engine writes files
@@ -87,8 +88,9 @@ class LclOutput {
 // Writes a text at the end of what the output holds.
 void LCL_PutText(LclOutput& out, std::string_view text);
 
-// A value or key made safe for one block line: control characters are
-// percent-encoded (and "=" too in a key).
+// A value or key made safe for one block line: control characters, "<",
+// ">" and the "*" of "*/" are percent-encoded (and "=" too in a key), so a
+// value can neither start a line nor end the comment around the block.
 std::string LCL_BlockValue(std::string_view value);
 std::string LCL_BlockKey(std::string_view key);
 

@@ -6,6 +6,7 @@
 #include "common/text/url.h"
 #include "platform/loop.h"
 #include "runtime/text.h"
+#include "web/html_links.h"
 
 namespace velto {
 
@@ -91,6 +92,10 @@ std::string LCL_HtmlAttr(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string LCL_ResolveLink(const std::string& link, const std::string& base) {
+  return HTML_AbsURL(link, base);
 }
 
 std::string LCL_ComponentRef(const std::string& abs_url_in, const std::string& kind,

@@ -62,6 +62,10 @@ void LCL_Tick(std::int32_t index, std::int32_t& next_tick, std::int32_t interval
 // Text made safe inside a quoted attribute value: & ' " < > as references.
 std::string LCL_HtmlAttr(std::string_view text);
 
+// The link resolved against the base address (the HTML text layer's
+// resolution: dot segments removed, absolute links unchanged).
+std::string LCL_ResolveLink(const std::string& link, const std::string& base);
+
 // Records the component `abs_url` under `kind` and answers the file URL of
 // its local copy.
 std::string LCL_ComponentRef(const std::string& abs_url, const std::string& kind,

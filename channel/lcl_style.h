@@ -28,8 +28,6 @@ void LCL_ImportToURL(std::string& text_INOUT);
 void LCL_ScanStyleURLs(std::string& text_INOUT, std::vector<std::string>& addresses_OUT,
                        std::vector<std::string>& references_OUT,
                        std::vector<std::string>& properties_OUT);
-// (The rewriting half below follows with the HTML text layer's link
-// resolution.)
 // Records and replaces every reference of the text; `prefix` is "STYLE";
 // relative addresses resolve against `ctx.URL` without query and fragment.
 void LCL_RewriteStyleURLs(const std::string& prefix, std::string& text_INOUT, LclPageContext& ctx);

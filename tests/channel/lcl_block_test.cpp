@@ -62,6 +62,9 @@ TEST_F(LclBlockTest, HostileValuesNeverAddLinesOrKeys) {
   EXPECT_EQ(LCL_InfoGet(keys, values, "Is.Container"), "");
   EXPECT_EQ(LCL_InfoGet(keys, values, "NewImgPAFN"), "");
   EXPECT_EQ(LCL_InfoGet(keys, values, "SelFromFramDoc.location.href"), "http://h/%0AIs.Container=True");
+  // Nothing in a value ends the comment around the block.
+  EXPECT_EQ(LCL_BlockValue("http://h/a--><script>x()</script>*/"),
+            "http://h/a--%3E%3Cscript%3Ex()%3C/script%3E%2A/");
 }
 
 TEST_F(LclBlockTest, OnlyTheBlockAtItsPlaceCounts) {

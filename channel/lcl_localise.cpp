@@ -1,0 +1,432 @@
+#include "channel/lcl_localise.h"
+
+#include <algorithm>
+
+#include "channel/dcreq.h"
+#include "channel/lcl_block.h"
+#include "channel/lcl_pageinfo.h"
+#include "channel/lcl_state.h"
+#include "channel/lcl_style.h"
+#include "common/core/host_hooks.h"
+#include "common/files/fm.h"
+#include "common/files/fn.h"
+#include "common/files/fo.h"
+#include "common/files/img.h"
+#include "common/files/pafn.h"
+#include "common/ini/ini.h"
+#include "common/text/chunk.h"
+#include "common/text/url.h"
+#include "runtime/text.h"
+#include "web/html_split.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::string_view kCRLF = "\r\n";
+
+// Extra information kinds recorded against a page.
+constexpr std::int32_t kInfoCut = 4;
+constexpr std::int32_t kInfoUnreadable = 7;
+constexpr std::int32_t kInfoLocalise = 9;
+
+void MarkError(std::string& mark_list, std::int32_t page_index) {
+  VbBool added = kFalse;
+  mark_list = CHUNK_AddItem(mark_list, std::to_string(page_index) + "::ERR::", "|", CHUNK_NoExclude,
+                            1, kFalse, kFalse, added);
+}
+
+bool ValidSubType(std::string_view sub) {
+  if (sub.empty() || sub.size() > kLclMaxSubTypeExt) return false;
+  return std::all_of(sub.begin(), sub.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '+' || c == '-';
+  });
+}
+
+bool InProgress(const std::string& path) {
+  const auto& list = LCL_State().PagesInProgress;
+  return std::any_of(list.begin(), list.end(),
+                     [&](const std::string& p) { return runtime::TextEquals(p, path); });
+}
+
+// Removes the page from the pages in progress when the analysis ends, however
+// it ends.
+class ProgressGuard {
+ public:
+  explicit ProgressGuard(const std::string& path) : path_(path) {
+    LCL_State().PagesInProgress.push_back(path);
+  }
+  ~ProgressGuard() {
+    auto& list = LCL_State().PagesInProgress;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if (runtime::TextEquals(*it, path_)) {
+        list.erase(it);
+        break;
+      }
+    }
+  }
+  ProgressGuard(const ProgressGuard&) = delete;
+  ProgressGuard& operator=(const ProgressGuard&) = delete;
+
+ private:
+  std::string path_;
+};
+
+bool ReadWhole(const std::string& path, std::string& text_OUT, std::string& reason_OUT) {
+  VbBool cut = kFalse, past_end = kFalse;
+  std::int32_t to_read = 0;
+  std::string details = "-1";
+  FO_State().FO_MissingMode = "C";
+  const bool ok =
+      FO_ReadText(path, 1, 0, kFalse, text_OUT, cut, to_read, reason_OUT, past_end, details) != kFalse;
+  FO_State().FO_MissingMode = "E";
+  // An empty file is an empty page, not a failure.
+  if (!ok && past_end) {
+    text_OUT.clear();
+    return true;
+  }
+  return ok;
+}
+
+bool IsImageStub(const std::string& path) {
+  std::vector<std::string> keys, values;
+  LCL_ReadInfoBlock(path, keys, values, kLclBlockFirstLines + 2, false);
+  return !LCL_InfoGet(keys, values, kLclKeyNewImage).empty();
+}
+
+std::string EscapeText(const std::string& text) { return LCL_HtmlAttr(text); }
+
+}  // namespace
+
+bool LCL_SplitPage(const std::string& page, LclHtmlLists& lists_OUT) {
+  lists_OUT.Clear();
+  VbArray<std::string> chunks(1, 1);
+  chunks(1) = page;
+  HtmlSplitOpts opts;
+  opts.TextArrOn = kTrue;
+  opts.TagArrOn = kTrue;
+  opts.ArrCap = LCL_MaxLenHTML();
+  HtmlSplitFlags flags;
+  HTML_ListStreamsOff(flags);
+  flags.CodeFull = kTrue;
+  HtmlStreams streams;
+  HtmlTokState state;
+  HtmlDelimTable delims;
+  std::vector<std::int32_t> marks;
+  VbArray<std::string> texts, names, tags;
+  const bool ok = HTML_SplitStreams(chunks, 1, true, opts, flags, streams, state, delims, marks, texts,
+                                    names, tags, true);
+  // Texts(1) is the text before the first tag; tag k (from 2) follows.
+  std::size_t taken = 0;
+  if (texts.IsDimensioned() && texts.UBound() >= 1) {
+    lists_OUT.Texts[0] = std::move(texts(1));
+    taken += lists_OUT.Texts[0].size();
+  }
+  for (std::int32_t k = 2; k <= flags.TagCount; ++k) {
+    lists_OUT.TagNames.push_back(std::move(names(k)));
+    lists_OUT.TagTexts.push_back(std::move(tags(k)));
+    lists_OUT.Texts.push_back(std::move(texts(k)));
+    taken += lists_OUT.TagTexts.back().size() + lists_OUT.Texts.back().size();
+  }
+  lists_OUT.Truncated = !flags.TagArrLive || !flags.TextArrLive;
+  // What the splitter collected is the start of the page; the rest stays.
+  if (lists_OUT.Truncated && taken < page.size()) lists_OUT.Rest = page.substr(taken);
+  return ok;
+}
+
+bool LCL_ReadAndSplit(const std::string& path, LclHtmlLists& lists_OUT, std::string& reason_OUT) {
+  std::string page;
+  if (!ReadWhole(path, page, reason_OUT)) return false;
+  return LCL_SplitPage(page, lists_OUT);
+}
+
+void LCL_AnalysePage(const std::string& path, const std::string& url, std::string& mark_list_INOUT,
+                     LclHtmlLists& lists_INOUT, const ShowFlags& flags, bool keep_lists,
+                     bool write_mode, bool selection_mode, bool base_only_mode,
+                     std::string& base_url_OUT, std::string& selection_INOUT, double request_time,
+                     std::int32_t page_index, bool& analysed_INOUT, std::int32_t tick_interval,
+                     const std::string& cache_folder, std::string& summary_OUT) {
+  summary_OUT.clear();
+  // 1.
+  if (InProgress(path)) return;
+  ProgressGuard guard(path);
+  // 2.
+  if (!analysed_INOUT) {
+    std::string page, reason;
+    if (!ReadWhole(path, page, reason)) {
+      if (page_index >= 0) {
+        PG_AddExtraInfo(page_index, kInfoUnreadable, reason);
+        MarkError(mark_list_INOUT, page_index);
+      }
+      return;
+    }
+    const bool split = LCL_SplitPage(page, lists_INOUT);
+    if (!split || lists_INOUT.Truncated) {
+      if (page_index >= 0) {
+        PG_AddExtraInfo(page_index, kInfoCut, std::to_string(LCL_MaxLenHTML()));
+        MarkError(mark_list_INOUT, page_index);
+      }
+    }
+    analysed_INOUT = split;
+  }
+  // 3.
+  if (analysed_INOUT && (write_mode || selection_mode || base_only_mode)) {
+    LclRewriteRequest req;
+    req.Path = path;
+    req.URL = url;
+    req.Flags = flags;
+    req.WriteMode = write_mode;
+    req.SelectionMode = selection_mode;
+    req.BaseOnlyMode = base_only_mode;
+    req.RequestTime = request_time;
+    req.PageIndex = page_index;
+    req.TickInterval = tick_interval;
+    req.CacheFolder = cache_folder;
+    LCL_RewriteHTML(req, mark_list_INOUT, base_url_OUT, lists_INOUT, selection_INOUT, summary_OUT);
+  }
+  // 4.
+  if (!keep_lists) {
+    lists_INOUT.Clear();
+    analysed_INOUT = false;
+  }
+}
+
+void LCL_SplitContentType(const std::string& content_type, std::string& major_OUT,
+                          std::string& sub_OUT) {
+  const std::size_t first = content_type.find('/');
+  major_OUT = first == std::string::npos ? content_type : content_type.substr(0, first);
+  const std::size_t last = content_type.rfind('/');
+  sub_OUT = last == std::string::npos ? content_type : content_type.substr(last + 1);
+  const std::size_t semi = sub_OUT.find(';');
+  if (semi != std::string::npos) sub_OUT.erase(semi);
+}
+
+bool LCL_FixImageExt(const std::string& path, std::string& sub_type_INOUT, std::string& new_path_OUT) {
+  // 1.
+  new_path_OUT.clear();
+  const std::string received = path;
+  const std::string ext = runtime::UCase(FN_Ext(received, "\\"));
+  std::string name = received;
+  const bool download = name.ends_with(kLclDownloadEnding);
+  if (download) name.erase(name.size() - kLclDownloadEnding.size());
+  // A stub of an earlier rename is not an image: renaming it would put it
+  // over the image it points at.
+  if (IsImageStub(received)) return true;
+  // 2.
+  VbBool open_failed = kFalse;
+  const std::int16_t kind = IMG_Kind(received, open_failed);
+  auto append = [&](std::string_view e) { name += "." + std::string(e); };
+  switch (kind) {
+    case kImgGif:
+      if (ext != "GIF") append("GIF");
+      break;
+    case kImgJpeg:
+      if (ext != "JPG" && ext != "JPEG") append("JPG");
+      break;
+    case kImgPng:
+      if (ext != "PNG") append("PNG");
+      break;
+    case kImgBmp:
+      if (ext != "BMP") append("BMP");
+      break;
+    default:
+      if (!ValidSubType(sub_type_INOUT)) break;
+      sub_type_INOUT = runtime::UCase(sub_type_INOUT);
+      if (sub_type_INOUT != ext && !(sub_type_INOUT == "JPG" && ext == "JPEG") &&
+          !(sub_type_INOUT == "JPEG" && ext == "JPG")) {
+        append(sub_type_INOUT);
+      }
+  }
+  // 4.
+  if (name == received) return true;
+  // 3. The URL's own name (the download without ".###") may be replaced; a
+  // name with an extension added may belong to another URL and is never
+  // replaced: the image then takes a free variant of it.
+  const std::string own = download ? received.substr(0, received.size() - kLclDownloadEnding.size())
+                                   : received;
+  if (name != own) {
+    std::string msg;
+    VbBool exists = kFalse;
+    // Taken, and not by this URL's earlier renamed copy (its stub points
+    // there): a free variant.
+    const bool earlier_copy = download && LCL_StubNewImage(own) == name;
+    if (PAFN_CheckFileName(name, kFalse, msg, exists, kFalse) && exists && !earlier_copy) {
+      std::string free_name;
+      if (!FN_MakeUnusedName(name, free_name, kTrue, kFalse)) return true;
+      name = free_name;
+    } else if (exists) {
+      FM_DeleteFile(name, -1, kTrue);
+    }
+  } else {
+    FM_DeleteFile(name, -1, kTrue);
+  }
+  if (!FM_RenameFile(received, name, -1)) return true;
+  new_path_OUT = name;
+  // Content that needs no stub: the download ending simply went.
+  if (download && name == own) return false;
+  std::string reason;
+  const std::string stub_at = download ? own : received;
+  if (!FO_WriteString(stub_at, LCL_ImageStub(name), reason, "D")) return false;
+  const std::string type = LCL_GetContentType(received);
+  if (!type.empty()) LCL_PutContentType(name, type);
+  return false;
+}
+
+std::string LCL_ImagePageHTML(const std::string& image_path, const std::string& content_type,
+                              const std::string& verb, const std::string& url) {
+  const std::string product = "Velto";
+  return "<HTML><TITLE>" + EscapeText(verb) + " image: " + EscapeText(url) +
+         "</TITLE><CENTER><IMG ALT='Image " + EscapeText(verb) + " using " + product + "' src='" +
+         EscapeText(H_PathToFileURL(image_path)) + "'></A><BR><BR><BR> An image of type " +
+         EscapeText(content_type) + " was " + EscapeText(verb) + " using " + product +
+         ".<BR><BR>" + product + " keeps web pages for reading offline: <A HREF='" +
+         std::string(kLclProductSite) + "'>" + std::string(kLclProductSite) + "</A>";
+}
+
+namespace {
+
+// Whether content of this type is localised as HTML when it was requested as
+// a page.
+bool LocaliseAsHTML(const std::string& major, const std::string& sub) {
+  if (runtime::LCase(major) == "image") return false;
+  const std::string queue = DC_ReqQueuePath();
+  if (queue.empty()) return true;
+  const std::string key = "localiseiflink";
+  auto missing = [](const std::string& v) { return v.starts_with(INI_NotFound); };
+  const std::string in_major = INI_GetV(major, key, queue, 1);
+  if (missing(in_major)) {
+    const std::string dflt = INI_GetV("Media Types Dflt", key, queue, 1);
+    return missing(dflt) || IsTrueTxt(dflt);
+  }
+  const std::string in_sub = INI_GetV(sub, key, queue, 1);
+  return IsTrueTxt(missing(in_sub) ? in_major : in_sub) != kFalse;
+}
+
+// Wraps content that is not HTML in a container page; clears `html_INOUT`
+// when the content is not to be localised as HTML.
+void WrapInContainer(const std::string& path, const std::string& url, const std::string& content_type,
+                     std::int32_t page_index, std::string& container_path_INOUT, bool& wrapped_OUT,
+                     bool& html_INOUT, bool& image_fixed_INOUT, std::string& new_image_path_OUT) {
+  // 1, 2.
+  std::string major, sub;
+  LCL_SplitContentType(content_type, major, sub);
+  if (LocaliseAsHTML(major, sub)) return;
+  html_INOUT = false;
+  // 3.
+  wrapped_OUT = true;
+  if (!container_path_INOUT.empty()) return;
+  // 4.
+  std::string shown = path;
+  const bool image = runtime::LCase(major) == "image";
+  if (image && !image_fixed_INOUT) {
+    image_fixed_INOUT = true;
+    std::string new_path;
+    if (!LCL_FixImageExt(path, sub, new_path) && !new_path.empty()) {
+      shown = new_path;
+      new_image_path_OUT = new_path;
+    }
+  }
+  auto report = [&](const char* code) {
+    if (page_index >= 0) PG_AddExtraInfo(page_index, kInfoLocalise, code);
+  };
+  // 5.
+  const std::string folder = FN_Dir(path, "\\") + std::string(kLclContainerFolder);
+  VbBool created = kFalse;
+  if (!FM_MakeDirs(folder, 0, created, -1)) {
+    report("70");
+    return;
+  }
+  std::string container;
+  if (!FN_MakeUnusedName(folder + FN_FileName(path, "\\") + ".html", container, kTrue, kFalse)) {
+    report("71");
+    return;
+  }
+  // 6.
+  std::string body;
+  if (image) {
+    body = LCL_ImagePageHTML(shown, content_type, "downloaded", url);
+  } else {
+    const std::string file_url = EscapeText(H_PathToFileURL(shown));
+    const std::string link = EscapeText(url);
+    body = "<META HTTP-EQUIV='Refresh' CONTENT='3;URL=" + file_url + "'> Content of type " +
+           (content_type.empty() ? std::string("** unknown **") : EscapeText(content_type)) +
+           " was downloaded.<BR><BR>This page will be refreshed with content automatically or "
+           "click <A HREF='" +
+           file_url + "'>here</A><BR>To get again from the site, click <A HREF='" + link +
+           "'>here</A> [" + link + "]<BR><BR>See Velto help for more info.";
+  }
+  // 7.
+  std::string reason;
+  const std::string text = "<HTML>" + std::string(kCRLF) + LCL_ContainerBlock(url, shown) + body;
+  if (!FO_WriteString(container, text, reason, "D")) {
+    report("73");
+    return;
+  }
+  // 8.
+  container_path_INOUT = container;
+  ++LCL_State().ContainersWritten;
+  LCL_PutContainerPage(path, container);
+}
+
+}  // namespace
+
+void LCL_LocaliseFile(const std::string& path, const std::string& url, const std::string& kind_list,
+                      std::int32_t page_index, std::string& mark_list_INOUT, const ShowFlags& flags,
+                      std::string& base_url_OUT, LclHtmlLists& lists_INOUT,
+                      std::string& container_path_INOUT, double request_time,
+                      const std::string& content_type, const std::string& cache_folder,
+                      bool& wrapped_OUT, std::string& new_image_path_OUT, std::string& summary_OUT) {
+  new_image_path_OUT.clear();
+  summary_OUT.clear();
+  wrapped_OUT = false;
+  // 1.
+  VbArray<std::string> kinds;
+  CHUNK_SplitX(kind_list, ",", CHUNK_NoExclude, kinds, 0, CHUNK_EscMark);
+  bool image = false, grab = false, html = false, style = false;
+  std::string type = content_type;
+  if (kinds.IsDimensioned()) {
+    for (const std::string& k : kinds.Items()) {
+      if (k == "GrabIMG") {
+        image = grab = true;
+        if (type.empty()) type = "image/local-or-unknown";
+      } else if (k == "IMG.SRC" || k == "TABLE.BACKGROUND" || k == "TD.BACKGROUND" ||
+                 k == "OBJECT.SRC" || k == "STYLE.background" || k == "STYLE.background-image" ||
+                 k == "STYLE.list-style-image") {
+        image = true;
+      } else if (k == "HTML" || k == "FRAME.SRC" || k == "IFRAME.SRC" || k == "META.REFRESH") {
+        html = true;
+      } else if (k == "LINK.HREF" || k == "STYLE.@import") {
+        style = true;
+      }
+    }
+  }
+  // 2.
+  bool image_fixed = false;
+  if ((!content_type.empty() && html) || grab) {
+    WrapInContainer(path, url, type, page_index, container_path_INOUT, wrapped_OUT, html, image_fixed,
+                    new_image_path_OUT);
+  }
+  // 3.
+  if (html) {
+    bool analysed = false;
+    std::string selection;
+    LCL_AnalysePage(path, url, mark_list_INOUT, lists_INOUT, flags, true, true, false, false,
+                    base_url_OUT, selection, request_time, page_index, analysed, 100, cache_folder,
+                    summary_OUT);
+  }
+  // 4.
+  if (style) {
+    LCL_LocaliseStyleFile(path, url, mark_list_INOUT, flags, request_time, page_index, cache_folder,
+                          summary_OUT);
+  }
+  // 5. Once per file: a container may have renamed it already.
+  if (image && !image_fixed) {
+    std::string major, sub;
+    LCL_SplitContentType(content_type, major, sub);
+    std::string new_path;
+    if (!LCL_FixImageExt(path, sub, new_path) && !new_path.empty()) new_image_path_OUT = new_path;
+  }
+}
+
+}  // namespace velto

@@ -1,0 +1,670 @@
+#include "channel/lcl_rewrite.h"
+
+#include <algorithm>
+
+#include "channel/lcl_linkinfo.h"
+#include "channel/lcl_state.h"
+#include "channel/lcl_style.h"
+#include "common/text/url.h"
+#include "runtime/text.h"
+#include "web/html_attrs.h"
+#include "web/html_entities.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::string_view kCRLF = "\r\n";
+constexpr std::int32_t kNeverTick = 2147483647;
+constexpr std::string_view kSelStart = "<!--selectedHTML";
+constexpr std::string_view kSelEnd = "selectedHTML-->";
+constexpr std::string_view kFirstNames[] = {kLclNoImages1, kLclNoScripts3, kLclNoScripts1, kLclNoObj1};
+constexpr std::string_view kSecondNames[] = {kLclNoImages2, kLclNoScripts4, kLclNoScripts2, kLclNoObj2};
+
+std::string Shown(std::string_view name) { return "<!-- " + std::string(name) + " -->"; }
+std::string Hidden(std::string_view name) { return "<!-- " + std::string(name); }
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
+
+// A marker comment an earlier run wrote around an element (shown prefix of a
+// first name, or any comment opening with a second name): dropped and made
+// again.
+bool IsOldMarker(std::string_view tag) {
+  for (auto n : kSecondNames) {
+    if (StartsWith(tag, "<!-- " + std::string(n))) return true;
+  }
+  for (auto n : kFirstNames) {
+    if (StartsWith(tag, Shown(n))) return true;
+  }
+  return false;
+}
+
+// A commented-out element of an earlier run (hidden prefix, not shown).
+bool IsHiddenElement(std::string_view tag, std::string_view first_name) {
+  return StartsWith(tag, Hidden(first_name)) && !StartsWith(tag, Shown(first_name));
+}
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+bool ValidAttrName(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    if (c <= 0x20 || c == 0x7F || c == '/' || c == '>' || c == '<' || c == '=' || c == '"' ||
+        c == '\'') {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string QuoteValue(std::string_view value) {
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '"') {
+      out += "&quot;";
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// An attribute value as a browser reads it as a link: quotes gone,
+// references decoded, surrounding white space trimmed.
+std::string LinkValue(std::string value) {
+  HTML_StripQuotes(value);
+  if (value == kAttrEmpty) return {};
+  value = HTML_DecodeEntities(value, false, HtmlTarget::kCp1252);
+  const std::size_t a = value.find_first_not_of(" \t\r\n\f");
+  if (a == std::string::npos) return {};
+  const std::size_t b = value.find_last_not_of(" \t\r\n\f");
+  return value.substr(a, b - a + 1);
+}
+
+std::string AttrLink(std::string_view tag, std::string_view name) {
+  return LinkValue(HTML_TagAttrValue(tag, name));
+}
+
+bool IsNumeric(std::string_view text) {
+  const std::string t = runtime::Trim(text);
+  if (t.empty()) return false;
+  bool digit = false, dot = false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !dot) {
+      dot = true;
+    } else if ((c == '+' || c == '-') && i == 0) {
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+std::string CutLeadingCRLF(const std::string& text) {
+  return text.starts_with(kCRLF) ? text.substr(kCRLF.size()) : text;
+}
+
+class Walk {
+ public:
+  Walk(const LclRewriteRequest& req, std::string& mark_list, const LclHtmlLists& lists,
+       std::string& selection)
+      : req_(req), L_(lists), n_(lists.Count()), out_(static_cast<std::size_t>(n_) + 1),
+        consumed_(static_cast<std::size_t>(n_) + 2, false), selection_(selection) {
+    LCL_InitPageContext(ctx_, req.URL);
+    ctx_.MarkList = &mark_list;
+    ctx_.Flags = req.Flags;
+    ctx_.RequestTime = req.RequestTime;
+    ctx_.PageIndex = req.PageIndex;
+    ctx_.CacheFolder = req.CacheFolder;
+    ctx_.Lists = &components_;
+    write_mode_ = req.WriteMode;
+    selection_mode_ = req.SelectionMode;
+    base_only_ = req.BaseOnlyMode;
+  }
+
+  // Takes the addresses of an earlier run's block, so references to local
+  // copies keep the addresses they were made from.
+  void TakeOldBlock() {
+    for (std::int32_t i = 1; i <= n_; ++i) {
+      if (L_.TagNames[i] == "!--" && StartsWith(L_.TagTexts[i], kLclBlockStart)) {
+        std::vector<std::string> keys, values;
+        LCL_ParseInfoBlock(L_.TagTexts[i], keys, values, -1);
+        LCL_TakeOldAddresses(ctx_, keys, values);
+        return;
+      }
+      if (L_.TagNames[i] != "HTML") return;  // the block follows the HTML tag
+    }
+  }
+
+  // Returns true when the walk reached the last tag.
+  bool Run() {
+    base_url_ = LCL_URLNoQuery(req_.URL);
+    next_tick_ = req_.TickInterval < 0 ? kNeverTick : req_.TickInterval;
+    TakeOldBlock();
+    for (std::int32_t i = 1; i <= n_; ++i) {
+      if (!consumed_[i]) Step(i);
+      if (ended_) return false;
+      LCL_Tick(i, next_tick_, req_.TickInterval);
+    }
+    return true;
+  }
+
+  void Write(std::string& summary_OUT) {
+    const ShowFlags& f = req_.Flags;
+    LclOutput out(req_.Path);
+    std::size_t size = L_.Rest.size() + 4096;
+    for (const auto& o : out_) size += o.size();
+    out.Reserve(size);
+    // 1.
+    std::string head = (have_html_ ? html_head_ : std::string("<HTML>")) + std::string(kCRLF) +
+                       std::string(kLclBlockStart) + std::string(kCRLF);
+    if (f.EFK) head += "L~MaxReqNo=" + std::to_string(link_count_) + std::string(kCRLF);
+    // 2.
+    LCL_WriteInfoBlock(out, head, components_, req_.URL, f, L_.Truncated, req_.CacheFolder);
+    // 3.
+    if (f.EFK) LCL_PutText(out, link_lines_);
+    LCL_PutText(out, std::string(kCRLF) + std::string(kLclBlockEnd) + std::string(kCRLF));
+    if (!f.EP) LCL_PutText(out, std::string(kLclNoScriptsMeta) + std::string(kCRLF));
+    // Text before the first tag stays (white space alone is layout).
+    if (!IsBlank(L_.Texts[0])) LCL_PutText(out, L_.Texts[0]);
+    // 5.
+    for (std::int32_t i = 1; i <= n_; ++i) {
+      const std::string& o = out_[i];
+      const std::string trimmed = runtime::Trim(o);
+      if (trimmed.empty() || trimmed == kCRLF) continue;
+      LCL_PutText(out, o);
+    }
+    LCL_PutText(out, L_.Rest);
+    std::string reason;
+    if (!out.Commit(reason)) return;
+    ++LCL_State().PagesWritten;
+    // 4.
+    summary_OUT = std::string(components_.HasKinds() ? "True" : "False") + "|" +
+                  (L_.Truncated ? "True" : "False");
+  }
+
+  const std::string& base_url() const { return base_url_; }
+
+ private:
+  void Step(std::int32_t i) {
+    cur_tag_ = L_.TagTexts[i];
+    cur_text_ = L_.Texts[i];
+    cur_last_ = i;
+    Dispatch(i, L_.TagNames[i]);
+  }
+
+  void Dispatch(std::int32_t i, const std::string& name) {
+    cur_name_ = name;
+    const std::string& tag = cur_tag_;
+    const std::string& text = cur_text_;
+    // The splitter's closing element of a page that ends in text carries
+    // no tag of its own.
+    if (tag.empty() && !in_skip_ && !in_selection_) {
+      PlainStore(i);
+      return;
+    }
+    // 1.
+    if (in_skip_) {
+      if (tag.find(skip_end_) != std::string::npos) {
+        in_skip_ = false;
+        out_[i] = text;
+        LineBreak(i);
+      }
+      return;
+    }
+    // 2.
+    if (in_selection_) {
+      SelectionStep(i);
+      return;
+    }
+    // 3.
+    if (name == "!--") {
+      Comment(i);
+    } else if (name == "HTML") {
+      html_head_ = LCL_HtmlHeadLine(tag, text);
+      have_html_ = true;
+    } else if (name == "/HEAD" || name == "A") {
+      BaseStep(i);
+      if (ended_) return;
+      if (name == "A" && req_.Flags.EFK) {
+        LCL_LinkInfoForAnchor(tag, out_[i], base_url_, link_count_, link_lines_, req_.Flags.EFK != 0,
+                              req_.CacheFolder);
+      }
+      out_[i] += tag + text;
+      LineBreak(i);
+    } else if (name == "LINK") {
+      const std::string rel = runtime::LCase(AttrLink(tag, "REL"));
+      if (rel == "stylesheet" || rel == "alternate stylesheet") {
+        BaseStep(i);
+        if (ended_) return;
+        Rewrite(i, {"HREF"}, "", "", "");
+      } else {
+        PlainStore(i);
+      }
+    } else if (name == "META") {
+      Meta(i);
+    } else if (name == "INPUT") {
+      Rewrite(i, {"SRC", "USEMAP"}, "", "", "");
+    } else if (name == "BASE") {
+      const std::string href = AttrLink(tag, "HREF");
+      std::string scheme, host, path, params, query, combined, fragment;
+      H_SplitURL(href, scheme, host, path, params, query, combined, fragment);
+      if (!href.empty() && !scheme.empty()) {
+        base_url_ = H_JoinURL(scheme, host, path, "", "", "");
+        base_done_ = true;
+      }
+      PlainStore(i);
+    } else if (name == "OBJECT" || name == "APPLET") {
+      BaseStep(i);
+      if (ended_) return;
+      std::string prefix, suffix;
+      LCL_MarkerComments(req_.Flags.EN != 0, kLclNoObj1, kLclNoObj2, prefix, suffix);
+      object_hidden_ = !req_.Flags.EN;
+      MarkerStore(i, prefix, tag, "", object_hidden_ ? Hidden(kLclNoObj1) : "", "");
+      in_object_ = true;
+    } else if (name == "/OBJECT" || name == "/APPLET") {
+      std::string prefix, suffix;
+      LCL_MarkerComments(req_.Flags.EN != 0, kLclNoObj1, kLclNoObj2, prefix, suffix);
+      in_object_ = false;
+      object_hidden_ = false;
+      MarkerStore(i, "", tag, suffix, req_.Flags.EN ? "" : Hidden(kLclNoObj1), Shown(kLclNoObj2));
+    } else if (name == "FRAME" || name == "IFRAME") {
+      BaseStep(i);
+      if (ended_) return;
+      Rewrite(i, {"SRC"}, "", "", "");
+    } else if (name == "SCRIPT") {
+      Script(i);
+    } else if (name == "IMG") {
+      BaseStep(i);
+      if (ended_) return;
+      std::string prefix, suffix;
+      LCL_MarkerComments(req_.Flags.EM != 0, kLclNoImages1, kLclNoImages2, prefix, suffix);
+      Rewrite(i, {"SRC", "USEMAP", "LONGDESC"}, prefix, suffix, Shown(kLclNoImages2));
+    } else if (name == "TABLE" || name == "TD" || name == "BODY") {
+      BaseStep(i);
+      if (ended_) return;
+      Rewrite(i, {"BACKGROUND"}, "", "", "");
+    } else if (name == "STYLE") {
+      std::string changed = tag;
+      LclPageContext style_ctx = ctx_;
+      LCL_RewriteStyleURLs("STYLE", changed, style_ctx);
+      out_[i] = changed + text;
+      LineBreak(i);
+    } else {
+      PlainStore(i);
+    }
+  }
+
+  void Comment(std::int32_t i) {
+    const std::string& tag = cur_tag_;
+    const std::string& text = cur_text_;
+    // 1. The block of an earlier run: its place is taken by the new one.
+    if (StartsWith(tag, kLclBlockStart)) {
+      out_[i] = CutLeadingCRLF(text);
+      return;
+    }
+    // 2. Link labels of an earlier run.
+    if (StartsWith(tag, "<!-- ,,")) {
+      if (tag.compare(5, 3, ",,1") == 0) {
+        skip_end_ = ",,2 -->";
+        if (tag.find(skip_end_) == std::string::npos) in_skip_ = true;
+      }
+      return;
+    }
+    // 3. Marker comments of an earlier run.
+    if (IsOldMarker(tag)) {
+      out_[i] = text;
+      LineBreak(i);
+      return;
+    }
+    // An image or script an earlier run commented out is handled again as
+    // the element it holds, so its component is recorded and the current
+    // show options apply.
+    if (HiddenImage(i) || HiddenScript(i)) return;
+    // 4. Inside an object only the comment goes; its text is fallback
+    // content.
+    if (in_object_) {
+      out_[i] = object_hidden_ ? Reopen(text, Hidden(kLclNoObj1)) : text;
+      LineBreak(i);
+      return;
+    }
+    // 5.
+    if (selection_mode_ && StartsWith(tag, kSelStart)) {
+      SelectionStep(i);
+      return;
+    }
+    // 6.
+    PlainStore(i);
+  }
+
+  bool HiddenImage(std::int32_t i) {
+    const std::string prefix = Hidden(kLclNoImages1);
+    const std::string suffix = std::string(kLclNoImages2) + " -->";
+    if (!IsHiddenElement(cur_tag_, kLclNoImages1) || !cur_tag_.ends_with(suffix) ||
+        cur_tag_.size() < prefix.size() + suffix.size()) {
+      return false;
+    }
+    cur_tag_ = Unreopen(cur_tag_.substr(prefix.size(), cur_tag_.size() - prefix.size() - suffix.size()),
+                        prefix);
+    Dispatch(i, "IMG");
+    return true;
+  }
+
+  bool HiddenScript(std::int32_t i) {
+    if (!IsHiddenElement(cur_tag_, kLclNoScripts3)) return false;
+    const std::string prefix = Hidden(kLclNoScripts3);
+    const std::string reopen = Hidden(kLclNoScripts1);
+    const std::string suffix = std::string(kLclNoScripts2) + " -->";
+    std::string all = cur_tag_;
+    std::int32_t j = i;
+    while (!all.ends_with(suffix) && j < n_ && L_.Texts[j].empty() && L_.TagNames[j + 1] == "!--" &&
+           StartsWith(L_.TagTexts[j + 1], reopen)) {
+      all += L_.TagTexts[++j];
+    }
+    if (!all.ends_with(suffix) || all.size() < prefix.size() + suffix.size()) return false;
+    for (std::int32_t k = i + 1; k <= j; ++k) consumed_[k] = true;
+    cur_tag_ = Unreopen(all.substr(prefix.size(), all.size() - prefix.size() - suffix.size()), reopen);
+    cur_text_ = L_.Texts[j];
+    cur_last_ = j;
+    Dispatch(i, "SCRIPT");
+    return true;
+  }
+
+  static std::string Unreopen(std::string body, const std::string& reopen) {
+    for (const std::string end : {"-->", "--!>"}) {
+      body = runtime::Replace(body, end + reopen, end);
+    }
+    return body;
+  }
+
+  void Meta(std::int32_t i) {
+    const std::string& tag = cur_tag_;
+    // The script guard of an earlier run is made again after the block.
+    if (tag == kLclNoScriptsMeta) {
+      out_[i] = CutLeadingCRLF(cur_text_);
+      return;
+    }
+    if (runtime::LCase(AttrLink(tag, "HTTP-EQUIV")) == "refresh") {
+      std::string content = HTML_TagAttrValue(tag, "CONTENT");
+      if (content == kAttrEmpty) content.clear();
+      content = HTML_DecodeEntities(content, false, HtmlTarget::kCp1252);
+      if (!IsNumeric(content)) {
+        std::string delay, target;
+        const std::size_t at = runtime::LCase(content).find("url=");
+        if (at == std::string::npos) {
+          target = content;
+        } else {
+          delay = content.substr(0, at);
+          target = content.substr(at + 4);
+        }
+        target = LinkValue(target);
+        if (!target.empty()) {
+          const std::string local =
+              LCL_ComponentRef(LCL_ResolveLink(target, base_url_), "META.REFRESH", ctx_);
+          out_[i] = "<META HTTP-EQUIV='refresh' CONTENT='" + LCL_HtmlAttr(delay) + "URL=" +
+                    LCL_HtmlAttr(local) + "'>" + cur_text_;
+          LineBreak(i);
+          return;
+        }
+      }
+    }
+    PlainStore(i);
+  }
+
+  void Script(std::int32_t i) {
+    BaseStep(i);
+    if (ended_) return;
+    const std::string& tag = cur_tag_;
+    const std::size_t end = LCL_OpeningTagEnd(tag);
+    const std::string opening = end == std::string::npos ? tag : tag.substr(0, end + 1);
+    const std::string body = end == std::string::npos ? std::string() : tag.substr(end + 1);
+    const std::string rebuilt = RebuildTag(i, opening, {"SRC"});
+    if (req_.Flags.EP) {
+      // Shown: the markers stand outside the element, so the script text is
+      // exactly the page's.
+      MarkerStore(i, Shown(kLclNoScripts3), rebuilt + body, Shown(kLclNoScripts2), "",
+                  Shown(kLclNoScripts2));
+    } else {
+      MarkerStore(i, Hidden(kLclNoScripts3), rebuilt + body, std::string(kLclNoScripts2) + " -->",
+                  Hidden(kLclNoScripts1), "");
+    }
+  }
+
+  void BaseStep(std::int32_t i) {
+    if (!base_done_) {
+      out_[i] = "<BASE HREF='" + LCL_HtmlAttr(base_url_) + "'>" + std::string(kCRLF);
+      base_done_ = true;
+    }
+    base_only_ = false;
+    if (!write_mode_ && !selection_mode_) ended_ = true;
+  }
+
+  void SelectionStep(std::int32_t i) {
+    const std::string& tag = cur_tag_;
+    std::string text = cur_text_;
+    // 1.
+    selection_ += tag;
+    const std::size_t s = selection_.find(kSelStart);
+    if (s != std::string::npos) selection_ = selection_.substr(s + kSelStart.size());
+    // 2. The end marker closes the selection (it is not part of it).
+    if (tag.find(kSelEnd) != std::string::npos) {
+      if (const std::size_t e = selection_.rfind(kSelEnd); e != std::string::npos) selection_.erase(e);
+      in_selection_ = selection_mode_ = false;
+      EndCheck();
+      out_[i] = text;
+    } else if (const std::size_t e = text.find(kSelEnd); e != std::string::npos) {
+      // 3.
+      selection_ += text.substr(0, e);
+      text = text.substr(e + kSelEnd.size());
+      in_selection_ = selection_mode_ = false;
+      EndCheck();
+      out_[i] = text;
+    } else {
+      // 4.
+      selection_ += text;
+      in_selection_ = true;
+      out_[i].clear();
+    }
+    // 5.
+    LineBreak(i);
+  }
+
+  void EndCheck() {
+    if (!write_mode_ && !base_only_ && !selection_mode_) ended_ = true;
+  }
+
+  void PlainStore(std::int32_t i) {
+    const std::string stored = cur_tag_ + cur_text_;
+    out_[i] = object_hidden_ ? Reopen(stored, Hidden(kLclNoObj1)) : stored;
+    LineBreak(i);
+  }
+
+  // In a commented-out element every comment end reopens the comment, so
+  // nothing of the element escapes it.
+  static std::string Reopen(const std::string& body, const std::string& reopen) {
+    if (reopen.empty()) return body;
+    std::string out;
+    out.reserve(body.size() + 32);
+    std::size_t pos = 0;
+    for (;;) {
+      const std::size_t a = body.find("-->", pos);
+      const std::size_t b = body.find("--!>", pos);
+      const std::size_t at = std::min(a, b);
+      if (at == std::string::npos) break;
+      const std::size_t len = at == a ? 3 : 4;
+      out.append(body, pos, at + len - pos);
+      out += reopen;
+      pos = at + len;
+    }
+    out.append(body, pos, std::string::npos);
+    return out;
+  }
+
+  // Out(i) += prefix + body + suffix + text. In the hidden form the body's
+  // comment ends reopen the comment. `old_suffix` is the shown suffix an
+  // earlier run may have left right after the element: its text belongs to
+  // this element.
+  void MarkerStore(std::int32_t i, const std::string& prefix, const std::string& body,
+                   const std::string& suffix, const std::string& body_reopen,
+                   const std::string& old_suffix) {
+    std::string text = cur_text_;
+    const std::int32_t next = cur_last_ + 1;
+    if (!old_suffix.empty() && next <= n_ && L_.TagNames[next] == "!--" &&
+        L_.TagTexts[next] == old_suffix && IsBlank(text)) {
+      consumed_[next] = true;
+      text = L_.Texts[next];
+    }
+    std::string piece = prefix + Reopen(body, body_reopen) + suffix;
+    // Inside a commented-out object everything stays inside its comment.
+    const std::string object_reopen = Hidden(kLclNoObj1);
+    if (object_hidden_ && body_reopen != object_reopen) piece = Reopen(piece, object_reopen);
+    if (object_hidden_) text = Reopen(text, object_reopen);
+    out_[i] += piece + text;
+    LineBreak(i);
+  }
+
+  std::string RebuildTag(std::int32_t i, const std::string& tag,
+                         std::initializer_list<std::string_view> url_attrs) {
+    L_ListS names, values, firsts;
+    bool self_closing = false;
+    HTML_SplitTagAttrs(tag, names, values, kAttrSep, "", false, self_closing, &firsts);
+    const std::string tag_name = cur_name_;
+    std::string t = "<" + tag_name + " ";
+    const std::int32_t count = names.HasStorage() ? names.Ubound() : 0;
+    for (std::int32_t k = 1; k <= count; ++k) {
+      const std::string& name = names(k);
+      const std::string value = firsts.HasStorage() && k <= firsts.Ubound() ? firsts(k) : values(k);
+      const bool listed = std::find(url_attrs.begin(), url_attrs.end(), name) != url_attrs.end();
+      const std::string link = listed ? LinkValue(value) : std::string();
+      if (listed && !link.empty() && link[0] != '#') {
+        const std::string local =
+            LCL_ComponentRef(LCL_ResolveLink(link, base_url_), tag_name + "." + name, ctx_);
+        t += name + "='" + LCL_HtmlAttr(local) + "' ";
+        continue;
+      }
+      if (!ValidAttrName(name)) continue;
+      std::string v = value;
+      HTML_StripQuotes(v);
+      if (value.empty()) {
+        t += name + " ";
+      } else {
+        t += name + "=" + QuoteValue(v) + " ";
+      }
+    }
+    t.pop_back();
+    if (self_closing) t += " /";
+    t += ">";
+    return t;
+  }
+
+  void Rewrite(std::int32_t i, std::initializer_list<std::string_view> url_attrs,
+               const std::string& prefix, const std::string& suffix, const std::string& old_suffix) {
+    const std::string rebuilt = RebuildTag(i, cur_tag_, url_attrs);
+    const bool hidden = !prefix.empty() && prefix.find("-->") == std::string::npos;
+    MarkerStore(i, prefix, rebuilt, suffix, hidden ? prefix : "", old_suffix);
+  }
+
+  // The name a tag counts as for keeping images on one line: a commented-out
+  // image of an earlier run is an image; marker comments of an earlier run
+  // and absorbed tags are passed over.
+  std::string NextName(std::int32_t i) const {
+    for (std::int32_t j = i + 1; j <= n_; ++j) {
+      if (consumed_[j]) continue;
+      if (L_.TagNames[j] == "!--") {
+        if (IsOldMarker(L_.TagTexts[j]) && L_.Texts[j].empty()) continue;
+        if (IsHiddenElement(L_.TagTexts[j], kLclNoImages1)) return "IMG";
+      }
+      return L_.TagNames[j];
+    }
+    return {};
+  }
+
+  std::string OwnName(std::int32_t i) const {
+    if (L_.TagNames[i] == "!--" && IsHiddenElement(L_.TagTexts[i], kLclNoImages1)) return "IMG";
+    return L_.TagNames[i];
+  }
+
+  // Every element ends its own line, except adjacent images; a line that
+  // already ends gets no second break.
+  void LineBreak(std::int32_t i) {
+    if (i >= n_) return;
+    std::string& o = out_[i];
+    if (!o.empty() && o.back() == '\n') return;
+    if (OwnName(i) == "IMG" && NextName(i) == "IMG") return;
+    o += kCRLF;
+  }
+
+  const LclRewriteRequest& req_;
+  const LclHtmlLists& L_;
+  std::int32_t n_;
+  std::vector<std::string> out_;
+  std::vector<bool> consumed_;
+  std::string& selection_;
+  LclComponentLists components_;
+  LclPageContext ctx_;
+  std::string base_url_;
+  bool base_done_ = false;
+  std::string html_head_;
+  bool have_html_ = false;
+  std::int32_t link_count_ = 0;
+  std::string link_lines_;
+  std::string skip_end_;
+  bool in_skip_ = false, in_selection_ = false, in_object_ = false, object_hidden_ = false;
+  bool write_mode_ = true, selection_mode_ = false, base_only_ = false;
+  bool ended_ = false;
+  std::int32_t next_tick_ = 0;
+  // The element being handled: its tag, its text, its name, and the last
+  // list index it covers (an element of an earlier run may span several).
+  std::string cur_tag_, cur_text_, cur_name_;
+  std::int32_t cur_last_ = 0;
+};
+
+}  // namespace
+
+std::size_t LCL_OpeningTagEnd(std::string_view tag) {
+  char quote = 0;
+  bool after_eq = false;
+  for (std::size_t i = 0; i < tag.size(); ++i) {
+    const char c = tag[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '>') return i;
+    if ((c == '"' || c == '\'') && after_eq) {
+      quote = c;
+      after_eq = false;
+    } else if (c == '=') {
+      after_eq = true;
+    } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      after_eq = false;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::string LCL_HtmlHeadLine(std::string_view tag, std::string_view text) {
+  std::string head = std::string(tag) + std::string(text);
+  for (char& c : head) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return runtime::RTrim(head);
+}
+
+void LCL_RewriteHTML(const LclRewriteRequest& req, std::string& mark_list_INOUT,
+                     std::string& base_url_OUT, const LclHtmlLists& lists,
+                     std::string& selection_INOUT, std::string& summary_OUT) {
+  summary_OUT.clear();
+  Walk walk(req, mark_list_INOUT, lists, selection_INOUT);
+  const bool complete = walk.Run();
+  base_url_OUT = walk.base_url();
+  if (complete && req.WriteMode) walk.Write(summary_OUT);
+}
+
+}  // namespace velto

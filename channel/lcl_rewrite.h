@@ -1,0 +1,92 @@
+// The HTML link rewriter: turns a cached page, split into tags and texts,
+// into its offline form. Every reference to a frame, image, background,
+// input image, image map, long description, script file, style sheet or
+// refresh target points at the local copy (and the host checks or fetches the
+// component); a BASE tag keeps the links that stay on the web resolvable;
+// images, scripts and objects are bracketed by marker comments, shown or
+// commented out as the show options say; the page gets its information block
+// after its HTML tag. Two further modes write nothing: base-only finds the
+// page's base address, selection mode extracts a marked selection.
+//
+// Output rules that hold for every page:
+// - Every value the rewriter writes into HTML is escaped (& ' " < >); a
+//   rebuilt tag writes each kept attribute as one double-quoted value, and
+//   drops attributes whose names a browser would read as something else.
+// - A page shown without scripts runs none: its scripts are commented out
+//   (a "-->" or "--!>" inside reopens the comment), and a
+//   Content-Security-Policy META that forbids scripts (inline, event handlers
+//   and "javascript:" URLs included) follows the block. The "scripts shown"
+//   markers stand outside the SCRIPT element.
+// - Inside OBJECT and APPLET only comments are dropped; fallback content stays.
+// - Text before the first tag is kept; a page cut at the length limit keeps
+//   the part that was not analysed, unchanged, after the rewritten part.
+// - Rewriting a rewritten page changes nothing: the old block, markers, link
+//   labels and script guard are recognised and made again identically, and
+//   line breaks are added only where a line does not already end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "channel/lcl_component.h"
+#include "common/core/showflags.h"
+
+namespace velto {
+
+// Marker names.
+inline constexpr std::string_view kLclNoImages1 = "NoImages1";
+inline constexpr std::string_view kLclNoImages2 = "NoImages2";
+inline constexpr std::string_view kLclNoScripts1 = "NoScripts1";
+inline constexpr std::string_view kLclNoScripts2 = "NoScripts2";
+inline constexpr std::string_view kLclNoScripts3 = "NoScripts3";
+inline constexpr std::string_view kLclNoScripts4 = "NoScripts4";
+inline constexpr std::string_view kLclNoObj1 = "NoObj1";
+inline constexpr std::string_view kLclNoObj2 = "NoObj2";
+// The script guard of a page shown without scripts.
+inline constexpr std::string_view kLclNoScriptsMeta =
+    "<META HTTP-EQUIV=\"Content-Security-Policy\" CONTENT=\"script-src 'none'\">";
+
+// A page split into tags and texts: Texts[0] is the text before the first
+// tag; tag i (from 1) is TagNames[i] (upper case, "!--" for a comment, an end
+// tag keeps its "/") and TagTexts[i] (the whole tag; a SCRIPT or STYLE element
+// up to its end tag), followed by Texts[i].
+struct LclHtmlLists {
+  std::vector<std::string> Texts{std::string()};
+  std::vector<std::string> TagNames{std::string()};
+  std::vector<std::string> TagTexts{std::string()};
+  // The page was longer than the length limit; Rest is what the splitter
+  // did not take (the page goes on with it unchanged).
+  bool Truncated = false;
+  std::string Rest;
+  std::int32_t Count() const { return static_cast<std::int32_t>(TagTexts.size()) - 1; }
+  void Clear() { *this = LclHtmlLists(); }
+};
+
+struct LclRewriteRequest {
+  std::string Path;
+  std::string URL;
+  ShowFlags Flags;
+  bool WriteMode = true;
+  bool SelectionMode = false;
+  bool BaseOnlyMode = false;
+  double RequestTime = 0;
+  std::int32_t PageIndex = -1;
+  std::int32_t TickInterval = 100;
+  std::string CacheFolder;
+};
+
+// Runs the walk. BaseURL receives the base address used, Selection the
+// extracted selection; Summary ("True|False" style: components found, page
+// truncated) is set when the page was written.
+void LCL_RewriteHTML(const LclRewriteRequest& req, std::string& mark_list_INOUT,
+                     std::string& base_url_OUT, const LclHtmlLists& lists,
+                     std::string& selection_INOUT, std::string& summary_OUT);
+
+// The end of a tag's opening part: the index of its first ">" outside a
+// quoted value.
+std::size_t LCL_OpeningTagEnd(std::string_view tag);
+// The page's HTML tag and the text after it, on one line.
+std::string LCL_HtmlHeadLine(std::string_view tag, std::string_view text);
+
+}  // namespace velto

@@ -1,0 +1,148 @@
+#include "channel/lcl_style.h"
+
+#include <unordered_map>
+
+#include "channel/lcl_state.h"
+#include "common/core/host_hooks.h"
+#include "common/files/fo.h"
+#include "runtime/text.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::string_view kUrlOpen = "url(";
+constexpr std::string_view kSheetHead = "\r\n/* \r\n<!--ORL\r\n";
+constexpr std::string_view kSheetTail = "\r\nORL--> */\r\n";
+
+// ASCII lower case, same length, for finding "url(" in any letter case.
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return out;
+}
+
+std::string TabsToBlanksTrimmed(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) {
+    if (c == '\t') c = ' ';
+  }
+  return runtime::Trim(s);
+}
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// The text of a localised sheet without the block an earlier run put in
+// front of it; `keys`/`values` receive that block.
+std::string WithoutOldBlock(const std::string& text, std::vector<std::string>& keys,
+                            std::vector<std::string>& values) {
+  if (!text.starts_with(kSheetHead)) return text;
+  const std::size_t end = text.find(kSheetTail);
+  if (end == std::string::npos) return text;
+  LCL_ParseInfoBlock(std::string_view(text).substr(0, end + kSheetTail.size()), keys, values, -1);
+  return text.substr(end + kSheetTail.size());
+}
+
+}  // namespace
+
+void LCL_RewriteStyleURLs(const std::string& prefix, std::string& text_INOUT, LclPageContext& ctx) {
+  // 1.
+  std::vector<std::string> addresses, references, properties;
+  LCL_ScanStyleURLs(text_INOUT, addresses, references, properties);
+  if (references.size() <= 1) return;
+  const std::string base = LCL_URLNoQuery(ctx.URL);
+  // 2, 3. The new reference of each raw inner text.
+  std::unordered_map<std::string, std::string> replacement;
+  for (std::size_t i = 1; i < references.size(); ++i) {
+    const std::string kind = runtime::UCase(prefix) + "." + properties[i];
+    const std::string local = LCL_ComponentRef(LCL_ResolveLink(addresses[i], base), kind, ctx);
+    const std::string& ref = references[i];
+    const std::string raw = ref.substr(kUrlOpen.size(), ref.size() - kUrlOpen.size() - 1);
+    const std::string lead = TabsToBlanksTrimmed(raw);
+    std::string fresh;
+    const std::size_t at = addresses[i].empty() ? std::string::npos : raw.find(addresses[i]);
+    if (!lead.empty() && IsQuote(lead[0]) && at != std::string::npos) {
+      // The address keeps its own quotes, wherever they stand.
+      fresh = raw.substr(0, at) + local + raw.substr(at + addresses[i].size());
+    } else if (!lead.empty() && IsQuote(lead[0])) {
+      fresh = std::string(1, lead[0]) + local + std::string(1, lead[0]);
+    } else {
+      fresh = "\"" + local + "\"";
+    }
+    replacement.emplace(raw, std::string(kUrlOpen) + fresh + ")");
+  }
+  // 4. Every "url(" in any letter case whose inner text is a recorded one.
+  const std::string lower = Lower(text_INOUT);
+  std::string out;
+  out.reserve(text_INOUT.size() + 64 * replacement.size());
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t at = lower.find(kUrlOpen, pos);
+    if (at == std::string::npos) break;
+    const std::size_t inner = at + kUrlOpen.size();
+    const std::size_t close = text_INOUT.find(')', inner);
+    if (close == std::string::npos) break;
+    const auto it = replacement.find(text_INOUT.substr(inner, close - inner));
+    if (it == replacement.end()) {
+      out.append(text_INOUT, pos, inner - pos);
+      pos = inner;
+      continue;
+    }
+    out.append(text_INOUT, pos, at - pos);
+    out += it->second;
+    pos = close + 1;
+  }
+  out.append(text_INOUT, pos, std::string::npos);
+  text_INOUT = std::move(out);
+}
+
+void LCL_LocaliseStyleFile(const std::string& path, const std::string& url,
+                           std::string& mark_list_INOUT, const ShowFlags& flags,
+                           double request_time, std::int32_t page_index,
+                           const std::string& cache_folder, std::string& summary_OUT) {
+  summary_OUT.clear();
+  // 1.
+  std::string text, reason, details = "-1";
+  VbBool cut = kFalse, past_end = kFalse;
+  std::int32_t to_read = 0;
+  FO_State().FO_MissingMode = "C";
+  const bool read = FO_ReadText(path, 1, 0, kFalse, text, cut, to_read, reason, past_end, details) !=
+                    kFalse;
+  FO_State().FO_MissingMode = "E";
+  if (!read) {
+    if (page_index >= 0) PG_AddExtraInfo(page_index, 9, "80");
+    return;
+  }
+  // 2. A sheet localised before loses its old block and keeps its addresses.
+  LclComponentLists lists;
+  LclPageContext ctx;
+  LCL_InitPageContext(ctx, url);
+  ctx.MarkList = &mark_list_INOUT;
+  ctx.Flags = flags;
+  ctx.RequestTime = request_time;
+  ctx.PageIndex = page_index;
+  ctx.CacheFolder = cache_folder;
+  ctx.Lists = &lists;
+  std::vector<std::string> keys, values;
+  text = WithoutOldBlock(text, keys, values);
+  LCL_TakeOldAddresses(ctx, keys, values);
+  LCL_RewriteStyleURLs("STYLE", text, ctx);
+  // 3.
+  if (!lists.HasKinds()) return;
+  // 4, 5.
+  LclOutput out(path);
+  out.Reserve(text.size() + 1024);
+  LCL_WriteInfoBlock(out, kSheetHead, lists, url, flags, cut != kFalse, cache_folder);
+  LCL_PutText(out, kSheetTail);
+  LCL_PutText(out, text);
+  if (!out.Commit(reason)) {
+    if (page_index >= 0) PG_AddExtraInfo(page_index, 9, "81");
+    return;
+  }
+  ++LCL_State().StyleSheetsWritten;
+  summary_OUT = std::string("True|") + (cut ? "-1" : "0");
+}
+
+}  // namespace velto

@@ -1,0 +1,192 @@
+#include "channel/dcreq.h"
+#include "channel/lcl_block.h"
+#include "channel/lcl_linkinfo.h"
+#include "channel/lcl_localise.h"
+#include "channel/lcl_pageinfo.h"
+#include "channel/lcl_style.h"
+#include "common/text/url.h"
+#include "tests/channel/lcl_test_support.h"
+
+namespace velto::testing {
+namespace {
+
+const std::string kGif = "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
+const std::string kBmp = "BM\x3a\x00\x00\x00\x00\x00";
+
+class LclLocaliseTest : public LclTest {
+ protected:
+  void SetUp() override {
+    LclTest::SetUp();
+    DC_InitReqQueue(param_);
+    HostHooks().PG_AddExtraInfo = [this](std::int32_t page, std::int32_t kind, const std::string& text) {
+      extra_.push_back(std::to_string(page) + ":" + std::to_string(kind) + ":" + text);
+    };
+  }
+
+  void LocaliseFile(const std::string& path, const std::string& kinds, const std::string& type,
+                    std::string container = "") {
+    LclHtmlLists lists;
+    std::string base;
+    ShowFlags flags;
+    flags.EP = flags.EM = kTrue;
+    LCL_LocaliseFile(path, "http://h/x", kinds, 3, marks_, flags, base, lists, container, 0, type,
+                     "gPAFN_DirPages", wrapped_, new_image_, summary_);
+    container_ = container;
+  }
+
+  const std::string dir_ = "C:\\Velto Data\\pages\\h\\";
+  std::string marks_, summary_, new_image_, container_;
+  bool wrapped_ = false;
+  std::vector<std::string> extra_;
+};
+
+TEST_F(LclLocaliseTest, ImagesGetTheExtensionOfTheirContent) {
+  struct Case {
+    std::string name, bytes, sub, want;
+  } cases[] = {
+      {"a", kGif, "", "a.GIF"},
+      {"b.gif", kGif, "", ""},
+      {"c.###", kGif, "", "c.GIF"},
+      {"d.###", "plain", "", "d"},
+      {"e", "plain", "svg+xml", "e.SVG+XML"},
+      {"f", "plain", "x/../../evil", ""},
+      {"g", kBmp, "", "g.BMP"},
+  };
+  for (auto c : cases) {
+    prefix_.WriteFile(dir_ + c.name, c.bytes);
+    std::string new_path;
+    const bool kept = LCL_FixImageExt(dir_ + c.name, c.sub, new_path);
+    EXPECT_EQ(kept, c.want.empty()) << c.name;
+    EXPECT_EQ(new_path, c.want.empty() ? "" : dir_ + c.want) << c.name;
+    if (!c.want.empty()) EXPECT_EQ(Raw(dir_ + c.want), c.bytes) << c.name;
+  }
+  // The stub left at the old name points at the image.
+  EXPECT_EQ(LCL_StubNewImage(dir_ + "a"), dir_ + "a.GIF");
+}
+
+TEST_F(LclLocaliseTest, RenamingNeverTouchesAnotherURLsFileNorRunsTwice) {
+  // "x.GIF" is another URL's image; "x" holds a GIF too.
+  prefix_.WriteFile(dir_ + "x.GIF", "other");
+  prefix_.WriteFile(dir_ + "x", kGif);
+  std::string sub, new_path;
+  EXPECT_FALSE(LCL_FixImageExt(dir_ + "x", sub, new_path));
+  EXPECT_EQ(Raw(dir_ + "x.GIF"), "other");
+  EXPECT_NE(new_path, dir_ + "x.GIF");
+  EXPECT_EQ(Raw(new_path), kGif);
+  // A second run on the stub changes nothing.
+  sub = "gif";
+  std::string again;
+  EXPECT_TRUE(LCL_FixImageExt(dir_ + "x", sub, again));
+  EXPECT_EQ(Raw(new_path), kGif);
+  // A grabbed image with an image type is renamed once.
+  prefix_.WriteFile(dir_ + "y", kGif);
+  LocaliseFile(dir_ + "y", "GrabIMG,IMG.SRC", "image/gif");
+  EXPECT_EQ(new_image_, dir_ + "y.GIF");
+  EXPECT_EQ(Raw(dir_ + "y.GIF"), kGif);
+  EXPECT_TRUE(wrapped_);
+  EXPECT_NE(Raw(container_).find(H_PathToFileURL(dir_ + "y.GIF")), std::string::npos);
+}
+
+TEST_F(LclLocaliseTest, ContentThatIsNotHTMLGetsAContainerPage) {
+  INI_PutV("text", "localiseiflink", "False", param_ + "DC_ReqURL.ini", -1);
+  prefix_.WriteFile(dir_ + "t.txt", "hello <b>");
+  LocaliseFile(dir_ + "t.txt", "HTML", "text/plain");
+  EXPECT_TRUE(wrapped_);
+  EXPECT_EQ(Raw(dir_ + "t.txt"), "hello <b>");
+  EXPECT_EQ(container_, dir_ + "~_container\\t.txt.html");
+  const std::string page = Raw(container_);
+  EXPECT_TRUE(page.starts_with("<HTML>\r\n<!--ORL\r\n"));
+  EXPECT_NE(page.find("<META HTTP-EQUIV='Refresh' CONTENT='3;URL=" + H_PathToFileURL(dir_ + "t.txt")),
+            std::string::npos);
+  EXPECT_EQ(LCL_GetContainerPage(dir_ + "t.txt"), container_);
+  std::vector<std::string> keys, values;
+  LCL_ParseInfoBlock(page, keys, values, -1);
+  EXPECT_EQ(LCL_InfoGet(keys, values, "Is.Container"), "True");
+  // An existing container is kept.
+  LocaliseFile(dir_ + "t.txt", "HTML", "text/plain", container_);
+  EXPECT_FALSE(Exists(dir_ + "~_container\\t.txt.1.html"));
+  // With [plain] localiseiflink = True the file is rewritten as HTML.
+  INI_PutV("plain", "localiseiflink", "True", param_ + "DC_ReqURL.ini", -1);
+  LocaliseFile(dir_ + "t.txt", "HTML", "text/plain");
+  EXPECT_FALSE(wrapped_);
+  EXPECT_TRUE(Raw(dir_ + "t.txt").starts_with("<HTML>\r\n<!--ORL"));
+}
+
+TEST_F(LclLocaliseTest, HostileAddressesInContainersAreText) {
+  INI_PutV("application", "localiseiflink", "False", param_ + "DC_ReqURL.ini", -1);
+  prefix_.WriteFile(dir_ + "z", "data");
+  LclHtmlLists lists;
+  std::string base, container;
+  ShowFlags flags;
+  LCL_LocaliseFile(dir_ + "z", "http://h/z'><script>x()</script>", "HTML", 3, marks_, flags, base,
+                   lists, container, 0, "application/x'<b>", "gPAFN_DirPages", wrapped_, new_image_,
+                   summary_);
+  const std::string page = Raw(container);
+  EXPECT_EQ(page.find("<script>"), std::string::npos) << page;
+  EXPECT_EQ(page.find("x'<b>"), std::string::npos) << page;
+}
+
+TEST_F(LclLocaliseTest, StyleSheetsAreRewrittenOnceWithABlock) {
+  prefix_.WriteFile(dir_ + "s.css", "@import \"i.css\";\r\nb { background: url(img/a.gif) }\r\n/* url(c.gif) */");
+  LocaliseFile(dir_ + "s.css", "LINK.HREF", "text/css");
+  const std::string first = Raw(dir_ + "s.css");
+  EXPECT_TRUE(first.starts_with("\r\n/* \r\n<!--ORL\r\n")) << first;
+  EXPECT_NE(first.find("ORL--> */\r\n@import url(\"" + H_PathToFileURL(dir_ + "i.css") + "\");"),
+            std::string::npos)
+      << first;
+  EXPECT_NE(first.find("url(\"" + H_PathToFileURL(dir_ + "img~9a.gif") + "\")"), std::string::npos);
+  EXPECT_NE(first.find("/* url(c.gif) */"), std::string::npos);
+  EXPECT_EQ(summary_, "True|0");
+  std::vector<std::string> keys, values;
+  LCL_ParseInfoBlock(first, keys, values, -1);
+  EXPECT_EQ(LCL_InfoGet(keys, values, "ComponentTaglist"), "STYLE.@import|STYLE.background");
+  LocaliseFile(dir_ + "s.css", "LINK.HREF", "text/css");
+  EXPECT_EQ(Raw(dir_ + "s.css"), first);
+  // A sheet without references stays as received.
+  prefix_.WriteFile(dir_ + "p.css", "p { color: red }");
+  LocaliseFile(dir_ + "p.css", "STYLE.@import", "text/css");
+  EXPECT_EQ(Raw(dir_ + "p.css"), "p { color: red }");
+  // An unreadable sheet is recorded against the page.
+  LocaliseFile(dir_ + "missing.css", "LINK.HREF", "text/css");
+  EXPECT_EQ(extra_.back(), "3:9:80");
+}
+
+TEST_F(LclLocaliseTest, LinkLabelsAreNumberedAndMadeAgainIdentically) {
+  prefix_.WriteFile(dir_ + "cached.htm", "x");
+  const std::string page_path = dir_ + "p.htm";
+  prefix_.WriteFile(page_path,
+                    "<html><body><a name=top>t</a><a href=cached.htm#s>c</a> <a href=\"#top\">u</a>"
+                    "<a href=new.htm>n</a></a></body></html>");
+  bool completed = true;
+  LCL_RewriteLinkInfo(page_path, "http://h/p.htm", true, true, 100, "gPAFN_DirPages", completed);
+  const std::string first = Raw(page_path);
+  EXPECT_TRUE(completed);
+  EXPECT_NE(first.find("<!-- ,,1 --><SPAN style=\"background-color:pink\"><A class=velto_cache HREF='" +
+                       H_PathToFileURL(dir_ + "cached.htm") + "#s'>Cached</A>&nbsp;1</SPAN>&nbsp;<!-- ,,2 -->"),
+            std::string::npos)
+      << first;
+  EXPECT_NE(first.find("p&nbsp;2</SPAN>"), std::string::npos);
+  EXPECT_NE(first.find(">3</SPAN>"), std::string::npos);
+  EXPECT_EQ(first.find(">4</SPAN>"), std::string::npos);
+  std::vector<std::string> keys, values;
+  LCL_ParseInfoBlock(first, keys, values, -1);
+  EXPECT_EQ(LCL_InfoGet(keys, values, "L~MaxReqNo"), "3");
+  EXPECT_EQ(LCL_InfoGet(keys, values, "L~2"), "#top");
+  EXPECT_EQ(LCL_InfoGet(keys, values, "L~3"), "http://h/new.htm");
+  LCL_RewriteLinkInfo(page_path, "http://h/p.htm", true, true, 100, "gPAFN_DirPages", completed);
+  EXPECT_EQ(Raw(page_path), first);
+  // Hidden labels are each one comment; without links they go.
+  LCL_RewriteLinkInfo(page_path, "http://h/p.htm", false, true, 100, "gPAFN_DirPages", completed);
+  EXPECT_NE(Raw(page_path).find("<!-- ,,1<SPAN"), std::string::npos);
+  LCL_RewriteLinkInfo(page_path, "http://h/p.htm", false, false, 100, "gPAFN_DirPages", completed);
+  EXPECT_EQ(Raw(page_path).find("SPAN"), std::string::npos);
+  // A stop asked for in the progress report leaves the page as it was.
+  const std::string before = Raw(page_path);
+  HostHooks().PIS_Done = [](std::int32_t, std::int16_t) { runtime::Raise(kErrUserCancel); };
+  LCL_RewriteLinkInfo(page_path, "http://h/p.htm", true, true, 100, "gPAFN_DirPages", completed);
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(Raw(page_path), before);
+}
+
+}  // namespace
+}  // namespace velto::testing
