@@ -1,5 +1,6 @@
 #include "web/html_links.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -102,6 +103,23 @@ struct TagAttrs {
   }
 };
 
+// For each element from `first` to `last`: the first element at or after it
+// whose text, decoded, holds a non-blank character (-1 when none).
+std::vector<std::int32_t> NextTextTable(const VbArray<std::string>& texts, std::int32_t first,
+                                        std::int32_t last) {
+  std::vector<std::int32_t> next(static_cast<std::size_t>(last - first + 2), -1);
+  for (std::int32_t k = last; k >= first; --k) {
+    const std::string& text = GetOr(texts, k);
+    bool has_text = text.find_first_not_of(' ') != std::string::npos;
+    if (has_text && text.find('&') != std::string::npos) {
+      has_text = HTML_DecodeEntities(text, false).find_first_not_of(' ') != std::string::npos;
+    }
+    const auto at = static_cast<std::size_t>(k - first);
+    next[at] = has_text ? k : next[at + 1];
+  }
+  return next;
+}
+
 class LinkLister {
  public:
   LinkLister(const VbArray<std::string>& tag_texts, const VbArray<std::string>& texts,
@@ -191,6 +209,7 @@ void HTML_LinkListFromChunks(std::string_view base, const VbArray<std::string>& 
   LinkLister lister(tag_texts, texts, sources);
   const std::int32_t last = tag_names.UBound();
   const std::string closing = "/" + std::string(tag_name);
+  std::vector<std::int32_t> next_text;
   // 2. Every tag of the name.
   for (std::int32_t i = tag_names.LBound(); i <= last; ++i) {
     if (tag_names(i) != tag_name) continue;
@@ -224,8 +243,24 @@ void HTML_LinkListFromChunks(std::string_view base, const VbArray<std::string>& 
         sources.emplace_back(kLinkTextAfter);
         from = i;
       }
-      for (std::int32_t k = from; k <= last && runtime::Trim(link_text).empty(); ++k) {
-        lister.TakeText(k, inner_attrs, link_text);
+      if (inner_attrs) {
+        for (std::int32_t k = from; k <= last && runtime::Trim(link_text).empty(); ++k) {
+          lister.TakeText(k, true, link_text);
+        }
+      } else {
+        // Only following texts count here, and the blank ones the walk
+        // passes over are trimmed away below: the first text with a
+        // non-blank character is the link's text. Looking it up in a table
+        // keeps a page of many text-less images linear.
+        link_text.clear();
+        const bool takes_text = std::find(sources.begin(), sources.end(), kLinkTextAfter) != sources.end();
+        if (takes_text) {
+          if (next_text.empty()) next_text = NextTextTable(texts, tag_names.LBound(), last);
+          if (from >= tag_names.LBound() && from <= last) {
+            const std::int32_t m = next_text[static_cast<std::size_t>(from - tag_names.LBound())];
+            if (m >= 0) link_text = HTML_DecodeEntities(GetOr(texts, m), false);
+          }
+        }
       }
       link_text = TXT_JoinLines(link_text, 0, "", kFalse, kFalse);
       link_text = runtime::Trim(ReplaceBreaksByBlanks(std::move(link_text)));

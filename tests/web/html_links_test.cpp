@@ -124,6 +124,23 @@ TEST(HtmlLinkListTest, ImagesTakeAttributesThenTheFollowingText) {
   EXPECT_EQ(l.texts(3), "C   tail");
 }
 
+// Blank texts (also "&nbsp;") are passed over; a page of many text-less
+// images gives each the first real text after it.
+TEST(HtmlLinkListTest, TextlessImagesTakeTheNextNonBlankText) {
+  std::string page;
+  for (int k = 0; k < 20000; ++k) page += k % 2 ? "<img src=i.png> " : "<img src=i.png>&nbsp;";
+  page += "<img src=last.png>\n end<img src=x.png alt=X>";
+  const Links l = List(page, "IMG", "SRC", false, "ALT");
+  ASSERT_EQ(l.urls.Ubound(), 20002);
+  EXPECT_EQ(l.texts(1), " >> Text following Link >> end");
+  EXPECT_EQ(l.texts(20000), " >> Text following Link >> end");
+  EXPECT_EQ(l.texts(20001), "  end");  // its own following text, line feed read as a blank
+  EXPECT_EQ(l.texts(20002), "X");
+  // No text anywhere after it: the mark alone.
+  const Links none = List("<img src=a.png> <img src=b.png>", "IMG", "SRC", false, "ALT");
+  EXPECT_EQ(none.texts(2), " >> Text following Link >> ");
+}
+
 TEST(HtmlLinkListTest, EmptyHrefIsThePageItselfAndCutPagesAreReported) {
   const Links l = List("<a href>self</a>", "A", "HREF", true, "TxtAfterLnk");
   ASSERT_EQ(l.urls.Ubound(), 1);
