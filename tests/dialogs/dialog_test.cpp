@@ -7,6 +7,7 @@
 #include "common/ui/act.h"
 #include "dialogs/mb_instances.h"
 #include "dialogs/mbo.h"
+#include "tests/support/error_of.h"
 
 namespace velto::testing {
 namespace {
@@ -431,6 +432,93 @@ TEST_F(DialogTest, FocusControlAndFocButDecideWhereTheDisplayStarts) {
   });
   Show("m", Variant(std::int32_t{3}), MBO_FocBut(2));
   EXPECT_EQ(active, "fButton2");
+}
+
+}  // namespace
+}  // namespace velto::testing
+
+namespace velto::testing {
+namespace {
+
+Msgbxform& Dialog(platform::Form& f) { return static_cast<Msgbxform&>(f); }
+
+TEST_F(DialogTest, LayoutAndColourOptions) {
+  float top = 0, left = 0, gap = 0, back = 0;
+  std::int32_t label_back = 0;
+  user_.AnswerWith([&](platform::Form& f) {
+    Msgbxform& d = Dialog(f);
+    top = f.Top();
+    left = f.Left();
+    gap = d.fButton(2).Left() - (d.fButton(1).Left() + d.fButton(1).Width());
+    back = static_cast<float>(f.BackColor());
+    label_back = d.fMsg.BackColor();
+    user_.Click(d.fButton(1));
+  });
+  Show("m", Variant(std::int32_t{1}),
+       MBO_TopLeft("300|400") + MBO_ButtsGap(60, 0, 120) + MBO_BackColor(255) + "TextBold|TextSize=12|");
+  EXPECT_EQ(top, 300);
+  EXPECT_EQ(left, 400);
+  EXPECT_EQ(gap, 60);
+  EXPECT_EQ(back, 255);
+  EXPECT_EQ(label_back, 255);
+  // A colour that is no whole number fails; so does a picture slot outside 0..10.
+  EXPECT_EQ(ErrorOf([&] { Show("m", Variant(std::int32_t{0}), "BackColor=blue|"); }), 13);
+  EXPECT_EQ(ErrorOf([&] { Show("m", Variant(std::int32_t{0}), "{SetPic=11}|"); }), 9);
+}
+
+TEST_F(DialogTest, SetPicShowsTheSlotsPictureOnceAndFreesIt) {
+  platform::Picture p;
+  p.handle = 4242;
+  const std::string item = MBO_SetPic(p);
+  std::int32_t shown = 0;
+  user_.AnswerWith([&](platform::Form& f) {
+    shown = Dialog(f).dPicture.handle;
+    user_.Click(Dialog(f).fButton(1));
+  });
+  Show("m", Variant(std::int32_t{0}), item);
+  EXPECT_EQ(shown, 4242);
+  EXPECT_EQ(MB_State().MB_PicTable[0].in_use, 0);
+}
+
+TEST_F(DialogTest, NoHideFlagBShowsAnOffscreenFormDuringTheDisplay) {
+  float waw = 0, wah = 0;
+  WRK_AreaSize(waw, wah, 1);
+  std::int32_t dialogs_during = 0;
+  float offscreen_top = -1;
+  user_.AnswerWith([&](platform::Form& f) {
+    for (auto& form : platform::Forms()) {
+      if (CHUNK_Get(1, form.Tag()) != "MsgBxForm") continue;
+      ++dialogs_during;
+      if (&form != &f && form.Visible()) offscreen_top = form.Top();
+    }
+    user_.Click(Dialog(f).fButton(1));
+  });
+  Show("m", Variant(std::int32_t{0}), MBO_NoHide("", 0, -1));
+  EXPECT_EQ(dialogs_during, 2);
+  EXPECT_EQ(offscreen_top, wah);
+  ASSERT_NE(dialog_, nullptr);
+  std::int32_t after = 0;
+  for (auto& form : platform::Forms()) after += CHUNK_Get(1, form.Tag()) == "MsgBxForm";
+  EXPECT_EQ(after, 1);
+  MB_UnloadDialogs("");
+}
+
+TEST_F(DialogTest, NoHideInsideAnotherModalFormOnlyHides) {
+  bool inner_visible_after = true;
+  user_.AnswerWith([&](platform::Form& outer) {
+    user_.AnswerWith([&](platform::Form& f) { user_.Click(Dialog(f).fButton(1)); });
+    Table t;
+    std::string d;
+    std::shared_ptr<Msgbxform> inner;
+    MB_Dialog("inner", Variant(std::int32_t{0}), Variant(MBO_NoHide("", 0, 0)), "", t.defs, t.vals, t.lists, d,
+              inner);
+    ASSERT_NE(inner, nullptr);
+    inner_visible_after = inner->Visible();
+    inner->Unload();
+    user_.Click(Dialog(outer).fButton(1));
+  });
+  Show("outer", Variant(std::int32_t{0}));
+  EXPECT_FALSE(inner_visible_after);
 }
 
 }  // namespace
