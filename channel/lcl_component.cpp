@@ -122,10 +122,14 @@ std::string LCL_ComponentRef(const std::string& abs_url_in, const std::string& k
   }
   // 2. Otherwise the engine names the file itself.
   if (!checked) {
-    std::string scheme, norm, fragment;
-    VbBool is_file = kFalse;
-    local = LCL_LocalFileForURL(abs_url, scheme, is_file, norm, fragment, ctx.CacheFolder, kFalse,
-                                kFalse);
+    auto [it, added] = ctx.Named.try_emplace(abs_url);
+    if (added) {
+      std::string scheme, norm, fragment;
+      VbBool is_file = kFalse;
+      it->second = LCL_LocalFileForURL(abs_url, scheme, is_file, norm, fragment, ctx.CacheFolder,
+                                       kFalse, kFalse);
+    }
+    local = it->second;
     name = abs_url;
   }
   // 3.

@@ -40,6 +40,9 @@ struct LclPageContext {
   // The page is a local file inside the data folder (file: components may
   // then be followed).
   bool LocalPage = false;
+  // Local files the engine named itself during this walk, by address (a
+  // page references the same image many times; each name is made once).
+  std::unordered_map<std::string, std::string> Named;
 };
 
 // Prepares a context: the page's own address, and whether it is local.
