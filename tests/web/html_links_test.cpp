@@ -67,7 +67,7 @@ TEST(HtmlAbsUrlTest, PageCases) {
       {"mailto:me@h", "mailto:me@h"},
       {"  x.htm\t", "http://h/dir/sub/x.htm"},
       {"x\r\n.htm", "http://h/dir/sub/x.htm"},
-      {std::string("x\x01y").c_str(), "http://h/dir/sub/x%01y"},
+      {"x\x01y", "http://h/dir/sub/x%01y"},
   };
   for (const UrlCase& c : cases) EXPECT_EQ(HTML_AbsURL(c.link, base), c.want) << c.link;
   EXPECT_EQ(HTML_AbsURL("#f", "http://h/p?q#old"), "http://h/p?q#f");
