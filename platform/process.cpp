@@ -187,8 +187,9 @@ int StartupWindowState() {
 }
 
 std::int32_t StartProcess(std::string_view windows_path, const std::vector<std::string>& args, int show,
-                          std::string_view working_dir) {
+                          std::string_view working_dir, const std::vector<int>& handed_fds) {
   ReapAll();
+  if (handed_fds.size() > kMaxHandedFds) runtime::Raise(runtime::kErrInvalidCall, {}, "StartProcess");
   std::optional<std::string> program = ResolveProgram(windows_path);
   if (!program) runtime::Raise(runtime::kErrFileNotFound, {}, "StartProcess");
   std::string cwd;
@@ -213,6 +214,27 @@ std::int32_t StartProcess(std::string_view windows_path, const std::vector<std::
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  // Handed descriptors are first copied above the target numbers, so a source
+  // that is itself 3 or 4 cannot be overwritten before it is moved; the
+  // copies are close-on-exec and vanish in the child, the targets stay open.
+  std::vector<int> staged;
+  struct StagedCleanup {
+    std::vector<int>& fds;
+    ~StagedCleanup() {
+      for (int fd : fds) ::close(fd);
+    }
+  } staged_cleanup{staged};
+  for (std::size_t i = 0; i < handed_fds.size(); ++i) {
+    int copy = ::fcntl(handed_fds[i], F_DUPFD_CLOEXEC, static_cast<int>(3 + kMaxHandedFds));
+    if (copy < 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      runtime::Raise(runtime::VbErrorFromErrno(errno, runtime::kErrFileNotFound), {}, "StartProcess");
+    }
+    staged.push_back(copy);
+  }
+  for (std::size_t i = 0; i < staged.size(); ++i) {
+    posix_spawn_file_actions_adddup2(&actions, staged[i], static_cast<int>(3 + i));
+  }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   // The child starts with default signal handling and nothing blocked,

@@ -3,6 +3,7 @@
 // running, terminating it, and the App object of the running program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,8 +37,16 @@ int StartupWindowState();
 // given, no shell) and the window state `show`, in `working_dir` (a Windows
 // path; empty: the current folder). Returns the process id. A program that is
 // missing or cannot be run raises error 53 (File not found).
+//
+// `handed_fds`: descriptors of this process the program receives as its
+// descriptors 3, 4, ... in that order (the pipe ends of a debugging channel);
+// every other descriptor of this process stays closed to it (all are opened
+// close-on-exec). This process keeps its own copies open; it closes them
+// once the program has them. At most kMaxHandedFds.
+inline constexpr std::size_t kMaxHandedFds = 8;
 std::int32_t StartProcess(std::string_view windows_path, const std::vector<std::string>& args,
-                          int show = SW_SHOWNORMAL, std::string_view working_dir = {});
+                          int show = SW_SHOWNORMAL, std::string_view working_dir = {},
+                          const std::vector<int>& handed_fds = {});
 
 // Waits up to `timeout_ms` (-1: no limit) for the process to end, running the
 // message loop meanwhile. True when it has ended (also when it never existed).

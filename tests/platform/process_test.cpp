@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -77,6 +78,32 @@ TEST_F(ProcessTest, ArgumentsArriveExactlyAsGivenWithWindowStateAndFolder) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     EXPECT_EQ(lines[2 + i], std::to_string(args[i].size()) + " " + args[i]);
   }
+}
+
+TEST_F(ProcessTest, HandedPipeEndsArriveAsDescriptorsThreeAndFour) {
+  // Two pipes: the program reads a line from its descriptor 3 and answers on
+  // descriptor 4.
+  int to_child[2], from_child[2];
+  ASSERT_EQ(::pipe2(to_child, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(from_child, O_CLOEXEC), 0);
+  const std::string script =
+      "read line <&3; echo \"got $line\" >&4";
+  // Handed in crossed order of their own numbers, to show no end overwrites another.
+  std::int32_t pid = StartProcess("sh", {"-c", script}, SW_HIDE, {}, {to_child[0], from_child[1]});
+  started_.push_back(pid);
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  ASSERT_EQ(::write(to_child[1], "hello\n", 6), 6);
+  ::close(to_child[1]);
+  ASSERT_TRUE(WaitForProcess(pid, 20000));
+  std::string got;
+  char buf[256];
+  ssize_t n;
+  while ((n = ::read(from_child[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+  ::close(from_child[0]);
+  EXPECT_EQ(got, "got hello\n");
+  EXPECT_EQ(velto::testing::ErrorOf([&] { StartProcess("sh", {}, SW_HIDE, {}, std::vector<int>(9, 0)); }),
+            runtime::kErrInvalidCall);
 }
 
 TEST_F(ProcessTest, MissingOrUnrunnableProgramRaisesFileNotFound) {
