@@ -1,0 +1,364 @@
+#include "web/browser_host.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
+#include "platform/loop.h"
+#include "platform/process.h"
+#include "runtime/paths.h"
+
+namespace velto::web {
+
+namespace {
+
+// Writes one record to the error log without a box.
+void LogBrowser(std::int32_t number, const std::string& text) {
+  ERR_State().ERR_Mode = ERR_ModeLogOnly;
+  std::string proc = "BrowserHost";
+  std::string extra = text;
+  ErrorHandler(number, nullptr, proc, extra);
+}
+
+std::string ReadCmdline(std::int32_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The errors of a call on a page session that say the target went away.
+bool TargetGoneMessage(const std::string& m) {
+  return m.find("No target") != std::string::npos || m.find("No session") != std::string::npos ||
+         m.find("Session with given id not found") != std::string::npos ||
+         m.find("Target closed") != std::string::npos || m.find("Inspected target navigated or closed") != std::string::npos ||
+         m.find("Cannot find context") != std::string::npos;
+}
+
+}  // namespace
+
+struct BrowserHost::State {
+  BrowserLaunch launch;
+  std::unique_ptr<DevToolsPipe> pipe;
+  std::int32_t pid = 0;
+  std::uint64_t generation = 0;
+  std::int32_t next_hwnd = kBrowserFirstHwnd;
+  std::vector<BrowserRef> pages;  // creation order
+
+  void Ended();
+  void OnEvent(const std::string& method, const JsonValue& params, const std::string& session);
+  BrowserRef Find(const std::string& target_id) const {
+    for (const BrowserRef& p : pages) {
+      if (p->target_id == target_id) return p;
+    }
+    return nullptr;
+  }
+  void Track(const JsonValue& info) {
+    if (info.Get("type").AsString() != "page") return;
+    const std::string& id = info.Get("targetId").AsString();
+    BrowserRef page = Find(id);
+    if (!page) {
+      page = std::make_shared<BrowserPage>();
+      page->target_id = id;
+      page->hwnd = next_hwnd++;
+      page->generation = generation;
+      pages.push_back(page);
+    }
+    page->url = info.Get("url").AsString();
+    page->title = info.Get("title").AsString();
+  }
+  void Drop(const std::string& target_id) {
+    for (auto it = pages.begin(); it != pages.end(); ++it) {
+      if ((*it)->target_id == target_id) {
+        (*it)->alive = false;
+        if (pipe) pipe->ForgetSession((*it)->session_id);
+        pages.erase(it);
+        return;
+      }
+    }
+  }
+};
+
+void BrowserHost::State::Ended() {
+  // Every reference dies with the browser; the list is empty.
+  for (const BrowserRef& p : pages) p->alive = false;
+  pages.clear();
+  ++generation;
+}
+
+void BrowserHost::State::OnEvent(const std::string& method, const JsonValue& params, const std::string&) {
+  if (method == "Target.targetCreated" || method == "Target.targetInfoChanged") {
+    Track(params.Get("targetInfo"));
+  } else if (method == "Target.targetDestroyed") {
+    Drop(params.Get("targetId").AsString());
+  } else if (method == "Target.detachedFromTarget") {
+    const std::string& session = params.Get("sessionId").AsString();
+    for (const BrowserRef& p : pages) {
+      if (p->session_id == session) p->session_id.clear();
+    }
+  }
+}
+
+BrowserHost& BrowserHost::Get() {
+  static auto* host = new BrowserHost();
+  return *host;
+}
+
+BrowserHost::BrowserHost() : state_(std::make_shared<State>()) {}
+
+void BrowserHost::SetLaunch(BrowserLaunch launch) { state_->launch = std::move(launch); }
+const BrowserLaunch& BrowserHost::Launch() const { return state_->launch; }
+bool BrowserHost::Running() const { return state_->pipe && state_->pipe->IsOpen(); }
+std::int32_t BrowserHost::ProcessId() const { return Running() ? state_->pid : 0; }
+
+std::string BrowserHost::ProfileFolder() const { return runtime::Prefix() + "/browser/profile"; }
+
+bool BrowserHost::EnsureStarted(std::string& reason) {
+  State& s = *state_;
+  if (Running()) return true;
+  s.pipe.reset();
+  s.Ended();
+  // 1. The profile folder exists and is the user's alone.
+  const std::string profile = ProfileFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(profile, ec);
+  if (ec || ::chmod(profile.c_str(), 0700) != 0) {
+    reason = "cannot prepare the browser profile " + profile;
+    LogBrowser(kErrBrowserGone, reason);
+    return false;
+  }
+  // 2. A browser left on this profile by an earlier run is closed first: the
+  // profile lock names its process ("host-pid").
+  char link[512];
+  const ssize_t n = ::readlink((profile + "/SingletonLock").c_str(), link, sizeof link - 1);
+  if (n > 0) {
+    const std::string target(link, static_cast<std::size_t>(n));
+    const std::size_t dash = target.rfind('-');
+    const std::int32_t old = dash == std::string::npos ? 0 : std::atoi(target.c_str() + dash + 1);
+    if (old > 0 && platform::IsProcessAlive(old) &&
+        ReadCmdline(old).find("--user-data-dir=" + profile) != std::string::npos) {
+      ::kill(old, SIGTERM);
+      if (!platform::WaitForProcess(old, kBrowserCloseGraceMs)) ::kill(old, SIGKILL);
+    }
+  }
+  // 3. Two pipes: the browser reads commands on its descriptor 3 and writes
+  // answers on its descriptor 4.
+  int to_browser[2], from_browser[2];
+  if (::pipe2(to_browser, O_CLOEXEC) != 0) {
+    reason = "cannot make the browser's pipe";
+    LogBrowser(kErrBrowserGone, reason);
+    return false;
+  }
+  if (::pipe2(from_browser, O_CLOEXEC) != 0) {
+    ::close(to_browser[0]);
+    ::close(to_browser[1]);
+    reason = "cannot make the browser's pipe";
+    LogBrowser(kErrBrowserGone, reason);
+    return false;
+  }
+  std::vector<std::string> args{"--remote-debugging-pipe", "--user-data-dir=" + profile, "--no-first-run",
+                                "--no-default-browser-check"};
+  if (s.launch.headless) args.push_back("--headless");
+  if (::geteuid() == 0) {
+    args.push_back("--no-sandbox");
+    LogBrowser(kErrBrowserGone, "running as root: the browser is started without its sandbox");
+  }
+  args.insert(args.end(), s.launch.extra_args.begin(), s.launch.extra_args.end());
+  args.push_back("about:blank");
+  try {
+    s.pid = platform::StartProcess(runtime::ToWindows(s.launch.program), args, platform::SW_SHOWNORMAL, {},
+                                   {to_browser[0], from_browser[1]});
+  } catch (const runtime::VbError&) {
+    s.pid = 0;
+  }
+  ::close(to_browser[0]);
+  ::close(from_browser[1]);
+  if (s.pid <= 0) {
+    ::close(to_browser[1]);
+    ::close(from_browser[0]);
+    reason = "cannot start the browser " + s.launch.program;
+    LogBrowser(kErrBrowserGone, reason);
+    return false;
+  }
+  // 4. The channel; its end kills every reference.
+  s.pipe = std::make_unique<DevToolsPipe>(to_browser[1], from_browser[0]);
+  std::weak_ptr<State> weak = state_;
+  s.pipe->SetEventHandler([weak](const std::string& m, const JsonValue& p, const std::string& sess) {
+    if (auto st = weak.lock()) st->OnEvent(m, p, sess);
+  });
+  s.pipe->SetClosedHandler([weak](const std::string&) {
+    if (auto st = weak.lock()) st->Ended();
+  });
+  // 5. The first answer shows the browser is ready; targets are then tracked.
+  JsonValue discover = JsonValue::MakeObject();
+  discover.Set("discover", JsonValue::Boolean(true));
+  CallResult r = s.pipe->Call("Target.setDiscoverTargets", discover, "", s.launch.start_wait_ms);
+  if (!r.ok()) {
+    reason = "the browser did not answer: " + r.message;
+    LogBrowser(kErrBrowserGone, reason);
+    Stop();
+    return false;
+  }
+  CallResult list = s.pipe->Call("Target.getTargets", {}, "", kBrowserCallWaitMs);
+  for (const JsonValue& info : list.result.Get("targetInfos").Items()) s.Track(info);
+  return true;
+}
+
+void BrowserHost::Stop() {
+  State& s = *state_;
+  if (s.pipe && s.pipe->IsOpen()) {
+    // 1. Asked first; an answer is not needed, the pipe's end is.
+    s.pipe->Call("Browser.close", {}, "", 2000);
+    s.pipe->Close("closed by Velto");
+  }
+  s.pipe.reset();
+  s.Ended();
+  // 2. The process gets a grace, then is ended.
+  if (s.pid > 0) {
+    if (!platform::WaitForProcess(s.pid, kBrowserCloseGraceMs)) platform::TerminateProcess(s.pid, kBrowserCloseGraceMs);
+    s.pid = 0;
+  }
+}
+
+std::vector<BrowserRef> BrowserHost::Pages() const { return Running() ? state_->pages : std::vector<BrowserRef>{}; }
+
+BrowserRef BrowserHost::PageByHwnd(std::int32_t hwnd) const {
+  for (const BrowserRef& p : Pages()) {
+    if (p->hwnd == hwnd) return p;
+  }
+  return nullptr;
+}
+
+bool BrowserHost::IsLive(const BrowserRef& page) const {
+  return page && page->alive && Running() && page->generation == state_->generation;
+}
+
+PageCall BrowserHost::CreatePage(const std::string& url, BrowserRef& page_OUT) {
+  PageCall out;
+  page_OUT = nullptr;
+  std::string reason;
+  if (!EnsureStarted(reason)) {
+    out.err = kErrBrowserGone;
+    out.message = reason;
+    return out;
+  }
+  JsonValue params = JsonValue::MakeObject();
+  params.Set("url", JsonValue::Str(url));
+  out = Call(nullptr, "Target.createTarget", params);
+  if (!out.ok()) return out;
+  const std::string& id = out.result.Get("targetId").AsString();
+  // The creation event may come after the answer: track it from the answer.
+  if (!state_->Find(id)) {
+    JsonValue info = JsonValue::MakeObject();
+    info.Set("type", JsonValue::Str("page"));
+    info.Set("targetId", JsonValue::Str(id));
+    info.Set("url", JsonValue::Str(url));
+    state_->Track(info);
+  }
+  page_OUT = state_->Find(id);
+  return out;
+}
+
+PageCall BrowserHost::ClosePage(const BrowserRef& page) {
+  if (!IsLive(page)) return PageCall{kErrBrowserGone, "the page is closed", {}};
+  JsonValue params = JsonValue::MakeObject();
+  params.Set("targetId", JsonValue::Str(page->target_id));
+  PageCall out = Call(nullptr, "Target.closeTarget", params);
+  if (out.ok()) state_->Drop(page->target_id);
+  return out;
+}
+
+PageCall BrowserHost::Call(const BrowserRef& page, std::string_view method, JsonValue params,
+                           std::int64_t timeout_ms) {
+  PageCall out;
+  State& s = *state_;
+  // 1. A dead reference or a stopped browser fails at once.
+  if (!Running() || (page && !IsLive(page))) {
+    out.err = kErrBrowserGone;
+    out.message = Running() ? "the page is closed" : "the browser is not running";
+    return out;
+  }
+  // 2. A page's session is attached on first use.
+  std::string session;
+  if (page) {
+    if (page->session_id.empty()) {
+      JsonValue attach = JsonValue::MakeObject();
+      attach.Set("targetId", JsonValue::Str(page->target_id));
+      attach.Set("flatten", JsonValue::Boolean(true));
+      CallResult a = s.pipe->Call("Target.attachToTarget", attach, "", timeout_ms);
+      if (!a.ok()) {
+        out.err = a.status == CallStatus::kError ? kErrObjectDisconnected : kErrBrowserGone;
+        out.message = a.message;
+        return out;
+      }
+      page->session_id = a.result.Get("sessionId").AsString();
+    }
+    session = page->session_id;
+  }
+  // 3. The call; its failure in the terms callers know.
+  CallResult r = s.pipe->Call(method, std::move(params), session, timeout_ms);
+  out.message = r.message;
+  switch (r.status) {
+    case CallStatus::kOk: out.result = std::move(r.result); break;
+    case CallStatus::kError:
+      out.err = (page && (!page->alive || TargetGoneMessage(r.message))) ? kErrObjectDisconnected : kErrAccessDenied;
+      break;
+    case CallStatus::kClosed: out.err = kErrBrowserGone; break;
+    case CallStatus::kTimedOut:
+    case CallStatus::kHung: out.err = kErrBrowserHung; break;
+  }
+  if (out.err == 0 && page && !page->alive) out.err = kErrObjectDisconnected;
+  return out;
+}
+
+PageCall BrowserHost::Run(const BrowserRef& page, const std::string& function_declaration, const JsonValue& args,
+                          std::int64_t timeout_ms) {
+  // 1. The top frame and a fresh isolated world in it (one per read, so a
+  // navigation in between never leaves a stale context).
+  PageCall tree = Call(page, "Page.getFrameTree", {}, timeout_ms);
+  if (!tree.ok()) return tree;
+  JsonValue world = JsonValue::MakeObject();
+  world.Set("frameId", JsonValue::Str(tree.result.Get("frameTree").Get("frame").Get("id").AsString()));
+  world.Set("worldName", JsonValue::Str("velto"));
+  world.Set("grantUniveralAccess", JsonValue::Boolean(false));
+  PageCall ctx = Call(page, "Page.createIsolatedWorld", world, timeout_ms);
+  if (!ctx.ok()) return ctx;
+  // 2. The function runs with its arguments by value.
+  JsonValue call = JsonValue::MakeObject();
+  call.Set("functionDeclaration", JsonValue::Str(function_declaration));
+  call.Set("executionContextId", ctx.result.Get("executionContextId"));
+  JsonValue call_args = JsonValue::MakeArray();
+  for (const JsonValue& a : args.Items()) {
+    JsonValue wrapped = JsonValue::MakeObject();
+    wrapped.Set("value", a);
+    call_args.Push(std::move(wrapped));
+  }
+  call.Set("arguments", std::move(call_args));
+  call.Set("returnByValue", JsonValue::Boolean(true));
+  call.Set("awaitPromise", JsonValue::Boolean(false));
+  PageCall r = Call(page, "Runtime.callFunctionOn", call, timeout_ms);
+  if (!r.ok()) return r;
+  // 3. A thrown error: a cross-origin frame is access denied; any other
+  // failure of the page's objects is a member that cannot be read.
+  if (r.result.Has("exceptionDetails")) {
+    const JsonValue& ex = r.result.Get("exceptionDetails").Get("exception");
+    std::string text = ex.Get("description").AsString();
+    if (text.empty()) text = r.result.Get("exceptionDetails").Get("text").AsString();
+    PageCall failed;
+    failed.err = text.rfind("SecurityError", 0) == 0 ? kErrAccessDenied : runtime::kErrPropertyNotSupported;
+    failed.message = text.substr(0, text.find('\n'));
+    return failed;
+  }
+  PageCall out;
+  out.result = r.result.Get("result").Get("value");
+  return out;
+}
+
+}  // namespace velto::web
