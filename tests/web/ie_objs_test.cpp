@@ -1,0 +1,220 @@
+// One suite on both backends of the window accessors: the fake, and a real
+// headless Chromium. Cases that need a switch of the fake, or a real page
+// that spins, run on the one backend that can show them.
+#include "web/ie_objs.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
+#include "platform/loop.h"
+#include "tests/support/temp_prefix.h"
+
+namespace velto::web {
+namespace {
+
+constexpr std::int64_t kWait = 60000;
+
+bool WaitFor(const std::function<bool()>& cond) {
+  platform::LoopTimer look([] {});
+  look.SetInterval(50);
+  look.SetEnabled(true);
+  return platform::RunNestedUntil(cond, kWait);
+}
+
+class IeObjsTest : public ::testing::TestWithParam<bool> {
+ protected:
+  bool Real() const { return GetParam(); }
+  void SetUp() override {
+    platform::ResetLoopForTest();
+    hooks_ = std::make_unique<ScopedHostHooks>(SilentHostHooks());
+    BrowserLaunch launch;
+    launch.headless = true;
+    BrowserHost::Get().SetLaunch(launch);
+    IE_SetAccess(Real() ? nullptr : &fake_);
+  }
+  void TearDown() override {
+    IE_SetAccess(nullptr);
+    BrowserHost::Get().Stop();
+    hooks_.reset();
+    ERR_State().reset();
+    platform::ResetLoopForTest();
+  }
+  // Opens `url` in a new window and waits until it shows.
+  BrowserRef Open(const std::string& url) {
+    bool created = false;
+    BrowserRef own, result, browser;
+    EXPECT_TRUE(IE_OpenWindow(url, created, own, false, false, result, browser, "", -1, -1, -1, -1));
+    EXPECT_TRUE(created);
+    EXPECT_EQ(result, own);
+    EXPECT_TRUE(WaitFor([&] { return IE_DocHref(result) == url && !IE_IsBusy(result, true); })) << url;
+    return result;
+  }
+
+  velto::testing::TempPrefix prefix_;
+  FakeIeAccess fake_;
+  std::unique_ptr<ScopedHostHooks> hooks_;
+};
+
+TEST_P(IeObjsTest, NoWindowListsOneEmptySlotAndNoForeground) {
+  std::vector<BrowserRef> list;
+  EXPECT_EQ(IE_ListWindows(list), 1);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0], nullptr);
+  bool found = true;
+  BrowserRef kept = std::make_shared<BrowserPage>();
+  BrowserRef browser = kept;
+  IE_GetForeground(found, browser);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(browser, kept);
+  // Listing never starts the browser.
+  EXPECT_FALSE(BrowserHost::Get().Running());
+  // Accessors of an empty reference return their defaults.
+  EXPECT_FALSE(IE_IsResponding(nullptr));
+  EXPECT_TRUE(IE_IsBusy(nullptr, true));
+  EXPECT_EQ(IE_CurURL(nullptr), "");
+  EXPECT_EQ(IE_FullName(nullptr, "dflt"), "dflt");
+}
+
+TEST_P(IeObjsTest, OpenedWindowIsListedInFrontAndAnswers) {
+  const std::string url = "data:text/html,<title>One</title><p>one</p>";
+  BrowserRef page = Open(url);
+  ASSERT_TRUE(page);
+  std::vector<BrowserRef> list;
+  EXPECT_EQ(IE_ListWindows(list), Real() ? static_cast<std::int32_t>(list.size()) + 1 : 2);
+  EXPECT_NE(std::find(list.begin(), list.end(), page), list.end());
+  bool found = false;
+  BrowserRef fg;
+  IE_GetForeground(found, fg);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(fg, page);
+  EXPECT_EQ(IE_CurURL(page), url);
+  EXPECT_EQ(IE_SelType(page), "None");
+  EXPECT_NE(IE_FullName(page, "").find("chromium"), std::string::npos);
+  // The status text is kept per window and read back while the page answers.
+  EXPECT_TRUE(IE_IsResponding(page));
+  IE_SetStatus(page, "Done. 1/3 from green list.");
+  EXPECT_EQ(IE_Access().Get(page, "StatusText").result.AsString(), "Done. 1/3 from green list.");
+  // A window that keeps responding is reused; new window True makes another.
+  bool created = true;
+  BrowserRef own = page, result, browser;
+  ASSERT_TRUE(IE_OpenWindow(url, created, own, false, true, result, browser, "", -1, -1, -1, -1));
+  EXPECT_EQ(result, page);
+  ASSERT_TRUE(IE_OpenWindow(url, created, own, true, true, result, browser, "", -1, -1, -1, -1));
+  EXPECT_NE(result, page);
+  EXPECT_TRUE(IE_Access().Get(result, "AddressBar").result.AsBool());
+  // Quit: the reference dies, every accessor gives its default.
+  ASSERT_TRUE(IE_Access().Quit(page).ok());
+  EXPECT_FALSE(IE_IsResponding(page));
+  EXPECT_EQ(IE_CurURL(page), "");
+  EXPECT_EQ(IE_FullName(page, "gone"), "gone");
+  EXPECT_FALSE(IE_IsBusy(page, false));
+}
+
+TEST_P(IeObjsTest, SizesAreSetOnlyWhenNotNegative) {
+  BrowserRef page = Open("data:text/html,<p>size</p>");
+  ASSERT_TRUE(page);
+  const double height = IE_Access().Get(page, "Height").result.AsNumber(-1);
+  ASSERT_GT(height, 0);
+  bool created = true;
+  BrowserRef own = page, result, browser = page;
+  ASSERT_TRUE(IE_OpenWindow("data:text/html,<p>sized</p>", created, own, false, false, result, browser, "", -1, 640,
+                            20, -1));
+  EXPECT_EQ(IE_Access().Get(page, "Height").result.AsNumber(), height);
+  EXPECT_EQ(IE_Access().Get(page, "Width").result.AsNumber(), 640);
+  EXPECT_EQ(IE_Access().Get(page, "Top").result.AsNumber(), 20);
+}
+
+TEST_P(IeObjsTest, UserClosingTheBrowserKillsReferencesAndTheNextOpenStartsAgain) {
+  BrowserRef page = Open("data:text/html,<p>a</p>");
+  ASSERT_TRUE(page);
+  if (Real()) {
+    const std::int32_t pid = BrowserHost::Get().ProcessId();
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(WaitFor([] { return !BrowserHost::Get().Running(); }));
+  } else {
+    fake_.CloseWindow(page);
+  }
+  EXPECT_FALSE(IE_IsResponding(page));
+  std::vector<BrowserRef> list;
+  EXPECT_EQ(IE_ListWindows(list), 1);
+  // The own reference is dead: a new window is made.
+  bool created = true;
+  BrowserRef own = page, result, browser = page;
+  ASSERT_TRUE(IE_OpenWindow("data:text/html,<p>b</p>", created, own, false, false, result, browser, "", -1, -1, -1,
+                            -1));
+  EXPECT_NE(result, page);
+  EXPECT_TRUE(IE_IsResponding(result));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, IeObjsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Chromium" : "Fake"; });
+
+TEST(IeObjsFakeTest, SwitchesMakeEveryAccessorReturnItsDefault) {
+  FakeIeAccess fake;
+  IE_SetAccess(&fake);
+  BrowserRef page = fake.AddWindow("http://127.0.0.1/a", "A");
+  for (FakeIeAccess::Switch s : {FakeIeAccess::Switch::kDisconnected, FakeIeAccess::Switch::kDead,
+                                 FakeIeAccess::Switch::kHung, FakeIeAccess::Switch::kDenied}) {
+    fake.SetSwitch(s);
+    EXPECT_FALSE(IE_IsResponding(page));
+    EXPECT_EQ(IE_CurURL(page), "");
+    EXPECT_EQ(IE_DocHref(page), "");
+    EXPECT_EQ(IE_SelType(page), "");
+    EXPECT_TRUE(IE_IsBusy(page, true));
+    EXPECT_EQ(IE_FullName(page, "d"), "d");
+    IE_SetStatus(page, "x");
+    IE_Focus(page);
+  }
+  // A window gone during the walk: the walk runs once more, then ends.
+  fake.SetSwitch(FakeIeAccess::Switch::kDisconnected);
+  fake.calls.clear();
+  std::vector<BrowserRef> list;
+  EXPECT_EQ(IE_ListWindows(list), 2);
+  EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "Windows"), 2);
+  IE_SetAccess(nullptr);
+}
+
+TEST(IeObjsFakeTest, WaitNotBusyLooksOnlyAfterAPollInterval) {
+  platform::ResetLoopForTest();
+  FakeIeAccess fake;
+  IE_SetAccess(&fake);
+  BrowserRef page = fake.AddWindow("http://127.0.0.1/a");
+  fake.Set(page, "Busy", JsonValue::Boolean(true));
+  fake.calls.clear();
+  // A limit shorter than the poll interval ends before Busy is ever read.
+  EXPECT_FALSE(IE_WaitNotBusy(page, 1.0f, 0.1f));
+  EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "Get Busy"), 0);
+  fake.Set(page, "Busy", JsonValue::Boolean(false));
+  EXPECT_TRUE(IE_WaitNotBusy(page, 0.05f, 30.0f));
+  // Busy that cannot be read counts as not busy.
+  fake.Set(page, "Busy", JsonValue::Boolean(true));
+  fake.SetSwitch(FakeIeAccess::Switch::kHung);
+  EXPECT_TRUE(IE_WaitNotBusy(page, 0.05f, 30.0f));
+  IE_SetAccess(nullptr);
+  platform::ResetLoopForTest();
+}
+
+TEST(IeObjsFakeTest, NormFileUrlAddsOnlyTheMissingThirdSlash) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"file://C:/x/a.htm", "file:///C:/x/a.htm"}, {"FILE://C:/x", "FILE:///C:/x"},
+      {"file:///C:/x", "file:///C:/x"},           {"file:/C:/x", "file:/C:/x"},
+      {"http://h/x", "http://h/x"},               {"file://", "file:///"},
+  };
+  for (const auto& [in, out] : cases) {
+    std::string s = in;
+    IE_NormFileURL(s);
+    EXPECT_EQ(s, out) << in;
+  }
+}
+
+}  // namespace
+}  // namespace velto::web

@@ -1,0 +1,95 @@
+// The browser as the system's window accessors see it: a list of browser
+// windows, each with named members that are read, written or called. Two
+// backends answer: the real browser (BrowserHost, over its debugging
+// channel) and a fake for the layers above, whose switches make every call
+// fail the way a real browser can. One test suite runs on both.
+//
+// Members (the names the accessors use):
+//   browser: "Busy", "ReadyState", "StatusText", "FullName", "hWnd",
+//            "LocationURL", "LocationName", "Offline", "Visible", "FullScreen",
+//            "Top", "Left", "Width", "Height", "AddressBar", "MenuBar",
+//            "ToolBar", "StatusBar", "TheaterMode"
+//   document: "Document.location.href", "Document.Selection.Type",
+//             "Document.Selection.createRange.htmlText"
+// Every call answers a PageCall: err 0 with the value, or one of the
+// automation errors of browser_host.h.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/vb_error.h"
+#include "web/browser_host.h"
+#include "web/json.h"
+
+namespace velto::web {
+
+class IeAccess {
+ public:
+  virtual ~IeAccess() = default;
+  // The browser windows, in the browser's order. err is set when the walk
+  // failed (a window gone during it: kErrObjectDisconnected).
+  virtual std::vector<BrowserRef> Windows(std::int32_t& err_OUT) = 0;
+  // The window that has the foreground, or 0.
+  virtual std::int32_t ForegroundHwnd() = 0;
+  // A new browser window on about:blank (the browser is started if needed).
+  virtual PageCall Create(BrowserRef& page_OUT) = 0;
+  virtual PageCall Quit(const BrowserRef& page) = 0;
+  virtual PageCall Get(const BrowserRef& page, std::string_view member) = 0;
+  virtual PageCall Set(const BrowserRef& page, std::string_view member, const JsonValue& value) = 0;
+  // Shows the address with the cache neither read nor written.
+  virtual PageCall Navigate(const BrowserRef& page, const std::string& url) = 0;
+  // Brings the window to the front with the keyboard focus.
+  virtual PageCall Focus(const BrowserRef& page) = 0;
+  virtual bool IsLive(const BrowserRef& page) = 0;
+};
+
+// The backend in use: the real browser unless one was installed.
+IeAccess& IE_Access();
+// Installs `access` (not owned); nullptr restores the real browser.
+void IE_SetAccess(IeAccess* access);
+// The real browser's backend.
+IeAccess& IE_ChromiumAccess();
+
+// A browser in memory. Switches make every call fail as a real browser can.
+class FakeIeAccess : public IeAccess {
+ public:
+  enum class Switch { kNone, kDisconnected, kDead, kHung, kDenied };
+  struct Window {
+    BrowserRef page;
+    std::map<std::string, JsonValue, std::less<>> members;
+  };
+
+  void SetSwitch(Switch s) { switch_ = s; }
+  // Adds a window with the given address and title; the others keep defaults.
+  BrowserRef AddWindow(const std::string& url, const std::string& title = {});
+  void SetForeground(std::int32_t hwnd) { foreground_ = hwnd; }
+  // Closes a window as the user would.
+  void CloseWindow(const BrowserRef& page);
+  // Every call made, as "Get Busy", "Set Visible", "Navigate url"...
+  std::vector<std::string> calls;
+  std::vector<Window> windows;
+
+  std::vector<BrowserRef> Windows(std::int32_t& err_OUT) override;
+  std::int32_t ForegroundHwnd() override { return foreground_; }
+  PageCall Create(BrowserRef& page_OUT) override;
+  PageCall Quit(const BrowserRef& page) override;
+  PageCall Get(const BrowserRef& page, std::string_view member) override;
+  PageCall Set(const BrowserRef& page, std::string_view member, const JsonValue& value) override;
+  PageCall Navigate(const BrowserRef& page, const std::string& url) override;
+  PageCall Focus(const BrowserRef& page) override;
+  bool IsLive(const BrowserRef& page) override;
+
+ private:
+  PageCall Failure(const BrowserRef& page) const;
+  Window* Find(const BrowserRef& page);
+  Switch switch_ = Switch::kNone;
+  std::int32_t foreground_ = 0;
+  std::int32_t next_hwnd_ = kBrowserFirstHwnd;
+};
+
+}  // namespace velto::web

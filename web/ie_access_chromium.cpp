@@ -1,0 +1,213 @@
+// The real browser behind the window accessors: each member maps onto the
+// debugging protocol (page targets, target info, isolated-world reads,
+// window bounds); members with no counterpart keep their value.
+#include <map>
+
+#include "runtime/paths.h"
+#include "web/ie_access.h"
+
+namespace velto::web {
+namespace {
+
+JsonValue Obj() { return JsonValue::MakeObject(); }
+JsonValue NoArgs() { return JsonValue::MakeArray(); }
+
+// Reads of the document, run in an isolated world of the top frame.
+const std::map<std::string_view, const char*>& DocumentReads() {
+  static const std::map<std::string_view, const char*> reads{
+      {"Document.location.href", "function(){return String(document.location.href)}"},
+      // A selection with a range is "Text", anything else "None".
+      {"Document.Selection.Type",
+       "function(){var s=document.getSelection();return s&&s.rangeCount>0&&!s.isCollapsed?'Text':'None'}"},
+      {"Document.Selection.createRange.htmlText",
+       "function(){var s=document.getSelection();if(!s||s.rangeCount==0)return '';"
+       "var d=document.createElement('div');for(var i=0;i<s.rangeCount;i++)"
+       "d.appendChild(s.getRangeAt(i).cloneContents());return d.innerHTML}"},
+      {"ReadyState", "function(){return document.readyState}"},
+      {"Busy", "function(){return document.readyState}"},
+      {"StatusText", "function(){return 0}"},
+  };
+  return reads;
+}
+
+class ChromiumAccess : public IeAccess {
+ public:
+  std::vector<BrowserRef> Windows(std::int32_t& err_OUT) override {
+    err_OUT = 0;
+    // Listing never starts the browser.
+    return BrowserHost::Get().Pages();
+  }
+
+  std::int32_t ForegroundHwnd() override {
+    // The page the user (or Velto) brought forward last that still lives.
+    BrowserRef p = BrowserHost::Get().PageByHwnd(foreground_);
+    return p ? p->hwnd : 0;
+  }
+
+  PageCall Create(BrowserRef& page_OUT) override {
+    PageCall r = BrowserHost::Get().CreatePage("about:blank", page_OUT);
+    if (r.ok() && page_OUT) foreground_ = page_OUT->hwnd;
+    return r;
+  }
+
+  PageCall Quit(const BrowserRef& page) override { return BrowserHost::Get().ClosePage(page); }
+
+  bool IsLive(const BrowserRef& page) override { return BrowserHost::Get().IsLive(page); }
+
+  PageCall Get(const BrowserRef& page, std::string_view member) override {
+    BrowserHost& host = BrowserHost::Get();
+    if (!host.IsLive(page)) return PageCall{kErrBrowserGone, "the page is closed", {}};
+    if (member == "hWnd") return PageCall{0, {}, JsonValue::Num(page->hwnd)};
+    if (member == "FullName") return PageCall{0, {}, JsonValue::Str(runtime::ToWindows(host.Launch().program))};
+    if (const bool* kept = Kept(page, member)) return PageCall{0, {}, JsonValue::Boolean(*kept)};
+    // Address and title: the target's own, readable also while its page spins.
+    if (member == "LocationURL" || member == "LocationName") {
+      JsonValue p = Obj();
+      p.Set("targetId", JsonValue::Str(page->target_id));
+      PageCall r = host.Call(nullptr, "Target.getTargetInfo", p);
+      if (!r.ok()) return Gone(page, r);
+      const JsonValue& info = r.result.Get("targetInfo");
+      return PageCall{0, {}, info.Get(member == "LocationURL" ? "url" : "title")};
+    }
+    if (member == "Top" || member == "Left" || member == "Width" || member == "Height") {
+      PageCall r = WindowOf(page);
+      if (!r.ok()) return r;
+      const char* key = member == "Top" ? "top" : member == "Left" ? "left" : member == "Width" ? "width" : "height";
+      return PageCall{0, {}, r.result.Get("bounds").Get(key)};
+    }
+    auto read = DocumentReads().find(member);
+    if (read == DocumentReads().end()) return PageCall{runtime::kErrPropertyNotSupported, "no such member", {}};
+    PageCall r = host.Run(page, read->second, NoArgs());
+    if (!r.ok()) return r;
+    if (member == "Busy") r.result = JsonValue::Boolean(r.result.AsString() != "complete");
+    if (member == "ReadyState") {
+      const std::string& s = r.result.AsString();
+      r.result = JsonValue::Num(s == "complete" ? 4 : s == "interactive" ? 3 : 1);
+    }
+    // The status text is kept here; the read above only shows the page answers.
+    if (member == "StatusText") r.result = JsonValue::Str(page->status_text);
+    return r;
+  }
+
+  PageCall Set(const BrowserRef& page, std::string_view member, const JsonValue& value) override {
+    BrowserHost& host = BrowserHost::Get();
+    if (!host.IsLive(page)) return PageCall{kErrBrowserGone, "the page is closed", {}};
+    if (member == "StatusText") {
+      // Kept per window for the toolbar's status line; never written into
+      // the page. The write fails as the read would while the page hangs.
+      PageCall r = Get(page, "StatusText");
+      if (!r.ok()) return r;
+      page->status_text = value.AsString();
+      return {};
+    }
+    if (bool* kept = Kept(page, member)) {
+      *kept = value.AsBool();
+      if (member == "Offline") return Offline(page, *kept);
+      if (member == "FullScreen") return SetBounds(page, "windowState", JsonValue::Str(*kept ? "fullscreen" : "normal"));
+      return {};
+    }
+    if (member == "Top" || member == "Left" || member == "Width" || member == "Height") {
+      const char* key = member == "Top" ? "top" : member == "Left" ? "left" : member == "Width" ? "width" : "height";
+      return SetBounds(page, key, value);
+    }
+    return PageCall{runtime::kErrPropertyNotSupported, "no such member", {}};
+  }
+
+  PageCall Navigate(const BrowserRef& page, const std::string& url) override {
+    BrowserHost& host = BrowserHost::Get();
+    // Neither read from nor written to the cache.
+    JsonValue cache = Obj();
+    cache.Set("cacheDisabled", JsonValue::Boolean(true));
+    PageCall r = host.Call(page, "Network.setCacheDisabled", cache);
+    if (!r.ok()) return r;
+    JsonValue nav = Obj();
+    nav.Set("url", JsonValue::Str(url));
+    r = host.Call(page, "Page.navigate", nav);
+    if (r.ok() && r.result.Has("errorText") && !r.result.Get("errorText").AsString().empty()) {
+      // A navigation the browser refused (a bad address) is reported, not
+      // raised: the window then shows its error page.
+      r.message = r.result.Get("errorText").AsString();
+    }
+    return r;
+  }
+
+  PageCall Focus(const BrowserRef& page) override {
+    PageCall r = BrowserHost::Get().Call(page, "Page.bringToFront", Obj());
+    if (r.ok()) foreground_ = page->hwnd;
+    return r;
+  }
+
+ private:
+  static bool* Kept(const BrowserRef& page, std::string_view member) {
+    if (member == "AddressBar") return &page->address_bar;
+    if (member == "MenuBar") return &page->menu_bar;
+    if (member == "ToolBar") return &page->tool_bar;
+    if (member == "StatusBar") return &page->status_bar;
+    if (member == "TheaterMode") return &page->theater_mode;
+    if (member == "Offline") return &page->offline;
+    if (member == "Visible") return &page->visible;
+    if (member == "FullScreen") return &page->full_screen;
+    return nullptr;
+  }
+
+  static PageCall Gone(const BrowserRef& page, PageCall r) {
+    // The browser's own call failed for this target: the target went away.
+    if (r.err != kErrBrowserGone && r.err != kErrBrowserHung && !BrowserHost::Get().IsLive(page)) {
+      r.err = kErrObjectDisconnected;
+    }
+    return r;
+  }
+
+  static PageCall WindowOf(const BrowserRef& page) {
+    JsonValue p = Obj();
+    p.Set("targetId", JsonValue::Str(page->target_id));
+    PageCall r = BrowserHost::Get().Call(nullptr, "Browser.getWindowForTarget", p);
+    return r.ok() ? r : Gone(page, r);
+  }
+
+  static PageCall SetBounds(const BrowserRef& page, const char* key, const JsonValue& value) {
+    PageCall w = WindowOf(page);
+    if (!w.ok()) return w;
+    JsonValue bounds = Obj();
+    // The browser refuses a size or place together with a window state.
+    if (std::string_view(key) != "windowState" && w.result.Get("bounds").Get("windowState").AsString() != "normal") {
+      JsonValue normal = Obj();
+      normal.Set("windowId", w.result.Get("windowId"));
+      JsonValue state = Obj();
+      state.Set("windowState", JsonValue::Str("normal"));
+      normal.Set("bounds", state);
+      BrowserHost::Get().Call(nullptr, "Browser.setWindowBounds", normal);
+    }
+    bounds.Set(key, value);
+    JsonValue p = Obj();
+    p.Set("windowId", w.result.Get("windowId"));
+    p.Set("bounds", bounds);
+    PageCall r = BrowserHost::Get().Call(nullptr, "Browser.setWindowBounds", p);
+    return r.ok() ? r : Gone(page, r);
+  }
+
+  static PageCall Offline(const BrowserRef& page, bool offline) {
+    JsonValue p = Obj();
+    p.Set("offline", JsonValue::Boolean(offline));
+    p.Set("latency", JsonValue::Num(0));
+    p.Set("downloadThroughput", JsonValue::Num(-1));
+    p.Set("uploadThroughput", JsonValue::Num(-1));
+    return BrowserHost::Get().Call(page, "Network.emulateNetworkConditions", p);
+  }
+
+  std::int32_t foreground_ = 0;
+};
+
+IeAccess* g_access = nullptr;
+
+}  // namespace
+
+IeAccess& IE_ChromiumAccess() {
+  static auto* access = new ChromiumAccess();
+  return *access;
+}
+
+IeAccess& IE_Access() { return g_access ? *g_access : IE_ChromiumAccess(); }
+void IE_SetAccess(IeAccess* access) { g_access = access; }
+
+}  // namespace velto::web

@@ -1,0 +1,134 @@
+#include "web/ie_access.h"
+
+namespace velto::web {
+
+BrowserRef FakeIeAccess::AddWindow(const std::string& url, const std::string& title) {
+  Window w;
+  w.page = std::make_shared<BrowserPage>();
+  w.page->target_id = "fake-" + std::to_string(next_hwnd_);
+  w.page->hwnd = next_hwnd_++;
+  w.page->url = url;
+  w.page->title = title;
+  w.members["Busy"] = JsonValue::Boolean(false);
+  w.members["ReadyState"] = JsonValue::Num(4);
+  w.members["StatusText"] = JsonValue::Str("");
+  w.members["FullName"] = JsonValue::Str("Z:\\usr\\bin\\chromium");
+  w.members["LocationURL"] = JsonValue::Str(url);
+  w.members["LocationName"] = JsonValue::Str(title);
+  w.members["Document.location.href"] = JsonValue::Str(url);
+  w.members["Document.Selection.Type"] = JsonValue::Str("None");
+  w.members["Document.Selection.createRange.htmlText"] = JsonValue::Str("");
+  for (const char* m : {"Top", "Left"}) w.members[m] = JsonValue::Num(0);
+  w.members["Width"] = JsonValue::Num(800);
+  w.members["Height"] = JsonValue::Num(600);
+  for (const char* m : {"Visible", "AddressBar", "MenuBar", "ToolBar", "StatusBar"}) w.members[m] = JsonValue::Boolean(true);
+  for (const char* m : {"Offline", "FullScreen", "TheaterMode"}) w.members[m] = JsonValue::Boolean(false);
+  windows.push_back(std::move(w));
+  return windows.back().page;
+}
+
+void FakeIeAccess::CloseWindow(const BrowserRef& page) {
+  for (auto it = windows.begin(); it != windows.end(); ++it) {
+    if (it->page == page) {
+      page->alive = false;
+      windows.erase(it);
+      return;
+    }
+  }
+}
+
+FakeIeAccess::Window* FakeIeAccess::Find(const BrowserRef& page) {
+  for (Window& w : windows) {
+    if (w.page == page) return &w;
+  }
+  return nullptr;
+}
+
+bool FakeIeAccess::IsLive(const BrowserRef& page) {
+  return switch_ != Switch::kDead && page && page->alive && Find(page) != nullptr;
+}
+
+PageCall FakeIeAccess::Failure(const BrowserRef& page) const {
+  PageCall f;
+  switch (switch_) {
+    case Switch::kNone:
+      if (!page || !page->alive) f = {kErrBrowserGone, "the page is closed", {}};
+      break;
+    case Switch::kDisconnected: f = {kErrObjectDisconnected, "the object has disconnected", {}}; break;
+    case Switch::kDead: f = {kErrBrowserGone, "the browser is not running", {}}; break;
+    case Switch::kHung: f = {kErrBrowserHung, "the page does not answer", {}}; break;
+    case Switch::kDenied: f = {kErrAccessDenied, "Blocked a frame from accessing a cross-origin frame.", {}}; break;
+  }
+  return f;
+}
+
+std::vector<BrowserRef> FakeIeAccess::Windows(std::int32_t& err_OUT) {
+  calls.push_back("Windows");
+  err_OUT = 0;
+  if (switch_ == Switch::kDisconnected) err_OUT = kErrObjectDisconnected;
+  if (switch_ == Switch::kDead) return {};
+  std::vector<BrowserRef> out;
+  for (const Window& w : windows) out.push_back(w.page);
+  return out;
+}
+
+PageCall FakeIeAccess::Create(BrowserRef& page_OUT) {
+  calls.push_back("Create");
+  page_OUT = nullptr;
+  if (switch_ == Switch::kDead) return PageCall{kErrBrowserGone, "the browser cannot start", {}};
+  page_OUT = AddWindow("about:blank", "about:blank");
+  return {};
+}
+
+PageCall FakeIeAccess::Quit(const BrowserRef& page) {
+  calls.push_back("Quit");
+  PageCall f = Failure(page);
+  if (!f.ok()) return f;
+  CloseWindow(page);
+  return {};
+}
+
+PageCall FakeIeAccess::Get(const BrowserRef& page, std::string_view member) {
+  calls.push_back("Get " + std::string(member));
+  PageCall f = Failure(page);
+  if (!f.ok()) return f;
+  Window* w = Find(page);
+  if (!w) return PageCall{kErrBrowserGone, "the page is closed", {}};
+  if (member == "hWnd") return PageCall{0, {}, JsonValue::Num(page->hwnd)};
+  auto it = w->members.find(member);
+  if (it == w->members.end()) return PageCall{runtime::kErrPropertyNotSupported, "no such member", {}};
+  return PageCall{0, {}, it->second};
+}
+
+PageCall FakeIeAccess::Set(const BrowserRef& page, std::string_view member, const JsonValue& value) {
+  calls.push_back("Set " + std::string(member));
+  PageCall f = Failure(page);
+  if (!f.ok()) return f;
+  Window* w = Find(page);
+  if (!w) return PageCall{kErrBrowserGone, "the page is closed", {}};
+  w->members[std::string(member)] = value;
+  if (member == "StatusText") page->status_text = value.AsString();
+  return {};
+}
+
+PageCall FakeIeAccess::Navigate(const BrowserRef& page, const std::string& url) {
+  calls.push_back("Navigate " + url);
+  PageCall f = Failure(page);
+  if (!f.ok()) return f;
+  Window* w = Find(page);
+  if (!w) return PageCall{kErrBrowserGone, "the page is closed", {}};
+  page->url = url;
+  w->members["LocationURL"] = JsonValue::Str(url);
+  w->members["Document.location.href"] = JsonValue::Str(url);
+  return {};
+}
+
+PageCall FakeIeAccess::Focus(const BrowserRef& page) {
+  calls.push_back("Focus");
+  PageCall f = Failure(page);
+  if (!f.ok()) return f;
+  foreground_ = page->hwnd;
+  return {};
+}
+
+}  // namespace velto::web

@@ -1,0 +1,57 @@
+// The browser windows and their single members: listing the windows, the
+// one in the foreground, opening a page in an existing or new window,
+// waiting until a window is no longer busy, and reading or setting one
+// member. Every single-member accessor traps its own failure and returns
+// its default: a closed window, a dead or hung browser and a document that
+// cannot be read all look alike to the caller. The browser is reached
+// through IE_Access() (ie_access.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "web/ie_access.h"
+
+namespace velto::web {
+
+// Fills `list_OUT` with the browser windows (indexes from 0) and returns the
+// count of windows walked plus one. With no window the list holds one empty
+// slot. A window that closes during the walk makes the walk run once more; a
+// second such failure ends it with what was found. The window class of every
+// page target is kBrowserWindowClass, so every page target is listed.
+std::int32_t IE_ListWindows(std::vector<BrowserRef>& list_OUT);
+
+// found_OUT true and browser_OUT set to the listed window that has the
+// foreground; found_OUT false and browser_OUT untouched otherwise.
+void IE_GetForeground(bool& found_OUT, BrowserRef& browser_OUT);
+
+// Shows `address` in `browser`, or in a window it creates (own/created keep
+// the window Velto created last). True with result_OUT (and browser) set to
+// the window used once the navigation started. A negative height, width,
+// top or left leaves the window's own value.
+bool IE_OpenWindow(const std::string& address, bool& created_INOUT, BrowserRef& own_INOUT, bool new_window,
+                   bool show_address_bar, BrowserRef& result_OUT, BrowserRef& browser_INOUT,
+                   const std::string& full_screen, float height, float width, float top, float left);
+
+// Opens a window on about:blank and closes it again, ignoring failures.
+void IE_StartQuitBlank();
+
+// True as soon as the window is seen not busy (first looked at after one
+// poll interval); false when `limit_seconds` pass first or the read fails.
+bool IE_WaitNotBusy(const BrowserRef& browser, float poll_seconds, float limit_seconds);
+
+// Brings the window to the front with the keyboard focus; never fails.
+void IE_Focus(const BrowserRef& browser);
+
+bool IE_IsResponding(const BrowserRef& browser);
+bool IE_IsBusy(const BrowserRef& browser, bool default_value);
+void IE_SetStatus(const BrowserRef& browser, const std::string& text);
+std::string IE_CurURL(const BrowserRef& browser);
+std::string IE_DocHref(const BrowserRef& browser);
+std::string IE_SelType(const BrowserRef& browser);
+std::string IE_FullName(const BrowserRef& browser, const std::string& default_text);
+// A "file://" address whose eighth character is not "/" gets the third slash.
+void IE_NormFileURL(std::string& address_INOUT);
+
+}  // namespace velto::web
