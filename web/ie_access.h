@@ -11,6 +11,10 @@
 //            "ToolBar", "StatusBar", "TheaterMode"
 //   document: "Document.location.href", "Document.Selection.Type",
 //             "Document.Selection.createRange.htmlText"
+//   element (by index of the document's All collection, from 0): "Type",
+//            "ClassName", "Name", "Value", "CHECKED", "tagname", "Action"
+//            (the attribute as written; an input type older browsers did not
+//            know reads "text")
 // Every call answers a PageCall: err 0 with the value, or one of the
 // automation errors of browser_host.h.
 #pragma once
@@ -46,6 +50,14 @@ class IeAccess {
   // Brings the window to the front with the keyboard focus.
   virtual PageCall Focus(const BrowserRef& page) = 0;
   virtual bool IsLive(const BrowserRef& page) = 0;
+  // Every element of the document's All collection in order, each an object
+  // with the element members that can be read (a member that cannot is left
+  // out).
+  virtual PageCall Elements(const BrowserRef& page) = 0;
+  // Sets "CHECKED" (a Boolean) or "Value" (a text) of element `index`; a
+  // field that does not take the value fails.
+  virtual PageCall SetElement(const BrowserRef& page, std::int32_t index, std::string_view member,
+                              const JsonValue& value) = 0;
 };
 
 // The backend in use: the real browser unless one was installed.
@@ -62,6 +74,7 @@ class FakeIeAccess : public IeAccess {
   struct Window {
     BrowserRef page;
     std::map<std::string, JsonValue, std::less<>> members;
+    std::vector<JsonValue> elements;  // the All collection
   };
 
   void SetSwitch(Switch s) { switch_ = s; }
@@ -83,6 +96,12 @@ class FakeIeAccess : public IeAccess {
   PageCall Navigate(const BrowserRef& page, const std::string& url) override;
   PageCall Focus(const BrowserRef& page) override;
   bool IsLive(const BrowserRef& page) override;
+  PageCall Elements(const BrowserRef& page) override;
+  PageCall SetElement(const BrowserRef& page, std::int32_t index, std::string_view member,
+                      const JsonValue& value) override;
+  // Adds an element to the window's All collection: the members given as
+  // name/value pairs.
+  void AddElement(const BrowserRef& page, const std::vector<std::pair<std::string, JsonValue>>& members);
 
  private:
   PageCall Failure(const BrowserRef& page) const;

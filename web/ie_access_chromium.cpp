@@ -131,6 +131,41 @@ class ChromiumAccess : public IeAccess {
     return r;
   }
 
+  PageCall Elements(const BrowserRef& page) override {
+    // One read walks the whole collection; a member an element lacks is
+    // left out, as a member that cannot be read.
+    static const char* kRead =
+        "function(){var known={text:1,password:1,checkbox:1,radio:1,submit:1,reset:1,file:1,hidden:1,"
+        "image:1,button:1};var all=document.all,out=[];"
+        "for(var i=0;i<all.length;i++){var e=all[i],r={};var t=e.type;"
+        "if(typeof t==='string'){if(e.tagName==='INPUT'&&!known[t])t='text';r.Type=t;}"
+        "if(typeof e.className==='string')r.ClassName=e.className;"
+        "if(typeof e.name==='string')r.Name=e.name;"
+        "if(typeof e.value==='string')r.Value=e.value;"
+        "if(typeof e.checked==='boolean')r.CHECKED=e.checked;"
+        "r.tagname=e.tagName;"
+        "if(e.tagName==='FORM')r.Action=e.getAttribute('action')||'';"
+        "out.push(r);}return out;}";
+    return BrowserHost::Get().Run(page, kRead, NoArgs());
+  }
+
+  PageCall SetElement(const BrowserRef& page, std::int32_t index, std::string_view member,
+                      const JsonValue& value) override {
+    // The value goes in as an argument; a field that does not keep it (a
+    // list without that option) fails. Text areas keep line breaks as LF.
+    static const char* kSet =
+        "function(i,m,v){var e=document.all[i];if(!e)throw new Error('no element');"
+        "if(m==='CHECKED'){if(typeof e.checked!=='boolean')throw new Error('not a check box');e.checked=!!v;}"
+        "else{if(typeof e.value!=='string')throw new Error('no value');e.value=String(v);"
+        "var n=function(x){return x.replace(/\\r\\n?/g,'\\n')};"
+        "if(n(e.value)!==n(String(v)))throw new Error('value refused');}return true;}";
+    JsonValue args = JsonValue::MakeArray();
+    args.Push(JsonValue::Num(index));
+    args.Push(JsonValue::Str(std::string(member)));
+    args.Push(value);
+    return BrowserHost::Get().Run(page, kSet, args);
+  }
+
   PageCall Focus(const BrowserRef& page) override {
     PageCall r = BrowserHost::Get().Call(page, "Page.bringToFront", Obj());
     if (r.ok()) foreground_ = page->hwnd;

@@ -131,4 +131,40 @@ PageCall FakeIeAccess::Focus(const BrowserRef& page) {
   return {};
 }
 
+PageCall FakeIeAccess::Elements(const BrowserRef& page) {
+  calls.push_back("Elements");
+  PageCall f = Failure(page);
+  if (!f.ok()) return f;
+  Window* w = Find(page);
+  if (!w) return PageCall{kErrBrowserGone, "the page is closed", {}};
+  JsonValue all = JsonValue::MakeArray();
+  for (const JsonValue& e : w->elements) all.Push(e);
+  return PageCall{0, {}, all};
+}
+
+PageCall FakeIeAccess::SetElement(const BrowserRef& page, std::int32_t index, std::string_view member,
+                                  const JsonValue& value) {
+  calls.push_back("SetElement " + std::to_string(index) + " " + std::string(member));
+  PageCall f = Failure(page);
+  if (!f.ok()) return f;
+  Window* w = Find(page);
+  if (!w) return PageCall{kErrBrowserGone, "the page is closed", {}};
+  if (index < 0 || static_cast<std::size_t>(index) >= w->elements.size()) {
+    return PageCall{kErrObjectDisconnected, "no such element", {}};
+  }
+  JsonValue& e = w->elements[static_cast<std::size_t>(index)];
+  // A field marked read-only refuses every value.
+  if (e.Get("ReadOnly").AsBool()) return PageCall{runtime::kErrPropertyNotSupported, "read-only", {}};
+  e.Set(std::string(member), value);
+  return {};
+}
+
+void FakeIeAccess::AddElement(const BrowserRef& page, const std::vector<std::pair<std::string, JsonValue>>& members) {
+  Window* w = Find(page);
+  if (!w) return;
+  JsonValue e = JsonValue::MakeObject();
+  for (const auto& [name, value] : members) e.Set(name, value);
+  w->elements.push_back(std::move(e));
+}
+
 }  // namespace velto::web
