@@ -311,6 +311,7 @@ PageCall BrowserHost::Call(const BrowserRef& page, std::string_view method, Json
       out.err = (page && (!page->alive || TargetGoneMessage(r.message))) ? kErrObjectDisconnected : kErrAccessDenied;
       break;
     case CallStatus::kClosed: out.err = kErrBrowserGone; break;
+    case CallStatus::kDetached: out.err = kErrObjectDisconnected; break;
     case CallStatus::kTimedOut:
     case CallStatus::kHung: out.err = kErrBrowserHung; break;
   }

@@ -175,7 +175,22 @@ void DevToolsPipe::State::OnMessage(std::string&& text) {
     }
     return;
   }
-  // 3. Events run after the read, never inside the frame reader.
+  // 3. A session that ended fails its waiting calls now: no answer will come.
+  if (msg.Get("method").AsString() == "Target.detachedFromTarget") {
+    const std::string& ended = msg.Get("params").Get("sessionId").AsString();
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (it->second->session == ended) {
+        it->second->done = true;
+        it->second->result.status = CallStatus::kDetached;
+        it->second->result.message = "the page was closed";
+        it = pending.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    late.erase(ended);
+  }
+  // 4. Events run after the read, never inside the frame reader.
   if (msg.Get("method").IsString()) {
     events.push_back(QueuedEvent{msg.Get("method").AsString(), msg.Get("params"), session});
   }

@@ -13,6 +13,8 @@
 // - A call that gets no answer in time marks its session hung: later calls on
 //   that session fail at once (kHung) until the late answer arrives or the
 //   session is detached.
+// - A session that ends (Target.detachedFromTarget) fails its waiting calls
+//   at once with kDetached.
 // - The channel ends when the browser closes its end, a read or write fails,
 //   or Close is called: every waiting call returns kClosed, later calls fail
 //   at once, and the closed handler runs once.
@@ -56,6 +58,7 @@ enum class CallStatus {
   kClosed,    // the channel ended before or during the call
   kTimedOut,  // no answer in time: the session is now hung
   kHung,      // the session is hung from an earlier call
+  kDetached,  // the session ended (its page closed) while the call waited
 };
 
 struct CallResult {

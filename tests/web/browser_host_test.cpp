@@ -180,6 +180,37 @@ TEST_F(BrowserHostTest, StartsOnThePipeReadsInIsolationAndDiesWithTheBrowser) {
   EXPECT_FALSE(host.Running());
 }
 
+TEST_F(BrowserHostTest, SpinningPageIsHungAndClosingItMidCallDisconnects) {
+  BrowserHost& host = BrowserHost::Get();
+  BrowserRef calm = OpenLoaded("data:text/html,<title>calm</title>");
+  BrowserRef spin = OpenLoaded("data:text/html,<title>spin</title>");
+  ASSERT_TRUE(calm && spin);
+  // A script that never ends: no answer in time, the page is hung, and later
+  // reads fail at once.
+  PageCall r = host.Run(spin, "function(){for(;;){}}", JsonValue::MakeArray(), 3000);
+  EXPECT_EQ(r.err, kErrBrowserHung) << r.message;
+  EXPECT_EQ(host.Run(spin, "function(){return 1}", JsonValue::MakeArray(), 60000).err, kErrBrowserHung);
+  // The browser itself and other pages still answer.
+  EXPECT_TRUE(host.Run(calm, "function(){return document.title}", JsonValue::MakeArray()).ok());
+  // A page closed while a call on it waits: the call ends with the
+  // disconnected error at once, not at its time-out.
+  BrowserRef doomed = OpenLoaded("data:text/html,<title>doomed</title>");
+  ASSERT_TRUE(doomed);
+  platform::LoopTimer closer([&] {
+    JsonValue p = JsonValue::MakeObject();
+    p.Set("targetId", JsonValue::Str(doomed->target_id));
+    host.Call(nullptr, "Target.closeTarget", p);
+  });
+  closer.SetInterval(500);
+  closer.SetEnabled(true);
+  JsonValue eval = JsonValue::MakeObject();
+  eval.Set("expression", JsonValue::Str("for(;;){}"));
+  PageCall mid = host.Call(doomed, "Runtime.evaluate", eval, 120000);
+  closer.SetEnabled(false);
+  EXPECT_EQ(mid.err, kErrObjectDisconnected) << mid.message;
+  EXPECT_TRUE(host.ClosePage(spin).ok());
+}
+
 TEST_F(BrowserHostTest, BrowserLeftByAnEarlierRunIsClosedFirst) {
   BrowserHost& host = BrowserHost::Get();
   const std::string profile = host.ProfileFolder();

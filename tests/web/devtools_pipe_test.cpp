@@ -171,6 +171,23 @@ TEST_F(DevToolsPipeTest, UnansweredCallHangsItsSessionUntilTheLateAnswer) {
   EXPECT_TRUE(pipe.Call("Runtime.evaluate", {}, "SPIN", 20000).ok());
 }
 
+TEST_F(DevToolsPipeTest, SessionEndingFailsItsWaitingCallsAtOnce) {
+  FakePeer peer;
+  DevToolsPipe pipe(peer.pipe_to_, peer.pipe_from_);
+  peer.respond = [](FakePeer& p, const JsonValue& cmd) {
+    // The page closes instead of answering; another session is not touched.
+    if (cmd.Get("sessionId").AsString() == "GONE") {
+      p.Send(R"({"method":"Target.detachedFromTarget","params":{"sessionId":"GONE","targetId":"T"}})");
+    } else {
+      p.Answer(cmd, "{}");
+    }
+  };
+  CallResult r = pipe.Call("Runtime.evaluate", {}, "GONE", 60000);
+  EXPECT_EQ(r.status, CallStatus::kDetached);
+  EXPECT_TRUE(pipe.IsOpen());
+  EXPECT_TRUE(pipe.Call("Runtime.evaluate", {}, "OTHER", 60000).ok());
+}
+
 TEST_F(DevToolsPipeTest, BrowserGoneFailsTheWaitingCallAndEveryLaterOne) {
   FakePeer peer;
   DevToolsPipe pipe(peer.pipe_to_, peer.pipe_from_);
