@@ -11,6 +11,10 @@
 //            "ToolBar", "StatusBar", "TheaterMode"
 //   document: "Document.location.href", "Document.Selection.Type",
 //             "Document.Selection.createRange.htmlText"
+//   frame (a path of indexes into window.frames from the top document; an
+//          empty path is the top document): "Frames.length", "Name",
+//          "location.href"; a frame of another origin denies every read
+//          (kErrAccessDenied with the browser's message)
 //   element (by index of the document's All collection, from 0): "Type",
 //            "ClassName", "Name", "Value", "CHECKED", "tagname", "Action"
 //            (the attribute as written; an input type older browsers did not
@@ -54,6 +58,9 @@ class IeAccess {
   // with the element members that can be read (a member that cannot is left
   // out).
   virtual PageCall Elements(const BrowserRef& page) = 0;
+  // Reads a frame member as listed above.
+  virtual PageCall FrameGet(const BrowserRef& page, const std::vector<std::int32_t>& path,
+                            std::string_view member) = 0;
   // Sets "CHECKED" (a Boolean) or "Value" (a text) of element `index`; a
   // field that does not take the value fails.
   virtual PageCall SetElement(const BrowserRef& page, std::int32_t index, std::string_view member,
@@ -97,6 +104,11 @@ class FakeIeAccess : public IeAccess {
   PageCall Focus(const BrowserRef& page) override;
   bool IsLive(const BrowserRef& page) override;
   PageCall Elements(const BrowserRef& page) override;
+  PageCall FrameGet(const BrowserRef& page, const std::vector<std::int32_t>& path,
+                    std::string_view member) override;
+  // Frames of the fake: a path written as "0.1" and its members; a member
+  // "Denied" (true) makes the frame deny every read.
+  std::map<std::string, JsonValue, std::less<>> frames;
   PageCall SetElement(const BrowserRef& page, std::int32_t index, std::string_view member,
                       const JsonValue& value) override;
   // Adds an element to the window's All collection: the members given as

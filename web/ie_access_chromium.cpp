@@ -149,6 +149,28 @@ class ChromiumAccess : public IeAccess {
     return BrowserHost::Get().Run(page, kRead, NoArgs());
   }
 
+  PageCall FrameGet(const BrowserRef& page, const std::vector<std::int32_t>& path,
+                    std::string_view member) override {
+    // The walk goes through window.frames; touching the document of a frame
+    // of another origin throws the browser's SecurityError.
+    static const char* kRead =
+        "function(path,m){var w=window;for(var k=0;k<path.length;k++){w=w.frames[path[k]];"
+        "if(!w)throw new Error('no such frame');}"
+        "if(m==='Name'){void w.document;return String(w.name);}"
+        "if(m==='Frames.length'){void w.document;return w.frames.length;}"
+        "return String(w.document.location.href);}";
+    JsonValue indexes = JsonValue::MakeArray();
+    for (std::int32_t i : path) indexes.Push(JsonValue::Num(i));
+    JsonValue args = JsonValue::MakeArray();
+    args.Push(indexes);
+    args.Push(JsonValue::Str(std::string(member)));
+    PageCall r = BrowserHost::Get().Run(page, kRead, args);
+    if (r.err == runtime::kErrPropertyNotSupported && r.message.find("no such frame") != std::string::npos) {
+      r.err = kErrObjectDisconnected;
+    }
+    return r;
+  }
+
   PageCall SetElement(const BrowserRef& page, std::int32_t index, std::string_view member,
                       const JsonValue& value) override {
     // The value goes in as an argument; a field that does not keep it (a

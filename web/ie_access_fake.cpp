@@ -159,6 +159,27 @@ PageCall FakeIeAccess::SetElement(const BrowserRef& page, std::int32_t index, st
   return {};
 }
 
+PageCall FakeIeAccess::FrameGet(const BrowserRef& page, const std::vector<std::int32_t>& path,
+                                std::string_view member) {
+  calls.push_back("FrameGet " + std::string(member));
+  PageCall f = Failure(page);
+  if (!f.ok()) return f;
+  std::string key;
+  for (std::int32_t i : path) key += (key.empty() ? "" : ".") + std::to_string(i);
+  if (key.empty() && member == "location.href") return Get(page, "Document.location.href");
+  auto it = frames.find(key);
+  if (it == frames.end()) {
+    if (member == "Frames.length") return PageCall{0, {}, JsonValue::Num(0)};
+    return PageCall{kErrObjectDisconnected, "no such frame", {}};
+  }
+  if (it->second.Get("Denied").AsBool()) return PageCall{kErrAccessDenied, "Blocked a frame from accessing a cross-origin frame.", {}};
+  if (!it->second.Has(std::string(member))) {
+    if (member == "Frames.length") return PageCall{0, {}, JsonValue::Num(0)};
+    return PageCall{runtime::kErrPropertyNotSupported, "no such member", {}};
+  }
+  return PageCall{0, {}, it->second.Get(member)};
+}
+
 void FakeIeAccess::AddElement(const BrowserRef& page, const std::vector<std::pair<std::string, JsonValue>>& members) {
   Window* w = Find(page);
   if (!w) return;

@@ -179,6 +179,12 @@ std::string IE_CurURL(const BrowserRef& browser) {
 std::string IE_DocHref(const BrowserRef& browser) { return ReadText(browser, "Document.location.href"); }
 std::string IE_SelType(const BrowserRef& browser) { return ReadText(browser, "Document.Selection.Type"); }
 
+std::string IE_ObjHref(const BrowserRef& browser, const std::vector<std::int32_t>& frame_path) {
+  if (!browser) return {};
+  PageCall r = IE_Access().FrameGet(browser, frame_path, "location.href");
+  return r.ok() ? r.result.AsString() : std::string();
+}
+
 std::string IE_FullName(const BrowserRef& browser, const std::string& default_text) {
   if (!browser) return default_text;
   PageCall r = IE_Access().Get(browser, "FullName");

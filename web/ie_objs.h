@@ -50,6 +50,10 @@ void IE_SetStatus(const BrowserRef& browser, const std::string& text);
 std::string IE_CurURL(const BrowserRef& browser);
 std::string IE_DocHref(const BrowserRef& browser);
 std::string IE_SelType(const BrowserRef& browser);
+// The href of the location of the document or frame at `frame_path` (indexes
+// into window.frames from the top; empty: the document); "" when it cannot
+// be read (a frame of another origin included).
+std::string IE_ObjHref(const BrowserRef& browser, const std::vector<std::int32_t>& frame_path);
 std::string IE_FullName(const BrowserRef& browser, const std::string& default_text);
 // A "file://" address whose eighth character is not "/" gets the third slash.
 void IE_NormFileURL(std::string& address_INOUT);

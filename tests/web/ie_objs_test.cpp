@@ -155,6 +155,35 @@ TEST_P(IeObjsTest, UserClosingTheBrowserKillsReferencesAndTheNextOpenStartsAgain
   EXPECT_TRUE(IE_IsResponding(result));
 }
 
+TEST_P(IeObjsTest, SameOriginFrameIsReadAndForeignFrameDenied) {
+  const std::string url =
+      "data:text/html,<title>P</title><iframe name='same' srcdoc='<p>s</p>'></iframe>"
+      "<iframe name='other' src='data:text/html,<p>o</p>'></iframe>";
+  if (!Real()) {
+    fake_.frames[""] = JsonValue::MakeObject();
+    fake_.frames[""].Set("Frames.length", JsonValue::Num(2));
+    fake_.frames["0"] = JsonValue::MakeObject();
+    fake_.frames["0"].Set("Name", JsonValue::Str("same"));
+    fake_.frames["0"].Set("location.href", JsonValue::Str("about:srcdoc"));
+    fake_.frames["1"] = JsonValue::MakeObject();
+    fake_.frames["1"].Set("Denied", JsonValue::Boolean(true));
+  }
+  BrowserRef page = Open(url);
+  ASSERT_TRUE(page);
+  PageCall count = IE_Access().FrameGet(page, {}, "Frames.length");
+  ASSERT_TRUE(count.ok()) << count.message;
+  EXPECT_EQ(count.result.AsNumber(), 2);
+  EXPECT_EQ(IE_Access().FrameGet(page, {0}, "Name").result.AsString(), "same");
+  EXPECT_EQ(IE_ObjHref(page, {0}), "about:srcdoc");
+  EXPECT_EQ(IE_ObjHref(page, {}), url);
+  // A frame of another origin: access denied with the browser's message.
+  PageCall denied = IE_Access().FrameGet(page, {1}, "Name");
+  EXPECT_EQ(denied.err, kErrAccessDenied);
+  EXPECT_FALSE(denied.message.empty());
+  EXPECT_EQ(IE_ObjHref(page, {1}), "");
+  EXPECT_EQ(IE_Access().FrameGet(page, {5}, "location.href").err, kErrObjectDisconnected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, IeObjsTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Chromium" : "Fake"; });
 
