@@ -13,8 +13,15 @@
 //             "Document.Selection.createRange.htmlText"
 //   frame (a path of indexes into window.frames from the top document; an
 //          empty path is the top document): "Frames.length", "Name",
-//          "location.href"; a frame of another origin denies every read
-//          (kErrAccessDenied with the browser's message)
+//          "location.href", "outerHTML" (of the HTML element),
+//          "Selection.Type", "Selection.htmlText", "Title", "referrer",
+//          "lastmodified", "Charset", "defaultcharset", "domain",
+//          "alinkcolor", "vlinkcolor", "bgcolor", "fgcolor", "body.alink",
+//          "body.vlink", "body.topmargin", "body.bottommargin",
+//          "body.LeftMargin", "body.rightmargin", "body.lang", "body.nowrap",
+//          "body.Scroll"; a frame of another origin denies every read
+//          (kErrAccessDenied with the browser's message). The cookie is not
+//          readable: it holds the user's session credentials.
 //   element (by index of the document's All collection, from 0): "Type",
 //            "ClassName", "Name", "Value", "CHECKED", "tagname", "Action"
 //            (the attribute as written; an input type older browsers did not

@@ -152,13 +152,32 @@ class ChromiumAccess : public IeAccess {
   PageCall FrameGet(const BrowserRef& page, const std::vector<std::int32_t>& path,
                     std::string_view member) override {
     // The walk goes through window.frames; touching the document of a frame
-    // of another origin throws the browser's SecurityError.
+    // of another origin throws the browser's SecurityError. Document members
+    // take their DOM spellings; one the browser lacks (or has only as a
+    // method, as body.scroll) throws and is unreadable. The cookie is not among them: it never leaves the page.
     static const char* kRead =
         "function(path,m){var w=window;for(var k=0;k<path.length;k++){w=w.frames[path[k]];"
         "if(!w)throw new Error('no such frame');}"
-        "if(m==='Name'){void w.document;return String(w.name);}"
-        "if(m==='Frames.length'){void w.document;return w.frames.length;}"
-        "return String(w.document.location.href);}";
+        "var d=w.document;"
+        "if(m==='Name')return String(w.name);"
+        "if(m==='Frames.length')return w.frames.length;"
+        "if(m==='location.href')return String(d.location.href);"
+        "if(m==='outerHTML')return d.documentElement?d.documentElement.outerHTML:'';"
+        "var s=w.getSelection();"
+        "if(m==='Selection.Type')return s&&s.rangeCount>0&&!s.isCollapsed?'Text':'None';"
+        "if(m==='Selection.htmlText'){var x=d.createElement('div');"
+        "for(var i=0;s&&i<s.rangeCount;i++)x.appendChild(s.getRangeAt(i).cloneContents());return x.innerHTML;}"
+        "var b=d.body,map={Title:[d,'title'],referrer:[d,'referrer'],lastmodified:[d,'lastModified'],"
+        "Charset:[d,'characterSet'],defaultcharset:[d,'defaultCharset'],domain:[d,'domain'],"
+        "alinkcolor:[d,'alinkColor'],vlinkcolor:[d,'vlinkColor'],bgcolor:[d,'bgColor'],fgcolor:[d,'fgColor'],"
+        "'body.alink':[b,'aLink'],'body.vlink':[b,'vLink'],'body.topmargin':[b,'topMargin'],"
+        "'body.bottommargin':[b,'bottomMargin'],'body.LeftMargin':[b,'leftMargin'],"
+        "'body.rightmargin':[b,'rightMargin'],'body.lang':[b,'lang'],'body.nowrap':[b,'noWrap'],"
+        "'body.Scroll':[b,'scroll']};"
+        "var e=Object.prototype.hasOwnProperty.call(map,m)?map[m]:null;"
+        "if(!e||!e[0]||!(e[1] in e[0]))throw new Error('unreadable member '+m);"
+        "var v=e[0][e[1]];if(typeof v==='function'||typeof v==='object')throw new Error('unreadable member '+m);"
+        "return v;}";
     JsonValue indexes = JsonValue::MakeArray();
     for (std::int32_t i : path) indexes.Push(JsonValue::Num(i));
     JsonValue args = JsonValue::MakeArray();

@@ -184,6 +184,39 @@ TEST_P(IeObjsTest, SameOriginFrameIsReadAndForeignFrameDenied) {
   EXPECT_EQ(IE_Access().FrameGet(page, {5}, "location.href").err, kErrObjectDisconnected);
 }
 
+TEST(IeObjsChromiumTest, DocumentMembersUseDomSpellingsAndTheCookieStaysInThePage) {
+  platform::ResetLoopForTest();
+  velto::testing::TempPrefix prefix;
+  ScopedHostHooks hooks(SilentHostHooks());
+  BrowserLaunch launch;
+  launch.headless = true;
+  BrowserHost::Get().SetLaunch(launch);
+  IE_SetAccess(nullptr);
+  const std::string url =
+      "data:text/html,<html><head><meta charset='utf-8'><title>Doc</title></head><body lang='fr' alink='red' "
+      "onload='window.getSelection().selectAllChildren(document.getElementById(\"s\"))'>"
+      "<p id='s'>picked <b>text</b></p></body></html>";
+  bool created = false;
+  BrowserRef own, result, browser;
+  ASSERT_TRUE(IE_OpenWindow(url, created, own, false, false, result, browser, "", -1, -1, -1, -1));
+  ASSERT_TRUE(WaitFor([&] { return IE_DocHref(result) == url && !IE_IsBusy(result, true); }));
+  auto get = [&](const char* m) { return IE_Access().FrameGet(result, {}, m); };
+  EXPECT_EQ(get("Title").result.AsString(), "Doc");
+  EXPECT_EQ(get("body.lang").result.AsString(), "fr");
+  EXPECT_EQ(get("body.alink").result.AsString(), "red");
+  EXPECT_EQ(get("Charset").result.AsString(), "UTF-8");
+  EXPECT_EQ(get("Selection.Type").result.AsString(), "Text");
+  EXPECT_EQ(get("Selection.htmlText").result.AsString(), "picked <b>text</b>");
+  EXPECT_EQ(IE_SelType(result), "Text");
+  EXPECT_EQ(get("outerHTML").result.AsString().rfind("<html><head><meta charset=\"utf-8\"><title>Doc</title>", 0), 0u);
+  // Members the browser lacks, and the cookie, are unreadable.
+  for (const char* m : {"body.Scroll", "body.nowrap", "defaultcharset", "cookie", "constructor"}) {
+    EXPECT_EQ(get(m).err, runtime::kErrPropertyNotSupported) << m;
+  }
+  BrowserHost::Get().Stop();
+  platform::ResetLoopForTest();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, IeObjsTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Chromium" : "Fake"; });
 
