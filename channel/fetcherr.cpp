@@ -107,7 +107,7 @@ void DC_QueueURLReq(std::int32_t req_id, const std::string& out_file, const std:
 void DC_AnswerPingClient() {
   const auto& st = DC_State();
   if (st.client_id.empty() || st.rslt_queue.empty() || st.req_queue.empty()) return;
-  const std::string value = INI_GetV("Main", "PingClient", st.rslt_queue, 3);
+  const std::string value = INI_GetV("Main", "PingClient", st.rslt_queue, INI_MissingMode::kEmpty);
   if (CHUNK_Get(1, value) != st.client_id) return;
   INI_PutV("Main", "PingClient", IniValue(value), st.req_queue, 0);
 }

@@ -28,12 +28,8 @@ constexpr std::string_view kMaxNo = "MaxNo";
 constexpr std::string_view kNextNoToStart = "NextNoToStart";
 constexpr std::string_view kCDSSecs = "CDSSecs";
 constexpr std::string_view kMaxFileNoKilled = "Q_MaxFileNoKilled";
-// Missing-entry modes of the INI getters.
-constexpr std::int16_t kModeMarker = 1;
-constexpr std::int16_t kModeEmpty = 3;
-
 std::string Get(std::string_view section, std::string_view key, const std::string& file,
-                std::int16_t mode) {
+                INI_MissingMode mode) {
   return INI_GetV(std::string(section), std::string(key), file, mode);
 }
 
@@ -42,12 +38,7 @@ void Put(std::string_view section, std::string_view key, const std::string& valu
   INI_PutV(std::string(section), std::string(key), IniValue(value), file, 0);
 }
 
-std::int32_t ToLong(std::string_view text) {
-  double v = runtime::RoundHalfEven(TXT_Val(text));
-  if (!(v >= std::numeric_limits<std::int32_t>::min())) return 0;
-  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(v);
-}
+std::int32_t ToLong(std::string_view text) { return runtime::ToLong(TXT_Val(text)); }
 
 // A "|" list of numbers, element k = chunk k; element 0 is 0. The empty text
 // gives the list holding element 0 only.
@@ -148,7 +139,7 @@ void Q_EnsurePrivateFile(const std::string& path) {
 }
 
 std::string Q_ChanSection(const std::string& queue, std::int32_t ch) {
-  return std::to_string(ch) + Get(kMain, kCDSSecs, queue, kModeEmpty);
+  return std::to_string(ch) + Get(kMain, kCDSSecs, queue, INI_MissingMode::kEmpty);
 }
 
 std::string Q_SideFileName(std::int32_t n, std::int32_t ch, const std::string& queue, std::int32_t d) {
@@ -158,7 +149,7 @@ std::string Q_SideFileName(std::int32_t n, std::int32_t ch, const std::string& q
 
 std::int32_t Q_NextNo(const std::string& queue, std::int32_t ch, std::string& maxno_OUT,
                       std::string& section_OUT) {
-  maxno_OUT = Get(kMain, kMaxNo, queue, kModeEmpty);
+  maxno_OUT = Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty);
   section_OUT = Q_ChanSection(queue, ch);
   return ChunkNo(ch, maxno_OUT) + 1;
 }
@@ -250,7 +241,7 @@ bool Q_ReadNext(const std::string& queue, std::string& text_OUT, std::vector<std
   // 1.
   text_OUT.clear();
   hole_OUT = false;
-  const std::vector<std::int32_t> max_no = NumberList(Get(kMain, kMaxNo, queue, kModeEmpty));
+  const std::vector<std::int32_t> max_no = NumberList(Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty));
   const auto channels = static_cast<std::int32_t>(max_no.size()) - 1;
   if (next_to_read.size() < max_no.size()) next_to_read.resize(max_no.size(), 0);
 
@@ -265,7 +256,7 @@ bool Q_ReadNext(const std::string& queue, std::string& text_OUT, std::vector<std
       const std::string file = Q_SideFileName(n, ch, queue, d);
       section_OUT = section;
       n_OUT = n;
-      std::string value = Get(section_OUT, std::to_string(n), file, kModeMarker);
+      std::string value = Get(section_OUT, std::to_string(n), file, INI_MissingMode::kMarker);
       next_to_read[ch] = n + 1;
       if (value.rfind(INI_NotFound, 0) == 0) {
         hole_OUT = true;  // erased, or never written
@@ -324,7 +315,7 @@ bool Q_HasReply(const std::string& key) {
 }
 
 void Q_LoadReader(QueueReader& reader, const std::string& queue) {
-  reader.NextToRead = NumberList(Get(kMain, kNextNoToStart, queue, kModeEmpty));
+  reader.NextToRead = NumberList(Get(kMain, kNextNoToStart, queue, INI_MissingMode::kEmpty));
   reader.NextNoToStart = reader.NextToRead;
   reader.Taken.assign(reader.NextToRead.size(), std::string());
 }
@@ -368,7 +359,7 @@ void Q_SaveNextNos(QueueReader& reader, const std::string& queue) {
 
 void Q_KillSideFiles(const std::string& queue, std::int32_t ch, std::int32_t first_keep) {
   const std::string key = std::string(kMaxFileNoKilled) + std::to_string(ch);
-  std::int32_t k = ToLong(Get(kMain, key, queue, kModeEmpty));
+  std::int32_t k = ToLong(Get(kMain, key, queue, INI_MissingMode::kEmpty));
   while (k < first_keep) {
     try {
       runtime::Kill(SideFileByNo(queue, ch, k));
@@ -382,15 +373,15 @@ void Q_KillSideFiles(const std::string& queue, std::int32_t ch, std::int32_t fir
 
 void Q_PurgeSideFiles(const std::string& queue, std::int32_t d) {
   if (d <= 0) return;
-  const std::vector<std::int32_t> next = NumberList(Get(kMain, kNextNoToStart, queue, kModeEmpty));
+  const std::vector<std::int32_t> next = NumberList(Get(kMain, kNextNoToStart, queue, INI_MissingMode::kEmpty));
   for (std::int32_t ch = 1; ch < static_cast<std::int32_t>(next.size()); ++ch) {
     Q_KillSideFiles(queue, ch, next[ch] / d);
   }
 }
 
 double Q_PendingCount(const std::string& queue) {
-  const auto max_no = NumberList(Get(kMain, kMaxNo, queue, kModeEmpty));
-  const auto next = NumberList(Get(kMain, kNextNoToStart, queue, kModeEmpty));
+  const auto max_no = NumberList(Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty));
+  const auto next = NumberList(Get(kMain, kNextNoToStart, queue, INI_MissingMode::kEmpty));
   const auto channels = static_cast<std::int32_t>(std::max(max_no.size(), next.size())) - 1;
   double sum = 0;
   for (std::int32_t ch = 1; ch <= channels; ++ch) sum += At(max_no, ch) - At(next, ch);

@@ -14,9 +14,6 @@ namespace velto {
 
 namespace {
 
-constexpr std::int16_t kModeMarker = 1;
-constexpr std::int16_t kModeError = 2;
-constexpr std::int16_t kModeEmpty = 3;
 constexpr std::int32_t kCtlChannel = 1;
 
 std::int64_t Micros(double seconds) { return static_cast<std::int64_t>(seconds * runtime::kMicrosPerSecond); }
@@ -130,7 +127,7 @@ ClientLiveness DCS_ClientAlive(const std::string& client, std::string& reply_que
     if (!TO_IsUp(s.dead_hold[static_cast<std::size_t>(dead_at)], first)) return ClientLiveness::kDead;
   }
   // 3. Listed dead by its owner: never pinged.
-  if (INI_GetV("Dead", client, ReqQueue(), kModeMarker).rfind(INI_NotFound, 0) != 0) {
+  if (INI_GetV("Dead", client, ReqQueue(), INI_MissingMode::kMarker).rfind(INI_NotFound, 0) != 0) {
     MarkDead(client);
     return ClientLiveness::kDead;
   }
@@ -148,11 +145,11 @@ ClientLiveness DCS_ClientAlive(const std::string& client, std::string& reply_que
   }
   if (now < s.ping.next_check_mono) return ClientLiveness::kPending;
   s.ping.next_check_mono = now + Micros(kDCSPingCheckSecs);
-  if (INI_GetV("Main", "PingClient", ReqQueue(), kModeEmpty) == s.ping.value) {
+  if (INI_GetV("Main", "PingClient", ReqQueue(), INI_MissingMode::kEmpty) == s.ping.value) {
     s.ping.active = false;
     // A client that echoed must have registered its reply queue; a missing
     // entry raises to the caller and the client is not recorded.
-    std::string queue = INI_GetV("Main", client, ReqQueue(), kModeError);
+    std::string queue = INI_GetV("Main", client, ReqQueue(), INI_MissingMode::kError);
     s.live.emplace_back(client, queue);
     reply_queue_OUT = queue;
     return ClientLiveness::kAlive;
@@ -197,7 +194,7 @@ bool TakeDeferred(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_OUT
     const auto [ch, n] = s.deferred[i];
     const std::string section = Q_ChanSection(ReqQueue(), ch);
     const std::string file = Q_SideFileName(n, ch, ReqQueue(), kQSideFileSize);
-    const std::string text = INI_GetV(section, std::to_string(n), file, kModeMarker);
+    const std::string text = INI_GetV(section, std::to_string(n), file, INI_MissingMode::kMarker);
     if (text.rfind(INI_NotFound, 0) == 0) {
       // Gone meanwhile: nothing left to do for it.
       s.deferred.erase(s.deferred.begin() + static_cast<std::ptrdiff_t>(i));

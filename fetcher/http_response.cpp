@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::int64_t kMaxCount = std::numeric_limits<std::int64_t>::max();
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 
 }  // namespace
@@ -57,7 +56,7 @@ std::size_t HeaderReader::Feed(std::string_view data) {
 bool ReadDecimal(std::string_view text, std::int64_t& value_OUT) {
   value_OUT = 0;
   std::size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
+  while (i < text.size() && runtime::IsSpaceOrTab(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
@@ -231,7 +230,7 @@ BodyDecoder::Status BodyDecoder::FeedChunked(std::string_view in, std::string& o
     }
     switch (state_) {
       case ChunkState::kSizeLead:
-        if (IsBlank(c) || c == '\n') break;  // a lone LF ends a blank line
+        if (runtime::IsSpaceOrTab(c) || c == '\n') break;  // a lone LF ends a blank line
         if (c == '\r') {
           state_ = ChunkState::kBlankLF;
           break;
@@ -253,7 +252,7 @@ BodyDecoder::Status BodyDecoder::FeedChunked(std::string_view in, std::string& o
         [[fallthrough]];
       }
       case ChunkState::kSizeTail:
-        if (IsBlank(c)) break;
+        if (runtime::IsSpaceOrTab(c)) break;
         if (c == ';') {
           state_ = ChunkState::kExtension;
         } else if (c == '\r') {

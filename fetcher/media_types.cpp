@@ -82,7 +82,7 @@ void DCS_LoadMediaTypes(const MediaTypeIniReader& read) { DCS_MediaTypeRules() =
 void DCS_LoadMediaTypes(const std::string& req_queue_path) {
   DCS_LoadMediaTypes([&](const std::string& section, const std::string& key) -> std::optional<std::string> {
     // Missing-entry mode 1 answers the not-found marker instead of a message.
-    std::string value = INI_GetV(section, key, req_queue_path, 1);
+    std::string value = INI_GetV(section, key, req_queue_path, INI_MissingMode::kMarker);
     if (value == INI_NotFound) return std::nullopt;
     return value;
   });

@@ -19,6 +19,7 @@
 #include "platform/loop.h"
 #include "platform/window.h"
 #include "runtime/clock.h"
+#include "runtime/convert.h"
 #include "runtime/vb_error.h"
 #include "runtime/vbfile.h"
 
@@ -26,7 +27,6 @@ namespace velto {
 
 namespace {
 
-constexpr std::int16_t kModeEmpty = 3;
 // Logged when a setting is unusable and its default applies: "Invalid
 // procedure call or argument".
 constexpr std::int32_t kErrBadSetting = runtime::kErrInvalidCall;
@@ -36,13 +36,6 @@ void LogOnly() { ERR_State().ERR_Mode = ERR_ModeLogOnly; }
 void Log(std::int32_t err, std::string proc, std::string extra = {}) {
   LogOnly();
   ErrorHandler(err, nullptr, proc, extra);
-}
-
-std::int32_t ToLong(double v) {
-  v = std::round(v);
-  if (!(v > std::numeric_limits<std::int32_t>::min())) return 0;
-  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(v);
 }
 
 }  // namespace
@@ -135,7 +128,7 @@ void WwwGetfrm::Startup() {
 
 void WwwGetfrm::ReadSettings(const std::string& req_queue) {
   WGSSettings& s = WGS_State().settings;
-  const std::string timeout = INI_GetV("Main", "TimeOutSecs", req_queue, kModeEmpty);
+  const std::string timeout = INI_GetV("Main", "TimeOutSecs", req_queue, INI_MissingMode::kEmpty);
   s.TimeOutSecs = TXT_Val(timeout);
   if (!(s.TimeOutSecs > 0)) {
     // Without a usable limit every fetch would be cancelled at the first poll.
@@ -146,14 +139,14 @@ void WwwGetfrm::ReadSettings(const std::string& req_queue) {
   }
   // A whole fetch is bounded too, so that no server holds a slot without end
   // by trickling its data.
-  s.MaxFetchSecs = TXT_Val(INI_GetV("Main", "MaxFetchSecs", req_queue, kModeEmpty));
+  s.MaxFetchSecs = TXT_Val(INI_GetV("Main", "MaxFetchSecs", req_queue, INI_MissingMode::kEmpty));
   if (!(s.MaxFetchSecs > 0)) s.MaxFetchSecs = kWGSDefaultMaxFetchFactor * s.TimeOutSecs;
-  s.UserAgent = INI_GetV("Main", "UserAgent", req_queue, kModeEmpty);
+  s.UserAgent = INI_GetV("Main", "UserAgent", req_queue, INI_MissingMode::kEmpty);
   WIG_UserAgentLine() = s.UserAgent;
-  s.ProxyAddress = INI_GetV("Main", "ProxyAddress", req_queue, kModeEmpty);
-  s.ProxyPort = ToLong(TXT_Val(INI_GetV("Main", "ProxyPort", req_queue, kModeEmpty)));
-  const double interval = TXT_Val(INI_GetV("Main", "ChkIntervalmsecs", req_queue, kModeEmpty));
-  interval_ms_ = std::max(kWwwMinIntervalMs, std::min<std::int32_t>(ToLong(interval), 65535));
+  s.ProxyAddress = INI_GetV("Main", "ProxyAddress", req_queue, INI_MissingMode::kEmpty);
+  s.ProxyPort = runtime::ToLong(TXT_Val(INI_GetV("Main", "ProxyPort", req_queue, INI_MissingMode::kEmpty)));
+  const double interval = TXT_Val(INI_GetV("Main", "ChkIntervalmsecs", req_queue, INI_MissingMode::kEmpty));
+  interval_ms_ = std::max(kWwwMinIntervalMs, std::min<std::int32_t>(runtime::ToLong(interval), 65535));
 }
 
 void WwwGetfrm::pGetDoAcParms(std::int32_t& Ac_IN) {
@@ -174,7 +167,7 @@ void WwwGetfrm::pDoAcFromTmr(std::int32_t& Ac_IN, std::string& Parm_IN) {
         if (Ac_IN == kWwwAcPoll) {
           Poll();
         } else if (Ac_IN >= kWwwAcFirstSlot && Ac_IN < kWwwAcFirstSlot + kWGSSlots) {
-          const std::int32_t s = ToLong(TXT_Val(CHUNK_Get(1, Parm_IN)));
+          const std::int32_t s = runtime::ToLong(TXT_Val(CHUNK_Get(1, Parm_IN)));
           if (s >= 0 && s < kWGSSlots && !WGS_State().slots[static_cast<std::size_t>(s)].Req.Busy) {
             WGS_StartFetch(s, false);
           }

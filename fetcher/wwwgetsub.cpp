@@ -18,7 +18,6 @@ namespace velto {
 
 namespace {
 
-constexpr std::int16_t kModeEmpty = 3;
 // Logged with a refused output file: "Path/File access error".
 constexpr std::int32_t kErrOutputRefused = runtime::kErrPathFileAccess;
 
@@ -348,8 +347,8 @@ bool WGS_StartFetch(std::int32_t s, bool restart) {
     const std::string& queue = DC_State().req_queue;
     const std::string file = Q_SideFileName(r.ReqEntryNo, r.ReqChannel, queue, kQSideFileSize);
     const std::string n = std::to_string(r.ReqEntryNo);
-    user = INI_GetV(r.ReqSection, std::string(kQLongPart1Key) + n, file, kModeEmpty);
-    pass = INI_GetV(r.ReqSection, std::string(kQLongPart2Key) + n, file, kModeEmpty);
+    user = INI_GetV(r.ReqSection, std::string(kQLongPart1Key) + n, file, INI_MissingMode::kEmpty);
+    pass = INI_GetV(r.ReqSection, std::string(kQLongPart2Key) + n, file, INI_MissingMode::kEmpty);
   }
   // 6. Whatever the client still does ends.
   win.fInetGet_Slot.W_Disconnect_OK();

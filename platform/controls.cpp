@@ -10,6 +10,7 @@
 
 namespace velto::platform {
 
+using forms_detail::NeedArgs;
 using runtime::Raise;
 
 namespace {
@@ -17,10 +18,6 @@ namespace {
 constexpr unsigned kCapsPlain = kCapVisible | kCapEnabled | kCapPosition | kCapSize | kCapFont |
                                 kCapColors | kCapToolTip | kCapMouse;
 constexpr unsigned kCapsWindowed = kCapsPlain | kCapFocus | kCapWindow;
-
-void NeedArgs(PropArgs args, std::size_t n) {
-  if (args.size() != n) Raise(kErrWrongArguments);
-}
 
 bool ValidIndex(std::int32_t i, std::size_t count) {
   return i >= 0 && static_cast<std::size_t>(i) < count;

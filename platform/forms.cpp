@@ -14,6 +14,7 @@
 #include "platform/forms_internal.h"
 #include "platform/test_user.h"
 #include "platform/window.h"
+#include "runtime/convert.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
@@ -42,18 +43,13 @@ Toolkit& T() {
   return toolkit;
 }
 
-
 }  // namespace
 
 namespace forms_detail {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(runtime::LowerChar(static_cast<unsigned char>(c)));
-  return out;
+void NeedArgs(PropArgs args, std::size_t n) {
+  if (args.size() != n) Raise(kErrWrongArguments);
 }
-
-double RoundEven(double v) { return std::nearbyint(v); }
 
 std::string StripAccessMarks(std::string_view caption) {
   std::string out;
@@ -72,21 +68,21 @@ std::string StripAccessMarks(std::string_view caption) {
 
 }  // namespace forms_detail
 
-using forms_detail::Lower;
-using forms_detail::RoundEven;
+using forms_detail::NeedArgs;
+using runtime::LCase;
 
 // ---- Text metrics ---------------------------------------------------------------
 
 namespace {
 
 std::int32_t CharPixels(const Font& font) {
-  auto px = static_cast<std::int32_t>(RoundEven(font.size * 0.75));
+  auto px = static_cast<std::int32_t>(runtime::RoundHalfEven(font.size * 0.75));
   if (px < 1) px = 1;
   return px + (font.bold ? 1 : 0);
 }
 
 std::int32_t LinePixels(const Font& font) {
-  auto px = static_cast<std::int32_t>(RoundEven(font.size * 1.6));
+  auto px = static_cast<std::int32_t>(runtime::RoundHalfEven(font.size * 1.6));
   return px < 1 ? 1 : px;
 }
 
@@ -193,7 +189,7 @@ Value Object::GetProperty(std::string_view name, std::initializer_list<std::int3
   CheckAlive();
   Value out;
   std::vector<std::int32_t> a(args);
-  if (!GetProp(Lower(name), PropArgs(a.data(), a.size()), out)) {
+  if (!GetProp(LCase(name), PropArgs(a.data(), a.size()), out)) {
     Raise(runtime::kErrPropertyNotSupported);
   }
   return out;
@@ -203,7 +199,7 @@ void Object::SetProperty(std::string_view name, std::initializer_list<std::int32
                          const Value& value) {
   CheckAlive();
   std::vector<std::int32_t> a(args);
-  if (!SetProp(Lower(name), PropArgs(a.data(), a.size()), value)) {
+  if (!SetProp(LCase(name), PropArgs(a.data(), a.size()), value)) {
     Raise(runtime::kErrPropertyNotSupported);
   }
 }
@@ -424,11 +420,6 @@ void Control::ZOrder(std::int16_t position) {
   Changed("ZOrder");
 }
 
-namespace {
-void NeedArgs(PropArgs args, std::size_t n) {
-  if (args.size() != n) Raise(kErrWrongArguments);
-}
-}  // namespace
 
 bool Control::GetProp(std::string_view n, PropArgs args, Value& out) const {
   const unsigned caps = Caps();
@@ -974,7 +965,7 @@ ControlArrayBase* Form::ArrayByName(std::string_view name) const {
 
 void Form::DefineMember(std::string name, std::function<Value()> get,
                         std::function<void(const Value&)> set) {
-  members_.emplace_back(Lower(name), MemberAccess{std::move(get), std::move(set)});
+  members_.emplace_back(LCase(name), MemberAccess{std::move(get), std::move(set)});
 }
 
 runtime::ObjectRef Form::Ref() {

@@ -21,19 +21,21 @@ namespace {
 // ---------------------------------------------------------------------------
 // Text helpers
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// What a profile line loses around section names, keys and values: wider than
+// the space and tab of runtime::IsSpaceOrTab (a stray CR, VT or FF goes too).
+bool IsProfileBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string_view TrimBlanks(std::string_view s) {
   std::size_t b = 0;
   std::size_t e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
+  while (b < e && IsProfileBlank(s[b])) ++b;
+  while (e > b && IsProfileBlank(s[e - 1])) --e;
   return s.substr(b, e - b);
 }
 
 std::string_view LeftTrimBlanks(std::string_view s) {
   std::size_t b = 0;
-  while (b < s.size() && IsBlank(s[b])) ++b;
+  while (b < s.size() && IsProfileBlank(s[b])) ++b;
   return s.substr(b);
 }
 

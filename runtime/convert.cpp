@@ -1,5 +1,6 @@
 #include "runtime/convert.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -215,6 +216,15 @@ double RoundHalfEven(double value) {
   if (diff > 0.5) return fl + 1;
   if (diff < 0.5) return fl;
   return std::fmod(fl, 2.0) == 0 ? fl : fl + 1;
+}
+
+std::int32_t ToLong(double value, bool raise_below) {
+  constexpr double kLongMax = std::numeric_limits<std::int32_t>::max();
+  if (raise_below) return CLng(std::min(value, kLongMax));
+  const double r = RoundHalfEven(value);
+  if (!(r >= std::numeric_limits<std::int32_t>::min())) return 0;
+  if (r > kLongMax) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(r);
 }
 
 namespace {

@@ -26,6 +26,11 @@ bool IsNumeric(std::string_view text);
 // Rounding half to even to a whole number, as the language converts.
 double RoundHalfEven(double value);
 
+// A number read from stored text (settings, queue entries, lists) as a Long:
+// rounded half to even and capped at the Long maximum. A value below the Long
+// range, or not a number, gives 0; with `raise_below` it raises error 6.
+std::int32_t ToLong(double value, bool raise_below = false);
+
 // Conversions from a Double. Out of range raises error 6.
 std::int16_t CInt(double value);
 std::int32_t CLng(double value);

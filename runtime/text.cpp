@@ -144,6 +144,14 @@ std::string RTrim(std::string_view s) {
 
 std::string Trim(std::string_view s) { return LTrim(RTrim(s)); }
 
+bool IsBlank(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
+}
+
+bool Contains(std::string_view s, std::string_view find) {
+  return !find.empty() && s.find(find) != std::string_view::npos;
+}
+
 std::string LCase(std::string_view s) {
   std::string out(s);
   for (auto& c : out) c = static_cast<char>(LowerChar(static_cast<unsigned char>(c)));

@@ -42,6 +42,12 @@ std::string Replace(std::string_view s, std::string_view find, std::string_view 
 
 // Remove blanks (character 32 only).
 std::string Trim(std::string_view s);
+// True when Trim leaves nothing: the text is empty or spaces only.
+bool IsBlank(std::string_view s);
+// The space or the tab, the blanks that separate words on a line.
+constexpr bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+// True when `find` occurs in `s`; an empty `find` never does.
+bool Contains(std::string_view s, std::string_view find);
 std::string LTrim(std::string_view s);
 std::string RTrim(std::string_view s);
 

@@ -39,7 +39,7 @@ void Setup() {
 void BM_IniGetV(benchmark::State& state) {
   Setup();
   int i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(velto::INI_GetV("Queue", std::to_string(i++ % 300), kFile, 1));
+  for (auto _ : state) benchmark::DoNotOptimize(velto::INI_GetV("Queue", std::to_string(i++ % 300), kFile, velto::INI_MissingMode::kMarker));
 }
 void BM_RawGet(benchmark::State& state) {
   Setup();
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   Setup();
   std::string buf;
-  const double get = PerSecond(20000, [](int i) { velto::INI_GetV("Queue", std::to_string(i % 300), kFile, 1); });
+  const double get = PerSecond(20000, [](int i) { velto::INI_GetV("Queue", std::to_string(i % 300), kFile, velto::INI_MissingMode::kMarker); });
   const double raw_get = PerSecond(20000, [&](int i) {
     velto::platform::GetPrivateProfileStringA(std::string_view("Queue"), std::string_view(std::to_string(i % 300)),
                                               std::string_view("*** not found ***"), buf, 200, kFile);

@@ -191,14 +191,14 @@ void ErrTrap::Report(const ErrCaught& caught) {
 
 void ERR_LoadSwitches(const std::string& settings_file) {
   auto& s = ERR_State();
-  s.Err_ResumeNext = INI_GetBool("Main", "Err_ResumeNext", settings_file, 5);
-  s.Err_Silent = INI_GetBool("Main", "Err_Silent", settings_file, 5);
-  INI_State().IniHideMsgs = INI_GetBool("Main", "IniHideMsgs", settings_file, 3);
+  s.Err_ResumeNext = INI_GetBool("Main", "Err_ResumeNext", settings_file, INI_MissingMode::kMissingTrue);
+  s.Err_Silent = INI_GetBool("Main", "Err_Silent", settings_file, INI_MissingMode::kMissingTrue);
+  INI_State().IniHideMsgs = INI_GetBool("Main", "IniHideMsgs", settings_file, INI_MissingMode::kEmpty);
 }
 
 void ERR_LoadLogPath(const std::string& ini_file) {
-  INI_State().INI_CurMode = 3;
-  std::string value = runtime::Trim(INI_GetV("Main", "ErrLog", ini_file, -1));
+  INI_State().INI_CurMode = INI_MissingMode::kEmpty;
+  std::string value = runtime::Trim(INI_GetV("Main", "ErrLog", ini_file, INI_MissingMode::kCurrent));
   if (value.empty()) value = std::string(kErrDefaultLogName);
   ERR_State().gPAFN_Errorlog = PAFN_DataPath(value, "", kFalse);
 }

@@ -325,7 +325,7 @@ VbBool FM_BackupCopy(VbBool move, const std::string& file, const std::string& ba
   // 4.
   auto& s = FM_State();
   if (!s.bkup_setting_read) {
-    INI_State().INI_CurMode = 3;
+    INI_State().INI_CurMode = INI_MissingMode::kEmpty;
     s.FM_BkUpChangeDate =
         INI_IsOn("Main", "ReadWrite BkUp File To Change Date", std::string(INI_HostFile)) ? "True"
                                                                                         : "False";

@@ -293,7 +293,7 @@ void PAFN_LoadDataDir() {
   auto& s = PAFN_State();
   // 1, 2.
   const std::string dir_ini = platform::App().Path + "\\" + std::string(kDirIniName);
-  s.gPAFN_MainDataDir = runtime::RTrim(INI_GetV("Main", "Main Data Dir", dir_ini, 3));
+  s.gPAFN_MainDataDir = runtime::RTrim(INI_GetV("Main", "Main Data Dir", dir_ini, INI_MissingMode::kEmpty));
   // 3.
   std::string msg;
   VbBool exists = kFalse;
@@ -359,11 +359,11 @@ std::string CLOC_IniPath() {
 }
 
 std::string CLOC_GetExePath(const std::string& section) {
-  return INI_GetV(section, "RDXexe", CLOC_IniPath(), -1);
+  return INI_GetV(section, "RDXexe", CLOC_IniPath(), INI_MissingMode::kCurrent);
 }
 
 std::string CLOC_GetIniPath(const std::string& section) {
-  return INI_GetV(section, "RDXini", CLOC_IniPath(), -1);
+  return INI_GetV(section, "RDXini", CLOC_IniPath(), INI_MissingMode::kCurrent);
 }
 
 void CLOC_Put(const std::string& section, const std::string& value, const std::string& key) {

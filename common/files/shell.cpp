@@ -21,6 +21,7 @@
 namespace velto {
 namespace {
 
+using runtime::Contains;
 using runtime::InStr;
 using runtime::Replace;
 
@@ -37,8 +38,6 @@ constexpr std::string_view kMarkShortName = "<shortname<";
 constexpr std::string_view kMarkXparm = "<xparm<";
 constexpr std::string_view kSubstitute = "Substitute %1 In: ";
 constexpr std::string_view kNotFound = "*** not found ***";
-
-bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
 
 std::string RemoveAll(std::string_view s, std::string_view what) { return Replace(s, what, ""); }
 
@@ -320,7 +319,7 @@ void SHL_SubstPercent(std::string& command_INOUT, const std::string& file, VbBoo
   std::string& c = command_INOUT;
   if (!Contains(c, "%")) return;
   if (Contains(c, "%2") || Contains(c, "%3") || Contains(c, "%4")) {
-    INI_State().INI_CurMode = 1;
+    INI_State().INI_CurMode = INI_MissingMode::kMarker;
     const std::string device = SYS_GetWinIni("windows", "device");
     if (device == kNotFound) {
       MB_Msg("Cannot print. No printers have been defined." + gCRCR() +
@@ -352,7 +351,7 @@ VbBool SHL_DoFileAction(platform::Form* owner, std::string& action_INOUT, std::s
                         const std::string& file, VbBool& skip_errors_INOUT) {
   if (action_INOUT == kShlWindowsAssociation) {
     std::string file_copy = file;
-    return SHL_ShellExecute(owner, file_copy, INI_GetV(section_INOUT, "AcOp", "::*", -1), skip_errors_INOUT);
+    return SHL_ShellExecute(owner, file_copy, INI_GetV(section_INOUT, "AcOp", "::*", INI_MissingMode::kCurrent), skip_errors_INOUT);
   }
   SHL_DdeSpec dde;
   SHL_DDESettings("h", section_INOUT, "", "::*", dde);
@@ -401,7 +400,7 @@ void SHL_DDESettings(const std::string& mode, const std::string& section, const 
       {"DDE MsgIf " + key_prefix, &dde_INOUT.MsgIf},
   };
   if (mode == "h") {
-    for (const auto& [key, value] : fields) *value = INI_GetV(section, key, ini_file, 3);
+    for (const auto& [key, value] : fields) *value = INI_GetV(section, key, ini_file, INI_MissingMode::kEmpty);
   } else if (mode == "p") {
     for (const auto& [key, value] : fields) INI_PutV(section, key, *value, ini_file);
   } else if (mode == "e") {

@@ -9,13 +9,13 @@ namespace velto {
 namespace {
 // A value that stands for "no list": missing or blank.
 bool NoList(const std::string& value) {
-  return value == INI_NotFound || runtime::Replace(value, " ", "").empty();
+  return value == INI_NotFound || runtime::IsBlank(value);
 }
 }  // namespace
 
 void CHUNK_IniGetArr(const std::string& section, const std::string& key, const std::string& file,
                      std::string_view sep, std::string_view exclude, VbArray<std::string>& arr_OUT,
-                     std::int32_t lbound, std::int16_t mode) {
+                     std::int32_t lbound, INI_MissingMode mode) {
   arr_OUT.ReDim(0, 0);
   std::string value;
   INI_GetEntry(section, key, value, file, mode);
@@ -30,7 +30,7 @@ void CHUNK_IniPutArr(const std::string& section, const std::string& key, const s
 
 void CHUNK_IniRemoveItem(const std::string& section, const std::string& key, const std::string& file,
                          std::string_view item, std::string_view sep, std::string_view exclude,
-                         VbBool case_flag, std::string& positions_OUT, std::int16_t mode) {
+                         VbBool case_flag, std::string& positions_OUT, INI_MissingMode mode) {
   std::string list;
   INI_GetEntry(section, key, list, file, mode);
   VbBool found = kFalse;
@@ -41,7 +41,7 @@ void CHUNK_IniRemoveItem(const std::string& section, const std::string& key, con
 void CHUNK_IniAddItem(const std::string& section, const std::string& key, const std::string& file,
                       std::string_view item, std::string_view sep, std::string_view exclude,
                       std::int16_t uq_opt, VbBool msg_flag, VbBool first_flag, VbBool& added_OUT,
-                      std::int16_t mode) {
+                      INI_MissingMode mode) {
   std::string list;
   INI_GetEntry(section, key, list, file, mode);
   const std::string new_list =

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/core/vbtypes.h"
+#include "common/ini/ini.h"
 
 namespace velto {
 
@@ -14,7 +15,7 @@ namespace velto {
 // ("*** not found ***") nor blank, the entry split from `lbound`.
 void CHUNK_IniGetArr(const std::string& section, const std::string& key, const std::string& file,
                      std::string_view sep, std::string_view exclude, VbArray<std::string>& arr_OUT,
-                     std::int32_t lbound, std::int16_t mode);
+                     std::int32_t lbound, INI_MissingMode mode);
 // The array from `first` to its upper bound joined and written to the entry.
 void CHUNK_IniPutArr(const std::string& section, const std::string& key, const std::string& file,
                      const VbArray<std::string>& arr, std::string_view sep, std::string_view exclude,
@@ -22,11 +23,11 @@ void CHUNK_IniPutArr(const std::string& section, const std::string& key, const s
 // Removes every chunk equal to the item; writes back only when one was removed.
 void CHUNK_IniRemoveItem(const std::string& section, const std::string& key, const std::string& file,
                          std::string_view item, std::string_view sep, std::string_view exclude,
-                         VbBool case_flag, std::string& positions_OUT, std::int16_t mode);
+                         VbBool case_flag, std::string& positions_OUT, INI_MissingMode mode);
 // Adds the item; writes back only when it was added.
 void CHUNK_IniAddItem(const std::string& section, const std::string& key, const std::string& file,
                       std::string_view item, std::string_view sep, std::string_view exclude,
                       std::int16_t uq_opt, VbBool msg_flag, VbBool first_flag, VbBool& added_OUT,
-                      std::int16_t mode);
+                      INI_MissingMode mode);
 
 }  // namespace velto

@@ -55,11 +55,24 @@ inline constexpr std::int32_t kErrIniReservedSplitKey = 8013;
 inline constexpr std::int32_t kErrIniNoLineBreaks = 8871;
 inline constexpr std::int32_t kErrIniSectionText = 19132;
 
+// What a getter does when the entry is missing. Any other value stored in
+// `INI_CurMode` behaves like kMarker.
+enum class INI_MissingMode : std::int16_t {
+  kCurrent = -1,     // use `INI_CurMode`
+  kMessage = 0,      // tell the user; the value is empty
+  kMarker = 1,       // the value is "*** not found ***"
+  kError = 2,        // raise error 1001
+  kEmpty = 3,        // the value is empty, silently
+  kZero = 4,         // the value is "0"
+  kMissingTrue = 5,  // the Boolean getter reads a missing entry as true
+  kSkipCopy = 6,     // like kMarker; INI_CopyEntry copies no missing entry
+};
+
 // ---- module state -----------------------------------------------------------
 struct IniModuleState {
   // Missing-entry mode of the next read (-1 readers use it); back to 0 after
   // every read.
-  std::int16_t INI_CurMode = 0;
+  INI_MissingMode INI_CurMode = INI_MissingMode::kMessage;
   // Send the layer's messages to the error log instead of showing them.
   bool IniHideMsgs = false;
   // One-shot: a write-failure mode of -1 means quiet.
@@ -104,32 +117,32 @@ std::string INI_ResolveFile(const std::string& section, const std::string& key,
                             const std::string& file_arg, std::string& file_OUT,
                             bool& redirected_OUT, std::string& head_OUT);
 void INI_GetEntry(const std::string& section, const std::string& key, std::string& value_OUT,
-                  const std::string& file, std::int16_t mode);
+                  const std::string& file, INI_MissingMode mode);
 std::string INI_GetV(const std::string& section, const std::string& key, const std::string& file,
-                     std::int16_t mode);
+                     INI_MissingMode mode);
 void INI_GetNumVar(const std::string& section, const std::string& key, double& number_OUT,
-                   const std::string& file, std::int16_t mode);
+                   const std::string& file, INI_MissingMode mode);
 double INI_GetNum(const std::string& section, const std::string& key, const std::string& file,
-                  std::int16_t mode);
+                  INI_MissingMode mode);
 void INI_GetIntW(const std::string& section, const std::string& key, std::int16_t& number_OUT,
-                 const std::string& file, std::int16_t mode);
+                 const std::string& file, INI_MissingMode mode);
 std::int16_t INI_GetInt(const std::string& section, const std::string& key, const std::string& file,
-                        std::int16_t mode);
+                        INI_MissingMode mode);
 bool INI_GetBool(const std::string& section, const std::string& key, const std::string& file,
-                 std::int16_t mode);
+                 INI_MissingMode mode);
 void INI_GetBoolVar(const std::string& section, const std::string& key, bool& value_OUT,
                     const std::string& file);
 bool INI_IsOn(const std::string& section, const std::string& key, const std::string& file);
 bool INI_GetBoolOr(const std::string& section, const std::string& key, const std::string& file,
                    bool default_value);
 bool INI_CachedBool(std::int32_t& cache_INOUT, const std::string& section, const std::string& key,
-                    const std::string& file, std::int16_t mode);
+                    const std::string& file, INI_MissingMode mode);
 std::int32_t INI_IncCounter(const std::string& section, const std::string& key,
-                            const std::string& file, VbBool store, std::int16_t mode);
+                            const std::string& file, VbBool store, INI_MissingMode mode);
 
 // ---- messages and write results ---------------------------------------------
 void INIMsg_Section_EN_Missing(const std::string& section, const std::string& key,
-                               std::string& value_INOUT, const std::string& file, std::int16_t mode);
+                               std::string& value_INOUT, const std::string& file, INI_MissingMode mode);
 // Button style: a "|" caption list or a style number as text.
 std::int32_t INI_Msg(const std::string& source, const std::string& message,
                      const std::string& buttons, const std::string& options,
@@ -183,7 +196,7 @@ bool INI_ReadSectionEntries(const std::string& file, VbArray<std::string>& keys_
 bool INI_FindSectionInFile(const std::string& file, const std::string& section, bool lf_flag,
                            std::int32_t& scan_pos_INOUT, std::string& text_OUT);
 void INI_CopyEntry(const std::string& src_section, const std::string& src_key,
-                   const std::string& src_file, std::int16_t& mode_INOUT, std::string& dst_section_INOUT,
+                   const std::string& src_file, INI_MissingMode& mode_INOUT, std::string& dst_section_INOUT,
                    std::string& dst_key_INOUT, std::string& dst_file_INOUT);
 bool INI_CheckNewEntryName(const std::string& section, const std::string& list_key,
                            std::string& file_INOUT, const std::string& new_name, bool show,

@@ -27,7 +27,7 @@ namespace ini_detail {
 void RefreshAltList(std::int32_t n, const std::string& base) {
   auto& st = INI_State();
   if (n <= 0 || n >= static_cast<std::int32_t>(st.INI_AltList.size())) return;
-  const std::string list = INI_GetV("Main", base, INI_AltFilesPath(), 1);
+  const std::string list = INI_GetV("Main", base, INI_AltFilesPath(), INI_MissingMode::kMarker);
   st.INI_AltList[n] = list == INI_NotFound ? std::string() : list;
 }
 
@@ -170,10 +170,10 @@ void INI_ApplyAltFiles(std::string& path_INOUT, const std::string& folder) {
   if (!folder.empty()) {
     std::string f = folder;
     if (f.back() != '\\') f += '\\';
-    list = INI_GetV("Main", path_INOUT, f + "AltFiles.ini", 1);
+    list = INI_GetV("Main", path_INOUT, f + "AltFiles.ini", INI_MissingMode::kMarker);
   } else {
-    st.INI_CurMode = 1;
-    list = INI_GetV("Main", path_INOUT, INI_AltFilesPath(), -1);
+    st.INI_CurMode = INI_MissingMode::kMarker;
+    list = INI_GetV("Main", path_INOUT, INI_AltFilesPath(), INI_MissingMode::kCurrent);
   }
   if (list == INI_NotFound) return;
   if (st.INI_AltList.size() >= 32767) runtime::Raise(kErrIniAltRegister);
@@ -250,11 +250,11 @@ bool INI_AltReadFile(const std::string& section, const std::string& key, std::st
   const std::int32_t n = RedirectNumber(head);
   if (n <= 0 || n >= static_cast<std::int32_t>(st.INI_AltList.size())) return false;
   const std::string ptr_section = std::string(kIniAltPrefix) + section;
-  st.INI_CurMode = 1;
-  std::int16_t k = INI_GetInt(ptr_section, key, file_INOUT, -1);
+  st.INI_CurMode = INI_MissingMode::kMarker;
+  std::int16_t k = INI_GetInt(ptr_section, key, file_INOUT, INI_MissingMode::kCurrent);
   if (k == kIniMissingNumber) {
-    st.INI_CurMode = 1;
-    k = INI_GetInt(ptr_section, std::string(kIniAltPrefix), file_INOUT, -1);
+    st.INI_CurMode = INI_MissingMode::kMarker;
+    k = INI_GetInt(ptr_section, std::string(kIniAltPrefix), file_INOUT, INI_MissingMode::kCurrent);
     if (k == kIniMissingNumber) return false;
     section_ptr_OUT = k;
   }
@@ -271,8 +271,8 @@ std::string INI_AltWriteFile(const std::string& section, const std::string& key,
                              const std::string& redirected_path, std::string& head_OUT) {
   std::string base;
   SplitRedirect(redirected_path, head_OUT, base);
-  INI_State().INI_CurMode = 1;
-  if (INI_GetV(section, key, base, -1) != INI_NotFound) return base;
+  INI_State().INI_CurMode = INI_MissingMode::kMarker;
+  if (INI_GetV(section, key, base, INI_MissingMode::kCurrent) != INI_NotFound) return base;
   std::string f = base;
   std::int32_t ptr = -1;
   if (INI_AltReadFile(section, key, f, head_OUT, ptr)) return f;

@@ -87,8 +87,8 @@ enum class SplitRead { kNotSplit, kFound, kPartMissing };
 // A missing part makes the whole value missing, never a value with a hole.
 SplitRead ReadSplit(const std::string& section, const std::string& key, const std::string& file,
                     std::string& value_OUT) {
-  INI_State().INI_CurMode = 1;
-  const std::int16_t last = INI_GetInt(section, CountKey(key), file, -1);
+  INI_State().INI_CurMode = INI_MissingMode::kMarker;
+  const std::int16_t last = INI_GetInt(section, CountKey(key), file, INI_MissingMode::kCurrent);
   if (last == kIniMissingNumber) return SplitRead::kNotSplit;
   std::string joined;
   for (std::int32_t i = 0; i <= last; ++i) {
@@ -117,23 +117,23 @@ bool ReadLocked(const std::string& section, const std::string& key, const std::s
 
 // True when the count entry of a split value is there.
 bool HasSplitCount(const std::string& section, const std::string& key, const std::string& file) {
-  INI_State().INI_CurMode = 1;
-  return INI_GetInt(section, CountKey(key), file, -1) != kIniMissingNumber;
+  INI_State().INI_CurMode = INI_MissingMode::kMarker;
+  return INI_GetInt(section, CountKey(key), file, INI_MissingMode::kCurrent) != kIniMissingNumber;
 }
 
 }  // namespace
 
 void INI_GetEntry(const std::string& section, const std::string& key, std::string& value_OUT,
-                  const std::string& file, std::int16_t mode) {
+                  const std::string& file, INI_MissingMode mode) {
   auto& st = INI_State();
-  if (mode != -1) st.INI_CurMode = mode;
+  if (mode != INI_MissingMode::kCurrent) st.INI_CurMode = mode;
   std::string hooked = INI_HookVirtual(1, section, key, file);
   if (!hooked.empty()) {
     value_OUT = std::move(hooked);
-    st.INI_CurMode = 0;
+    st.INI_CurMode = INI_MissingMode::kMessage;
     return;
   }
-  const std::int16_t caller_mode = st.INI_CurMode;
+  const INI_MissingMode caller_mode = st.INI_CurMode;
   const bool may_be_split = !HasPrefix(key, kIniSplitPrefix);
   std::string value;
   bool found = false;
@@ -155,69 +155,69 @@ void INI_GetEntry(const std::string& section, const std::string& key, std::strin
   if (found) {
     value_OUT = std::move(value);
   } else {
-    value_OUT = caller_mode == 0 ? std::string() : std::string(INI_NotFound);
+    value_OUT = caller_mode == INI_MissingMode::kMessage ? std::string() : std::string(INI_NotFound);
     INIMsg_Section_EN_Missing(section, key, value_OUT, BasePath(section, key, file), caller_mode);
   }
-  st.INI_CurMode = 0;
+  st.INI_CurMode = INI_MissingMode::kMessage;
 }
 
 std::string INI_GetV(const std::string& section, const std::string& key, const std::string& file,
-                     std::int16_t mode) {
+                     INI_MissingMode mode) {
   std::string value;
   INI_GetEntry(section, key, value, file, mode);
   return value;
 }
 
 void INI_GetNumVar(const std::string& section, const std::string& key, double& number_OUT,
-                   const std::string& file, std::int16_t mode) {
+                   const std::string& file, INI_MissingMode mode) {
   const std::string value = INI_GetV(section, key, file, mode);
   number_OUT = value == INI_NotFound ? kIniMissingNumber : TXT_Val(value);
 }
 
 double INI_GetNum(const std::string& section, const std::string& key, const std::string& file,
-                  std::int16_t mode) {
+                  INI_MissingMode mode) {
   double n = 0;
   INI_GetNumVar(section, key, n, file, mode);
   return n;
 }
 
 void INI_GetIntW(const std::string& section, const std::string& key, std::int16_t& number_OUT,
-                 const std::string& file, std::int16_t mode) {
+                 const std::string& file, INI_MissingMode mode) {
   auto& st = INI_State();
-  std::int16_t taken = mode == -1 ? st.INI_CurMode : mode;
-  st.INI_CurMode = 1;
+  INI_MissingMode taken = mode == INI_MissingMode::kCurrent ? st.INI_CurMode : mode;
+  st.INI_CurMode = INI_MissingMode::kMarker;
   std::string raw;
-  INI_GetEntry(section, key, raw, file, -1);
+  INI_GetEntry(section, key, raw, file, INI_MissingMode::kCurrent);
   st.INI_CurMode = taken;
   if (raw == INI_NotFound) {
-    std::int16_t result = taken == 0 ? 0 : kIniMissingNumber;
-    if (taken == 3) taken = 4;
+    std::int16_t result = taken == INI_MissingMode::kMessage ? 0 : kIniMissingNumber;
+    if (taken == INI_MissingMode::kEmpty) taken = INI_MissingMode::kZero;
     std::string value = std::to_string(result);
     INIMsg_Section_EN_Missing(section, key, value, BasePath(section, key, file), taken);
     number_OUT = value.empty() ? 0 : static_cast<std::int16_t>(TXT_Val(value));
   } else {
     number_OUT = runtime::CInt(TXT_Val(raw));
   }
-  st.INI_CurMode = 0;
+  st.INI_CurMode = INI_MissingMode::kMessage;
 }
 
 std::int16_t INI_GetInt(const std::string& section, const std::string& key, const std::string& file,
-                        std::int16_t mode) {
+                        INI_MissingMode mode) {
   std::int16_t n = 0;
   INI_GetIntW(section, key, n, file, mode);
   return n;
 }
 
 bool INI_GetBool(const std::string& section, const std::string& key, const std::string& file,
-                 std::int16_t mode) {
-  const std::string value = INI_GetV(section, key, file, mode == 5 ? 1 : mode);
-  if (value == INI_NotFound && mode == 5) return true;
+                 INI_MissingMode mode) {
+  const std::string value = INI_GetV(section, key, file, mode == INI_MissingMode::kMissingTrue ? INI_MissingMode::kMarker : mode);
+  if (value == INI_NotFound && mode == INI_MissingMode::kMissingTrue) return true;
   return IsTrueTxt(value) != kFalse;
 }
 
 void INI_GetBoolVar(const std::string& section, const std::string& key, bool& value_OUT,
                     const std::string& file) {
-  value_OUT = INI_GetBool(section, key, file, -1);
+  value_OUT = INI_GetBool(section, key, file, INI_MissingMode::kCurrent);
 }
 
 bool INI_IsOn(const std::string& section, const std::string& key, const std::string& file) {
@@ -228,19 +228,19 @@ bool INI_IsOn(const std::string& section, const std::string& key, const std::str
 
 bool INI_GetBoolOr(const std::string& section, const std::string& key, const std::string& file,
                    bool default_value) {
-  const std::string value = INI_GetV(section, key, file, 1);
+  const std::string value = INI_GetV(section, key, file, INI_MissingMode::kMarker);
   if (value == INI_NotFound) return default_value;
   return IsTrueTxt(value) != kFalse;
 }
 
 bool INI_CachedBool(std::int32_t& cache_INOUT, const std::string& section, const std::string& key,
-                    const std::string& file, std::int16_t mode) {
+                    const std::string& file, INI_MissingMode mode) {
   if (cache_INOUT == 0) cache_INOUT = INI_GetBool(section, key, file, mode) ? 1 : 2;
   return cache_INOUT == 1;
 }
 
 std::int32_t INI_IncCounter(const std::string& section, const std::string& key,
-                            const std::string& file, VbBool store, std::int16_t mode) {
+                            const std::string& file, VbBool store, INI_MissingMode mode) {
   double n = 0;
   INI_GetNumVar(section, key, n, file, mode);
   const std::int32_t next = runtime::CLng(n) + 1;
@@ -249,10 +249,10 @@ std::int32_t INI_IncCounter(const std::string& section, const std::string& key,
 }
 
 void INIMsg_Section_EN_Missing(const std::string& section, const std::string& key,
-                               std::string& value_INOUT, const std::string& file, std::int16_t mode) {
-  INI_State().INI_CurMode = 0;
+                               std::string& value_INOUT, const std::string& file, INI_MissingMode mode) {
+  INI_State().INI_CurMode = INI_MissingMode::kMessage;
   switch (mode) {
-    case 0: {
+    case INI_MissingMode::kMessage: {
       const std::string cr = "\r";
       const std::string text = "Error when trying to read from ini file. Entry or section of ini file missing." +
                                cr + "Ini file: " + file + cr + ". Section: " + section + cr +
@@ -263,12 +263,12 @@ void INIMsg_Section_EN_Missing(const std::string& section, const std::string& ke
       if (answer == MB_InxCancel()) runtime::Raise(kErrUserCancel);
       break;
     }
-    case 2:
+    case INI_MissingMode::kError:
       runtime::Raise(kErrIniMissing);
-    case 3:
+    case INI_MissingMode::kEmpty:
       value_INOUT.clear();
       break;
-    case 4:
+    case INI_MissingMode::kZero:
       value_INOUT = "0";
       break;
     default:

@@ -160,19 +160,19 @@ bool INI_FindSectionInFile(const std::string& file, const std::string& section, 
 }
 
 void INI_CopyEntry(const std::string& src_section, const std::string& src_key,
-                   const std::string& src_file, std::int16_t& mode_INOUT, std::string& dst_section_INOUT,
+                   const std::string& src_file, INI_MissingMode& mode_INOUT, std::string& dst_section_INOUT,
                    std::string& dst_key_INOUT, std::string& dst_file_INOUT) {
   if (dst_section_INOUT.empty()) dst_section_INOUT = src_section;
   if (dst_key_INOUT.empty()) dst_key_INOUT = src_key;
   if (dst_file_INOUT.empty()) dst_file_INOUT = src_file;
   // A missing source is handled by the mode (message, error) but never
   // written as data.
-  std::string value = INI_GetV(src_section, src_key, src_file, 1);
+  std::string value = INI_GetV(src_section, src_key, src_file, INI_MissingMode::kMarker);
   if (value == INI_NotFound) {
-    if (mode_INOUT != 1 && mode_INOUT != 6) {
+    if (mode_INOUT != INI_MissingMode::kMarker && mode_INOUT != INI_MissingMode::kSkipCopy) {
       std::string ignored = std::string(INI_NotFound);
       INIMsg_Section_EN_Missing(src_section, src_key, ignored, BasePath(src_section, src_key, src_file),
-                                mode_INOUT == -1 ? INI_State().INI_CurMode : mode_INOUT);
+                                mode_INOUT == INI_MissingMode::kCurrent ? INI_State().INI_CurMode : mode_INOUT);
     }
     return;
   }
@@ -192,7 +192,7 @@ bool INI_CheckNewEntryName(const std::string& section, const std::string& list_k
     return false;
   }
   const std::string name = runtime::Trim(new_name);
-  const std::string list = INI_GetV(section, list_key, file_INOUT, 3);
+  const std::string list = INI_GetV(section, list_key, file_INOUT, INI_MissingMode::kEmpty);
   VbBool added = kFalse;
   const std::string new_list =
       CHUNK_AddItem(list, name, "|", CHUNK_NoExclude, kUqIgnoreCase, kFalse, first_flag, added);
@@ -229,7 +229,7 @@ void INI_Repair(const std::string& install_folder, const std::string& live_folde
     failures.push_back(item);
   };
   VbArray<std::string> files;
-  const std::string parm = INI_GetV("Main", "Parm", repair_ini, 1);
+  const std::string parm = INI_GetV("Main", "Parm", repair_ini, INI_MissingMode::kMarker);
   CHUNK_SplitX(parm == INI_NotFound ? std::string() : parm, "|", CHUNK_NoExclude, files, 0);
   for (const auto& f : files.Items()) {
     if (runtime::Trim(f).empty()) continue;
@@ -247,16 +247,16 @@ void INI_Repair(const std::string& install_folder, const std::string& live_folde
     }
     if (has_old) {
       VbArray<std::string> sections;
-      const std::string sec_list = INI_GetV(f, "Parm", repair_ini, 1);
+      const std::string sec_list = INI_GetV(f, "Parm", repair_ini, INI_MissingMode::kMarker);
       CHUNK_SplitX(sec_list == INI_NotFound ? std::string() : sec_list, "|", CHUNK_NoExclude, sections, 0);
       for (const auto& s : sections.Items()) {
         if (s.empty()) continue;
-        const std::int32_t count = static_cast<std::int32_t>(TXT_Val(CHUNK_GetX(1, INI_GetV(f, s, repair_ini, 3), "|", CHUNK_NoExclude)));
+        const std::int32_t count = static_cast<std::int32_t>(TXT_Val(CHUNK_GetX(1, INI_GetV(f, s, repair_ini, INI_MissingMode::kEmpty), "|", CHUNK_NoExclude)));
         for (std::int32_t k = 0; k <= count; ++k) {
-          const std::string spec = INI_GetV(f, s + std::to_string(k), repair_ini, 3);
+          const std::string spec = INI_GetV(f, s + std::to_string(k), repair_ini, INI_MissingMode::kEmpty);
           const std::string key = CHUNK_GetX(1, spec, "|", CHUNK_NoExclude);
           if (key.empty()) continue;
-          const std::string value = INI_GetV(s, key, old_copy, 1);
+          const std::string value = INI_GetV(s, key, old_copy, INI_MissingMode::kMarker);
           if (value != INI_NotFound) {
             INI_PutV(s, key, IniValue(value), temp, -1);
           } else if (IsTrueTxt(CHUNK_GetX(2, spec, "|", CHUNK_NoExclude)) == kFalse ||
@@ -293,7 +293,7 @@ void INI_SetChecked(const std::string& section, const std::string& key,
 std::string INI_GetBool01(const std::string& section, const std::string& key, const std::string& file) {
   try {
     std::string value;
-    INI_GetEntry(section, key, value, file, -1);
+    INI_GetEntry(section, key, value, file, INI_MissingMode::kCurrent);
     const std::string t = runtime::Trim(value);
     const bool is_true = runtime::TextEquals(t, "True") || (runtime::IsNumeric(t) && runtime::Val(t) == -1);
     return is_true ? " 1" : " 0";

@@ -181,8 +181,8 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
   platform::ProfileLock lock(BasePath(section, key, file_INOUT));
 
   // 2. Last part index of an earlier split value (-1: none).
-  st.INI_CurMode = 1;
-  const std::int16_t earlier = INI_GetInt(section, CountKey(key), file_INOUT, -1);
+  st.INI_CurMode = INI_MissingMode::kMarker;
+  const std::int16_t earlier = INI_GetInt(section, CountKey(key), file_INOUT, INI_MissingMode::kCurrent);
   const std::int32_t earlier_last = earlier == kIniMissingNumber ? -1 : earlier;
   std::int32_t new_last = -1;
 

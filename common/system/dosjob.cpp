@@ -92,7 +92,7 @@ VbBool SYS_DoDosCmd(const std::string& command, std::int32_t window_style, const
   // 3.
   platform::DoEvents();
   // 4. and 5.
-  const std::int32_t n = INI_IncCounter("Status", "MaxNo", ini, kTrue, 3);
+  const std::int32_t n = INI_IncCounter("Status", "MaxNo", ini, kTrue, INI_MissingMode::kEmpty);
   INI_PutV("Status", DoneKey(n), false, ini);
   if (!use_batch) {
     const auto& app = platform::App();
@@ -110,7 +110,7 @@ VbBool SYS_DoDosCmd(const std::string& command, std::int32_t window_style, const
       MseEventsOff off;
       ended = pid <= 0 || platform::WaitForProcess(pid, kPollMs);
     }
-    if (INI_GetBool("Status", DoneKey(n), ini, 3)) return kTrue;
+    if (INI_GetBool("Status", DoneKey(n), ini, INI_MissingMode::kEmpty)) return kTrue;
     if (ended && use_batch) {
       INI_PutV("Status", DoneKey(n), true, ini);
       return kTrue;
@@ -138,7 +138,7 @@ void SYS_DosCmdDone(const std::string& job_number) {
     });
     IgnoreErrors([&] {
       INI_State().INI_WriteQuiet = true;
-      done = INI_GetBool("Status", key, SYS_DosJobIniPath(), 3);
+      done = INI_GetBool("Status", key, SYS_DosJobIniPath(), INI_MissingMode::kEmpty);
     });
     INI_State().INI_WriteQuiet = false;
     if (done) return;
@@ -177,9 +177,9 @@ std::string SYS_FindAssocExe(const std::string& file) {
 std::string SYS_GetWinIni(const std::string& section, const std::string& key) {
   std::string buffer;
   const std::uint32_t copied = platform::GetProfileStringA(section, key, kNotFound, buffer, kWinIniBuffer);
-  const std::int16_t mode = INI_State().INI_CurMode;
-  INI_State().INI_CurMode = 0;
-  if (buffer.rfind(kNotFound, 0) == 0) return mode != 0 ? std::string(kNotFound) : std::string();
+  const INI_MissingMode mode = INI_State().INI_CurMode;
+  INI_State().INI_CurMode = INI_MissingMode::kMessage;
+  if (buffer.rfind(kNotFound, 0) == 0) return mode != INI_MissingMode::kMessage ? std::string(kNotFound) : std::string();
   if (copied == kWinIniBuffer - 1) runtime::Raise(kErrIniValueTooLong);
   const auto zero = buffer.find('\0');
   return zero == std::string::npos ? buffer : buffer.substr(0, zero);

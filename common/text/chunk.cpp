@@ -19,7 +19,9 @@ namespace velto {
 namespace {
 
 using runtime::CompareMode;
+using runtime::Contains;
 using runtime::InStr;
+using runtime::IsBlank;
 using runtime::Raise;
 using runtime::vbBinaryCompare;
 using runtime::vbTextCompare;
@@ -65,14 +67,6 @@ std::string ReplaceBoth(std::string_view s, std::string_view from1, std::string_
     }
   }
   return out;
-}
-
-bool Contains(std::string_view s, std::string_view find) {
-  return !find.empty() && s.find(find) != std::string_view::npos;
-}
-
-bool IsBlank(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
 }
 
 // The escape trailer as a view: the token and the body, or nothing.
@@ -457,10 +451,8 @@ void SplitTyped(std::string_view text, VbArray<T>& values_OUT, std::int32_t lbou
   values_OUT.Assign(chunks.LBound(), std::move(values));
 }
 
-std::int32_t ToLong(std::string_view chunk) {
-  constexpr double kLongMax = std::numeric_limits<std::int32_t>::max();
-  return runtime::CLng(std::min(TXT_Val(chunk), kLongMax));
-}
+// Values above the Long range are capped; below it error 6 is raised.
+std::int32_t ChunkToLong(std::string_view chunk) { return runtime::ToLong(TXT_Val(chunk), true); }
 
 template <class T>
 std::string JoinNumbers(const VbArray<T>& values, std::int32_t first) {
@@ -482,12 +474,12 @@ void CHUNK_SplitI(std::string_view text, VbArray<std::int16_t>& values_OUT, std:
 void CHUNK_SplitL(std::string_view text, VbArray<std::int32_t>& values_OUT, std::int32_t lbound,
                   bool fast) {
   if (!fast || text.empty()) {
-    SplitTyped(text, values_OUT, lbound, ToLong);
+    SplitTyped(text, values_OUT, lbound, ChunkToLong);
     return;
   }
   std::vector<std::int32_t> values;
   ScanPlain(text, kBar, 0, [&](std::string_view raw) {
-    values.push_back(ToLong(raw));
+    values.push_back(ChunkToLong(raw));
     return true;
   });
   values_OUT.Assign(lbound, std::move(values));

@@ -314,7 +314,7 @@ bool CTL_LBTypeKey(platform::Control& list, std::int16_t key_code, std::int16_t 
                    const std::string& ini_file, bool& left_to_control_OUT, std::int16_t saved_pointer,
                    VbBool digits) {
   left_to_control_OUT = false;
-  const std::int16_t mask = INI_GetInt("Main", "SHIFT MASK REPOSition LB", ini_file, 4);
+  const std::int16_t mask = INI_GetInt("Main", "SHIFT MASK REPOSition LB", ini_file, INI_MissingMode::kZero);
   const bool digit = key_code >= 48 && key_code <= 57;
   const bool letter = (key_code >= 65 && key_code <= 90) || (key_code >= 97 && key_code <= 122);
   if (!digit && !letter) return false;

@@ -341,7 +341,7 @@ void DOAC_InitContiAc(DoAcHost& host, std::int32_t code, ContiAc& rec, const std
   auto& st = DOAC_State();
   // 1. The interval list, once per run.
   if (!st.intervals_loaded) {
-    std::string list = INI_GetV("Main", key, file, 3);
+    std::string list = INI_GetV("Main", key, file, INI_MissingMode::kEmpty);
     CHUNK_SplitX(list, "|", "{}", st.intervals, 0);
     st.intervals_loaded = true;
   }

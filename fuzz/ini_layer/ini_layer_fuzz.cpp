@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // 3. The input as an INI file with split entries.
   std::ofstream(Root() + "/drive_c/f.ini", std::ios::binary | std::ios::trunc) << input;
   try {
-    velto::INI_GetV("S", "k", "C:\\f.ini", 1);
+    velto::INI_GetV("S", "k", "C:\\f.ini", velto::INI_MissingMode::kMarker);
   } catch (const velto::runtime::VbError&) {
   }
   velto::INI_State().reset();

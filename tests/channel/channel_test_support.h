@@ -57,7 +57,7 @@ class ChannelTest : public ::testing::Test {
     return st.st_mode & 0777;
   }
   std::string Get(const std::string& section, const std::string& key, const std::string& file) {
-    return INI_GetV(section, key, file, 3);
+    return INI_GetV(section, key, file, INI_MissingMode::kEmpty);
   }
 
   const std::string param_ = "C:\\Velto Data\\param\\";

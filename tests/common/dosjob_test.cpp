@@ -147,9 +147,9 @@ TEST_F(DosJobTest, WinIniValuesAndTheMissingEntryMode) {
   prefix_.WriteFile("C:\\Windows\\win.ini", "[windows]\r\ndevice=P,D,LPT1:\r\n");
   EXPECT_EQ(SYS_GetWinIni("windows", "device"), "P,D,LPT1:");
   EXPECT_EQ(SYS_GetWinIni("windows", "missing"), "");
-  INI_State().INI_CurMode = 1;
+  INI_State().INI_CurMode = INI_MissingMode::kMarker;
   EXPECT_EQ(SYS_GetWinIni("windows", "missing"), "*** not found ***");
-  EXPECT_EQ(INI_State().INI_CurMode, 0);
+  EXPECT_EQ(INI_State().INI_CurMode, INI_MissingMode::kMessage);
   prefix_.WriteFile("C:\\Windows\\win.ini", "[windows]\r\nbig=" + std::string(64000, 'x') + "\r\n");
   try {
     SYS_GetWinIni("windows", "big");

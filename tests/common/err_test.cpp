@@ -304,7 +304,7 @@ TEST_F(ErrTest, ShowLogReadsTheLastHundredKilobytes) {
   const std::string opts = "C:\\Velto Data\\param\\screens.ini";
   EXPECT_EQ(ERR_ShowLog("ErrLog", "ErrLog", opts, "", "", text), 1);
   EXPECT_EQ(text, log);
-  EXPECT_EQ(INI_GetV("ErrLog", "RestButtCap", opts, 3), "Showing all logged errors.");
+  EXPECT_EQ(INI_GetV("ErrLog", "RestButtCap", opts, INI_MissingMode::kEmpty), "Showing all logged errors.");
 }
 
 }  // namespace

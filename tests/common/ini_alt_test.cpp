@@ -28,14 +28,14 @@ TEST_F(IniAlt, FailedWritesMoveIntoAlternativeFilesAndMergeBack) {
   EXPECT_NE(Raw("C:\\Velto Data\\AltFiles.ini").find("t.ini"), std::string::npos);
   // Every entry reads back through the pointers, old and new.
   for (int k = 0; k < 30; ++k) {
-    EXPECT_EQ(INI_GetV("Sec1", "new" + std::to_string(k), file, 1), std::string(100, 'n')) << k;
+    EXPECT_EQ(INI_GetV("Sec1", "new" + std::to_string(k), file, INI_MissingMode::kMarker), std::string(100, 'n')) << k;
   }
   for (int s = 0; s < 4; ++s) {
-    EXPECT_EQ(INI_GetV("Sec" + std::to_string(s), "k9", file, 1), std::string(100, 'a' + s)) << s;
+    EXPECT_EQ(INI_GetV("Sec" + std::to_string(s), "k9", file, INI_MissingMode::kMarker), std::string(100, 'a' + s)) << s;
   }
   // An existing entry is rewritten where it lives.
   INI_PutV("Sec1", "new3", "changed", file, mode);
-  EXPECT_EQ(INI_GetV("Sec1", "new3", file, 1), "changed");
+  EXPECT_EQ(INI_GetV("Sec1", "new3", file, INI_MissingMode::kMarker), "changed");
 
   // A later registration (another run) merges everything back into one file.
   platform::ProfileTesting().size_limit = -1;
@@ -43,9 +43,9 @@ TEST_F(IniAlt, FailedWritesMoveIntoAlternativeFilesAndMergeBack) {
   std::string fresh = file_;
   INI_ApplyAltFiles(fresh, "");
   EXPECT_EQ(fresh, ">>1<" + file_);
-  EXPECT_EQ(INI_GetV("Sec1", "new3", fresh, 1), "changed");
-  EXPECT_EQ(INI_GetV("Sec1", "new29", file_, 1), std::string(100, 'n'));
-  EXPECT_EQ(INI_GetV("Sec3", "k0", file_, 1), std::string(100, 'd'));
+  EXPECT_EQ(INI_GetV("Sec1", "new3", fresh, INI_MissingMode::kMarker), "changed");
+  EXPECT_EQ(INI_GetV("Sec1", "new29", file_, INI_MissingMode::kMarker), std::string(100, 'n'));
+  EXPECT_EQ(INI_GetV("Sec3", "k0", file_, INI_MissingMode::kMarker), std::string(100, 'd'));
   const std::string raw = Raw(file_);
   EXPECT_EQ(raw.find("[Sec1]"), raw.rfind("[Sec1]")) << "one section of one name";
   EXPECT_EQ(raw.find("AltNo."), std::string::npos);
@@ -70,8 +70,8 @@ TEST_F(IniAlt, KeyPointerWinsOverSectionPointer) {
   std::string f = file_;
   INI_ApplyAltFiles(f, "");
   ASSERT_EQ(f, ">>1<" + file_);
-  EXPECT_EQ(INI_GetV("S", "k", f, 1), "from2");
-  EXPECT_EQ(INI_GetV("S", "other", f, 1), "o1");
+  EXPECT_EQ(INI_GetV("S", "k", f, INI_MissingMode::kMarker), "from2");
+  EXPECT_EQ(INI_GetV("S", "other", f, INI_MissingMode::kMarker), "o1");
 }
 
 TEST_F(IniAlt, DeletingARedirectedFileFollowsTheListAnotherProcessExtended) {

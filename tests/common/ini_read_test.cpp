@@ -12,30 +12,35 @@ using IniRead = IniTest;
 // What each getter gives for a missing entry in each mode.
 TEST_F(IniRead, MissingEntryModeByGetter) {
   struct Case {
-    std::int16_t mode;
+    INI_MissingMode mode;
     std::string text;  // INI_GetV
     double num;        // INI_GetNum
     std::int16_t i;    // INI_GetInt
     bool b;            // INI_GetBool
   };
   const std::string nf(INI_NotFound);
+  using M = INI_MissingMode;
   const Case cases[] = {
-      {0, "", 0, 0, false},      {1, nf, 31313, 31313, true}, {3, "", 0, 0, false},
-      {4, "0", 0, 0, false},     {5, nf, 31313, 31313, true}, {6, nf, 31313, 31313, true},
-      {17, nf, 31313, 31313, true},
+      {M::kMessage, "", 0, 0, false},
+      {M::kMarker, nf, 31313, 31313, true},
+      {M::kEmpty, "", 0, 0, false},
+      {M::kZero, "0", 0, 0, false},
+      {M::kMissingTrue, nf, 31313, 31313, true},
+      {M::kSkipCopy, nf, 31313, 31313, true},
+      {static_cast<M>(17), nf, 31313, 31313, true},  // any other value acts as kMarker
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(static_cast<int>(c.mode));
     EXPECT_EQ(INI_GetV("S", "missing", file_, c.mode), c.text);
     EXPECT_EQ(INI_GetNum("S", "missing", file_, c.mode), c.num);
     EXPECT_EQ(INI_GetInt("S", "missing", file_, c.mode), c.i);
     EXPECT_EQ(INI_GetBool("S", "missing", file_, c.mode), c.b);
-    EXPECT_EQ(INI_State().INI_CurMode, 0);
+    EXPECT_EQ(INI_State().INI_CurMode, M::kMessage);
   }
   // Mode 2 raises 1001 from every getter.
-  for (auto get : {+[](const std::string& f) { INI_GetV("S", "m", f, 2); },
-                   +[](const std::string& f) { INI_GetInt("S", "m", f, 2); },
-                   +[](const std::string& f) { INI_GetBool("S", "m", f, 2); }}) {
+  for (auto get : {+[](const std::string& f) { INI_GetV("S", "m", f, INI_MissingMode::kError); },
+                   +[](const std::string& f) { INI_GetInt("S", "m", f, INI_MissingMode::kError); },
+                   +[](const std::string& f) { INI_GetBool("S", "m", f, INI_MissingMode::kError); }}) {
     EXPECT_EQ(ErrorOf([&] { get(file_); }), kErrIniMissing);
   }
   // The boolean getter's own default.
@@ -54,10 +59,10 @@ TEST_F(IniRead, CurrentModeLastsForOneRead) {
     EXPECT_EQ(buttons, "1");
     return 1;
   };
-  INI_State().INI_CurMode = 3;
-  EXPECT_EQ(INI_GetV("S", "a", file_, -1), "");
+  INI_State().INI_CurMode = INI_MissingMode::kEmpty;
+  EXPECT_EQ(INI_GetV("S", "a", file_, INI_MissingMode::kCurrent), "");
   EXPECT_EQ(asked, 0);
-  EXPECT_EQ(INI_GetV("S", "b", file_, -1), "");  // mode now 0: asks
+  EXPECT_EQ(INI_GetV("S", "b", file_, INI_MissingMode::kCurrent), "");  // mode now 0: asks
   EXPECT_EQ(asked, 1);
 }
 
@@ -66,7 +71,7 @@ TEST_F(IniRead, CancelInTheMissingEntryMessageRaises1066) {
   HostHooks().MB_Msg = [](const std::string&, const std::string&, const std::string&, const std::string&,
                           std::string&, std::string&, std::string&, std::string&, std::string&,
                           std::string&) { return 2; };
-  EXPECT_EQ(ErrorOf([&] { INI_GetV("S", "a", file_, 0); }), kErrUserCancel);
+  EXPECT_EQ(ErrorOf([&] { INI_GetV("S", "a", file_, INI_MissingMode::kMessage); }), kErrUserCancel);
 }
 
 TEST_F(IniRead, HiddenMessagesGoToTheErrorLogOnly) {
@@ -85,7 +90,7 @@ TEST_F(IniRead, HiddenMessagesGoToTheErrorLogOnly) {
     EXPECT_EQ(proc, "INIMsg_Section_EN_Missing");
     EXPECT_TRUE(silent);
   };
-  EXPECT_EQ(INI_GetV("S", "a", file_, 0), "");
+  EXPECT_EQ(INI_GetV("S", "a", file_, INI_MissingMode::kMessage), "");
   EXPECT_EQ(shown, 0);
   EXPECT_EQ(logged, 1);
   EXPECT_FALSE(silent);
@@ -95,31 +100,31 @@ TEST_F(IniRead, StoredTextsThroughTheTypedGetters) {
   prefix_.WriteFile(file_,
                     "[S]\r\nhalf=12.5\r\nup=13.5\r\nabc=abc\r\nbig=70000\r\nzero= 0 \r\nlower=false\r\n"
                     "marker=*** not found *** really\r\n");
-  EXPECT_EQ(INI_GetInt("S", "half", file_, 1), 12);
-  EXPECT_EQ(INI_GetInt("S", "up", file_, 1), 14);
-  EXPECT_EQ(INI_GetInt("S", "abc", file_, 1), 0);
-  EXPECT_THROW(INI_GetInt("S", "big", file_, 1), runtime::VbError);
-  EXPECT_FALSE(INI_GetBool("S", "zero", file_, 1));
-  EXPECT_TRUE(INI_GetBool("S", "lower", file_, 1));
+  EXPECT_EQ(INI_GetInt("S", "half", file_, INI_MissingMode::kMarker), 12);
+  EXPECT_EQ(INI_GetInt("S", "up", file_, INI_MissingMode::kMarker), 14);
+  EXPECT_EQ(INI_GetInt("S", "abc", file_, INI_MissingMode::kMarker), 0);
+  EXPECT_THROW(INI_GetInt("S", "big", file_, INI_MissingMode::kMarker), runtime::VbError);
+  EXPECT_FALSE(INI_GetBool("S", "zero", file_, INI_MissingMode::kMarker));
+  EXPECT_TRUE(INI_GetBool("S", "lower", file_, INI_MissingMode::kMarker));
   // A stored value that begins with the marker reads as missing.
-  EXPECT_EQ(INI_GetV("S", "marker", file_, 3), "");
+  EXPECT_EQ(INI_GetV("S", "marker", file_, INI_MissingMode::kEmpty), "");
   std::int32_t cache = 0;
-  EXPECT_FALSE(INI_CachedBool(cache, "S", "zero", file_, 1));
+  EXPECT_FALSE(INI_CachedBool(cache, "S", "zero", file_, INI_MissingMode::kMarker));
   EXPECT_EQ(cache, 2);
 }
 
 TEST_F(IniRead, LongValuesAndTheReadLimit) {
   const std::string v199(199, 'x');
   prefix_.WriteFile(file_, "[S]\r\nv=" + v199 + "\r\nhuge=" + std::string(64000, 'y') + "\r\n");
-  EXPECT_EQ(INI_GetV("S", "v", file_, 1), v199);
-  EXPECT_EQ(ErrorOf([&] { INI_GetV("S", "huge", file_, 1); }), kErrIniTooLong);
+  EXPECT_EQ(INI_GetV("S", "v", file_, INI_MissingMode::kMarker), v199);
+  EXPECT_EQ(ErrorOf([&] { INI_GetV("S", "huge", file_, INI_MissingMode::kMarker); }), kErrIniTooLong);
 }
 
 TEST_F(IniRead, IncCounterStartsAtOneInModeThree) {
-  EXPECT_EQ(INI_IncCounter("Jobs", "n", file_, kTrue, 3), 1);
-  EXPECT_EQ(INI_IncCounter("Jobs", "n", file_, kTrue, 3), 2);
-  EXPECT_EQ(INI_GetV("Jobs", "n", file_, 1), "2");
-  EXPECT_EQ(INI_IncCounter("Jobs", "other", file_, kFalse, 1), 31314);
+  EXPECT_EQ(INI_IncCounter("Jobs", "n", file_, kTrue, INI_MissingMode::kEmpty), 1);
+  EXPECT_EQ(INI_IncCounter("Jobs", "n", file_, kTrue, INI_MissingMode::kEmpty), 2);
+  EXPECT_EQ(INI_GetV("Jobs", "n", file_, INI_MissingMode::kMarker), "2");
+  EXPECT_EQ(INI_IncCounter("Jobs", "other", file_, kFalse, INI_MissingMode::kMarker), 31314);
 }
 
 TEST_F(IniRead, HostHookAnswersFirstAndSectionFileResolves) {
@@ -130,10 +135,10 @@ TEST_F(IniRead, HostHookAnswersFirstAndSectionFileResolves) {
   HostHooks().INI_SectFile = [this](const std::string& section, const std::string&) {
     return section == "Main" ? file_ : std::string();
   };
-  EXPECT_EQ(INI_GetInt("Main", "MaxReq", "::*", 1), 42);
+  EXPECT_EQ(INI_GetInt("Main", "MaxReq", "::*", INI_MissingMode::kMarker), 42);
   INI_PutV("Main", "Other", "v", std::string("::*"));
-  EXPECT_EQ(INI_GetV("Main", "Other", file_, 1), "v");
-  EXPECT_EQ(INI_GetV("Main", "Other", "::*", 1), "v");
+  EXPECT_EQ(INI_GetV("Main", "Other", file_, INI_MissingMode::kMarker), "v");
+  EXPECT_EQ(INI_GetV("Main", "Other", "::*", INI_MissingMode::kMarker), "v");
 }
 
 }  // namespace

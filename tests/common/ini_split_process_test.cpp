@@ -25,14 +25,14 @@ TEST_F(IniSplitProcess, ReaderNeverSeesAMixOfTwoWrites) {
   bool done = false;
   while (!done) {
     done = waitpid(pid, &status, WNOHANG) == pid;
-    const std::string v = INI_GetV("Queue", "long", file_, 1);
+    const std::string v = INI_GetV("Queue", "long", file_, INI_MissingMode::kMarker);
     ASSERT_TRUE(IsWholeValue(v)) << "read " << reads << ": length " << v.size();
     ++reads;
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_GT(reads, 1);
-  const std::string last = INI_GetV("Queue", "long", file_, 1);
+  const std::string last = INI_GetV("Queue", "long", file_, INI_MissingMode::kMarker);
   EXPECT_EQ(last, std::string(130000, static_cast<char>('a' + 39 % 26)));
 }
 

@@ -53,17 +53,17 @@ TEST_F(IniText, FindSectionMatchesWholeHeaderLines) {
 }
 
 TEST_F(IniText, CopyEntryNeverCopiesAMissingSource) {
-  for (std::int16_t mode : {1, 3, 6}) {
-    std::int16_t m = mode;
+  for (INI_MissingMode mode : {INI_MissingMode::kMarker, INI_MissingMode::kEmpty, INI_MissingMode::kSkipCopy}) {
+    INI_MissingMode m = mode;
     std::string s, k, f;
     INI_CopyEntry("S", "missing", file_, m, s, k, f);
   }
   EXPECT_EQ(Raw(file_), "");
   INI_PutV("S", "k", "v", file_);
-  std::int16_t m = 1;
+  INI_MissingMode m = INI_MissingMode::kMarker;
   std::string s = "D", k, f;
   INI_CopyEntry("S", "k", file_, m, s, k, f);
-  EXPECT_EQ(INI_GetV("D", "k", file_, 1), "v");
+  EXPECT_EQ(INI_GetV("D", "k", file_, INI_MissingMode::kMarker), "v");
 }
 
 TEST_F(IniText, NewEntryNamesAreUniqueIgnoringCase) {
@@ -74,7 +74,7 @@ TEST_F(IniText, NewEntryNamesAreUniqueIgnoringCase) {
   EXPECT_FALSE(INI_CheckNewEntryName("Rules", "List", f, "AltNo.x", false, msg, kFalse));
   EXPECT_EQ(msg, "Name cannot be prefixed with \"AltNo.\" or \"SplitEntry..\".");
   EXPECT_TRUE(INI_CheckNewEntryName("Rules", "List", f, "Rule2", false, msg, kFalse));
-  EXPECT_EQ(INI_GetV("Rules", "List", file_, 1), "rule1|Rule2");
+  EXPECT_EQ(INI_GetV("Rules", "List", file_, INI_MissingMode::kMarker), "rule1|Rule2");
 
   runtime::ScopedVirtualClock clock(46000.0);  // 2025-12-09
   INI_PutV("Rules", "Dated", "20251209.1|20251209.2", file_);
@@ -93,28 +93,28 @@ TEST_F(IniText, RepairCarriesEntriesAndNeverLeavesTheLiveFileMissing) {
   int messages = 0;
   HostHooks().MB_Msg = [&](auto&&...) { return ++messages; };
   INI_Repair(inst, live, inst + "reinstall.ini");
-  EXPECT_EQ(INI_GetV("Main", "keep", live + "a.ini", 1), "user");
-  EXPECT_EQ(INI_GetV("Main", "new", live + "a.ini", 1), "1");
-  EXPECT_EQ(INI_GetV("Main", "fresh", live + "b.ini", 1), "1");
+  EXPECT_EQ(INI_GetV("Main", "keep", live + "a.ini", INI_MissingMode::kMarker), "user");
+  EXPECT_EQ(INI_GetV("Main", "new", live + "a.ini", INI_MissingMode::kMarker), "1");
+  EXPECT_EQ(INI_GetV("Main", "fresh", live + "b.ini", INI_MissingMode::kMarker), "1");
   EXPECT_TRUE(prefix_.Exists(inst + "OLDa.ini"));
   EXPECT_EQ(messages, 0);
 }
 
 TEST_F(IniText, ItemListsInEntries) {
   VbBool added = kFalse;
-  CHUNK_IniAddItem("L", "k", file_, "a|b", "|", CHUNK_NoExclude, kUqExact, kFalse, kFalse, added, 3);
+  CHUNK_IniAddItem("L", "k", file_, "a|b", "|", CHUNK_NoExclude, kUqExact, kFalse, kFalse, added, INI_MissingMode::kEmpty);
   EXPECT_EQ(added, kTrue);
-  CHUNK_IniAddItem("L", "k", file_, "c", "|", CHUNK_NoExclude, kUqExact, kFalse, kFalse, added, 3);
+  CHUNK_IniAddItem("L", "k", file_, "c", "|", CHUNK_NoExclude, kUqExact, kFalse, kFalse, added, INI_MissingMode::kEmpty);
   VbArray<std::string> arr;
-  CHUNK_IniGetArr("L", "k", file_, "|", CHUNK_NoExclude, arr, 1, 3);
+  CHUNK_IniGetArr("L", "k", file_, "|", CHUNK_NoExclude, arr, 1, INI_MissingMode::kEmpty);
   ASSERT_EQ(arr.UBound(), 2);
   EXPECT_EQ(arr(1), "a|b");
   EXPECT_EQ(arr(2), "c");
   std::string positions;
-  CHUNK_IniRemoveItem("L", "k", file_, "a|b", "|", CHUNK_NoExclude, kTrue, positions, 3);
+  CHUNK_IniRemoveItem("L", "k", file_, "a|b", "|", CHUNK_NoExclude, kTrue, positions, INI_MissingMode::kEmpty);
   EXPECT_EQ(positions, "1");
-  EXPECT_EQ(INI_GetV("L", "k", file_, 1), "c");
-  CHUNK_IniGetArr("L", "none", file_, "|", CHUNK_NoExclude, arr, 1, 3);
+  EXPECT_EQ(INI_GetV("L", "k", file_, INI_MissingMode::kMarker), "c");
+  CHUNK_IniGetArr("L", "none", file_, "|", CHUNK_NoExclude, arr, 1, INI_MissingMode::kEmpty);
   EXPECT_EQ(arr.UBound(), 0);
   EXPECT_EQ(arr(0), "");
 }

@@ -28,7 +28,7 @@ TEST_F(IniWrite, EscapeRoundTrip) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     INI_PutV(c.section, c.key, c.value, file_);
-    EXPECT_EQ(INI_GetV(c.section, c.key, file_, 1), c.value);
+    EXPECT_EQ(INI_GetV(c.section, c.key, file_, INI_MissingMode::kMarker), c.value);
   }
   const std::string raw = Raw(file_);
   EXPECT_NE(raw.find("a" + M + "eq.b="), std::string::npos);
@@ -40,11 +40,11 @@ TEST_F(IniWrite, ControlCharactersBecomeBlanksAndLeadingBlanksAreTrimmed) {
   int warned = 0;
   HostHooks().MB_Msg = [&](auto&&...) { return ++warned; };
   INI_PutV("S", "k", "a\tb\rc\nd", file_);
-  EXPECT_EQ(INI_GetV("S", "k", file_, 1), "a b c d");
+  EXPECT_EQ(INI_GetV("S", "k", file_, INI_MissingMode::kMarker), "a b c d");
   EXPECT_EQ(warned, 1);
   INI_State().INI_NoCtlCharWarning = true;
   INI_PutV("S", "k", "  lead", file_);
-  EXPECT_EQ(INI_GetV("S", "k", file_, 1), "lead");
+  EXPECT_EQ(INI_GetV("S", "k", file_, INI_MissingMode::kMarker), "lead");
   EXPECT_EQ(warned, 1);
 }
 
@@ -68,36 +68,36 @@ TEST_F(IniWrite, ReservedNamesRaiseAndWriteNothing) {
 TEST_F(IniWrite, SplitThresholdAndPartSizes) {
   // 63,998 escaped characters stay whole; 63,999 are split.
   INI_PutV("S", "whole", std::string(63998, 'w'), file_);
-  EXPECT_EQ(INI_GetV("S", "SplitEntry.whole", file_, 1), std::string(INI_NotFound));
-  EXPECT_EQ(INI_GetV("S", "whole", file_, 1), std::string(63998, 'w'));
+  EXPECT_EQ(INI_GetV("S", "SplitEntry.whole", file_, INI_MissingMode::kMarker), std::string(INI_NotFound));
+  EXPECT_EQ(INI_GetV("S", "whole", file_, INI_MissingMode::kMarker), std::string(63998, 'w'));
   INI_PutV("S", "cut", std::string(63999, 'c'), file_);
-  EXPECT_EQ(INI_GetV("S", "SplitEntry.cut", file_, 1), "1");
-  EXPECT_EQ(INI_GetV("S", "cut", file_, 1), std::string(63999, 'c'));
+  EXPECT_EQ(INI_GetV("S", "SplitEntry.cut", file_, INI_MissingMode::kMarker), "1");
+  EXPECT_EQ(INI_GetV("S", "cut", file_, INI_MissingMode::kMarker), std::string(63999, 'c'));
 
   std::string big;
   for (int i = 0; i < 130000; ++i) big += static_cast<char>('a' + i % 26);
   INI_PutV("S", "big", big, file_);
-  EXPECT_EQ(INI_GetV("S", "SplitEntry.big", file_, 1), "2");
-  EXPECT_EQ(INI_GetV("S", "SplitEntry.0.big", file_, 1).size(), 60800u);
-  EXPECT_EQ(INI_GetV("S", "SplitEntry.1.big", file_, 1).size(), 60800u);
-  EXPECT_EQ(INI_GetV("S", "SplitEntry.2.big", file_, 1).size(), 8400u);
-  EXPECT_EQ(INI_GetV("S", "big", file_, 1), big);
+  EXPECT_EQ(INI_GetV("S", "SplitEntry.big", file_, INI_MissingMode::kMarker), "2");
+  EXPECT_EQ(INI_GetV("S", "SplitEntry.0.big", file_, INI_MissingMode::kMarker).size(), 60800u);
+  EXPECT_EQ(INI_GetV("S", "SplitEntry.1.big", file_, INI_MissingMode::kMarker).size(), 60800u);
+  EXPECT_EQ(INI_GetV("S", "SplitEntry.2.big", file_, INI_MissingMode::kMarker).size(), 8400u);
+  EXPECT_EQ(INI_GetV("S", "big", file_, INI_MissingMode::kMarker), big);
 }
 
 TEST_F(IniWrite, ShrinkingRewriteOfASplitValueUnderAKeyWithEquals) {
   const std::string key = "a=b";
   INI_PutV("S", key, std::string(130000, 'x'), file_);
   INI_PutV("S", key, std::string(70000, 'y'), file_);
-  EXPECT_EQ(INI_GetV("S", "SplitEntry." + key, file_, 1), "1");
-  EXPECT_EQ(INI_GetV("S", "SplitEntry.2." + key, file_, 1), std::string(INI_NotFound));
-  EXPECT_EQ(INI_GetV("S", key, file_, 1), std::string(70000, 'y'));
+  EXPECT_EQ(INI_GetV("S", "SplitEntry." + key, file_, INI_MissingMode::kMarker), "1");
+  EXPECT_EQ(INI_GetV("S", "SplitEntry.2." + key, file_, INI_MissingMode::kMarker), std::string(INI_NotFound));
+  EXPECT_EQ(INI_GetV("S", key, file_, INI_MissingMode::kMarker), std::string(70000, 'y'));
   INI_PutV("S", key, "short", file_);
-  EXPECT_EQ(INI_GetV("S", key, file_, 1), "short");
+  EXPECT_EQ(INI_GetV("S", key, file_, INI_MissingMode::kMarker), "short");
   const std::string raw = Raw(file_);
   EXPECT_EQ(raw.find("SplitEntry."), std::string::npos) << "parts or count left behind";
   // Erasing finds the escaped key.
   EXPECT_FALSE(INI_EraseEntry("S", key, file_));
-  EXPECT_EQ(INI_GetV("S", key, file_, 1), std::string(INI_NotFound));
+  EXPECT_EQ(INI_GetV("S", key, file_, INI_MissingMode::kMarker), std::string(INI_NotFound));
 }
 
 TEST_F(IniWrite, SplitKeepsLineBreaksAndLeadingBlanksAtPartBoundaries) {
@@ -108,15 +108,15 @@ TEST_F(IniWrite, SplitKeepsLineBreaksAndLeadingBlanksAtPartBoundaries) {
   v += "   blanks";
   v += std::string(5000, 'c');
   INI_PutV("S", "k", v, file_);
-  EXPECT_EQ(INI_GetV("S", "k", file_, 1), v);
+  EXPECT_EQ(INI_GetV("S", "k", file_, INI_MissingMode::kMarker), v);
 }
 
 TEST_F(IniWrite, MissingPartMakesTheValueMissing) {
   INI_PutV("S", "k", std::string(130000, 'x'), file_);
   INI_State().INI_InternalWrite = true;
   INI_EraseEntry("S", "SplitEntry.1.k", file_);
-  EXPECT_EQ(INI_GetV("S", "k", file_, 1), std::string(INI_NotFound));
-  EXPECT_EQ(INI_GetV("S", "k", file_, 3), "");
+  EXPECT_EQ(INI_GetV("S", "k", file_, INI_MissingMode::kMarker), std::string(INI_NotFound));
+  EXPECT_EQ(INI_GetV("S", "k", file_, INI_MissingMode::kEmpty), "");
 }
 
 TEST_F(IniWrite, FailedWriteReportsByMode) {

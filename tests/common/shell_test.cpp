@@ -118,7 +118,7 @@ TEST_F(ShellTest, MissingPrinterIsReportedAndItsPlaceholdersDropped) {
   ASSERT_EQ(dialogs_.size(), 1u);
   EXPECT_EQ(dialogs_[0], "Cannot print. No printers have been defined.\r\rUse Printers from Windows Control "
                          "panel to setup printers.");
-  EXPECT_EQ(INI_State().INI_CurMode, 0);
+  EXPECT_EQ(INI_State().INI_CurMode, INI_MissingMode::kMessage);
 }
 
 TEST_F(ShellTest, FileActionsStartArgumentVectorsWithTheFileWhole) {

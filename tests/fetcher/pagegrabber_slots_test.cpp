@@ -148,7 +148,7 @@ class FetcherQueueTest : public ::testing::Test {
     WGS_State().reset();
   }
   std::string Req() const { return DC_State().req_queue; }
-  std::string PingWritten() const { return INI_GetV("Main", "PingClient", DC_State().rslt_queue, 3); }
+  std::string PingWritten() const { return INI_GetV("Main", "PingClient", DC_State().rslt_queue, INI_MissingMode::kEmpty); }
   void Echo() { INI_PutV("Main", "PingClient", IniValue(PingWritten()), Req(), 0); }
   void Advance(double s) { clock_.clock().AdvanceSeconds(s); }
 
@@ -251,7 +251,7 @@ TEST_F(FetcherQueueTest, WatchdogCountsIdleTimeAcrossMidnight) {
   std::string maxno, section;
   ASSERT_EQ(Q_NextNo(reply, 2, maxno, section), 3);
   for (std::int32_t n = 1; n <= 2; ++n) {
-    const std::string text = INI_GetV(section, std::to_string(n), Q_SideFileName(n, 2, reply, 100), 3);
+    const std::string text = INI_GetV(section, std::to_string(n), Q_SideFileName(n, 2, reply, 100), INI_MissingMode::kEmpty);
     EXPECT_EQ(CHUNK_Get(8, text), "1");
     EXPECT_EQ(CHUNK_Get(9, text), "14");
     EXPECT_EQ(CHUNK_Get(2, text), "True");
@@ -307,7 +307,7 @@ TEST_F(FetcherQueueTest, RefusedOutputFileIsPostedWithCodeSevenUntouched) {
   std::string maxno, section;
   ASSERT_EQ(Q_NextNo("C:\\q\\reply.ini", 2, maxno, section), 2);
   const std::string text =
-      INI_GetV(section, "1", Q_SideFileName(1, 2, "C:\\q\\reply.ini", kQSideFileSize), 3);
+      INI_GetV(section, "1", Q_SideFileName(1, 2, "C:\\q\\reply.ini", kQSideFileSize), INI_MissingMode::kEmpty);
   EXPECT_EQ(CHUNK_Get(9, text), "7");
   EXPECT_EQ(prefix_.ReadFile("C:\\q\\keep.ini"), "precious");
   EXPECT_FALSE(prefix_.Exists("C:\\q\\keep.ini.###"));

@@ -118,7 +118,7 @@ class FetcherHarness {
     const std::int32_t next = Q_NextNo(queue, ch, maxno, section);
     for (std::int32_t n = 1; n < next; ++n) {
       const std::string file = Q_SideFileName(n, ch, queue, kQSideFileSize);
-      std::string v = INI_GetV(section, std::to_string(n), file, 1);
+      std::string v = INI_GetV(section, std::to_string(n), file, INI_MissingMode::kMarker);
       if (v.rfind(INI_NotFound, 0) == 0) continue;
       out.push_back({n, v});
     }

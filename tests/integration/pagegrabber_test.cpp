@@ -96,9 +96,9 @@ TEST(PageGrabber, FetchesPageAndPostsTheWholeRecord) {
   EXPECT_EQ(h.prefix().ReadFile(h.OutFile("one")), PageBody("/p/one"));
   // The request is retired: erased and no longer a restart point.
   EXPECT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 0; }, 60000));
-  EXPECT_EQ(CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), 3)), std::to_string(n + 1));
+  EXPECT_EQ(CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), INI_MissingMode::kEmpty)), std::to_string(n + 1));
   // Pinged once with the client id and the clock.
-  EXPECT_EQ(CHUNK_Get(1, INI_GetV("Main", "PingClient", DC_State().rslt_queue, 3)), "Hoard4711");
+  EXPECT_EQ(CHUNK_Get(1, INI_GetV("Main", "PingClient", DC_State().rslt_queue, INI_MissingMode::kEmpty)), "Hoard4711");
 }
 
 TEST(PageGrabber, RunsSixteenFetchesAtOnce) {
@@ -260,7 +260,7 @@ TEST(PageGrabber, DeadClientRequestsAreRetiredUnfetched) {
   ASSERT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 0; }, 60000));
   EXPECT_EQ(server.Count("/p/dead"), 0);
   EXPECT_TRUE(h.Results().empty());
-  EXPECT_EQ(INI_GetV("Main", "PingClient", DC_State().rslt_queue, 3), "");
+  EXPECT_EQ(INI_GetV("Main", "PingClient", DC_State().rslt_queue, INI_MissingMode::kEmpty), "");
 }
 
 TEST(PageGrabber, SilentClientCheckHoldsUpNothingElse) {
@@ -274,7 +274,7 @@ TEST(PageGrabber, SilentClientCheckHoldsUpNothingElse) {
   DC_State().client_id = "Silent1";
   h.Request(2, server.Url("/p/silent"), h.OutFile("silent"));
   DC_State().client_id = "Hoard4711";  // only this client echoes
-  ASSERT_TRUE(h.WaitFor([&] { return CHUNK_Get(1, INI_GetV("Main", "PingClient", DC_State().rslt_queue, 3)) == "Silent1"; },
+  ASSERT_TRUE(h.WaitFor([&] { return CHUNK_Get(1, INI_GetV("Main", "PingClient", DC_State().rslt_queue, INI_MissingMode::kEmpty)) == "Silent1"; },
                         60000));
   // While that check runs, later requests are fetched and pings answered.
   // The fetcher gives the silent client 78 s from its ping on; the waits
@@ -288,7 +288,7 @@ TEST(PageGrabber, SilentClientCheckHoldsUpNothingElse) {
   EXPECT_EQ(server.Count("/p/silent"), 0);
   // The silent client's request stays unfinished and is the restart point.
   EXPECT_EQ(h.PendingRequests(), 1u);
-  EXPECT_EQ(CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), 3)), "2");
+  EXPECT_EQ(CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), INI_MissingMode::kEmpty)), "2");
 }
 
 TEST(PageGrabber, BasicCredentialsStayWithTheirOrigin) {
@@ -361,7 +361,7 @@ TEST(PageGrabber, KilledWhileFetchingFetchesEveryRequestAfterRestart) {
   // file (killed between marking it finished and erasing it) lies behind
   // the restart point.
   auto restart = [&] {
-    return std::stoi("0" + CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), 3)));
+    return std::stoi("0" + CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), INI_MissingMode::kEmpty)));
   };
   ASSERT_TRUE(h.WaitFor([&] { return restart() == kRequests + 1; }, 60000));
   for (const auto& e : h.Entries(h.ReqQueue())) EXPECT_LT(e.entry, restart());

@@ -70,6 +70,20 @@ TEST(ConvertTest, WholeNumberConversionsRoundHalfToEven) {
   EXPECT_DOUBLE_EQ(Round(-1.5), -2);
 }
 
+// Stored numbers: half to even like CLng, but out of range they cap above and
+// give 0 below (or raise 6 below when asked), never raising for a bad file.
+TEST(ConvertTest, ToLongRoundsHalfToEvenAndCaps) {
+  struct Case { double in; std::int32_t want; };
+  const Case cases[] = {
+      {2.5, 2}, {3.5, 4}, {-2.5, -2}, {65535.5, 65536}, {80.5, 80},
+      {3e9, 2147483647}, {-3e9, 0}, {-2147483648.0, -2147483647 - 1}, {std::nan(""), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToLong(c.in), c.want) << c.in;
+  EXPECT_EQ(ToLong(3e9, true), 2147483647);
+  EXPECT_EQ(ToLong(2.5, true), 2);
+  EXPECT_EQ(ErrorOf([] { ToLong(-3e9, true); }), kErrOverflow);
+}
+
 TEST(ConvertTest, OutOfRangeAndNonNumericTextRaise) {
   struct Case { std::function<void()> fn; int want; const char* what; };
   const Case cases[] = {

@@ -71,6 +71,18 @@ TEST(TextTest, TrimTouchesBlanksOnly) {
   EXPECT_EQ(Trim("\xA0x\xA0"), "\xA0x\xA0");
 }
 
+TEST(TextTest, BlankAndContains) {
+  EXPECT_TRUE(IsBlank(""));
+  EXPECT_TRUE(IsBlank("   "));
+  EXPECT_FALSE(IsBlank(" \t "));
+  EXPECT_FALSE(IsBlank(" \xA0"));
+  EXPECT_TRUE(IsSpaceOrTab('\t'));
+  EXPECT_FALSE(IsSpaceOrTab('\r'));
+  EXPECT_TRUE(Contains("a|b", "|"));
+  EXPECT_FALSE(Contains("a|b", "!"));
+  EXPECT_FALSE(Contains("abc", ""));  // an empty needle is never contained
+}
+
 TEST(TextTest, CaseMappingCoversCodePage1252Letters) {
   EXPECT_EQ(UCase("ab\xE9\xFF\x9A\xF7"), "AB\xC9\x9F\x8A\xF7");
   EXPECT_EQ(LCase("AB\xC9\x9F\x8A\xD7"), "ab\xE9\xFF\x9A\xD7");

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
       if (text.size() > 4 && text.compare(text.size() - 4, 4, "|END") == 0) ++ends;
       continue;
     }
-    const std::string max_no = INI_GetV("Main", "MaxNo", queue, 3);
+    const std::string max_no = INI_GetV("Main", "MaxNo", queue, INI_MissingMode::kEmpty);
     for (std::size_t c = 1; c < last_max.size(); ++c) {
       const long v = static_cast<long>(TXT_Val(CHUNK_Get(static_cast<std::int32_t>(c), max_no)));
       if (v < last_max[c]) out << "BACK " << c << ' ' << last_max[c] << ' ' << v << '\n';
