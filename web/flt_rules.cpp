@@ -63,7 +63,7 @@ bool IsMissing(const std::string& value) {
 }  // namespace
 
 void FLT_GetCond(const std::string& section, const std::string& file, FltrCond& cond_OUT,
-                 std::int16_t mode) {
+                 INI_MissingMode mode) {
   cond_OUT.Typ = ToLong(INI_GetNum(section, kTypKey, file, mode));
   cond_OUT.Val = INI_GetV(section, kValKey, file, mode);
   cond_OUT.MC = INI_GetBool(section, kMcKey, file, mode);
@@ -116,7 +116,7 @@ std::string FLT_CondText(const FltrCond& cond) {
 
 std::string FLT_RuleText(const std::string& rule, const std::vector<std::string>& columns,
                          const std::string& file) {
-  const std::int32_t col = ToLong(INI_GetNum(rule, std::string(kFltColKey), file, -1));
+  const std::int32_t col = ToLong(INI_GetNum(rule, std::string(kFltColKey), file, INI_MissingMode::kCurrent));
   FltrCond cond;
   FLT_GetCond(rule, file, cond, -1);
   const std::string column =
@@ -126,14 +126,14 @@ std::string FLT_RuleText(const std::string& rule, const std::vector<std::string>
 
 bool FLT_GetMulti(const std::string& name, const std::string& file, std::string& rules_OUT,
                   bool& any_OUT) {
-  const std::string rules = INI_GetV(name, std::string(kFltMultiKey), file, 1);
+  const std::string rules = INI_GetV(name, std::string(kFltMultiKey), file, INI_MissingMode::kMarker);
   if (IsMissing(rules)) {
     rules_OUT = name;
     any_OUT = true;
     return false;
   }
   rules_OUT = rules;
-  const std::string any = INI_GetV(name, std::string(kFltAnyKey), file, 1);
+  const std::string any = INI_GetV(name, std::string(kFltAnyKey), file, INI_MissingMode::kMarker);
   any_OUT = IsMissing(any) || IsTrueTxt(any) != kFalse;
   return true;
 }
@@ -220,12 +220,12 @@ void FLT_CopyRule(const std::string& from, const std::string& to, const std::str
                   const std::string& extra_key_spec) {
   FltrCond cond;
   FLT_GetCond(from, file, cond, -1);
-  const std::int32_t col = ToLong(INI_GetNum(from, std::string(kFltColKey), file, -1));
+  const std::int32_t col = ToLong(INI_GetNum(from, std::string(kFltColKey), file, INI_MissingMode::kCurrent));
   std::string extra_key;
   bool extra = false;
   if (!extra_key_spec.empty()) {
     extra_key = CHUNK_Get(2, extra_key_spec);
-    extra = INI_GetBool(from, extra_key, file, -1);
+    extra = INI_GetBool(from, extra_key, file, INI_MissingMode::kCurrent);
   }
   FLT_PutCond(to, file, cond);
   INI_PutV(to, std::string(kFltColKey), IniValue(col), file);
@@ -234,13 +234,13 @@ void FLT_CopyRule(const std::string& from, const std::string& to, const std::str
 
 bool FLT_SelectedRule(const std::string& file, std::string& name_OUT, FltrCond& cond_OUT,
                       std::int16_t& column_OUT) {
-  name_OUT = INI_GetV(std::string(kFltSection), std::string(kFltSelKey), file, 3);
+  name_OUT = INI_GetV(std::string(kFltSection), std::string(kFltSelKey), file, INI_MissingMode::kEmpty);
   cond_OUT = FltrCond();
   column_OUT = 0;
   if (name_OUT.empty()) return false;
   // A selected rule without its condition (removed, renamed, or a multi
   // rule) filters nothing: the grab keeps every link and the log says why.
-  if (IsMissing(INI_GetV(name_OUT, kTypKey, file, 1))) {
+  if (IsMissing(INI_GetV(name_OUT, kTypKey, file, INI_MissingMode::kMarker))) {
     ERR_State().ERR_Mode = ERR_ModeLogOnly;
     std::string proc = "FLT_SelectedRule";
     std::string extra = "The selected link filter rule \"" + name_OUT + "\" has no condition in " +
@@ -249,7 +249,7 @@ bool FLT_SelectedRule(const std::string& file, std::string& name_OUT, FltrCond& 
     return false;
   }
   FLT_GetCond(name_OUT, file, cond_OUT, 3);
-  const std::int32_t col = ToLong(INI_GetNum(name_OUT, std::string(kFltColKey), file, 4));
+  const std::int32_t col = ToLong(INI_GetNum(name_OUT, std::string(kFltColKey), file, INI_MissingMode::kZero));
   column_OUT = static_cast<std::int16_t>(col < 0 || col > 32767 ? -1 : col);
   return true;
 }

@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ini/ini.h"
+
 namespace velto {
 
 struct FltrCond {
@@ -58,9 +60,9 @@ inline const std::vector<std::string>& FLT_LinkColumns() {
 }
 
 // Reads Typ (as a number), Val and MC of the section; `mode` is the INI
-// layer's missing-entry mode (-1: the mode in force).
+// layer's missing-entry mode (kCurrent: the mode in force).
 void FLT_GetCond(const std::string& section, const std::string& file, FltrCond& cond_OUT,
-                 std::int16_t mode);
+                 INI_MissingMode mode);
 // Writes Typ, Val (lower case unless MC) and MC.
 void FLT_PutCond(const std::string& section, const std::string& file, const FltrCond& cond);
 bool FLT_TestCond(std::string_view text, const FltrCond& cond);

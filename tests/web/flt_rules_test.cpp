@@ -68,7 +68,7 @@ class FltFileTest : public testing::IniTest {
     FLT_PutCond(name, file_, cond);
     INI_PutV(name, "ColType", IniValue(col), file_);
   }
-  std::string SelLst() { return INI_GetV("Filters", "SelLst", file_, 3); }
+  std::string SelLst() { return INI_GetV("Filters", "SelLst", file_, INI_MissingMode::kEmpty); }
 };
 
 TEST_F(FltFileTest, RuleTextsForEveryColumnAndKind) {
@@ -108,7 +108,7 @@ TEST_F(FltFileTest, StorageRoundTripsNamesHoldingBarEqualsAndBracket) {
   ASSERT_TRUE(INI_CheckNewEntryName("Filters", "SelLst", file, "copy=[|]", false, msg, kFalse));
   FLT_CopyRule("a|b", "copy=[|]", file_, "Filter off|FilterOff");
   EXPECT_EQ(FLT_RuleText("copy=[|]", FLT_LinkColumns(), file_), FLT_RuleText("a|b", FLT_LinkColumns(), file_));
-  EXPECT_TRUE(INI_GetBool("copy=[|]", "FilterOff", file_, 3));
+  EXPECT_TRUE(INI_GetBool("copy=[|]", "FilterOff", file_, INI_MissingMode::kEmpty));
 }
 
 TEST_F(FltFileTest, MultiRulesAndSkippedEntries) {
