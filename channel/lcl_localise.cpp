@@ -294,12 +294,12 @@ bool LocaliseAsHTML(const std::string& major, const std::string& sub) {
   if (queue.empty()) return true;
   const std::string key = "localiseiflink";
   auto missing = [](const std::string& v) { return v.starts_with(INI_NotFound); };
-  const std::string in_major = INI_GetV(major, key, queue, 1);
+  const std::string in_major = INI_GetV(major, key, queue, INI_MissingMode::kMarker);
   if (missing(in_major)) {
-    const std::string dflt = INI_GetV("Media Types Dflt", key, queue, 1);
+    const std::string dflt = INI_GetV("Media Types Dflt", key, queue, INI_MissingMode::kMarker);
     return missing(dflt) || IsTrueTxt(dflt);
   }
-  const std::string in_sub = INI_GetV(sub, key, queue, 1);
+  const std::string in_sub = INI_GetV(sub, key, queue, INI_MissingMode::kMarker);
   return IsTrueTxt(missing(in_sub) ? in_major : in_sub) != kFalse;
 }
 

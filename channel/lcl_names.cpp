@@ -314,10 +314,10 @@ void LCL_ExceptionName(std::string& name_INOUT, const std::string& url, const st
   }
   const std::string section = H_JoinURL(scheme, host, path, params, query, "");
   // 5.
-  const std::int32_t count = static_cast<std::int32_t>(INI_GetNum(section, "MaxNo", ini, 4));
+  const std::int32_t count = static_cast<std::int32_t>(INI_GetNum(section, "MaxNo", ini, INI_MissingMode::kZero));
   for (std::int32_t i = 1; i <= count; ++i) {
-    if (INI_GetV(section, std::to_string(i), ini, 3) == key) {
-      const std::string stored = INI_GetV(section, "P" + std::to_string(i), ini, 3);
+    if (INI_GetV(section, std::to_string(i), ini, INI_MissingMode::kEmpty) == key) {
+      const std::string stored = INI_GetV(section, "P" + std::to_string(i), ini, INI_MissingMode::kEmpty);
       // Only a name inside the exception folder counts; anything else in the
       // list is not a name this code wrote.
       if (!stored.empty() && LCL_IsInsideFolder(stored, folder)) {
@@ -327,9 +327,9 @@ void LCL_ExceptionName(std::string& name_INOUT, const std::string& url, const st
     }
   }
   // 6.
-  const std::int32_t n = INI_IncCounter("Main", "MaxNo", ini, kTrue, 4);
+  const std::int32_t n = INI_IncCounter("Main", "MaxNo", ini, kTrue, INI_MissingMode::kZero);
   name_INOUT = folder + std::string(kLclExceptionMark) + "1" + std::to_string(n) + "." + ext;
-  const std::int32_t c = INI_IncCounter(section, "MaxNo", ini, kTrue, 4);
+  const std::int32_t c = INI_IncCounter(section, "MaxNo", ini, kTrue, INI_MissingMode::kZero);
   INI_PutV(section, "P" + std::to_string(c), IniValue(name_INOUT), ini, -1);
   INI_PutV(section, std::to_string(c), IniValue(key), ini, -1);
 }
@@ -378,7 +378,7 @@ void LCL_LoclInQPath() { LCL_State().LoclInQ = PAFN_DataPath("DC_get2locl.ini", 
 
 bool LCL_SkipWhenRefresh() {
   auto& s = LCL_State();
-  s.SkipWhenRefresh = INI_GetBool("Main", "TimeOutSkipWhenRefresh", PAFN_State().gPAFN_MainIni, 3);
+  s.SkipWhenRefresh = INI_GetBool("Main", "TimeOutSkipWhenRefresh", PAFN_State().gPAFN_MainIni, INI_MissingMode::kEmpty);
   return s.SkipWhenRefresh;
 }
 

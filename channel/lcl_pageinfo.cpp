@@ -5,19 +5,13 @@
 
 namespace velto {
 
-namespace {
-// Missing-entry modes: absent reads as "" (3) or as 0 (4).
-constexpr std::int16_t kMissingEmpty = 3;
-constexpr std::int16_t kMissingZero = 4;
-}  // namespace
-
 std::string LCL_PageInfoIniPath(const std::string& file) {
   return FN_Dir(file, "\\") + std::string(kLclPageInfoName);
 }
 
 std::string LCL_GetContentType(const std::string& file) {
   return INI_GetV(std::string(kLclContentTypeSection), FN_FileName(file, "\\"),
-                  LCL_PageInfoIniPath(file), kMissingEmpty);
+                  LCL_PageInfoIniPath(file), INI_MissingMode::kEmpty);
 }
 
 void LCL_PutContentType(const std::string& file, const std::string& content_type) {
@@ -27,7 +21,7 @@ void LCL_PutContentType(const std::string& file, const std::string& content_type
 
 std::string LCL_GetContainerPage(const std::string& file) {
   return INI_GetV(std::string(kLclContainerSection), FN_FileName(file, "\\"),
-                  LCL_PageInfoIniPath(file), kMissingEmpty);
+                  LCL_PageInfoIniPath(file), INI_MissingMode::kEmpty);
 }
 
 void LCL_PutContainerPage(const std::string& file, const std::string& container) {
@@ -46,11 +40,11 @@ void LCL_PutFetchErr(const std::string& file, const LclFetchErrRecord& record) {
 LclFetchErrRecord LCL_GetFetchErr(const std::string& file) {
   const std::string ini = LCL_PageInfoIniPath(file);
   LclFetchErrRecord r;
-  r.LastErr = static_cast<std::int32_t>(INI_GetNum(file, std::string(kLclLastErrKey), ini, kMissingZero));
-  r.HttpHdr = INI_GetV(file, std::string(kLclHttpHdrKey), ini, kMissingEmpty);
+  r.LastErr = static_cast<std::int32_t>(INI_GetNum(file, std::string(kLclLastErrKey), ini, INI_MissingMode::kZero));
+  r.HttpHdr = INI_GetV(file, std::string(kLclHttpHdrKey), ini, INI_MissingMode::kEmpty);
   r.HTTPReply =
-      static_cast<std::int32_t>(INI_GetNum(file, std::string(kLclHttpReplyKey), ini, kMissingZero));
-  r.Bytes = INI_GetV(file, std::string(kLclBytesKey), ini, kMissingEmpty);
+      static_cast<std::int32_t>(INI_GetNum(file, std::string(kLclHttpReplyKey), ini, INI_MissingMode::kZero));
+  r.Bytes = INI_GetV(file, std::string(kLclBytesKey), ini, INI_MissingMode::kEmpty);
   return r;
 }
 

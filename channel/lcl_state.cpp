@@ -27,7 +27,7 @@ void LCL_SetMaxLenHTML(std::int32_t limit) {
 
 void LCL_LoadMaxLenHTML() {
   // Mode 4: a missing entry reads as 0, which selects the default.
-  const double n = INI_GetNum("Main", "Max Len HTML", PAFN_State().gPAFN_MainIni, 4);
+  const double n = INI_GetNum("Main", "Max Len HTML", PAFN_State().gPAFN_MainIni, INI_MissingMode::kZero);
   LCL_SetMaxLenHTML(n > 0 && n < 2147483647.0 ? static_cast<std::int32_t>(n) : 0);
 }
 

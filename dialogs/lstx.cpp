@@ -17,17 +17,17 @@ void LSTX_ReadKeyVals(const std::string& def_section, const std::string& list_ke
                       const std::string& target_section) {
   // 1.
   VbArray<std::string> names;
-  CHUNK_Split(INI_GetV(def_section, list_key, def_file, -1), names, 1, CHUNK_EscMark);
+  CHUNK_Split(INI_GetV(def_section, list_key, def_file, INI_MissingMode::kCurrent), names, 1, CHUNK_EscMark);
   // 2.
   for (std::int32_t k = names.LBound(); k <= names.UBound(); ++k) {
-    const std::string binding = INI_GetV(def_section, names(k), def_file, -1);
+    const std::string binding = INI_GetV(def_section, names(k), def_file, INI_MissingMode::kCurrent);
     const std::string src_section = !source_section.empty() ? source_section : CHUNK_Get(1, binding);
     const std::string tgt_section = !target_section.empty()   ? target_section
                                     : !source_section.empty() ? source_section
                                                               : CHUNK_Get(1, binding);
     const std::string key = CHUNK_Get(2, binding);
     // 3.
-    const std::string value = INI_GetV(src_section, key, source_file, 3);
+    const std::string value = INI_GetV(src_section, key, source_file, INI_MissingMode::kEmpty);
     INI_PutV(tgt_section, key, value, target_file.empty() ? source_file : target_file);
   }
 }

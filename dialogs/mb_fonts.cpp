@@ -28,12 +28,12 @@ void MB_ApplyIniFonts(Msgbxform& dialog, std::string& /*override: always empty*/
   auto key = [](const char* word) { return std::string(kMbFontKeyPrefix) + word; };
   auto missing = [](const std::string& v) { return v.rfind(INI_NotFound, 0) == 0; };
   // 2. Without a font name the dialog keeps its design fonts.
-  const std::string name = INI_GetV(section, key("Fontname"), std::string(INI_HostFile), 1);
+  const std::string name = INI_GetV(section, key("Fontname"), std::string(INI_HostFile), INI_MissingMode::kMarker);
   if (missing(name)) return;
   // 3. A missing size keeps each control's size; a missing style reads as off.
-  const std::string size_text = INI_GetV(section, key("Size"), std::string(INI_HostFile), 1);
-  const std::string bold_text = INI_GetV(section, key("Bold"), std::string(INI_HostFile), 1);
-  const std::string italic_text = INI_GetV(section, key("Italic"), std::string(INI_HostFile), 1);
+  const std::string size_text = INI_GetV(section, key("Size"), std::string(INI_HostFile), INI_MissingMode::kMarker);
+  const std::string bold_text = INI_GetV(section, key("Bold"), std::string(INI_HostFile), INI_MissingMode::kMarker);
+  const std::string italic_text = INI_GetV(section, key("Italic"), std::string(INI_HostFile), INI_MissingMode::kMarker);
   const bool has_size = !missing(size_text) && TXT_Val(size_text) > 0;
   const float size = static_cast<float>(TXT_Val(size_text));
   const bool bold = !missing(bold_text) && IsTrueTxt(bold_text) != kFalse;

@@ -56,7 +56,7 @@ Items LoadItems(const MbSelectArgs& a) {
     CHUNK_SplitX(a.list_text, a.separator, a.exclude, from_text, 0, CHUNK_EscMark);
   }
   if (a.ini_file.empty()) return from_text;
-  CHUNK_IniGetArr(a.section, a.key, a.ini_file, a.separator, a.exclude, items, 0, -1);
+  CHUNK_IniGetArr(a.section, a.key, a.ini_file, a.separator, a.exclude, items, 0, INI_MissingMode::kCurrent);
   if (a.list_text.empty()) return items;
   std::vector<std::string> all = from_text.Items();
   all.insert(all.end(), items.Items().begin(), items.Items().end());
@@ -76,7 +76,7 @@ void WriteBack(MbSelectArgs& a, const Items& items) {
 void RemoveFromStore(MbSelectArgs& a, const std::string& item) {
   if (!a.ini_file.empty()) {
     std::string positions;
-    CHUNK_IniRemoveItem(a.section, a.key, a.ini_file, item, a.separator, a.exclude, kFalse, positions, -1);
+    CHUNK_IniRemoveItem(a.section, a.key, a.ini_file, item, a.separator, a.exclude, kFalse, positions, INI_MissingMode::kCurrent);
   } else {
     VbBool found = kFalse;
     std::string positions;
@@ -88,7 +88,7 @@ void AddToStore(MbSelectArgs& a, const std::string& item) {
   VbBool added = kFalse;
   if (!a.ini_file.empty()) {
     CHUNK_IniAddItem(a.section, a.key, a.ini_file, item, a.separator, a.exclude, a.uq_opt, kTrue,
-                     ToVbBool(a.add_first), added, -1);
+                     ToVbBool(a.add_first), added, INI_MissingMode::kCurrent);
   } else {
     a.list_text = CHUNK_AddItem(a.list_text, item, a.separator, a.exclude, a.uq_opt, kTrue,
                                 ToVbBool(a.add_first), added, CHUNK_EscMark);

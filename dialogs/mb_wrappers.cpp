@@ -202,7 +202,7 @@ std::int32_t MB_MsgNotAgain(const std::string& msg, VbBool& not_again, const Var
 std::int32_t MB_MsgCount(double& count, const std::string& msg, const Variant& buttons,
                          const Variant& options, const std::string& title, MbMsgCountArgs& a) {
   // 1.
-  const double threshold = TXT_Val(INI_GetV(a.section, a.key, a.ini_file, -1));
+  const double threshold = TXT_Val(INI_GetV(a.section, a.key, a.ini_file, INI_MissingMode::kCurrent));
   // 2.
   const bool shown = threshold >= 0 && (a.mode ? count <= threshold : count >= threshold);
   if (!shown) {

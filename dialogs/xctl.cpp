@@ -24,7 +24,7 @@ std::string Lower(std::string s) {
 }
 
 std::string Binding(const std::string& def_section, std::int16_t n, const std::string& def_file) {
-  return INI_GetV(def_section, std::to_string(n), def_file, 1);
+  return INI_GetV(def_section, std::to_string(n), def_file, INI_MissingMode::kMarker);
 }
 
 }  // namespace
@@ -49,12 +49,12 @@ void XCTL_BuildCtls(const std::string& def_section, const std::string& def_key,
                     std::string& list_section_OUT, bool redim_bind_list, std::int32_t index_base,
                     bool& no_inline_buttons_INOUT, std::int32_t& inline_button_count_INOUT) {
   // 1.
-  const std::string ref = INI_GetV(def_section, def_key, def_file, -1);
+  const std::string ref = INI_GetV(def_section, def_key, def_file, INI_MissingMode::kCurrent);
   list_section_OUT = CHUNK_Get(1, ref);
   const std::string list_key = CHUNK_Get(2, ref);
   // 2.
   VbArray<std::string> items;
-  CHUNK_SplitX(INI_GetV(list_section_OUT, list_key, def_file, -1), "|", "{}", items, 0, CHUNK_EscMark);
+  CHUNK_SplitX(INI_GetV(list_section_OUT, list_key, def_file, INI_MissingMode::kCurrent), "|", "{}", items, 0, CHUNK_EscMark);
   // 3.
   if (redim_bind_list) bind_nums.ReDim(0, std::max(0, items.UBound()));
   bool first = true;
@@ -63,8 +63,8 @@ void XCTL_BuildCtls(const std::string& def_section, const std::string& def_key,
     const std::string type = CHUNK_Get(1, item);
     const std::string spec_key = CHUNK_Get(2, item);
     const std::string value_key = CHUNK_Get(3, item);
-    std::string spec = spec_key.empty() ? "" : INI_GetV(list_section_OUT, spec_key, def_file, 3);
-    const std::string value = value_key.empty() ? "" : INI_GetV(list_section_OUT, value_key, def_file, 3);
+    std::string spec = spec_key.empty() ? "" : INI_GetV(list_section_OUT, spec_key, def_file, INI_MissingMode::kEmpty);
+    const std::string value = value_key.empty() ? "" : INI_GetV(list_section_OUT, value_key, def_file, INI_MissingMode::kEmpty);
     const std::string kind = Lower(CHUNK_Get(5, item));
     std::int32_t index = 0;
     if (kind == "oparr") {
@@ -73,7 +73,7 @@ void XCTL_BuildCtls(const std::string& def_section, const std::string& def_key,
       const std::string rest = bar == std::string::npos ? std::string() : value.substr(bar + 1);
       index = MB_AddListCtlFromText(rest, marked, -1, type, spec, CtlDefs, CtlVals, CtlLists, reset && first);
     } else {
-      if (kind.rfind("opctldta", 0) == 0) spec += INI_GetV(list_section_OUT, CHUNK_Get(5, item), def_file, 3);
+      if (kind.rfind("opctldta", 0) == 0) spec += INI_GetV(list_section_OUT, CHUNK_Get(5, item), def_file, INI_MissingMode::kEmpty);
       index = MB_AddCtl(type, spec, value, CtlDefs, CtlVals, CtlLists, reset && first);
     }
     first = false;
@@ -93,7 +93,7 @@ void XCTL_BuildCtls(const std::string& def_section, const std::string& def_key,
 std::string XCTL_ReadBoundVal(const std::string& type, const std::string& binding,
                               const std::string& values_file, const std::string& values_section) {
   const std::string mode_text = CHUNK_Get(3, binding);
-  const auto mode = static_cast<std::int16_t>(mode_text.empty() ? -1 : TXT_Val(mode_text));
+  const auto mode = static_cast<INI_MissingMode>(static_cast<std::int16_t>(mode_text.empty() ? -1 : TXT_Val(mode_text)));
   const std::string section = values_section.empty() ? CHUNK_Get(1, binding) : values_section;
   std::string value = INI_GetV(section, CHUNK_Get(2, binding), values_file, mode);
   if (type == "CheckBox" && !IsMarker(value)) value = IsTrueTxt(value) != kFalse ? "1" : "0";
@@ -156,7 +156,7 @@ void XCTL_Validate(const std::string& def_section, const std::string& def_file,
     const std::int16_t n = bind_nums(i);
     if (n <= 0) continue;
     // 1.
-    const std::string rules_text = INI_GetV(def_section, "C" + std::to_string(n), def_file, 1);
+    const std::string rules_text = INI_GetV(def_section, "C" + std::to_string(n), def_file, INI_MissingMode::kMarker);
     if (IsMarker(rules_text)) continue;
     // 2.
     const std::int32_t c = XCTL_CtlOfBinding(n, bind_nums);

@@ -118,7 +118,7 @@ std::string FLT_RuleText(const std::string& rule, const std::vector<std::string>
                          const std::string& file) {
   const std::int32_t col = ToLong(INI_GetNum(rule, std::string(kFltColKey), file, INI_MissingMode::kCurrent));
   FltrCond cond;
-  FLT_GetCond(rule, file, cond, -1);
+  FLT_GetCond(rule, file, cond, INI_MissingMode::kCurrent);
   const std::string column =
       (col >= 0 && static_cast<std::size_t>(col) < columns.size()) ? columns[static_cast<std::size_t>(col)] : "";
   return column + " " + FLT_CondText(cond);
@@ -219,7 +219,7 @@ void FLT_SaveOrder(const std::string& new_texts, const std::string& old_texts,
 void FLT_CopyRule(const std::string& from, const std::string& to, const std::string& file,
                   const std::string& extra_key_spec) {
   FltrCond cond;
-  FLT_GetCond(from, file, cond, -1);
+  FLT_GetCond(from, file, cond, INI_MissingMode::kCurrent);
   const std::int32_t col = ToLong(INI_GetNum(from, std::string(kFltColKey), file, INI_MissingMode::kCurrent));
   std::string extra_key;
   bool extra = false;
@@ -248,7 +248,7 @@ bool FLT_SelectedRule(const std::string& file, std::string& name_OUT, FltrCond& 
     ErrorHandler(kErrFltSelMissing, nullptr, proc, extra);
     return false;
   }
-  FLT_GetCond(name_OUT, file, cond_OUT, 3);
+  FLT_GetCond(name_OUT, file, cond_OUT, INI_MissingMode::kEmpty);
   const std::int32_t col = ToLong(INI_GetNum(name_OUT, std::string(kFltColKey), file, INI_MissingMode::kZero));
   column_OUT = static_cast<std::int16_t>(col < 0 || col > 32767 ? -1 : col);
   return true;

@@ -58,12 +58,12 @@ void Run(const std::string& input) {
   velto::XCTL_BuildCtls("Opts", "Def", kFile, true, defs, vals, lists, binds, list_section, true, 1, no_inline,
                         buttons);
   for (std::int32_t i = 1; i <= defs.UBound(); ++i) {
-    const std::string state = velto::INI_GetV("States", std::to_string(i), kFile, 3);
+    const std::string state = velto::INI_GetV("States", std::to_string(i), kFile, velto::INI_MissingMode::kEmpty);
     if (!state.empty()) velto::ARR_Put2D(lists, static_cast<std::int16_t>(i), 0, Variant(state));
   }
   velto::XCTL_LoadVals("Opts", kFile, defs, vals, lists, binds, values_file, "");
-  const std::string options = velto::INI_GetV("Opts", "Options", kFile, 3);
-  const std::string captions = velto::INI_GetV("Opts", "Buttons", kFile, 3);
+  const std::string options = velto::INI_GetV("Opts", "Options", kFile, velto::INI_MissingMode::kEmpty);
+  const std::string captions = velto::INI_GetV("Opts", "Buttons", kFile, velto::INI_MissingMode::kEmpty);
   std::string details;
   std::shared_ptr<velto::Msgbxform> dialog;
   velto::MB_Dialog(input.substr(0, 200), Variant(captions), Variant("No show|" + options), "", defs, vals, lists,

@@ -128,9 +128,9 @@ TEST_F(DialogTest, ReadKeyValsCopiesAGroup) {
   INI_PutV("Set1", "A", "1", src);
   INI_PutV("Set1", "C", "3", src);
   LSTX_ReadKeyVals("Options", "SvPgCtls", def, src, "Set1", dst, "");
-  EXPECT_EQ(INI_GetV("Set1", "A", dst, 3), "1");
-  EXPECT_EQ(INI_GetV("Set1", "B", dst, 1), "");
-  EXPECT_EQ(INI_GetV("Set1", "C", dst, 3), "3");
+  EXPECT_EQ(INI_GetV("Set1", "A", dst, INI_MissingMode::kEmpty), "1");
+  EXPECT_EQ(INI_GetV("Set1", "B", dst, INI_MissingMode::kMarker), "");
+  EXPECT_EQ(INI_GetV("Set1", "C", dst, INI_MissingMode::kEmpty), "3");
 }
 
 }  // namespace

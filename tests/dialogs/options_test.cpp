@@ -38,7 +38,7 @@ class OptionsTest : public DialogTest {
   }
   void Def(const std::string& s, const std::string& k, const std::string& v) { INI_PutV(s, k, v, defs_); }
   void Val(const std::string& s, const std::string& k, const std::string& v) { INI_PutV(s, k, v, settings_); }
-  std::string Get(const std::string& s, const std::string& k) { return INI_GetV(s, k, settings_, 1); }
+  std::string Get(const std::string& s, const std::string& k) { return INI_GetV(s, k, settings_, INI_MissingMode::kMarker); }
 
   std::int32_t Validated(std::int32_t validate_button = -1) {
     std::string message, vf = settings_, vs, details;
@@ -144,14 +144,14 @@ TEST_F(OptionsTest, MissingEntryMarkerIsNeverWritten) {
   std::string s = "Opts", k = "Def", file = defs_, details, vf = settings_, vs;
   MB_Msg("m", Variant(std::int32_t{1}), Variant(std::string()), "", s, k, file, details, vf, vs);
   EXPECT_EQ(shown, std::string(INI_NotFound));
-  EXPECT_EQ(INI_GetV("Main", "Missing", settings_, 1), std::string(INI_NotFound));
+  EXPECT_EQ(INI_GetV("Main", "Missing", settings_, INI_MissingMode::kMarker), std::string(INI_NotFound));
   // A typed value is written.
   user_.AnswerWith([&](Form& f) {
     Dlg(f).fTextBox(0).SetText("set");
     user_.Click(Dlg(f).fButton(1));
   });
   MB_Msg("m", Variant(std::int32_t{1}), Variant(std::string()), "", s, k, file, details, vf, vs);
-  EXPECT_EQ(INI_GetV("Main", "Missing", settings_, 1), "set");
+  EXPECT_EQ(INI_GetV("Main", "Missing", settings_, INI_MissingMode::kMarker), "set");
 }
 
 TEST_F(OptionsTest, ValuesSectionOverridesEveryBinding) {

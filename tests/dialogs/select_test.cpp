@@ -43,7 +43,7 @@ class SelectTest : public DialogTest {
     a.down_caption = "Move &Down";
     return a;
   }
-  std::string Stored() { return INI_GetV("Lists", "Rules", store_, 3); }
+  std::string Stored() { return INI_GetV("Lists", "Rules", store_, INI_MissingMode::kEmpty); }
   // Selects item `index` and presses the button captioned `caption`.
   std::function<void(Form&)> Press(std::int32_t index, std::string caption) {
     return [this, index, caption](Form& f) {
@@ -234,7 +234,7 @@ TEST_F(DialogTest, ErrorLogViewerShowsRecordsSavesSwitchesAndShowsAll) {
   EXPECT_LT(rows[0], rows[1]);
   // Headings, 900 records and the empty item after the last CR LF.
   EXPECT_EQ(rows[1], 902);
-  EXPECT_EQ(INI_GetV("Main", "Err_Silent", settings_, 3), "False");
+  EXPECT_EQ(INI_GetV("Main", "Err_Silent", settings_, INI_MissingMode::kEmpty), "False");
   EXPECT_FALSE(ERR_State().Err_Silent);
   EXPECT_EQ(platform::Forms().Count(), 0);
 }

@@ -91,7 +91,7 @@ TEST_F(DialogTest, MsgOnceShowsUntilTicked) {
     user_.Click(Dlg(f).fButton(1));
   });
   EXPECT_EQ(MB_MsgOnce("m", Variant(std::int32_t{0}), Variant(std::string()), "", "Main", "Once", settings_, suffix), 1);
-  EXPECT_EQ(INI_GetV("Main", "Once", settings_, 3), "True");
+  EXPECT_EQ(INI_GetV("Main", "Once", settings_, INI_MissingMode::kEmpty), "True");
   EXPECT_EQ(MB_MsgOnce("m", Variant(std::int32_t{0}), Variant(std::string()), "", "Main", "Once", settings_, suffix),
             -1);
   EXPECT_EQ(MB_State().MB_InxCancel, -4);
@@ -112,7 +112,7 @@ class MsgCountTest : public DialogTest {
     a.offer_threshold = threshold_box;
     return MB_MsgCount(n, "Many", Variant(std::int32_t{0}), Variant(std::string()), "", a);
   }
-  std::string Stored() { return INI_GetV("Main", "Warn", settings_, 3); }
+  std::string Stored() { return INI_GetV("Main", "Warn", settings_, INI_MissingMode::kEmpty); }
 };
 
 TEST_F(MsgCountTest, ThresholdDecidesAndTheUserChangesIt) {
@@ -155,9 +155,9 @@ TEST_F(MsgCountTest, WithoutTheBoxesTheStoredThresholdStays) {
 
 TEST_F(DialogTest, IniQuestionCancelledRaises1066) {
   user_.AnswerWith([&](Form& f) { user_.Click(Dlg(f).fButton(2)); });
-  EXPECT_EQ(ErrorOf([&] { INI_GetV("Main", "Nothing", settings_, 0); }), kErrUserCancel);
+  EXPECT_EQ(ErrorOf([&] { INI_GetV("Main", "Nothing", settings_, INI_MissingMode::kMessage); }), kErrUserCancel);
   user_.AnswerWith([&](Form& f) { user_.Click(Dlg(f).fButton(1)); });
-  EXPECT_EQ(INI_GetV("Main", "Nothing", settings_, 0), "");
+  EXPECT_EQ(INI_GetV("Main", "Nothing", settings_, INI_MissingMode::kMessage), "");
 }
 
 TEST_F(DialogTest, ShiftF3InAMultiLineBoxAsksAndFindsTypedText) {

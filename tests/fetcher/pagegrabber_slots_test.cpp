@@ -288,7 +288,7 @@ TEST_F(FetcherQueueTest, WholeFetchLimitEndsASteadilyTricklingFetch) {
   EXPECT_FALSE(r.Req.Busy);
   std::string maxno, section;
   ASSERT_EQ(Q_NextNo(reply, 2, maxno, section), 2);
-  EXPECT_EQ(CHUNK_Get(9, INI_GetV(section, "1", Q_SideFileName(1, 2, reply, 100), 3)), "14");
+  EXPECT_EQ(CHUNK_Get(9, INI_GetV(section, "1", Q_SideFileName(1, 2, reply, 100), INI_MissingMode::kEmpty)), "14");
 }
 
 TEST_F(FetcherQueueTest, RefusedOutputFileIsPostedWithCodeSevenUntouched) {

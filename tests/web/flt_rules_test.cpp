@@ -92,7 +92,7 @@ TEST_F(FltFileTest, StorageRoundTripsNamesHoldingBarEqualsAndBracket) {
   }
   for (std::size_t k = 0; k < names.size(); ++k) {
     FltrCond cond;
-    FLT_GetCond(names[k], file_, cond, 3);
+    FLT_GetCond(names[k], file_, cond, INI_MissingMode::kEmpty);
     EXPECT_EQ(cond.Typ, static_cast<std::int32_t>(k) + 1) << names[k];
     EXPECT_EQ(cond.Val, k == 1 ? "Text " + names[k] : "text " + names[k]) << names[k];
     EXPECT_EQ(cond.MC, k == 1) << names[k];
