@@ -33,6 +33,7 @@ namespace velto::testing {
 
 inline constexpr char kParam[] = "C:\\Velto Data\\param\\";
 inline constexpr char kProgramExe[] = "C:\\Program Files\\Velto\\velto-pagegrabber.exe";
+inline constexpr char kLocaliserExe[] = "C:\\Program Files\\Velto\\velto-backgroundlocalise.exe";
 
 // One result entry as read from the reply queue.
 struct PostedResult {
@@ -88,6 +89,16 @@ class FetcherHarness {
     return pid;
   }
   bool WindowShown() { return platform::FindWindow("", "Velto.wwwget") != 0; }
+#ifdef VELTO_LOCALISER_EXE
+  // Links the built localiser into the program folder (once) and starts it.
+  std::int32_t StartLocaliser() {
+    const std::string link = prefix_.drive_c() + "/Program Files/Velto/velto-backgroundlocalise";
+    if (!std::filesystem::exists(link)) std::filesystem::create_symlink(VELTO_LOCALISER_EXE, link);
+    const std::int32_t pid = platform::StartProcess(kLocaliserExe, {}, platform::SW_MINIMIZE);
+    pids_.push_back(pid);
+    return pid;
+  }
+#endif
 
   // Appends a page request as Velto does; returns the entry number.
   std::int32_t Request(std::int32_t req_id, const std::string& url, const std::string& out_file,

@@ -1,0 +1,337 @@
+#include "localiser/lm_result.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <algorithm>
+#include <unordered_map>
+
+#include "channel/lcl_block.h"
+#include "channel/lcl_localise.h"
+#include "channel/lcl_names.h"
+#include "channel/lcl_pageinfo.h"
+#include "channel/lcl_state.h"
+#include "common/core/err.h"
+#include "common/files/fm.h"
+#include "common/files/fn.h"
+#include "common/files/pafn.h"
+#include "common/ini/ini.h"
+#include "common/text/chunk.h"
+#include "common/text/txt.h"
+#include "runtime/paths.h"
+#include "runtime/vb_error.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::string_view kErrMark = "::ERR::";
+
+std::unordered_map<std::string, std::int32_t>& KeyIndex() {
+  static std::unordered_map<std::string, std::int32_t> index;
+  return index;
+}
+
+void AddMark(std::string& marks, const std::string& item) {
+  VbBool added = kFalse;
+  marks = CHUNK_AddItem(marks, item, "|", "", 1, kFalse, kFalse, added);
+}
+
+void LogError(std::int32_t err, const std::string& proc, const std::string& text) {
+  ERR_State().ERR_Mode = ERR_ModeLogOnly;
+  std::string p = proc, extra = text;
+  ERR_ErrorHandler(err, nullptr, p, extra);
+  std::fprintf(stderr, "velto-backgroundlocalise: %s: %s\n", proc.c_str(), text.c_str());
+}
+
+bool NativeExists(const std::string& native) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(native, ec);
+}
+
+bool IsRetryCode(std::int32_t code) {
+  return code == 0 || code == 1 || code == 6 || code == 14 || code == kLmErrEmpty;
+}
+
+// 8. Localises the renamed file and records what Velto must do next.
+void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_path,
+              const std::string& info_ini) {
+  const std::string cache = rec.Opts.CacheFolder;
+  INI_PutV("ContentType", FN_FileName(final_path), IniValue(rec.ContentType), info_ini, 0);
+  std::string marks, base_url;
+  LclHtmlLists lists;
+  const ShowFlags flags = LM_FlagsOf(rec.Opts);
+  LCL_LocaliseFile(final_path, rec.URL, rec.Opts.KindList, page_index, marks, flags, base_url, lists,
+                   rec.Opts.ContainerPage, rec.Opts.ReqTime, rec.ContentType, cache,
+                   rec.State.Wrapped, rec.State.NewImagePath, rec.State.Summary);
+  rec.State.Missing = LM_MissingList(final_path, marks);
+  rec.State.FollowUp |= kDCFollowLocalised;
+}
+
+// 9. The record of a used partial download, and the finished bit.
+void Record(DCReqRec& rec, const std::string& final_path, const std::string& info_ini,
+            double length) {
+  if (rec.State.PartialUsed) {
+    const std::string section = final_path;
+    INI_PutV(section, "LastErr", IniValue(std::to_string(rec.ErrCode)), info_ini, 0);
+    INI_PutV(section, "HttpHdr", IniValue(rec.ReplyHeader), info_ini, 0);
+    INI_PutV(section, "HTTPReply", IniValue(std::to_string(rec.HttpStatus)), info_ini, 0);
+    INI_PutV(section, "Bytes", IniValue(DC_NumText(length) + "|" + DC_NumText(rec.BytesRecd)),
+             info_ini, 0);
+  }
+  rec.State.FollowUp |= kDCFollowFinished;
+}
+
+}  // namespace
+
+LmState& LM_State() {
+  static LmState state;
+  return state;
+}
+
+std::int32_t LM_FindPage(const std::string& key) {
+  const auto it = KeyIndex().find(key);
+  return it == KeyIndex().end() ? -1 : it->second;
+}
+
+std::int32_t LM_PageIndex(const std::string& key, bool* added_OUT) {
+  auto& s = LM_State();
+  if (s.page_keys.empty()) KeyIndex().clear();
+  auto [it, added] = KeyIndex().try_emplace(key, static_cast<std::int32_t>(s.page_keys.size()));
+  if (added) {
+    s.page_keys.push_back(key);
+    s.pages.emplace_back();
+  }
+  if (added_OUT) *added_OUT = added;
+  return it->second;
+}
+
+ShowFlags LM_FlagsOf(const DCReqOpts& o) {
+  return ShowFlags{o.EN, o.EP, o.EM, o.FetchScripts, o.FetchImages, o.FetchOther, o.EFK};
+}
+
+void LM_PutFlags(DCReqOpts& o, const ShowFlags& f) {
+  o.EN = f.EN;
+  o.EP = f.EP;
+  o.EM = f.EM;
+  o.FetchScripts = f.FetchScripts;
+  o.FetchImages = f.FetchImages;
+  o.FetchOther = f.FetchOther;
+  o.EFK = f.EFK;
+}
+
+bool LM_InsideCache(const std::string& path, const std::string& cache_folder) {
+  const std::string& pages = LCL_State().gPAFN_DirPages;
+  if (!pages.empty() && LCL_IsInsideFolder(path, pages)) return true;
+  if (cache_folder.empty()) return false;
+  const std::string base = LCL_CacheBase(cache_folder);
+  return !base.empty() && LCL_IsInsideFolder(path, base);
+}
+
+void LM_AddExtraInfo(std::int32_t page_index, std::int32_t kind, const std::string& text) {
+  auto& s = LM_State();
+  if (page_index < 0 || page_index >= static_cast<std::int32_t>(s.pages.size())) return;
+  std::string t = text;
+  for (char& c : t) {
+    if (c == ',') c = '.';
+  }
+  std::string& extra = s.pages[static_cast<std::size_t>(page_index)].extra;
+  if (!extra.empty()) extra += ",,";
+  extra += std::to_string(kind) + "," + t;
+}
+
+void LM_TakeExtraInfo(std::int32_t page_index, DCReqRec& rec) {
+  auto& s = LM_State();
+  if (page_index < 0 || page_index >= static_cast<std::int32_t>(s.pages.size())) return;
+  std::string& extra = s.pages[static_cast<std::size_t>(page_index)].extra;
+  rec.State.ExtraInfo = extra;
+  extra.clear();
+}
+
+bool LM_AutoRereqOn(std::int32_t& max_no_OUT) {
+  auto& s = LM_State();
+  if (s.auto_rereq == 0) {
+    const std::string& ini = PAFN_State().gPAFN_MainIni;
+    s.auto_rereq_max = static_cast<std::int32_t>(TXT_Val(INI_GetV("Main", "AutoRereqMaxNo", ini, 3)));
+    s.auto_rereq = INI_GetBool("Main", "AutoRereq", ini, 3) ? 1 : 2;
+  }
+  max_no_OUT = s.auto_rereq_max;
+  return s.auto_rereq == 1;
+}
+
+void LM_ReRequest(DCReqRec& rec, const std::string& cache_folder, const ShowFlags& flags,
+                  bool refresh, const std::string& container_path, std::int32_t request_id,
+                  const std::string& kind, std::string& marks_INOUT) {
+  // 1., 2. What the new request asks for.
+  rec.Refresh = refresh;
+  rec.LongParts = false;
+  rec.Opts.CacheFolder = cache_folder;
+  if (!kind.empty()) {
+    VbBool added = kFalse;
+    CHUNK_AddItems(rec.Opts.KindList, kind, "|", "", 1, kFalse, kFalse, added);
+  }
+  LM_PutFlags(rec.Opts, flags);
+  rec.Opts.ContainerPage = container_path;
+  // 3. A component named twice while one result is finished is asked for once.
+  auto& done = LM_State().rerequested;
+  if (request_id == 0) {
+    rec.State.FollowUp |= kDCFollowRepost;
+  } else if (std::find(done.begin(), done.end(), request_id) == done.end()) {
+    rec.State.FollowUp |= kDCFollowRepost;
+    done.push_back(request_id);
+  }
+  // 4. The pending mark of the component.
+  AddMark(marks_INOUT, "-" + std::to_string(request_id));
+}
+
+void LM_RenameResult(std::int32_t page_index, const std::string& final_path, bool& failed_OUT) {
+  failed_OUT = true;
+  // 2. The name must be usable.
+  std::string msg;
+  VbBool exists = kFalse;
+  if (!PAFN_CheckFileName(final_path, kFalse, msg, exists, kFalse)) {
+    LM_AddExtraInfo(page_index, kLmInfoInternal, "Error in new File Name. Message: " + msg);
+    return;
+  }
+  // 3., 4. One rename that replaces an older copy: the older copy stays
+  // whole until the new one takes its place, and a failed rename leaves it.
+  const std::string from = runtime::ResolvedNative(final_path + std::string(kLclDownloadEnding));
+  const std::string to = runtime::ResolvedNative(final_path);
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    const int err = errno;
+    LM_AddExtraInfo(page_index, kLmInfoInternal, "Error when try to rename file:");
+    LogError(kLmErrFile, "LM_RenameResult",
+             "rename of " + final_path + ".### failed: " + std::to_string(err));
+    return;
+  }
+  failed_OUT = false;
+}
+
+std::string LM_MissingList(const std::string& final_path, const std::string& marks) {
+  std::vector<std::string> keys, values;
+  LCL_ReadInfoBlock(final_path, keys, values, 0, false);
+  std::string out;
+  const auto& page_keys = LM_State().page_keys;
+  const std::int32_t n = CHUNK_Count(marks);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::string item = CHUNK_Get(i, marks);
+    std::string prefix, number;
+    if (item.rfind(kErrMark, 0) == 0) {
+      prefix = std::string(kErrMark);
+      number = item.substr(kErrMark.size());
+    } else if (item.rfind('-', 0) == 0) {
+      number = item.substr(1);
+    } else {
+      continue;
+    }
+    const auto page = static_cast<std::int32_t>(TXT_Val(number));
+    if (page < 0 || page >= static_cast<std::int32_t>(page_keys.size())) continue;
+    const std::string url = CHUNK_Get(2, page_keys[static_cast<std::size_t>(page)]);
+    std::string name = prefix + "::URL::" + url;
+    for (std::size_t k = 0; k < keys.size() && k < values.size(); ++k) {
+      if (!keys[k].empty() && CHUNK_Get(2, values[k]) == url) {
+        name = prefix + keys[k];
+        break;
+      }
+    }
+    out += "{" + name + "}";
+  }
+  return out;
+}
+
+void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
+  auto& s = LM_State();
+  page_index_OUT = -1;
+  // 1.
+  rec.State.ReRequested = false;
+  rec.State.PartialUsed = false;
+  s.rerequested.assign(1, -1);
+  // 2. Passed on unchanged.
+  if (rec.ReqId == kDCReqIdVersionCheck) return;
+  // 3. The page index.
+  const std::string cache = rec.Opts.CacheFolder;
+  page_index_OUT = LM_PageIndex(LCL_PageKey(cache, DC_OrigURL(rec)));
+  const std::int32_t page = page_index_OUT;
+  // 4. The paths, accepted only inside the cache folders.
+  const std::string out_file = rec.OutFile;
+  std::string final_path = out_file;
+  if (final_path.size() > kLclDownloadEnding.size() &&
+      final_path.compare(final_path.size() - kLclDownloadEnding.size(), kLclDownloadEnding.size(),
+                         kLclDownloadEnding) == 0) {
+    final_path.resize(final_path.size() - kLclDownloadEnding.size());
+  }
+  if (out_file.empty() || !LM_InsideCache(out_file, cache)) {
+    LogError(kLmErrFile, "LM_HandleResult", "output file outside the cache folders refused: " + out_file);
+    LM_AddExtraInfo(page, kLmInfoInternal, "Output file outside the cache folders.");
+    rec.LastEvent = kDCEventFailed;
+    rec.ErrCode = kLmErrFile;
+    rec.State.FollowUp |= kDCFollowFinished;
+    return;
+  }
+  double length = -1;
+  if (NativeExists(runtime::ResolvedNative(out_file))) length = FM_FileLen(out_file);
+  const std::string info_ini = LCL_PageInfoIniPath(out_file);
+  // 5. An empty complete download is a failure.
+  if (rec.LastEvent == kDCEventComplete && length == 0) {
+    rec.LastEvent = kDCEventFailed;
+    rec.ErrCode = kLmErrEmpty;
+  }
+  if (rec.LastEvent == kDCEventComplete) {
+    // 6. Complete.
+    if (rec.HttpStatus == 404) LM_AddExtraInfo(page, kLmInfo404, "");
+    bool failed = true;
+    if (length > 0) {
+      LM_RenameResult(page, final_path, failed);
+      if (!failed) rec.OutFile = final_path;
+    } else {
+      LM_AddExtraInfo(page, kLmInfoInternal, "File Deleted after received.");
+    }
+    if (failed) {
+      rec.LastEvent = kDCEventFailed;
+      rec.ErrCode = kLmErrFile;
+    } else {
+      Localise(page, rec, final_path, info_ini);
+    }
+    Record(rec, final_path, info_ini, length);
+    return;
+  }
+  if (rec.LastEvent != kDCEventFailed) runtime::Raise(kLmErrBadOutcome);
+  // 7. Failed: asked for again while the automatic re-requests last.
+  std::int32_t max_no = 0;
+  if (LM_AutoRereqOn(max_no) && IsRetryCode(rec.ErrCode)) {
+    LmPageItem& item = s.pages[static_cast<std::size_t>(page)];
+    if (item.req_time != rec.Opts.ReqTime) {
+      item.req_time = rec.Opts.ReqTime;
+      item.rereq_count = 0;
+    }
+    if (item.rereq_count < max_no) {
+      ++item.rereq_count;
+      LM_AddExtraInfo(page, kLmInfoReRequest, "|True|" + std::to_string(rec.ErrCode));
+      std::string scratch;
+      LM_ReRequest(rec, cache, LM_FlagsOf(rec.Opts), true, rec.Opts.ContainerPage, 0, "", scratch);
+      rec.State.ReRequested = true;
+      return;
+    }
+  }
+  // 7.3. Whether the partial data is used.
+  LM_AddExtraInfo(page, kLmInfoFetchErr, std::to_string(rec.ErrCode));
+  bool use = length > 0;
+  if (rec.ErrCode == 20 || rec.ErrCode == kLmErrEmpty) use = false;
+  if (use && (rec.ErrCode == 0 || rec.ErrCode == 1 || rec.ErrCode == 14)) {
+    const std::string older = runtime::ResolvedNative(final_path);
+    if (NativeExists(older) && FM_FileLen(final_path) > length) use = false;
+  }
+  if (use) {
+    bool failed = true;
+    LM_RenameResult(page, final_path, failed);
+    if (!failed) {
+      rec.OutFile = final_path;
+      LM_AddExtraInfo(page, kLmInfoFetchErr, "17");
+      rec.State.PartialUsed = true;
+      Localise(page, rec, final_path, info_ini);
+    }
+  }
+  Record(rec, final_path, info_ini, length);
+}
+
+}  // namespace velto

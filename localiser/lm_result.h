@@ -1,0 +1,82 @@
+// Finishing one fetch result in the localiser. The fetcher has written the
+// body to the cache file name followed by ".###" and filled the outcome
+// fields of the record; LM_HandleResult turns the download into the cache
+// file (one rename that replaces an older copy, so a failed rename leaves the
+// older copy in place), decides whether a failed fetch is asked for again or
+// its partial data used, records what was received in the page information
+// file, localises the file and fills the follow-up fields that tell Velto
+// what to do with it.
+//
+// Output and final paths come from a queue entry, that is from outside the
+// program: only paths inside the pages folder or the result's cache folder
+// are accepted; any other is refused with a logged error and the result is
+// reported as failed (code 16).
+//
+// Page indexes are stable for the life of the process: the same cache folder
+// token and URL always give the same index. Extra information collected for a
+// page reaches Velto once, in the next record of that page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "channel/dcreq.h"
+#include "common/core/showflags.h"
+
+namespace velto {
+
+// Extra-information kinds the localiser records.
+inline constexpr std::int32_t kLmInfoFetchErr = 1;
+inline constexpr std::int32_t kLmInfoInternal = 2;
+inline constexpr std::int32_t kLmInfoReRequest = 3;
+inline constexpr std::int32_t kLmInfoCut = 4;
+inline constexpr std::int32_t kLmInfo404 = 8;
+// FetchErrCodes the localiser sets itself.
+inline constexpr std::int32_t kLmErrFile = 16;
+inline constexpr std::int32_t kLmErrEmpty = 21;
+// Raised for a result whose outcome is neither complete nor failed.
+inline constexpr std::int32_t kLmErrBadOutcome = 8445;
+
+struct LmPageItem {
+  std::int32_t rereq_count = 0;  // automatic re-requests for req_time
+  std::string extra;             // "kind,text" items joined by ",,"
+  double req_time = 0;
+};
+
+struct LmState {
+  std::vector<std::string> page_keys;  // LCL_PageKey per page index
+  std::vector<LmPageItem> pages;       // same indexes
+  std::vector<std::int32_t> rerequested{-1};
+  std::int32_t auto_rereq = 0;  // 0 not read, 1 on, 2 off
+  std::int32_t auto_rereq_max = 0;
+  // The record being finished and its channel (component records go there).
+  DCReqRec current;
+  std::int32_t channel = 0;
+  void reset() { *this = LmState(); }
+};
+LmState& LM_State();
+
+// The index of the key, appended when new (added_OUT says so).
+std::int32_t LM_PageIndex(const std::string& key, bool* added_OUT = nullptr);
+// The index of the key or -1.
+std::int32_t LM_FindPage(const std::string& key);
+
+void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec);
+void LM_RenameResult(std::int32_t page_index, const std::string& final_path, bool& failed_OUT);
+void LM_ReRequest(DCReqRec& rec, const std::string& cache_folder, const ShowFlags& flags,
+                  bool refresh, const std::string& container_path, std::int32_t request_id,
+                  const std::string& kind, std::string& marks_INOUT);
+bool LM_AutoRereqOn(std::int32_t& max_no_OUT);
+void LM_TakeExtraInfo(std::int32_t page_index, DCReqRec& rec);
+std::string LM_MissingList(const std::string& final_path, const std::string& marks);
+// The localiser's body of the host operation PG_AddExtraInfo.
+void LM_AddExtraInfo(std::int32_t page_index, std::int32_t kind, const std::string& text);
+// True when `path` lies inside the pages folder or the token's cache folder.
+bool LM_InsideCache(const std::string& path, const std::string& cache_folder);
+
+// The record's options as the engine's show flags, and back.
+ShowFlags LM_FlagsOf(const DCReqOpts& opts);
+void LM_PutFlags(DCReqOpts& opts, const ShowFlags& flags);
+
+}  // namespace velto

@@ -1,0 +1,195 @@
+#include "localiser/mainloclfrm.h"
+
+#include <cstdio>
+
+#include "channel/dcreq.h"
+#include "channel/lcl_names.h"
+#include "channel/lcl_state.h"
+#include "common/core/err.h"
+#include "common/files/pafn.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
+#include "localiser/lm_pagecheck.h"
+#include "localiser/lm_result.h"
+#include "platform/loop.h"
+#include "platform/window.h"
+#include "runtime/vb_error.h"
+#include "runtime/vbfile.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::string_view kProduct = "Velto";
+bool g_busy = false;
+
+void Log(std::int32_t err, std::string proc, std::string extra) {
+  ERR_State().ERR_Mode = ERR_ModeLogOnly;
+  std::fprintf(stderr, "velto-backgroundlocalise: error %d in %s%s%s\n", err, proc.c_str(),
+               extra.empty() ? "" : ": ", extra.c_str());
+  ERR_ErrorHandler(err, nullptr, proc, extra);
+}
+
+// Posts the finished record and only then finishes the queue entry.
+void Forward(const DCReqRec& rec, std::int32_t ch, std::int32_t n) {
+  Q_Append(LCL_State().LoclResultQ, DC_RecToText(rec), ch, kQSideFileSize);
+  DC_FinishResult(LCL_State().LoclInQ, LM_Reader(), ch, n, kQSideFileSize);
+}
+
+}  // namespace
+
+QueueReader& LM_Reader() {
+  static QueueReader reader;
+  return reader;
+}
+
+std::string LM_StartupFailureText() {
+  const std::string product(kProduct);
+  return "Background-localise process for " + product + " failed." + "\r" +
+         "It will be restarted automatically." + "\r\r" +
+         "If this problem occurs repeatedly after restarting Windows, please reinstall " + product;
+}
+
+bool LM_WorkStep() {
+  // 1.
+  if (g_busy) return true;
+  // 2. The next entry of any client.
+  g_busy = true;
+  LmState& s = LM_State();
+  bool fresh = false, taken = false;
+  DCReqRec rec;
+  std::int32_t ch = 0, n = 0;
+  const bool got = DC_TakeResult(LCL_State().LoclInQ, LM_Reader(), fresh, taken, rec, "", kQSideFileSize,
+                                 ch, n);
+  if (!got) {
+    g_busy = false;
+    return taken;
+  }
+  // 3. Finished, forwarded, and only then erased from the input queue.
+  s.current = rec;
+  s.channel = ch;
+  std::int32_t page = -1;
+  ErrCaught caught;
+  const bool ok = ERR_RunStep(
+      [&] {
+        LM_HandleResult(page, rec);
+        LM_TakeExtraInfo(page, rec);
+        Forward(rec, ch, n);
+      },
+      caught);
+  if (!ok) {
+    // The failed entry still reaches Velto, marked failed.
+    Log(caught.number, "LM_WorkStep", caught.text + " (" + rec.URL + ")");
+    const bool recovered = IgnoreErrors([&] {
+      if (page >= 0) {
+        LM_AddExtraInfo(page, kLmInfoInternal,
+                        "Error " + std::to_string(caught.number) + " during background-localise for file.");
+        LM_TakeExtraInfo(page, rec);
+      }
+      rec.State.FollowUp |= kDCFollowFinished;
+      if (rec.LastEvent != kDCEventFailed || rec.ErrCode == -1) {
+        rec.LastEvent = kDCEventFailed;
+        rec.ErrCode = kLmErrFile;
+      }
+      if (ch > 0) Forward(rec, ch, n);
+    });
+    if (!recovered) Log(caught.number, "Localise item error handler problem", "");
+  }
+  g_busy = false;
+  return true;
+}
+
+MainLoclFrm::MainLoclFrm() : Form("MainLoclFrm") {
+  fDoActmr()(0).SetEnabled(false);
+  fDoActmr()(0).SetInterval(kLoclDefaultTickMs);
+  fDoActmr()(0).TimerEvent = [this](std::int16_t index) { fDoActmr_Timer(index); };
+}
+
+void MainLoclFrm::Form_Load() {
+  // 1. Errors are logged, never shown.
+  ERR_State().Err_ResumeNext = true;
+  ERR_State().Err_Silent = true;
+  ERR_State().ERR_Mode = ERR_ModeLogOnly;
+  // 5. Taking the caption is the single-instance test, and it comes first:
+  // of two localisers started together exactly one gets it, and the other
+  // ends without touching any queue.
+  if (!platform::ClaimUniqueCaption(hWnd(), kLoclCaption)) platform::EndProgram(0);
+  ErrCaught caught;
+  if (!ERR_RunStep([&] { Startup(); }, caught)) {
+    Log(caught.number, "Main", caught.text);
+    std::string text = LM_StartupFailureText();
+    for (char& c : text) {
+      if (c == '\r') c = '\n';
+    }
+    std::fprintf(stderr, "velto-backgroundlocalise: %s\n", text.c_str());
+    platform::EndProgram(1);
+  }
+}
+
+void MainLoclFrm::Startup() {
+  // 2. Text constants, data folder, main settings, request queue, error log.
+  TXT_InitConsts();
+  PAFN_LoadDataDir();
+  INI_SetMainIniPath();
+  const std::string param = PAFN_DataPath("", "param", kTrue);
+  DC_InitReqQueue(param);
+  ERR_LoadLogPath(DC_State().req_queue);
+  SetCaption(kLoclCaption);
+  Q_State().own_letter = std::string(kQLetterLocaliser);
+  Q_State().main_window = weak_from_this();
+  LM_InstallHooks();
+  // 6. The engine's HTML length limit.
+  LCL_LoadMaxLenHTML();
+  // 7. The queues and the pages folder.
+  LCL_LoclResultQPath();
+  LCL_LoclInQPath();
+  LCL_DatedReqPath(true);
+  // 8. The input queue's reader.
+  Q_PurgeSideFiles(LCL_State().LoclInQ, kQSideFileSize);
+  Q_LoadReader(LM_Reader(), LCL_State().LoclInQ);
+  // 9. The timers.
+  dDfltInterval = kLoclDefaultTickMs;
+  fDoActmr()(0).SetEnabled(true);
+  pInitContiAcs();
+}
+
+void MainLoclFrm::pInitContiAcs() {
+  DOAC_InitContiAc(*this, kLoclAcWork, conti_, PAFN_State().gPAFN_MainIni, "LoclInterval");
+  dDoAcTmr_MaxInxFixed_ = dDoAcTmr_MaxInx_;
+}
+
+void MainLoclFrm::fDoActmr_Timer(std::int16_t index) {
+  ErrCaught caught;
+  const bool ok = ERR_RunStep(
+      [&] {
+        fDoActmr()(index).SetInterval(dDfltInterval);
+        if (!fDoActmr()(index).Tag().empty()) {
+          std::int32_t code = 0;
+          DOAC_OnTimer(*this, index, code);
+        }
+      },
+      caught);
+  if (!ok) Log(caught.number, "fDoActmr_Timer", caught.text);
+}
+
+void MainLoclFrm::pGetDoAcParms(std::int32_t& Ac_IN) {
+  if (Ac_IN != kLoclAcWork) runtime::Raise(kLoclErrBadCode);
+  DoAcParms& p = DOAC_State().parms;
+  p = DoAcParms{};
+  DOAC_ContiDue(conti_, p);
+}
+
+void MainLoclFrm::pDoAcFromTmr(std::int32_t& Ac_IN, std::string& /*Parm_IN*/) {
+  if (Ac_IN != kLoclAcWork) return;
+  std::int32_t used = 0;
+  DOAC_Queue(*this, std::to_string(kLoclAcWork), DOAC_Flags(true, false, true), used, -1);
+  LM_WorkStep();
+}
+
+void MainLoclFrm::Form_Unload(std::int16_t& /*cancel*/) {
+  IgnoreErrors([&] { fDoActmr()(0).SetEnabled(false); });
+  IgnoreErrors([] { runtime::CloseAll(); });
+  platform::EndProgram(0);
+}
+
+}  // namespace velto

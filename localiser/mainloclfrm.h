@@ -1,0 +1,66 @@
+// The localiser's hidden form. Its caption "Velto.locl" makes the running
+// localiser findable and is the single-instance test: the caption is claimed
+// atomically before anything else, so of two localisers started together
+// exactly one runs. One continuous action (code 1) finishes at most one
+// queue entry of DC_get2locl.ini per interval ([Main] LoclInterval of the
+// main settings, 0.3 s by default), tested every 100 ms.
+//
+// An entry stays in DC_get2locl.ini until its finished record was appended to
+// DC_locl2velto.ini: a localiser killed in between reads it again after its
+// restart, and finishing the same result again gives the same outcome. An
+// entry whose finishing fails still reaches Velto, marked failed. Errors go
+// to the error log and standard error; nothing is ever shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "channel/queue.h"
+#include "common/ui/doac.h"
+#include "platform/controls.h"
+#include "platform/forms.h"
+
+namespace velto {
+
+inline constexpr std::string_view kLoclCaption = "Velto.locl";
+inline constexpr std::int32_t kLoclAcWork = 1;
+inline constexpr std::int32_t kLoclDefaultTickMs = 100;
+// Raised by pGetDoAcParms for an unknown action code.
+inline constexpr std::int32_t kLoclErrBadCode = 8655;
+
+class MainLoclFrm : public platform::Form, public DoAcHost {
+ public:
+  MainLoclFrm();
+
+  platform::ControlArray<platform::Timer>& fDoActmr() override { return timers_; }
+  std::int32_t& dDoAcTmr_MaxInx() override { return dDoAcTmr_MaxInx_; }
+  std::int32_t& dDoAcTmr_MaxInxFixed() override { return dDoAcTmr_MaxInxFixed_; }
+  void pGetDoAcParms(std::int32_t& Ac_IN) override;
+  void pDoAcFromTmr(std::int32_t& Ac_IN, std::string& Parm_IN) override;
+
+  void Form_Load() override;
+  void Form_Unload(std::int16_t& cancel) override;
+  void fDoActmr_Timer(std::int16_t index);
+  void pInitContiAcs();
+
+  std::int32_t dDfltInterval = kLoclDefaultTickMs;
+
+ private:
+  void Startup();
+
+  platform::ControlArray<platform::Timer>& timers_ = AddArray<platform::Timer>("fDoActmr");
+  std::int32_t dDoAcTmr_MaxInx_ = 0;
+  std::int32_t dDoAcTmr_MaxInxFixed_ = 0;
+  ContiAc conti_;
+};
+
+// Finishes the next entry of DC_get2locl.ini; true when a step was already
+// running or an entry was taken.
+bool LM_WorkStep();
+// The text a failed start-up reports (to the error log and stderr).
+std::string LM_StartupFailureText();
+// The reader of DC_get2locl.ini.
+QueueReader& LM_Reader();
+
+}  // namespace velto

@@ -1,0 +1,160 @@
+// The road from a page request to a localised page: the real fetcher and the
+// real localiser in a temporary prefix, a loopback server, and the test
+// acting as Velto (registers its client, echoes pings, appends page requests,
+// reads DC_locl2velto.ini and asks for the components named there).
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "common/files/fn.h"
+#include "tests/integration/fetcher_harness.h"
+#include "tests/integration/http_server.h"
+
+namespace velto::testing {
+namespace {
+
+using Reply = HttpServer::Reply;
+
+// "/page" names two images and a style sheet; the style sheet names a third
+// image; "/missing" is a 404 page.
+Reply Site(const HttpServer::Request& req, HttpServer&) {
+  Reply r;
+  const std::string& p = req.path;
+  if (p == "/page") {
+    r.headers.push_back({"Content-Type", "text/html"});
+    r.body =
+        "<html><head><link rel=\"stylesheet\" href=\"/s.css\"></head><body>"
+        "<img src=\"/img/a.png\"><img src=\"img/b.png\"><a href=\"/other\">other</a></body></html>";
+  } else if (p == "/s.css") {
+    r.headers.push_back({"Content-Type", "text/css"});
+    r.body = "body { background: url(/img/c.png) }";
+  } else if (p.rfind("/img/", 0) == 0) {
+    r.headers.push_back({"Content-Type", "image/png"});
+    r.body = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, 'x');
+  } else {
+    r.status = 404;
+    r.reason = "Not Found";
+    r.headers.push_back({"Content-Type", "text/html"});
+    r.body = "<html>no such page</html>";
+  }
+  return r;
+}
+
+constexpr int kWaitMs = 120000;
+
+class LocaliserRoad : public ::testing::Test {
+ protected:
+  FetcherHarness h;
+  std::string result_queue = h.ParamPath("DC_locl2velto.ini");
+
+  std::vector<DCReqRec> Records() const {
+    std::vector<DCReqRec> out;
+    for (const auto& e : h.Entries(result_queue)) out.push_back(DC_TextToRec(e.text));
+    return out;
+  }
+  // Waits for the record of request `id` in DC_locl2velto.ini.
+  bool WaitForRecord(std::int32_t id, DCReqRec& rec_OUT) {
+    return h.WaitFor(
+        [&] {
+          for (const DCReqRec& r : Records()) {
+            if (r.ReqId == id) {
+              rec_OUT = r;
+              return true;
+            }
+          }
+          return false;
+        },
+        kWaitMs);
+  }
+  static DCReqOpts PageOpts() {
+    DCReqOpts o;
+    o.CacheFolder = "gPAFN_DirPages";
+    o.KindList = "HTML";
+    o.EM = kTrue;
+    o.FetchImages = kTrue;
+    o.ReqTime = 0;
+    return o;
+  }
+};
+
+TEST_F(LocaliserRoad, PageComesBackLocalisedAndItsComponentsFollow) {
+  HttpServer server(Site);
+  h.Start();
+  const std::int32_t locl = h.StartLocaliser();
+  ASSERT_TRUE(h.WaitFor([] { return platform::FindWindow("", "Velto.locl") != 0; }, kWaitMs));
+  // A second localiser started while one runs ends at once.
+  const std::int32_t second = h.StartLocaliser();
+  EXPECT_TRUE(h.WaitForExit(second, kWaitMs));
+  EXPECT_TRUE(platform::IsProcessAlive(locl));
+
+  h.Request(1, server.Url("/page"), h.OutFile("page.htm"), PageOpts());
+  h.Request(2, server.Url("/missing"), h.OutFile("missing.htm"), PageOpts());
+
+  // The page: renamed from its download, localised, finished.
+  DCReqRec page;
+  ASSERT_TRUE(WaitForRecord(1, page));
+  EXPECT_EQ(page.LastEvent, kDCEventComplete);
+  EXPECT_EQ(page.OutFile, "C:\\Velto Data\\pages\\page.htm");
+  EXPECT_EQ(page.ClientID, "Hoard4711");
+  EXPECT_TRUE(page.State.FollowUp & kDCFollowFinished);
+  EXPECT_TRUE(page.State.FollowUp & kDCFollowLocalised);
+  EXPECT_FALSE(h.prefix().Exists(h.OutFile("page.htm")));
+  const std::string text = h.prefix().ReadFile(page.OutFile);
+
+  // Its components: one record each, for this client, asking for a fetch,
+  // and each named in the page by its local file.
+  std::map<std::string, DCReqRec> comps;
+  ASSERT_TRUE(h.WaitFor(
+      [&] {
+        comps.clear();
+        for (const DCReqRec& r : Records()) {
+          if (r.ReqId == -1) comps[r.URL] = r;
+        }
+        return comps.size() >= 2;
+      },
+      kWaitMs));
+  ASSERT_EQ(comps.count(server.Url("/img/a.png")), 1U);
+  ASSERT_EQ(comps.count(server.Url("/img/b.png")), 1U);
+  for (const auto& [url, c] : comps) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(c.ClientID, "Hoard4711");
+    EXPECT_EQ(c.State.FollowUp & (kDCFollowComponent | kDCFollowRepost),
+              kDCFollowComponent | kDCFollowRepost);
+    EXPECT_NE(c.State.ParentKey.find(server.Url("/page")), std::string::npos);
+    EXPECT_FALSE(c.OutFile.empty());
+    if (url.find("/img/") != std::string::npos) {
+      EXPECT_NE(text.find(FN_FileName(c.OutFile)), std::string::npos);
+    }
+  }
+  EXPECT_EQ(text.find("src=\"/img/a.png\""), std::string::npos);
+
+  // Velto asks for the components; each comes back fetched and localised
+  // into the file the page names.
+  std::int32_t id = 100;
+  std::map<std::int32_t, DCReqRec> asked;
+  for (const auto& [url, c] : comps) {
+    h.Request(id, url, c.OutFile + ".###", c.Opts);
+    asked[id++] = c;
+  }
+  for (const auto& [req, c] : asked) {
+    DCReqRec got;
+    ASSERT_TRUE(WaitForRecord(req, got)) << c.URL;
+    EXPECT_EQ(got.LastEvent, kDCEventComplete) << c.URL;
+    EXPECT_TRUE(got.State.FollowUp & kDCFollowLocalised) << c.URL;
+    EXPECT_TRUE(h.prefix().Exists(c.OutFile)) << c.URL;
+  }
+
+  // A 404 page is localised as a page and carries extra information 8.
+  DCReqRec missing;
+  ASSERT_TRUE(WaitForRecord(2, missing));
+  EXPECT_EQ(missing.LastEvent, kDCEventComplete);
+  EXPECT_EQ(missing.HttpStatus, 404);
+  EXPECT_NE(missing.State.ExtraInfo.find("8,"), std::string::npos);
+  EXPECT_TRUE(h.prefix().Exists("C:\\Velto Data\\pages\\missing.htm"));
+
+  // Every entry of the input queue was finished.
+  EXPECT_TRUE(h.WaitFor([&] { return h.Entries(h.ReplyQueue()).empty(); }, kWaitMs));
+}
+
+}  // namespace
+}  // namespace velto::testing
