@@ -217,7 +217,7 @@ void LCL_RewriteLinkInfo(const std::string& path, const std::string& url, bool s
             "", lists.Count(), "", report_no);
   try {
     walk.Run(report_no);
-    PIS_Done(report_no, kTrue);
+    PIS_Done(report_no, kFalse);
   } catch (const runtime::VbError& e) {
     // A stop asked for through the progress report leaves the page as it was.
     if (e.Number() != kErrUserCancel) throw;

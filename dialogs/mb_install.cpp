@@ -8,6 +8,7 @@
 #include "dialogs/mb_select.h"
 #include "dialogs/mb_state.h"
 #include "dialogs/mb_wrappers.h"
+#include "dialogs/pis.h"
 #include "runtime/convert.h"
 
 namespace velto {
@@ -64,6 +65,8 @@ void MB_InstallHooks() {
     a.headings = kLogHeadings;
     return MB_SelectFromGrid(a);
   };
+
+  PIS_InstallHooks();
 
   CTL_State().ask_find_text = [](const std::string& title, const std::string& message,
                                  const std::string& buttons, const std::string& options,

@@ -891,8 +891,14 @@ unsigned PictureBox::Caps() const { return kCapsWindowed; }
 
 void PictureBox::Cls() {
   printed_.clear();
+  boxes_.clear();
   current_x_ = 0;
   current_y_ = 0;
+}
+
+void PictureBox::FillBox(float x1, float y1, float x2, float y2, std::int32_t color) {
+  boxes_.push_back(FilledBox{x1, y1, x2, y2, color});
+  Changed("Drawing");
 }
 
 void PictureBox::Print(std::string_view text) {

@@ -393,6 +393,16 @@ class PictureBox : public Control {
   void SetCurrentY(float v) { current_y_ = v; }
   // What was printed since the last Cls, one entry per Print.
   const std::vector<std::string>& Printed() const { return printed_; }
+  // A filled box from (x1, y1) to (x2, y2) in twips, in colour &HBBGGRR, as
+  // the Line statement with the BF flag draws it. Boxes are kept in drawing
+  // order until the next Cls, so a display can paint them and tests can read
+  // them.
+  struct FilledBox {
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::int32_t color = 0;
+  };
+  void FillBox(float x1, float y1, float x2, float y2, std::int32_t color);
+  const std::vector<FilledBox>& Boxes() const { return boxes_; }
   double TextWidth(std::string_view text) const { return TextWidthOf(text); }
   double TextHeight(std::string_view text) const { return TextHeightTwips(GetFont(), text); }
   const Picture& DragIcon() const { return drag_icon_; }
@@ -413,6 +423,7 @@ class PictureBox : public Control {
   std::int16_t border_style_ = 1;
   float current_x_ = 0, current_y_ = 0;
   std::vector<std::string> printed_;
+  std::vector<FilledBox> boxes_;
 };
 
 class Image : public Control {

@@ -571,6 +571,12 @@ void TestUser::ClickForm(Form& form) {
   if (form.IsLoaded()) form.Form_Click();
 }
 
+void TestUser::MouseUp(Form& form, std::int16_t button, std::int16_t shift, float x, float y) {
+  CheckReachable(form);
+  std::shared_ptr<Form> keep = form.weak_from_this().lock();
+  form.Form_MouseUp(button, shift, x, y);
+}
+
 void TestUser::PickMenu(Form& form, std::string_view item) {
   CheckReachable(form);
   Menu* found = nullptr;

@@ -113,6 +113,9 @@ class TestUser {
   void DblClick(Control& control);
   void ClickItem(ListBox& list, std::int32_t index, std::int16_t shift = 0);
   void ClickForm(Form& form);
+  // A mouse button released over the form with a shift state (the form's
+  // MouseUp alone, as after a right-click).
+  void MouseUp(Form& form, std::int16_t button, std::int16_t shift, float x = 0, float y = 0);
   // Picks a menu item of the form by name ("mnuX" or "mnuX(2)") or caption:
   // the Click of every parent menu from the top, then the item's.
   void PickMenu(Form& form, std::string_view item);

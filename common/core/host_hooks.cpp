@@ -148,12 +148,12 @@ void PIS_Start(const std::string& operation, const std::string& unit, double max
 }
 
 void PIS_Update(double& current, const std::string& msg, std::int32_t report_no,
-                std::int16_t increment, std::int16_t further) {
-  if (auto& f = HostHooks().PIS_Update) f(current, msg, report_no, increment, further);
+                std::int16_t increment, std::int16_t to_front) {
+  if (auto& f = HostHooks().PIS_Update) f(current, msg, report_no, increment, to_front);
 }
 
-void PIS_Done(std::int32_t report_no, std::int16_t hide) {
-  if (auto& f = HostHooks().PIS_Done) f(report_no, hide);
+void PIS_Done(std::int32_t report_no, std::int16_t wait_for_ok) {
+  if (auto& f = HostHooks().PIS_Done) f(report_no, wait_for_ok);
 }
 
 bool PG_CheckPage(std::string& seen, const std::string& url, const std::string& kinds,

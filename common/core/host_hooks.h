@@ -94,11 +94,13 @@ struct HostHookSet {
                      const std::string& further, std::int32_t& report_no, float interval,
                      std::int16_t mode)>
       PIS_Start;
-  // (current value in-out, message, report number, increment flag, further flag).
+  // (current value in-out, message, report number, increment flag, bring
+  // the window to the front when it first shows).
   std::function<void(double& current, const std::string& msg, std::int32_t report_no,
-                     std::int16_t increment, std::int16_t further)>
+                     std::int16_t increment, std::int16_t to_front)>
       PIS_Update;
-  std::function<void(std::int32_t report_no, std::int16_t hide)> PIS_Done;
+  // (report number, wait for the user's OK before closing; false closes at once).
+  std::function<void(std::int32_t report_no, std::int16_t wait_for_ok)> PIS_Done;
 
   // ---- page localisation ------------------------------------------------
   // The page check: checks a page or component against the local cache,
@@ -161,8 +163,8 @@ void PIS_Start(const std::string& operation, const std::string& unit, double max
                const std::string& further, std::int32_t& report_no, float interval = 0,
                std::int16_t mode = -1);
 void PIS_Update(double& current, const std::string& msg, std::int32_t report_no,
-                std::int16_t increment, std::int16_t further);
-void PIS_Done(std::int32_t report_no, std::int16_t hide);
+                std::int16_t increment, std::int16_t to_front);
+void PIS_Done(std::int32_t report_no, std::int16_t wait_for_ok);
 // True when the host has a page check (the call was made).
 bool PG_CheckPage(std::string& seen, const std::string& url, const std::string& kinds,
                   ShowFlags& flags, std::int32_t& page_index, std::string& mark_list,

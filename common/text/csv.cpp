@@ -34,14 +34,14 @@ struct Reading {
   std::int32_t report = 0;
   bool report_open = false;
   void Done() {
-    if (report_open) PIS_Done(report, kTrue);
+    if (report_open) PIS_Done(report, kFalse);
     report_open = false;
   }
   ~Reading() {
     if (fnum != 0) runtime::Close(fnum);
     if (report_open) {
       try {
-        PIS_Done(report, kTrue);
+        PIS_Done(report, kFalse);
       } catch (...) {
       }
     }

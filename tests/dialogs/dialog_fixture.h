@@ -21,6 +21,7 @@
 #include "dialogs/mb_dialog.h"
 #include "dialogs/mb_install.h"
 #include "dialogs/mb_state.h"
+#include "dialogs/pis.h"
 #include "platform/controls.h"
 #include "platform/profile.h"
 #include "platform/test_user.h"
@@ -56,6 +57,7 @@ class DialogTest : public HeadlessFormsTest {
     CTL_State().reset();
     ERR_State().reset();
     MB_State().reset();
+    PIS_State().reset();
     INI_State().reset();
     PAFN_State().reset();
     ARR_State().reset();
