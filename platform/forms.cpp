@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/controls.h"
+#include "platform/property_table.h"
 #include "platform/forms_internal.h"
-#include "platform/test_user.h"
+#include "platform/headless.h"
 #include "platform/window.h"
 #include "runtime/convert.h"
 #include "runtime/paths.h"
@@ -34,7 +34,6 @@ struct Toolkit {
   ScreenObject screen;
   FormsBackend* backend = nullptr;
   std::int32_t next_picture = 1;
-  std::int64_t next_menu_order = 1;
   bool close_handler_installed = false;
 };
 
@@ -43,12 +42,25 @@ Toolkit& T() {
   return toolkit;
 }
 
+
 }  // namespace
 
 namespace forms_detail {
 
 void NeedArgs(PropArgs args, std::size_t n) {
   if (args.size() != n) Raise(kErrWrongArguments);
+}
+
+unsigned char AccessKey(std::string_view caption) {
+  for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return runtime::LowerChar(static_cast<unsigned char>(caption[i + 1]));
+  }
+  return 0;
 }
 
 std::string StripAccessMarks(std::string_view caption) {
@@ -420,155 +432,80 @@ void Control::ZOrder(std::int16_t position) {
   Changed("ZOrder");
 }
 
+// ---- Control properties by name ---------------------------------------------------
+
+struct Control::SharedProperties {
+  using Entry = forms_detail::Property<Control>;
+  template <auto Get>
+  static constexpr auto Getter = forms_detail::Getter<Get>;
+  template <auto Set>
+  static constexpr auto Setter = forms_detail::Setter<Set>;
+  template <bool Font::*Flag>
+  static Value FontFlag(const Control& c, PropArgs) {
+    return c.font_.*Flag;
+  }
+
+  static constexpr unsigned kTabIndexCaps = kCapFocus | kCapTabIndex;
+  static const Entry kTable[];
+};
+
+const Control::SharedProperties::Entry Control::SharedProperties::kTable[] = {
+    {"name", 0, Getter<&Control::Name>, nullptr},
+    {"index", 0,
+     [](const Control& c, PropArgs) -> Value {
+       if (c.array_ == nullptr) Raise(kErrNotAnArray);
+       return c.index_;
+     }},
+    {"tag", 0, Getter<&Control::Tag>, Setter<&Control::SetTag>},
+    {"visible", 0, Getter<&Control::Visible>, Setter<&Control::SetVisible>, kCapVisible},
+    {"enabled", 0, Getter<&Control::Enabled>, Setter<&Control::SetEnabled>, kCapEnabled},
+    {"left", 0, Getter<&Control::Left>, Setter<&Control::SetLeft>, kCapPosition},
+    {"top", 0, Getter<&Control::Top>, Setter<&Control::SetTop>, kCapPosition},
+    {"width", 0, Getter<&Control::Width>, Setter<&Control::SetWidth>, kCapSize},
+    {"height", 0, Getter<&Control::Height>, Setter<&Control::SetHeight>, kCapSize},
+    {"tabindex", 0, Getter<&Control::TabIndex>, Setter<&Control::SetTabIndex>, kTabIndexCaps},
+    {"tabstop", 0, Getter<&Control::TabStop>, Setter<&Control::SetTabStop>, kCapFocus},
+    {"fontname", 0, [](const Control& c, PropArgs) -> Value { return c.font_.name; },
+     Setter<&Control::SetFontName>, kCapFont},
+    {"fontsize", 0, [](const Control& c, PropArgs) -> Value { return c.font_.size; },
+     Setter<&Control::SetFontSize>, kCapFont},
+    {"fontbold", 0, FontFlag<&Font::bold>, Setter<&Control::SetFontBold>, kCapFont},
+    {"fontitalic", 0, FontFlag<&Font::italic>, Setter<&Control::SetFontItalic>, kCapFont},
+    {"fontunderline", 0, FontFlag<&Font::underline>, Setter<&Control::SetFontUnderline>,
+     kCapFont},
+    {"fontstrikethru", 0, FontFlag<&Font::strikethrough>,
+     [](Control& c, PropArgs, const Value& v) {
+       Font f = c.font_;
+       f.strikethrough = runtime::VarCBool(v);
+       c.SetFont(f);
+     },
+     kCapFont},
+    {"forecolor", 0, Getter<&Control::ForeColor>, Setter<&Control::SetForeColor>, kCapColors},
+    {"backcolor", 0, Getter<&Control::BackColor>, Setter<&Control::SetBackColor>, kCapColors},
+    {"tooltiptext", 0, Getter<&Control::ToolTipText>, Setter<&Control::SetToolTipText>,
+     kCapToolTip},
+    {"mousepointer", 0, Getter<&Control::MousePointer>, Setter<&Control::SetMousePointer>,
+     kCapMouse},
+    {"hwnd", 0, [](const Control& c, PropArgs) -> Value { return const_cast<Control&>(c).hWnd(); },
+     nullptr, kCapWindow},
+    {"parent", 0,
+     [](const Control& c, PropArgs) -> Value {
+       return c.form_ != nullptr ? c.form_->Ref() : runtime::ObjectRef();
+     }},
+    {"container", 0,
+     [](const Control& c, PropArgs) -> Value {
+       if (c.container_ != nullptr) return c.container_->Ref();
+       return c.form_ != nullptr ? c.form_->Ref() : runtime::ObjectRef();
+     },
+     nullptr, kCapPosition},
+};
 
 bool Control::GetProp(std::string_view n, PropArgs args, Value& out) const {
-  const unsigned caps = Caps();
-  auto plain = [&] { NeedArgs(args, 0); };
-  if (n == "name") {
-    plain();
-    out = name_;
-  } else if (n == "index") {
-    plain();
-    if (array_ == nullptr) Raise(kErrNotAnArray);
-    out = index_;
-  } else if (n == "tag") {
-    plain();
-    out = tag_;
-  } else if (n == "visible" && (caps & kCapVisible)) {
-    plain();
-    out = visible_;
-  } else if (n == "enabled" && (caps & kCapEnabled)) {
-    plain();
-    out = enabled_;
-  } else if (n == "left" && (caps & kCapPosition)) {
-    plain();
-    out = left_;
-  } else if (n == "top" && (caps & kCapPosition)) {
-    plain();
-    out = top_;
-  } else if (n == "width" && (caps & kCapSize)) {
-    plain();
-    out = width_;
-  } else if (n == "height" && (caps & kCapSize)) {
-    plain();
-    out = height_;
-  } else if (n == "tabindex" && (caps & (kCapFocus | kCapTabIndex))) {
-    plain();
-    out = TabIndex();
-  } else if (n == "tabstop" && (caps & kCapFocus)) {
-    plain();
-    out = tab_stop_;
-  } else if (n == "fontname" && (caps & kCapFont)) {
-    plain();
-    out = font_.name;
-  } else if (n == "fontsize" && (caps & kCapFont)) {
-    plain();
-    out = font_.size;
-  } else if (n == "fontbold" && (caps & kCapFont)) {
-    plain();
-    out = font_.bold;
-  } else if (n == "fontitalic" && (caps & kCapFont)) {
-    plain();
-    out = font_.italic;
-  } else if (n == "fontunderline" && (caps & kCapFont)) {
-    plain();
-    out = font_.underline;
-  } else if (n == "fontstrikethru" && (caps & kCapFont)) {
-    plain();
-    out = font_.strikethrough;
-  } else if (n == "forecolor" && (caps & kCapColors)) {
-    plain();
-    out = fore_color_;
-  } else if (n == "backcolor" && (caps & kCapColors)) {
-    plain();
-    out = back_color_;
-  } else if (n == "tooltiptext" && (caps & kCapToolTip)) {
-    plain();
-    out = tooltip_;
-  } else if (n == "mousepointer" && (caps & kCapMouse)) {
-    plain();
-    out = mouse_pointer_;
-  } else if (n == "hwnd" && (caps & kCapWindow)) {
-    plain();
-    out = const_cast<Control*>(this)->hWnd();
-  } else if (n == "parent") {
-    plain();
-    out = form_ != nullptr ? form_->Ref() : runtime::ObjectRef();
-  } else if (n == "container" && (caps & kCapPosition)) {
-    plain();
-    out = container_ != nullptr ? container_->Ref() : (form_ != nullptr ? form_->Ref() : runtime::ObjectRef());
-  } else {
-    return false;
-  }
-  return true;
+  return forms_detail::ReadProperty(SharedProperties::kTable, *this, n, args, out);
 }
 
 bool Control::SetProp(std::string_view n, PropArgs args, const Value& v) {
-  const unsigned caps = Caps();
-  auto plain = [&] { NeedArgs(args, 0); };
-  if (n == "tag") {
-    plain();
-    SetTag(runtime::VarCStr(v));
-  } else if (n == "visible" && (caps & kCapVisible)) {
-    plain();
-    SetVisible(runtime::VarCBool(v));
-  } else if (n == "enabled" && (caps & kCapEnabled)) {
-    plain();
-    SetEnabled(runtime::VarCBool(v));
-  } else if (n == "left" && (caps & kCapPosition)) {
-    plain();
-    SetLeft(runtime::VarCSng(v));
-  } else if (n == "top" && (caps & kCapPosition)) {
-    plain();
-    SetTop(runtime::VarCSng(v));
-  } else if (n == "width" && (caps & kCapSize)) {
-    plain();
-    SetWidth(runtime::VarCSng(v));
-  } else if (n == "height" && (caps & kCapSize)) {
-    plain();
-    SetHeight(runtime::VarCSng(v));
-  } else if (n == "tabindex" && (caps & (kCapFocus | kCapTabIndex))) {
-    plain();
-    SetTabIndex(runtime::VarCInt(v));
-  } else if (n == "tabstop" && (caps & kCapFocus)) {
-    plain();
-    SetTabStop(runtime::VarCBool(v));
-  } else if (n == "fontname" && (caps & kCapFont)) {
-    plain();
-    SetFontName(runtime::VarCStr(v));
-  } else if (n == "fontsize" && (caps & kCapFont)) {
-    plain();
-    SetFontSize(runtime::VarCSng(v));
-  } else if (n == "fontbold" && (caps & kCapFont)) {
-    plain();
-    SetFontBold(runtime::VarCBool(v));
-  } else if (n == "fontitalic" && (caps & kCapFont)) {
-    plain();
-    SetFontItalic(runtime::VarCBool(v));
-  } else if (n == "fontunderline" && (caps & kCapFont)) {
-    plain();
-    SetFontUnderline(runtime::VarCBool(v));
-  } else if (n == "fontstrikethru" && (caps & kCapFont)) {
-    plain();
-    Font f = font_;
-    f.strikethrough = runtime::VarCBool(v);
-    SetFont(f);
-  } else if (n == "forecolor" && (caps & kCapColors)) {
-    plain();
-    SetForeColor(runtime::VarCLng(v));
-  } else if (n == "backcolor" && (caps & kCapColors)) {
-    plain();
-    SetBackColor(runtime::VarCLng(v));
-  } else if (n == "tooltiptext" && (caps & kCapToolTip)) {
-    plain();
-    SetToolTipText(runtime::VarCStr(v));
-  } else if (n == "mousepointer" && (caps & kCapMouse)) {
-    plain();
-    SetMousePointer(runtime::VarCInt(v));
-  } else {
-    return false;
-  }
-  return true;
+  return forms_detail::WriteProperty(SharedProperties::kTable, *this, n, args, v);
 }
 
 // ---- Control arrays --------------------------------------------------------------------
@@ -650,19 +587,7 @@ Control& Form::Adopt(std::unique_ptr<Control> control, std::string name, std::in
   c->array_ = array;
   c->loaded_ = true;
   if (c->design_) c->font_ = font_;
-  if (auto* menu = dynamic_cast<Menu*>(c)) {
-    std::int64_t order = T().next_menu_order * 1'000'000;
-    if (array != nullptr && index != 0) {
-      order = 0;
-      for (const auto& [i, e] : array->elements_) {
-        order = std::max(order, static_cast<Menu*>(e)->order_);
-      }
-      order += 1;
-    } else {
-      ++T().next_menu_order;
-    }
-    menu->order_ = order;
-  }
+  c->Adopted(array);
   controls_.push_back(std::move(control));
   if (c->Caps() & (kCapFocus | kCapTabIndex)) tab_order_.push_back(c);
   if (array != nullptr) array->elements_[index] = c;
@@ -921,16 +846,14 @@ std::vector<Control*> Form::TabOrder() const {
 
 Control* Form::DefaultButton() const {
   for (const auto& c : controls_) {
-    auto* b = dynamic_cast<CommandButton*>(c.get());
-    if (b != nullptr && b->Default() && b->EffectiveVisible() && b->EffectiveEnabled()) return b;
+    if (c->IsDefaultButton() && c->EffectiveVisible() && c->EffectiveEnabled()) return c.get();
   }
   return nullptr;
 }
 
 Control* Form::CancelButton() const {
   for (const auto& c : controls_) {
-    auto* b = dynamic_cast<CommandButton*>(c.get());
-    if (b != nullptr && b->Cancel() && b->EffectiveVisible() && b->EffectiveEnabled()) return b;
+    if (c->IsCancelButton() && c->EffectiveVisible() && c->EffectiveEnabled()) return c.get();
   }
   return nullptr;
 }
@@ -1024,8 +947,7 @@ void Form::Move(float left, std::optional<float> top, std::optional<float> width
 
 bool Form::HasVisibleMenuBar() const {
   for (const auto& c : controls_) {
-    auto* m = dynamic_cast<Menu*>(c.get());
-    if (m != nullptr && m->ParentMenu() == nullptr && m->Visible()) return true;
+    if (c->OnMenuBar()) return true;
   }
   return false;
 }
@@ -1083,23 +1005,6 @@ void Form::ZOrder(std::int16_t position) {
     Activate();
   } else {
     z.insert(z.begin(), this);
-  }
-}
-
-void Form::PopupMenu(Menu& menu, std::int32_t flags, std::optional<float> x,
-                     std::optional<float> y) {
-  if (!IsLoaded()) Raise(kErrObjectUnloaded);
-  // Dropping a menu down raises its own Click first (check marks are
-  // usually refreshed there).
-  menu.FireClick();
-  std::vector<Menu*> items;
-  for (Menu* m : menu.Items()) {
-    if (m->Visible()) items.push_back(m);
-  }
-  Menu* chosen = Backend().ChoosePopupItem(*this, menu, items);
-  if (chosen != nullptr && chosen->IsLoaded() && chosen->Visible() && chosen->Enabled() &&
-      !chosen->IsSeparator()) {
-    chosen->FireClick();
   }
 }
 

@@ -333,15 +333,15 @@ class Control : public Object {
 
   // What a key does to the control after its events ran (typing into a text
   // box, moving in a list, pressing a button); returns true when it used it.
-  virtual bool DefaultKeyDown(std::int16_t key_code, std::int16_t shift) { return false; }
-  virtual void DefaultKeyPress(std::int16_t key_ascii) {}
+  virtual bool DefaultKeyDown(std::int16_t /*key_code*/, std::int16_t /*shift*/) { return false; }
+  virtual void DefaultKeyPress(std::int16_t /*key_ascii*/) {}
   // Messages sent to the control's window (SendMessage on hWnd).
-  virtual LResult WindowMessage(std::uint32_t msg, WParam wparam, LParam lparam) { return 0; }
+  virtual LResult WindowMessage(std::uint32_t /*msg*/, WParam /*wparam*/, LParam /*lparam*/) { return 0; }
 
   // What a user's click does to the control (a check box toggles ...);
   // true when the caller still has to raise Click, false when the control
   // raised it itself (or raises none).
-  virtual bool UserClick(std::int16_t shift) { return true; }
+  virtual bool UserClick(std::int16_t /*shift*/) { return true; }
 
  protected:
   Control();
@@ -356,6 +356,15 @@ class Control : public Object {
   virtual void OnUnload() {}
   // Called when Enabled changed, and when the form is loaded.
   virtual void EnabledChanged() {}
+  // Called when the form adopts the control, before it joins the Controls
+  // collection; `array` is its control array (nullptr outside one).
+  virtual void Adopted(ControlArrayBase* /*array*/) {}
+  // What the form asks of its controls without knowing their kinds: the
+  // button Enter presses (Default), the one Esc presses (Cancel), and
+  // whether the control is a visible item of the menu bar.
+  virtual bool IsDefaultButton() const { return false; }
+  virtual bool IsCancelButton() const { return false; }
+  virtual bool OnMenuBar() const { return false; }
   void Changed(std::string_view property);
   // Deterministic text metrics in this control's font.
   double TextWidthOf(std::string_view text) const { return TextWidthTwips(font_, text); }
@@ -368,6 +377,8 @@ class Control : public Object {
   friend class Form;
   friend class ControlArrayBase;
   friend void ResetFormsForTest();
+  // The properties every control kind shares, read and written by name.
+  struct SharedProperties;
 
   Form* form_ = nullptr;
   std::string name_;
@@ -568,17 +579,17 @@ class Form : public Object, public std::enable_shared_from_this<Form> {
   virtual void Form_Load() {}
   virtual void Form_Activate() {}
   virtual void Form_Deactivate() {}
-  virtual void Form_QueryUnload(std::int16_t& cancel, std::int16_t unload_mode) {}
-  virtual void Form_Unload(std::int16_t& cancel) {}
+  virtual void Form_QueryUnload(std::int16_t& /*cancel*/, std::int16_t /*unload_mode*/) {}
+  virtual void Form_Unload(std::int16_t& /*cancel*/) {}
   virtual void Form_Resize() {}
   virtual void Form_Click() {}
   virtual void Form_DblClick() {}
-  virtual void Form_KeyDown(std::int16_t& key_code, std::int16_t shift) {}
-  virtual void Form_KeyUp(std::int16_t& key_code, std::int16_t shift) {}
-  virtual void Form_KeyPress(std::int16_t& key_ascii) {}
-  virtual void Form_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) {}
-  virtual void Form_MouseUp(std::int16_t button, std::int16_t shift, float x, float y) {}
-  virtual void Form_MouseMove(std::int16_t button, std::int16_t shift, float x, float y) {}
+  virtual void Form_KeyDown(std::int16_t& /*key_code*/, std::int16_t /*shift*/) {}
+  virtual void Form_KeyUp(std::int16_t& /*key_code*/, std::int16_t /*shift*/) {}
+  virtual void Form_KeyPress(std::int16_t& /*key_ascii*/) {}
+  virtual void Form_MouseDown(std::int16_t /*button*/, std::int16_t /*shift*/, float /*x*/, float /*y*/) {}
+  virtual void Form_MouseUp(std::int16_t /*button*/, std::int16_t /*shift*/, float /*x*/, float /*y*/) {}
+  virtual void Form_MouseMove(std::int16_t /*button*/, std::int16_t /*shift*/, float /*x*/, float /*y*/) {}
 
   // Internal: focus bookkeeping used by controls.
   void SetActiveControl(Control* control);
@@ -810,11 +821,11 @@ class FormsBackend {
  public:
   virtual ~FormsBackend() = default;
   // Model changes a display would draw.
-  virtual void FormShown(Form& form) {}
-  virtual void FormHidden(Form& form) {}
-  virtual void FormUnloaded(Form& form) {}
-  virtual void PropertyChanged(Object& object, std::string_view property) {}
-  virtual void Refresh(Object& object) {}
+  virtual void FormShown(Form& /*form*/) {}
+  virtual void FormHidden(Form& /*form*/) {}
+  virtual void FormUnloaded(Form& /*form*/) {}
+  virtual void PropertyChanged(Object& /*object*/, std::string_view /*property*/) {}
+  virtual void Refresh(Object& /*object*/) {}
   // Runs the user's part of a modal display: returns once `closed` answers
   // true (a real display runs the loop until then).
   virtual void RunModal(Form& form, const std::function<bool()>& closed) = 0;

@@ -15,7 +15,6 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/window.h"
 #include "runtime/clock.h"
 
 namespace velto::platform {
@@ -65,6 +64,8 @@ struct LoopState {
 
   LoopBackend default_backend;
   LoopBackend* backend = nullptr;
+
+  MessageDispatcher dispatcher = nullptr;  // kept by ResetLoopForTest
 };
 
 LoopState& S() {
@@ -136,9 +137,6 @@ void HandleCloseRequest() {
   handler();
 }
 
-// Polls the watched descriptors for up to `timeout_ms` and runs the callbacks
-// of those that are ready; a blocking wait also listens to the loop's own
-// wake-up descriptors. Returns how many watched descriptors were ready.
 // The buffers of one PollDescriptors call, kept between calls (a day of
 // virtual time polls a million times); one set per nesting level, as a
 // callback may start a nested loop.
@@ -147,6 +145,9 @@ struct PollBuffers {
   std::vector<std::pair<std::shared_ptr<Watch>, std::uint64_t>> owners;
 };
 
+// Polls the watched descriptors for up to `timeout_ms` and runs the callbacks
+// of those that are ready; a blocking wait also listens to the loop's own
+// wake-up descriptors. Returns how many watched descriptors were ready.
 int PollDescriptors(int timeout_ms) {
   LoopState& s = S();
   if (s.watches.empty() && timeout_ms == 0) return 0;
@@ -233,7 +234,7 @@ void DispatchMessages() {
   while (count-- > 0 && !s.messages.empty()) {
     Message m = s.messages.front();
     s.messages.pop_front();
-    SendMessage(m.hwnd, m.msg, m.wparam, m.lparam);
+    if (s.dispatcher != nullptr) s.dispatcher(m);
     ThrowIfEnding();
   }
 }
@@ -414,6 +415,8 @@ LoopBackend& CurrentLoopBackend() { return S().backend ? *S().backend : S().defa
 // ---- Messages and tasks ---------------------------------------------------------------
 
 void QueueMessage(const Message& message) { S().messages.push_back(message); }
+
+void SetMessageDispatcher(MessageDispatcher dispatcher) { S().dispatcher = dispatcher; }
 
 void DropQueuedMessages(const std::function<bool(const Message&)>& drop) {
   auto& q = S().messages;

@@ -152,6 +152,11 @@ LoopBackend& CurrentLoopBackend();
 // Queues a message for dispatch to its window's procedure by the loop. Posting
 // to a window of this process; see PostMessage (window.h) for the general call.
 void QueueMessage(const Message& message);
+// How the loop hands a queued message to its window. The window layer
+// (window.h) installs its SendMessage here before its first window exists,
+// so the loop needs nothing of windows; without one, messages are dropped.
+using MessageDispatcher = void (*)(const Message& message);
+void SetMessageDispatcher(MessageDispatcher dispatcher);
 // Drops queued messages for which `drop` answers true (a closed socket's
 // notifications, a destroyed window's messages).
 void DropQueuedMessages(const std::function<bool(const Message&)>& drop);

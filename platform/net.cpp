@@ -318,7 +318,7 @@ int Connect(SOCKET s, const SockAddrIn& address) {
   return 0;
 }
 
-int Send(SOCKET s, const char* buffer, int length, int flags) {
+int Send(SOCKET s, const char* buffer, int length, int /*flags*/) {
   Sock* sock = Find(s);
   if (!sock) return Fail(WSAENOTSOCK);
   if (length < 0) return Fail(WSAEINVAL);
@@ -338,7 +338,7 @@ int Send(SOCKET s, const char* buffer, int length, int flags) {
   }
 }
 
-int Recv(SOCKET s, char* buffer, int length, int flags) {
+int Recv(SOCKET s, char* buffer, int length, int /*flags*/) {
   Sock* sock = Find(s);
   if (!sock) return Fail(WSAENOTSOCK);
   if (length < 0) return Fail(WSAEINVAL);

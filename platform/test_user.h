@@ -1,73 +1,23 @@
 // Tests act as the user: TestUser queues answers for the next modal form,
-// message box, pop-up menu or common dialog, types keys, clicks controls,
-// picks menu items and closes forms with the close box. The headless forms
-// backend takes its answers from the same queue; what it shows without an
-// answer gets a deterministic default and a logged notice:
-// - a modal form: the close box (QueryUnload mode 0), then Hide when the
-//   form refused to close;
-// - a message box: its default button;
-// - a pop-up menu: closed without a choice;
-// - a file or font dialog: Cancel.
+// message box, pop-up menu or common dialog (the headless backend,
+// platform/headless.h, takes them from its queue), types keys, clicks
+// controls, picks menu items and closes forms with the close box. Before
+// acting it checks that a user could reach what it acts on (else
+// TestUserError); the events themselves come from platform/user_input.h.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/controls.h"
 #include "platform/forms.h"
+#include "platform/headless.h"
 
 namespace velto::platform {
-
-// A test asked the user for something the screen does not offer (a button
-// that is not there, a disabled control, a form behind a modal one).
-class TestUserError : public std::logic_error {
- public:
-  using std::logic_error::logic_error;
-};
-
-class HeadlessBackend final : public FormsBackend {
- public:
-  struct Answer {
-    enum class Kind { kButtonCaption, kButtonNumber, kAct, kWait, kPopup, kFile, kFont, kCancel };
-    Kind kind = Kind::kButtonNumber;
-    std::string text;
-    std::int32_t number = 0;
-    std::function<void(Form&)> act;
-    Font font;
-  };
-
-  static HeadlessBackend& Instance();
-
-  void RunModal(Form& form, const std::function<bool()>& closed) override;
-  std::int16_t ShowMessageBox(const MsgBoxRequest& request) override;
-  Menu* ChoosePopupItem(Form& form, Menu& menu, const std::vector<Menu*>& items) override;
-  std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
-  std::optional<Font> ChooseFont(const Font& current, std::int32_t flags) override;
-
-  void Queue(Answer answer) { answers_.push_back(std::move(answer)); }
-  std::size_t Pending() const { return answers_.size(); }
-  const std::vector<MsgBoxRequest>& MessageBoxes() const { return message_boxes_; }
-  const std::vector<FileDialogRequest>& FileDialogs() const { return file_dialogs_; }
-  const std::vector<std::string>& Notices() const { return notices_; }
-  // Notices also go to standard error unless quiet.
-  void SetQuiet(bool quiet) { quiet_ = quiet; }
-  void Reset();
-
- private:
-  std::optional<Answer> Take(std::initializer_list<Answer::Kind> kinds);
-  void Notice(std::string text);
-  std::deque<Answer> answers_;
-  std::vector<MsgBoxRequest> message_boxes_;
-  std::vector<FileDialogRequest> file_dialogs_;
-  std::vector<std::string> notices_;
-  bool quiet_ = false;
-};
 
 class TestUser {
  public:

@@ -246,8 +246,14 @@ struct WindowState {
   bool exit_hook = false;
 };
 
+// The loop delivers queued messages through here.
+void DispatchQueued(const Message& m) { SendMessage(m.hwnd, m.msg, m.wparam, m.lparam); }
+
 WindowState& W() {
-  static WindowState* state = new WindowState();  // outlives static destructors
+  static WindowState* state = [] {
+    SetMessageDispatcher(&DispatchQueued);
+    return new WindowState();  // outlives static destructors
+  }();
   return *state;
 }
 

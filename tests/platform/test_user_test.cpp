@@ -163,7 +163,7 @@ class KeyForm : public Form {
     fText.KeyPress = [this](std::int16_t& ascii) { log.push_back("text press " + std::to_string(ascii)); };
     fText.KeyUp = [this](std::int16_t& code, std::int16_t) { log.push_back("text up " + std::to_string(code)); };
   }
-  void Form_KeyDown(std::int16_t& code, std::int16_t shift) override {
+  void Form_KeyDown(std::int16_t& code, std::int16_t /*shift*/) override {
     log.push_back("form down " + std::to_string(code));
     if (code == vbKeyF1 + 2) code = 0;  // F3 stays with the form
   }
