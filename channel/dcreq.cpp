@@ -223,10 +223,14 @@ bool DC_TakeResult(const std::string& queue, QueueReader& reader, bool& fresh_IN
                    std::int32_t& n_OUT) {
   taken_OUT = false;
   bool read = false, hole = false, mine = false;
-  std::string text, section;
+  std::string text;
   Quietly([&] {
-    read = Q_ReadNext(queue, text, reader.NextToRead, d, ch_OUT, section, n_OUT, hole, "", "",
-                      kQSideFileSize, true);
+    QueueEntry e = Q_ReadNext(queue, reader.NextToRead, d);
+    read = e.found;
+    hole = e.hole;
+    ch_OUT = e.ch;
+    n_OUT = e.n;
+    text = std::move(e.text);
   });
   if (read) {
     Quietly([&] { rec_OUT = DC_TextToRec(text); });

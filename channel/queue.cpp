@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "channel/queue_repair.h"
 #include "common/text/chunk.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
@@ -87,9 +89,10 @@ std::string SideFileByNo(const std::string& queue, std::int32_t ch, std::int32_t
   return base + std::to_string(ch) + "." + std::to_string(k) + "." + ext;
 }
 
-// A path an append may go to: a full file path whose folder exists.
-bool IsUsableQueuePath(const std::string& path) {
-  if (path.empty()) return false;
+}  // namespace
+
+bool Q_IsUsableQueuePath(const std::string& path) {
+  if (path.size() < 5 || !runtime::TextEquals(std::string_view(path).substr(path.size() - 4), ".ini")) return false;
   std::size_t slash = path.rfind('\\');
   if (slash == std::string::npos || slash + 1 >= path.size()) return false;
   try {
@@ -98,6 +101,8 @@ bool IsUsableQueuePath(const std::string& path) {
     return false;
   }
 }
+
+namespace {
 
 std::int32_t ChunkNo(std::int32_t n, std::string_view text) { return ToLong(CHUNK_Get(n, text)); }
 
@@ -118,6 +123,30 @@ std::int32_t RestartPoint(const QueueReader& reader, std::int32_t ch) {
 
 void WriteNextNos(const QueueReader& reader, const std::string& queue) {
   Put(kMain, kNextNoToStart, JoinFrom1(reader.NextNoToStart), queue);
+}
+
+// After a quit request for this program: erases it and every further quit
+// request for this program waiting in the queue.
+void EraseQuitRequests(const std::string& queue, const std::string& first_text, std::int32_t first_ch,
+                       std::int32_t first_n, const std::string& first_section,
+                       std::vector<std::int32_t>& next_to_read, std::int32_t d, const QueueReadOptions& options) {
+  const std::string& own = Q_State().own_letter;
+  QueueEntry cur;
+  cur.text = first_text;
+  cur.ch = first_ch;
+  cur.n = first_n;
+  cur.section = first_section;
+  QueueReadOptions plain = options;
+  plain.handle_ctl = false;
+  for (bool first = true;; first = false) {
+    const std::string kind = CHUNK_Get(kQCtlKind, cur.text);
+    const bool control = first || (cur.ch == 1 && (kind == kQPing || kind == kQReply));
+    if (control && IsTrueTxt(CHUNK_Get(kQCtlExit, cur.text)) && CHUNK_Get(kQCtlTarget, cur.text) == own) {
+      INI_EraseEntry(cur.section, std::to_string(cur.n), Q_SideFileName(cur.n, cur.ch, queue, d));
+    }
+    cur = Q_ReadNext(queue, next_to_read, d, plain);
+    if (!cur.found) break;
+  }
 }
 
 }  // namespace
@@ -149,6 +178,8 @@ std::string Q_SideFileName(std::int32_t n, std::int32_t ch, const std::string& q
 
 std::int32_t Q_NextNo(const std::string& queue, std::int32_t ch, std::string& maxno_OUT,
                       std::string& section_OUT) {
+  // An appender never numbers from a damaged MaxNo.
+  Q_CheckQueueFile(queue, kQSideFileSize);
   maxno_OUT = Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty);
   section_OUT = Q_ChanSection(queue, ch);
   return ChunkNo(ch, maxno_OUT) + 1;
@@ -166,8 +197,8 @@ std::int32_t Q_Append(const std::string& queue, const std::string& text, std::in
   std::string maxno, section;
   const std::int32_t n = Q_NextNo(queue, ch, maxno, section);
   const std::string file = Q_SideFileName(n, ch, queue, d);
-  Q_EnsurePrivateFile(queue);
-  if (file != queue) Q_EnsurePrivateFile(file);
+  if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
+  if (file != queue && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
   Put(section, std::to_string(n), text, file);
   Q_PutMaxNo(queue, n, ch, maxno);
   return n;
@@ -187,37 +218,84 @@ bool Q_EraseEntry(const std::string& queue, std::int32_t n, std::int32_t ch, std
   return failed;
 }
 
+std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
+                                       const std::vector<std::pair<std::int32_t, std::string>>& entries,
+                                       std::int32_t d) {
+  std::vector<std::int32_t> numbers;
+  if (entries.empty()) return numbers;
+  // One lock over read, entries and MaxNo, as for a single append; the files
+  // read once stay trusted for the whole hold, and each entry is one append.
+  platform::ProfileLock lock(queue);
+  std::string maxno = Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty);
+  if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
+  for (const auto& [ch, text] : entries) {
+    const std::int32_t n = ChunkNo(ch, maxno) + 1;
+    const std::string file = Q_SideFileName(n, ch, queue, d);
+    if (file != queue && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
+    Put(Q_ChanSection(queue, ch), std::to_string(n), text, file);
+    CHUNK_Put(ch, maxno, std::to_string(n));
+    numbers.push_back(n);
+  }
+  Put(kMain, kMaxNo, maxno, queue);
+  return numbers;
+}
+
+bool Q_EraseEntries(const std::string& queue, std::int32_t ch, const std::vector<std::int32_t>& numbers,
+                    std::int32_t d) {
+  if (numbers.empty()) return false;
+  platform::ProfileLock lock(queue);
+  const std::string section = INI_EscapeSection(Q_ChanSection(queue, ch));
+  // Entries grouped by the file that holds them, in the order met.
+  std::vector<std::pair<std::string, std::vector<platform::ProfileChange>>> files;
+  for (std::int32_t n : numbers) {
+    const std::string file = Q_SideFileName(n, ch, queue, d);
+    auto it = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == file; });
+    if (it == files.end()) it = files.insert(files.end(), {file, {}});
+    const std::string key = std::to_string(n);
+    it->second.push_back({section, INI_EscapeKey(key), std::nullopt});
+    // Long parts (user name and password of a request) never outlive their entry.
+    for (std::string_view part : {kQLongPart1Key, kQLongPart2Key}) {
+      it->second.push_back({section, std::string(part) + key, std::nullopt});
+    }
+  }
+  bool failed = false;
+  for (const auto& [file, changes] : files) {
+    if (platform::WritePrivateProfileChanges(changes, file) == 0) failed = true;
+  }
+  return failed;
+}
+
 bool Q_HandleCtlMsg(std::string& text_INOUT, std::int32_t ch, const std::string& default_reply,
                     std::int32_t default_d, bool& exit_OUT, bool& erase_OUT) {
   if (ch != 1) return false;
-  const std::string kind = CHUNK_Get(1, text_INOUT);
+  const std::string kind = CHUNK_Get(kQCtlKind, text_INOUT);
   const std::string& own = Q_State().own_letter;
   if (kind == kQPing) {
-    if (CHUNK_Get(2, text_INOUT) == own) {
-      CHUNK_Put(1, text_INOUT, kQReply);
-      const std::string reply = CHUNK_Get(5, text_INOUT);
-      if (IsUsableQueuePath(reply)) {
-        Q_Append(reply, text_INOUT, 1, ChunkNo(4, text_INOUT));
+    if (CHUNK_Get(kQCtlTarget, text_INOUT) == own) {
+      CHUNK_Put(kQCtlKind, text_INOUT, kQReply);
+      const std::string reply = CHUNK_Get(kQCtlReplyQueue, text_INOUT);
+      if (Q_IsUsableQueuePath(reply)) {
+        Q_Append(reply, text_INOUT, 1, ChunkNo(kQCtlReplySideSize, text_INOUT));
         erase_OUT = true;
       }
-      if (IsTrueTxt(CHUNK_Get(6, text_INOUT))) exit_OUT = true;
+      if (IsTrueTxt(CHUNK_Get(kQCtlExit, text_INOUT))) exit_OUT = true;
       return true;
     }
-    const std::string forward = CHUNK_Get(9, text_INOUT);
-    if (IsUsableQueuePath(forward)) {
-      Q_Append(forward, text_INOUT, 1, ChunkNo(8, text_INOUT));
+    const std::string forward = CHUNK_Get(kQCtlForwardQueue, text_INOUT);
+    if (Q_IsUsableQueuePath(forward)) {
+      Q_Append(forward, text_INOUT, 1, ChunkNo(kQCtlForwardSideSize, text_INOUT));
       erase_OUT = true;
-    } else if (IsUsableQueuePath(default_reply)) {
+    } else if (Q_IsUsableQueuePath(default_reply)) {
       Q_Append(default_reply, text_INOUT, 1, default_d);
       erase_OUT = true;
     }
     return true;
   }
   if (kind == kQReply) {
-    if (CHUNK_Get(3, text_INOUT) == own) {
+    if (CHUNK_Get(kQCtlOrigin, text_INOUT) == own) {
       std::size_t bar = text_INOUT.find('|');
       Q_State().replies.push_back(bar == std::string::npos ? std::string() : text_INOUT.substr(bar + 1));
-    } else if (IsUsableQueuePath(default_reply)) {
+    } else if (Q_IsUsableQueuePath(default_reply)) {
       Q_Append(default_reply, text_INOUT, 1, default_d);
     }
     return true;
@@ -234,68 +312,74 @@ void Q_ExitOnRequest() {
   platform::EndProgram(0);
 }
 
-bool Q_ReadNext(const std::string& queue, std::string& text_OUT, std::vector<std::int32_t>& next_to_read,
-                std::int32_t d, std::int32_t& ch_OUT, std::string& section_OUT, std::int32_t& n_OUT,
-                bool& hole_OUT, const std::string& chan_filter, const std::string& default_reply,
-                std::int32_t default_d, bool handle_ctl) {
-  // 1.
-  text_OUT.clear();
-  hole_OUT = false;
+bool Q_HasUnread(const std::string& queue, const std::vector<std::int32_t>& next_to_read,
+                 const std::string& chan_filter, std::int32_t d) {
+  // One read of the queue file: a damaged file is repaired on the way.
+  auto doc = platform::ProfileDocument(queue);
+  if (Q_CheckQueueFile(queue, d, doc)) doc = platform::ProfileDocument(queue);
+  const std::vector<std::int32_t> max_no = NumberList(doc->Find(kMain, kMaxNo).value_or(""));
+  for (std::int32_t ch = 1; ch < static_cast<std::int32_t>(max_no.size()); ++ch) {
+    if (!chan_filter.empty() && CHUNK_Find(chan_filter, std::to_string(ch), kTrue) < 1) continue;
+    if (max_no[ch] >= std::max(At(next_to_read, ch), 1)) return true;
+  }
+  return false;
+}
+
+QueueEntry Q_ReadNext(const std::string& queue, std::vector<std::int32_t>& next_to_read, std::int32_t d,
+                      const QueueReadOptions& options) {
+  QueueEntry out;
+  // 1. One lock over the scan: the queue file and its side files are read
+  // once each, and nobody appends in between.
+  std::optional<platform::ProfileLock> lock(std::in_place, queue);
+  Q_CheckQueueFile(queue, d);
   const std::vector<std::int32_t> max_no = NumberList(Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty));
   const auto channels = static_cast<std::int32_t>(max_no.size()) - 1;
   if (next_to_read.size() < max_no.size()) next_to_read.resize(max_no.size(), 0);
 
-  // 2.
+  // 2. Channel by channel, entry by entry, up to the channel's MaxNo.
   std::int32_t holes = 0;
   for (std::int32_t ch = 1; ch <= channels; ++ch) {
-    ch_OUT = ch;
-    if (!chan_filter.empty() && CHUNK_Find(chan_filter, std::to_string(ch), kTrue) < 1) continue;
+    out.ch = ch;
+    if (!options.chan_filter.empty() && CHUNK_Find(options.chan_filter, std::to_string(ch), kTrue) < 1) continue;
+    if (max_no[ch] < next_to_read[ch]) continue;
     const std::string section = Q_ChanSection(queue, ch);
     while (max_no[ch] >= next_to_read[ch]) {
       const std::int32_t n = next_to_read[ch];
       const std::string file = Q_SideFileName(n, ch, queue, d);
-      section_OUT = section;
-      n_OUT = n;
-      std::string value = Get(section_OUT, std::to_string(n), file, INI_MissingMode::kMarker);
+      out.section = section;
+      out.n = n;
+      std::string value = Get(section, std::to_string(n), file, INI_MissingMode::kMarker);
       next_to_read[ch] = n + 1;
       if (value.rfind(INI_NotFound, 0) == 0) {
-        hole_OUT = true;  // erased, or never written
-        if (++holes >= kQMaxHolesPerRead) return false;
+        out.hole = true;  // erased, or never written
+        if (++holes >= kQMaxHolesPerRead) return out;
         continue;
       }
+      // 3. A control entry is answered without the lock (answers go to
+      // other queues, perhaps in other folders).
       bool exit_flag = false, erase = false;
-      if (handle_ctl && Q_HandleCtlMsg(value, ch, default_reply, default_d, exit_flag, erase)) {
-        if (erase) INI_EraseEntry(section_OUT, std::to_string(n), file);
-        if (exit_flag) {
-          // Erase every further quit request for this program, then end.
-          const std::string& own = Q_State().own_letter;
-          std::string current = value;
-          std::int32_t cur_ch = ch, cur_n = n;
-          std::string cur_section = section_OUT;
-          bool first = true;
-          for (;;) {
-            const std::string kind = CHUNK_Get(1, current);
-            const bool control = first || (cur_ch == 1 && (kind == kQPing || kind == kQReply));
-            if (control && IsTrueTxt(CHUNK_Get(6, current)) && CHUNK_Get(2, current) == own) {
-              INI_EraseEntry(cur_section, std::to_string(cur_n), Q_SideFileName(cur_n, cur_ch, queue, d));
-            }
-            first = false;
-            bool hole = false;
-            if (!Q_ReadNext(queue, current, next_to_read, d, cur_ch, cur_section, cur_n, hole, chan_filter,
-                            default_reply, default_d, false)) {
-              break;
-            }
+      if (options.handle_ctl) {
+        lock.reset();
+        const bool handled = Q_HandleCtlMsg(value, ch, options.default_reply, options.default_d, exit_flag, erase);
+        lock.emplace(queue);
+        if (handled) {
+          if (erase) INI_EraseEntry(section, std::to_string(n), file);
+          if (exit_flag) {
+            lock.reset();
+            EraseQuitRequests(queue, value, ch, n, section, next_to_read, d, options);
+            Q_ExitOnRequest();
+            out.ch = ch;
+            return out;
           }
-          Q_ExitOnRequest();
-          return false;
+          continue;
         }
-        continue;
       }
-      text_OUT = std::move(value);
-      return true;
+      out.found = true;
+      out.text = std::move(value);
+      return out;
     }
   }
-  return false;
+  return out;
 }
 
 void Q_SendPing(std::string_view target, std::int32_t d, const std::string& queue,
@@ -315,6 +399,7 @@ bool Q_HasReply(const std::string& key) {
 }
 
 void Q_LoadReader(QueueReader& reader, const std::string& queue) {
+  Q_CheckQueueFile(queue, kQSideFileSize);
   reader.NextToRead = NumberList(Get(kMain, kNextNoToStart, queue, INI_MissingMode::kEmpty));
   reader.NextNoToStart = reader.NextToRead;
   reader.Taken.assign(reader.NextToRead.size(), std::string());
@@ -325,7 +410,7 @@ void Q_MarkTaken(QueueReader& reader, std::int32_t ch, std::int32_t n) {
   CHUNK_Append(reader.Taken[ch], std::to_string(n));
 }
 
-void Q_PutNextNo(QueueReader& reader, std::int32_t ch, std::int32_t n, const std::string& queue) {
+bool Q_FinishTaken(QueueReader& reader, std::int32_t ch, std::int32_t n) {
   // 1. Off the taken list.
   Grow(reader.Taken, ch);
   std::vector<std::int32_t> taken = NumberList(reader.Taken[ch]);
@@ -340,13 +425,19 @@ void Q_PutNextNo(QueueReader& reader, std::int32_t ch, std::int32_t n, const std
     kept += std::to_string(taken[i]);
   }
   reader.Taken[ch] = kept;
-  // 2., 3.
+  // 2. The restart point: the smallest entry still taken, else the next to read.
   const std::int32_t c = RestartPoint(reader, ch);
-  if (c != At(reader.NextNoToStart, ch)) {
-    Grow(reader.NextNoToStart, ch);
-    reader.NextNoToStart[ch] = c;
-    WriteNextNos(reader, queue);
-  }
+  if (c == At(reader.NextNoToStart, ch)) return false;
+  Grow(reader.NextNoToStart, ch);
+  reader.NextNoToStart[ch] = c;
+  return true;
+}
+
+void Q_WriteNextNos(const QueueReader& reader, const std::string& queue) { WriteNextNos(reader, queue); }
+
+void Q_PutNextNo(QueueReader& reader, std::int32_t ch, std::int32_t n, const std::string& queue) {
+  // 3. Written only when the restart point moved.
+  if (Q_FinishTaken(reader, ch, n)) WriteNextNos(reader, queue);
 }
 
 void Q_SaveNextNos(QueueReader& reader, const std::string& queue) {
@@ -362,6 +453,7 @@ void Q_KillSideFiles(const std::string& queue, std::int32_t ch, std::int32_t fir
   std::int32_t k = ToLong(Get(kMain, key, queue, INI_MissingMode::kEmpty));
   while (k < first_keep) {
     try {
+      platform::ProfileForget(SideFileByNo(queue, ch, k));
       runtime::Kill(SideFileByNo(queue, ch, k));
     } catch (const runtime::VbError&) {
       // Already gone: nothing to do.

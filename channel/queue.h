@@ -43,6 +43,16 @@ inline constexpr std::int32_t kQMaxHolesPerRead = 1000;
 inline constexpr std::string_view kQLetterVelto = "B";
 inline constexpr std::string_view kQLetterLocaliser = "L";
 inline constexpr std::string_view kQLetterFetcher = "W";
+// Fields of a control entry (chunks of its "|" text).
+inline constexpr std::int32_t kQCtlKind = 1;             // kQPing or kQReply
+inline constexpr std::int32_t kQCtlTarget = 2;           // letter of the program pinged
+inline constexpr std::int32_t kQCtlOrigin = 3;           // letter of the program that pings
+inline constexpr std::int32_t kQCtlReplySideSize = 4;    // side-file size of the reply queue
+inline constexpr std::int32_t kQCtlReplyQueue = 5;       // where the reply goes
+inline constexpr std::int32_t kQCtlExit = 6;             // "True": the target is asked to quit
+inline constexpr std::int32_t kQCtlPingId = 7;           // origin letter and clock of the ping
+inline constexpr std::int32_t kQCtlForwardSideSize = 8;  // side-file size of the forward queue
+inline constexpr std::int32_t kQCtlForwardQueue = 9;     // where a ping for another program goes
 // Keys of the long parts of a request (followed by the entry number).
 inline constexpr std::string_view kQLongPart1Key = "49552110";
 inline constexpr std::string_view kQLongPart2Key = "76136444";
@@ -79,13 +89,40 @@ std::string Q_ChanSection(const std::string& queue, std::int32_t ch);
 std::string Q_SideFileName(std::int32_t n, std::int32_t ch, const std::string& queue, std::int32_t d);
 // Erases entry n (and any long parts stored with it); true when the write failed.
 bool Q_EraseEntry(const std::string& queue, std::int32_t n, std::int32_t ch, std::int32_t d);
-// Reads the next ordinary entry over the channels (filter: a "|" list of
-// channel numbers, empty for all). Control entries on channel 1 are dealt
-// with on the way when `handle_ctl` is set.
-bool Q_ReadNext(const std::string& queue, std::string& text_OUT, std::vector<std::int32_t>& next_to_read,
-                std::int32_t d, std::int32_t& ch_OUT, std::string& section_OUT, std::int32_t& n_OUT,
-                bool& hole_OUT, const std::string& chan_filter, const std::string& default_reply,
-                std::int32_t default_d, bool handle_ctl);
+// Appends the entries (channel, text) in order under one lock, MaxNo written
+// once after them all; returns their numbers.
+std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
+                                       const std::vector<std::pair<std::int32_t, std::string>>& entries,
+                                       std::int32_t d);
+// Erases entries `numbers` of channel ch, with their long parts, under one
+// lock and with one write per file; true when a write failed.
+bool Q_EraseEntries(const std::string& queue, std::int32_t ch, const std::vector<std::int32_t>& numbers,
+                    std::int32_t d);
+// What Q_ReadNext found.
+struct QueueEntry {
+  bool found = false;  // an ordinary entry was read
+  std::string text;
+  std::int32_t ch = 0;   // its channel (without an entry: the last channel looked at)
+  std::string section;   // the channel's section
+  std::int32_t n = 0;    // its number (without an entry: the last number looked at)
+  bool hole = false;     // a missing entry was stepped over on the way
+};
+struct QueueReadOptions {
+  std::string chan_filter;    // "|" list of channel numbers; empty: every channel
+  bool handle_ctl = true;     // deal with control entries of channel 1 on the way
+  std::string default_reply;  // where control entries for other programs go
+  std::int32_t default_d = kQSideFileSize;
+};
+// Reads the next ordinary entry over the channels, from `next_to_read`
+// (advanced past every entry looked at). The whole scan holds the queue's
+// lock, except while a control entry is answered.
+QueueEntry Q_ReadNext(const std::string& queue, std::vector<std::int32_t>& next_to_read, std::int32_t d,
+                      const QueueReadOptions& options = {});
+// True when MaxNo names an entry at or after `next_to_read` on a channel of
+// the filter (one read of the queue file, one stat when it is unchanged). A
+// damaged queue file is repaired first (channel/queue_repair.h).
+bool Q_HasUnread(const std::string& queue, const std::vector<std::int32_t>& next_to_read,
+                 const std::string& chan_filter = {}, std::int32_t d = kQSideFileSize);
 bool Q_HandleCtlMsg(std::string& text_INOUT, std::int32_t ch, const std::string& default_reply,
                     std::int32_t default_d, bool& exit_OUT, bool& erase_OUT);
 // Unloads the registered main window, or ends the program at once.
@@ -102,10 +139,19 @@ void Q_LoadReader(QueueReader& reader, const std::string& queue);
 void Q_MarkTaken(QueueReader& reader, std::int32_t ch, std::int32_t n);
 // Marks entry n finished; writes NextNoToStart when it changed.
 void Q_PutNextNo(QueueReader& reader, std::int32_t ch, std::int32_t n, const std::string& queue);
+// Marks entry n finished without writing; true when the channel's restart
+// point moved (NextNoToStart is then to be written, as Q_WriteNextNos does).
+bool Q_FinishTaken(QueueReader& reader, std::int32_t ch, std::int32_t n);
+void Q_WriteNextNos(const QueueReader& reader, const std::string& queue);
 void Q_SaveNextNos(QueueReader& reader, const std::string& queue);
 void Q_PurgeSideFiles(const std::string& queue, std::int32_t d);
 void Q_KillSideFiles(const std::string& queue, std::int32_t ch, std::int32_t first_keep);
 double Q_PendingCount(const std::string& queue);
+
+// A path a queue entry may name as a queue to append to: a full path of an
+// ".ini" file whose folder exists (a path cut short by a damaged file, such
+// as "...\\DC_get2locl.in", is refused).
+bool Q_IsUsableQueuePath(const std::string& path);
 
 // Creates the file empty and readable by its owner only when it does not
 // exist yet (queue entries may carry credentials); later rewrites keep the

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
 #include "common/text/chunk.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "fetcher/media_types.h"
+#include "platform/loop.h"
+#include "platform/profile.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
 #include "runtime/text.h"
@@ -25,6 +29,12 @@ std::int32_t FindIgnoringCase(const std::vector<std::string>& list, const std::s
     if (runtime::TextEquals(list[i], value)) return static_cast<std::int32_t>(i);
   }
   return -1;
+}
+
+// A queue write that failed: logged, never shown (the fetcher has no user).
+void LogQueueFault(std::string proc, std::string text) {
+  ERR_State().ERR_Mode = ERR_ModeLogOnly;
+  ErrorHandler(kErrIniWrite, nullptr, proc, text);
 }
 
 // Records the client as dead and starts its hold-off.
@@ -97,16 +107,14 @@ void DCS_Init(const std::string& param_folder) {
 
 void DCS_PollQueue() {
   DCSState& s = DCS_State();
-  std::string text, section;
-  std::int32_t ch = 0, n = 0;
-  bool hole = false;
   // Every control message waiting is dealt with inside the read; it returns
   // once channel 1 has nothing further (or the program was asked to quit).
-  Q_ReadNext(ReqQueue(), text, s.reader.NextToRead, kQSideFileSize, ch, section, n, hole,
-             std::to_string(kCtlChannel), "", kQSideFileSize, true);
-  if (ch == kCtlChannel && n != s.last_ctl_no && n > 0) {
-    s.last_ctl_no = n;
-    Q_PutNextNo(s.reader, kCtlChannel, n, ReqQueue());
+  QueueReadOptions ctl_only;
+  ctl_only.chan_filter = std::to_string(kCtlChannel);
+  const QueueEntry last = Q_ReadNext(ReqQueue(), s.reader.NextToRead, kQSideFileSize, ctl_only);
+  if (last.ch == kCtlChannel && last.n != s.last_ctl_no && last.n > 0) {
+    s.last_ctl_no = last.n;
+    Q_PutNextNo(s.reader, kCtlChannel, last.n, ReqQueue());
   }
 }
 
@@ -150,6 +158,13 @@ ClientLiveness DCS_ClientAlive(const std::string& client, std::string& reply_que
     // A client that echoed must have registered its reply queue; a missing
     // entry raises to the caller and the client is not recorded.
     std::string queue = INI_GetV("Main", client, ReqQueue(), INI_MissingMode::kError);
+    if (!Q_IsUsableQueuePath(queue)) {
+      // A damaged registration names no queue results could reach.
+      LogQueueFault("DCS_ClientAlive", "Client " + client + " registered an unusable reply queue \"" + queue +
+                                           "\"; its requests are retired");
+      MarkDead(client);
+      return ClientLiveness::kDead;
+    }
     s.live.emplace_back(client, queue);
     reply_queue_OUT = queue;
     return ClientLiveness::kAlive;
@@ -230,19 +245,19 @@ bool TakeDeferred(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_OUT
 bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_OUT,
                      std::int32_t& n_OUT) {
   DCSState& s = DCS_State();
-  // 1. Requests set aside are looked at first.
+  // 1. Requests set aside first; nothing unread at the last look: nothing to read.
   n_OUT = -1;
   if (!s.deferred.empty() && TakeDeferred(rec, ch_OUT, section_OUT, n_OUT)) return true;
+  if (!s.work_waiting) return false;
   bool taken = false, dropped = false, hole_seen = false;
   for (;;) {
     // 2. The next entry of any channel.
-    std::string text, section;
-    std::int32_t ch = 0, n = 0;
-    bool hole = false;
-    const bool read = Q_ReadNext(ReqQueue(), text, s.reader.NextToRead, kQSideFileSize, ch, section, n, hole,
-                                 "", "", kQSideFileSize, true);
-    hole_seen = hole_seen || hole;
-    if (!read) break;
+    const QueueEntry entry = Q_ReadNext(ReqQueue(), s.reader.NextToRead, kQSideFileSize);
+    hole_seen = hole_seen || entry.hole;
+    if (!entry.found) break;
+    const std::string& text = entry.text;
+    const std::string& section = entry.section;
+    const std::int32_t ch = entry.ch, n = entry.n;
     // 3. Control messages are the poll's.
     if (ch == kCtlChannel) continue;
     // 4. Its client decides: taken, set aside while checked, or retired.
@@ -271,21 +286,64 @@ bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_
     taken = true;
     break;
   }
-  // 6. Retired entries and holes move the restart point on.
+  // 6. Restart points moved past holes and dropped requests are written;
+  // an empty read leaves the queue alone until the next look.
   if (dropped || hole_seen) Q_SaveNextNos(s.reader, ReqQueue());
+  if (!taken && s.deferred.empty()) s.work_waiting = false;
   return taken;
+}
+
+bool DCS_WorkWaiting() {
+  DCSState& s = DCS_State();
+  s.work_waiting = !s.deferred.empty() || Q_HasUnread(ReqQueue(), s.reader.NextToRead);
+  return s.work_waiting;
 }
 
 void DCS_PostResult(const std::string& text, std::int32_t ch, std::int32_t n,
                     const std::string& reply_queue) {
   DCSState& s = DCS_State();
-  // 1. The result first: a fetcher that dies before step 3 fetches and
-  // posts the request again after its restart rather than losing it.
-  Q_Append(reply_queue, text, ch, kQSideFileSize);
-  // 2. The request is marked finished.
-  Q_PutNextNo(s.reader, ch, n, ReqQueue());
-  // 3. Then erased.
-  Q_EraseEntry(ReqQueue(), n, ch, kQSideFileSize);
+  s.finished.push_back({text, ch, n, reply_queue});
+  if (s.flush_each_pass && s.finished.size() == 1) platform::RunOnLoop([] { DCS_FlushResults(); });
+}
+
+void DCS_FlushResults() {
+  DCSState& s = DCS_State();
+  if (s.finished.empty()) return;
+  std::vector<DCSState::Finished> batch;
+  batch.swap(s.finished);
+  // 1. The results first, one append per reply queue: a fetcher that dies
+  // before step 2 fetches and posts those requests again after its restart
+  // rather than losing them.
+  std::vector<std::string> queues;
+  for (const auto& f : batch) {
+    if (std::find(queues.begin(), queues.end(), f.reply_queue) == queues.end()) queues.push_back(f.reply_queue);
+  }
+  for (const auto& q : queues) {
+    std::vector<std::pair<std::int32_t, std::string>> entries;
+    for (const auto& f : batch) {
+      if (f.reply_queue == q) entries.emplace_back(f.ch, f.text);
+    }
+    Q_AppendMany(q, entries, kQSideFileSize);
+  }
+  // 2. The requests finished and erased, under one lock of the request queue.
+  platform::ProfileLock lock(ReqQueue());
+  std::vector<std::int32_t> channels;
+  for (const auto& f : batch) {
+    if (std::find(channels.begin(), channels.end(), f.ch) == channels.end()) channels.push_back(f.ch);
+  }
+  bool moved = false;
+  for (std::int32_t ch : channels) {
+    std::vector<std::int32_t> numbers;
+    for (const auto& f : batch) {
+      if (f.ch != ch) continue;
+      numbers.push_back(f.n);
+      moved = Q_FinishTaken(s.reader, ch, f.n) || moved;
+    }
+    if (Q_EraseEntries(ReqQueue(), ch, numbers, kQSideFileSize)) {
+      LogQueueFault("DCS_FlushResults", "Finished requests could not be erased from " + ReqQueue());
+    }
+  }
+  if (moved) Q_WriteNextNos(s.reader, ReqQueue());
 }
 
 void DCS_RetireRequest(std::int32_t ch, std::int32_t n) {

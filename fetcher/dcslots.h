@@ -89,6 +89,22 @@ struct DCSState {
   std::vector<std::pair<std::int32_t, std::int32_t>> deferred;
   // Requests of dead clients dropped since start (tests and logs).
   std::int32_t dropped = 0;
+  // Something unread was in the request queue when it was last looked at;
+  // while false, a free slot does not read the queue again before the next
+  // poll.
+  bool work_waiting = true;
+  // Finished fetches whose results are not posted yet: they are posted
+  // together (DCS_FlushResults), and stay taken until then.
+  struct Finished {
+    std::string text;
+    std::int32_t ch = 0;
+    std::int32_t n = 0;
+    std::string reply_queue;
+  };
+  std::vector<Finished> finished;
+  // Post at the end of the loop pass instead of at the next poll (a long poll
+  // interval would hold results back).
+  bool flush_each_pass = false;
   void reset() { *this = DCSState(); }
 };
 DCSState& DCS_State();
@@ -107,10 +123,19 @@ bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_
 // Advances the liveness check of `client`; the reply queue is set when alive.
 // A client that echoed but has no [Main] entry raises 1001.
 ClientLiveness DCS_ClientAlive(const std::string& client, std::string& reply_queue_OUT);
-// Appends the result to the reply queue, marks the request finished and
-// erases it from the request queue.
+// Looks whether the request queue holds anything unread (one read of the
+// queue file: one stat when it is unchanged) and remembers the answer for the
+// free slots until the next look.
+bool DCS_WorkWaiting();
+// Keeps a finished fetch for posting: DCS_FlushResults appends it to the
+// reply queue, marks the request finished and erases it from the request
+// queue. Until then the request stays taken, so a fetcher that dies first
+// fetches it again after its restart instead of losing it.
 void DCS_PostResult(const std::string& text, std::int32_t ch, std::int32_t n,
                     const std::string& reply_queue);
+// Posts every kept result: per reply queue one locked append of them all,
+// then in the request queue one erase per file and one NextNoToStart write.
+void DCS_FlushResults();
 // Erases a request that will never be fetched and marks it finished.
 void DCS_RetireRequest(std::int32_t ch, std::int32_t n);
 // Appends `n` as a new last chunk of item `ch` of `list` (grown as needed).

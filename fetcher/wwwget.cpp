@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 
 #include "channel/dcreq.h"
@@ -17,9 +18,12 @@
 #include "fetcher/w_inetgetsub.h"
 #include "fetcher/wwwgetsub.h"
 #include "platform/loop.h"
+#include "platform/process.h"
 #include "platform/window.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
+#include "runtime/paths.h"
+#include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "runtime/vbfile.h"
 
@@ -57,28 +61,70 @@ WwwGetfrm::WwwGetfrm() : Form("WwwGetfrm") {
                [](const platform::Value& v) { WGS_State().hv_free_slots = runtime::VarCBool(v); });
 }
 
+namespace {
+
+// A start-up that cannot go on: one line on standard error (the fetcher has
+// no display), then the end with a non-zero code.
+// `cleanup` runs after the code is fixed, so an unload that ends the
+// program on its own cannot turn the failure into a success.
+[[noreturn]] void StartupFails(const std::string& reason, const std::function<void()>& cleanup = {}) {
+  std::string line = reason;
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  std::fprintf(stderr, "velto-pagegrabber: %s\n", line.c_str());
+  try {
+    platform::EndProgram(1);
+  } catch (const platform::ProgramEnded&) {
+    // The code is set; the unwinding follows below.
+  }
+  if (cleanup) cleanup();
+  platform::EndProgram(1);
+}
+
+// The data folder named in Dir.ini next to the program; "" when it is usable,
+// else why not (checked quietly: the shared loader would show a box and end
+// with code 0).
+std::string DataFolderProblem() {
+  const std::string dir_ini = platform::App().Path + "\\" + std::string(kDirIniName);
+  std::string dir = runtime::RTrim(INI_GetV("Main", "Main Data Dir", dir_ini, INI_MissingMode::kEmpty));
+  const std::string named = dir;
+  std::string msg;
+  VbBool exists = kFalse;
+  const VbBool valid = PAFN_CheckDirName(dir, kFalse, msg, exists, kFalse);
+  if (valid && exists) return {};
+  if (named.empty()) return "no data folder is set ([Main] Main Data Dir of " + dir_ini + ")";
+  return "the data folder \"" + named + "\" named in " + dir_ini + " does not exist";
+}
+
+}  // namespace
+
 void WwwGetfrm::Form_Load() {
   // 1. Errors are logged, never shown: the fetcher has no visible window.
   LogOnly();
-  // 3. Taking the caption is the single-instance test, and it comes first:
+  // 2. Taking the caption is the single-instance test, and it comes first:
   // of two fetchers started together exactly one gets it, and the other ends
-  // without touching any file.
-  if (!platform::ClaimUniqueCaption(hWnd(), kWwwGetCaption)) platform::EndProgram(0);
+  // without touching any file. A caption that cannot be taken although no
+  // other copy shows it means the run folder is unusable.
+  if (!platform::ClaimUniqueCaption(hWnd(), kWwwGetCaption)) {
+    if (platform::FindWindow("", kWwwGetCaption) != 0) {
+      std::fprintf(stderr, "velto-pagegrabber: another copy is already running; this one ends\n");
+      platform::EndProgram(0);
+    }
+    StartupFails("cannot use the run folder " + runtime::Prefix() + "/run (set VELTO_PREFIX to a writable folder)");
+  }
+  // 3. Without its data folder the fetcher can do nothing.
+  if (const std::string problem = DataFolderProblem(); !problem.empty()) StartupFails(problem);
   ErrCaught caught;
   if (!ERR_RunStep([&] { Startup(); }, caught)) {
     std::string proc = "Form_Load";
     std::string extra = caught.text;
     LogOnly();
     ErrorHandler(caught.number, nullptr, proc, extra);
-    // A hidden program shows no box: the report goes to standard error.
-    std::string text = WwwStartupFailureText();
-    for (char& c : text) {
-      if (c == '\r') c = '\n';
-    }
-    std::fprintf(stderr, "velto-pagegrabber: error %d during start-up%s%s\n%s\n", caught.number,
-                 caught.text.empty() ? "" : ": ", caught.text.c_str(), text.c_str());
-    IgnoreErrors([&] { Unload(platform::vbFormCode); });
-    platform::EndProgram(1);
+    StartupFails("error " + std::to_string(caught.number) + " during start-up" +
+                     (caught.text.empty() ? std::string() : ": " + caught.text) + " (" +
+                     WwwStartupFailureText().substr(0, WwwStartupFailureText().find('\r')) + ")",
+                 [&] { IgnoreErrors([&] { Unload(platform::vbFormCode); }); });
   }
 }
 
@@ -101,6 +147,9 @@ void WwwGetfrm::Startup() {
   // 9., 10. The settings, and the timers' interval from them.
   ReadSettings(DC_State().req_queue);
   fDoActmr()(0).SetInterval(interval_ms_);
+  // With a long poll interval results are posted at the end of each loop
+  // pass rather than held until the next poll.
+  DCS_State().flush_each_pass = interval_ms_ > kWwwFlushAtPollMaxMs;
   // 11. The socket layer.
   std::string description;
   WIG_Startup(description);
@@ -183,9 +232,13 @@ void WwwGetfrm::Poll() {
   // 1. The next poll is queued first, so an error below cannot stop polling.
   std::int32_t used = 0;
   DOAC_Queue(*this, std::to_string(kWwwAcPoll), DOAC_Flags(true, false, true), used, -1);
-  // 2. Every free slot is armed to look for a request.
+  // 2. Results finished since the last poll are posted together.
+  DCS_FlushResults();
+  // 3. Free slots are armed only when the request queue holds something
+  // unread: an idle poll reads the queue once (one stat while it is unchanged).
   WGSState& st = WGS_State();
-  if (st.hv_free_slots) {
+  const bool waiting = DCS_WorkWaiting();
+  if (st.hv_free_slots && waiting) {
     st.hv_free_slots = false;
     for (std::int32_t s = 0; s < kWGSSlots; ++s) {
       if (st.slots[static_cast<std::size_t>(s)].Req.Busy) continue;
@@ -193,12 +246,12 @@ void WwwGetfrm::Poll() {
       ArmSlot(s);
     }
   }
-  // 3. The tick error rule sees that a poll ran.
+  // 4. The poll ran: the error deadline of the timers is cleared.
   poll_ran_ = true;
-  // 4. Slots past their time limits are cancelled.
+  // 5. Fetches past their time limit end.
   WGS_CheckTimeOuts();
-  // 5. Control messages are answered.
-  DCS_PollQueue();
+  // 6. Control messages waiting on channel 1.
+  if (waiting) DCS_PollQueue();
 }
 
 void WwwGetfrm::ArmSlot(std::int32_t s) {
@@ -271,7 +324,9 @@ void WwwGetfrm::Form_Unload(std::int16_t& cancel) {
   }
   // 5. Messages still queued are let through.
   for (int i = 0; i < 50; ++i) IgnoreErrors([] { platform::DoEvents(); });
-  // 6. The program ends.
+  // 6. Results still kept are posted before the end.
+  IgnoreErrors([] { DCS_FlushResults(); });
+  // 7.
   platform::EndProgram(0);
 }
 

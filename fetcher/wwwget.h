@@ -22,6 +22,9 @@ inline constexpr std::int32_t kWwwAcUnload = -2;
 inline constexpr std::int32_t kWwwAcFirstSlot = 2;
 inline constexpr std::int32_t kWwwTimerElements = 17;
 inline constexpr std::int32_t kWwwMinIntervalMs = 10;
+// Longest poll interval at which finished results wait for the poll to be
+// posted together.
+inline constexpr std::int32_t kWwwFlushAtPollMaxMs = 50;
 
 class WwwGetfrm : public platform::Form, public DoAcHost {
  public:

@@ -8,6 +8,7 @@
 namespace velto::platform::fs {
 using runtime::Prefix;
 using runtime::SetPrefix;
+using runtime::SpeltNative;
 using runtime::ToNative;
 using runtime::ToWindows;
 using runtime::VbErrorFromErrno;

@@ -496,6 +496,7 @@ struct CacheEntry {
   std::int64_t verified_ns = 0;
   std::uint64_t epoch = 0;
   std::uint64_t last_use = 0;
+  mode_t mode = 0;
 };
 
 std::mutex g_cache_mutex;
@@ -570,6 +571,28 @@ struct Loaded {
 Loaded Load(const std::string& native, const FolderLock* hold, bool parse) {
   Loaded result;
   result.doc = EmptyDocument();
+  const ProfileTestSwitches& sw = ProfileTesting();
+  if (hold && !sw.bypass_cache) {
+    // Seen during this very hold: nobody else can have changed it since.
+    std::lock_guard<std::mutex> g(g_cache_mutex);
+    auto it = Cache().find(native);
+    if (it != Cache().end() && it->second.epoch == hold->epoch) {
+      CacheEntry& e = it->second;
+      if (!e.doc && parse) {
+        e.doc = ParseCounted(*e.text);
+        e.text.reset();
+      }
+      e.last_use = ++g_use_counter;
+      result.exists = true;
+      result.readable = true;
+      result.size = e.stamp.size;
+      result.mode = e.mode;
+      result.doc = e.doc ? e.doc : EmptyDocument();
+      result.owned = e.text;
+      result.text = e.doc ? std::string_view(e.doc->text()) : std::string_view(*e.text);
+      return result;
+    }
+  }
   struct stat st{};
   const bool found = stat(native.c_str(), &st) == 0;
   if (!found || !S_ISREG(st.st_mode)) {
@@ -583,7 +606,6 @@ Loaded Load(const std::string& native, const FolderLock* hold, bool parse) {
   result.size = st.st_size;
   result.mode = st.st_mode & 07777;
   const FileStamp stamp = StampOf(st);
-  const ProfileTestSwitches& sw = ProfileTesting();
 
   if (!sw.bypass_cache) {
     std::lock_guard<std::mutex> g(g_cache_mutex);
@@ -599,6 +621,7 @@ Loaded Load(const std::string& native, const FolderLock* hold, bool parse) {
           e.text.reset();
         }
         e.last_use = ++g_use_counter;
+        if (hold) e.epoch = hold->epoch;
         result.readable = true;
         result.doc = e.doc;
         result.owned = e.text;
@@ -639,14 +662,86 @@ Loaded Load(const std::string& native, const FolderLock* hold, bool parse) {
     e.doc = result.doc;
     e.verified_ns = RealNowNs();
     e.epoch = hold ? hold->epoch : 0;
+    e.mode = fst.st_mode & 07777;
     std::lock_guard<std::mutex> g(g_cache_mutex);
     StoreLocked(native, std::move(e));
   }
   return result;
 }
 
+// The cached copy of a file that has not changed for a while, found with one
+// stat of the path as spelt and no lock: files are only ever replaced whole
+// or grown by whole lines, so an unchanged settled status means an unchanged
+// file. Null when that cannot be told this cheaply.
+// `spelt_OUT` gets the path as spelt when a file stands there (that is then
+// the file's native path).
+std::shared_ptr<const IniDocument> SettledCopy(std::string_view windows_path, std::string& spelt_OUT) {
+  spelt_OUT.clear();
+  if (windows_path.find_first_of("\\/:") == std::string_view::npos) return nullptr;
+  std::string native;
+  try {
+    native = fs::SpeltNative(windows_path);
+  } catch (const runtime::VbError&) {
+    return nullptr;
+  }
+  struct stat st{};
+  if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  spelt_OUT = native;
+  const ProfileTestSwitches& sw = ProfileTesting();
+  if (sw.bypass_cache) return nullptr;
+  const FileStamp stamp = StampOf(st);
+  std::lock_guard<std::mutex> g(g_cache_mutex);
+  auto it = Cache().find(native);
+  if (it == Cache().end() || !it->second.doc || !(it->second.stamp == stamp)) return nullptr;
+  const CacheEntry& e = it->second;
+  if (e.verified_ns - stamp.ctime_ns <= sw.settle_ns || e.verified_ns - stamp.mtime_ns <= sw.settle_ns) {
+    return nullptr;
+  }
+  it->second.last_use = ++g_use_counter;
+  return e.doc;
+}
+
+// The native path of a file this thread has already met during the hold of
+// its folder it is in now, found without a system call (the path as spelt
+// is the one cached); std::nullopt otherwise.
+std::optional<std::string> NativePathInHold(std::string_view windows_path) {
+  if (windows_path.find_first_of("\\/:") == std::string_view::npos) return std::nullopt;
+  std::string spelt;
+  try {
+    spelt = fs::SpeltNative(windows_path);
+  } catch (const runtime::VbError&) {
+    return std::nullopt;
+  }
+  std::uint64_t epoch = 0;
+  {
+    std::lock_guard<std::mutex> g(g_registry_mutex);
+    auto it = Registry().find(FolderOf(spelt));
+    if (it == Registry().end()) return std::nullopt;
+    FolderLock* f = it->second.get();
+    if (!f->mutex.try_lock()) return std::nullopt;  // another thread holds it
+    const bool mine = f->depth > 0;
+    epoch = f->epoch;
+    f->mutex.unlock();
+    if (!mine) return std::nullopt;
+  }
+  std::lock_guard<std::mutex> g(g_cache_mutex);
+  auto it = Cache().find(spelt);
+  if (it == Cache().end() || it->second.epoch != epoch) return std::nullopt;
+  return spelt;
+}
+
+std::optional<std::string> NativePathFast(std::string_view windows_path) {
+  if (auto in_hold = NativePathInHold(windows_path)) return in_hold;
+  return NativePath(windows_path);
+}
+
 std::shared_ptr<const IniDocument> ReadDocument(std::string_view windows_path) {
-  auto native = NativePath(windows_path);
+  auto native = NativePathInHold(windows_path);
+  if (!native) {
+    std::string spelt;
+    if (auto settled = SettledCopy(windows_path, spelt)) return settled;
+    native = spelt.empty() ? NativePath(windows_path) : std::optional<std::string>(spelt);
+  }
   if (!native) return EmptyDocument();
   // A folder that cannot be locked (or does not exist) is read unlocked:
   // files are only ever replaced whole, so the read still sees one version.
@@ -683,6 +778,31 @@ bool ReplaceFile(const std::string& native, const std::string& text, bool existe
   if (close(fd) != 0) ok = false;
   if (ok && rename(temp.c_str(), native.c_str()) != 0) ok = false;
   if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+// Adds `tail` (whole lines) at the end of `native`, which is `old_size` bytes
+// long, in one write. A write that cannot be made whole is undone, so no
+// reader ever finds part of a line.
+bool AppendToFile(const std::string& native, std::string_view tail, off_t old_size) {
+  int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < tail.size()) {
+    const ssize_t n = write(fd, tail.data() + done, tail.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (!ok && done > 0 && ftruncate(fd, old_size) != 0) {
+    // The part written stays; it ends without a line break, so the next
+    // change rewrites the file whole and reads it as a line of its own.
+  }
+  if (close(fd) != 0) ok = false;
   return ok;
 }
 
@@ -741,33 +861,44 @@ std::uint32_t GetPrivateProfileStringA(ProfileText lpAppName, ProfileText lpKeyN
   return CopyText(DropTrailingSpaces(lpDefault.value_or("")), lpReturnedString, nSize);
 }
 
-std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKeyName, ProfileText lpString,
-                                        std::string_view lpFileName) {
-  // A request to write out the cached copy: nothing is ever held back.
-  if (!lpKeyName && !lpString && (!lpAppName || lpAppName->empty())) return 1;
-  if (!lpAppName) return 0;
+namespace {
 
+// Writes one file changed by `edit` (from the current text to the new one)
+// under the folder's lock: appended when the change only adds lines at the
+// end, replaced whole otherwise. Nonzero on success.
+template <typename Edit>
+std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
   ProfileTestSwitches& sw = ProfileTesting();
   if (sw.fail_next_write) {
     sw.fail_next_write = false;
     return 0;
   }
-  auto native = NativePath(lpFileName);
+  auto native = NativePathFast(lpFileName);
   if (!native) return 0;
+  if (!sw.unwritable_name.empty() &&
+      runtime::TextEquals(std::string_view(*native).substr(native->rfind('/') + 1), sw.unwritable_name))
+    return 0;
   FolderHold hold(FolderOf(*native), true);
   if (!hold.get()) return 0;  // missing folder: no file can be made there
 
   Loaded cur = Load(*native, hold.get(), false);
   if (!cur.readable) return 0;  // rewriting a file we cannot read would lose it
   thread_local std::string text;  // reused: a file's text is rebuilt on every write
-  IniEdit r = EditIniText(cur.text, *lpAppName, lpKeyName, lpString, text);
+  IniEdit r = edit(cur.text, text);
   if (r == IniEdit::kRefused) return 0;
   if (r == IniEdit::kUnchanged) return 1;
 
   if (sw.size_limit >= 0 && static_cast<std::int64_t>(text.size()) > sw.size_limit &&
       static_cast<std::int64_t>(text.size()) > static_cast<std::int64_t>(cur.size))
     return 0;
-  if (!ReplaceFile(*native, text, cur.exists, cur.mode)) return 0;
+  // A change that only adds lines at the end of a file ending in a line
+  // break is appended; anything else replaces the file.
+  const bool appended = cur.exists && cur.text.size() >= 2 && text.size() > cur.text.size() &&
+                        cur.text.substr(cur.text.size() - 2) == "\r\n" &&
+                        std::string_view(text).substr(0, cur.text.size()) == cur.text;
+  if (appended ? !AppendToFile(*native, std::string_view(text).substr(cur.text.size()), cur.size)
+               : !ReplaceFile(*native, text, cur.exists, cur.mode))
+    return 0;
 
   // What we wrote can be trusted without reading it again only while this
   // hold lasts (another process may write the moment it ends, within the
@@ -783,9 +914,43 @@ std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKey
     e.text = std::make_shared<const std::string>(text);
     e.verified_ns = RealNowNs();
     e.epoch = hold.get()->epoch;
+    e.mode = st.st_mode & 07777;
     StoreLocked(*native, std::move(e));
   }
   return 1;
+}
+
+}  // namespace
+
+std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKeyName, ProfileText lpString,
+                                        std::string_view lpFileName) {
+  // A request to write out the cached copy: nothing is ever held back.
+  if (!lpKeyName && !lpString && (!lpAppName || lpAppName->empty())) return 1;
+  if (!lpAppName) return 0;
+  return WriteEdited(lpFileName, [&](std::string_view cur, std::string& out) {
+    return EditIniText(cur, *lpAppName, lpKeyName, lpString, out);
+  });
+}
+
+std::int32_t WritePrivateProfileChanges(const std::vector<ProfileChange>& changes, std::string_view lpFileName) {
+  if (changes.empty()) return 1;
+  return WriteEdited(lpFileName, [&](std::string_view cur, std::string& out) {
+    std::string from(cur), next;
+    bool changed = false;
+    for (const auto& c : changes) {
+      const ProfileText key = c.key ? ProfileText(*c.key) : std::nullopt;
+      const ProfileText value = c.value ? ProfileText(*c.value) : std::nullopt;
+      const IniEdit r = EditIniText(from, c.section, key, value, next);
+      if (r == IniEdit::kRefused) return IniEdit::kRefused;
+      if (r == IniEdit::kChanged) {
+        from.swap(next);
+        changed = true;
+      }
+    }
+    if (!changed) return IniEdit::kUnchanged;
+    out = std::move(from);
+    return IniEdit::kChanged;
+  });
 }
 
 std::uint32_t GetProfileStringA(ProfileText lpAppName, ProfileText lpKeyName, ProfileText lpDefault,
@@ -803,6 +968,8 @@ std::optional<std::string> ProfileGet(std::string_view section, std::string_view
   return std::nullopt;
 }
 
+std::shared_ptr<const IniDocument> ProfileDocument(std::string_view file) { return ReadDocument(file); }
+
 std::vector<std::string> ProfileSectionNames(std::string_view file) {
   auto doc = ReadDocument(file);
   auto names = doc->SectionNames();
@@ -816,7 +983,7 @@ std::vector<std::string> ProfileKeyNames(std::string_view section, std::string_v
 }
 
 ProfileLock::ProfileLock(std::string_view windows_path) {
-  if (auto native = NativePath(windows_path)) folder_ = AcquireFolder(FolderOf(*native), true);
+  if (auto native = NativePathFast(windows_path)) folder_ = AcquireFolder(FolderOf(*native), true);
 }
 
 ProfileLock::~ProfileLock() {
@@ -829,6 +996,15 @@ ProfileTestSwitches& ProfileTesting() {
 }
 
 std::uint64_t ProfileParseCount() { return g_parse_count.load(); }
+
+bool ProfileSeenInHold(std::string_view windows_path) { return NativePathInHold(windows_path).has_value(); }
+
+void ProfileForget(std::string_view windows_path) {
+  auto native = NativePath(windows_path);
+  if (!native) return;
+  std::lock_guard<std::mutex> g(g_cache_mutex);
+  Cache().erase(*native);
+}
 
 void ProfileClearCache() {
   std::lock_guard<std::mutex> g(g_cache_mutex);

@@ -66,6 +66,17 @@ std::uint32_t GetPrivateProfileStringA(ProfileText lpAppName, ProfileText lpKeyN
 std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKeyName,
                                         ProfileText lpString, std::string_view lpFileName);
 
+// Several changes of one file made as one write, each as
+// WritePrivateProfileStringA would make it, in order (a missing key or value
+// deletes as there). Nonzero when all were made; 0, with the file as it was,
+// when any is refused or the write fails.
+struct ProfileChange {
+  std::string section;
+  std::optional<std::string> key;
+  std::optional<std::string> value;
+};
+std::int32_t WritePrivateProfileChanges(const std::vector<ProfileChange>& changes, std::string_view lpFileName);
+
 // File names are Windows paths; a bare file name ("x.ini") names a file of the
 // Windows folder "C:\Windows".
 
@@ -80,6 +91,10 @@ std::int32_t WriteProfileStringA(ProfileText lpAppName, ProfileText lpKeyName, P
 std::optional<std::string> ProfileGet(std::string_view section, std::string_view key,
                                       std::string_view file);
 std::vector<std::string> ProfileSectionNames(std::string_view file);
+// The file as a read sees it, parsed (an empty document when it is missing);
+// the same object while the file is unchanged.
+class IniDocument;
+std::shared_ptr<const IniDocument> ProfileDocument(std::string_view file);
 std::vector<std::string> ProfileKeyNames(std::string_view section, std::string_view file);
 
 struct FolderLock;
@@ -112,6 +127,9 @@ struct ProfileTestSwitches {
   std::int64_t size_limit = -1;
   // The next write fails once (then the switch clears itself).
   bool fail_next_write = false;
+  // Every write to a file of this name (the last part of its path, compared
+  // ignoring case) fails, as on a file that cannot be changed.
+  std::string unwritable_name;
   // Parse the file on every read instead of using the cache.
   bool bypass_cache = false;
   // How long ago a file must have changed, when it was read, for its cached
@@ -123,6 +141,14 @@ ProfileTestSwitches& ProfileTesting();
 std::uint64_t ProfileParseCount();
 // Forgets every cached file.
 void ProfileClearCache();
+// Forgets the cached copy of one file. Whoever deletes, copies over or
+// renames an INI file by other means than these calls, while it may hold the
+// file's ProfileLock, says so here: inside a hold, a copy seen during that
+// hold is trusted without looking at the disk again.
+void ProfileForget(std::string_view windows_path);
+// True when this thread read or wrote the file during the ProfileLock of its
+// folder that it holds now (the file exists then; no system call is made).
+bool ProfileSeenInHold(std::string_view windows_path);
 
 // What a line of an INI file is, by its first non-blank character.
 enum class IniLineKind : std::uint8_t { kOther, kBlank, kComment, kHeader, kKey };

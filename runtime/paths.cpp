@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "runtime/folder_names.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -35,17 +36,7 @@ std::string JoinNative(const std::string& dir, const std::string& name) {
 std::string FindOnDisk(const std::string& dir, const std::string& name) {
   if (name == "." || name == "..") return name;
   if (Exists(JoinNative(dir, name))) return name;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return {};
-  std::string found;
-  while (dirent* e = readdir(d)) {
-    if (TextEquals(e->d_name, name)) {
-      found = e->d_name;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
+  return FindFoldedName(dir, name);
 }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -218,6 +209,15 @@ std::string OnDiskName(const std::string& native_dir, const std::string& name) {
 char DriveOf(std::string_view full_windows_path) {
   if (full_windows_path.empty()) return 0;
   return Upper(full_windows_path[0]);
+}
+
+std::string SpeltNative(std::string_view windows_path) {
+  std::string full = FullWindowsPath(windows_path);
+  if (full.find_first_of("*?") != std::string::npos) Raise(kErrBadFileNameOrNumber);
+  std::string out = DriveRoot(full[0]);
+  for (const auto& comp : Components(full)) out = JoinNative(out, comp);
+  if (full.size() > 3 && full.back() == '\\' && out.back() != '/') out += '/';
+  return out;
 }
 
 std::string ToNative(std::string_view windows_path) {

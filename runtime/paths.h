@@ -37,6 +37,10 @@ std::string FullWindowsPath(std::string_view windows_path);
 // ("*", "?") error 52.
 std::string ToNative(std::string_view windows_path);
 
+// The native path ToNative gives when every component exists as written:
+// the same mapping without looking at the disk. Raises as ToNative does.
+std::string SpeltNative(std::string_view windows_path);
+
 // Native absolute path to Windows path ("/tmp/x" -> "Z:\tmp\x",
 // "<prefix>/drive_c/a" -> "C:\a").
 std::string ToWindows(std::string_view native_path);

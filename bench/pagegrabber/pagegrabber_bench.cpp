@@ -1,17 +1,32 @@
-// velto-pagegrabber end to end: 2,000 small pages requested through
-// DC_ReqURL.ini and fetched from a loopback server, timed from the first
-// append to the last result posted, beside curl fetching the same URLs with
-// the same 16 connections in the same run. The fetcher runs with the poll
-// interval of the installed default settings (data/param/DC_ReqURL.ini), so
-// that setting is part of what is measured.
+// velto-pagegrabber end to end: small pages requested through DC_ReqURL.ini
+// and fetched from a loopback server, timed from the first append to the last
+// result posted, beside curl fetching 2,000 of the same URLs with the same 16
+// connections in the same run. The fetcher runs with the poll interval of the
+// installed default settings (data/param/DC_ReqURL.ini), so that setting is
+// part of what is measured.
+//
+// Printed after the runs: pages/s with 500, 2,000 and 8,000 requests queued
+// at once and with 20,000 files already in the pages folder, each beside the
+// 500-request figure; the ratio to curl at 2,000; and the idle fetcher's CPU
+// over VELTO_BENCH_IDLE_SECS seconds (default 30) beside `sleep` measured the
+// same way. Run:
+//   build/<dir>/bench/pagegrabber/bench_pagegrabber
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -26,6 +41,7 @@ using velto::testing::HttpServer;
 
 constexpr int kPages = 2000;
 constexpr int kConnections = 16;
+constexpr int kCrowdFiles = 20000;
 
 HttpServer::Reply Page(const HttpServer::Request& req, HttpServer&) {
   HttpServer::Reply r;
@@ -51,13 +67,14 @@ std::string DefaultInterval() {
 struct World {
   HttpServer server{Page};
   std::unique_ptr<FetcherHarness> fetcher;
+  std::int32_t pid = 0;
   int batch = 0;
   std::int32_t posted = 0;
 
   World() {
     fetcher = std::make_unique<FetcherHarness>(std::map<std::string, std::string>{
         {"ChkIntervalmsecs", DefaultInterval()}, {"TimeOutSecs", "60"}});
-    fetcher->Start();
+    pid = fetcher->Start();
     // The client is proven alive once, before anything is timed.
     fetcher->Request(1, server.Url("/warm"), fetcher->OutFile("warm"));
     if (!fetcher->WaitForResults(1, 30000)) throw std::runtime_error("the fetcher answered nothing");
@@ -74,19 +91,35 @@ World& TheWorld() {
   return world;
 }
 
+// Queues state.range(0) requests at once and waits for every result. The
+// pages folder is kept apart per run so that each figure sees the folder it
+// names: empty, or holding kCrowdFiles files (state.range(1) = 1).
 void BM_PageGrabber(benchmark::State& state) {
   World& w = TheWorld();
+  const int pages = static_cast<int>(state.range(0));
+  const bool crowded = state.range(1) != 0;
   double append_secs = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     const int batch = ++w.batch;
+    const std::string folder = "b" + std::to_string(batch);
+    const std::string native = w.fetcher->prefix().drive_c() + "/Velto Data/pages/" + folder;
+    std::filesystem::create_directories(native);
+    if (crowded) {
+      for (int i = 0; i < kCrowdFiles; ++i) {
+        const int fd = ::open((native + "/old" + std::to_string(i) + ".htm").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+    state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kPages; ++i) {
-      const std::string name = "b" + std::to_string(batch) + "p" + std::to_string(i);
-      w.fetcher->Request(i + 1, w.server.Url("/" + name), w.fetcher->OutFile(name));
+    for (int i = 0; i < pages; ++i) {
+      const std::string name = folder + "\\p" + std::to_string(i);
+      w.fetcher->Request(i + 1, w.server.Url("/" + folder + "p" + std::to_string(i)), w.fetcher->OutFile(name));
     }
     append_secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::int32_t target = w.posted + kPages;
-    const auto limit = start + std::chrono::seconds(300);
+    const std::int32_t target = w.posted + pages;
+    const auto limit = start + std::chrono::seconds(600);
     while (w.ResultsPosted() < target && std::chrono::steady_clock::now() < limit) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -98,12 +131,15 @@ void BM_PageGrabber(benchmark::State& state) {
     w.posted = target;
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
-  state.SetItemsProcessed(state.iterations() * kPages);
-  // Seconds the 2,000 appends alone took (part of the time measured).
+  state.SetItemsProcessed(state.iterations() * pages);
+  // Seconds the appends alone took (part of the time measured).
   state.counters["append_s"] = append_secs / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
   state.counters["ChkIntervalmsecs"] = std::stod("0" + DefaultInterval());
 }
-BENCHMARK(BM_PageGrabber)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PageGrabber)->Args({kPages, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PageGrabber)->Args({500, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PageGrabber)->Args({8000, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PageGrabber)->Args({kPages, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_CurlParallel(benchmark::State& state) {
   World& w = TheWorld();
@@ -121,14 +157,69 @@ void BM_CurlParallel(benchmark::State& state) {
 }
 BENCHMARK(BM_CurlParallel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// CPU seconds (user and system) a process has used so far, from /proc.
+double CpuSeconds(std::int32_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string f;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i) {
+    if (i == 14) utime = std::stoull(f);
+    if (i == 15) stime = std::stoull(f);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
+// Share of one core `pid` used over `secs` seconds.
+double CoreShare(std::int32_t pid, double secs) {
+  const double before = CpuSeconds(pid);
+  std::this_thread::sleep_for(std::chrono::duration<double>(secs));
+  return (CpuSeconds(pid) - before) / secs;
+}
+
+void PrintIdleCpu() {
+  const char* env = std::getenv("VELTO_BENCH_IDLE_SECS");
+  const double secs = env ? std::atof(env) : 30;
+  if (!(secs > 0)) return;
+  World& w = TheWorld();
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // the last results settle
+  const double fetcher = CoreShare(w.pid, secs);
+  const pid_t sleeper = fork();
+  if (sleeper == 0) {
+    execlp("sleep", "sleep", std::to_string(static_cast<int>(secs) + 5).c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const double sleep_share = CoreShare(sleeper, secs);
+  kill(sleeper, SIGTERM);
+  waitpid(sleeper, nullptr, 0);
+  std::printf("idle CPU over %.0f s: velto-pagegrabber %.2f%% of a core, sleep %.2f%%\n", secs, 100 * fetcher,
+              100 * sleep_share);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   velto::bench::RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatioToCurl("BM_PageGrabber",
+  reporter.PrintRatioToCurl("BM_PageGrabber/2000/0",
                             "velto-pagegrabber (ChkIntervalmsecs=" + DefaultInterval() + ")");
+  const double base = reporter.Rate("BM_PageGrabber/500/0");
+  const struct {
+    const char* name;
+    const char* label;
+  } figures[] = {{"BM_PageGrabber/500/0", "500 queued"},
+                 {"BM_PageGrabber/2000/0", "2,000 queued"},
+                 {"BM_PageGrabber/8000/0", "8,000 queued"},
+                 {"BM_PageGrabber/2000/1", "2,000 queued, 20,000 files in the folder"}};
+  for (const auto& f : figures) {
+    const double rate = reporter.Rate(f.name);
+    if (rate > 0) {
+      std::printf("pages/s with %s: %.0f (%.2fx the 500-request figure)\n", f.label, rate, base > 0 ? rate / base : 0);
+    }
+  }
+  if (reporter.Rate("BM_PageGrabber") > 0) PrintIdleCpu();
   return 0;
 }

@@ -1,16 +1,24 @@
 // Entries appended and taken per second through one queue file, the way the
 // programs use it: one writer process appends (entry, then MaxNo, under the
-// folder lock) while one reader process reads, erases and marks finished.
-// Also the two halves alone in one process. Run:
+// folder lock) while one reader process takes what is there, then erases the
+// entries taken and marks them finished together, as the fetcher's poll does.
+// Beside it the floor: the same two processes on a plain append-only file,
+// each line written and each read made under the same folder lock; the ratio
+// of the two is printed. Also the two halves alone in one process. Run:
 //   build/<dir>/bench/queue/queue_bench
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "channel/dcreq.h"
 #include "channel/queue.h"
@@ -51,22 +59,31 @@ std::string Entry(int i) {
   return DC_RecToText(r);
 }
 
-// Reads until `count` entries were taken; returns how many were.
+// Reads until `count` entries were taken; returns how many were. Each pass
+// takes what is there, then erases and finishes it in one go.
 int ReadAll(const std::string& queue, int count) {
   QueueReader reader;
   Q_LoadReader(reader, queue);
   int taken = 0;
   const double limit = runtime::MonoSeconds() + 120;
+  QueueReadOptions plain;
+  plain.handle_ctl = false;
   while (taken < count && runtime::MonoSeconds() < limit) {
-    std::string text, section;
-    std::int32_t ch = 0, n = 0;
-    bool hole = false;
-    if (Q_ReadNext(queue, text, reader.NextToRead, kQSideFileSize, ch, section, n, hole, "", "",
-                   kQSideFileSize, false)) {
-      Q_EraseEntry(queue, n, ch, kQSideFileSize);
-      Q_PutNextNo(reader, ch, n, queue);
-      ++taken;
+    std::vector<std::int32_t> numbers;
+    std::int32_t ch = 0;
+    for (;;) {
+      const QueueEntry e = Q_ReadNext(queue, reader.NextToRead, kQSideFileSize, plain);
+      if (!e.found) break;
+      Q_MarkTaken(reader, e.ch, e.n);
+      numbers.push_back(e.n);
+      ch = e.ch;
     }
+    if (numbers.empty()) continue;
+    Q_EraseEntries(queue, ch, numbers, kQSideFileSize);
+    bool moved = false;
+    for (std::int32_t n : numbers) moved = Q_FinishTaken(reader, ch, n) || moved;
+    if (moved) Q_WriteNextNos(reader, queue);
+    taken += static_cast<int>(numbers.size());
   }
   return taken;
 }
@@ -89,6 +106,46 @@ void BM_AppendAndTakeTwoProcesses(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPerRound);
 }
 BENCHMARK(BM_AppendAndTakeTwoProcesses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor: a plain append-only file, each line appended under the folder's
+// profile lock, while a reader process counts the lines under the same lock.
+void BM_PlainAppendFloorTwoProcesses(benchmark::State& state) {
+  Setup();
+  for (auto _ : state) {
+    const std::string file = FreshQueue() + ".log";
+    const std::string native = runtime::ToNative(file);
+    const double start = runtime::MonoSeconds();
+    pid_t reader = fork();
+    if (reader == 0) {
+      const double limit = runtime::MonoSeconds() + 120;
+      int lines = 0;
+      while (lines < kPerRound && runtime::MonoSeconds() < limit) {
+        platform::ProfileLock lock(file);
+        lines = 0;
+        if (FILE* f = std::fopen(native.c_str(), "rb")) {
+          for (int c; (c = std::fgetc(f)) != EOF;) lines += c == '\n';
+          std::fclose(f);
+        }
+      }
+      _exit(lines >= kPerRound ? 0 : 1);
+    }
+    for (int i = 1; i <= kPerRound; ++i) {
+      platform::ProfileLock lock(file);
+      const std::string line = std::to_string(i) + "=" + Entry(i) + "\r\n";
+      const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) state.SkipWithError("write");
+        ::close(fd);
+      }
+    }
+    int status = 0;
+    waitpid(reader, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("reader lost lines");
+    state.SetIterationTime(runtime::MonoSeconds() - start);
+  }
+  state.SetItemsProcessed(state.iterations() * kPerRound);
+}
+BENCHMARK(BM_PlainAppendFloorTwoProcesses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_AppendOnly(benchmark::State& state) {
   Setup();
@@ -116,11 +173,31 @@ void BM_TakeOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_TakeOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Keeps the entries/s of every run for the ratio printed at the end.
+class Rates : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      auto it = r.counters.find("items_per_second");
+      if (it != r.counters.end() && !r.error_occurred) rates[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] = it->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> rates;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  Rates rates;
+  benchmark::RunSpecifiedBenchmarks(&rates);
+  const double queue = rates.rates["BM_AppendAndTakeTwoProcesses"];
+  const double floor = rates.rates["BM_PlainAppendFloorTwoProcesses"];
+  if (queue > 0 && floor > 0) {
+    std::printf("entries/s appended and taken: queue %.0f, plain append-only file %.0f, ratio %.2f\n", queue, floor,
+                queue / floor);
+  }
   std::filesystem::remove_all(g_root);
   return 0;
 }

@@ -85,6 +85,11 @@ struct IniModuleState {
   bool INI_InternalWrite = false;
   // True while the alternative-file mechanism writes.
   bool INI_InRewrite = false;
+  // True while a failed write is being moved into an alternative file: a
+  // write that fails then (the alternative file, a pointer, the list in
+  // AltFiles.ini) is reported and never moved again, so a full disk or a
+  // read-only folder cannot send the layer round in circles.
+  bool INI_InAltMove = false;
   // Alternative-file lists of the redirected base files of this process:
   // element n (from 1) is the "|" list of base file n; element 0 is unused.
   std::vector<std::string> INI_AltList{std::string()};

@@ -110,6 +110,15 @@ void WritePointer(AltTarget& t, const std::string& section, const std::string& k
       st.INI_InRewrite = false;
       return;
     }
+    // Moving sections out makes room only in a base file grown to the
+    // layer's limit; a file that cannot be written at all (read-only, a full
+    // disk) would only spread its sections over ever more files.
+    const std::int64_t pointer_line =
+        static_cast<std::int64_t>(kIniAltPrefix.size() + section.size() + key.size() + 16);
+    if (FileLen(t.base) + pointer_line <= kIniAltFileLimit) {
+      st.INI_InRewrite = false;  // the pointer is lost; the failure was reported
+      return;
+    }
     std::string next;
     for (const auto& s : platform::ProfileSectionNames(t.base)) {
       if (!IsPointerSection(s) && !tried.count(s)) {
@@ -153,7 +162,9 @@ bool MoveSection(AltTarget& t, const std::string& esc_section) {
   for (const auto& [k, v] : entries) {
     if (WriteRaw(esc_section, k, v, t.newest) == 0) return false;
   }
-  WriteRaw(esc_section, std::nullopt, std::nullopt, t.base);
+  // A base file that cannot be written keeps the section (reads still find
+  // it there first); no pointer is written for a move that did not happen.
+  if (WriteRaw(esc_section, std::nullopt, std::nullopt, t.base) == 0) return false;
   // The section name is escaped already; unescape it for the pointer write,
   // which escapes again.
   std::string plain = esc_section;
@@ -233,6 +244,7 @@ void INI_MergeAltFiles(const std::string& redirected_path) {
   }
   INI_PutAltFilesEntry(base, "");
   std::error_code ec;
+  platform::ProfileForget(base);
   std::filesystem::rename(runtime::ToNative(copy), runtime::ToNative(base), ec);
   if (ec) {
     INI_PutAltFilesEntry(base, list);
@@ -283,6 +295,13 @@ std::string INI_RewriteAltFile(const std::string& section, const std::string& ke
                                const std::string& value, std::string& file_text_INOUT,
                                const std::string& head, std::int16_t mode_flag) {
   auto& st = INI_State();
+  // Writes failing from here on are not moved again (see INI_InAltMove).
+  struct MoveGuard {
+    bool& flag;
+    bool was;
+    explicit MoveGuard(bool& f) : flag(f), was(f) { flag = true; }
+    ~MoveGuard() { flag = was; }
+  } guard(st.INI_InAltMove);
   const std::int64_t line_len = static_cast<std::int64_t>(key.size() + 1 + value.size());
   AltTarget t;
   t.n = RedirectNumber(head);
@@ -291,16 +310,33 @@ std::string INI_RewriteAltFile(const std::string& section, const std::string& ke
   platform::ProfileLock lock(t.base);
   if (t.n == 0) {
     t.base = file_text_INOUT;
-    const std::string name = UnusedName(t.base);
-    if (name.empty()) runtime::Raise(kErrIniAltNoName);
     if (st.INI_AltList.size() >= 32767) runtime::Raise(kErrIniAltNoRoom);
-    st.INI_AltList.push_back(name);
+    // A base file that already has alternative files (an earlier write of
+    // this or another process moved entries out) keeps them: its list is
+    // taken up again instead of starting another file, so a file that cannot
+    // be written gets one alternative file, not one per write.
+    const std::string known = INI_GetV("Main", t.base, INI_AltFilesPath(), INI_MissingMode::kMarker);
+    t.files = SplitList(known == INI_NotFound ? std::string() : known);
+    const bool fresh = t.files.empty();
+    if (fresh) {
+      const std::string name = UnusedName(t.base);
+      if (name.empty()) runtime::Raise(kErrIniAltNoName);
+      t.files = {name};
+    }
+    st.INI_AltList.push_back(JoinList(t.files));
     t.n = static_cast<std::int32_t>(st.INI_AltList.size() - 1);
+    if (fresh) {
+      INI_PutAltFilesEntry(t.base, t.files.front());
+      if (st.INI_LastWriteFailed) {
+        // Unlisted, an alternative file would hide what it holds from every
+        // later read: nothing is moved, and the caller reports the failure.
+        st.INI_AltList.pop_back();
+        return {};
+      }
+    }
     file_text_INOUT = ">>" + std::to_string(t.n) + "<" + t.base;
-    t.files = {name};
-    INI_PutAltFilesEntry(t.base, name);
-    t.k = 1;
-    t.newest = name;
+    t.k = static_cast<std::int32_t>(t.files.size());
+    t.newest = t.files.back();
   } else {
     RefreshAltList(t.n, t.base);
     t.files = SplitList(st.INI_AltList[t.n]);

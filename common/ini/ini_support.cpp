@@ -118,6 +118,7 @@ bool ReadWholeFile(const std::string& windows_path, std::string& text_OUT) {
 bool DeleteOneFile(const std::string& windows_path) {
   std::string native;
   if (!Native(windows_path, native)) return false;
+  platform::ProfileForget(windows_path);
   std::error_code ec;
   fs::remove(native, ec);
   return !fs::exists(native, ec);
@@ -126,6 +127,7 @@ bool DeleteOneFile(const std::string& windows_path) {
 bool CopyOneFile(const std::string& from, const std::string& to) {
   std::string nfrom, nto;
   if (!Native(from, nfrom) || !Native(to, nto)) return false;
+  platform::ProfileForget(to);
   std::error_code ec;
   fs::copy_file(nfrom, nto, fs::copy_options::overwrite_existing, ec);
   return !ec;

@@ -245,11 +245,12 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
   // 11. Write.
   const std::int32_t rc = WriteRaw(INI_EscapeSection(section), INI_EscapeKey(key), escaped, target);
 
-  // 12. A failed write moves the entry into an alternative file.
-  if (rc == 0 && !st.INI_InRewrite) {
-    INI_RewriteAltFile(section, key, text, file_text, head, 0);
+  // 12. A failed write moves the entry into an alternative file, once per
+  // write; when that fails too, the failure is reported below.
+  if (rc == 0 && !st.INI_InRewrite && !st.INI_InAltMove) {
+    const std::string moved_to = INI_RewriteAltFile(section, key, text, file_text, head, 0);
     store_back();
-    return;
+    if (!moved_to.empty() && !st.INI_LastWriteFailed) return;
   }
 
   // 13. Report.

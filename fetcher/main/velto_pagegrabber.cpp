@@ -1,9 +1,10 @@
-// velto-pagegrabber: the hidden page fetcher. It takes no command line; its
-// start form does everything from its timers until a quit request, a close
-// request or a fatal error ends it.
+// velto-pagegrabber: the hidden page fetcher. Its start form does everything
+// from its timers until a quit request, a close request or a fatal error ends
+// it. It takes no command line but --help; anything else is ignored.
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "common/core/err.h"
 #include "fetcher/wwwget.h"
@@ -45,6 +46,23 @@ class HiddenBackend final : public velto::platform::FormsBackend {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::printf(
+          "velto-pagegrabber: the page fetcher of Velto. It runs hidden, takes page requests\n"
+          "from the queue files of the data folder (param\\DC_ReqURL.ini), fetches them and\n"
+          "posts the results to each client's reply queue; one copy runs at a time.\n"
+          "\n"
+          "Environment:\n"
+          "  VELTO_PREFIX  the folder that stands for drive C: and holds the run folder\n"
+          "                (default: ~/.velto); scripts/install lays it out.\n"
+          "\n"
+          "Exit codes: 0 when asked to quit or when another copy is already running,\n"
+          "1 when it cannot start (the reason is printed on standard error).\n");
+      return 0;
+    }
+  }
   velto::platform::InitApp(argc, argv);
   velto::platform::SetAppTitle("Velto");
   static HiddenBackend backend;

@@ -75,19 +75,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Q_LoadReader(reader, queue);
     int empty_reads = 0;
     for (int i = 0; i < 20 && empty_reads < 2; ++i) {
-      std::string text, section;
-      std::int32_t ch = 0, n = 0;
-      bool hole = false;
-      if (!Q_ReadNext(queue, text, reader.NextToRead, kQSideFileSize, ch, section, n, hole, "", "",
-                      kQSideFileSize, false)) {
-        if (!hole) break;
+      QueueReadOptions plain;
+      plain.handle_ctl = false;
+      QueueEntry e = Q_ReadNext(queue, reader.NextToRead, kQSideFileSize, plain);
+      if (!e.found) {
+        if (!e.hole) break;
         ++empty_reads;
         continue;
       }
+      std::string& text = e.text;
+      const std::int32_t ch = e.ch, n = e.n;
       DC_TextToRec(text);
       // Control entries answer into the test folder only.
-      CHUNK_Put(5, text, sink);
-      CHUNK_Put(9, text, sink);
+      CHUNK_Put(kQCtlReplyQueue, text, sink);
+      CHUNK_Put(kQCtlForwardQueue, text, sink);
       bool exit_flag = false, erase = false;
       try {
         Q_HandleCtlMsg(text, ch, sink, kQSideFileSize, exit_flag, erase);

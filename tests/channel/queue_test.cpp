@@ -12,23 +12,15 @@
 namespace velto::testing {
 namespace {
 
-struct Read {
-  bool ok = false;
-  std::string text;
-  std::int32_t ch = 0;
-  std::int32_t n = 0;
-  bool hole = false;
-};
-
 class QueueTest : public ChannelTest {
  protected:
-  Read Next(QueueReader& r, const std::string& queue, const std::string& filter = "",
-            const std::string& default_reply = "", bool ctl = true) {
-    Read out;
-    std::string section;
-    out.ok = Q_ReadNext(queue, out.text, r.NextToRead, kQSideFileSize, out.ch, section, out.n, out.hole,
-                        filter, default_reply, kQSideFileSize, ctl);
-    return out;
+  QueueEntry Next(QueueReader& r, const std::string& queue, const std::string& filter = "",
+                  const std::string& default_reply = "", bool ctl = true) {
+    QueueReadOptions options;
+    options.chan_filter = filter;
+    options.default_reply = default_reply;
+    options.handle_ctl = ctl;
+    return Q_ReadNext(queue, r.NextToRead, kQSideFileSize, options);
   }
   // A control entry of nine fields.
   static std::string Ctl(std::string_view kind, std::string_view target, std::string_view origin,
@@ -38,7 +30,7 @@ class QueueTest : public ChannelTest {
   }
   std::vector<std::string> Drain(QueueReader& r, const std::string& queue) {
     std::vector<std::string> all;
-    for (Read x = Next(r, queue); x.ok; x = Next(r, queue)) all.push_back(x.text);
+    for (QueueEntry x = Next(r, queue); x.found; x = Next(r, queue)) all.push_back(x.text);
     return all;
   }
 
@@ -83,8 +75,8 @@ TEST_F(QueueTest, ReaderReportsHolesAndReadsEachChannelInOrder) {
 
   QueueReader r;
   Q_LoadReader(r, q_);
-  Read x = Next(r, q_);
-  EXPECT_TRUE(x.ok);
+  QueueEntry x = Next(r, q_);
+  EXPECT_TRUE(x.found);
   EXPECT_EQ(x.text, "a1");
   EXPECT_TRUE(x.hole) << "a fresh reader starts at key 0";
   x = Next(r, q_);
@@ -93,13 +85,13 @@ TEST_F(QueueTest, ReaderReportsHolesAndReadsEachChannelInOrder) {
   x = Next(r, q_);
   EXPECT_EQ(x.text, "b1");
   EXPECT_EQ(x.ch, 2);
-  EXPECT_FALSE(Next(r, q_).ok);
+  EXPECT_FALSE(Next(r, q_).found);
 
   QueueReader only2;
   Q_LoadReader(only2, q_);
   x = Next(only2, q_, "2");
   EXPECT_EQ(x.text, "b1") << "channel filter";
-  EXPECT_FALSE(Next(only2, q_, "2").ok);
+  EXPECT_FALSE(Next(only2, q_, "2").found);
 }
 
 TEST_F(QueueTest, ADamagedMaxNoIsReadPastInBoundedSteps) {
@@ -107,14 +99,14 @@ TEST_F(QueueTest, ADamagedMaxNoIsReadPastInBoundedSteps) {
   INI_PutV("Main", "MaxNo", IniValue("1500"), q_, 0);
   QueueReader r;
   Q_LoadReader(r, q_);
-  Read x = Next(r, q_);
-  EXPECT_FALSE(x.ok);
+  QueueEntry x = Next(r, q_);
+  EXPECT_FALSE(x.found);
   EXPECT_TRUE(x.hole);
   EXPECT_EQ(r.NextToRead[1], kQMaxHolesPerRead);
   x = Next(r, q_);
-  EXPECT_TRUE(x.ok);
+  EXPECT_TRUE(x.found);
   EXPECT_EQ(x.text, "late");
-  EXPECT_FALSE(Next(r, q_).ok);
+  EXPECT_FALSE(Next(r, q_).found);
 }
 
 TEST_F(QueueTest, FinishedEntriesMoveTheRestartPointPastTheSmallestTaken) {
@@ -181,7 +173,7 @@ TEST_F(QueueTest, ControlMessagesAreAnsweredForwardedOrReadPast) {
 
   QueueReader r;
   Q_LoadReader(r, q_);
-  Read x = Next(r, q_, "", dflt_);
+  QueueEntry x = Next(r, q_, "", dflt_);
   EXPECT_EQ(x.text, "ordinary");
   x = Next(r, q_, "", dflt_);
   EXPECT_EQ(x.ch, 2);
@@ -205,7 +197,7 @@ TEST_F(QueueTest, ControlMessagesAreAnsweredForwardedOrReadPast) {
   Q_Append(q2, Ctl(kQPing, "L", "B", rslt_, false), 1, kQSideFileSize);
   QueueReader r2;
   Q_LoadReader(r2, q2);
-  EXPECT_FALSE(Next(r2, q2).ok);
+  EXPECT_FALSE(Next(r2, q2).found);
   EXPECT_NE(Get("1", "1", param_ + "DC_other1.0.ini"), "");
 }
 
@@ -219,12 +211,12 @@ TEST_F(QueueTest, PingAndReplyRoundTripThroughTwoQueues) {
   Q_State().own_letter = "W";  // the fetcher reads its queue
   QueueReader fetcher;
   Q_LoadReader(fetcher, req);
-  EXPECT_FALSE(Next(fetcher, req).ok);
+  EXPECT_FALSE(Next(fetcher, req).found);
 
   Q_State().own_letter = "B";  // Velto reads the replies
   QueueReader velto;
   Q_LoadReader(velto, rslt_);
-  EXPECT_FALSE(Next(velto, rslt_).ok);
+  EXPECT_FALSE(Next(velto, rslt_).found);
   EXPECT_TRUE(Q_HasReply(key));
 }
 
@@ -249,10 +241,10 @@ TEST_F(QueueTest, QuitRequestErasesLaterQuitRequestsThenEnds) {
   Q_State().replies.clear();
   QueueReader again;
   Q_LoadReader(again, q_);
-  Read x = Next(again, q_);
-  EXPECT_TRUE(x.ok);
+  QueueEntry x = Next(again, q_);
+  EXPECT_TRUE(x.found);
   EXPECT_EQ(x.text, "work 1");
-  EXPECT_FALSE(Next(again, q_).ok);
+  EXPECT_FALSE(Next(again, q_).found);
 }
 
 }  // namespace

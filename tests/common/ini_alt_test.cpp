@@ -52,6 +52,43 @@ TEST_F(IniAlt, FailedWritesMoveIntoAlternativeFilesAndMergeBack) {
   EXPECT_EQ(Raw("C:\\Velto Data\\AltFiles.ini").find("t.ini"), std::string::npos);
 }
 
+// A full disk: every write fails, AltFiles.ini included. Each write is
+// reported as failed and tried in one alternative file at most (it used to
+// recurse until the stack ran out); nothing is created, and writing works
+// again once there is room.
+TEST_F(IniAlt, FullDiskFailsEachWriteOnceAndRecovers) {
+  INI_PutV("Main", "kept", "old", file_, -1);
+  platform::ProfileTesting().size_limit = 0;
+  for (int i = 0; i < 20; ++i) {
+    INI_PutV("Main", "k" + std::to_string(i), std::string(50, 'x'), file_, -1);
+    EXPECT_TRUE(INI_State().INI_LastWriteFailed) << i;
+  }
+  EXPECT_FALSE(prefix_.Exists("C:\\Velto Data\\param\\t~1.ini"));
+  EXPECT_FALSE(prefix_.Exists("C:\\Velto Data\\AltFiles.ini"));
+  EXPECT_EQ(INI_GetV("Main", "kept", file_, INI_MissingMode::kMarker), "old");
+  platform::ProfileTesting().size_limit = -1;
+  INI_PutV("Main", "k1", "back", file_, -1);
+  EXPECT_FALSE(INI_State().INI_LastWriteFailed);
+  EXPECT_EQ(INI_GetV("Main", "k1", file_, INI_MissingMode::kMarker), "back");
+}
+
+// A base file that cannot be written (immutable, read-only): however many
+// writes fail, one alternative file takes them, listed in AltFiles.ini, and
+// every value written is read back once the list is applied.
+TEST_F(IniAlt, UnwritableFileGetsOneAlternativeFileAndKeepsEveryValue) {
+  INI_PutV("Main", "kept", "old", file_, -1);
+  platform::ProfileTesting().unwritable_name = "t.ini";
+  for (int i = 0; i < 40; ++i) INI_PutV("Main", "k" + std::to_string(i), "v" + std::to_string(i), file_, -1);
+  EXPECT_TRUE(prefix_.Exists("C:\\Velto Data\\param\\t~1.ini"));
+  EXPECT_FALSE(prefix_.Exists("C:\\Velto Data\\param\\t~2.ini"));
+  platform::ProfileTesting().unwritable_name.clear();
+  INI_State().reset();
+  std::string file = file_;
+  INI_ApplyAltFiles(file, "");
+  EXPECT_EQ(INI_GetV("Main", "kept", file, INI_MissingMode::kMarker), "old");
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(INI_GetV("Main", "k" + std::to_string(i), file, INI_MissingMode::kMarker), "v" + std::to_string(i)) << i;
+}
+
 TEST_F(IniAlt, UnlistedFileKeepsItsPlainPath) {
   std::string f = file_;
   INI_ApplyAltFiles(f, "");

@@ -249,6 +249,8 @@ TEST_F(FetcherQueueTest, WatchdogCountsIdleTimeAcrossMidnight) {
   WGS_CheckTimeOuts();
   EXPECT_FALSE(WGS_State().slots[1].Req.Busy);
   std::string maxno, section;
+  EXPECT_EQ(Q_NextNo(reply, 2, maxno, section), 1) << "results wait for the poll's flush";
+  DCS_FlushResults();
   ASSERT_EQ(Q_NextNo(reply, 2, maxno, section), 3);
   for (std::int32_t n = 1; n <= 2; ++n) {
     const std::string text = INI_GetV(section, std::to_string(n), Q_SideFileName(n, 2, reply, 100), INI_MissingMode::kEmpty);
@@ -287,6 +289,7 @@ TEST_F(FetcherQueueTest, WholeFetchLimitEndsASteadilyTricklingFetch) {
   WGS_CheckTimeOuts();
   EXPECT_FALSE(r.Req.Busy);
   std::string maxno, section;
+  DCS_FlushResults();  // results are posted together at the poll
   ASSERT_EQ(Q_NextNo(reply, 2, maxno, section), 2);
   EXPECT_EQ(CHUNK_Get(9, INI_GetV(section, "1", Q_SideFileName(1, 2, reply, 100), INI_MissingMode::kEmpty)), "14");
 }
@@ -304,6 +307,7 @@ TEST_F(FetcherQueueTest, RefusedOutputFileIsPostedWithCodeSevenUntouched) {
   INI_State().IniHideMsgs = true;
   EXPECT_TRUE(WGS_StartFetch(0, false));
   EXPECT_FALSE(WGS_State().slots[0].Req.Busy);
+  DCS_FlushResults();
   std::string maxno, section;
   ASSERT_EQ(Q_NextNo("C:\\q\\reply.ini", 2, maxno, section), 2);
   const std::string text =

@@ -48,7 +48,7 @@ class FetcherHarness {
   // ("key=value" items of [Main] of DC_ReqURL.ini).
   explicit FetcherHarness(const std::map<std::string, std::string>& settings = {},
                           const std::string& client_id = "Hoard4711") {
-    const std::string cmd = std::string("\"") + VELTO_SOURCE_DIR + "/scripts/install\" \"" + prefix_.root() +
+    const std::string cmd = std::string("\"") + VELTO_SOURCE_DIR + "/scripts/install\" --no-programs \"" + prefix_.root() +
                             "\" >/dev/null";
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("scripts/install failed");
     std::filesystem::create_symlink(VELTO_PAGEGRABBER_EXE,

@@ -50,7 +50,7 @@ TEST(Install, LaysOutProgramWindowsAndDataFolders) {
 
 TEST(Install, RunningAgainKeepsUserFilesAndRestoresMissingOnes) {
   testing::TempPrefix prefix;
-  ASSERT_EQ(RunInstall(Quote(prefix.root())), 0);
+  ASSERT_EQ(RunInstall("--no-programs " + Quote(prefix.root())), 0);
   prefix.WriteFile("C:\\Velto Data\\param\\Hoardix.ini", "[Main]\r\nmine=1\r\n");
   prefix.WriteFile("C:\\Program Files\\Velto\\Dir.ini", "[Main]\r\nMain Data Dir=C:\\Elsewhere\r\n");
   prefix.WriteFile("C:\\Windows\\Hoardorl.ini", "[fetchpage]\r\nRDXexe=C:\\moved.exe\r\n");
@@ -66,7 +66,7 @@ TEST(Install, RunningAgainKeepsUserFilesAndRestoresMissingOnes) {
 TEST(Install, DefaultPrefixComesFromTheEnvironment) {
   testing::TempPrefix prefix;
   std::string cmd = "VELTO_PREFIX=" + Quote(prefix.root() + "/p") + " bash '" + VELTO_SOURCE_DIR +
-                    "/scripts/install' >/dev/null";
+                    "/scripts/install' --no-programs >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(fs::exists(prefix.root() + "/p/drive_c/Velto Data/param/Hoardix.ini"));
   EXPECT_NE(RunInstall(Quote(prefix.root()) + " " + Quote(prefix.root() + "/no-build")), 0);

@@ -33,11 +33,12 @@ int main(int argc, char** argv) {
   int ends = 0;
   while (ends < writers) {
     if (runtime::MonoSeconds() > limit) return 4;
-    std::string text, section;
-    std::int32_t ch = 0, n = 0;
-    bool hole = false;
-    if (Q_ReadNext(queue, text, reader.NextToRead, kQSideFileSize, ch, section, n, hole, "", "",
-                   kQSideFileSize, false)) {
+    QueueReadOptions plain;
+    plain.handle_ctl = false;
+    const QueueEntry e = Q_ReadNext(queue, reader.NextToRead, kQSideFileSize, plain);
+    if (e.found) {
+      const std::string& text = e.text;
+      const std::int32_t ch = e.ch, n = e.n;
       out << ch << ' ' << n << ' ' << text << '\n';
       Q_EraseEntry(queue, n, ch, kQSideFileSize);
       Q_PutNextNo(reader, ch, n, queue);

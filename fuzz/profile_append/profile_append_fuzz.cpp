@@ -1,0 +1,114 @@
+// Writes arbitrary bytes as an INI file on disk, then changes it through
+// WritePrivateProfileStringA as the queues do (new keys at the end, so that
+// most writes take the append path; changes and deletions in between) and
+// reads it back through GetPrivateProfileStringA after every write. The file
+// on disk must always be exactly the text the edit rules give (an append
+// writes the same bytes a rewrite would, also after a last line without a
+// line break or one ending in a lone CR), and every entry must read back as
+// a parse of that text gives it. The damage check of the queue layer runs on
+// every version and must agree with itself after a repair-free write.
+//
+// Input: the initial file text, then "\n#OPS\n", then one operation per line:
+// "section|key|value" writes, "section|key" deletes the key, "section" the
+// section.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "channel/queue_repair.h"
+#include "platform/profile.h"
+#include "runtime/paths.h"
+
+namespace {
+
+using velto::platform::EditIniText;
+using velto::platform::IniDocument;
+using velto::platform::IniEdit;
+using velto::platform::ProfileText;
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+const std::string& Root() {
+  static const std::string root = [] {
+    std::string r = std::filesystem::temp_directory_path().string() + "/velto-append-fuzz-" +
+                    std::to_string(getpid());
+    std::filesystem::create_directories(r + "/drive_c/q");
+    velto::runtime::SetPrefix(r);
+    return r;
+  }();
+  return root;
+}
+
+std::string ReadAll(const std::string& native) {
+  std::ifstream in(native, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string_view> Split(std::string_view s, char sep) {
+  std::vector<std::string_view> out;
+  for (std::size_t pos = 0;;) {
+    const std::size_t at = s.find(sep, pos);
+    out.push_back(s.substr(pos, at == std::string_view::npos ? std::string_view::npos : at - pos));
+    if (at == std::string_view::npos) return out;
+    pos = at + 1;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string native = Root() + "/drive_c/q/f.ini";
+  const std::string file = "C:\\q\\f.ini";
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t marker = input.find("\n#OPS\n");
+  const std::string_view initial = input.substr(0, marker);
+  const std::string_view ops = marker == std::string_view::npos ? std::string_view() : input.substr(marker + 6);
+  {
+    std::ofstream out(native, std::ios::binary | std::ios::trunc);
+    out.write(initial.data(), static_cast<std::streamsize>(initial.size()));
+  }
+  velto::platform::ProfileClearCache();
+  std::string expected = ReadAll(native);
+  int n = 0;
+  bool changed_once = false;
+  for (std::string_view op : Split(ops, '\n')) {
+    if (++n > 64) break;
+    const auto parts = Split(op, '|');
+    const std::string section(parts[0]);
+    if (section.empty()) continue;  // the flush request: nothing is edited
+    const ProfileText key = parts.size() > 1 ? ProfileText(parts[1]) : std::nullopt;
+    const ProfileText value = parts.size() > 2 ? ProfileText(parts[2]) : std::nullopt;
+    std::string edited;
+    const IniEdit r = EditIniText(expected, section, key, value, edited);
+    const std::int32_t ok = velto::platform::WritePrivateProfileStringA(section, key, value, file);
+    Check((ok != 0) == (r != IniEdit::kRefused));
+    if (r == IniEdit::kChanged) {
+      expected = edited;
+      changed_once = true;
+    }
+    Check(ReadAll(native) == expected);
+    // Every entry reads back through the plain call as a parse gives it.
+    const auto doc = IniDocument::Parse(expected);
+    for (auto s : doc->SectionNames()) {
+      for (auto k : doc->KeyNames(s)) {
+        std::string got;
+        const std::uint32_t count = velto::platform::GetPrivateProfileStringA(s, k, "", got, 70000, file);
+        const auto want = doc->Find(s, k);
+        Check(want.has_value());
+        Check(got.substr(0, count) == want->substr(0, 69999));
+      }
+    }
+    // A text the edit rules wrote ends every line with a line break.
+    if (changed_once) Check(!velto::Q_FindDamage(expected).cut_end);
+  }
+  return 0;
+}

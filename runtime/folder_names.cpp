@@ -1,0 +1,240 @@
+#include "runtime/folder_names.h"
+
+#include <dirent.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/text.h"
+
+namespace velto::runtime {
+namespace {
+
+// Folders indexed at once.
+constexpr std::size_t kMaxFolders = 32;
+// Folders with fewer entries than this are not worth an index: listing them
+// again costs about what keeping them would.
+constexpr std::size_t kMinEntriesToIndex = 64;
+
+std::string Fold(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(LowerChar(static_cast<unsigned char>(c)));
+  return out;
+}
+
+struct FolderStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::int64_t mtime_ns = 0;
+  std::int64_t ctime_ns = 0;
+  bool operator==(const FolderStamp&) const = default;
+};
+
+std::optional<FolderStamp> StampOf(const std::string& dir) {
+  struct stat st{};
+  if (stat(dir.c_str(), &st) != 0) return std::nullopt;
+  FolderStamp s;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  s.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+  return s;
+}
+
+struct Folder {
+  int wd = -1;          // the notice watch, or -1 (then `stamp` decides)
+  FolderStamp stamp;
+  // Folded name -> the on-disk names that fold to it (almost always one).
+  std::unordered_map<std::string, std::vector<std::string>> names;
+  std::uint64_t last_use = 0;
+
+  void Add(const std::string& name) {
+    auto& list = names[Fold(name)];
+    for (const auto& n : list) {
+      if (n == name) return;
+    }
+    list.push_back(name);
+  }
+  void Remove(const std::string& name) {
+    auto it = names.find(Fold(name));
+    if (it == names.end()) return;
+    auto& list = it->second;
+    for (auto n = list.begin(); n != list.end(); ++n) {
+      if (*n == name) {
+        list.erase(n);
+        break;
+      }
+    }
+    if (list.empty()) names.erase(it);
+  }
+};
+
+struct Indexes {
+  std::mutex mu;
+  int notify_fd = -2;  // -2: not tried yet; -1: not available
+  std::unordered_map<std::string, Folder> folders;
+  std::unordered_map<int, std::string> by_watch;
+  std::uint64_t use_counter = 0;
+};
+
+Indexes& TheIndexes() {
+  static Indexes* indexes = new Indexes();  // never destroyed: used from exit handlers too
+  return *indexes;
+}
+
+std::atomic<std::size_t> g_listings{0};
+
+void DropFolder(Indexes& ix, std::unordered_map<std::string, Folder>::iterator it, bool remove_watch) {
+  if (it->second.wd >= 0) {
+    if (remove_watch && ix.notify_fd >= 0) inotify_rm_watch(ix.notify_fd, it->second.wd);
+    ix.by_watch.erase(it->second.wd);
+  }
+  ix.folders.erase(it);
+}
+
+void DropAll(Indexes& ix) {
+  while (!ix.folders.empty()) DropFolder(ix, ix.folders.begin(), true);
+}
+
+// Applies every change notice waiting (caller holds mu).
+void DrainNotices(Indexes& ix) {
+  if (ix.notify_fd < 0) return;
+  alignas(inotify_event) char buf[16384];
+  for (;;) {
+    const ssize_t got = read(ix.notify_fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;  // EAGAIN: nothing further waits
+    for (ssize_t at = 0; at < got;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+      if (ev->mask & IN_Q_OVERFLOW) {
+        // Notices were lost: nothing indexed can be trusted.
+        DropAll(ix);
+        continue;
+      }
+      auto w = ix.by_watch.find(ev->wd);
+      if (w == ix.by_watch.end()) continue;
+      auto f = ix.folders.find(w->second);
+      if (f == ix.folders.end()) continue;
+      if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+        DropFolder(ix, f, (ev->mask & IN_IGNORED) == 0);
+        continue;
+      }
+      if (ev->len == 0) continue;
+      const std::string name(ev->name);
+      if (ev->mask & (IN_CREATE | IN_MOVED_TO)) f->second.Add(name);
+      if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) f->second.Remove(name);
+    }
+  }
+}
+
+// Lists `dir`; the names go to `folder` (when given) and the match for
+// `folded` is returned.
+std::string ListFolder(const std::string& dir, const std::string& folded, Folder* folder,
+                       std::size_t& entries_OUT) {
+  ++g_listings;
+  entries_OUT = 0;
+  std::string found;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return {};
+  while (dirent* e = readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    ++entries_OUT;
+    if (folder) folder->Add(e->d_name);
+    if (found.empty() && TextEquals(n, folded)) {
+      found = e->d_name;
+      if (!folder) break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+void EvictOldest(Indexes& ix) {
+  auto oldest = ix.folders.begin();
+  for (auto it = ix.folders.begin(); it != ix.folders.end(); ++it) {
+    if (it->second.last_use < oldest->second.last_use) oldest = it;
+  }
+  if (oldest != ix.folders.end()) DropFolder(ix, oldest, true);
+}
+
+}  // namespace
+
+std::string FindFoldedName(const std::string& dir, const std::string& name) {
+  Indexes& ix = TheIndexes();
+  const std::string folded = Fold(name);
+  std::lock_guard<std::mutex> g(ix.mu);
+  if (ix.notify_fd == -2) {
+    ix.notify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (ix.notify_fd < 0) ix.notify_fd = -1;
+  }
+  DrainNotices(ix);
+
+  auto it = ix.folders.find(dir);
+  if (it != ix.folders.end() && it->second.wd < 0) {
+    // Without notices the index holds only while the folder is unchanged.
+    auto now = StampOf(dir);
+    if (!now || !(*now == it->second.stamp)) {
+      DropFolder(ix, it, false);
+      it = ix.folders.end();
+    }
+  }
+  if (it != ix.folders.end()) {
+    it->second.last_use = ++ix.use_counter;
+    auto hit = it->second.names.find(folded);
+    return hit == it->second.names.end() || hit->second.empty() ? std::string() : hit->second.front();
+  }
+
+  // Not indexed: watch first, then list, so that no change between the two
+  // is missed (a notice for a name the listing already has changes nothing).
+  Folder folder;
+  if (ix.notify_fd >= 0) {
+    folder.wd = inotify_add_watch(ix.notify_fd, dir.c_str(),
+                                  IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                      IN_MOVE_SELF | IN_ONLYDIR);
+  }
+  if (folder.wd < 0) {
+    auto stamp = StampOf(dir);
+    if (!stamp) return {};
+    folder.stamp = *stamp;
+  }
+  std::size_t entries = 0;
+  std::string found = ListFolder(dir, folded, &folder, entries);
+  if (entries < kMinEntriesToIndex) {
+    if (folder.wd >= 0) inotify_rm_watch(ix.notify_fd, folder.wd);
+    return found;
+  }
+  // Another index may already watch the same folder under another spelling
+  // of its path: the kernel gives the same watch back then.
+  if (folder.wd >= 0) {
+    auto same = ix.by_watch.find(folder.wd);
+    if (same != ix.by_watch.end()) {
+      auto other = ix.folders.find(same->second);
+      if (other != ix.folders.end()) DropFolder(ix, other, false);
+    }
+  }
+  if (ix.folders.size() >= kMaxFolders) EvictOldest(ix);
+  folder.last_use = ++ix.use_counter;
+  if (folder.wd >= 0) ix.by_watch[folder.wd] = dir;
+  ix.folders.emplace(dir, std::move(folder));
+  return found;
+}
+
+std::size_t FolderListingsMade() { return g_listings.load(); }
+
+void ClearFolderIndexes() {
+  Indexes& ix = TheIndexes();
+  std::lock_guard<std::mutex> g(ix.mu);
+  DropAll(ix);
+}
+
+}  // namespace velto::runtime

@@ -1,0 +1,30 @@
+// Case-insensitive name lookup inside native folders, without listing a
+// folder for every lookup.
+//
+// The first lookup that misses in a folder lists it once and keeps its names,
+// folded to lower case, in an index. The index is then kept up to date from
+// the kernel's change notices for that folder (inotify: every create, delete
+// and rename in it is queued before the call that made it returns, so a
+// change another process finished is seen by the next lookup). Where notices
+// are not available, an index is trusted only while the folder's change time
+// and modification time stay as they were when it was listed. A bounded
+// number of folders is indexed at once; the least recently used is dropped.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace velto::runtime {
+
+// The entry of the native folder `dir` whose name equals `name` ignoring case
+// (1252 letters included), or "" when none does. The caller has already
+// looked for the exact spelling. When several entries differ only in case,
+// one of them is given.
+std::string FindFoldedName(const std::string& dir, const std::string& name);
+
+// Folders listed from disk by this process so far (tests and benchmarks).
+std::size_t FolderListingsMade();
+// Drops every index (tests).
+void ClearFolderIndexes();
+
+}  // namespace velto::runtime

@@ -1,0 +1,72 @@
+#include "runtime/folder_names.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "runtime/paths.h"
+#include "tests/support/temp_prefix.h"
+
+namespace velto::runtime {
+namespace {
+
+// A folder large enough to be indexed, changed behind the index's back with
+// plain system calls (as another process would change it).
+class FolderNamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearFolderIndexes();
+    prefix_.MakeDir("C:\\big");
+    dir_ = prefix_.drive_c() + "/big";
+    for (int i = 0; i < 200; ++i) Touch("Page" + std::to_string(i) + ".htm");
+  }
+  void TearDown() override { ClearFolderIndexes(); }
+  void Touch(const std::string& name) {
+    int fd = ::open((dir_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  std::string dir_;
+  testing::TempPrefix prefix_;
+};
+
+TEST_F(FolderNamesTest, ChangesMadeOutsideAreSeenWithoutListingAgain) {
+  EXPECT_EQ(ToNative("C:\\BIG\\page7.HTM"), dir_ + "/Page7.htm");
+  const std::size_t listed = FolderListingsMade();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* lookup;
+    std::string found;  // "" = stays as written
+  } steps[] = {
+      {"created", [&] { Touch("NewOne.TXT"); }, "newone.txt", "NewOne.TXT"},
+      {"renamed", [&] { std::rename((dir_ + "/NewOne.TXT").c_str(), (dir_ + "/Moved.Txt").c_str()); },
+       "MOVED.TXT", "Moved.Txt"},
+      {"old name gone", [] {}, "newone.txt", ""},
+      {"deleted", [&] { ::unlink((dir_ + "/Page3.htm").c_str()); }, "PAGE3.HTM", ""},
+      {"one of two spellings deleted", [&] { Touch("Twin.a"); Touch("TWIN.a"); ::unlink((dir_ + "/Twin.a").c_str()); },
+       "twin.A", "TWIN.a"},
+  };
+  for (const auto& s : steps) {
+    s.change();
+    const std::string expected = dir_ + "/" + (s.found.empty() ? std::string(s.lookup) : s.found);
+    EXPECT_EQ(ToNative(std::string("C:\\big\\") + s.lookup), expected) << s.what;
+  }
+  EXPECT_EQ(FolderListingsMade(), listed) << "every change came through the notices";
+}
+
+TEST_F(FolderNamesTest, AFolderReplacedIsListedAfresh) {
+  EXPECT_EQ(FindFoldedName(dir_, "page1.htm"), "Page1.htm");
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
+  for (int i = 0; i < 100; ++i) Touch("Other" + std::to_string(i));
+  EXPECT_EQ(FindFoldedName(dir_, "page1.htm"), "");
+  EXPECT_EQ(FindFoldedName(dir_, "OTHER5"), "Other5");
+}
+
+}  // namespace
+}  // namespace velto::runtime
