@@ -1,0 +1,62 @@
+#include "app/context_cmds.h"
+
+#include <cstdio>
+
+#include "app/start_state.h"
+#include "common/files/pafn.h"
+#include "common/ini/ini.h"
+
+namespace velto {
+
+ContextCmdState& IEC_State() {
+  static ContextCmdState state;
+  return state;
+}
+
+const std::string& IEC_QueuePath() {
+  ContextCmdState& s = IEC_State();
+  if (s.queue.empty()) {
+    s.queue = PAFN_DataPath("DC_fromIEC.ini", "param", kFalse);
+    INI_ApplyAltFiles(s.queue, "");
+  }
+  return s.queue;
+}
+
+void IEC_PostContextCmd(const std::string& command) {
+  Q_EnsurePrivateFile(IEC_QueuePath());
+  Q_Append(IEC_QueuePath(), command, kIecChannel, kQSideFileSize);
+}
+
+bool IEC_TakeContextCmd(std::string& command_OUT) {
+  ContextCmdState& s = IEC_State();
+  const std::string& queue = IEC_QueuePath();
+  if (!s.reader_loaded) {
+    Q_LoadReader(s.reader, queue);
+    s.reader_loaded = true;
+  }
+  std::string section;
+  std::int32_t ch = 0, n = 0;
+  bool hole = false;
+  const bool read = Q_ReadNext(queue, command_OUT, s.reader.NextToRead, kQSideFileSize, ch, section, n, hole,
+                               std::to_string(kIecChannel), "", kQSideFileSize, false);
+  if (!read) {
+    if (hole) Q_SaveNextNos(s.reader, queue);
+    return false;
+  }
+  // Taken: erased and marked finished before it runs, so a command that
+  // fails is never run twice.
+  Q_MarkTaken(s.reader, ch, n);
+  Q_EraseEntry(queue, n, ch, kQSideFileSize);
+  Q_PutNextNo(s.reader, ch, n, queue);
+  return true;
+}
+
+void IEC_RunContextCmds() {
+  std::string command;
+  while (IEC_TakeContextCmd(command)) {
+    std::fprintf(stderr, "velto: context command \"%s\" taken\n", command.c_str());
+    START_NotAvailable(PendingStep::kContextCommands);
+  }
+}
+
+}  // namespace velto

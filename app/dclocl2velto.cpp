@@ -1,0 +1,325 @@
+#include "app/dclocl2velto.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/main_tmr.h"
+#include "app/start_state.h"
+#include "channel/dcreq.h"
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
+#include "common/files/pafn.h"
+#include "common/ini/ini.h"
+#include "common/system/timeout.h"
+#include "common/text/chunk.h"
+#include "common/text/txt.h"
+#include "common/ui/act.h"
+#include "common/ui/doac.h"
+#include "common/ui/mse.h"
+#include "platform/loop.h"
+#include "platform/window.h"
+#include "runtime/clock.h"
+#include "runtime/filesys.h"
+#include "runtime/vb_error.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::int16_t kModeEmpty = 3;
+// Entries of channel 1 looked through from the top when a quit request is
+// taken back.
+constexpr std::int32_t kQuitSearchDepth = 200;
+
+const std::string& RsltQueue() { return DC_State().rslt_queue; }
+
+// A supervision setting of DC_RsltGetURL.ini; a missing or non-positive value
+// gives the default.
+double Setting(const char* key, double fallback) {
+  double v = 0;
+  IgnoreErrors([&] { v = TXT_Val(INI_GetV("Main", key, RsltQueue(), kModeEmpty)); });
+  return v > 0 ? v : fallback;
+}
+
+std::string QueuePath(const std::string& name) {
+  std::string path = PAFN_DataPath(name, "param", kFalse);
+  INI_ApplyAltFiles(path, "");
+  return path;
+}
+
+// Pumps the loop for about `secs` seconds (window messages and timers run).
+void PumpFor(float secs) {
+  MseEventsOff off;
+  platform::RunNestedUntil([] { return false; }, static_cast<std::int64_t>(secs * 1000));
+}
+
+bool WindowThere(std::string_view caption) { return platform::FindWindow("", caption) != 0; }
+
+void StartProgram(const char* section, std::string_view caption, std::int32_t factor, std::int32_t err) {
+  float timeout = static_cast<float>(Setting("ShellTimeout", kDefaultShellTimeoutSecs) * factor);
+  std::string exe;
+  if (!ACT_StartAndWait(section, std::string(caption), timeout, exe)) runtime::Raise(err);
+}
+
+// Takes a quit request of this program that is still in the request queue
+// back out, so that a program that was only busy does not quit later.
+void EraseOwnQuitRequest(const std::string& key) {
+  const std::string& queue = DC_State().req_queue;
+  std::string maxno, section;
+  const std::int32_t next = Q_NextNo(queue, 1, maxno, section);
+  const std::string wanted = std::string(kQPing) + "|" + key;
+  for (std::int32_t n = next - 1; n >= 1 && n >= next - kQuitSearchDepth; --n) {
+    const std::string file = Q_SideFileName(n, 1, queue, kQSideFileSize);
+    if (INI_GetV(section, std::to_string(n), file, 1) == wanted) {
+      Q_EraseEntry(queue, n, 1, kQSideFileSize);
+      return;
+    }
+  }
+}
+
+void QueueNextPass(double due_in_secs) {
+  MT_Queue(DOAC_WaitUntilText(due_in_secs, std::to_string(kMtAcWatchdog)), DOAC_Flags(true, false, false));
+}
+
+}  // namespace
+
+DCSupState& DC_Sup() {
+  static DCSupState state;
+  return state;
+}
+
+void DC_InitHelpers(const std::string& disk_folder, bool skip_watchdog) {
+  DCSupState& s = DC_Sup();
+  // 1.
+  DC_InitRsltQueue(PAFN_DataPath("", "param", kTrue));
+  s.locl2velto = QueuePath("DC_locl2velto.ini");
+  s.get2locl = QueuePath("DC_get2locl.ini");
+  Q_LoadReader(s.locl_reader, s.locl2velto);
+  // 2.
+  DC_StartFetcher(1);
+  DC_StartLocaliser(1);
+  // 3.
+  s.ping_interval = Setting("PingAfter", kDefaultPingAfterSecs);
+  s.answer_wait = Setting("KillNRestartIfNoRespAfter", kDefaultAnswerWaitSecs);
+  // 4.
+  if (skip_watchdog) return;
+  s.disk_folder = disk_folder;
+  DC_WatchHelpers();
+}
+
+void DC_SetCacheDirForDiskChk(const std::string& folder) { DC_Sup().disk_folder = folder; }
+
+void DC_StartFetcher(std::int32_t factor) {
+  StartProgram("fetchpage", kFetcherCaption, factor, kErrFetcherNoStart);
+}
+
+void DC_StartLocaliser(std::int32_t factor) {
+  if (!DC_Sup().localiser_available) {
+    START_NotAvailable(PendingStep::kLocaliser);
+    return;
+  }
+  StartProgram("localise", kLocaliserCaption, factor, kErrLocaliserNoStart);
+}
+
+void DC_PingFetcher(bool exit_flag) {
+  Q_SendPing(kQLetterFetcher, kQSideFileSize, DC_State().req_queue, kQSideFileSize, RsltQueue(), exit_flag,
+             DC_Sup().awaited_key);
+}
+
+void DC_PingLocaliser(bool exit_flag) {
+  Q_SendPing(kQLetterLocaliser, kQSideFileSize, DC_State().req_queue, kQSideFileSize, RsltQueue(), exit_flag,
+             DC_Sup().awaited_key, kQSideFileSize, DC_Sup().get2locl);
+}
+
+void DC_PumpPingReplies() {
+  DCSupState& s = DC_Sup();
+  if (s.answered) return;
+  if (!s.reply_reader_loaded) {
+    Q_LoadReader(s.reply_reader, RsltQueue());
+    s.reply_reader_loaded = true;
+  }
+  std::string text, section;
+  std::int32_t ch = 0, n = 0;
+  bool hole = false, any_hole = false;
+  while (Q_ReadNext(RsltQueue(), text, s.reply_reader.NextToRead, kQSideFileSize, ch, section, n, hole, "1", "",
+                    kQSideFileSize, true)) {
+    any_hole = any_hole || hole;
+    Q_MarkTaken(s.reply_reader, ch, n);
+    Q_PutNextNo(s.reply_reader, ch, n, RsltQueue());
+  }
+  if (any_hole || hole) Q_SaveNextNos(s.reply_reader, RsltQueue());
+  auto& replies = Q_State().replies;
+  auto it = std::find(replies.begin(), replies.end(), s.awaited_key);
+  if (!s.awaited_key.empty() && it != replies.end()) {
+    replies.erase(it);
+    s.answered = true;
+  } else {
+    s.answered = false;
+  }
+}
+
+bool DC_QuitHelperAndWait(std::string_view caption) {
+  DCSupState& s = DC_Sup();
+  const bool fetcher = caption == kFetcherCaption;
+  if (!fetcher && caption != kLocaliserCaption) runtime::Raise(kErrUnknownHelper);
+  if (!fetcher && !s.localiser_available) {
+    START_NotAvailable(PendingStep::kLocaliser);
+    return true;
+  }
+  // 1.
+  if (!WindowThere(caption)) return true;
+  // 2.
+  s.answered = false;
+  if (fetcher) {
+    DC_PingFetcher(true);
+  } else {
+    DC_PingLocaliser(true);
+  }
+  const std::string key = s.awaited_key;
+  // 3.
+  TO_Rec whole, first_look;
+  TO_Start(kQuitAnswerSecs, whole);
+  TO_Start(kQuitFirstLookSecs, first_look);
+  bool up = false;
+  while (!TO_IsUp(whole, up)) {
+    bool dummy = false;
+    if (TO_IsUp(first_look, dummy)) {
+      DC_PumpPingReplies();
+      if (s.answered) break;
+    }
+    PumpFor(0.02f);
+  }
+  if (s.answered) {
+    // The program answered and is ending: its window goes once it has
+    // finished its shutdown. Starting a new one before would find the old
+    // window and start nothing.
+    TO_Rec gone;
+    TO_Start(kQuitGoneSecs, gone);
+    while (WindowThere(caption)) {
+      if (TO_IsUp(gone, up)) return false;
+      PumpFor(0.02f);
+    }
+    return true;
+  }
+  // 4. No answer: the request must not make a merely busy program quit later.
+  IgnoreErrors([&] { EraseOwnQuitRequest(key); });
+  return !WindowThere(caption);
+}
+
+namespace {
+
+bool Restart(std::string_view caption, void (*start)(std::int32_t)) {
+  if (!DC_QuitHelperAndWait(caption)) {
+    // Neither answered nor gone: a hung or stopped program is ended by force,
+    // or it would hold its window and its requests for ever.
+    ACT_CloseByCaption(std::string(caption), 4);
+    if (WindowThere(caption)) return false;
+  }
+  start(5);
+  return true;
+}
+
+}  // namespace
+
+bool DC_RestartFetcher() { return Restart(kFetcherCaption, DC_StartFetcher); }
+
+bool DC_RestartLocaliser() {
+  if (!DC_Sup().localiser_available) {
+    START_NotAvailable(PendingStep::kLocaliser);
+    return false;
+  }
+  return Restart(kLocaliserCaption, DC_StartLocaliser);
+}
+
+void DC_WatchHelpers() {
+  DCSupState& s = DC_Sup();
+  // 1.
+  if (s.stopped) return;
+  double due_in = s.answer_wait;
+  if (!s.phase) {
+    // 2.
+    s.answered = false;
+    DC_PingFetcher(false);
+    s.phase = true;
+  } else if (CHUNK_Get(1, s.awaited_key) != kQLetterLocaliser) {
+    // 3.
+    DC_PumpPingReplies();
+    if (!s.answered) {
+      DC_DeadHelperMsg(kLogFetcherDead, "page fetcher [net connection]");
+      DC_RestartFetcher();
+    }
+    s.answered = false;
+    if (s.localiser_available) {
+      DC_PingLocaliser(false);
+    } else {
+      START_NotAvailable(PendingStep::kLocaliser);
+      due_in = s.ping_interval;
+      s.phase = false;
+    }
+  } else {
+    // 4.
+    DC_PumpPingReplies();
+    if (!s.answered) {
+      DC_DeadHelperMsg(kLogLocaliserDead, "background localise");
+      DC_RestartLocaliser();
+    }
+    due_in = s.ping_interval;
+    s.phase = false;
+  }
+  // 5.
+  QueueNextPass(due_in);
+}
+
+void DC_DeadHelperMsg(std::int32_t log_no, const std::string& description) {
+  DCSupState& s = DC_Sup();
+  const std::string product(kProductName);
+  // 1.
+  std::string drive = s.disk_folder.empty() ? std::string("C") : s.disk_folder.substr(0, 1);
+  for (char& c : drive) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string cause = "Likely cause:" + gCR() + "Disk Space is low on drive " + drive + ":\\ which is used for " +
+                      product + " cache." + gCRCR();
+  // 2.
+  double free_bytes = -1;
+  IgnoreErrors([&] { free_bytes = runtime::DiskFreeBytes(s.disk_folder.empty() ? "C:\\" : s.disk_folder); });
+  const double limit = Setting("WWWGetBytes4RESTARTMsg", 0);
+  if (free_bytes >= 0 && free_bytes <= limit) {
+    IgnoreErrors([&] {
+      MB_Msg("Page fetcher [net connection] or background-localise process for " + product + " is dead." + gCR() +
+                 cause + "Free some space and press OK to try again.",
+             "0", "", platform::AppTitle());
+    });
+  } else {
+    cause.clear();
+  }
+  // 3.
+  ERR_State().ERR_Mode = ERR_ModeLogOnly;
+  std::string proc = "DC_WatchHelpers";
+  std::string extra = "INFO about normal auto-problem resolution." + gCRCR() + cause + "Restarting " +
+                      description + " process. No response after " + TXT_FmtNum(s.answer_wait, "0.##") + " secs.";
+  ErrorHandler(log_no, nullptr, proc, extra);
+  // 4.
+  s.restart_count += 1;
+  s.count_msg_shown = false;
+  DC_RestartCountMsg();
+}
+
+void DC_RestartCountMsg() {
+  DCSupState& s = DC_Sup();
+  if (s.stopped || s.count_msg_shown) return;
+  const double limit = Setting("WWWGetRESTARTCnt4Msg ", 0);
+  if (limit <= 0 || s.restart_count < limit) return;
+  s.count_msg_shown = true;
+  const std::string product(kProductName);
+  const std::int32_t answer = MB_Msg(
+      product +
+          " page fetcher [net connection] and background-localise processes have already been restarted more "
+          "times than allowed without showing this error-warning." +
+          gCRCR() + "If you see this error repeatedly, try a restart of " + product +
+          " and/or Windows to fix the problem." + gCRCR() +
+          "Do you want to continue checking whether the processes are running and restarting them?",
+      "&Yes - Continue Checking|N&o - Stop Checking", "Esc=2|", platform::AppTitle());
+  if (answer == 1) s.restart_count = 0;
+  if (answer == 2) s.stopped = true;
+}
+
+}  // namespace velto

@@ -1,0 +1,51 @@
+#include "app/result_intake.h"
+
+#include "app/dclocl2velto.h"
+#include "app/start_state.h"
+
+namespace velto {
+
+IntakeState& DC_Intake() {
+  static IntakeState state;
+  return state;
+}
+
+bool DC_TakeLoclResult() {
+  IntakeState& in = DC_Intake();
+  DCSupState& sup = DC_Sup();
+  // 1.
+  if (in.busy) return true;
+  if (sup.locl2velto.empty()) return false;
+  // 2.
+  in.busy = true;
+  struct Clear {
+    bool& flag;
+    ~Clear() { flag = false; }
+  } clear{in.busy};
+  // 3. Every client id is taken here; whose it is is decided below, so that
+  // an empty client id counts as Velto's own.
+  bool taken = false;
+  DCReqRec rec;
+  std::int32_t ch = 0, n = 0;
+  DC_TakeResult(sup.locl2velto, sup.locl_reader, sup.answered, taken, rec, "", kQSideFileSize, ch, n);
+  if (!taken) return false;
+  const std::string& own = DC_State().client_id;
+  const bool mine = rec.ClientID.empty() || rec.ClientID == own;
+  // 4.
+  if (mine && (rec.State.FollowUp & kDCFollowFinished) != 0) {
+    const std::string identity = DC_RecToText(rec);
+    if (in.applied.count(identity) == 0) {
+      if (in.apply) {
+        in.apply(rec);
+      } else {
+        START_NotAvailable(PendingStep::kPageTable);
+      }
+      in.applied.insert(identity);
+    }
+  }
+  // 5.
+  DC_FinishResult(sup.locl2velto, sup.locl_reader, ch, n, kQSideFileSize);
+  return true;
+}
+
+}  // namespace velto

@@ -1,0 +1,47 @@
+#include "app/start_state.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace velto {
+
+StartState& START_State() {
+  static StartState state;
+  return state;
+}
+
+std::string_view START_PendingName(PendingStep step) {
+  switch (step) {
+    case PendingStep::kGraphicalDisplay: return "graphical display";
+    case PendingStep::kBrowser: return "browser access";
+    case PendingStep::kSetWindows: return "set windows";
+    case PendingStep::kStatusWindow: return "status window";
+    case PendingStep::kMediaTypes: return "media types for the page fetcher";
+    case PendingStep::kKeys: return "keys and the key-request channel";
+    case PendingStep::kPageTable: return "page table";
+    case PendingStep::kLocaliser: return "localiser velto-backgroundlocalise";
+    case PendingStep::kAddInSetup: return "browser add-in setup";
+    case PendingStep::kTipsAndStartPages: return "tips, start pages and version check";
+    case PendingStep::kGrabActions: return "queued grab and save actions";
+    case PendingStep::kContextCommands: return "context-menu commands";
+    case PendingStep::kErrorIndicator: return "error indicator";
+    case PendingStep::kDiagnostics: return "fetcher diagnostics and counted messages";
+    case PendingStep::kUninstallOptions: return "uninstall options";
+    case PendingStep::kOptionsTakeOver: return "browser path and proxy take-over";
+  }
+  return "unknown step";
+}
+
+bool START_PendingReached(PendingStep step) {
+  const auto& v = START_State().pending_reached;
+  return std::find(v.begin(), v.end(), step) != v.end();
+}
+
+void START_NotAvailable(PendingStep step) {
+  if (START_PendingReached(step)) return;
+  START_State().pending_reached.push_back(step);
+  const std::string_view name = START_PendingName(step);
+  std::fprintf(stderr, "velto: %.*s: not available yet\n", static_cast<int>(name.size()), name.data());
+}
+
+}  // namespace velto

@@ -1,0 +1,73 @@
+// The program-wide state of Velto's start-up, and the table of start-up
+// steps whose parts are not built yet.
+//
+// Each row of the pending table names one step (or one action) that the
+// start-up or the scheduler window reaches but cannot run yet, because the
+// part that carries it comes later (set windows, dialogs, keys, the browser,
+// the localiser). Reaching a row logs "<what>: not available yet" once per
+// run; nothing is faked in its place. A later part connects its step and
+// removes its row.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velto {
+
+// Start-up and scheduler steps that are not available yet.
+enum class PendingStep {
+  kGraphicalDisplay,      // the Qt backend: Velto runs headless meanwhile
+  kBrowser,               // the foreground browser window and browser access
+  kSetWindows,            // set windows: loading the sets, showing them, their position
+  kStatusWindow,          // the status window while starting
+  kMediaTypes,            // media-type rules for the page fetcher
+  kKeys,                  // the key tables, the key map and the key-request channel
+  kPageTable,             // the page table and applying results to it
+  kLocaliser,             // the localiser program velto-backgroundlocalise
+  kAddInSetup,            // the browser add-in setup dialog (first use per user)
+  kTipsAndStartPages,     // tips of the day, first start page, start pages, version check
+  kGrabActions,           // queued grab and save actions
+  kContextCommands,       // running a context-menu command
+  kErrorIndicator,        // the red "E" on the set window
+  kDiagnostics,           // the fetcher diagnostics dialog and the counted messages
+  kUninstallOptions,      // the uninstall options dialog
+  kOptionsTakeOver,       // browser path and proxy take-over after installation
+};
+
+// What a pending step is called in the log.
+std::string_view START_PendingName(PendingStep step);
+
+struct StartState {
+  bool gDebugMode = false;
+  bool gTrapActionErrors = true;
+  bool gStartupRunning = false;
+  bool gStartupLoading = false;
+  bool gContextStartIE = false;
+  std::string gClientID;
+  bool FasterLoads = false;
+  bool FirstStart = false;
+  // The day number the installation was first started on (0: never recorded).
+  std::int32_t InstallDay = 0;
+  double LinksRequestedTotal = 0;
+  std::string HelpFolder;
+  double MaxLenHTML = 0;
+  std::string LastFnCode;
+  std::string Welcome;
+  // The start-up steps run, in order (their numbers).
+  std::vector<int> steps;
+  // Pending steps reached in this run, in the order they were first reached.
+  std::vector<PendingStep> pending_reached;
+  void reset() { *this = StartState(); }
+};
+StartState& START_State();
+
+// Logs "<what>: not available yet" the first time the step is reached in
+// this run (to standard error and the error log); later calls do nothing.
+void START_NotAvailable(PendingStep step);
+// True once the step was reached in this run.
+bool START_PendingReached(PendingStep step);
+
+}  // namespace velto

@@ -1,0 +1,393 @@
+#include "app/startup.h"
+
+#include <algorithm>
+
+#include "app/cleanup.h"
+#include "app/cmdline.h"
+#include "app/context_cmds.h"
+#include "app/dclocl2velto.h"
+#include "app/first_use.h"
+#include "app/main_tmr.h"
+#include "app/start_paths.h"
+#include "app/start_state.h"
+#include "app/velto_hooks.h"
+#include "channel/dcreq.h"
+#include "channel/queue.h"
+#include "common/core/err.h"
+#include "common/files/pafn.h"
+#include "common/ini/chunk_ini.h"
+#include "common/ini/ini.h"
+#include "common/system/dosjob.h"
+#include "common/system/timeout.h"
+#include "common/text/chunk.h"
+#include "common/text/txt.h"
+#include "common/ui/doac.h"
+#include "common/ui/mse.h"
+#include "platform/forms.h"
+#include "platform/loop.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "runtime/clock.h"
+#include "runtime/format.h"
+#include "runtime/variant.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::int16_t kModeEmpty = 3;
+constexpr const char* kDosJobFolder = "tempbat";
+// Context verbs that start a Velto of their own with a new empty set.
+constexpr const char* kVerbsWithNewSet[] = {"Grab", "EZ", "EK", "EG", "-GrabSel", "-GrabAll", "-GrabList",
+                                            "-GrabImgs", "EOXX7"};
+
+void Step(int n) { START_State().steps.push_back(n); }
+
+const std::string& MainIni() { return PAFN_State().gPAFN_MainIni; }
+
+// Takes the marker window; false when another live Velto holds it.
+bool ClaimMarker() {
+  MainTmrState& mt = MT_State();
+  if (!mt.marker) {
+    mt.marker = platform::NewForm<MainTmrfrm>();
+    mt.marker->Load();
+    mt.marker->SetCaption("");
+  }
+  return platform::ClaimUniqueCaption(mt.marker->hWnd(), kMarkerCaption);
+}
+
+void EndStart(int code) { platform::EndProgram(code); }
+
+}  // namespace
+
+std::string START_NewClientID() {
+  const double now = runtime::Now();
+  return "Hoard" + runtime::Format(runtime::Variant::FromDate(now), "yyyymmdd") + "_" +
+         runtime::VarCStr(runtime::Variant(runtime::Timer())) + "_" + std::to_string(platform::CurrentProcessId());
+}
+
+std::string START_HelpText() {
+  return "velto - the main program of Velto, a keyboard-driven companion to a web browser.\n"
+         "It starts the page fetcher (velto-pagegrabber) and the localiser, watches them,\n"
+         "and runs Velto's actions from its hidden scheduler window.\n"
+         "\n"
+         "Usage: velto [command]\n"
+         "  (nothing)                 a normal start; a second copy is refused\n"
+         "  /RSTRT                    restart: start even while the ending copy still runs\n"
+         "  /FromIEContext/<command>  hand a context-menu command to the running Velto\n"
+         "                            (or start one that runs it)\n"
+         "  /NOSETS                   (anywhere) start with a new empty set\n"
+         "  /1INST                    post-installation set-up, then end\n"
+         "  /SetupIEcontext           browser add-in setup, then end\n"
+         "  /UNINST                   uninstall options, then end\n"
+         "  DoDosCmd_Done<n>          mark command job n as finished, then end\n"
+         "  --help                    this text\n"
+         "\n"
+         "Environment:\n"
+         "  VELTO_PREFIX  the prefix folder holding drive C: (default ~/.velto); the\n"
+         "                program folder is C:\\Program Files\\Velto, Dir.ini there names\n"
+         "                the data folder\n"
+         "  DISPLAY       when set, messages are also shown on the display\n"
+         "\n"
+         "Exit codes: 0 normal end or command handed over, 1 another copy runs,\n"
+         "2 no data folder, 3 parameter files missing and not restorable,\n"
+         "4 prefix not writable, 5 start-up error.\n";
+}
+
+void START_Main(const std::string& command_line) {
+  StartState& st = START_State();
+  // 1.
+  Step(1);
+  const std::string received = command_line;
+  // 2.
+  Step(2);
+  VeltoCmdLine cmd = CMD_Classify(received);
+  if (cmd.debug) {
+    st.gDebugMode = true;
+    st.gTrapActionErrors = false;
+    ERR_State().ERR_DebugMode = -1;
+  }
+  // 3.
+  Step(3);
+  TXT_InitConsts();
+  ERR_State().Err_ResumeNext = true;
+  ERR_State().Err_Silent = false;
+  INI_State().INI_NoCtlCharWarning = true;
+  ERR_State().ERR_KeepForms = true;
+  // 4.
+  Step(4);
+  START_SetDataDir();
+
+  // 5.-13. Any error ends the start.
+  ERR_State().Err_ResumeNext = false;
+  ErrTrap early("Main");
+  bool running = false;
+  early([&] {
+    // 5.
+    Step(5);
+    st.gStartupRunning = true;
+    MT_State().main = platform::NewForm<MainTmrfrm>();
+    MT_State().main->Load();
+  });
+  early([&] {
+    // 6.
+    Step(6);
+    START_NotAvailable(PendingStep::kBrowser);
+    // 7.
+    Step(7);
+    MT_State().main->Show();
+    // 8. (done by the classification)
+    Step(8);
+    // 9.
+    Step(9);
+    if (cmd.kind == CmdKind::kDosDone) {
+      SYS_DosCmdDone(cmd.arg);
+      EndStart(0);
+    }
+    // 10.
+    Step(10);
+    if (cmd.kind == CmdKind::kUninstall) {
+      START_NotAvailable(PendingStep::kUninstallOptions);
+      EndStart(0);
+    }
+    // 11.-13. Taking the marker is the instance test: atomic across
+    // processes, so two Velto started together never both run.
+    Step(11);
+    if (cmd.kind == CmdKind::kFirstInstall || cmd.kind == CmdKind::kSetupIE) {
+      running = platform::FindWindow("", kMarkerCaption) != 0;
+    } else {
+      running = !ClaimMarker();
+      if (running && cmd.kind == CmdKind::kRestart) {
+        TO_Rec wait;
+        TO_Start(kRestartMarkerWaitSecs, wait);
+        bool first = false;
+        while (running && !TO_IsUp(wait, first)) {
+          platform::RunNestedUntil([] { return false; }, 50);
+          running = !ClaimMarker();
+        }
+        // A restart runs even when the old copy does not go.
+        running = false;
+      }
+    }
+    // 12.
+    Step(12);
+    if (running && cmd.needs_instance_test) {
+      platform::MsgBox("Cannot start two copies of Velto", platform::vbOKOnly);
+      EndStart(kExitSecondCopy);
+    }
+    // 13.
+    Step(13);
+    if (!running && MT_State().marker) {
+      // Only the copy that holds the marker clears the command-job files:
+      // a running Velto's job keeps them.
+      SYS_DelDosTemp(kDosJobFolder, "");
+    }
+  });
+  if (early.Failed()) {
+    START_Fail("Velto cannot start: error " + std::to_string(early.LastError()) + " during start-up.",
+               kExitStartFailed);
+  }
+
+  // 14. From here on an error is logged and the next step runs.
+  Step(14);
+  ERR_State().Err_ResumeNext = true;
+  ErrTrap t("Main");
+  t([&] { ERR_LoadSwitches(MainIni()); });
+  ERR_State().Err_ResumeNext = true;
+  // 15.
+  t([&] {
+    Step(15);
+    START_SetPaths();
+    // Grab and save actions of an earlier run are not replayed.
+    VH_ClearQueuedGrabs();
+  });
+  // 16.
+  t([&] {
+    Step(16);
+    Q_PurgeSideFiles(DC_State().req_queue, kQSideFileSize);
+  });
+  // 17.
+  Step(17);
+  if (cmd.kind == CmdKind::kFirstInstall) {
+    // Nothing is installed on this platform: the installer named on the
+    // command line is neither kept nor run; the settings are filled.
+    t([&] { START_SetupParmList(MainIni()); });
+    START_NotAvailable(PendingStep::kOptionsTakeOver);
+    EndStart(0);
+  }
+  if (cmd.kind == CmdKind::kSetupIE) {
+    START_NotAvailable(PendingStep::kAddInSetup);
+    EndStart(0);
+  }
+  if (cmd.kind == CmdKind::kFromIE) {
+    t([&] { IEC_PostContextCmd(cmd.arg); });
+    if (running) EndStart(0);
+    st.gContextStartIE = true;
+    START_NotAvailable(PendingStep::kBrowser);
+    const std::string verb = CHUNK_Get(1, cmd.arg);
+    if (std::find(std::begin(kVerbsWithNewSet), std::end(kVerbsWithNewSet), verb) != std::end(kVerbsWithNewSet)) {
+      cmd.text += kCmdNoSets;
+      cmd.no_sets = true;
+    }
+  }
+  // 18. (the installer copy is not kept: nothing to install here)
+  Step(18);
+  // 19. Parameter files are restored at every start; the refresh runs after
+  // an installation.
+  t([&] {
+    Step(19);
+    const bool new_install = !INI_GetV("Main", "NewInst", MainIni(), kModeEmpty).empty();
+    START_ReinstallParms(new_install);
+    if (new_install && !INI_GetV("Main", "NewInst1", MainIni(), kModeEmpty).empty()) {
+      INI_PutV("Main", "NewInst", "", MainIni(), -1);
+      INI_EraseEntry("Main", "NewInst", MainIni());
+      INI_EraseEntry("Main", "NewInst1", MainIni());
+      INI_PutV("Main", "InstallDay", TXT_DayNo(runtime::Variant::FromDate(runtime::Now())), MainIni(), -1);
+      st.FirstStart = true;
+    }
+    st.InstallDay = static_cast<std::int32_t>(TXT_Val(INI_GetV("Main", "InstallDay", MainIni(), kModeEmpty)));
+  });
+  // 20.-22.
+  t([&] {
+    Step(20);
+    st.LinksRequestedTotal = TXT_Val(INI_GetV("Main", "TTLPg", MainIni(), kModeEmpty));
+    Step(21);
+    st.HelpFolder = PAFN_DataPath("help\\", "", kFalse);
+    Step(22);
+    st.MaxLenHTML = TXT_Val(INI_GetV("Main", "Max Len HTML", MainIni(), kModeEmpty));
+  });
+  // 23.-25.
+  Step(23);
+  START_NotAvailable(PendingStep::kSetWindows);
+  Step(24);
+  START_NotAvailable(PendingStep::kStatusWindow);
+  Step(25);
+  // 26.
+  t([&] {
+    Step(26);
+    MainTmrfrm& m = MainTmr();
+    m.dDfltInterval = kMainTmrMinIntervalMs;
+    m.fDoAcTmr(0).SetEnabled(true);
+    m.pInitContiAcs();
+  });
+  // 27.
+  t([&] {
+    Step(27);
+    st.gStartupLoading = true;
+    START_NotAvailable(PendingStep::kMediaTypes);
+    const std::string timeout = INI_GetV("Main", "TimeOutSecs", MainIni(), 1);
+    if (timeout.rfind(INI_NotFound, 0) != 0) INI_PutV("Main", "TimeOutSecs", timeout, DC_State().req_queue, -1);
+  });
+  // 28.
+  bool fetcher_was_up = true;
+  t([&] {
+    Step(28);
+    fetcher_was_up = platform::FindWindow("", kFetcherCaption) != 0;
+  });
+  // 29.
+  t([&] {
+    Step(29);
+    DC_InitHelpers("", false);
+  });
+  // 30.
+  t([&] {
+    Step(30);
+    if (fetcher_was_up) DC_RestartFetcher();
+  });
+  // 31.
+  t([&] {
+    Step(31);
+    Q_PurgeSideFiles(DC_Sup().locl2velto, kQSideFileSize);
+    Q_PurgeSideFiles(DC_State().rslt_queue, kQSideFileSize);
+  });
+  // 32.
+  t([&] {
+    Step(32);
+    CLN_SetFolders();
+    DC_SetCacheDirForDiskChk(CLN_State().pages_folder);
+  });
+  // 33.-38.
+  Step(33);
+  START_NotAvailable(PendingStep::kPageTable);
+  Step(34);
+  Step(35);
+  Step(36);
+  START_NotAvailable(PendingStep::kKeys);
+  Step(37);
+  Step(38);
+  // 39.
+  t([&] {
+    Step(39);
+    MSE_DoEvents();
+  });
+  // 40.
+  t([&] {
+    Step(40);
+    START_DropDeadClients();
+  });
+  // 41.
+  t([&] {
+    Step(41);
+    st.gClientID = START_NewClientID();
+    DC_State().client_id = st.gClientID;
+    INI_PutV("Main", st.gClientID, DC_Sup().get2locl, DC_State().req_queue, -1);
+  });
+  // 42.
+  t([&] {
+    Step(42);
+    VbBool added = kFalse;
+    CHUNK_IniAddItem("Main", "CDSwwwgetClients", MainIni(), st.gClientID, "|", "{}", kUqNone, kFalse, kFalse,
+                     added, kModeEmpty);
+  });
+  // 43.-47.
+  Step(43);
+  Step(44);
+  Step(45);
+  START_NotAvailable(PendingStep::kSetWindows);
+  Step(46);
+  Step(47);
+  // 48.
+  t([&] {
+    Step(48);
+    MainTmr().Hide();
+    MSE_DoEvents();
+  });
+  // 49.
+  t([&] {
+    Step(49);
+    MT_Queue(std::to_string(kMtAcResults), DOAC_Flags(true, false, true));
+  });
+  // 50.
+  Step(50);
+  st.gStartupLoading = false;
+  // 51.
+  t([&] {
+    Step(51);
+    START_FirstUseOfUser();
+  });
+  // 52.
+  t([&] {
+    Step(52);
+    const double ms = TXT_Val(INI_GetV("Main", "ChkIntervalmsecs", MainIni(), kModeEmpty));
+    MainTmr().dDfltInterval = static_cast<std::int32_t>(std::clamp(ms, 10.0, 65535.0));
+  });
+  // 53.
+  Step(53);
+  st.Welcome = "Welcome to Velto." + gCR();
+  st.LastFnCode = "ht";
+  // 54.-56.
+  Step(54);
+  START_NotAvailable(PendingStep::kTipsAndStartPages);
+  Step(55);
+  Step(56);
+  // 57.
+  t([&] {
+    Step(57);
+    MT_Queue(DOAC_WaitUntilText(kCleanupDelaySecs, std::to_string(kMtAcCleanup)), DOAC_Flags(true, false, false));
+  });
+  // 58.
+  Step(58);
+  st.gStartupRunning = false;
+}
+
+}  // namespace velto

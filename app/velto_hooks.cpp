@@ -1,0 +1,162 @@
+#include "app/velto_hooks.h"
+
+#include "app/cleanup.h"
+#include "app/main_tmr.h"
+#include "app/start_paths.h"
+#include "app/start_state.h"
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
+#include "common/files/pafn.h"
+#include "common/ini/ini.h"
+#include "common/text/chunk.h"
+#include "common/text/txt.h"
+#include "runtime/convert.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::string_view kMaxReq = "MaxReq";
+constexpr std::string_view kSecListHoard = "SecListHoard";
+constexpr std::string_view kSecListHoardMaxSecNo = "SecListHoardMaxSecNo_";
+
+std::int32_t ToLong(const std::string& value) { return runtime::CLng(runtime::Variant(TXT_Val(value))); }
+
+enum class SectGroup { kNone, kKeys, kMain, kTips };
+
+SectGroup GroupOf(const std::string& section) {
+  if (section == "Keys" || section == "IEMsg") return SectGroup::kKeys;
+  if (section == "Main" || section == "MB formats" || section == "Browser For Help") return SectGroup::kMain;
+  if (section == "Tips") return SectGroup::kTips;
+  return SectGroup::kNone;
+}
+
+}  // namespace
+
+VeltoHookState& VH_State() {
+  static VeltoHookState state;
+  return state;
+}
+
+std::string INI_HookVirtualVelto(int op, const std::string& section, const std::string& key,
+                                 const std::string& file, const std::string& value) {
+  VeltoHookState& h = VH_State();
+  const StartPaths& p = START_Paths();
+  if (section != "Main") return {};
+  // 1.
+  if (!p.chkky.empty() && file == p.chkky) {
+    if (key != kMaxReq) return {};
+    if (op == 2) {
+      h.MaxReq = ToLong(value);
+      // Several writes in one tick wake the key-request server once.
+      if (MT_State().main) DOAC_QueueSoon(*MT_State().main, std::to_string(kMtAcKeyRequests), false);
+    }
+    return std::to_string(h.MaxReq);
+  }
+  // 2.
+  if (!p.detl.empty() && file == p.detl) {
+    if (key == kSecListHoardMaxSecNo) {
+      if (op == 1) return std::to_string(h.SecListHoardMaxSecNo);
+      h.SecListHoardMaxSecNo = ToLong(value);
+      // The grab and save dispatch runs inside the write; the write then
+      // goes on to the file.
+      if (MT_State().main) {
+        std::int32_t ac = kMtAcGrabs;
+        std::string parm;
+        MT_State().main->pDoAcFromTmr(ac, parm);
+      }
+      return {};
+    }
+    if (key == kSecListHoard) {
+      if (op == 1) return h.SecListHoard;
+      h.SecListHoard = value;
+      return {};
+    }
+  }
+  // 3.
+  return {};
+}
+
+void INI_SectFileMap(int mode, const std::string& section, std::string& path_INOUT) {
+  StartPaths& p = START_Paths();
+  std::string* slot = nullptr;
+  switch (GroupOf(section)) {
+    case SectGroup::kKeys: slot = &p.keydef; break;
+    case SectGroup::kMain: slot = &PAFN_State().gPAFN_MainIni; break;
+    case SectGroup::kTips: slot = &p.tips; break;
+    case SectGroup::kNone: return;
+  }
+  if (mode == 1) {
+    path_INOUT = *slot;
+  } else if (mode == 2) {
+    *slot = path_INOUT;
+  }
+}
+
+void VH_ClearQueuedGrabs() {
+  const std::string& detl = START_Paths().detl;
+  if (detl.empty()) return;
+  // Erased before the hooks keep any value: the file entry is the only copy.
+  INI_EraseEntry("Main", std::string(kSecListHoard), detl);
+  VH_State().SecListHoard.clear();
+}
+
+void VH_Install() {
+  HostHookSet& h = HostHooks();
+  h.INI_HookVirtual = INI_HookVirtualVelto;
+  h.INI_SectFile = [](const std::string& section, const std::string&) {
+    std::string path;
+    INI_SectFileMap(1, section, path);
+    return path;
+  };
+  h.INI_SetSectFile = [](const std::string& section, const std::string&, const std::string& file) {
+    std::string path = file;
+    INI_SectFileMap(2, section, path);
+  };
+  // The red "E" and the tint live on the set window.
+  h.HOOK_ErrIndicator = [] { START_NotAvailable(PendingStep::kErrorIndicator); };
+  h.HOOK_ErrRefresh = [] {};
+  h.CLN_OnFoundFile = [](std::int32_t mode, const std::string& path, const platform::Win32FindData* data,
+                         void*) { return CLN_OnFoundFile(mode, path, data); };
+  h.HOOK_FindAbort = HOOK_FindAbortVelto;
+}
+
+std::string MNU_CodeList() {
+  // 1.
+  VbArray<std::string> items;
+  CHUNK_SplitX(kMnuTreeDef, "|", "{}", items, 1);
+  // 2., 3.
+  std::string list = "|";
+  for (std::int32_t i = items.LBound(); i <= items.UBound(); ++i) {
+    if (items(i) == "-" || items(i).empty()) continue;
+    list += CHUNK_GetBr(1, items(i)) + "|";
+  }
+  // 4.
+  VH_State().UserMenuCodeList = std::string(kUserMenuCodes);
+  return list;
+}
+
+void KEYS_ScreenHeads(std::int16_t section, VbArray<std::string>& heads_OUT, VbArray<std::string>& listA_OUT,
+                      VbArray<std::string>& listB_OUT) {
+  static constexpr const char* kHeads[] = {"Main Keys:",       "Mouse Keys/Sort:", "Define File List:",
+                                           "Show File/Info:",  "Format Keys:",     "Move Rows/Options:"};
+  static constexpr std::int32_t kBounds[] = {8, 5, 5, 8, 6, 7, 5, 3, 2};
+  // 1.
+  heads_OUT.ReDim(0, 8);
+  listA_OUT.ReDim(0, 8);
+  listB_OUT.ReDim(0, 8);
+  for (int i = 1; i <= 6; ++i) heads_OUT(i) = kHeads[i - 1];
+  // 2.
+  const std::string own = section >= 1 && section <= 6 ? std::string(kHeads[section - 1]) : std::string();
+  // 3.
+  if (section != 0 && section != 3 && section >= 0 && section <= 8) {
+    const std::int32_t ub = kBounds[section];
+    heads_OUT.ReDim(0, ub);
+    listA_OUT.ReDim(0, ub);
+    listB_OUT.ReDim(0, ub);
+  }
+  // 4.
+  heads_OUT(0) = own;
+}
+
+}  // namespace velto

@@ -1,0 +1,114 @@
+// A prefix laid out by scripts/install, with Velto's paths set as its start
+// sets them (data folder, main INI, request queue, parameter files), the
+// scheduler window loaded, and every program-wide state reset around each
+// test. Errors reported through the error handler are collected.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/cleanup.h"
+#include "app/context_cmds.h"
+#include "app/dclocl2velto.h"
+#include "app/first_use.h"
+#include "app/main_tmr.h"
+#include "app/result_intake.h"
+#include "app/start_paths.h"
+#include "app/start_state.h"
+#include "app/velto_hooks.h"
+#include "channel/dcreq.h"
+#include "channel/queue.h"
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
+#include "common/files/pafn.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
+#include "common/ui/doac.h"
+#include "common/ui/mse.h"
+#include "platform/forms.h"
+#include "platform/loop.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/window.h"
+#include "tests/support/temp_prefix.h"
+
+namespace velto::testing {
+
+inline constexpr char kDataDir[] = "C:\\Velto Data";
+inline constexpr char kParamDir[] = "C:\\Velto Data\\param\\";
+
+class AppFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string cmd = std::string("\"") + VELTO_SOURCE_DIR + "/scripts/install\" \"" + prefix_.root() +
+                            "\" >/dev/null";
+    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("scripts/install failed");
+    ResetAll();
+    platform::App().Path = "C:\\Program Files\\Velto";
+    platform::App().EXEName = "velto";
+    TXT_InitConsts();
+    HostHookSet hooks = SilentHostHooks();
+    hooks_ = std::make_unique<ScopedHostHooks>(hooks);
+    VH_Install();
+    HostHooks().ErrorHandler = [this](std::int32_t n, HookForm, std::string& proc, std::string&) {
+      errors_.push_back(std::to_string(n) + "@" + proc);
+    };
+    HostHooks().MB_Msg = [this](const std::string& msg, const std::string&, const std::string&, const std::string&,
+                                std::string&, std::string&, std::string&, std::string&, std::string&,
+                                std::string&) -> std::int32_t {
+      messages_.push_back(msg);
+      return 0;
+    };
+    START_SetDataDir();
+    START_SetPaths();
+  }
+  void TearDown() override {
+    MT_State().reset();
+    platform::ResetFormsForTest();
+    platform::ResetLoopForTest();
+    platform::DestroyAllWindowsForTest();
+    hooks_.reset();
+    ResetAll();
+  }
+
+  static void ResetAll() {
+    platform::ResetLoopForTest();
+    platform::ProfileClearCache();
+    DOAC_State().reset();
+    INI_State().reset();
+    MSE_State().reset();
+    PAFN_State().reset();
+    DC_State().reset();
+    Q_State().reset();
+    ERR_State().reset();
+    START_State().reset();
+    START_Paths().reset();
+    VH_State().reset();
+    CLN_State().reset();
+    DC_Sup().reset();
+    DC_Intake().reset();
+    IEC_State().reset();
+    FU_State().reset();
+  }
+
+  // Loads the scheduler window as the start-up does (timers off).
+  MainTmrfrm& LoadScheduler() {
+    MT_State().main = platform::NewForm<MainTmrfrm>();
+    MT_State().main->Load();
+    return *MT_State().main;
+  }
+
+  const std::string& MainIni() const { return PAFN_State().gPAFN_MainIni; }
+
+  TempPrefix prefix_;
+  std::unique_ptr<ScopedHostHooks> hooks_;
+  std::vector<std::string> errors_;
+  std::vector<std::string> messages_;
+};
+
+}  // namespace velto::testing

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "tests/app/app_fixture.h"
+
+namespace velto::testing {
+namespace {
+
+class VeltoHooksTest : public AppFixture {};
+
+TEST_F(VeltoHooksTest, MaxReqLivesInMemoryAndWakesTheKeyServerOnce) {
+  MainTmrfrm& m = LoadScheduler();
+  const std::string chkky = START_Paths().chkky;
+  EXPECT_EQ(INI_GetV("Main", "MaxReq", chkky, 3), "0");
+  INI_PutV("Main", "MaxReq", 5, chkky, -1);
+  INI_PutV("Main", "MaxReq", 6, chkky, -1);
+  EXPECT_FALSE(prefix_.Exists("C:\\Velto Data\\chkky.ini"));
+  EXPECT_EQ(INI_GetV("Main", "MaxReq", chkky, 3), "6");
+  // One -30 waits, however many writes came in the same tick.
+  std::int32_t at = -1;
+  EXPECT_TRUE(DOAC_IsQueued(m, "-30", at));
+  EXPECT_EQ(m.fDoAcTmr(at).Tag(), "-30");
+  // Other sections, keys and letter cases are ordinary entries.
+  INI_PutV("Main", "maxreq", 7, chkky, -1);
+  EXPECT_TRUE(prefix_.Exists("C:\\Velto Data\\chkky.ini"));
+}
+
+TEST_F(VeltoHooksTest, QueuedGrabsOfAnEarlierRunAreNotReplayed) {
+  LoadScheduler();
+  const std::string detl = START_Paths().detl;
+  INI_PutV("Main", "SecListHoard", "yesterday's grab", detl, -1);
+  VH_State().reset();
+  // While nothing is kept the read falls through to the file ...
+  EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, 3), "yesterday's grab");
+  // ... so the start-up erases the entry first.
+  VH_ClearQueuedGrabs();
+  EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, 3), "");
+  INI_PutV("Main", "SecListHoard", "today", detl, -1);
+  EXPECT_EQ(VH_State().SecListHoard, "today");
+  EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, 3), "today");
+  // The counter is kept and written through; its write runs the grab
+  // dispatch at once (not available yet: logged, nothing faked).
+  INI_PutV("Main", "SecListHoardMaxSecNo_", 3, detl, -1);
+  EXPECT_EQ(VH_State().SecListHoardMaxSecNo, 3);
+  EXPECT_TRUE(START_PendingReached(PendingStep::kGrabActions));
+  VH_State().reset();
+  EXPECT_EQ(INI_GetV("Main", "SecListHoardMaxSecNo_", detl, 3), "0");
+}
+
+TEST_F(VeltoHooksTest, SectionsFindTheirDefaultFile) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"Keys", START_Paths().keydef}, {"IEMsg", START_Paths().keydef}, {"Main", MainIni()},
+      {"MB formats", MainIni()},      {"Browser For Help", MainIni()}, {"Tips", START_Paths().tips},
+      {"Other", ""},                  {"main", ""}};
+  for (const auto& [section, file] : cases) {
+    SCOPED_TRACE(section);
+    EXPECT_EQ(INI_SectFile(section, ""), file);
+  }
+  // A redirection moves the whole group.
+  INI_SetSectFile("IEMsg", "", "C:\\elsewhere\\keys.ini");
+  EXPECT_EQ(INI_SectFile("Keys", ""), "C:\\elsewhere\\keys.ini");
+  EXPECT_EQ(START_Paths().keydef, "C:\\elsewhere\\keys.ini");
+}
+
+TEST_F(VeltoHooksTest, MenuCodeListAndKeyHeadings) {
+  const std::string list = MNU_CodeList();
+  EXPECT_TRUE(list.starts_with("|EZ|U|EK|EG|EOXX|"));
+  EXPECT_TRUE(list.ends_with("|EID|EIO|"));
+  EXPECT_EQ(list.find('-'), std::string::npos);
+  EXPECT_EQ(list.find('{'), std::string::npos);
+  EXPECT_EQ(std::count(list.begin(), list.end(), '|'), 49);  // 48 codes
+  EXPECT_EQ(VH_State().UserMenuCodeList, std::string(kUserMenuCodes));
+
+  VbArray<std::string> heads, a, b;
+  KEYS_ScreenHeads(4, heads, a, b);
+  EXPECT_EQ(heads.UBound(), 6);
+  EXPECT_EQ(heads(0), "Show File/Info:");
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(heads(i), "");
+  KEYS_ScreenHeads(3, heads, a, b);
+  EXPECT_EQ(heads.UBound(), 8);
+  EXPECT_EQ(heads(0), "Define File List:");
+  EXPECT_EQ(heads(1), "Main Keys:");
+  EXPECT_EQ(heads(6), "Move Rows/Options:");
+  KEYS_ScreenHeads(8, heads, a, b);
+  EXPECT_EQ(heads.UBound(), 2);
+  EXPECT_EQ(heads(0), "");
+}
+
+}  // namespace
+}  // namespace velto::testing
