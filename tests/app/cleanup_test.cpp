@@ -1,0 +1,115 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "channel/fetcherr.h"
+#include "common/ini/chunk_ini.h"
+#include "tests/app/app_fixture.h"
+
+namespace velto::testing {
+namespace {
+
+class CleanupTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    INI_PutV("Main", "DelVCache", true, MainIni(), -1);
+    INI_PutV("Main", "DelVCache Days", 30, MainIni(), -1);
+    CLN_SetFolders();
+  }
+  // Writes a file and sets its last access and last change `*_days_ago`.
+  void File(const std::string& rel, double access_days_ago, double change_days_ago) {
+    const std::string path = Pages() + rel;
+    prefix_.WriteFile(path, "data");
+    Age(prefix_.NativeExact(path), access_days_ago, change_days_ago);
+  }
+  static void Age(const std::string& native, double access_days_ago, double change_days_ago) {
+    const std::time_t now = std::time(nullptr);
+    timespec t[2];
+    t[0].tv_sec = now - static_cast<std::time_t>(access_days_ago * 86400);
+    t[0].tv_nsec = 0;
+    t[1].tv_sec = now - static_cast<std::time_t>(change_days_ago * 86400);
+    t[1].tv_nsec = 0;
+    ::utimensat(AT_FDCWD, native.c_str(), t, AT_SYMLINK_NOFOLLOW);
+  }
+  static std::string Pages() { return "C:\\Velto Data\\pages\\"; }
+  bool Has(const std::string& rel) const { return prefix_.Exists(Pages() + rel); }
+};
+
+TEST_F(CleanupTest, DeletesExactlyTheOldFilesNobodyNeeds) {
+  const std::string req_rel = CLN_State().request_folder.substr(Pages().size());
+  File("old.htm", 40, 40);
+  File("sub\\old2.htm", 40, 40);
+  File("recent.htm", 1, 1);
+  File("fetching.htm.###", 40, 40);
+  File("pending.htm", 40, 40);
+  File(req_rel + "req.htm", 40, 40);
+  prefix_.MakeDir(Pages() + "empty");
+  // A file still being written: opened for writing, changed a moment ago.
+  File("writing.htm", 40, 0);
+  const int fd = ::open(prefix_.NativeExact(Pages() + "writing.htm").c_str(), O_WRONLY | O_APPEND);
+  // A link to a file outside the folder.
+  prefix_.WriteFile("C:\\outside\\target.htm", "keep");
+  Age(prefix_.NativeExact("C:\\outside\\target.htm"), 40, 40);
+  std::filesystem::create_symlink(prefix_.NativeExact("C:\\outside\\target.htm"),
+                                  prefix_.NativeExact(Pages() + "link.htm"));
+  Age(prefix_.NativeExact(Pages() + "link.htm"), 40, 40);
+  // A page waiting in the request queue.
+  DC_State().client_id = "Hoard1";
+  std::string id;
+  DC_QueueURLReq(1, Pages() + "pending.htm.###", "http://example.invalid/", DCReqOpts{}, false, false, "", "",
+                 false, kDCReqChannel, id);
+
+  EXPECT_TRUE(CLN_DelOldCache());
+  if (fd >= 0) ::close(fd);
+
+  EXPECT_FALSE(Has("old.htm"));
+  EXPECT_FALSE(Has("sub\\old2.htm"));
+  EXPECT_FALSE(Has("sub"));
+  EXPECT_FALSE(Has("empty"));
+  EXPECT_TRUE(Has("recent.htm"));
+  EXPECT_TRUE(Has("fetching.htm.###"));
+  EXPECT_TRUE(Has("pending.htm"));
+  EXPECT_TRUE(Has(req_rel + "req.htm"));
+  EXPECT_TRUE(Has("writing.htm"));
+  EXPECT_TRUE(Has("link.htm"));
+  EXPECT_TRUE(prefix_.Exists("C:\\outside\\target.htm"));
+  EXPECT_FALSE(CLN_State().CleanupRunning);
+
+  // Days 0: everything read today or earlier goes, but never a file in use,
+  // the root or the current request folder.
+  INI_PutV("Main", "DelVCache Days", 0, MainIni(), -1);
+  File("recent.htm", 0, 1.0 / 24);
+  File(req_rel + "req.htm", 40, 40);
+  std::filesystem::remove(prefix_.NativeExact(Pages() + req_rel + "req.htm"));
+  EXPECT_TRUE(CLN_DelOldCache());
+  EXPECT_FALSE(Has("recent.htm"));
+  EXPECT_TRUE(Has("writing.htm"));
+  EXPECT_TRUE(prefix_.Exists(CLN_State().request_folder));
+  EXPECT_TRUE(prefix_.Exists(Pages()));
+}
+
+TEST_F(CleanupTest, DeadClientsAreMarkedAndTheListEmptied) {
+  const std::string req = DC_State().req_queue;
+  INI_PutV("Main", "CDSwwwgetClients", "{HoardA}|{HoardB}", MainIni(), -1);
+  INI_PutV("Main", "HoardA", "q", req, -1);
+  INI_PutV("Dead", "HoardOld", true, req, -1);
+  // With a request still unread, [Dead] keeps its old entries.
+  std::string id;
+  DC_QueueURLReq(1, "C:\\x.###", "http://example.invalid/", DCReqOpts{}, false, false, "", "", false,
+                 kDCReqChannel, id);
+  START_DropDeadClients();
+  EXPECT_EQ(INI_GetV("Dead", "HoardA", req, 3), "True");
+  EXPECT_EQ(INI_GetV("Dead", "HoardB", req, 3), "True");
+  EXPECT_EQ(INI_GetV("Dead", "HoardOld", req, 3), "True");
+  EXPECT_EQ(INI_GetV("Main", "HoardA", req, 3), "");
+  EXPECT_EQ(INI_GetV("Main", "CDSwwwgetClients", MainIni(), 3), "");
+}
+
+}  // namespace
+}  // namespace velto::testing

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "tests/app/app_fixture.h"
+
+namespace velto::testing {
+namespace {
+
+class IntakeTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    DC_InitRsltQueue(kParamDir);
+    DC_Sup().locl2velto = std::string(kParamDir) + "DC_locl2velto.ini";
+    Q_LoadReader(DC_Sup().locl_reader, DC_Sup().locl2velto);
+    DC_State().client_id = "HoardMe";
+    DC_Intake().apply = [this](const DCReqRec& rec) { applied_.push_back(rec.ReqId); };
+  }
+  void Post(std::int32_t req_id, const std::string& client, bool finished) {
+    DCReqRec rec;
+    rec.ReqId = req_id;
+    rec.ClientID = client;
+    rec.URL = "http://example.invalid/" + std::to_string(req_id);
+    if (finished) rec.State.FollowUp = kDCFollowFinished;
+    Q_Append(DC_Sup().locl2velto, DC_RecToText(rec), 2, kQSideFileSize);
+  }
+  std::vector<std::int32_t> applied_;
+};
+
+TEST_F(IntakeTest, OwnAndUnnamedResultsApplyOnceOthersAreOnlyRemoved) {
+  Post(1, "HoardMe", true);
+  Post(2, "", true);            // the localiser left the client id empty
+  Post(3, "HoardOther", true);  // another client: removed, not applied
+  Post(4, "HoardMe", false);    // not finished: nothing to apply
+  Post(1, "HoardMe", true);     // delivered again
+  int taken = 0;
+  while (DC_TakeLoclResult()) ++taken;
+  EXPECT_EQ(taken, 5);
+  EXPECT_EQ(applied_, (std::vector<std::int32_t>{1, 2}));
+  // Every entry was finished: a reader starting afresh (after a restart)
+  // finds none of them again.
+  Q_LoadReader(DC_Sup().locl_reader, DC_Sup().locl2velto);
+  EXPECT_FALSE(DC_TakeLoclResult());
+  EXPECT_EQ(applied_, (std::vector<std::int32_t>{1, 2}));
+}
+
+TEST_F(IntakeTest, NestedCallTakesNothing) {
+  Post(1, "HoardMe", true);
+  Post(2, "HoardMe", true);
+  DC_Intake().apply = [this](const DCReqRec& rec) {
+    applied_.push_back(rec.ReqId);
+    EXPECT_TRUE(DC_TakeLoclResult());  // busy: true, nothing taken
+  };
+  EXPECT_TRUE(DC_TakeLoclResult());
+  EXPECT_EQ(applied_, std::vector<std::int32_t>{1});
+  EXPECT_TRUE(DC_TakeLoclResult());
+  EXPECT_EQ(applied_, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_FALSE(DC_TakeLoclResult());
+}
+
+class StartFilesTest : public AppFixture {};
+
+TEST_F(StartFilesTest, MissingOrDamagedParameterFilesAreRestored) {
+  const std::string install = START_Paths().install_folder;
+  const std::string detl = START_Paths().detl;
+  prefix_.WriteFile("C:\\Velto Data\\param\\Hoarddetl.ini", std::string("\0\0", 2));
+  EXPECT_TRUE(START_ChkParmFile(detl, install));
+  EXPECT_EQ(prefix_.ReadFile("C:\\Velto Data\\param\\Hoarddetl.ini"),
+            prefix_.ReadFile("C:\\Velto Data\\param\\install\\Hoarddetl.ini"));
+  EXPECT_TRUE(prefix_.Exists("C:\\Velto Data\\param\\Hoarddetl.ini.damaged"));
+  EXPECT_TRUE(messages_.empty());
+  // No install copy: the message, and the file stays missing.
+  EXPECT_FALSE(START_ChkParmFile(std::string(kParamDir) + "nothere.ini", install));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_TRUE(messages_[0].starts_with("Velto Installation Problem."));
+}
+
+TEST_F(StartFilesTest, SetupParmListTakesTheFirstCandidateThatYieldsAValue) {
+  const std::string ini = MainIni();
+  prefix_.WriteFile("C:\\tools\\ff.exe", "x");
+  INI_PutV("Setup", "Parm", "Browser", ini, -1);
+  INI_PutV("Setup", "Browser", "Main|BrowserPath|3", ini, -1);
+  INI_PutV("Browser", "1", "R|3|SOFTWARE\\Nothing\\Here\\Path|", ini, -1);
+  INI_PutV("Browser", "2", "P|C:\\tools\\missing.exe", ini, -1);
+  INI_PutV("Browser", "3", "P|C:\\tools\\ff.exe", ini, -1);
+  START_SetupParmList(ini);
+  EXPECT_EQ(INI_GetV("Main", "BrowserPath", ini, 3), "C:\\tools\\ff.exe");
+}
+
+TEST_F(StartFilesTest, FirstUseWaitsForTheAddInDialogAndRecordsTheUser) {
+  START_FirstUseOfUser();
+  EXPECT_TRUE(START_PendingReached(PendingStep::kAddInSetup));
+  EXPECT_EQ(INI_GetV("Main", "Setupusers", MainIni(), 3), "");
+  std::vector<std::string> shown;
+  FU_State().addin_setup = [&](const std::string& msg) { shown.push_back(msg); };
+  START_FirstUseOfUser();
+  START_FirstUseOfUser();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("This is your first use of Velto as user >>> "), std::string::npos);
+  EXPECT_FALSE(INI_GetV("Main", "Setupusers", MainIni(), 3).empty());
+}
+
+}  // namespace
+}  // namespace velto::testing

@@ -1,0 +1,156 @@
+// Velto as a whole: velto and the real velto-pagegrabber in a temporary
+// prefix, watched through their windows, queue files and standard error.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "channel/fetcherr.h"
+#include "tests/integration/http_server.h"
+#include "tests/integration/velto_harness.h"
+
+namespace velto::testing {
+namespace {
+
+// A ping from the test itself (letter "T") with its own reply queue: true
+// when the program answers in time.
+bool Answers(VeltoHarness& h, std::string_view target) {
+  Q_State().reset();
+  Q_State().own_letter = "T";
+  const std::string reply = VeltoHarness::Param("T_replies.ini");
+  std::string key;
+  Q_SendPing(target, kQSideFileSize, VeltoHarness::Param("DC_ReqURL.ini"), kQSideFileSize, reply, false, key);
+  std::vector<std::int32_t> next;
+  return VeltoHarness::WaitFor([&] {
+    platform::ProfileClearCache();
+    std::string text, section;
+    std::int32_t ch = 0, n = 0;
+    bool hole = false;
+    while (Q_ReadNext(reply, text, next, kQSideFileSize, ch, section, n, hole, "1", "", kQSideFileSize, true)) {
+    }
+    return Q_HasReply(key);
+  });
+}
+
+TEST(Velto, StartsRestoresRegistersAndEndsInOrder) {
+  VeltoHarness h;
+  // A missing and a damaged parameter file.
+  std::filesystem::remove(h.prefix().NativeExact("C:\\Velto Data\\param\\Hoarddetl.ini"));
+  h.prefix().WriteFile("C:\\Velto Data\\param\\HoardSets.ini", std::string("[Main]\r\n\0\0\0", 11));
+  // A client id of an earlier run.
+  INI_PutV("Main", "CDSwwwgetClients", "{Hoard20250101_1.5_42}", VeltoHarness::Param("Hoardix.ini"), 0);
+  INI_PutV("Main", "Hoard20250101_1.5_42", "x", VeltoHarness::Param("DC_ReqURL.ini"), 0);
+
+  const pid_t velto = h.Start();
+  ASSERT_TRUE(h.WaitUp()) << h.Stderr(velto);
+  const std::int32_t fetcher = VeltoHarness::WindowPid("Velto.wwwget");
+  EXPECT_TRUE(Answers(h, kQLetterFetcher));
+
+  // Restored from the installation copies; the damaged file kept aside.
+  EXPECT_EQ(h.prefix().ReadFile("C:\\Velto Data\\param\\Hoarddetl.ini"),
+            h.prefix().ReadFile("C:\\Velto Data\\param\\install\\Hoarddetl.ini"));
+  EXPECT_EQ(h.prefix().ReadFile("C:\\Velto Data\\param\\HoardSets.ini"),
+            h.prefix().ReadFile("C:\\Velto Data\\param\\install\\HoardSets.ini"));
+  EXPECT_TRUE(h.prefix().Exists("C:\\Velto Data\\param\\HoardSets.ini.damaged"));
+  // The earlier client is dead, this run's client registered.
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return h.ClientId().starts_with("Hoard2"); }));
+  const std::string id = h.ClientId();
+  EXPECT_NE(id, "Hoard20250101_1.5_42");
+  platform::ProfileClearCache();
+  EXPECT_EQ(INI_GetV("Dead", "Hoard20250101_1.5_42", VeltoHarness::Param("DC_ReqURL.ini"), 3), "True");
+  EXPECT_EQ(INI_GetV("Main", id, VeltoHarness::Param("DC_ReqURL.ini"), 3), VeltoHarness::Param("DC_get2locl.ini"));
+  // Steps of later parts are named once, not faked.
+  const std::string err = h.Stderr(velto);
+  EXPECT_NE(err.find("set windows: not available yet"), std::string::npos) << err;
+  EXPECT_EQ(err.find("set windows: not available yet"), err.rfind("set windows: not available yet"));
+
+  // Closing Velto asks the fetcher to quit; both end with 0, no caption stays.
+  ::kill(velto, SIGTERM);
+  EXPECT_EQ(VeltoHarness::WaitExit(velto), 0) << h.Stderr(velto);
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ::kill(fetcher, 0) != 0; }));
+  EXPECT_EQ(platform::FindWindow("", "Velto MainTmrFrm"), 0);
+  EXPECT_EQ(platform::FindWindow("", "Velto.wwwget"), 0);
+}
+
+TEST(Velto, OneOfTwoRunsAndContextCommandsAreHandedOver) {
+  VeltoHarness h;
+  const pid_t a = h.Start();
+  const pid_t b = h.Start();
+  // Exactly one of two started together runs; the other ends with code 1.
+  pid_t refused = 0, runs = 0;
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] {
+    if (!VeltoHarness::Running(a)) refused = a, runs = b;
+    if (!VeltoHarness::Running(b)) refused = b, runs = a;
+    return refused != 0;
+  }));
+  ASSERT_TRUE(h.WaitUp());
+  EXPECT_TRUE(VeltoHarness::Running(runs));
+  EXPECT_NE(h.Stderr(refused).find("Cannot start two copies of Velto"), std::string::npos);
+
+  // Two commands 0.1 s apart: both handed over, both taken once.
+  const pid_t c1 = h.Start({"/FromIEContext/EIB|first"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const pid_t c2 = h.Start({"/FromIEContext/EIB|second"});
+  EXPECT_EQ(VeltoHarness::WaitExit(c1), 0);
+  EXPECT_EQ(VeltoHarness::WaitExit(c2), 0);
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] {
+    const std::string err = h.Stderr(runs);
+    return err.find("\"EIB|first\" taken") != std::string::npos && err.find("\"EIB|second\" taken") != std::string::npos;
+  })) << h.Stderr(runs);
+  const std::string err = h.Stderr(runs);
+  EXPECT_EQ(err.find("\"EIB|first\" taken"), err.rfind("\"EIB|first\" taken"));
+  EXPECT_LT(err.find("\"EIB|first\" taken"), err.find("\"EIB|second\" taken"));
+  ::kill(runs, SIGTERM);
+  EXPECT_EQ(VeltoHarness::WaitExit(runs), 0);
+}
+
+TEST(Velto, WatchdogRestartsAKilledOrStoppedFetcherAndLosesNoRequest) {
+  HttpServer server([](const HttpServer::Request&, HttpServer&) {
+    HttpServer::Reply r;
+    r.body = "<html>page</html>";
+    return r;
+  });
+  VeltoHarness h({{"PingAfter", "1"}, {"KillNRestartIfNoRespAfter", "2"}, {"ShellTimeout", "20"},
+                  {"WWWGetRESTARTCnt4Msg", "2"}});
+  h.prefix().MakeDir("C:\\Velto Data\\pages");
+  const pid_t velto = h.Start();
+  ASSERT_TRUE(h.WaitUp()) << h.Stderr(velto);
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return h.ClientId().starts_with("Hoard2"); }));
+  const std::int32_t first = VeltoHarness::WindowPid("Velto.wwwget");
+
+  // A request made while the fetcher cannot take it, then the fetcher dies.
+  ::kill(first, SIGSTOP);
+  DC_State().reset();
+  DC_InitReqQueue(kVParam);
+  DC_State().client_id = h.ClientId();
+  std::string req_id;
+  DC_QueueURLReq(7, "C:\\Velto Data\\pages\\p7.htm.###", server.Url("/p7"), DCReqOpts{}, false, false, "", "",
+                 false, kDCReqChannel, req_id);
+  ::kill(first, SIGKILL);
+  std::int32_t second = 0;
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] {
+    second = VeltoHarness::WindowPid("Velto.wwwget");
+    return second != 0 && second != first;
+  })) << h.Stderr(velto);
+  // The request made before the kill arrives after it.
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return server.Count("/p7") >= 1; }));
+
+  // A fetcher that stops answering is ended and started again.
+  ::kill(second, SIGSTOP);
+  std::int32_t third = 0;
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] {
+    third = VeltoHarness::WindowPid("Velto.wwwget");
+    return third != 0 && third != second;
+  })) << h.Stderr(velto);
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ::kill(second, 0) != 0; }));
+  // Two restarts reach the configured count: the warning appears.
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] {
+    return h.Stderr(velto).find("restarted more times than allowed") != std::string::npos;
+  })) << h.Stderr(velto);
+  ::kill(velto, SIGTERM);
+  EXPECT_EQ(VeltoHarness::WaitExit(velto), 0) << h.Stderr(velto);
+}
+
+}  // namespace
+}  // namespace velto::testing
