@@ -1,6 +1,7 @@
 // Runs the real velto (with the real velto-pagegrabber) in a temporary
 // prefix laid out by scripts/install, and watches it only through its files,
-// its windows and its standard error, which goes to a file of the prefix.
+// its windows and its standard error (and output), which go to a file of the
+// prefix.
 #pragma once
 
 #include <fcntl.h>
@@ -81,6 +82,7 @@ class VeltoHarness {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 2, 1);
     std::vector<std::string> all = {velto_};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;

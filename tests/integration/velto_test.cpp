@@ -15,7 +15,7 @@ namespace {
 
 // A ping from the test itself (letter "T") with its own reply queue: true
 // when the program answers in time.
-bool Answers(VeltoHarness& h, std::string_view target) {
+bool Answers(std::string_view target) {
   Q_State().reset();
   Q_State().own_letter = "T";
   const std::string reply = VeltoHarness::Param("T_replies.ini");
@@ -45,7 +45,7 @@ TEST(Velto, StartsRestoresRegistersAndEndsInOrder) {
   const pid_t velto = h.Start();
   ASSERT_TRUE(h.WaitUp()) << h.Stderr(velto);
   const std::int32_t fetcher = VeltoHarness::WindowPid("Velto.wwwget");
-  EXPECT_TRUE(Answers(h, kQLetterFetcher));
+  EXPECT_TRUE(Answers(kQLetterFetcher));
 
   // Restored from the installation copies; the damaged file kept aside.
   EXPECT_EQ(h.prefix().ReadFile("C:\\Velto Data\\param\\Hoarddetl.ini"),
@@ -150,6 +150,33 @@ TEST(Velto, WatchdogRestartsAKilledOrStoppedFetcherAndLosesNoRequest) {
   })) << h.Stderr(velto);
   ::kill(velto, SIGTERM);
   EXPECT_EQ(VeltoHarness::WaitExit(velto), 0) << h.Stderr(velto);
+}
+
+}  // namespace
+}  // namespace velto::testing
+
+namespace velto::testing {
+namespace {
+
+TEST(Velto, FailedStartsEndWithACodeAndAMessage) {
+  VeltoHarness h;
+  // No data folder.
+  h.prefix().WriteFile("C:\\Program Files\\Velto\\Dir.ini", "[Main]\r\nMain Data Dir=C:\\Nowhere\r\n");
+  pid_t v = h.Start();
+  EXPECT_EQ(VeltoHarness::WaitExit(v), 2);
+  EXPECT_NE(h.Stderr(v).find("no data folder"), std::string::npos) << h.Stderr(v);
+  // The main settings file missing and no installation copy to restore it.
+  h.prefix().WriteFile("C:\\Program Files\\Velto\\Dir.ini", "[Main]\r\nMain Data Dir=C:\\Velto Data\r\n");
+  std::filesystem::remove(h.prefix().NativeExact("C:\\Velto Data\\param\\Hoardix.ini"));
+  std::filesystem::remove(h.prefix().NativeExact("C:\\Velto Data\\param\\install\\Hoardix.ini"));
+  v = h.Start();
+  EXPECT_EQ(VeltoHarness::WaitExit(v), 3);
+  EXPECT_NE(h.Stderr(v).find("Hoardix.ini is missing or damaged"), std::string::npos) << h.Stderr(v);
+  EXPECT_EQ(platform::FindWindow("", "Velto.wwwget"), 0);
+  EXPECT_EQ(platform::FindWindow("", "Velto MainTmrFrm"), 0);
+  // --help says what the program is and ends at once.
+  v = h.Start({"--help"});
+  EXPECT_EQ(VeltoHarness::WaitExit(v), 0);
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <numeric>
+
+#include "app/startup.h"
+#include "runtime/clock.h"
+#include "tests/app/app_fixture.h"
+
+namespace velto::testing {
+namespace {
+
+class StartupTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    std::filesystem::create_symlink(VELTO_PAGEGRABBER_EXE,
+                                    prefix_.drive_c() + "/Program Files/Velto/velto-pagegrabber");
+    ::setenv("VELTO_PREFIX", prefix_.root().c_str(), 1);
+    const std::string rslt = std::string(kParamDir) + "DC_RsltGetURL.ini";
+    INI_PutV("Main", "PingAfter", 1, rslt, -1);
+    INI_PutV("Main", "KillNRestartIfNoRespAfter", 2, rslt, -1);
+    // The start sets these again itself.
+    PAFN_State().reset();
+    START_Paths().reset();
+  }
+  void TearDown() override {
+    // The one way out: both background programs are asked to quit.
+    if (MT_State().main) {
+      try {
+        MT_EndVelto(0);
+      } catch (const platform::ProgramEnded&) {
+      }
+    }
+    platform::ResetLoopForTest();
+    const std::int32_t left = platform::FindWindow("", kFetcherCaption);
+    if (left != 0) {
+      std::int32_t pid = 0;
+      platform::GetWindowThreadProcessId(left, &pid);
+      if (pid > 0) platform::TerminateProcess(pid, -1);
+    }
+    ::unsetenv("VELTO_PREFIX");
+    AppFixture::TearDown();
+  }
+};
+
+TEST_F(StartupTest, RunsItsStepsInOrderStartsTheFetcherAndKeepsItAnswering) {
+  START_Main("");
+  std::vector<int> all(58);
+  std::iota(all.begin(), all.end(), 1);
+  EXPECT_EQ(START_State().steps, all);
+  EXPECT_FALSE(START_State().gStartupRunning);
+  EXPECT_FALSE(START_State().gStartupLoading);
+  EXPECT_NE(platform::FindWindow("", kMarkerCaption), 0);
+  EXPECT_NE(platform::FindWindow("", kFetcherCaption), 0);
+  // This run's client is registered with its reply queue.
+  const std::string id = START_State().gClientID;
+  ASSERT_TRUE(id.starts_with("Hoard"));
+  EXPECT_EQ(INI_GetV("Main", id, DC_State().req_queue, 3), DC_Sup().get2locl);
+  EXPECT_EQ(INI_GetV("Main", "CDSwwwgetClients", MainIni(), 3), "{" + id + "}");
+  // The clean-up waits its 120 s; the continuous actions and the watchdog run.
+  EXPECT_TRUE(DOAC_IsQueued(MainTmr(), "5"));
+  EXPECT_TRUE(DOAC_IsQueued(MainTmr(), "-41"));
+  EXPECT_TRUE(DOAC_IsQueued(MainTmr(), "-31"));
+  // Several watchdog rounds: the fetcher answers every ping.
+  platform::RunNestedUntil([] { return false; }, 8000);
+  EXPECT_EQ(DC_Sup().restart_count, 0);
+  EXPECT_EQ(std::count(errors_.begin(), errors_.end(), "83445@DC_WatchHelpers"), 0) << ::testing::PrintToString(errors_);
+  EXPECT_TRUE(DOAC_IsQueued(MainTmr(), "-42"));
+}
+
+TEST_F(StartupTest, AnUnansweredQuitRequestIsTakenBack) {
+  // A window with the fetcher's caption that never reads its queue.
+  START_SetDataDir();
+  DC_InitRsltQueue(kParamDir);
+  const platform::Hwnd silent = platform::CreateWindow("Test", kFetcherCaption);
+  ASSERT_NE(silent, 0);
+  EXPECT_FALSE(DC_QuitHelperAndWait(kFetcherCaption));
+  // The request is gone from the queue, so a program that was only busy
+  // does not quit later.
+  std::string maxno, section;
+  const std::int32_t next = Q_NextNo(DC_State().req_queue, 1, maxno, section);
+  ASSERT_GE(next, 2);
+  for (std::int32_t n = 1; n < next; ++n) {
+    EXPECT_TRUE(INI_GetV(section, std::to_string(n), Q_SideFileName(n, 1, DC_State().req_queue, kQSideFileSize), 1)
+                    .starts_with(INI_NotFound));
+  }
+  platform::DestroyWindow(silent);
+  // Nothing with the caption: true at once.
+  EXPECT_TRUE(DC_QuitHelperAndWait(kFetcherCaption));
+}
+
+}  // namespace
+}  // namespace velto::testing
