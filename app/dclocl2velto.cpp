@@ -153,6 +153,7 @@ void DC_PumpPingReplies() {
   if (!s.awaited_key.empty() && it != replies.end()) {
     replies.erase(it);
     s.answered = true;
+    ++s.answers;
   } else {
     s.answered = false;
   }

@@ -49,6 +49,8 @@ inline constexpr double kDefaultShellTimeoutSecs = 30;
 struct DCSupState {
   std::string awaited_key;
   bool answered = false;
+  // Awaited replies that arrived in this run.
+  std::int32_t answers = 0;
   bool phase = false;
   bool stopped = false;
   double restart_count = 0;
