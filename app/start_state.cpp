@@ -25,7 +25,6 @@ std::string_view START_PendingName(PendingStep step) {
     case PendingStep::kGrabActions: return "queued grab and save actions";
     case PendingStep::kContextCommands: return "context-menu commands";
     case PendingStep::kErrorIndicator: return "error indicator";
-    case PendingStep::kDiagnostics: return "fetcher diagnostics and counted messages";
     case PendingStep::kUninstallOptions: return "uninstall options";
     case PendingStep::kOptionsTakeOver: return "browser path and proxy take-over";
   }

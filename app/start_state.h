@@ -32,7 +32,6 @@ enum class PendingStep {
   kGrabActions,           // queued grab and save actions
   kContextCommands,       // running a context-menu command
   kErrorIndicator,        // the red "E" on the set window
-  kDiagnostics,           // the fetcher diagnostics dialog and the counted messages
   kUninstallOptions,      // the uninstall options dialog
   kOptionsTakeOver,       // browser path and proxy take-over after installation
 };
