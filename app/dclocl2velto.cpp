@@ -77,6 +77,16 @@ void EraseOwnQuitRequest(const std::string& key) {
   }
 }
 
+// Runs a restart; a failure (the program did not come up) is logged and the
+// watchdog goes on, so it tries again at its next pass.
+void RestartLogged(bool (*restart)()) {
+  ErrCaught caught;
+  if (ERR_RunStep([&] { restart(); }, caught)) return;
+  ERR_State().ERR_Mode = ERR_ModeLogOnly;
+  std::string proc = "DC_WatchHelpers";
+  ErrorHandler(caught.number, nullptr, proc, caught.text);
+}
+
 void QueueNextPass(double due_in_secs) {
   MT_Queue(DOAC_WaitUntilText(due_in_secs, std::to_string(kMtAcWatchdog)), DOAC_Flags(true, false, false));
 }
@@ -247,7 +257,7 @@ void DC_WatchHelpers() {
     DC_PumpPingReplies();
     if (!s.answered) {
       DC_DeadHelperMsg(kLogFetcherDead, "page fetcher [net connection]");
-      DC_RestartFetcher();
+      RestartLogged(DC_RestartFetcher);
     }
     s.answered = false;
     if (s.localiser_available) {
@@ -262,7 +272,7 @@ void DC_WatchHelpers() {
     DC_PumpPingReplies();
     if (!s.answered) {
       DC_DeadHelperMsg(kLogLocaliserDead, "background localise");
-      DC_RestartLocaliser();
+      RestartLogged(DC_RestartLocaliser);
     }
     due_in = s.ping_interval;
     s.phase = false;
