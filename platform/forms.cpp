@@ -26,6 +26,13 @@ using runtime::Raise;
 namespace {
 
 struct Toolkit {
+  // Forms still loaded when the program exits go first, while the lists
+  // their destructors leave are still there.
+  ~Toolkit() {
+    std::vector<std::shared_ptr<Form>> last = std::move(loaded);
+    loaded.clear();
+    last.clear();
+  }
   std::vector<std::shared_ptr<Form>> loaded;  // load order
   std::vector<Form*> z_order;                 // visible forms, front last
   Form* active = nullptr;

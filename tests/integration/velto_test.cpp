@@ -106,9 +106,12 @@ TEST(Velto, OneOfTwoRunsAndContextCommandsAreHandedOver) {
 }
 
 TEST(Velto, WatchdogRestartsAKilledOrStoppedFetcherAndLosesNoRequest) {
-  HttpServer server([](const HttpServer::Request&, HttpServer&) {
+  // The first fetch of the page hangs, so the request is in flight when its
+  // fetcher dies; the restarted fetcher must fetch it again.
+  HttpServer server([](const HttpServer::Request&, HttpServer& s) {
     HttpServer::Reply r;
     r.body = "<html>page</html>";
+    if (s.Count("/p7") <= 1) r.hold_open = true;
     return r;
   });
   VeltoHarness h({{"PingAfter", "1"}, {"KillNRestartIfNoRespAfter", "2"}, {"ShellTimeout", "20"},
@@ -119,14 +122,13 @@ TEST(Velto, WatchdogRestartsAKilledOrStoppedFetcherAndLosesNoRequest) {
   ASSERT_TRUE(VeltoHarness::WaitFor([&] { return h.ClientId().starts_with("Hoard2"); }));
   const std::int32_t first = VeltoHarness::WindowPid("Velto.wwwget");
 
-  // A request made while the fetcher cannot take it, then the fetcher dies.
-  ::kill(first, SIGSTOP);
   DC_State().reset();
   DC_InitReqQueue(kVParam);
   DC_State().client_id = h.ClientId();
   std::string req_id;
   DC_QueueURLReq(7, "C:\\Velto Data\\pages\\p7.htm.###", server.Url("/p7"), DCReqOpts{}, false, false, "", "",
                  false, kDCReqChannel, req_id);
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return server.Count("/p7") >= 1; }));
   ::kill(first, SIGKILL);
   std::int32_t second = 0;
   ASSERT_TRUE(VeltoHarness::WaitFor([&] {
@@ -134,20 +136,32 @@ TEST(Velto, WatchdogRestartsAKilledOrStoppedFetcherAndLosesNoRequest) {
     return second != 0 && second != first;
   })) << h.Stderr(velto);
   // The request made before the kill arrives after it.
-  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return server.Count("/p7") >= 1; }));
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return server.Count("/p7") >= 2; }));
 
-  // A fetcher that stops answering is ended and started again.
-  ::kill(second, SIGSTOP);
+  // A fetcher that stops answering is ended and started again. A process
+  // stopped while it holds the queue folder's file lock blocks every other
+  // program until it goes on (the profile lock has no time limit): then it
+  // is let go briefly and stopped again.
   std::int32_t third = 0;
-  ASSERT_TRUE(VeltoHarness::WaitFor([&] {
-    third = VeltoHarness::WindowPid("Velto.wwwget");
-    return third != 0 && third != second;
-  })) << h.Stderr(velto);
+  for (int attempt = 0; attempt < 5 && third == 0; ++attempt) {
+    ::kill(second, SIGSTOP);
+    VeltoHarness::WaitFor([&] {
+      const std::int32_t now = VeltoHarness::WindowPid("Velto.wwwget");
+      if (now != 0 && now != second) third = now;
+      return third != 0;
+    }, 30000);
+    if (third == 0) {
+      ::kill(second, SIGCONT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+  ASSERT_NE(third, 0) << h.Stderr(velto) << h.prefix().ReadFile("C:\\Velto Data\\VeltErr.LOG");
   EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ::kill(second, 0) != 0; }));
   // Two restarts reach the configured count: the warning appears.
   EXPECT_TRUE(VeltoHarness::WaitFor([&] {
     return h.Stderr(velto).find("restarted more times than allowed") != std::string::npos;
   })) << h.Stderr(velto);
+  server.Stop();
   ::kill(velto, SIGTERM);
   EXPECT_EQ(VeltoHarness::WaitExit(velto), 0) << h.Stderr(velto);
 }
