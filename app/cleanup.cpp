@@ -5,6 +5,8 @@
 
 #include "channel/dcreq.h"
 #include "channel/fetcherr.h"
+#include "channel/lcl_names.h"
+#include "channel/lcl_state.h"
 #include "channel/queue.h"
 #include "common/core/err.h"
 #include "common/core/llist.h"
@@ -102,13 +104,10 @@ CleanupState& CLN_State() {
 
 void CLN_SetFolders() {
   CleanupState& s = CLN_State();
-  std::string pages = INI_GetV("Main", "DirPages", PAFN_State().gPAFN_MainIni, kModeEmpty);
-  if (pages.empty()) pages = "pages";
-  s.pages_folder = WithSep(PAFN_DataPath(pages, "", kFalse));
-  const double now = runtime::Now();
-  s.request_folder = s.pages_folder + "~data\\" + runtime::Format(runtime::Variant::FromDate(now), "yyyy-mm") + "\\";
-  VbBool created = kFalse;
-  FM_MakeDirs(s.request_folder, 0, created, -1);
+  LCL_DatedReqPath();
+  s.pages_folder = WithSep(LCL_PagesDir());
+  const std::string& page = LCL_State().DatedReqPath;
+  s.request_folder = page.substr(0, page.find_last_of('\\') + 1);
 }
 
 bool CLN_DelOldCache() {

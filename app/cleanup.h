@@ -55,9 +55,8 @@ struct CleanupState {
 };
 CleanupState& CLN_State();
 
-// The pages folder from [Main] DirPages (relative names lie in the data
-// folder; missing: "pages") and this month's request folder "~data\yyyy-mm\"
-// inside it, made when missing.
+// Sets the pages folder and today's dated request page (made when missing)
+// and takes the clean-up's two folders from them.
 void CLN_SetFolders();
 // True when it ran to the end.
 bool CLN_DelOldCache();

@@ -52,7 +52,6 @@ struct StartState {
   std::int32_t InstallDay = 0;
   double LinksRequestedTotal = 0;
   std::string HelpFolder;
-  double MaxLenHTML = 0;
   std::string LastFnCode;
   std::string Welcome;
   // The start-up steps run, in order (their numbers).

@@ -12,6 +12,8 @@
 #include "app/start_state.h"
 #include "app/velto_hooks.h"
 #include "channel/dcreq.h"
+#include "channel/lcl_names.h"
+#include "channel/lcl_state.h"
 #include "channel/queue.h"
 #include "common/core/err.h"
 #include "common/files/pafn.h"
@@ -109,7 +111,7 @@ void START_Main(const std::string& command_line) {
   }
   // 3.
   Step(3);
-  TXT_InitConsts();
+  LCL_ResetCounters();
   ERR_State().Err_ResumeNext = true;
   ERR_State().Err_Silent = false;
   INI_State().INI_NoCtlCharWarning = true;
@@ -254,7 +256,7 @@ void START_Main(const std::string& command_line) {
     Step(21);
     st.HelpFolder = PAFN_DataPath("help\\", "", kFalse);
     Step(22);
-    st.MaxLenHTML = TXT_Val(INI_GetV("Main", "Max Len HTML", MainIni(), kModeEmpty));
+    LCL_LoadMaxLenHTML();
   });
   // 23.-25.
   Step(23);
@@ -309,7 +311,10 @@ void START_Main(const std::string& command_line) {
   // 33.-38.
   Step(33);
   START_NotAvailable(PendingStep::kPageTable);
-  Step(34);
+  t([&] {
+    Step(34);
+    LCL_SkipWhenRefresh();
+  });
   Step(35);
   Step(36);
   START_NotAvailable(PendingStep::kKeys);

@@ -22,6 +22,7 @@
 #include "app/start_state.h"
 #include "app/velto_hooks.h"
 #include "channel/dcreq.h"
+#include "channel/lcl_state.h"
 #include "channel/queue.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
@@ -94,6 +95,7 @@ class AppFixture : public ::testing::Test {
     DC_Intake().reset();
     IEC_State().reset();
     FU_State().reset();
+    LCL_State().reset();
   }
 
   // Loads the scheduler window as the start-up does (timers off).
