@@ -27,7 +27,6 @@ namespace velto {
 
 namespace {
 
-constexpr std::int16_t kModeEmpty = 3;
 constexpr std::string_view kPartialSuffix = ".###";
 constexpr double kSecsPerDay = 86400.0;
 // Events are processed this many times per found entry, so long runs keep
@@ -58,7 +57,7 @@ void GatherPendingFiles() {
     std::string maxno, section;
     const std::int32_t next = Q_NextNo(queue, kDCReqChannel, maxno, section);
     for (std::int32_t n = 1; n < next; ++n) {
-      const std::string v = INI_GetV(section, std::to_string(n), Q_SideFileName(n, kDCReqChannel, queue, kQSideFileSize), 1);
+      const std::string v = INI_GetV(section, std::to_string(n), Q_SideFileName(n, kDCReqChannel, queue, kQSideFileSize), INI_MissingMode::kMarker);
       if (v.rfind(INI_NotFound, 0) == 0) continue;
       std::string out = DC_TextToRec(v).OutFile;
       if (out.empty()) continue;
@@ -121,12 +120,12 @@ bool CLN_DelOldCache() {
   const std::string& ini = PAFN_State().gPAFN_MainIni;
   GatherPendingFiles();
   // 2.
-  if (INI_GetBool("Main", "DelVCache", ini, -1)) {
-    Sweep(s.pages_folder, kCleanupModePages, INI_GetInt("Main", "DelVCache Days", ini, -1));
+  if (INI_GetBool("Main", "DelVCache", ini, INI_MissingMode::kCurrent)) {
+    Sweep(s.pages_folder, kCleanupModePages, INI_GetInt("Main", "DelVCache Days", ini, INI_MissingMode::kCurrent));
   }
   // 3.
-  if (INI_GetBool("Main", "DelHoard", ini, -1)) {
-    Sweep(s.request_folder, kCleanupModeRequests, INI_GetInt("Main", "DelHoard Days", ini, -1));
+  if (INI_GetBool("Main", "DelHoard", ini, INI_MissingMode::kCurrent)) {
+    Sweep(s.request_folder, kCleanupModeRequests, INI_GetInt("Main", "DelHoard Days", ini, INI_MissingMode::kCurrent));
   }
   // 4.
   return true;
@@ -170,7 +169,7 @@ void START_DropDeadClients() {
   const std::string& req = DC_State().req_queue;
   // 1.
   VbArray<std::string> ids;
-  CHUNK_IniGetArr("Main", "CDSwwwgetClients", ini, "|", "{}", ids, 1, kModeEmpty);
+  CHUNK_IniGetArr("Main", "CDSwwwgetClients", ini, "|", "{}", ids, 1, INI_MissingMode::kEmpty);
   // 2.
   if (Q_PendingCount(req) == 0) {
     std::int16_t mode = -1;
@@ -182,7 +181,7 @@ void START_DropDeadClients() {
     if (id.empty()) continue;
     INI_PutV("Dead", id, true, req, -1);
     std::string positions;
-    CHUNK_IniRemoveItem("Main", "CDSwwwgetClients", ini, id, "|", "{}", kTrue, positions, kModeEmpty);
+    CHUNK_IniRemoveItem("Main", "CDSwwwgetClients", ini, id, "|", "{}", kTrue, positions, INI_MissingMode::kEmpty);
     INI_EraseEntry("Main", id, req);
   }
 }

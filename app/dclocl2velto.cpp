@@ -26,7 +26,6 @@ namespace velto {
 
 namespace {
 
-constexpr std::int16_t kModeEmpty = 3;
 // Entries of channel 1 looked through from the top when a quit request is
 // taken back.
 constexpr std::int32_t kQuitSearchDepth = 200;
@@ -37,7 +36,7 @@ const std::string& RsltQueue() { return DC_State().rslt_queue; }
 // gives the default.
 double Setting(const char* key, double fallback) {
   double v = 0;
-  IgnoreErrors([&] { v = TXT_Val(INI_GetV("Main", key, RsltQueue(), kModeEmpty)); });
+  IgnoreErrors([&] { v = TXT_Val(INI_GetV("Main", key, RsltQueue(), INI_MissingMode::kEmpty)); });
   return v > 0 ? v : fallback;
 }
 
@@ -70,7 +69,7 @@ void EraseOwnQuitRequest(const std::string& key) {
   const std::string wanted = std::string(kQPing) + "|" + key;
   for (std::int32_t n = next - 1; n >= 1 && n >= next - kQuitSearchDepth; --n) {
     const std::string file = Q_SideFileName(n, 1, queue, kQSideFileSize);
-    if (INI_GetV(section, std::to_string(n), file, 1) == wanted) {
+    if (INI_GetV(section, std::to_string(n), file, INI_MissingMode::kMarker) == wanted) {
       Q_EraseEntry(queue, n, 1, kQSideFileSize);
       return;
     }

@@ -27,7 +27,7 @@ void START_FirstUseOfUser() {
   const std::string& ini = PAFN_State().gPAFN_MainIni;
   // 1.
   VbArray<std::string> users;
-  CHUNK_IniGetArr("Main", "Setupusers", ini, "|", CHUNK_NoExclude, users, 1, 3);
+  CHUNK_IniGetArr("Main", "Setupusers", ini, "|", CHUNK_NoExclude, users, 1, INI_MissingMode::kEmpty);
   // 2.
   const std::string name = runtime::Trim(runtime::CurrentUserName());
   // 3.
@@ -44,7 +44,7 @@ void START_FirstUseOfUser() {
   FU_State().addin_setup(START_WelcomeText(name));
   // 6.
   VbBool added = kFalse;
-  CHUNK_IniAddItem("Main", "Setupusers", ini, name, "|", CHUNK_NoExclude, kUqNone, kFalse, kFalse, added, 3);
+  CHUNK_IniAddItem("Main", "Setupusers", ini, name, "|", CHUNK_NoExclude, kUqNone, kFalse, kFalse, added, INI_MissingMode::kEmpty);
 }
 
 }  // namespace velto

@@ -173,7 +173,7 @@ void MainTmrfrm::RunAction(std::int32_t ac, std::string& parm) {
       // 1.
       CLN_DelOldCache();
       // 2., 3. The next run waits on the monotonic clock, across midnight too.
-      const std::int16_t minutes = INI_GetInt("Main", "MinCleanupInterval", PAFN_State().gPAFN_MainIni, -1);
+      const std::int16_t minutes = INI_GetInt("Main", "MinCleanupInterval", PAFN_State().gPAFN_MainIni, INI_MissingMode::kCurrent);
       DOAC_Queue(*this, DOAC_WaitUntilText(minutes * 60.0, std::to_string(kMtAcCleanup)),
                  DOAC_Flags(true, false, false), used, -1);
       break;

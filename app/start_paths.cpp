@@ -24,7 +24,6 @@ namespace velto {
 
 namespace {
 
-constexpr std::int16_t kModeEmpty = 3;
 
 // The parameter files a start restores, in order; the first two are
 // essential: without them Velto cannot run.
@@ -149,16 +148,16 @@ bool START_ChkParmFile(const std::string& path, const std::string& install_folde
 void START_SetupParmList(const std::string& ini) {
   // 1.
   VbArray<std::string> names;
-  CHUNK_Split(INI_GetV("Setup", "Parm", ini, kModeEmpty), names, 1);
+  CHUNK_Split(INI_GetV("Setup", "Parm", ini, INI_MissingMode::kEmpty), names, 1);
   // 2.
   for (std::int32_t i = names.LBound(); i <= names.UBound(); ++i) {
     const std::string& name = names(i);
     if (name.empty()) continue;
-    const std::string spec = INI_GetV("Setup", name, ini, kModeEmpty);
+    const std::string spec = INI_GetV("Setup", name, ini, INI_MissingMode::kEmpty);
     const std::int32_t n = static_cast<std::int32_t>(TXT_Val(CHUNK_Get(3, spec)));
     std::string value;
     for (std::int32_t j = 1; j <= n && value.empty(); ++j) {
-      const std::string c = INI_GetV(name, std::to_string(j), ini, kModeEmpty);
+      const std::string c = INI_GetV(name, std::to_string(j), ini, INI_MissingMode::kEmpty);
       const std::string kind = CHUNK_Get(1, c);
       if (kind == "R") {
         static constexpr platform::HKEY kHives[] = {platform::HKEY_CLASSES_ROOT, platform::HKEY_CURRENT_USER,
@@ -201,7 +200,7 @@ void START_ReinstallParms(bool new_install) {
   if (!new_install) return;
   const std::string main_ini = PAFN_State().gPAFN_MainIni;
   // 3.
-  if (INI_GetV("Main", "NewInst2", main_ini, kModeEmpty).empty()) {
+  if (INI_GetV("Main", "NewInst2", main_ini, INI_MissingMode::kEmpty).empty()) {
     INI_Repair(p.install_folder, p.param_folder, p.install_folder + "reinstall.ini");
   }
   // 4.

@@ -37,7 +37,6 @@ namespace velto {
 
 namespace {
 
-constexpr std::int16_t kModeEmpty = 3;
 constexpr const char* kDosJobFolder = "tempbat";
 // Context verbs that start a Velto of their own with a new empty set.
 constexpr const char* kVerbsWithNewSet[] = {"Grab", "EZ", "EK", "EG", "-GrabSel", "-GrabAll", "-GrabList",
@@ -238,21 +237,21 @@ void START_Main(const std::string& command_line) {
   // an installation.
   t([&] {
     Step(19);
-    const bool new_install = !INI_GetV("Main", "NewInst", MainIni(), kModeEmpty).empty();
+    const bool new_install = !INI_GetV("Main", "NewInst", MainIni(), INI_MissingMode::kEmpty).empty();
     START_ReinstallParms(new_install);
-    if (new_install && !INI_GetV("Main", "NewInst1", MainIni(), kModeEmpty).empty()) {
+    if (new_install && !INI_GetV("Main", "NewInst1", MainIni(), INI_MissingMode::kEmpty).empty()) {
       INI_PutV("Main", "NewInst", "", MainIni(), -1);
       INI_EraseEntry("Main", "NewInst", MainIni());
       INI_EraseEntry("Main", "NewInst1", MainIni());
       INI_PutV("Main", "InstallDay", TXT_DayNo(runtime::Variant::FromDate(runtime::Now())), MainIni(), -1);
       st.FirstStart = true;
     }
-    st.InstallDay = static_cast<std::int32_t>(TXT_Val(INI_GetV("Main", "InstallDay", MainIni(), kModeEmpty)));
+    st.InstallDay = static_cast<std::int32_t>(TXT_Val(INI_GetV("Main", "InstallDay", MainIni(), INI_MissingMode::kEmpty)));
   });
   // 20.-22.
   t([&] {
     Step(20);
-    st.LinksRequestedTotal = TXT_Val(INI_GetV("Main", "TTLPg", MainIni(), kModeEmpty));
+    st.LinksRequestedTotal = TXT_Val(INI_GetV("Main", "TTLPg", MainIni(), INI_MissingMode::kEmpty));
     Step(21);
     st.HelpFolder = PAFN_DataPath("help\\", "", kFalse);
     Step(22);
@@ -277,7 +276,7 @@ void START_Main(const std::string& command_line) {
     Step(27);
     st.gStartupLoading = true;
     START_NotAvailable(PendingStep::kMediaTypes);
-    const std::string timeout = INI_GetV("Main", "TimeOutSecs", MainIni(), 1);
+    const std::string timeout = INI_GetV("Main", "TimeOutSecs", MainIni(), INI_MissingMode::kMarker);
     if (timeout.rfind(INI_NotFound, 0) != 0) INI_PutV("Main", "TimeOutSecs", timeout, DC_State().req_queue, -1);
   });
   // 28.
@@ -342,7 +341,7 @@ void START_Main(const std::string& command_line) {
     Step(42);
     VbBool added = kFalse;
     CHUNK_IniAddItem("Main", "CDSwwwgetClients", MainIni(), st.gClientID, "|", "{}", kUqNone, kFalse, kFalse,
-                     added, kModeEmpty);
+                     added, INI_MissingMode::kEmpty);
   });
   // 43.-47.
   Step(43);
@@ -373,7 +372,7 @@ void START_Main(const std::string& command_line) {
   // 52.
   t([&] {
     Step(52);
-    const double ms = TXT_Val(INI_GetV("Main", "ChkIntervalmsecs", MainIni(), kModeEmpty));
+    const double ms = TXT_Val(INI_GetV("Main", "ChkIntervalmsecs", MainIni(), INI_MissingMode::kEmpty));
     MainTmr().dDfltInterval = static_cast<std::int32_t>(std::clamp(ms, 10.0, 65535.0));
   });
   // 53.

@@ -152,8 +152,8 @@ bool LM_AutoRereqOn(std::int32_t& max_no_OUT) {
   auto& s = LM_State();
   if (s.auto_rereq == 0) {
     const std::string& ini = PAFN_State().gPAFN_MainIni;
-    s.auto_rereq_max = static_cast<std::int32_t>(TXT_Val(INI_GetV("Main", "AutoRereqMaxNo", ini, 3)));
-    s.auto_rereq = INI_GetBool("Main", "AutoRereq", ini, 3) ? 1 : 2;
+    s.auto_rereq_max = static_cast<std::int32_t>(TXT_Val(INI_GetV("Main", "AutoRereqMaxNo", ini, INI_MissingMode::kEmpty)));
+    s.auto_rereq = INI_GetBool("Main", "AutoRereq", ini, INI_MissingMode::kEmpty) ? 1 : 2;
   }
   max_no_OUT = s.auto_rereq_max;
   return s.auto_rereq == 1;

@@ -104,11 +104,11 @@ TEST_F(CleanupTest, DeadClientsAreMarkedAndTheListEmptied) {
   DC_QueueURLReq(1, "C:\\x.###", "http://example.invalid/", DCReqOpts{}, false, false, "", "", false,
                  kDCReqChannel, id);
   START_DropDeadClients();
-  EXPECT_EQ(INI_GetV("Dead", "HoardA", req, 3), "True");
-  EXPECT_EQ(INI_GetV("Dead", "HoardB", req, 3), "True");
-  EXPECT_EQ(INI_GetV("Dead", "HoardOld", req, 3), "True");
-  EXPECT_EQ(INI_GetV("Main", "HoardA", req, 3), "");
-  EXPECT_EQ(INI_GetV("Main", "CDSwwwgetClients", MainIni(), 3), "");
+  EXPECT_EQ(INI_GetV("Dead", "HoardA", req, INI_MissingMode::kEmpty), "True");
+  EXPECT_EQ(INI_GetV("Dead", "HoardB", req, INI_MissingMode::kEmpty), "True");
+  EXPECT_EQ(INI_GetV("Dead", "HoardOld", req, INI_MissingMode::kEmpty), "True");
+  EXPECT_EQ(INI_GetV("Main", "HoardA", req, INI_MissingMode::kEmpty), "");
+  EXPECT_EQ(INI_GetV("Main", "CDSwwwgetClients", MainIni(), INI_MissingMode::kEmpty), "");
 }
 
 }  // namespace

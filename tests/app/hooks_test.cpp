@@ -10,11 +10,11 @@ class VeltoHooksTest : public AppFixture {};
 TEST_F(VeltoHooksTest, MaxReqLivesInMemoryAndWakesTheKeyServerOnce) {
   MainTmrfrm& m = LoadScheduler();
   const std::string chkky = START_Paths().chkky;
-  EXPECT_EQ(INI_GetV("Main", "MaxReq", chkky, 3), "0");
+  EXPECT_EQ(INI_GetV("Main", "MaxReq", chkky, INI_MissingMode::kEmpty), "0");
   INI_PutV("Main", "MaxReq", 5, chkky, -1);
   INI_PutV("Main", "MaxReq", 6, chkky, -1);
   EXPECT_FALSE(prefix_.Exists("C:\\Velto Data\\chkky.ini"));
-  EXPECT_EQ(INI_GetV("Main", "MaxReq", chkky, 3), "6");
+  EXPECT_EQ(INI_GetV("Main", "MaxReq", chkky, INI_MissingMode::kEmpty), "6");
   // One -30 waits, however many writes came in the same tick.
   std::int32_t at = -1;
   EXPECT_TRUE(DOAC_IsQueued(m, "-30", at));
@@ -30,20 +30,20 @@ TEST_F(VeltoHooksTest, QueuedGrabsOfAnEarlierRunAreNotReplayed) {
   INI_PutV("Main", "SecListHoard", "yesterday's grab", detl, -1);
   VH_State().reset();
   // While nothing is kept the read falls through to the file ...
-  EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, 3), "yesterday's grab");
+  EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, INI_MissingMode::kEmpty), "yesterday's grab");
   // ... so the start-up erases the entry first.
   VH_ClearQueuedGrabs();
-  EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, 3), "");
+  EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, INI_MissingMode::kEmpty), "");
   INI_PutV("Main", "SecListHoard", "today", detl, -1);
   EXPECT_EQ(VH_State().SecListHoard, "today");
-  EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, 3), "today");
+  EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, INI_MissingMode::kEmpty), "today");
   // The counter is kept and written through; its write runs the grab
   // dispatch at once (not available yet: logged, nothing faked).
   INI_PutV("Main", "SecListHoardMaxSecNo_", 3, detl, -1);
   EXPECT_EQ(VH_State().SecListHoardMaxSecNo, 3);
   EXPECT_TRUE(START_PendingReached(PendingStep::kGrabActions));
   VH_State().reset();
-  EXPECT_EQ(INI_GetV("Main", "SecListHoardMaxSecNo_", detl, 3), "0");
+  EXPECT_EQ(INI_GetV("Main", "SecListHoardMaxSecNo_", detl, INI_MissingMode::kEmpty), "0");
 }
 
 TEST_F(VeltoHooksTest, SectionsFindTheirDefaultFile) {

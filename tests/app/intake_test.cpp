@@ -83,20 +83,20 @@ TEST_F(StartFilesTest, SetupParmListTakesTheFirstCandidateThatYieldsAValue) {
   INI_PutV("Browser", "2", "P|C:\\tools\\missing.exe", ini, -1);
   INI_PutV("Browser", "3", "P|C:\\tools\\ff.exe", ini, -1);
   START_SetupParmList(ini);
-  EXPECT_EQ(INI_GetV("Main", "BrowserPath", ini, 3), "C:\\tools\\ff.exe");
+  EXPECT_EQ(INI_GetV("Main", "BrowserPath", ini, INI_MissingMode::kEmpty), "C:\\tools\\ff.exe");
 }
 
 TEST_F(StartFilesTest, FirstUseWaitsForTheAddInDialogAndRecordsTheUser) {
   START_FirstUseOfUser();
   EXPECT_TRUE(START_PendingReached(PendingStep::kAddInSetup));
-  EXPECT_EQ(INI_GetV("Main", "Setupusers", MainIni(), 3), "");
+  EXPECT_EQ(INI_GetV("Main", "Setupusers", MainIni(), INI_MissingMode::kEmpty), "");
   std::vector<std::string> shown;
   FU_State().addin_setup = [&](const std::string& msg) { shown.push_back(msg); };
   START_FirstUseOfUser();
   START_FirstUseOfUser();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find("This is your first use of Velto as user >>> "), std::string::npos);
-  EXPECT_FALSE(INI_GetV("Main", "Setupusers", MainIni(), 3).empty());
+  EXPECT_FALSE(INI_GetV("Main", "Setupusers", MainIni(), INI_MissingMode::kEmpty).empty());
 }
 
 }  // namespace

@@ -56,8 +56,8 @@ TEST_F(StartupTest, RunsItsStepsInOrderStartsTheFetcherAndKeepsItAnswering) {
   // This run's client is registered with its reply queue.
   const std::string id = START_State().gClientID;
   ASSERT_TRUE(id.starts_with("Hoard"));
-  EXPECT_EQ(INI_GetV("Main", id, DC_State().req_queue, 3), DC_Sup().get2locl);
-  EXPECT_EQ(INI_GetV("Main", "CDSwwwgetClients", MainIni(), 3), "{" + id + "}");
+  EXPECT_EQ(INI_GetV("Main", id, DC_State().req_queue, INI_MissingMode::kEmpty), DC_Sup().get2locl);
+  EXPECT_EQ(INI_GetV("Main", "CDSwwwgetClients", MainIni(), INI_MissingMode::kEmpty), "{" + id + "}");
   // The clean-up waits its 120 s; the continuous actions and the watchdog run.
   EXPECT_TRUE(DOAC_IsQueued(MainTmr(), "5"));
   EXPECT_TRUE(DOAC_IsQueued(MainTmr(), "-41"));
@@ -82,7 +82,7 @@ TEST_F(StartupTest, AnUnansweredQuitRequestIsTakenBack) {
   const std::int32_t next = Q_NextNo(DC_State().req_queue, 1, maxno, section);
   ASSERT_GE(next, 2);
   for (std::int32_t n = 1; n < next; ++n) {
-    EXPECT_TRUE(INI_GetV(section, std::to_string(n), Q_SideFileName(n, 1, DC_State().req_queue, kQSideFileSize), 1)
+    EXPECT_TRUE(INI_GetV(section, std::to_string(n), Q_SideFileName(n, 1, DC_State().req_queue, kQSideFileSize), INI_MissingMode::kMarker)
                     .starts_with(INI_NotFound));
   }
   platform::DestroyWindow(silent);

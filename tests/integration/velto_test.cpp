@@ -58,8 +58,8 @@ TEST(Velto, StartsRestoresRegistersAndEndsInOrder) {
   const std::string id = h.ClientId();
   EXPECT_NE(id, "Hoard20250101_1.5_42");
   platform::ProfileClearCache();
-  EXPECT_EQ(INI_GetV("Dead", "Hoard20250101_1.5_42", VeltoHarness::Param("DC_ReqURL.ini"), 3), "True");
-  EXPECT_EQ(INI_GetV("Main", id, VeltoHarness::Param("DC_ReqURL.ini"), 3), VeltoHarness::Param("DC_get2locl.ini"));
+  EXPECT_EQ(INI_GetV("Dead", "Hoard20250101_1.5_42", VeltoHarness::Param("DC_ReqURL.ini"), INI_MissingMode::kEmpty), "True");
+  EXPECT_EQ(INI_GetV("Main", id, VeltoHarness::Param("DC_ReqURL.ini"), INI_MissingMode::kEmpty), VeltoHarness::Param("DC_get2locl.ini"));
   // Steps of later parts are named once, not faked.
   const std::string err = h.Stderr(velto);
   EXPECT_NE(err.find("set windows: not available yet"), std::string::npos) << err;
