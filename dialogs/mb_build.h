@@ -5,7 +5,7 @@
 // 0 for the first of the kind, else the element of its table number),
 // records "<kind>|<element>" in the register, places it (Top = Y, Left =
 // LeftMargin, default height, full available width, end of the tab order),
-// gives it the base font and the spec's variation, its caption, value and
+// gives it the base font and the definition's font variation, its caption, value and
 // state, and advances Y. Entries whose type starts with "_" join the row of
 // the entry before. Table command-button groups take the button numbers
 // after ButtCount; "AddButtons before RestCtls" places the dialog's own rows

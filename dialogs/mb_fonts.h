@@ -1,7 +1,7 @@
 // Dialog fonts, formats and control sizing: the INI font every dialog takes
 // when it loads ([MB formats] "MB all Fontname", "MB all Size", "MB all Bold",
 // "MB all Italic" of the main settings file, reached through "::*"), each
-// control's font from the base font plus its spec's variation, widening a
+// control's font from the base font plus its definition's font variation, widening a
 // control to its caption, the row layout of controls marked with "_", and the
 // breaking of over-long runs in a message.
 //
