@@ -34,15 +34,16 @@ bool IEC_TakeContextCmd(std::string& command_OUT) {
     Q_LoadReader(s.reader, queue);
     s.reader_loaded = true;
   }
-  std::string section;
-  std::int32_t ch = 0, n = 0;
-  bool hole = false;
-  const bool read = Q_ReadNext(queue, command_OUT, s.reader.NextToRead, kQSideFileSize, ch, section, n, hole,
-                               std::to_string(kIecChannel), "", kQSideFileSize, false);
-  if (!read) {
-    if (hole) Q_SaveNextNos(s.reader, queue);
+  QueueReadOptions options;
+  options.chan_filter = std::to_string(kIecChannel);
+  options.handle_ctl = false;
+  const QueueEntry e = Q_ReadNext(queue, s.reader.NextToRead, kQSideFileSize, options);
+  const std::int32_t ch = e.ch, n = e.n;
+  if (!e.found) {
+    if (e.hole) Q_SaveNextNos(s.reader, queue);
     return false;
   }
+  command_OUT = e.text;
   // Taken: erased and marked finished before it runs, so a command that
   // fails is never run twice.
   Q_MarkTaken(s.reader, ch, n);

@@ -147,16 +147,17 @@ void DC_PumpPingReplies() {
     Q_LoadReader(s.reply_reader, RsltQueue());
     s.reply_reader_loaded = true;
   }
-  std::string text, section;
-  std::int32_t ch = 0, n = 0;
-  bool hole = false, any_hole = false;
-  while (Q_ReadNext(RsltQueue(), text, s.reply_reader.NextToRead, kQSideFileSize, ch, section, n, hole, "1", "",
-                    kQSideFileSize, true)) {
-    any_hole = any_hole || hole;
-    Q_MarkTaken(s.reply_reader, ch, n);
-    Q_PutNextNo(s.reply_reader, ch, n, RsltQueue());
+  QueueReadOptions options;
+  options.chan_filter = "1";
+  bool any_hole = false;
+  for (;;) {
+    const QueueEntry e = Q_ReadNext(RsltQueue(), s.reply_reader.NextToRead, kQSideFileSize, options);
+    any_hole = any_hole || e.hole;
+    if (!e.found) break;
+    Q_MarkTaken(s.reply_reader, e.ch, e.n);
+    Q_PutNextNo(s.reply_reader, e.ch, e.n, RsltQueue());
   }
-  if (any_hole || hole) Q_SaveNextNos(s.reply_reader, RsltQueue());
+  if (any_hole) Q_SaveNextNos(s.reply_reader, RsltQueue());
   auto& replies = Q_State().replies;
   auto it = std::find(replies.begin(), replies.end(), s.awaited_key);
   if (!s.awaited_key.empty() && it != replies.end()) {

@@ -31,11 +31,9 @@ bool FetcherAnswers() {
   std::vector<std::int32_t> next;
   return VeltoHarness::WaitFor([&] {
     velto::platform::ProfileClearCache();
-    std::string text, section;
-    std::int32_t ch = 0, n = 0;
-    bool hole = false;
-    while (velto::Q_ReadNext(reply, text, next, velto::kQSideFileSize, ch, section, n, hole, "1", "",
-                             velto::kQSideFileSize, true)) {
+    velto::QueueReadOptions options;
+    options.chan_filter = "1";
+    while (velto::Q_ReadNext(reply, next, velto::kQSideFileSize, options).found) {
     }
     return velto::Q_HasReply(key);
   });

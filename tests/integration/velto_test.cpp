@@ -24,10 +24,9 @@ bool Answers(std::string_view target) {
   std::vector<std::int32_t> next;
   return VeltoHarness::WaitFor([&] {
     platform::ProfileClearCache();
-    std::string text, section;
-    std::int32_t ch = 0, n = 0;
-    bool hole = false;
-    while (Q_ReadNext(reply, text, next, kQSideFileSize, ch, section, n, hole, "1", "", kQSideFileSize, true)) {
+    QueueReadOptions options;
+    options.chan_filter = "1";
+    while (Q_ReadNext(reply, next, kQSideFileSize, options).found) {
     }
     return Q_HasReply(key);
   });
