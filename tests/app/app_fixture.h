@@ -46,7 +46,7 @@ inline constexpr char kParamDir[] = "C:\\Velto Data\\param\\";
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string cmd = std::string("\"") + VELTO_SOURCE_DIR + "/scripts/install\" \"" + prefix_.root() +
+    const std::string cmd = std::string("\"") + VELTO_SOURCE_DIR + "/scripts/install\" --no-programs \"" + prefix_.root() +
                             "\" >/dev/null";
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("scripts/install failed");
     ResetAll();

@@ -43,7 +43,7 @@ class VeltoHarness {
   // Lays out the prefix, links both programs and writes the supervision
   // settings ("key=value" items of [Main] of DC_RsltGetURL.ini).
   explicit VeltoHarness(const std::map<std::string, std::string>& settings = {}) {
-    const std::string cmd = std::string("\"") + VELTO_SOURCE_DIR + "/scripts/install\" \"" + prefix_.root() +
+    const std::string cmd = std::string("\"") + VELTO_SOURCE_DIR + "/scripts/install\" --no-programs \"" + prefix_.root() +
                             "\" >/dev/null";
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("scripts/install failed");
     const std::string program = prefix_.drive_c() + "/Program Files/Velto/";
