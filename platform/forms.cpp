@@ -122,13 +122,19 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }  // namespace
 
 double TextWidthTwips(const Font& font, std::string_view text) {
-  std::size_t widest = 0;
-  for (auto line : SplitLines(text)) widest = std::max(widest, line.size());
-  return static_cast<double>(widest) * CharPixels(font) * kTwipsPerPixel;
+  FormsBackend& backend = Backend();
+  std::int64_t widest = 0;
+  for (auto line : SplitLines(text)) {
+    const std::int64_t px = backend.LineWidthPixels(font, line).value_or(
+        static_cast<std::int64_t>(line.size()) * CharPixels(font));
+    widest = std::max(widest, px);
+  }
+  return static_cast<double>(widest) * kTwipsPerPixel;
 }
 
 double LineHeightTwips(const Font& font) {
-  return static_cast<double>(LinePixels(font)) * kTwipsPerPixel;
+  const int px = Backend().LineHeightPixels(font).value_or(LinePixels(font));
+  return static_cast<double>(px) * kTwipsPerPixel;
 }
 
 double TextHeightTwips(const Font& font, std::string_view text) {

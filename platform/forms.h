@@ -145,7 +145,8 @@ struct Font {
   bool strikethrough = false;
 };
 
-// Deterministic text metrics (see the file comment), in twips.
+// Text metrics in twips: deterministic (see the file comment) unless the
+// backend measures with real fonts (FormsBackend::LineWidthPixels).
 double TextWidthTwips(const Font& font, std::string_view text);
 double TextHeightTwips(const Font& font, std::string_view text);
 double LineHeightTwips(const Font& font);
@@ -837,6 +838,13 @@ class FormsBackend {
   virtual std::optional<Font> ChooseFont(const Font& current, std::int32_t flags) = 0;
   // The loop's wait, when the display needs its own (nullptr: the loop's default).
   virtual LoopBackend* LoopPart() { return nullptr; }
+  // Text metrics of a display's real fonts, in pixels: the width of one line
+  // of text and the height of a line. Nothing: the deterministic metrics of
+  // the file comment.
+  virtual std::optional<int> LineWidthPixels(const Font& /*font*/, std::string_view /*line*/) {
+    return std::nullopt;
+  }
+  virtual std::optional<int> LineHeightPixels(const Font& /*font*/) { return std::nullopt; }
 };
 
 // The backend in use (the headless one unless another was installed).

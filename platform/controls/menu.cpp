@@ -26,6 +26,12 @@ void Menu::SetCaption(std::string_view v) {
   Changed("Caption");
 }
 
+void Menu::SetChecked(bool v) {
+  if (checked_ == v) return;
+  checked_ = v;
+  Changed("Checked");
+}
+
 void Menu::SetParentMenu(Menu* parent) {
   for (Menu* m = parent; m != nullptr; m = m->parent_) {
     if (m == this) Raise(kErrInvalidPropertyValue);

@@ -20,7 +20,7 @@ class Menu : public Control {
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string_view v);
   bool Checked() const { return checked_; }
-  void SetChecked(bool v) { checked_ = v; }
+  void SetChecked(bool v);
   // A caption of "-" is a separator.
   bool IsSeparator() const { return caption_ == "-"; }
   Menu* ParentMenu() const { return parent_; }

@@ -1,0 +1,61 @@
+// The graphical forms backend on Qt 6 Widgets: every form the model shows
+// becomes a window and every control a widget, placed at the model's position
+// and size (15 twips per pixel; Qt scales pixels for the screen's device
+// pixel ratio). The model stays the truth: widgets are redrawn from it after
+// each change, and the user's keys and clicks go to the model (through
+// platform/user_input.h) instead of changing the widgets themselves, so they
+// raise the same events, in the same order, as TestUser's.
+//
+// - Keys on a form window become KeyDown/KeyPress/KeyUp with the language's
+//   key codes (platform/qt/qt_keys.h), KeyPreview first; Tab, Enter (Default
+//   button) and Esc (Cancel button) act as the model says. Alt+letter opens
+//   the top-level menu with that access key, else reaches the model.
+// - Clicks: buttons, check and option buttons, list items (double clicks
+//   too), the form; the close box asks QueryUnload (mode 0) and the window
+//   stays when the form refuses.
+// - Menus: the menu bar and its drop-downs are built from the model when
+//   they open (a drop-down's own Click runs first, as the model expects);
+//   pop-up menus open at the mouse.
+// - Modal forms, message boxes and the file and font dialogs run the loop's
+//   nested wait (platform/loop.h), never a Qt loop of their own, so sockets,
+//   timers and posted messages keep running while they are open.
+//
+// This library is the only code that includes Qt; the hidden programs never
+// link it.
+#pragma once
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace velto::platform {
+class Control;
+class Form;
+}  // namespace velto::platform
+
+namespace velto::platform::qt {
+
+enum class UiKind { kHeadless, kQt };
+
+// The backend a program starts with: VELTO_UI=headless or =qt decides;
+// otherwise Qt when a display exists (DISPLAY or WAYLAND_DISPLAY), else
+// headless. `env` reads a variable (nullptr when unset).
+UiKind ChooseUi(const std::function<const char*(const char*)>& env = std::getenv);
+
+// Installs the Qt backend (and its loop wait), making the Qt application
+// object when there is none. Returns false, leaving the headless backend,
+// when Qt cannot start.
+bool InstallQtBackend();
+// Installs what ChooseUi picks; true when it is Qt.
+bool InstallBackendForEnvironment();
+// Restores the headless backend and closes every window of the Qt one.
+void UninstallQtBackend();
+
+// The window of a shown form and the widget of a control (nullptr when it
+// has none); for tests and screenshots. Pending model changes are drawn first.
+QWidget* WindowOf(const Form& form);
+QWidget* WidgetOf(const Control& control);
+
+}  // namespace velto::platform::qt

@@ -1,0 +1,748 @@
+// The Qt forms backend: form windows, input sent to the model, menus, modal
+// display and the system dialogs (see qt_backend.h).
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFontMetricsF>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/forms_internal.h"
+#include "platform/loop.h"
+#include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_keys.h"
+#include "platform/qt/qt_loop.h"
+#include "platform/qt/qt_views.h"
+#include "platform/user_input.h"
+#include "runtime/paths.h"
+
+namespace velto::platform::qt {
+
+namespace {
+
+constexpr int kMenuBarPixels = 20;
+
+QString Q(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FromQ(const QString& text) {
+  const QByteArray bytes = text.toLatin1();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+class QtFormsBackend;
+QtFormsBackend* g_backend = nullptr;
+
+// A form's window: a menu bar over the client area that holds the controls'
+// widgets. The close box asks the model.
+class FormWindow : public QWidget {
+ public:
+  explicit FormWindow(Form& form)
+      : form_(&form), owner_(form.weak_from_this()), tracked_(!owner_.expired()) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    menu_bar_ = new QMenuBar(this);
+    client_ = new QWidget(this);
+  }
+
+  Form& TheForm() const { return *form_; }
+  // False once a form held by a shared pointer has gone.
+  bool Alive() const { return !tracked_ || !owner_.expired(); }
+  QWidget* Client() const { return client_; }
+  QMenuBar* MenuBar() const { return menu_bar_; }
+
+  QWidget* ViewOf(const Control* control) const {
+    auto it = views_.find(control);
+    if (it == views_.end() || it->second.life.expired()) return nullptr;
+    return it->second.widget;
+  }
+  // The control a widget (or one of its children) shows; nullptr for none.
+  Control* ControlAt(QWidget* widget) const {
+    for (QWidget* w = widget; w != nullptr && w != this; w = w->parentWidget()) {
+      for (const auto& [control, view] : views_) {
+        if (view.widget == w && !view.life.expired()) return const_cast<Control*>(control);
+      }
+    }
+    return nullptr;
+  }
+
+  void MarkDirty(const Control* control) { dirty_.insert(control); }
+  void MarkAllDirty() { all_dirty_ = true; }
+  void MarkMenusDirty() { menus_dirty_ = true; }
+
+  // Brings the window up to date with the model.
+  void Sync();
+  // Rebuilds the menu bar from the model (not while one of its menus is open).
+  void SyncMenuBar();
+  // The top-level menu item whose caption has access key `letter`.
+  QAction* MenuForAccessKey(unsigned char letter) const;
+
+  bool closing_by_model = false;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct View {
+    QWidget* widget = nullptr;
+    std::weak_ptr<int> life;
+  };
+  void SyncStructure();
+  void SyncFrame();
+
+  Form* form_;
+  std::weak_ptr<Form> owner_;
+  bool tracked_;  // the form is held by a shared pointer
+  QMenuBar* menu_bar_;
+  QWidget* client_;
+  std::map<const Control*, View> views_;
+  std::set<const Control*> dirty_;
+  bool all_dirty_ = true;
+  bool menus_dirty_ = true;
+  bool has_menu_bar_ = false;
+};
+
+// Fills `menu` with the visible sub-items of `parent` (each sub-menu fills
+// itself when it opens, after its own Click).
+void FillMenu(QMenu& menu, Menu& parent);
+
+// Makes the QMenu or QAction that shows `item` inside `container`.
+void AddMenuItem(QWidget& container, Menu& item) {
+  if (!item.IsLoaded() || !item.Visible()) return;
+  auto add = [&](QAction* action) {
+    if (auto* menu = qobject_cast<QMenu*>(&container)) {
+      menu->addAction(action);
+    } else {
+      static_cast<QMenuBar&>(container).addAction(action);
+    }
+  };
+  if (item.IsSeparator()) {
+    auto* separator = new QAction(&container);
+    separator->setSeparator(true);
+    add(separator);
+    return;
+  }
+  std::weak_ptr<int> life = item.LifeToken();
+  Menu* model = &item;
+  if (!item.Items().empty()) {
+    auto* sub = new QMenu(Q(item.Caption()), &container);
+    sub->setEnabled(item.Enabled());
+    QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, model, life] {
+      // Dropping a menu down raises its Click first (check marks are set there).
+      if (life.expired()) return;
+      model->FireClick();
+      sub->clear();
+      if (!life.expired()) FillMenu(*sub, *model);
+    });
+    add(sub->menuAction());
+    return;
+  }
+  auto* action = new QAction(Q(item.Caption()), &container);
+  action->setEnabled(item.Enabled());
+  action->setCheckable(item.Checked());
+  action->setChecked(item.Checked());
+  QObject::connect(action, &QAction::triggered, action, [model, life] {
+    if (!life.expired() && model->IsLoaded() && model->CanBePicked()) model->FireClick();
+  });
+  add(action);
+}
+
+void FillMenu(QMenu& menu, Menu& parent) {
+  for (Menu* item : parent.Items()) AddMenuItem(menu, *item);
+}
+
+void FormWindow::SyncMenuBar() {
+  if (QApplication::activePopupWidget() != nullptr) return;  // a menu is open: later
+  menus_dirty_ = false;
+  menu_bar_->clear();
+  bool any = false;
+  for (Control* c : form_->Controls()) {
+    auto* menu = dynamic_cast<Menu*>(c);
+    if (menu == nullptr || menu->ParentMenu() != nullptr) continue;
+    AddMenuItem(*menu_bar_, *menu);
+    any = any || menu->Visible();
+  }
+  has_menu_bar_ = any;
+  menu_bar_->setVisible(any);
+  all_dirty_ = true;  // the client area moves with the bar
+}
+
+QAction* FormWindow::MenuForAccessKey(unsigned char letter) const {
+  if (!has_menu_bar_) return nullptr;
+  for (QAction* action : menu_bar_->actions()) {
+    if (!action->isVisible() || !action->isEnabled()) continue;
+    if (forms_detail::AccessKey(FromQ(action->text())) == letter) return action;
+  }
+  return nullptr;
+}
+
+void FormWindow::SyncStructure() {
+  // Views of controls that left the form go; new controls get one, inside
+  // their container's view when it has one.
+  std::set<const Control*> present;
+  for (Control* c : form_->Controls()) present.insert(c);
+  for (auto it = views_.begin(); it != views_.end();) {
+    if (present.count(it->first) == 0 || it->second.life.expired()) {
+      delete it->second.widget;
+      it = views_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  bool made = false;
+  for (Control* c : form_->Controls()) {
+    if (views_.count(c) != 0) continue;
+    QWidget* parent = client_;
+    if (c->Container() != nullptr) {
+      if (QWidget* container = ViewOf(c->Container())) parent = container;
+    }
+    QWidget* view = MakeView(*c, parent);
+    views_[c] = View{view, c->LifeToken()};
+    if (view != nullptr) {
+      dirty_.insert(c);
+      made = true;
+    }
+    if (dynamic_cast<Menu*>(c) != nullptr) menus_dirty_ = true;
+  }
+  if (made) {
+    // The stacking order follows ZOrder (higher is nearer the front).
+    std::vector<std::pair<std::int64_t, QWidget*>> order;
+    for (Control* c : form_->Controls()) {
+      if (QWidget* v = ViewOf(c)) order.emplace_back(c->ZPosition(), v);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [z, v] : order) v->raise();
+  }
+}
+
+void FormWindow::SyncFrame() {
+  setWindowTitle(Q(form_->Caption()));
+  if (form_->Icon().handle != 0) {
+    setWindowIcon(QIcon(QString::fromStdString(runtime::ToNative(form_->Icon().path))));
+  }
+  const int bar = has_menu_bar_ ? kMenuBarPixels : 0;
+  const int w = Pixels(form_->ScaleWidth());
+  const int h = Pixels(form_->ScaleHeight());
+  menu_bar_->setGeometry(0, 0, w, kMenuBarPixels);
+  client_->setGeometry(0, bar, w, h);
+  if (form_->WindowState() == vbNormal) {
+    resize(w, h + bar);
+    move(Pixels(form_->Left()), Pixels(form_->Top()));
+  }
+  setEnabled(form_->Enabled());
+  QPalette palette = client_->palette();
+  palette.setColor(QPalette::Window, ToQColor(form_->BackColor()));
+  client_->setAutoFillBackground(true);
+  client_->setPalette(palette);
+}
+
+void FormWindow::Sync() {
+  if (!form_->IsLoaded()) return;
+  SyncStructure();
+  if (menus_dirty_) SyncMenuBar();
+  if (all_dirty_) SyncFrame();
+  menu_bar_->raise();
+  for (Control* c : form_->Controls()) {
+    if (!all_dirty_ && dirty_.count(c) == 0) continue;
+    if (QWidget* v = ViewOf(c)) UpdateView(*c, *v);
+  }
+  dirty_.clear();
+  all_dirty_ = false;
+  // The model's focus is the window's focus.
+  if (Control* active = form_->ActiveControl()) {
+    if (QWidget* v = ViewOf(active); v != nullptr && isActiveWindow() && !v->hasFocus()) {
+      v->setFocus(Qt::OtherFocusReason);
+    }
+  }
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+  if (closing_by_model || !form_->IsLoaded()) {
+    event->accept();
+    return;
+  }
+  // The close box: the model decides (QueryUnload may cancel); the window
+  // goes when the model unloads or hides the form.
+  event->ignore();
+  if (form_->ControlBox()) UserCloseBox(*form_);
+}
+
+// ---- The backend --------------------------------------------------------------------
+
+class QtFormsBackend : public FormsBackend, public QObject {
+ public:
+  QtFormsBackend() {
+    loop_.SetBeforeWait([this] { Flush(); });
+    qApp->installEventFilter(this);
+  }
+  ~QtFormsBackend() override {
+    qApp->removeEventFilter(this);
+    for (auto& [form, window] : windows_) {
+      window->closing_by_model = true;
+      delete window;
+    }
+    DeleteGraveyard(true);
+    if (busy_cursor_) QGuiApplication::restoreOverrideCursor();
+  }
+
+  FormWindow* WindowFor(const Form& form) const {
+    auto it = windows_.find(&form);
+    return it == windows_.end() ? nullptr : it->second;
+  }
+
+  // Draws every pending model change.
+  void Flush() {
+    for (auto it = windows_.begin(); it != windows_.end();) {
+      if (!it->second->Alive()) {
+        Bury(it->second);
+        it = windows_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto& [form, window] : windows_) window->Sync();
+    const bool busy = Screen().MousePointer() == vbHourglass;
+    if (busy != busy_cursor_) {
+      busy_cursor_ = busy;
+      if (busy) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+      } else {
+        QGuiApplication::restoreOverrideCursor();
+      }
+    }
+    DeleteGraveyard(false);
+  }
+
+  // ---- FormsBackend.
+  void FormShown(Form& form) override {
+    FormWindow* window = WindowFor(form);
+    if (window == nullptr) {
+      window = new FormWindow(form);
+      windows_[&form] = window;
+    }
+    window->MarkAllDirty();
+    window->Sync();
+    switch (form.WindowState()) {
+      case vbMinimized:
+        window->showMinimized();
+        break;
+      case vbMaximized:
+        window->showMaximized();
+        break;
+      default:
+        window->showNormal();
+    }
+    window->raise();
+    window->activateWindow();
+    window->Sync();
+  }
+  void FormHidden(Form& form) override {
+    if (FormWindow* window = WindowFor(form)) window->hide();
+  }
+  void FormUnloaded(Form& form) override {
+    auto it = windows_.find(&form);
+    if (it == windows_.end()) return;
+    it->second->hide();
+    Bury(it->second);
+    windows_.erase(it);
+  }
+  void PropertyChanged(Object& object, std::string_view property) override {
+    if (auto* form = dynamic_cast<Form*>(&object)) {
+      if (FormWindow* window = WindowFor(*form)) {
+        window->MarkAllDirty();
+        if (property == "Size" && form->IsLoaded()) ApplyWindowState(*form, *window);
+      }
+      return;
+    }
+    auto* control = dynamic_cast<Control*>(&object);
+    if (control == nullptr) return;
+    if (FormWindow* window = WindowFor(control->Parent())) {
+      window->MarkDirty(control);
+      if (dynamic_cast<Menu*>(control) != nullptr) window->MarkMenusDirty();
+    }
+  }
+  void Refresh(Object& object) override { PropertyChanged(object, "Refresh"); }
+
+  void RunModal(Form& form, const std::function<bool()>& closed) override {
+    QPointer<FormWindow> window = WindowFor(form);
+    if (window != nullptr) {
+      // Modality is set while hidden, as Qt asks.
+      window->hide();
+      window->setWindowModality(Qt::ApplicationModal);
+      window->show();
+      window->activateWindow();
+    }
+    RunNestedUntil(closed);
+    if (window != nullptr) window->setWindowModality(Qt::NonModal);
+  }
+
+  std::int16_t ShowMessageBox(const MsgBoxRequest& request) override {
+    QMessageBox box(IconOf(request.flags), Q(request.title), Q(request.prompt), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    std::map<QAbstractButton*, std::int16_t> answers;
+    bool has_cancel = false;
+    for (const auto& [caption, code] : request.buttons) {
+      QPushButton* b = box.addButton(Q(caption), RoleOf(code));
+      answers[b] = code;
+      if (code == request.default_answer) box.setDefaultButton(b);
+      if (code == vbCancel) {
+        box.setEscapeButton(b);
+        has_cancel = true;
+      }
+    }
+    if (request.buttons.size() == 1) box.setEscapeButton(box.buttons().front());
+    box.open();
+    RunNestedUntil([&] { return !box.isVisible(); });
+    auto it = answers.find(box.clickedButton());
+    if (it != answers.end()) return it->second;
+    return has_cancel ? vbCancel : request.default_answer;
+  }
+
+  Menu* ChoosePopupItem(Form& /*form*/, Menu& /*menu*/, const std::vector<Menu*>& items) override {
+    QMenu popup;
+    Menu* chosen = nullptr;
+    for (Menu* item : items) {
+      if (item->IsSeparator()) {
+        popup.addSeparator();
+        continue;
+      }
+      QAction* action = popup.addAction(Q(item->Caption()));
+      action->setEnabled(item->Enabled());
+      action->setCheckable(item->Checked());
+      action->setChecked(item->Checked());
+      QObject::connect(action, &QAction::triggered, [&chosen, item] { chosen = item; });
+    }
+    popup.popup(QCursor::pos());
+    RunNestedUntil([&] { return !popup.isVisible(); });
+    return chosen;
+  }
+
+  std::optional<std::string> ChooseFile(const FileDialogRequest& request) override {
+    QFileDialog dialog(QApplication::activeWindow(), Q(request.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = NameFilters(request.filter);
+    if (!filters.isEmpty()) {
+      dialog.setNameFilters(filters);
+      const int index = std::clamp<int>(request.filter_index, 1, static_cast<int>(filters.size())) - 1;
+      dialog.selectNameFilter(filters[index]);
+    }
+    if (!request.init_dir.empty()) {
+      dialog.setDirectory(QString::fromStdString(runtime::ToNative(request.init_dir)));
+    }
+    if (!request.default_ext.empty()) dialog.setDefaultSuffix(Q(request.default_ext));
+    if (!request.file_name.empty()) dialog.selectFile(Q(request.file_name));
+    dialog.open();
+    RunNestedUntil([&] { return !dialog.isVisible(); });
+    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return runtime::ToWindows(dialog.selectedFiles().front().toStdString());
+  }
+
+  std::optional<Font> ChooseFont(const Font& current, std::int32_t /*flags*/) override {
+    QFontDialog dialog(ToQFont(current), QApplication::activeWindow());
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    dialog.open();
+    RunNestedUntil([&] { return !dialog.isVisible(); });
+    if (dialog.result() != QDialog::Accepted) return std::nullopt;
+    const QFont f = dialog.selectedFont();
+    Font out;
+    out.name = FromQ(f.family());
+    out.size = static_cast<float>(f.pointSizeF());
+    out.bold = f.bold();
+    out.italic = f.italic();
+    out.underline = f.underline();
+    out.strikethrough = f.strikeOut();
+    return out;
+  }
+
+  LoopBackend* LoopPart() override { return &loop_; }
+
+  std::optional<int> LineWidthPixels(const Font& font, std::string_view line) override {
+    return static_cast<int>(std::ceil(QFontMetricsF(ToQFont(font)).horizontalAdvance(Q(line))));
+  }
+  std::optional<int> LineHeightPixels(const Font& font) override {
+    return static_cast<int>(std::ceil(QFontMetricsF(ToQFont(font)).height()));
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
+
+ private:
+  static QMessageBox::Icon IconOf(std::int32_t flags) {
+    switch (flags & 0x70) {
+      case vbCritical:
+        return QMessageBox::Critical;
+      case vbQuestion:
+        return QMessageBox::Question;
+      case vbExclamation:
+        return QMessageBox::Warning;
+      case vbInformation:
+        return QMessageBox::Information;
+      default:
+        return QMessageBox::NoIcon;
+    }
+  }
+  static QMessageBox::ButtonRole RoleOf(std::int16_t code) {
+    switch (code) {
+      case vbOK:
+      case vbYes:
+      case vbRetry:
+        return QMessageBox::AcceptRole;
+      case vbCancel:
+      case vbAbort:
+        return QMessageBox::RejectRole;
+      case vbNo:
+        return QMessageBox::NoRole;
+      default:
+        return QMessageBox::ActionRole;
+    }
+  }
+  // "Text (*.txt)|*.txt|All (*.*)|*.*" as Qt's "Text (*.txt)", "All (*)".
+  static QStringList NameFilters(const std::string& filter) {
+    QStringList parts = Q(filter).split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+      QString patterns = parts[i + 1];
+      patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+      patterns.replace(QLatin1String("*.*"), QLatin1String("*"));
+      out.push_back(parts[i] + QLatin1String(" (") + patterns + QLatin1Char(')'));
+    }
+    return out;
+  }
+  static void ApplyWindowState(Form& form, FormWindow& window) {
+    if (!window.isVisible()) return;
+    switch (form.WindowState()) {
+      case vbMinimized:
+        window.showMinimized();
+        break;
+      case vbMaximized:
+        window.showMaximized();
+        break;
+      default:
+        window.showNormal();
+    }
+  }
+  // Windows of unloaded forms are deleted once no input handler of theirs runs.
+  void Bury(FormWindow* window) {
+    window->closing_by_model = true;
+    window->hide();
+    graveyard_.push_back(window);
+  }
+  void DeleteGraveyard(bool always) {
+    if (!always && input_depth_ > 0) return;
+    for (FormWindow* w : graveyard_) delete w;
+    graveyard_.clear();
+  }
+  FormWindow* FormWindowOf(QObject* object) const {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr) return nullptr;
+    auto* window = dynamic_cast<FormWindow*>(widget->window());
+    if (window == nullptr || window->closing_by_model) return nullptr;
+    auto it = windows_.find(&window->TheForm());
+    return it != windows_.end() && it->second == window ? window : nullptr;
+  }
+  bool HandleKey(FormWindow& window, QKeyEvent& key);
+  bool HandleMouse(FormWindow& window, QWidget& widget, QMouseEvent& mouse);
+
+  QtLoopBackend loop_;
+  std::map<const Form*, FormWindow*> windows_;
+  std::vector<FormWindow*> graveyard_;
+  int input_depth_ = 0;
+  bool busy_cursor_ = false;
+  QPointer<QWidget> pressed_;
+};
+
+bool QtFormsBackend::HandleKey(FormWindow& window, QKeyEvent& key) {
+  const VbKey k = TranslateKey(key);
+  if (k.code == 0 && k.typed == 0) return true;
+  Form& form = window.TheForm();
+  // Alt+letter drops the menu with that access key down.
+  if ((k.shift & vbAltMask) != 0 && k.code >= 'A' && k.code <= 'Z') {
+    window.SyncMenuBar();
+    if (QAction* menu = window.MenuForAccessKey(static_cast<unsigned char>(k.code + 32))) {
+      window.MenuBar()->setActiveAction(menu);
+      return true;
+    }
+  }
+  ++input_depth_;
+  try {
+    UserPressKey(form, k.code, k.shift, k.typed);
+  } catch (...) {
+    --input_depth_;
+    throw;
+  }
+  --input_depth_;
+  if (FormWindow* still = WindowFor(form)) still->MarkAllDirty();
+  Flush();
+  return true;
+}
+
+bool QtFormsBackend::HandleMouse(FormWindow& window, QWidget& widget, QMouseEvent& mouse) {
+  // Scroll bars and the menu bar work as Qt made them.
+  for (QWidget* w = &widget; w != nullptr && w != &window; w = w->parentWidget()) {
+    if (qobject_cast<QScrollBar*>(w) != nullptr || w == window.MenuBar()) return false;
+  }
+  Form& form = window.TheForm();
+  Control* control = window.ControlAt(&widget);
+  if (dynamic_cast<ComboBox*>(control) != nullptr) return false;  // its list opens as Qt does
+  std::int16_t shift = 0;
+  if (mouse.modifiers() & Qt::ShiftModifier) shift |= vbShiftMask;
+  if (mouse.modifiers() & Qt::ControlModifier) shift |= vbCtrlMask;
+  if (mouse.modifiers() & Qt::AltModifier) shift |= vbAltMask;
+  if (mouse.button() != Qt::LeftButton) return true;
+  ++input_depth_;
+  struct Depth {
+    int& d;
+    ~Depth() { --d; }
+  } depth{input_depth_};
+  if (mouse.type() == QEvent::MouseButtonPress) {
+    pressed_ = &widget;
+    return true;
+  }
+  if (mouse.type() == QEvent::MouseButtonDblClick) {
+    if (control != nullptr && control->EffectiveEnabled()) control->FireDblClick();
+    else if (control == nullptr) form.Form_DblClick();
+    Flush();
+    return true;
+  }
+  // A release over the widget that was pressed is a click.
+  const bool click = pressed_ == &widget && widget.rect().contains(mouse.position().toPoint());
+  pressed_ = nullptr;
+  if (!click) return true;
+  if (auto* list = dynamic_cast<ListBox*>(control)) {
+    auto* view = qobject_cast<QListWidget*>(window.ViewOf(list));
+    if (view != nullptr) {
+      const QPoint at = view->viewport()->mapFrom(&widget, mouse.position().toPoint());
+      const int row = view->row(view->itemAt(at));
+      if (row >= 0 && list->EffectiveEnabled()) UserClickItem(*list, row, shift);
+    }
+  } else if (control != nullptr) {
+    if (control->EffectiveEnabled()) UserClick(*control, shift);
+  } else {
+    UserClickForm(form);
+  }
+  if (FormWindow* still = WindowFor(form)) still->MarkAllDirty();
+  Flush();
+  return true;
+}
+
+bool QtFormsBackend::eventFilter(QObject* object, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ShortcutOverride:
+      // Keys on a form window belong to the model, not to Qt's shortcuts.
+      if (FormWindowOf(object) != nullptr) {
+        event->accept();
+        return true;
+      }
+      return false;
+    case QEvent::KeyPress:
+      if (FormWindow* window = FormWindowOf(object)) {
+        return HandleKey(*window, static_cast<QKeyEvent&>(*event));
+      }
+      return false;
+    case QEvent::KeyRelease:
+      // KeyUp was raised with the press.
+      return FormWindowOf(object) != nullptr;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      if (FormWindow* window = FormWindowOf(object)) {
+        return HandleMouse(*window, static_cast<QWidget&>(*object), static_cast<QMouseEvent&>(*event));
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// ---- Choosing and installing -------------------------------------------------------------
+
+UiKind ChooseUi(const std::function<const char*(const char*)>& env) {
+  auto set = [&](const char* name) {
+    const char* v = env(name);
+    return v != nullptr && *v != '\0';
+  };
+  if (const char* ui = env("VELTO_UI"); ui != nullptr) {
+    if (std::string_view(ui) == "headless") return UiKind::kHeadless;
+    if (std::string_view(ui) == "qt") return UiKind::kQt;
+  }
+  return set("DISPLAY") || set("WAYLAND_DISPLAY") ? UiKind::kQt : UiKind::kHeadless;
+}
+
+bool InstallQtBackend() {
+  if (g_backend != nullptr) return true;
+  if (QApplication::instance() == nullptr) {
+    static int argc = 1;
+    static char name[] = "velto";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
+  QApplication::setQuitOnLastWindowClosed(false);
+  // The screen and its work area (less panels and task bars) are the real ones.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect all = screen->geometry();
+    const QRect free = screen->availableGeometry();
+    Screen().SetSizePixels(all.width(), all.height());
+    Screen().SetWorkArea(WorkArea{free.left(), free.top(), free.right() + 1, free.bottom() + 1});
+  }
+  g_backend = new QtFormsBackend();
+  SetFormsBackend(g_backend);
+  return true;
+}
+
+bool InstallBackendForEnvironment() {
+  if (ChooseUi() == UiKind::kQt) return InstallQtBackend();
+  return false;
+}
+
+void UninstallQtBackend() {
+  if (g_backend == nullptr) return;
+  if (&Backend() == g_backend) SetFormsBackend(nullptr);
+  delete g_backend;
+  g_backend = nullptr;
+}
+
+QWidget* WindowOf(const Form& form) {
+  if (g_backend == nullptr) return nullptr;
+  g_backend->Flush();
+  return g_backend->WindowFor(form);
+}
+
+QWidget* WidgetOf(const Control& control) {
+  if (g_backend == nullptr) return nullptr;
+  g_backend->Flush();
+  FormWindow* window = g_backend->WindowFor(control.Parent());
+  return window == nullptr ? nullptr : window->ViewOf(&control);
+}
+
+}  // namespace velto::platform::qt
