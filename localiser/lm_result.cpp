@@ -34,7 +34,7 @@ std::unordered_map<std::string, std::int32_t>& KeyIndex() {
 
 void AddMark(std::string& marks, const std::string& item) {
   VbBool added = kFalse;
-  marks = CHUNK_AddItem(marks, item, "|", "", 1, kFalse, kFalse, added);
+  marks = CHUNK_AddItem(marks, item, "|", CHUNK_NoExclude, 1, kFalse, kFalse, added);
 }
 
 void LogError(std::int32_t err, const std::string& proc, const std::string& text) {

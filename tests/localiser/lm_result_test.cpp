@@ -1,0 +1,137 @@
+// Finishing fetch results and the localiser's page check, on files in a
+// temporary prefix: the rename that replaces, refused paths, empty and
+// missing downloads, the stale test, and the component records.
+#include <gtest/gtest.h>
+
+#include "channel/dcreq.h"
+#include "channel/queue.h"
+#include "common/core/host_hooks.h"
+#include "localiser/lm_pagecheck.h"
+#include "localiser/lm_result.h"
+#include "runtime/clock.h"
+#include "tests/channel/lcl_test_support.h"
+
+namespace velto::testing {
+namespace {
+
+class LmTest : public LclTest {
+ protected:
+  void SetUp() override {
+    LclTest::SetUp();
+    LM_State().reset();
+    LM_InstallHooks();
+    LCL_State().LoclResultQ = param_ + "DC_locl2velto.ini";
+  }
+  void TearDown() override {
+    HostHooks() = SilentHostHooks();
+    LM_State().reset();
+    LclTest::TearDown();
+  }
+  DCReqRec Result(const std::string& name, std::int32_t event = kDCEventComplete) {
+    DCReqRec r;
+    r.ReqId = 7;
+    r.LastEvent = event;
+    r.ErrCode = -1;
+    r.HttpStatus = 200;
+    r.ContentType = "text/plain";
+    r.URL = "http://h.test/" + name;
+    r.OutFile = pages_ + name + ".###";
+    r.ClientID = "C7";
+    r.Opts.CacheFolder = "gPAFN_DirPages";
+    return r;
+  }
+};
+
+TEST_F(LmTest, DownloadBecomesTheCacheFileOrTheResultFails) {
+  struct Case {
+    const char* name;
+    const char* old_copy;    // nullptr: none
+    const char* download;    // nullptr: none
+    std::int32_t event;      // outcome after finishing
+    std::int32_t code;
+    const char* final_text;  // the cache file afterwards (nullptr: none)
+  };
+  const Case cases[] = {
+      {"new.txt", nullptr, "fresh", kDCEventComplete, -1, "fresh"},
+      {"replaced.txt", "older", "fresh", kDCEventComplete, -1, "fresh"},
+      {"empty.txt", "older", "", kDCEventFailed, kLmErrEmpty, "older"},
+      {"gone.txt", "older", nullptr, kDCEventFailed, kLmErrFile, "older"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string final_path = pages_ + c.name;
+    if (c.old_copy) prefix_.WriteFile(final_path, c.old_copy);
+    if (c.download) prefix_.WriteFile(final_path + ".###", c.download);
+    DCReqRec r = Result(c.name);
+    std::int32_t page = -1;
+    LM_HandleResult(page, r);
+    EXPECT_GE(page, 0);
+    EXPECT_EQ(r.LastEvent, c.event);
+    EXPECT_EQ(r.ErrCode, c.code);
+    EXPECT_TRUE(r.State.FollowUp & kDCFollowFinished);
+    EXPECT_EQ(prefix_.ReadFile(final_path), c.final_text);
+    if (c.event == kDCEventComplete) {
+      EXPECT_EQ(r.OutFile, final_path);
+      EXPECT_FALSE(Exists(final_path + ".###"));
+      EXPECT_TRUE(r.State.FollowUp & kDCFollowLocalised);
+    }
+  }
+}
+
+TEST_F(LmTest, OutputFileOutsideTheCacheFoldersIsRefused) {
+  prefix_.WriteFile(param_ + "Hoardix.ini.###", "[Main]\r\nhijack=1\r\n");
+  prefix_.WriteFile(param_ + "Hoardix.ini", "[Main]\r\n");
+  for (const std::string& out : {param_ + "Hoardix.ini.###", pages_ + "..\\param\\Hoardix.ini.###"}) {
+    SCOPED_TRACE(out);
+    DCReqRec r = Result("x");
+    r.OutFile = out;
+    std::int32_t page = -1;
+    LM_HandleResult(page, r);
+    EXPECT_EQ(r.LastEvent, kDCEventFailed);
+    EXPECT_EQ(r.ErrCode, kLmErrFile);
+    EXPECT_EQ(prefix_.ReadFile(param_ + "Hoardix.ini"), "[Main]\r\n");
+  }
+}
+
+TEST_F(LmTest, StaleTestComparesDateSerials) {
+  const std::string file = pages_ + "s.png";
+  EXPECT_FALSE(LM_IsStale(file, 0));
+  EXPECT_TRUE(LM_IsStale(file, runtime::Now()));
+  prefix_.WriteFile(file, "x");
+  EXPECT_FALSE(LM_IsStale(file, 0));
+  EXPECT_FALSE(LM_IsStale(file, runtime::Now() - 1));
+  EXPECT_TRUE(LM_IsStale(file, runtime::Now() + 1));
+}
+
+TEST_F(LmTest, MissingComponentIsAskedForOnceUnderTheResultsClient) {
+  LM_State().current.ClientID = "C7";
+  LM_State().channel = 2;
+  const std::int32_t parent = LM_PageIndex(LCL_PageKey("gPAFN_DirPages", "http://h.test/p"));
+  std::string marks;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::string seen, fragment, norm, local;
+    ShowFlags flags;
+    std::int32_t page = -1;
+    VbBool is_file = kFalse, usable = kTrue;
+    LM_CheckPage(seen, "http://h.test/i.png", "IMG.SRC", flags, page, marks, fragment, is_file, usable,
+                 0, parent, "gPAFN_DirPages", "", kFalse, norm, local);
+    EXPECT_EQ(usable, kFalse);
+    EXPECT_EQ(marks, "-" + std::to_string(page));
+  }
+  // Named twice while one result is finished: one record, one fetch.
+  std::string maxno, section;
+  const std::int32_t next = Q_NextNo(LCL_State().LoclResultQ, 2, maxno, section);
+  ASSERT_EQ(next, 2);
+  const std::string text = INI_GetV(section, "1", Q_SideFileName(1, 2, LCL_State().LoclResultQ, kQSideFileSize),
+                                    INI_MissingMode::kMarker);
+  const DCReqRec c = DC_TextToRec(text);
+  EXPECT_EQ(c.ReqId, -1);
+  EXPECT_EQ(c.ClientID, "C7");
+  EXPECT_EQ(c.URL, "http://h.test/i.png");
+  EXPECT_EQ(c.State.FollowUp, kDCFollowComponent | kDCFollowRepost);
+  EXPECT_EQ(c.State.CompKind, "IMG.SRC");
+  EXPECT_EQ(c.State.ParentKey, LCL_PageKey("gPAFN_DirPages", "http://h.test/p"));
+}
+
+}  // namespace
+}  // namespace velto::testing
