@@ -132,7 +132,7 @@ std::string LCL_ComponentRef(const std::string& abs_url_in, const std::string& k
     local = it->second;
     name = abs_url;
   }
-  // 3.
+  // 3. The page's block lists the component under its kind.
   if (ctx.Lists) {
     const std::int32_t k = ctx.Lists->AddKind(kind);
     const std::int32_t e = ctx.Lists->AddEntry(local + "|" + name);

@@ -40,7 +40,7 @@ void LCL_LinkInfoForAnchor(const std::string& tag, std::string& element_INOUT,
       runtime::UCase(tag).find("HREF") == std::string::npos) {
     return;
   }
-  // 2.
+  // 2. The cached link: a place on the same page, or the local copy of the target when it exists.
   const std::string href = HrefOf(tag);
   std::string cached, address;
   if (href.starts_with('#')) {
@@ -63,14 +63,14 @@ void LCL_LinkInfoForAnchor(const std::string& tag, std::string& element_INOUT,
       cached = "<A class=velto_cache HREF='" + LCL_HtmlAttr(ref) + "'>Cached</A>&nbsp;";
     }
   }
-  // 3.
+  // 3. The link's number.
   const std::int32_t n = ++link_count_INOUT;
-  // 4.
+  // 4. The numbered label goes in front of the link.
   std::string prefix, suffix;
   LCL_MarkerComments(show, ",,1", ",,2", prefix, suffix);
   element_INOUT = prefix + "<SPAN style=\"background-color:pink\">" + cached + std::to_string(n) +
                   "</SPAN>&nbsp;" + suffix + element_INOUT;
-  // 5.
+  // 5. The block remembers the link's address under its number.
   link_lines_INOUT += "L~" + std::to_string(n) + "=" + LCL_BlockValue(address) + std::string(kCRLF) +
                       std::string(kLclKeyCclass) + "=" + std::string(kLclCclassValue) +
                       std::string(kCRLF);
@@ -207,7 +207,7 @@ void LCL_RewriteLinkInfo(const std::string& path, const std::string& url, bool s
   LclHtmlLists lists;
   std::string reason;
   if (!LCL_ReadAndSplit(path, lists, reason) || lists.Truncated) return;
-  // 2.
+  // 2. Every link of the page is labelled in one walk.
   LinkWalk walk(lists, url, show, add_links, tick_interval, cache_folder);
   std::string scheme, host, p, params, query, combined, fragment;
   H_SplitURL(url, scheme, host, p, params, query, combined, fragment);

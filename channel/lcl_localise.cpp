@@ -148,10 +148,10 @@ void LCL_AnalysePage(const std::string& path, const std::string& url, std::strin
                      std::int32_t page_index, bool& analysed_INOUT, std::int32_t tick_interval,
                      const std::string& cache_folder, std::string& summary_OUT) {
   summary_OUT.clear();
-  // 1.
+  // 1. A page already under analysis (frames that contain each other) returns at once.
   if (InProgress(path)) return;
   ProgressGuard guard(path);
-  // 2.
+  // 2. The page is read and split, unless the caller already did.
   if (!analysed_INOUT) {
     std::string page, reason;
     if (!ReadWhole(path, page, reason)) {
@@ -170,7 +170,7 @@ void LCL_AnalysePage(const std::string& path, const std::string& url, std::strin
     }
     analysed_INOUT = split;
   }
-  // 3.
+  // 3. The link rewriter writes the page, the selection or the base address.
   if (analysed_INOUT && (write_mode || selection_mode || base_only_mode)) {
     LclRewriteRequest req;
     req.Path = path;
@@ -185,7 +185,7 @@ void LCL_AnalysePage(const std::string& path, const std::string& url, std::strin
     req.CacheFolder = cache_folder;
     LCL_RewriteHTML(req, mark_list_INOUT, base_url_OUT, lists_INOUT, selection_INOUT, summary_OUT);
   }
-  // 4.
+  // 4. The lists are emptied unless the caller keeps them.
   if (!keep_lists) {
     lists_INOUT.Clear();
     analysed_INOUT = false;
@@ -203,7 +203,7 @@ void LCL_SplitContentType(const std::string& content_type, std::string& major_OU
 }
 
 bool LCL_FixImageExt(const std::string& path, std::string& sub_type_INOUT, std::string& new_path_OUT) {
-  // 1.
+  // 1. The extension the file was received with.
   new_path_OUT.clear();
   const std::string received = path;
   const std::string ext = runtime::UCase(FN_Ext(received, "\\"));
@@ -213,7 +213,7 @@ bool LCL_FixImageExt(const std::string& path, std::string& sub_type_INOUT, std::
   // A stub of an earlier rename is not an image: renaming it would put it
   // over the image it points at.
   if (IsImageStub(received)) return true;
-  // 2.
+  // 2. The extension its content calls for.
   VbBool open_failed = kFalse;
   const std::int16_t kind = IMG_Kind(received, open_failed);
   auto append = [&](std::string_view e) { name += "." + std::string(e); };
@@ -238,7 +238,7 @@ bool LCL_FixImageExt(const std::string& path, std::string& sub_type_INOUT, std::
         append(sub_type_INOUT);
       }
   }
-  // 4.
+  // 4. A name that stays is not renamed.
   if (name == received) return true;
   // 3. The URL's own name (the download without ".###") may be replaced; a
   // name with an extension added may belong to another URL and is never
@@ -313,10 +313,10 @@ void WrapInContainer(const std::string& path, const std::string& url, const std:
   LCL_SplitContentType(content_type, major, sub);
   if (LocaliseAsHTML(major, sub)) return;
   html_INOUT = false;
-  // 3.
+  // 3. The file counts as wrapped; an existing container page is kept.
   wrapped_OUT = true;
   if (!container_path_INOUT.empty()) return;
-  // 4.
+  // 4. What the container shows: the image under its fixed name, or the file itself.
   std::string shown = path;
   const bool image = runtime::LCase(major) == "image";
   if (image && !image_fixed_INOUT) {
@@ -330,7 +330,7 @@ void WrapInContainer(const std::string& path, const std::string& url, const std:
   auto report = [&](const char* code) {
     if (page_index >= 0) PG_AddExtraInfo(page_index, kInfoLocalise, code);
   };
-  // 5.
+  // 5. The container folder beside the file.
   const std::string folder = FN_Dir(path, "\\") + std::string(kLclContainerFolder);
   VbBool created = kFalse;
   if (!FM_MakeDirs(folder, 0, created, -1)) {
@@ -342,7 +342,7 @@ void WrapInContainer(const std::string& path, const std::string& url, const std:
     report("71");
     return;
   }
-  // 6.
+  // 6. The body: an image view or a link to the file.
   std::string body;
   if (image) {
     body = LCL_ImagePageHTML(shown, content_type, "downloaded", url);
@@ -356,14 +356,14 @@ void WrapInContainer(const std::string& path, const std::string& url, const std:
            file_url + "'>here</A><BR>To get again from the site, click <A HREF='" + link +
            "'>here</A> [" + link + "]<BR><BR>See Velto help for more info.";
   }
-  // 7.
+  // 7. The container page is written whole.
   std::string reason;
   const std::string text = "<HTML>" + std::string(kCRLF) + LCL_ContainerBlock(url, shown) + body;
   if (!FO_WriteString(container, text, reason, "D")) {
     report("73");
     return;
   }
-  // 8.
+  // 8. The file's record names its container page.
   container_path_INOUT = container;
   ++LCL_State().ContainersWritten;
   LCL_PutContainerPage(path, container);
@@ -380,7 +380,7 @@ void LCL_LocaliseFile(const std::string& path, const std::string& url, const std
   new_image_path_OUT.clear();
   summary_OUT.clear();
   wrapped_OUT = false;
-  // 1.
+  // 1. The kinds the file was requested under.
   VbArray<std::string> kinds;
   CHUNK_SplitX(kind_list, ",", CHUNK_NoExclude, kinds, 0, CHUNK_EscMark);
   bool image = false, grab = false, html = false, style = false;
@@ -401,13 +401,13 @@ void LCL_LocaliseFile(const std::string& path, const std::string& url, const std
       }
     }
   }
-  // 2.
+  // 2. Content that is not HTML, or a grab, gets a container page.
   bool image_fixed = false;
   if ((!content_type.empty() && html) || grab) {
     WrapInContainer(path, url, type, page_index, container_path_INOUT, wrapped_OUT, html, image_fixed,
                     new_image_path_OUT);
   }
-  // 3.
+  // 3. HTML is analysed and rewritten.
   if (html) {
     bool analysed = false;
     std::string selection;
@@ -415,7 +415,7 @@ void LCL_LocaliseFile(const std::string& path, const std::string& url, const std
                     base_url_OUT, selection, request_time, page_index, analysed, 100, cache_folder,
                     summary_OUT);
   }
-  // 4.
+  // 4. A style sheet has its addresses rewritten.
   if (style) {
     LCL_LocaliseStyleFile(path, url, mark_list_INOUT, flags, request_time, page_index, cache_folder,
                           summary_OUT);

@@ -181,10 +181,10 @@ std::string LCL_URLToFileName(const std::string& url, std::string& scheme_OUT,
   LCL_UnescapeURL(work_url_OUT);
   EncodeControls(work_url_OUT);
   if (DriveForm(work_url_OUT)) work_url_OUT = H_PathToFileURL(work_url_OUT);
-  // 2.
+  // 2. The URL's parts.
   H_SplitURL(work_url_OUT, scheme_OUT, host_OUT, path_OUT, params_OUT, query_OUT, combined_OUT,
              fragment2_OUT);
-  // 3.
+  // 3. The normalised URL: a file inside the pages folder is its own path.
   std::string norm;
   const std::string lscheme = runtime::LCase(scheme_OUT);
   if (lscheme == kFile || scheme_OUT.empty()) {
@@ -218,7 +218,7 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
                                 VbBool& is_file_OUT, std::string& norm_url_OUT,
                                 std::string& fragment_OUT, const std::string& cache_folder,
                                 VbBool no_host_folder, VbBool host_folder_for_exceptions) {
-  // 1.
+  // 1. The cache folder and the escape table.
   const std::string base = LCL_CacheBase(cache_folder);
   const std::string bad = base + std::string(kLclBadURLName);
   LCL_FNEscTable table;
@@ -228,7 +228,7 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
   norm_url_OUT = LCL_URLToFileName(url, scheme_OUT, fragment_OUT, is_file_OUT, host, path, combined,
                                    params, query, fragment2, work_url, file_path);
   if (file_path != kNotAFile) return file_path;
-  // 3.
+  // 3. The host folder, from the lower-case scheme and host.
   scheme_OUT = runtime::LCase(scheme_OUT);
   host = runtime::LCase(host);
   const std::string host_dir = LCL_HostFolder(base, host, scheme_OUT, table);
@@ -244,33 +244,33 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
       if (!FM_MakeDir(folder, 0, created, -1, made)) return bad;
     }
   }
-  // 5.
+  // 5. A scheme other than http and file starts the name.
   std::string name;
   if (scheme_OUT != kHttp && scheme_OUT != kFile) {
     std::string s = scheme_OUT;
     name = LCL_EscapeName(s, table) + std::string(kLclSchemeMarker);
   }
-  // 6.
+  // 6. The escaped path.
   std::string p = path;
   name += LCL_EscapeName(p, table);
-  // 7.
+  // 7. The escaped query and parameters.
   if (!combined.empty()) {
     std::string c = combined;
     name += std::string(kLclQueryMarker) + LCL_EscapeName(c, table);
   }
-  // 8.
+  // 8. An empty name, or one ending in an escaped "?", becomes a page name.
   if (runtime::Trim(name).empty()) {
     name = std::string(kLclEmptyName);
   } else if (name.ends_with("~5")) {
     name += kLclEmptyName;
   }
-  // 9.
+  // 9. The full path.
   std::string full = host_dir + name;
-  // 10.
+  // 10. The folder that keeps the exception list.
   const bool pages = cache_folder.empty() || cache_folder == kLclPagesToken;
   const std::string exception_folder =
       (pages || host_folder_for_exceptions) ? host_dir : LCL_CacheBase(cache_folder);
-  // 11.
+  // 11. A name that cannot be used gets its exception name.
   LCL_ExceptionName(full, url, work_url, base, exception_folder, scheme_OUT, host, path, params,
                     query, no_host_folder);
   // Whatever the name became, it must lie inside the cache folder.
@@ -298,22 +298,22 @@ void LCL_ExceptionName(std::string& name_INOUT, const std::string& url, const st
       needs = a != b;
     }
   }
-  // 2.
+  // 2. A usable name stays.
   if (!needs) return;
-  // 3.
+  // 3. The URL's key and the extension the exception name keeps.
   std::string unused;
   const std::string key = H_CutFragment(work_url, unused);
   std::string ext = FN_Ext(H_CutFragment(url, unused), "/");
   PAFN_ReplaceBadChars(ext, "", kTrue);
   if (ext.empty() || ext.size() > kLclMaxExceptionExt) ext = "htm";
-  // 4.
+  // 4. The exception list of the folder.
   const std::string ini = folder + std::string(kLclExceptionMark) + std::string(kLclExceptionIni);
   if (make_folder) {
     VbBool created = kFalse;
     FM_MakeDirs(folder, 0, created, -1);
   }
   const std::string section = H_JoinURL(scheme, host, path, params, query, "");
-  // 5.
+  // 5. A URL that has an exception name keeps it.
   const std::int32_t count = static_cast<std::int32_t>(INI_GetNum(section, "MaxNo", ini, INI_MissingMode::kZero));
   for (std::int32_t i = 1; i <= count; ++i) {
     if (INI_GetV(section, std::to_string(i), ini, INI_MissingMode::kEmpty) == key) {
@@ -326,7 +326,7 @@ void LCL_ExceptionName(std::string& name_INOUT, const std::string& url, const st
       }
     }
   }
-  // 6.
+  // 6. A new exception name, numbered, recorded for the URL.
   const std::int32_t n = INI_IncCounter("Main", "MaxNo", ini, kTrue, INI_MissingMode::kZero);
   name_INOUT = folder + std::string(kLclExceptionMark) + "1" + std::to_string(n) + "." + ext;
   const std::int32_t c = INI_IncCounter(section, "MaxNo", ini, kTrue, INI_MissingMode::kZero);
@@ -352,16 +352,16 @@ std::string LCL_PageKey(const std::string& cache_folder, const std::string& url)
 
 void LCL_DatedReqPath(bool quiet) {
   auto& s = LCL_State();
-  // 1.
+  // 1. The pages folder from the settings.
   const auto& ini = INI_State();
   const std::string dir =
       INI_GetV("Main", "DirPages", PAFN_State().gPAFN_MainIni, ini.INI_CurMode);
   s.gPAFN_DirPages = PAFN_DataPath(dir, "", kTrue);
-  // 2.
+  // 2. Today's dated request page.
   const double now = runtime::Now();
   s.DatedReqPath = s.gPAFN_DirPages + "~data" + runtime::FormatDate(now, "yyyy-mm") + "\\hd" +
                    runtime::FormatDate(now, "mmdd") + ".htm";
-  // 3.
+  // 3. Its folder is made.
   std::string folder = FN_Dir(s.DatedReqPath, "\\");
   VbBool created = kFalse;
   VbArray<std::string> made;

@@ -161,19 +161,19 @@ class Walk {
     std::size_t size = L_.Rest.size() + 4096;
     for (const auto& o : out_) size += o.size();
     out.Reserve(size);
-    // 1.
+    // 1. The head: the page's own HTML tag and the opening of the block.
     std::string head = (have_html_ ? html_head_ : std::string("<HTML>")) + std::string(kCRLF) +
                        std::string(kLclBlockStart) + std::string(kCRLF);
     if (f.EFK) head += "L~MaxReqNo=" + std::to_string(link_count_) + std::string(kCRLF);
-    // 2.
+    // 2. The block's information lines.
     LCL_WriteInfoBlock(out, head, components_, req_.URL, f, L_.Truncated, req_.CacheFolder);
-    // 3.
+    // 3. The link lines, then the end of the block.
     if (f.EFK) LCL_PutText(out, link_lines_);
     LCL_PutText(out, std::string(kCRLF) + std::string(kLclBlockEnd) + std::string(kCRLF));
     if (!f.EP) LCL_PutText(out, std::string(kLclNoScriptsMeta) + std::string(kCRLF));
     // Text before the first tag stays (white space alone is layout).
     if (!IsBlank(L_.Texts[0])) LCL_PutText(out, L_.Texts[0]);
-    // 5.
+    // 5. The rewritten elements, in page order.
     for (std::int32_t i = 1; i <= n_; ++i) {
       const std::string& o = out_[i];
       const std::string trimmed = runtime::Trim(o);
@@ -184,7 +184,7 @@ class Walk {
     std::string reason;
     if (!out.Commit(reason)) return;
     ++LCL_State().PagesWritten;
-    // 4.
+    // 4. The summary: whether the page has components, whether it was cut.
     summary_OUT = std::string(components_.HasKinds() ? "True" : "False") + "|" +
                   (L_.Truncated ? "True" : "False");
   }
@@ -209,7 +209,7 @@ class Walk {
       PlainStore(i);
       return;
     }
-    // 1.
+    // 1. Inside a skipped part, only its end counts.
     if (in_skip_) {
       if (tag.find(skip_end_) != std::string::npos) {
         in_skip_ = false;
@@ -218,12 +218,12 @@ class Walk {
       }
       return;
     }
-    // 2.
+    // 2. Inside the selection, everything is collected.
     if (in_selection_) {
       SelectionStep(i);
       return;
     }
-    // 3.
+    // 3. Each tag by its name.
     if (name == "!--") {
       Comment(i);
     } else if (name == "HTML") {
@@ -334,12 +334,12 @@ class Walk {
       LineBreak(i);
       return;
     }
-    // 5.
+    // 5. The start of the selection.
     if (selection_mode_ && StartsWith(tag, kSelStart)) {
       SelectionStep(i);
       return;
     }
-    // 6.
+    // 6. Anything else is kept as it is.
     PlainStore(i);
   }
 
@@ -448,7 +448,7 @@ class Walk {
   void SelectionStep(std::int32_t i) {
     const std::string& tag = cur_tag_;
     std::string text = cur_text_;
-    // 1.
+    // 1. The selection starts after its start mark.
     selection_ += tag;
     const std::size_t s = selection_.find(kSelStart);
     if (s != std::string::npos) selection_ = selection_.substr(s + kSelStart.size());
@@ -459,19 +459,19 @@ class Walk {
       EndCheck();
       out_[i] = text;
     } else if (const std::size_t e = text.find(kSelEnd); e != std::string::npos) {
-      // 3.
+      // 3. The selection ends at its end mark.
       selection_ += text.substr(0, e);
       text = text.substr(e + kSelEnd.size());
       in_selection_ = selection_mode_ = false;
       EndCheck();
       out_[i] = text;
     } else {
-      // 4.
+      // 4. The selection goes on past this element.
       selection_ += text;
       in_selection_ = true;
       out_[i].clear();
     }
-    // 5.
+    // 5. The line break of the element.
     LineBreak(i);
   }
 

@@ -48,7 +48,7 @@ std::string WithoutOldBlock(const std::string& text, std::vector<std::string>& k
 }  // namespace
 
 void LCL_RewriteStyleURLs(const std::string& prefix, std::string& text_INOUT, LclPageContext& ctx) {
-  // 1.
+  // 1. The style sheet's addresses and the references that name them.
   std::vector<std::string> addresses, references, properties;
   LCL_ScanStyleURLs(text_INOUT, addresses, references, properties);
   if (references.size() <= 1) return;
@@ -103,7 +103,7 @@ void LCL_LocaliseStyleFile(const std::string& path, const std::string& url,
                            double request_time, std::int32_t page_index,
                            const std::string& cache_folder, std::string& summary_OUT) {
   summary_OUT.clear();
-  // 1.
+  // 1. The whole style sheet, or nothing when it cannot be read.
   std::string text, reason, details = "-1";
   VbBool cut = kFalse, past_end = kFalse;
   std::int32_t to_read = 0;
@@ -129,7 +129,7 @@ void LCL_LocaliseStyleFile(const std::string& path, const std::string& url,
   text = WithoutOldBlock(text, keys, values);
   LCL_TakeOldAddresses(ctx, keys, values);
   LCL_RewriteStyleURLs("STYLE", text, ctx);
-  // 3.
+  // 3. A style sheet without components stays as it was.
   if (!lists.HasKinds()) return;
   // 4, 5.
   LclOutput out(path);

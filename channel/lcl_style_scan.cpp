@@ -118,17 +118,17 @@ void LCL_ScanStyleURLs(std::string& text_INOUT, std::vector<std::string>& addres
     const std::size_t close = copy.find(')', inner);
     const std::string raw = copy.substr(inner, close == std::string::npos ? std::string::npos : close - inner);
     from = inner;
-    // 4.
+    // 4. Each reference is listed once.
     const std::string ref = std::string(kUrlOpen) + raw + ")";
     if (!seen.try_emplace(ref, references_OUT.size()).second) continue;
     references_OUT.push_back(ref);
-    // 5.
+    // 5. The address, without blanks and quotes around it.
     std::string address = TabsToBlanksTrimmed(raw);
     if (!address.empty() && IsQuote(address[0])) {
       address = address.size() >= 2 ? address.substr(1, address.size() - 2) : std::string();
     }
     addresses_OUT.push_back(address);
-    // 6.
+    // 6. The property the reference belongs to.
     properties_OUT.push_back(PropertyOf(head));
   }
 }

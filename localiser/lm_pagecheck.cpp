@@ -1,44 +1,89 @@
 #include "localiser/lm_pagecheck.h"
 
 #include <cstdio>
-#include <filesystem>
+#include <vector>
 
 #include "channel/dcreq.h"
+#include "channel/lcl_block.h"
 #include "channel/lcl_localise.h"
 #include "channel/lcl_names.h"
-#include "channel/lcl_pageinfo.h"
 #include "channel/lcl_state.h"
+#include "channel/lcl_want.h"
 #include "channel/queue.h"
-#include "common/core/err.h"
 #include "common/core/host_hooks.h"
+#include "common/files/fm.h"
+#include "common/text/chunk.h"
 #include "localiser/lm_result.h"
-#include "runtime/filesys.h"
-#include "runtime/paths.h"
+#include "runtime/text.h"
 
 namespace velto {
 
 namespace {
 
-bool NativeFileExists(const std::string& windows_path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(runtime::ResolvedNative(windows_path), ec);
+void MarkFailed(std::string& marks, std::int32_t page_index) {
+  VbBool added = kFalse;
+  marks = CHUNK_AddItem(marks, std::string(kWuErrMark) + std::to_string(page_index), "|",
+                        CHUNK_NoExclude, 1, kFalse, kFalse, added);
+}
+
+// What the flag byte and the block say about a page that is present.
+struct PageState {
+  std::string container;
+  std::vector<std::string> keys, values;
+  bool has_list = false, localised = false, has_new_image = false, truncated = false;
+  // The block read so far holds the first entries (or all of them).
+  bool block_read = false;
+  void ReadBlock(const std::string& file) {
+    if (block_read) return;
+    WU_ReadBlock(file, keys, values, kWuBlockEntries);
+    block_read = true;
+  }
+};
+
+// The replacement image a stub names: accepted only from the stub's own
+// folder, or from the pages folder when the stub was just copied in from
+// there, so a block cannot make the localiser copy any other file.
+std::string NewImageOf(const std::string& local, const PageState& st, bool check_folder) {
+  const std::string named = LCL_InfoGet(st.keys, st.values, kLclKeyNewImage);
+  if (named.empty()) return {};
+  const std::string own = LCL_StubNewImage(local);
+  if (!own.empty()) return own;
+  if (check_folder && LCL_IsInsideFolder(named, LCL_PagesDir())) return named;
+  return {};
+}
+
+// The new-image step: the replacement image takes the stub's place when the
+// page came from another folder; otherwise Velto hears of it (unless a
+// container page shows it).
+void NewImageStep(const std::string& new_image, const std::string& local, bool check_folder,
+                  VbBool is_file, bool stale_or_refresh, const std::string& cache_folder,
+                  ShowFlags& flags, std::int32_t page, const std::string& container, DCReqRec& comp,
+                  std::string& marks, std::string& content_type) {
+  if (new_image.empty()) return;
+  if (check_folder) {
+    FM_DeleteFile(local, -1, kTrue);
+    if (FM_CopyFile(new_image, local, -1)) return;
+    // The copy did not work: a local file is taken from its source again,
+    // anything else is fetched again.
+    if (is_file) {
+      bool ok = false;
+      WU_RecdComponent(comp.URL, local, page, ok, stale_or_refresh, marks, content_type);
+    } else {
+      LM_ReRequest(comp, cache_folder, flags, stale_or_refresh, container, page, "", marks);
+    }
+  } else if (container.empty()) {
+    comp.State.FollowUp |= kDCFollowNewImage;
+    comp.State.NewImagePath = new_image;
+  }
 }
 
 }  // namespace
 
-bool LM_IsStale(const std::string& local_file, double request_time) {
-  if (request_time == 0) return false;
-  if (!NativeFileExists(local_file)) return true;
-  double changed = 0;
-  if (!IgnoreErrors([&] { changed = runtime::FileDateTime(local_file); })) return true;
-  return changed < request_time;
-}
-
-std::int32_t UAU_FindKey(const std::string& cache_folder, const std::string& url) {
+std::int32_t LM_FindKey(const std::string& cache_folder, const std::string& url) {
   return LM_FindPage(LCL_PageKey(cache_folder, url));
 }
 
-void LM_CheckPage(std::string& /*seen*/, const std::string& url, const std::string& kinds,
+void LM_CheckPage(std::string& seen, const std::string& url, const std::string& kinds,
                   ShowFlags& flags, std::int32_t& page_index_OUT, std::string& marks_INOUT,
                   std::string& fragment_OUT, VbBool& is_file_OUT, VbBool& usable_OUT,
                   double request_time, std::int32_t parent_index, const std::string& cache_folder,
@@ -46,21 +91,26 @@ void LM_CheckPage(std::string& /*seen*/, const std::string& url, const std::stri
                   std::string& local_file_OUT) {
   LmState& s = LM_State();
   usable_OUT = kFalse;
-  // 1. The local file.
+  // 1. The local file; a file: URL or one without scheme is a local file.
   std::string scheme;
   std::string local = LCL_LocalFileForURL(url, scheme, is_file_OUT, norm_url_OUT, fragment_OUT,
                                           cache_folder, kFalse, kFalse);
   if (!given_file.empty()) local = given_file;
+  is_file_OUT = (scheme.empty() || runtime::LCase(scheme) == "file") ? kTrue : kFalse;
   local_file_OUT = local;
+  // A file named from outside must lie inside the cache folders.
   if (local.empty() || !LM_InsideCache(local, cache_folder)) return;
   // 2. The page index.
   bool new_page = false;
   page_index_OUT = LM_PageIndex(LCL_PageKey(cache_folder, norm_url_OUT), &new_page);
   const std::int32_t page = page_index_OUT;
-  // 3. Whether it must be fetched: a missing or stale copy, or a refresh.
-  const bool exists = NativeFileExists(local);
-  const bool stale = LM_IsStale(local, request_time);
-  const bool must_fetch = !exists || stale || refresh;
+  // 3. Whether a usable copy exists or the component must be fetched.
+  bool exists = false, check_folder = false, stale = false;
+  std::string content_type;
+  bool must_fetch = WU_HaveLocalCopy(norm_url_OUT, local, request_time, refresh != kFalse, cache_folder,
+                                     page, new_page, exists, check_folder, marks_INOUT, stale,
+                                     content_type);
+  const bool stale_or_refresh = stale || refresh != kFalse;
   // 4. The component record, for the same client as the result.
   DCReqRec comp;
   comp.ReqId = -1;
@@ -72,20 +122,75 @@ void LM_CheckPage(std::string& /*seen*/, const std::string& url, const std::stri
   if (parent_index >= 0 && parent_index < static_cast<std::int32_t>(s.page_keys.size())) {
     comp.State.ParentKey = s.page_keys[static_cast<std::size_t>(parent_index)];
   }
-  // 5. Velto asks the fetcher for it.
+  // 5. A local file is copied in; anything else Velto asks the fetcher for.
   if (must_fetch) {
-    LM_ReRequest(comp, cache_folder, flags, stale || refresh, "", page, kinds, marks_INOUT);
-  } else if (new_page) {
-    // 7. A copy present and seen for the first time is localised.
-    std::string base_url, new_image, summary, container;
-    LclHtmlLists lists;
-    bool wrapped = false;
-    const std::string type = LCL_GetContentType(local);
-    LCL_LocaliseFile(local, url, kinds, page, marks_INOUT, flags, base_url, lists, container,
-                     request_time, type, cache_folder, wrapped, new_image, summary);
-    comp.State.FollowUp |= kDCFollowLocalised;
+    if (is_file_OUT) {
+      bool ok = false;
+      WU_RecdComponent(norm_url_OUT, local, page, ok, stale_or_refresh, marks_INOUT, content_type);
+      if (ok) {
+        check_folder = true;
+        must_fetch = false;
+      }
+    } else {
+      LM_ReRequest(comp, cache_folder, flags, stale_or_refresh, "", page, kinds, marks_INOUT);
+    }
   }
-  // 8.
+  // 6. What the block of a page seen for the first time says.
+  PageState st;
+  if (new_page && exists) {
+    WU_ReadPageState(page, local, content_type, st.container, st.keys, st.values, st.has_list,
+                     st.localised, st.has_new_image, st.truncated);
+    st.block_read = true;
+  }
+  // 7. A usable copy: its replacement image, its components, or the copy
+  // itself is localised.
+  if (!must_fetch) {
+    if (!new_page) {
+      WU_GetContainerPage(page, local, content_type, st.container, st.has_list, st.localised,
+                          st.has_new_image, st.truncated);
+    }
+    if (st.has_new_image) {
+      // 7.2. The replacement image of an image stub.
+      st.ReadBlock(local);
+      NewImageStep(NewImageOf(local, st, check_folder), local, check_folder, is_file_OUT,
+                   stale_or_refresh, cache_folder, flags, page, st.container, comp, marks_INOUT,
+                   content_type);
+    } else if (st.localised) {
+      // 7.3. A page cut at the size limit says so; a page from another
+      // cache folder moves here first; then its own components are walked.
+      if (st.truncated) {
+        st.ReadBlock(local);
+        PG_AddExtraInfo(page, kLmInfoCut, CHUNK_Get(2, LCL_InfoGet(st.keys, st.values, kLclKeyTruncated)));
+        MarkFailed(marks_INOUT, page);
+      }
+      if (check_folder) {
+        st.ReadBlock(local);
+        bool failed = false;
+        WU_UseCacheDir(local, st.keys, st.values, cache_folder, failed);
+        if (failed) {
+          // The folder the page came from cannot be told: fetch it afresh.
+          LM_CheckPage(seen, url, kinds, flags, page_index_OUT, marks_INOUT, fragment_OUT, is_file_OUT,
+                       usable_OUT, 0, parent_index, cache_folder, given_file, kTrue, norm_url_OUT,
+                       local_file_OUT);
+          return;
+        }
+      }
+      if (st.has_list) {
+        st.ReadBlock(local);
+        WU_ReqComponents(seen, local, st.keys, st.values, flags, marks_INOUT, norm_url_OUT, page,
+                         request_time, cache_folder);
+      }
+    } else if (check_folder || new_page) {
+      // 7.4. A copy not yet localised, or just copied in, is localised now.
+      std::string base_url, summary, new_image;
+      LclHtmlLists lists;
+      bool wrapped = false;
+      LCL_LocaliseFile(local, url, kinds, page, marks_INOUT, flags, base_url, lists, st.container,
+                       request_time, content_type, cache_folder, wrapped, new_image, summary);
+      comp.State.FollowUp |= kDCFollowLocalised;
+    }
+  }
+  // 8. Usable only when a copy is there and nothing is left to fetch.
   usable_OUT = (exists && !must_fetch) ? kTrue : kFalse;
   // 9. Velto hears of every component it has to act on.
   if (comp.State.FollowUp != 0) {
@@ -96,9 +201,12 @@ void LM_CheckPage(std::string& /*seen*/, const std::string& url, const std::stri
 }
 
 void LM_InstallHooks() {
+  WU_State().UAU_FindKey = LM_FindKey;
   HostHookSet& h = HostHooks();
   h.PG_CheckPage = LM_CheckPage;
   h.PG_AddExtraInfo = LM_AddExtraInfo;
+  // The engine's long walks pump the window messages themselves.
+  h.CHKKY_Tick = [] { return false; };
   h.MB_Msg = [](const std::string& msg, const std::string&, const std::string&, const std::string& title,
                 std::string&, std::string&, std::string&, std::string&, std::string&,
                 std::string&) -> std::int32_t {

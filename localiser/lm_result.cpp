@@ -11,6 +11,7 @@
 #include "channel/lcl_names.h"
 #include "channel/lcl_pageinfo.h"
 #include "channel/lcl_state.h"
+#include "channel/lcl_want.h"
 #include "common/core/err.h"
 #include "common/files/fm.h"
 #include "common/files/fn.h"
@@ -61,11 +62,23 @@ void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_p
   std::string marks, base_url;
   LclHtmlLists lists;
   const ShowFlags flags = LM_FlagsOf(rec.Opts);
-  LCL_LocaliseFile(final_path, rec.URL, rec.Opts.KindList, page_index, marks, flags, base_url, lists,
+  // The page is there from now on: a component that names it again (a
+  // frame naming its parent) finds it and does not ask for it anew.
+  WU_SetFlag(kWuKnown, page_index, true);
+  // The record holds its kinds as a "|" list; the engine reads a "," list.
+  const std::string kinds = TXT_Replace(rec.Opts.KindList, "|", ",", kTrue);
+  LCL_LocaliseFile(final_path, rec.URL, kinds, page_index, marks, flags, base_url, lists,
                    rec.Opts.ContainerPage, rec.Opts.ReqTime, rec.ContentType, cache,
                    rec.State.Wrapped, rec.State.NewImagePath, rec.State.Summary);
   rec.State.Missing = LM_MissingList(final_path, marks);
   rec.State.FollowUp |= kDCFollowLocalised;
+  // What its block now says, as Velto's result handling records it too, so
+  // later page checks answer from the flag byte.
+  std::string container = rec.Opts.ContainerPage;
+  std::vector<std::string> keys, values;
+  bool has_list = false, localised = false, has_new_image = false, truncated = false;
+  WU_ReadPageState(page_index, final_path, rec.ContentType, container, keys, values, has_list, localised,
+                   has_new_image, truncated);
 }
 
 // 9. The record of a used partial download, and the finished bit.
@@ -168,7 +181,7 @@ void LM_ReRequest(DCReqRec& rec, const std::string& cache_folder, const ShowFlag
   rec.Opts.CacheFolder = cache_folder;
   if (!kind.empty()) {
     VbBool added = kFalse;
-    CHUNK_AddItems(rec.Opts.KindList, kind, "|", "", 1, kFalse, kFalse, added);
+    CHUNK_AddItems(rec.Opts.KindList, kind, "|", CHUNK_NoExclude, 1, kFalse, kFalse, added);
   }
   LM_PutFlags(rec.Opts, flags);
   rec.Opts.ContainerPage = container_path;
@@ -242,7 +255,7 @@ std::string LM_MissingList(const std::string& final_path, const std::string& mar
 void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
   auto& s = LM_State();
   page_index_OUT = -1;
-  // 1.
+  // 1. No flag of an earlier result carries over.
   rec.State.ReRequested = false;
   rec.State.PartialUsed = false;
   s.rerequested.assign(1, -1);

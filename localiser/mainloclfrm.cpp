@@ -51,7 +51,7 @@ std::string LM_StartupFailureText() {
 }
 
 bool LM_WorkStep() {
-  // 1.
+  // 1. A step already running (a message pumped inside it) is left alone.
   if (g_busy) return true;
   // 2. The next entry of any client.
   g_busy = true;

@@ -1,9 +1,12 @@
 // The road from a page request to a localised page: the real fetcher and the
 // real localiser in a temporary prefix, a loopback server, and the test
 // acting as Velto (registers its client, echoes pings, appends page requests,
-// reads DC_locl2velto.ini and asks for the components named there).
+// reads DC_locl2velto.ini and asks for the components named there): a page
+// and its components, a 404, frames that name each other, an image on a
+// second host, and a failed page asked for again.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 #include "common/files/fn.h"
@@ -74,6 +77,43 @@ class LocaliserRoad : public ::testing::Test {
     o.FetchImages = kTrue;
     o.ReqTime = 0;
     return o;
+  }
+  // The same address on the loopback interface under the name "localhost": a
+  // second host as far as the fetcher and the local file names go.
+  static std::string SecondHostUrl(const HttpServer& server, const std::string& path) {
+    std::string url = server.Url(path);
+    url.replace(url.find("127.0.0.1"), 9, "localhost");
+    return url;
+  }
+
+  // Acts as Velto for the components: every component record that asks for a
+  // fetch is requested once per address, until every request asked for is
+  // finished and no new one turns up. Returns the finished records by address.
+  bool FetchAllComponents(std::map<std::string, DCReqRec>& finished_OUT,
+                          std::map<std::string, int>& asked_OUT) {
+    std::int32_t next_id = 100;
+    std::map<std::int32_t, std::string> ids;
+    return h.WaitFor(
+        [&] {
+          bool new_ask = false;
+          std::map<std::int32_t, DCReqRec> by_id;
+          for (const DCReqRec& r : Records()) {
+            if (r.ReqId > 0) by_id[r.ReqId] = r;
+            if (r.ReqId != -1 || !(r.State.FollowUp & kDCFollowRepost)) continue;
+            if (asked_OUT[r.URL]++ > 0) continue;
+            h.Request(next_id, r.URL, r.OutFile + ".###", r.Opts);
+            ids[next_id++] = r.URL;
+            new_ask = true;
+          }
+          if (new_ask) return false;
+          for (const auto& [id, url] : ids) {
+            const auto it = by_id.find(id);
+            if (it == by_id.end()) return false;
+            finished_OUT[url] = it->second;
+          }
+          return true;
+        },
+        kWaitMs);
   }
 };
 
@@ -154,6 +194,85 @@ TEST_F(LocaliserRoad, PageComesBackLocalisedAndItsComponentsFollow) {
 
   // Every entry of the input queue was finished.
   EXPECT_TRUE(h.WaitFor([&] { return h.Entries(h.ReplyQueue()).empty(); }, kWaitMs));
+}
+
+TEST_F(LocaliserRoad, FramesThatNameEachOtherAndAnImageOnASecondHostComeBackLocalised) {
+  HttpServer second(Site);
+  const std::string far = SecondHostUrl(second, "/img/far.png");
+  HttpServer server([&](const HttpServer::Request& req, HttpServer& s) {
+    Reply r;
+    r.headers.push_back({"Content-Type", "text/html"});
+    if (req.path == "/frames.htm") {
+      r.body = "<html><frameset><frame src=\"/f1.htm\"><frame src=\"/f2.htm\"></frameset></html>";
+    } else if (req.path == "/f1.htm") {
+      r.body = "<html><frameset><frame src=\"/frames.htm\"></frameset></html>";
+    } else if (req.path == "/f2.htm") {
+      r.body = "<html><body><img src=\"" + far + "\"></body></html>";
+    } else {
+      return Site(req, s);
+    }
+    return r;
+  });
+  h.Start();
+  h.StartLocaliser();
+  h.Request(1, server.Url("/frames.htm"), h.OutFile("frames.htm"), PageOpts());
+  DCReqRec top;
+  ASSERT_TRUE(WaitForRecord(1, top));
+  ASSERT_EQ(top.LastEvent, kDCEventComplete);
+
+  std::map<std::string, DCReqRec> finished;
+  std::map<std::string, int> asked;
+  ASSERT_TRUE(FetchAllComponents(finished, asked));
+  // Both frames and the far image were asked for and came back localised;
+  // the page that the first frame names again never was.
+  for (const std::string& url : {server.Url("/f1.htm"), server.Url("/f2.htm"), far}) {
+    SCOPED_TRACE(url);
+    ASSERT_EQ(finished.count(url), 1U);
+    EXPECT_EQ(finished[url].LastEvent, kDCEventComplete);
+    EXPECT_TRUE(finished[url].State.FollowUp & kDCFollowLocalised);
+    EXPECT_TRUE(h.prefix().Exists(finished[url].OutFile));
+  }
+  EXPECT_EQ(asked.count(server.Url("/frames.htm")), 0U);
+  EXPECT_EQ(server.Count("/frames.htm"), 1);
+  // The second host's image lives in a folder of its own, and the frame
+  // names that local file.
+  const std::string image = finished[far].OutFile;
+  EXPECT_NE(image.find("localhost"), std::string::npos);
+  const std::string f2 = h.prefix().ReadFile(finished[server.Url("/f2.htm")].OutFile);
+  EXPECT_NE(f2.find(FN_FileName(image)), std::string::npos);
+  EXPECT_EQ(f2.find("src=\"" + far), std::string::npos);
+}
+
+TEST_F(LocaliserRoad, FailedPageIsFinishedAsFailedAndComesBackWhenAskedAgain) {
+  std::atomic<int> hits{0};
+  HttpServer server([&](const HttpServer::Request& req, HttpServer& s) {
+    Reply r = Site(req, s);
+    if (req.path == "/flaky") {
+      // The first fetch hears nothing and times out.
+      r.hold_open = hits++ == 0;
+      r.status = 200;
+      r.reason = "OK";
+      r.body = "<html>here now</html>";
+    }
+    return r;
+  });
+  h.Start();
+  h.StartLocaliser();
+  const std::string out = h.OutFile("flaky.htm");
+  h.Request(1, server.Url("/flaky"), out, PageOpts());
+  DCReqRec failed;
+  ASSERT_TRUE(WaitForRecord(1, failed));
+  EXPECT_EQ(failed.LastEvent, kDCEventFailed);
+  EXPECT_TRUE(failed.State.FollowUp & kDCFollowFinished);
+  EXPECT_NE(failed.State.ExtraInfo.find("1,"), std::string::npos);
+  EXPECT_FALSE(h.prefix().Exists("C:\\Velto Data\\pages\\flaky.htm"));
+
+  h.Request(2, server.Url("/flaky"), out, PageOpts());
+  DCReqRec again;
+  ASSERT_TRUE(WaitForRecord(2, again));
+  EXPECT_EQ(again.LastEvent, kDCEventComplete);
+  EXPECT_TRUE(again.State.FollowUp & kDCFollowLocalised);
+  EXPECT_NE(h.prefix().ReadFile(again.OutFile).find("here now"), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "channel/queue.h"
 #include "common/core/host_hooks.h"
 #include "localiser/lm_pagecheck.h"
+#include "channel/lcl_want.h"
 #include "localiser/lm_result.h"
 #include "runtime/clock.h"
 #include "tests/channel/lcl_test_support.h"
@@ -19,12 +20,14 @@ class LmTest : public LclTest {
   void SetUp() override {
     LclTest::SetUp();
     LM_State().reset();
+    WU_State().reset();
     LM_InstallHooks();
     LCL_State().LoclResultQ = param_ + "DC_locl2velto.ini";
   }
   void TearDown() override {
     HostHooks() = SilentHostHooks();
     LM_State().reset();
+    WU_State().reset();
     LclTest::TearDown();
   }
   DCReqRec Result(const std::string& name, std::int32_t event = kDCEventComplete) {
@@ -95,12 +98,12 @@ TEST_F(LmTest, OutputFileOutsideTheCacheFoldersIsRefused) {
 
 TEST_F(LmTest, StaleTestComparesDateSerials) {
   const std::string file = pages_ + "s.png";
-  EXPECT_FALSE(LM_IsStale(file, 0));
-  EXPECT_TRUE(LM_IsStale(file, runtime::Now()));
+  EXPECT_FALSE(WU_IsStale(file, 0));
+  EXPECT_TRUE(WU_IsStale(file, runtime::Now()));
   prefix_.WriteFile(file, "x");
-  EXPECT_FALSE(LM_IsStale(file, 0));
-  EXPECT_FALSE(LM_IsStale(file, runtime::Now() - 1));
-  EXPECT_TRUE(LM_IsStale(file, runtime::Now() + 1));
+  EXPECT_FALSE(WU_IsStale(file, 0));
+  EXPECT_FALSE(WU_IsStale(file, runtime::Now() - 1));
+  EXPECT_TRUE(WU_IsStale(file, runtime::Now() + 1));
 }
 
 TEST_F(LmTest, MissingComponentIsAskedForOnceUnderTheResultsClient) {

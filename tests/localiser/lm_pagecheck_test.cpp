@@ -1,0 +1,250 @@
+// The localiser's page check on files in a temporary prefix: the walk over a
+// localised page's components (frames that contain each other, a refresh
+// back to an ancestor), components named by file: URLs, a page moved in from
+// another cache folder, replacement images, and components finished once
+// that are never asked for again.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "channel/dcreq.h"
+#include "channel/lcl_block.h"
+#include "channel/lcl_pageinfo.h"
+#include "channel/lcl_want.h"
+#include "channel/queue.h"
+#include "common/core/host_hooks.h"
+#include "common/text/url.h"
+#include "localiser/lm_pagecheck.h"
+#include "localiser/lm_result.h"
+#include "tests/channel/lcl_test_support.h"
+
+namespace velto::testing {
+namespace {
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, 'x');
+
+class LmPageCheckTest : public LclTest {
+ protected:
+  void SetUp() override {
+    LclTest::SetUp();
+    ResetHost();
+    LM_InstallHooks();
+    LCL_State().LoclResultQ = param_ + "DC_locl2velto.ini";
+  }
+  void TearDown() override {
+    HostHooks() = SilentHostHooks();
+    ResetHost();
+    LclTest::TearDown();
+  }
+  // Records from here on go to a queue file of their own.
+  void NewQueue() { LCL_State().LoclResultQ = param_ + "DC_locl2velto" + std::to_string(++queues_) + ".ini"; }
+  int queues_ = 0;
+  // A new process: no page known yet.
+  static void ResetHost() {
+    LM_State().reset();
+    WU_State().reset();
+    WU_State().UAU_FindKey = LM_FindKey;
+    // The result being finished came from client C7 on channel 2.
+    LM_State().current.ClientID = "C7";
+    LM_State().channel = 2;
+  }
+  struct Check {
+    std::int32_t page = -1;
+    std::string marks;
+    VbBool usable = kFalse;
+    std::string local;
+  };
+  Check CheckPage(const std::string& url, const std::string& kind = "HTML",
+                  const std::string& cache = "gPAFN_DirPages", double request_time = 0) {
+    Check c;
+    std::string seen, fragment, norm;
+    ShowFlags flags;
+    flags.FetchImages = kTrue;
+    VbBool is_file = kFalse;
+    LM_CheckPage(seen, url, kind, flags, c.page, c.marks, fragment, is_file, c.usable, request_time, -1,
+                 cache, "", kFalse, norm, c.local);
+    return c;
+  }
+  // The component records appended so far, by URL.
+  std::map<std::string, DCReqRec> Records() {
+    std::map<std::string, DCReqRec> out;
+    QueueReader reader;
+    const std::string& q = LCL_State().LoclResultQ;
+    std::string maxno, section;
+    const std::int32_t next = Q_NextNo(q, 2, maxno, section);
+    for (std::int32_t n = 1; n < next; ++n) {
+      const std::string text = INI_GetV(section, std::to_string(n), Q_SideFileName(n, 2, q, kQSideFileSize),
+                                        INI_MissingMode::kEmpty);
+      if (text.empty()) continue;
+      const DCReqRec r = DC_TextToRec(text);
+      out[r.URL] = r;
+    }
+    return out;
+  }
+  std::string Extra(std::int32_t page) {
+    return LM_State().pages.at(static_cast<std::size_t>(page)).extra;
+  }
+};
+
+TEST_F(LmPageCheckTest, WalkReportsFramesThatContainEachOtherButNotARefreshBack) {
+  struct Case {
+    const char* back;  // the tag by which b names a again
+    bool reported;
+  };
+  const Case cases[] = {
+      {"<frameset><frame src=\"a.htm\"></frameset>", true},
+      {"<meta http-equiv=\"refresh\" content=\"5; url=a.htm\">", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.back);
+    ResetHost();
+    const std::string a = Local("http://h.test/a.htm"), b = Local("http://h.test/b.htm");
+    prefix_.WriteFile(a, "<html><frameset><frame src=\"b.htm\"></frameset></html>");
+    prefix_.WriteFile(b, std::string("<html><head>") + c.back + "</head></html>");
+    // Both pages are localised once ...
+    CheckPage("http://h.test/a.htm");
+    ASSERT_NE(Raw(a).find(std::string(kLclBlockStart)), std::string::npos);
+    ASSERT_NE(Raw(b).find(std::string(kLclBlockStart)), std::string::npos);
+    // ... and a later run walks them from their blocks.
+    ResetHost();
+    const Check top = CheckPage("http://h.test/a.htm");
+    const std::int32_t b_page = LM_FindKey("gPAFN_DirPages", Norm("http://h.test/b.htm"));
+    ASSERT_GE(b_page, 0);
+    EXPECT_EQ(Extra(b_page).find("6,") != std::string::npos, c.reported);
+    EXPECT_EQ(top.usable, kTrue);
+    EXPECT_EQ(WU_GetFlag(kWuLocalised, b_page), kTrue);
+  }
+}
+
+TEST_F(LmPageCheckTest, WalkAsksOnceForEachMissingComponentOfALocalisedPage) {
+  const std::string page = Local("http://h.test/p.htm");
+  prefix_.WriteFile(page, "<html><img src=\"1.png\"><img src=\"2.png\"><img src=\"3.png\"><img src=\"1.png\"></html>");
+  CheckPage("http://h.test/p.htm");
+  ResetHost();
+  NewQueue();
+  const Check c = CheckPage("http://h.test/p.htm", "HTML", "gPAFN_DirPages", 45000.5);
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 3U);
+  for (const auto& [url, r] : records) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(r.State.FollowUp, kDCFollowComponent | kDCFollowRepost);
+    EXPECT_EQ(r.State.CompKind, "IMG.SRC");
+    EXPECT_EQ(r.State.ReqTime, 45000.5);
+    EXPECT_EQ(r.State.ParentKey, LCL_PageKey("gPAFN_DirPages", Norm("http://h.test/p.htm")));
+    EXPECT_EQ(r.ClientID, "C7");
+  }
+  EXPECT_EQ(c.usable, kTrue);
+}
+
+TEST_F(LmPageCheckTest, FileComponentIsCopiedOnlyFromInsideThePagesFolder) {
+  prefix_.WriteFile(pages_ + "local\\pic.png", kPng);
+  prefix_.WriteFile(param_ + "secret.png", kPng);
+  struct Case {
+    std::string url;
+    bool copied;
+  };
+  const Case cases[] = {
+      {H_PathToFileURL(pages_ + "local\\pic.png"), true},
+      {H_PathToFileURL(pages_ + "local\\gone.png"), false},
+      {H_PathToFileURL(param_ + "secret.png"), false},
+      {"file:///C:/Velto%20Data/pages/../param/secret.png", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    ResetHost();
+    NewQueue();
+    const Check comp = CheckPage(c.url, "IMG.SRC");
+    ASSERT_GE(comp.page, 0);
+    // A local file is never asked of the fetcher.
+    for (const auto& [url, r] : Records()) EXPECT_FALSE(r.State.FollowUp & kDCFollowRepost) << url;
+    if (c.copied) {
+      EXPECT_EQ(comp.marks, "");
+      EXPECT_EQ(Raw(comp.local), kPng);
+    } else {
+      EXPECT_EQ(comp.marks, std::string(kWuErrMark) + std::to_string(comp.page));
+      EXPECT_NE(Extra(comp.page).find("5,"), std::string::npos);
+      EXPECT_FALSE(Exists(comp.local) && Raw(comp.local) == kPng);
+    }
+  }
+}
+
+TEST_F(LmPageCheckTest, PageOpenedUnderAnotherCacheFolderMovesThereWithItsComponents) {
+  const std::string other = "C:\\Velto Data\\other\\";
+  prefix_.MakeDir(other);
+  const std::string page = Local("http://h.test/m.htm");
+  prefix_.WriteFile(page, "<html><img src=\"pic.png\"></html>");
+  prefix_.WriteFile(Local("http://h.test/pic.png"), kPng);
+  CheckPage("http://h.test/m.htm");
+  const std::string old_url = H_PathToFileURL(Local("http://h.test/pic.png"));
+  ASSERT_NE(Raw(page).find(old_url), std::string::npos);
+
+  ResetHost();
+  const Check moved = CheckPage("http://h.test/m.htm", "HTML", other);
+  const std::string new_page = Local("http://h.test/m.htm", other);
+  const std::string new_pic = Local("http://h.test/pic.png", other);
+  EXPECT_EQ(moved.local, new_page);
+  const std::string text = Raw(new_page);
+  EXPECT_EQ(text.find(old_url), std::string::npos);
+  EXPECT_NE(text.find(H_PathToFileURL(new_pic)), std::string::npos);
+  std::vector<std::string> keys, values;
+  WU_ReadBlock(new_page, keys, values, 0);
+  EXPECT_EQ(LCL_InfoGet(keys, values, kLclKeyCacheDir), other);
+  EXPECT_EQ(LCL_InfoGet(keys, values, kLclKeyCopiedFrom), pages_);
+  EXPECT_EQ(Raw(new_pic), kPng);
+  // The saved page itself is untouched.
+  EXPECT_NE(Raw(page).find(old_url), std::string::npos);
+}
+
+TEST_F(LmPageCheckTest, StubWithAReplacementImageIsReportedUnlessAContainerShowsIt) {
+  const std::string stub = Local("http://h.test/i.gif");
+  const std::string image = stub + ".png";
+  prefix_.WriteFile(image, kPng);
+  for (const bool container : {false, true}) {
+    SCOPED_TRACE(container);
+    ResetHost();
+    NewQueue();
+    prefix_.WriteFile(stub, LCL_ImageStub(image));
+    if (container) {
+      LCL_PutContentType(stub, "image/gif");
+      LCL_PutContainerPage(stub, pages_ + "~_container\\i.htm");
+    }
+    CheckPage("http://h.test/i.gif", "IMG.SRC");
+    const auto records = Records();
+    if (container) {
+      EXPECT_TRUE(records.empty());
+    } else {
+      ASSERT_EQ(records.size(), 1U);
+      const DCReqRec& r = records.begin()->second;
+      EXPECT_EQ(r.State.FollowUp, kDCFollowComponent | kDCFollowNewImage);
+      EXPECT_EQ(r.State.NewImagePath, image);
+    }
+  }
+}
+
+TEST_F(LmPageCheckTest, ComponentFinishedOnceIsNotAskedForAgain) {
+  const std::string pic = Local("http://h.test/shared.png");
+  // The component arrives as a fetch result of its own ...
+  prefix_.WriteFile(pic + ".###", kPng);
+  DCReqRec r;
+  r.ReqId = 9;
+  r.LastEvent = kDCEventComplete;
+  r.ErrCode = -1;
+  r.HttpStatus = 200;
+  r.ContentType = "image/png";
+  r.URL = "http://h.test/shared.png";
+  r.OutFile = pic + ".###";
+  r.Opts.CacheFolder = "gPAFN_DirPages";
+  r.Opts.KindList = "IMG.SRC";
+  std::int32_t page = -1;
+  LM_HandleResult(page, r);
+  ASSERT_EQ(r.LastEvent, kDCEventComplete);
+  // ... and a page naming it later finds it there.
+  NewQueue();
+  const Check c = CheckPage("http://h.test/shared.png", "IMG.SRC");
+  EXPECT_EQ(c.page, page);
+  EXPECT_EQ(c.usable, kTrue);
+  for (const auto& [url, rec] : Records()) EXPECT_FALSE(rec.State.FollowUp & kDCFollowRepost) << url;
+}
+
+}  // namespace
+}  // namespace velto::testing
