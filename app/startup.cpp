@@ -25,6 +25,7 @@
 #include "common/text/txt.h"
 #include "common/ui/doac.h"
 #include "common/ui/mse.h"
+#include "keys/keys_map.h"
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "platform/process.h"
@@ -315,8 +316,10 @@ void START_Main(const std::string& command_line) {
     LCL_SkipWhenRefresh();
   });
   Step(35);
-  Step(36);
-  START_NotAvailable(PendingStep::kKeys);
+  t([&] {
+    Step(36);
+    KEYS_StartUp();
+  });
   Step(37);
   Step(38);
   // 39.

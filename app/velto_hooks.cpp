@@ -10,6 +10,7 @@
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
+#include "keys/keys_dispatch.h"
 #include "runtime/convert.h"
 
 namespace velto {
@@ -104,6 +105,7 @@ void VH_ClearQueuedGrabs() {
 void VH_Install() {
   HostHookSet& h = HostHooks();
   h.INI_HookVirtual = INI_HookVirtualVelto;
+  KEYS_InstallHooks();
   h.INI_SectFile = [](const std::string& section, const std::string&) {
     std::string path;
     INI_SectFileMap(1, section, path);
