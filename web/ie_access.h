@@ -6,7 +6,8 @@
 //
 // Members (the names the accessors use):
 //   browser: "Busy", "ReadyState", "StatusText", "FullName", "hWnd",
-//            "LocationURL", "LocationName", "Offline", "Visible", "FullScreen",
+//            "LocationURL", "LocationName", "Offline" (a kept value only),
+//            "Visible", "FullScreen",
 //            "Top", "Left", "Width", "Height", "AddressBar", "MenuBar",
 //            "ToolBar", "StatusBar", "TheaterMode"
 //   document: "Document.location.href", "Document.Selection.Type",
@@ -14,7 +15,9 @@
 //   frame (a path of indexes into window.frames from the top document; an
 //          empty path is the top document): "Frames.length", "Name",
 //          "location.href", "outerHTML" (of the HTML element),
-//          "Selection.Type", "Selection.htmlText", "Title", "referrer",
+//          "Selection.Type", "Selection.htmlText", "FirstFrameSrc" (the src
+//          attribute of the document's first FRAME tag, "" when none),
+//          "Title", "referrer",
 //          "lastmodified", "Charset", "defaultcharset", "domain",
 //          "alinkcolor", "vlinkcolor", "bgcolor", "fgcolor", "body.alink",
 //          "body.vlink", "body.topmargin", "body.bottommargin",
@@ -69,7 +72,8 @@ class IeAccess {
   virtual PageCall FrameGet(const BrowserRef& page, const std::vector<std::int32_t>& path,
                             std::string_view member) = 0;
   // Sets "CHECKED" (a Boolean) or "Value" (a text) of element `index`; a
-  // field that does not take the value fails.
+  // field that does not take the value fails. The member "submit" (value
+  // ignored) submits element `index`, which must be a FORM.
   virtual PageCall SetElement(const BrowserRef& page, std::int32_t index, std::string_view member,
                               const JsonValue& value) = 0;
 };

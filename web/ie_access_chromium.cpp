@@ -102,7 +102,6 @@ class ChromiumAccess : public IeAccess {
     }
     if (bool* kept = Kept(page, member)) {
       *kept = value.AsBool();
-      if (member == "Offline") return Offline(page, *kept);
       if (member == "FullScreen") return SetBounds(page, "windowState", JsonValue::Str(*kept ? "fullscreen" : "normal"));
       return {};
     }
@@ -163,6 +162,8 @@ class ChromiumAccess : public IeAccess {
         "if(m==='Frames.length')return w.frames.length;"
         "if(m==='location.href')return String(d.location.href);"
         "if(m==='outerHTML')return d.documentElement?d.documentElement.outerHTML:'';"
+        "if(m==='FirstFrameSrc'){var f=d.getElementsByTagName('frame')[0];"
+        "return f&&f.hasAttribute('src')?String(f.getAttribute('src')):'';}"
         "var s=w.getSelection();"
         "if(m==='Selection.Type')return s&&s.rangeCount>0&&!s.isCollapsed?'Text':'None';"
         "if(m==='Selection.htmlText'){var x=d.createElement('div');"
@@ -196,6 +197,8 @@ class ChromiumAccess : public IeAccess {
     // list without that option) fails. Text areas keep line breaks as LF.
     static const char* kSet =
         "function(i,m,v){var e=document.all[i];if(!e)throw new Error('no element');"
+        "if(m==='submit'){if(e.tagName!=='FORM')throw new Error('not a form');"
+        "HTMLFormElement.prototype.submit.call(e);return true;}"
         "if(m==='CHECKED'){if(typeof e.checked!=='boolean')throw new Error('not a check box');e.checked=!!v;}"
         "else{if(typeof e.value!=='string')throw new Error('no value');e.value=String(v);"
         "var n=function(x){return x.replace(/\\r\\n?/g,'\\n')};"
@@ -220,6 +223,10 @@ class ChromiumAccess : public IeAccess {
     if (member == "ToolBar") return &page->tool_bar;
     if (member == "StatusBar") return &page->status_bar;
     if (member == "TheaterMode") return &page->theater_mode;
+    // Offline is kept as a value only: every window Velto opens sets it, and
+    // emulating a network outage there would stop any web page loading in
+    // the very windows Velto opens for the user (the error-report form, the
+    // list and help pages).
     if (member == "Offline") return &page->offline;
     if (member == "Visible") return &page->visible;
     if (member == "FullScreen") return &page->full_screen;
@@ -262,14 +269,6 @@ class ChromiumAccess : public IeAccess {
     return r.ok() ? r : Gone(page, r);
   }
 
-  static PageCall Offline(const BrowserRef& page, bool offline) {
-    JsonValue p = Obj();
-    p.Set("offline", JsonValue::Boolean(offline));
-    p.Set("latency", JsonValue::Num(0));
-    p.Set("downloadThroughput", JsonValue::Num(-1));
-    p.Set("uploadThroughput", JsonValue::Num(-1));
-    return BrowserHost::Get().Call(page, "Network.emulateNetworkConditions", p);
-  }
 
   std::int32_t foreground_ = 0;
 };

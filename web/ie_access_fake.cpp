@@ -155,6 +155,12 @@ PageCall FakeIeAccess::SetElement(const BrowserRef& page, std::int32_t index, st
   JsonValue& e = w->elements[static_cast<std::size_t>(index)];
   // A field marked read-only refuses every value.
   if (e.Get("ReadOnly").AsBool()) return PageCall{runtime::kErrPropertyNotSupported, "read-only", {}};
+  if (member == "submit") {
+    // Submitting is recorded as the element's "submitted" member.
+    if (e.Get("tagname").AsString() != "FORM") return PageCall{runtime::kErrPropertyNotSupported, "not a form", {}};
+    e.Set("submitted", JsonValue::Boolean(true));
+    return {};
+  }
   e.Set(std::string(member), value);
   return {};
 }
