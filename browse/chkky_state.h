@@ -15,6 +15,10 @@ namespace velto {
 struct ChkKyState {
   // The browser window the key module follows (the one last in front).
   web::BrowserRef CurrentIE;
+  // The key request file (chkky.ini in the data folder) and the key options
+  // file; the host sets both at start.
+  std::string KeyReqIni = "C:\\Velto Data\\chkky.ini";
+  std::string OptIni = "C:\\Velto Data\\param\\ChkKyopt.ini";
   void reset() { *this = ChkKyState(); }
 };
 ChkKyState& CHKKY_State();

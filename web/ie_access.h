@@ -9,7 +9,8 @@
 //            "LocationURL", "LocationName", "Offline" (a kept value only),
 //            "Visible", "FullScreen",
 //            "Top", "Left", "Width", "Height", "AddressBar", "MenuBar",
-//            "ToolBar", "StatusBar", "TheaterMode"
+//            "ToolBar", "StatusBar", "TheaterMode", "ShowBrowserBar" (set only;
+//            no effect)
 //   document: "Document.location.href", "Document.Selection.Type",
 //             "Document.Selection.createRange.htmlText"
 //   frame (a path of indexes into window.frames from the top document; an

@@ -100,6 +100,8 @@ class ChromiumAccess : public IeAccess {
       page->status_text = value.AsString();
       return {};
     }
+    // The browser bar has no counterpart: showing it does nothing.
+    if (member == "ShowBrowserBar") return {};
     if (bool* kept = Kept(page, member)) {
       *kept = value.AsBool();
       if (member == "FullScreen") return SetBounds(page, "windowState", JsonValue::Str(*kept ? "fullscreen" : "normal"));
