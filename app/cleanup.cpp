@@ -111,7 +111,7 @@ void CLN_SetFolders() {
 
 bool CLN_DelOldCache() {
   CleanupState& s = CLN_State();
-  // 1.
+  // 1. A run is marked as running; the files of waiting requests are gathered.
   s.CleanupRunning = true;
   struct Done {
     bool& flag;
@@ -119,15 +119,15 @@ bool CLN_DelOldCache() {
   } done{s.CleanupRunning};
   const std::string& ini = PAFN_State().gPAFN_MainIni;
   GatherPendingFiles();
-  // 2.
+  // 2. Cached pages older than "DelVCache Days" go.
   if (INI_GetBool("Main", "DelVCache", ini, INI_MissingMode::kCurrent)) {
     Sweep(s.pages_folder, kCleanupModePages, INI_GetInt("Main", "DelVCache Days", ini, INI_MissingMode::kCurrent));
   }
-  // 3.
+  // 3. Request files of this month's folder older than "DelHoard Days" go.
   if (INI_GetBool("Main", "DelHoard", ini, INI_MissingMode::kCurrent)) {
     Sweep(s.request_folder, kCleanupModeRequests, INI_GetInt("Main", "DelHoard Days", ini, INI_MissingMode::kCurrent));
   }
-  // 4.
+  // 4. The run reached its end.
   return true;
 }
 
@@ -167,15 +167,15 @@ bool HOOK_FindAbortVelto() { return false; }
 void START_DropDeadClients() {
   const std::string& ini = PAFN_State().gPAFN_MainIni;
   const std::string& req = DC_State().req_queue;
-  // 1.
+  // 1. The client ids of earlier runs.
   VbArray<std::string> ids;
   CHUNK_IniGetArr("Main", "CDSwwwgetClients", ini, "|", "{}", ids, 1, INI_MissingMode::kEmpty);
-  // 2.
+  // 2. With no request waiting, the old [Dead] list is no longer needed.
   if (Q_PendingCount(req) == 0) {
     std::int16_t mode = -1;
     INI_EraseSection("Dead", req, mode);
   }
-  // 3.
+  // 3. Each earlier client is marked dead for the fetcher and unlisted.
   for (std::int32_t i = 1; i <= ids.UBound(); ++i) {
     const std::string id = ids(i);
     if (id.empty()) continue;

@@ -99,18 +99,18 @@ DCSupState& DC_Sup() {
 
 void DC_InitHelpers(const std::string& disk_folder, bool skip_watchdog) {
   DCSupState& s = DC_Sup();
-  // 1.
+  // 1. The queue paths, and the reader of the localiser's results.
   DC_InitRsltQueue(PAFN_DataPath("", "param", kTrue));
   s.locl2velto = QueuePath("DC_locl2velto.ini");
   s.get2locl = QueuePath("DC_get2locl.ini");
   Q_LoadReader(s.locl_reader, s.locl2velto);
-  // 2.
+  // 2. Both background programs are started unless they run.
   DC_StartFetcher(1);
   DC_StartLocaliser(1);
-  // 3.
+  // 3. The watchdog's intervals.
   s.ping_interval = Setting("PingAfter", kDefaultPingAfterSecs);
   s.answer_wait = Setting("KillNRestartIfNoRespAfter", kDefaultAnswerWaitSecs);
-  // 4.
+  // 4. The first watchdog pass, unless skipped.
   if (skip_watchdog) return;
   s.disk_folder = disk_folder;
   DC_WatchHelpers();
@@ -123,10 +123,6 @@ void DC_StartFetcher(std::int32_t factor) {
 }
 
 void DC_StartLocaliser(std::int32_t factor) {
-  if (!DC_Sup().localiser_available) {
-    START_NotAvailable(PendingStep::kLocaliser);
-    return;
-  }
   StartProgram("localise", kLocaliserCaption, factor, kErrLocaliserNoStart);
 }
 
@@ -173,13 +169,9 @@ bool DC_QuitHelperAndWait(std::string_view caption) {
   DCSupState& s = DC_Sup();
   const bool fetcher = caption == kFetcherCaption;
   if (!fetcher && caption != kLocaliserCaption) runtime::Raise(kErrUnknownHelper);
-  if (!fetcher && !s.localiser_available) {
-    START_NotAvailable(PendingStep::kLocaliser);
-    return true;
-  }
-  // 1.
+  // 1. A program that does not run has gone already.
   if (!WindowThere(caption)) return true;
-  // 2.
+  // 2. The quit request.
   s.answered = false;
   if (fetcher) {
     DC_PingFetcher(true);
@@ -187,7 +179,7 @@ bool DC_QuitHelperAndWait(std::string_view caption) {
     DC_PingLocaliser(true);
   }
   const std::string key = s.awaited_key;
-  // 3.
+  // 3. Its answer is awaited for a bounded time, with the loop running.
   TO_Rec whole, first_look;
   TO_Start(kQuitAnswerSecs, whole);
   TO_Start(kQuitFirstLookSecs, first_look);
@@ -234,41 +226,29 @@ bool Restart(std::string_view caption, void (*start)(std::int32_t)) {
 
 bool DC_RestartFetcher() { return Restart(kFetcherCaption, DC_StartFetcher); }
 
-bool DC_RestartLocaliser() {
-  if (!DC_Sup().localiser_available) {
-    START_NotAvailable(PendingStep::kLocaliser);
-    return false;
-  }
-  return Restart(kLocaliserCaption, DC_StartLocaliser);
-}
+bool DC_RestartLocaliser() { return Restart(kLocaliserCaption, DC_StartLocaliser); }
 
 void DC_WatchHelpers() {
   DCSupState& s = DC_Sup();
-  // 1.
+  // 1. The user stopped the checks.
   if (s.stopped) return;
   double due_in = s.answer_wait;
   if (!s.phase) {
-    // 2.
+    // 2. A new round: ping the page fetcher.
     s.answered = false;
     DC_PingFetcher(false);
     s.phase = true;
   } else if (CHUNK_Get(1, s.awaited_key) != kQLetterLocaliser) {
-    // 3.
+    // 3. The fetcher's answer is checked; then the localiser is pinged through it.
     DC_PumpPingReplies();
     if (!s.answered) {
       DC_DeadHelperMsg(kLogFetcherDead, "page fetcher [net connection]");
       RestartLogged(DC_RestartFetcher);
     }
     s.answered = false;
-    if (s.localiser_available) {
-      DC_PingLocaliser(false);
-    } else {
-      START_NotAvailable(PendingStep::kLocaliser);
-      due_in = s.ping_interval;
-      s.phase = false;
-    }
+    DC_PingLocaliser(false);
   } else {
-    // 4.
+    // 4. The localiser's answer is checked; the next round waits the ping interval.
     DC_PumpPingReplies();
     if (!s.answered) {
       DC_DeadHelperMsg(kLogLocaliserDead, "background localise");
@@ -277,19 +257,19 @@ void DC_WatchHelpers() {
     due_in = s.ping_interval;
     s.phase = false;
   }
-  // 5.
+  // 5. The next pass is queued on the scheduler window.
   QueueNextPass(due_in);
 }
 
 void DC_DeadHelperMsg(std::int32_t log_no, const std::string& description) {
   DCSupState& s = DC_Sup();
   const std::string product(kProductName);
-  // 1.
+  // 1. The likely cause: the cache drive is full.
   std::string drive = s.disk_folder.empty() ? std::string("C") : s.disk_folder.substr(0, 1);
   for (char& c : drive) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::string cause = "Likely cause:" + gCR() + "Disk Space is low on drive " + drive + ":\\ which is used for " +
                       product + " cache." + gCRCR();
-  // 2.
+  // 2. Below the free-space limit the user is told and asked to make room.
   double free_bytes = -1;
   IgnoreErrors([&] { free_bytes = runtime::DiskFreeBytes(s.disk_folder.empty() ? "C:\\" : s.disk_folder); });
   const double limit = Setting("WWWGetBytes4RESTARTMsg", 0);
@@ -302,13 +282,13 @@ void DC_DeadHelperMsg(std::int32_t log_no, const std::string& description) {
   } else {
     cause.clear();
   }
-  // 3.
+  // 3. The restart is logged, never shown.
   ERR_State().ERR_Mode = ERR_ModeLogOnly;
   std::string proc = "DC_WatchHelpers";
   std::string extra = "INFO about normal auto-problem resolution." + gCRCR() + cause + "Restarting " +
                       description + " process. No response after " + TXT_FmtNum(s.answer_wait, "0.##") + " secs.";
   ErrorHandler(log_no, nullptr, proc, extra);
-  // 4.
+  // 4. The restart is counted; the warning follows once the count is reached.
   s.restart_count += 1;
   s.count_msg_shown = false;
   DC_RestartCountMsg();

@@ -63,9 +63,6 @@ struct DCSupState {
   std::string locl2velto;
   std::string get2locl;
   QueueReader locl_reader;
-  // Whether the localiser program exists yet; while it does not, its start,
-  // its pings and its quit request are skipped (and logged once).
-  bool localiser_available = false;
   // The restart-count warning was shown for the current count.
   bool count_msg_shown = false;
   void reset() { *this = DCSupState(); }

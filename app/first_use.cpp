@@ -25,24 +25,24 @@ std::string START_WelcomeText(const std::string& user) {
 
 void START_FirstUseOfUser() {
   const std::string& ini = PAFN_State().gPAFN_MainIni;
-  // 1.
+  // 1. The users welcomed so far.
   VbArray<std::string> users;
   CHUNK_IniGetArr("Main", "Setupusers", ini, "|", CHUNK_NoExclude, users, 1, INI_MissingMode::kEmpty);
-  // 2.
+  // 2. This user's name.
   const std::string name = runtime::Trim(runtime::CurrentUserName());
-  // 3.
+  // 3. A user already welcomed gets nothing.
   for (std::int32_t i = users.LBound(); i <= users.UBound(); ++i) {
     if (users(i) == name) return;
   }
-  // 4.
+  // 4. Pending events run before the dialog.
   MSE_DoEvents();
-  // 5.
+  // 5. The add-in setup with the welcome text.
   if (!FU_State().addin_setup) {
     START_NotAvailable(PendingStep::kAddInSetup);
     return;
   }
   FU_State().addin_setup(START_WelcomeText(name));
-  // 6.
+  // 6. The user is recorded as welcomed.
   VbBool added = kFalse;
   CHUNK_IniAddItem("Main", "Setupusers", ini, name, "|", CHUNK_NoExclude, kUqNone, kFalse, kFalse, added, INI_MissingMode::kEmpty);
 }

@@ -170,7 +170,7 @@ void MainTmrfrm::RunAction(std::int32_t ac, std::string& parm) {
       START_NotAvailable(PendingStep::kPageTable);
       break;
     case kMtAcCleanup: {
-      // 1.
+      // 1. Old cache files go.
       CLN_DelOldCache();
       // 2., 3. The next run waits on the monotonic clock, across midnight too.
       const std::int16_t minutes = INI_GetInt("Main", "MinCleanupInterval", PAFN_State().gPAFN_MainIni, INI_MissingMode::kCurrent);
@@ -214,9 +214,9 @@ void MainTmrfrm::Results() {
   std::int32_t used = 0;
   // 1. First, so that a failure below never stops the intake.
   DOAC_Queue(*this, std::to_string(kMtAcResults), DOAC_Flags(true, false, true), used, -1);
-  // 2.
+  // 2. The fetcher's liveness check of this client is echoed.
   DC_AnswerPingClient();
-  // 3.
+  // 3. While the start-up loads, no result is taken; otherwise up to five.
   if (START_State().gStartupLoading) return;
   for (int i = 0; i < kResultsPerRun; ++i) {
     if (!DC_TakeLoclResult()) break;
@@ -226,9 +226,9 @@ void MainTmrfrm::Results() {
 
 void MainTmrfrm::Commands() {
   std::int32_t used = 0;
-  // 1.
+  // 1. Queued again first, so a failure below never stops it.
   DOAC_Queue(*this, std::to_string(kMtAcCommands), DOAC_Flags(true, false, true), used, -1);
-  // 2.
+  // 2. Context commands and keys, once the start-up is over.
   if (!START_State().gStartupRunning) {
     IEC_RunContextCmds();
     START_NotAvailable(PendingStep::kKeys);

@@ -13,10 +13,10 @@ IntakeState& DC_Intake() {
 bool DC_TakeLoclResult() {
   IntakeState& in = DC_Intake();
   DCSupState& sup = DC_Sup();
-  // 1.
+  // 1. A nested call takes nothing; without a result queue there is nothing.
   if (in.busy) return true;
   if (sup.locl2velto.empty()) return false;
-  // 2.
+  // 2. Busy until this result is handled, also when it fails.
   in.busy = true;
   struct Clear {
     bool& flag;
@@ -31,7 +31,7 @@ bool DC_TakeLoclResult() {
   if (!taken) return false;
   const std::string& own = DC_State().client_id;
   const bool mine = rec.ClientID.empty() || rec.ClientID == own;
-  // 4.
+  // 4. A finished result of Velto's own client is applied once.
   if (mine && (rec.State.FollowUp & kDCFollowFinished) != 0) {
     const std::string identity = DC_RecToText(rec);
     if (in.applied.count(identity) == 0) {
@@ -43,7 +43,7 @@ bool DC_TakeLoclResult() {
       in.applied.insert(identity);
     }
   }
-  // 5.
+  // 5. The entry is finished, whoever it was for.
   DC_FinishResult(sup.locl2velto, sup.locl_reader, ch, n, kQSideFileSize);
   return true;
 }

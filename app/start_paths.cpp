@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/start_state.h"
 #include "channel/dcreq.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
@@ -18,12 +19,12 @@
 #include "platform/registry.h"
 #include "runtime/filesys.h"
 #include "runtime/paths.h"
+#include "runtime/text.h"
 #include "runtime/variant.h"
 
 namespace velto {
 
 namespace {
-
 
 // The parameter files a start restores, in order; the first two are
 // essential: without them Velto cannot run.
@@ -58,13 +59,38 @@ StartPaths& START_Paths() {
 
 void START_Fail(const std::string& message, int exit_code) {
   std::fprintf(stderr, "velto: %s\n", ForStderr(message).c_str());
-  IgnoreErrors([&] { MB_Msg(message, "0", "", std::string(kProductName)); });
+  // Without a display the message box would only repeat the line above.
+  if (START_State().display) IgnoreErrors([&] { MB_Msg(message, "0", "", std::string(kProductName)); });
   platform::EndProgram(exit_code);
 }
 
 void START_SetDataDir() {
-  // The shared loader shows its own box; its end of the program is replaced
-  // by ours, which carries an exit code that says the start failed.
+  // 1. The folder Dir.ini names is checked here first, so that a start
+  // without it ends with one message saying what is wrong and where; the
+  // shared loader's own box speaks of a Windows setup and is not shown.
+  const std::string dir_ini = platform::App().Path + "\\" + std::string(kDirIniName);
+  const std::string named = runtime::RTrim(INI_GetV("Main", "Main Data Dir", dir_ini, INI_MissingMode::kEmpty));
+  const std::string fix =
+      ". The prefix is " + runtime::Prefix() + " (VELTO_PREFIX). Run scripts/install, or correct that entry.";
+  if (named.empty()) {
+    START_Fail("Velto cannot start: no data folder. " + dir_ini + " has no [Main] \"Main Data Dir\" entry" + fix,
+               kExitNoDataFolder);
+  }
+  std::string folder = named, why;
+  VbBool exists = kFalse;
+  if (!PAFN_CheckDirName(folder, kFalse, why, exists, kFalse)) {
+    START_Fail("Velto cannot start: no data folder. [Main] \"Main Data Dir\" of " + dir_ini + " names \"" + named +
+                   "\", which is not a usable folder name (" + runtime::Trim(ForStderr(why)) + ")" + fix,
+               kExitNoDataFolder);
+  }
+  if (!exists) {
+    START_Fail("Velto cannot start: no data folder. [Main] \"Main Data Dir\" of " + dir_ini + " names \"" + named +
+                   "\", which does not exist" + fix,
+               kExitNoDataFolder);
+  }
+  // 2. The shared loader sets the data folder; should the folder go in
+  // between, its end of the program is replaced by ours, which carries the
+  // exit code of a failed start.
   PafnState& pafn = PAFN_State();
   const bool saved = pafn.no_end_on_setup_error;
   pafn.no_end_on_setup_error = true;
@@ -72,11 +98,10 @@ void START_SetDataDir() {
   pafn.no_end_on_setup_error = saved;
   std::string msg;
   if (pafn.gPAFN_MainDataDir.empty() || !PAFN_DirExists(pafn.gPAFN_MainDataDir, kFalse, msg)) {
-    START_Fail("Velto cannot start: no data folder. \"Main Data Dir\" of " + platform::App().Path + "\\" +
-                   std::string(kDirIniName) + " names \"" + pafn.gPAFN_MainDataDir +
-                   "\", which does not exist.",
-               kExitNoDataFolder);
+    START_Fail("Velto cannot start: the data folder \"" + named + "\" went away during the start.", kExitNoDataFolder);
   }
+  // 3. The param folder, the main settings INI, the request queue and the
+  // error log beside it.
   StartPaths& p = START_Paths();
   p.param_folder = PAFN_DataPath("", "param", kTrue);
   p.install_folder = p.param_folder + "install\\";
@@ -103,10 +128,10 @@ void START_SetPaths() {
                    " cannot be written. Check that the prefix " + runtime::Prefix() + " is writable.",
                kExitPrefixNotWritable);
   }
-  // 2.
+  // 2. The key-request file, redirected.
   p.chkky = CLOC_GetIniPath("chkkey");
   INI_ApplyAltFiles(p.chkky, "");
-  // 3.
+  // 3. The parameter INI files of the param folder, each redirected.
   p.detl = ParamPath("Hoarddetl.ini");
   p.sets = ParamPath("HoardSets.ini");
   p.spiders = ParamPath("OpenSpiders.ini");
@@ -146,10 +171,10 @@ bool START_ChkParmFile(const std::string& path, const std::string& install_folde
 }
 
 void START_SetupParmList(const std::string& ini) {
-  // 1.
+  // 1. The setting names to fill.
   VbArray<std::string> names;
   CHUNK_Split(INI_GetV("Setup", "Parm", ini, INI_MissingMode::kEmpty), names, 1);
-  // 2.
+  // 2. Each name's candidates in turn, until one yields a value.
   for (std::int32_t i = names.LBound(); i <= names.UBound(); ++i) {
     const std::string& name = names(i);
     if (name.empty()) continue;
@@ -177,7 +202,7 @@ void START_SetupParmList(const std::string& ini) {
         if (!file.empty() && PAFN_FileExists(file, kFalse, msg)) value = file;
       }
     }
-    // 3.
+    // 3. The value found is written where its name says; the rest stay.
     if (!value.empty()) {
       INI_PutV(CHUNK_Get(1, spec), CHUNK_Get(2, spec), value, ini, -1);
       return;
@@ -199,11 +224,11 @@ void START_ReinstallParms(bool new_install) {
   }
   if (!new_install) return;
   const std::string main_ini = PAFN_State().gPAFN_MainIni;
-  // 3.
+  // 3. After an installation the files are refreshed from the install copies.
   if (INI_GetV("Main", "NewInst2", main_ini, INI_MissingMode::kEmpty).empty()) {
     INI_Repair(p.install_folder, p.param_folder, p.install_folder + "reinstall.ini");
   }
-  // 4.
+  // 4. The refresh is done.
   INI_EraseEntry("Main", "NewInst2", main_ini);
 }
 

@@ -44,13 +44,15 @@ struct StartPaths {
 };
 StartPaths& START_Paths();
 
-// Ends a failed start: the message goes to standard error always, and to the
-// message-box hook (which shows it once a display and the dialog engine are
-// there); then the program ends with `exit_code`.
+// Ends a failed start: the message goes to standard error always, and into a
+// message box when Velto shows its forms on a display; then the program ends
+// with `exit_code`.
 [[noreturn]] void START_Fail(const std::string& message, int exit_code);
 
 // Data folder, main INI path, request queue path, error-log path. A missing
-// Dir.ini or data folder ends the start (kExitNoDataFolder).
+// Dir.ini, a missing entry or a data folder that is not there ends the start
+// with one message naming the entry, the folder and the prefix
+// (kExitNoDataFolder).
 void START_SetDataDir();
 // Component locations, the key-request file path, the parameter INI paths.
 // A component-locations file that cannot be written ends the start

@@ -19,7 +19,6 @@ std::string_view START_PendingName(PendingStep step) {
     case PendingStep::kMediaTypes: return "media types for the page fetcher";
     case PendingStep::kKeys: return "keys and the key-request channel";
     case PendingStep::kPageTable: return "page table";
-    case PendingStep::kLocaliser: return "localiser velto-backgroundlocalise";
     case PendingStep::kAddInSetup: return "browser add-in setup";
     case PendingStep::kTipsAndStartPages: return "tips, start pages and version check";
     case PendingStep::kGrabActions: return "queued grab and save actions";

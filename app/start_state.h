@@ -3,8 +3,8 @@
 //
 // Each row of the pending table names one step (or one action) that the
 // start-up or the scheduler window reaches but cannot run yet, because the
-// part that carries it comes later (set windows, dialogs, keys, the browser,
-// the localiser). Reaching a row logs "<what>: not available yet" once per
+// part that carries it comes later (set windows, dialogs, keys, the
+// browser). Reaching a row logs "<what>: not available yet" once per
 // run; nothing is faked in its place. A later part connects its step and
 // removes its row.
 #pragma once
@@ -26,7 +26,6 @@ enum class PendingStep {
   kMediaTypes,            // media-type rules for the page fetcher
   kKeys,                  // the key tables, the key map and the key-request channel
   kPageTable,             // the page table and applying results to it
-  kLocaliser,             // the localiser program velto-backgroundlocalise
   kAddInSetup,            // the browser add-in setup dialog (first use per user)
   kTipsAndStartPages,     // tips of the day, first start page, start pages, version check
   kGrabActions,           // queued grab and save actions
@@ -45,6 +44,9 @@ struct StartState {
   bool gStartupRunning = false;
   bool gStartupLoading = false;
   bool gContextStartIE = false;
+  // Velto shows its forms on a display (a graphical forms backend is in use);
+  // without one, messages of a failed start go to standard error only.
+  bool display = false;
   std::string gClientID;
   bool FasterLoads = false;
   bool FirstStart = false;

@@ -98,10 +98,10 @@ std::string START_HelpText() {
 
 void START_Main(const std::string& command_line) {
   StartState& st = START_State();
-  // 1.
+  // 1. The command line as received.
   Step(1);
   const std::string received = command_line;
-  // 2.
+  // 2. Classify it; the debug token switches debug mode on.
   Step(2);
   VeltoCmdLine cmd = CMD_Classify(received);
   if (cmd.debug) {
@@ -109,14 +109,14 @@ void START_Main(const std::string& command_line) {
     st.gTrapActionErrors = false;
     ERR_State().ERR_DebugMode = -1;
   }
-  // 3.
+  // 3. Start values of the shared switches; the localisation counters reset.
   Step(3);
   LCL_ResetCounters();
   ERR_State().Err_ResumeNext = true;
   ERR_State().Err_Silent = false;
   INI_State().INI_NoCtlCharWarning = true;
   ERR_State().ERR_KeepForms = true;
-  // 4.
+  // 4. The data folder, the main settings, the request queue and the error log.
   Step(4);
   START_SetDataDir();
 
@@ -125,28 +125,28 @@ void START_Main(const std::string& command_line) {
   ErrTrap early("Main");
   bool running = false;
   early([&] {
-    // 5.
+    // 5. The scheduler window.
     Step(5);
     st.gStartupRunning = true;
     MT_State().main = platform::NewForm<MainTmrfrm>();
     MT_State().main->Load();
   });
   early([&] {
-    // 6.
+    // 6. The foreground browser window becomes the current one.
     Step(6);
     START_NotAvailable(PendingStep::kBrowser);
-    // 7.
+    // 7. The scheduler window is shown.
     Step(7);
     MT_State().main->Show();
-    // 8. (done by the classification)
+    // 8. The leading quote was handled by the classification.
     Step(8);
-    // 9.
+    // 9. A finished command job is reported, and the start ends.
     Step(9);
     if (cmd.kind == CmdKind::kDosDone) {
       SYS_DosCmdDone(cmd.arg);
       EndStart(0);
     }
-    // 10.
+    // 10. The uninstall options, and the start ends.
     Step(10);
     if (cmd.kind == CmdKind::kUninstall) {
       START_NotAvailable(PendingStep::kUninstallOptions);
@@ -171,13 +171,13 @@ void START_Main(const std::string& command_line) {
         running = false;
       }
     }
-    // 12.
+    // 12. A second copy with nothing to hand over is refused.
     Step(12);
     if (running && cmd.needs_instance_test) {
       platform::MsgBox("Cannot start two copies of Velto", platform::vbOKOnly);
       EndStart(kExitSecondCopy);
     }
-    // 13.
+    // 13. The marker holder clears the command-job temporary files.
     Step(13);
     if (!running && MT_State().marker) {
       // Only the copy that holds the marker clears the command-job files:
@@ -196,19 +196,19 @@ void START_Main(const std::string& command_line) {
   ErrTrap t("Main");
   t([&] { ERR_LoadSwitches(MainIni()); });
   ERR_State().Err_ResumeNext = true;
-  // 15.
+  // 15. Paths of the components and of the parameter files.
   t([&] {
     Step(15);
     START_SetPaths();
     // Grab and save actions of an earlier run are not replayed.
     VH_ClearQueuedGrabs();
   });
-  // 16.
+  // 16. Consumed side files of the request queue go.
   t([&] {
     Step(16);
     Q_PurgeSideFiles(DC_State().req_queue, kQSideFileSize);
   });
-  // 17.
+  // 17. The installer, add-in setup and context-command branches.
   Step(17);
   if (cmd.kind == CmdKind::kFirstInstall) {
     // Nothing is installed on this platform: the installer named on the
@@ -232,7 +232,7 @@ void START_Main(const std::string& command_line) {
       cmd.no_sets = true;
     }
   }
-  // 18. (the installer copy is not kept: nothing to install here)
+  // 18. The installer copy is not kept: nothing is installed here.
   Step(18);
   // 19. Parameter files are restored at every start; the refresh runs after
   // an installation.
@@ -249,7 +249,7 @@ void START_Main(const std::string& command_line) {
     }
     st.InstallDay = static_cast<std::int32_t>(TXT_Val(INI_GetV("Main", "InstallDay", MainIni(), INI_MissingMode::kEmpty)));
   });
-  // 20.-22.
+  // 20.-22. Pages requested so far, the help folder and the HTML length limit.
   t([&] {
     Step(20);
     st.LinksRequestedTotal = TXT_Val(INI_GetV("Main", "TTLPg", MainIni(), INI_MissingMode::kEmpty));
@@ -258,13 +258,13 @@ void START_Main(const std::string& command_line) {
     Step(22);
     LCL_LoadMaxLenHTML();
   });
-  // 23.-25.
+  // 23.-25. The set window and the status window while starting.
   Step(23);
   START_NotAvailable(PendingStep::kSetWindows);
   Step(24);
   START_NotAvailable(PendingStep::kStatusWindow);
   Step(25);
-  // 26.
+  // 26. The scheduler's timer and its continuous actions.
   t([&] {
     Step(26);
     MainTmrfrm& m = MainTmr();
@@ -272,7 +272,7 @@ void START_Main(const std::string& command_line) {
     m.fDoAcTmr(0).SetEnabled(true);
     m.pInitContiAcs();
   });
-  // 27.
+  // 27. Media types for the fetcher; the fetch time-out copied to the request queue.
   t([&] {
     Step(27);
     st.gStartupLoading = true;
@@ -280,35 +280,35 @@ void START_Main(const std::string& command_line) {
     const std::string timeout = INI_GetV("Main", "TimeOutSecs", MainIni(), INI_MissingMode::kMarker);
     if (timeout.rfind(INI_NotFound, 0) != 0) INI_PutV("Main", "TimeOutSecs", timeout, DC_State().req_queue, -1);
   });
-  // 28.
+  // 28. Whether a page fetcher ran before this start.
   bool fetcher_was_up = true;
   t([&] {
     Step(28);
     fetcher_was_up = platform::FindWindow("", kFetcherCaption) != 0;
   });
-  // 29.
+  // 29. The channel: queues, both background programs and the first watchdog pass.
   t([&] {
     Step(29);
     DC_InitHelpers("", false);
   });
-  // 30.
+  // 30. A page fetcher that ran before this start is quit and started again.
   t([&] {
     Step(30);
     if (fetcher_was_up) DC_RestartFetcher();
   });
-  // 31.
+  // 31. Consumed side files of the result queues go.
   t([&] {
     Step(31);
     Q_PurgeSideFiles(DC_Sup().locl2velto, kQSideFileSize);
     Q_PurgeSideFiles(DC_State().rslt_queue, kQSideFileSize);
   });
-  // 32.
+  // 32. Today's request folder, and the pages folder for the free-disk check.
   t([&] {
     Step(32);
     CLN_SetFolders();
     DC_SetCacheDirForDiskChk(CLN_State().pages_folder);
   });
-  // 33.-38.
+  // 33.-38. The page table, the refresh switch and the keys.
   Step(33);
   START_NotAvailable(PendingStep::kPageTable);
   t([&] {
@@ -322,77 +322,77 @@ void START_Main(const std::string& command_line) {
   });
   Step(37);
   Step(38);
-  // 39.
+  // 39. Pending events run.
   t([&] {
     Step(39);
     MSE_DoEvents();
   });
-  // 40.
+  // 40. Client ids of earlier runs are dead.
   t([&] {
     Step(40);
     START_DropDeadClients();
   });
-  // 41.
+  // 41. This run's client id, registered with its reply queue.
   t([&] {
     Step(41);
     st.gClientID = START_NewClientID();
     DC_State().client_id = st.gClientID;
     INI_PutV("Main", st.gClientID, DC_Sup().get2locl, DC_State().req_queue, -1);
   });
-  // 42.
+  // 42. The client id is listed, so the next start can declare it dead.
   t([&] {
     Step(42);
     VbBool added = kFalse;
     CHUNK_IniAddItem("Main", "CDSwwwgetClients", MainIni(), st.gClientID, "|", "{}", kUqNone, kFalse, kFalse,
                      added, INI_MissingMode::kEmpty);
   });
-  // 43.-47.
+  // 43.-47. Settings for opening cached files, and the sets.
   Step(43);
   Step(44);
   Step(45);
   START_NotAvailable(PendingStep::kSetWindows);
   Step(46);
   Step(47);
-  // 48.
+  // 48. The scheduler window is hidden.
   t([&] {
     Step(48);
     MainTmr().Hide();
     MSE_DoEvents();
   });
-  // 49.
+  // 49. The continuous result intake (-41) starts.
   t([&] {
     Step(49);
     MT_Queue(std::to_string(kMtAcResults), DOAC_Flags(true, false, true));
   });
-  // 50.
+  // 50. Loading is over: results may be taken.
   Step(50);
   st.gStartupLoading = false;
-  // 51.
+  // 51. First use of this user.
   t([&] {
     Step(51);
     START_FirstUseOfUser();
   });
-  // 52.
+  // 52. The scheduler's interval from the settings (at least 10 ms).
   t([&] {
     Step(52);
     const double ms = TXT_Val(INI_GetV("Main", "ChkIntervalmsecs", MainIni(), INI_MissingMode::kEmpty));
     MainTmr().dDfltInterval = static_cast<std::int32_t>(std::clamp(ms, 10.0, 65535.0));
   });
-  // 53.
+  // 53. The welcome header and the last-used function code.
   Step(53);
   st.Welcome = "Welcome to Velto." + gCR();
   st.LastFnCode = "ht";
-  // 54.-56.
+  // 54.-56. Tips, the first start page, start pages and always-on-top.
   Step(54);
   START_NotAvailable(PendingStep::kTipsAndStartPages);
   Step(55);
   Step(56);
-  // 57.
+  // 57. The clean-up runs 120 s from now.
   t([&] {
     Step(57);
     MT_Queue(DOAC_WaitUntilText(kCleanupDelaySecs, std::to_string(kMtAcCleanup)), DOAC_Flags(true, false, false));
   });
-  // 58.
+  // 58. The start-up is over.
   Step(58);
   st.gStartupRunning = false;
 }

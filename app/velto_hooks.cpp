@@ -44,7 +44,7 @@ std::string INI_HookVirtualVelto(int op, const std::string& section, const std::
   VeltoHookState& h = VH_State();
   const StartPaths& p = START_Paths();
   if (section != "Main") return {};
-  // 1.
+  // 1. The key-request count lives in memory.
   if (!p.chkky.empty() && file == p.chkky) {
     if (key != kMaxReq) return {};
     if (op == 2) {
@@ -54,7 +54,7 @@ std::string INI_HookVirtualVelto(int op, const std::string& section, const std::
     }
     return std::to_string(h.MaxReq);
   }
-  // 2.
+  // 2. The queued grab and save actions live in memory.
   if (!p.detl.empty() && file == p.detl) {
     if (key == kSecListHoardMaxSecNo) {
       if (op == 1) return std::to_string(h.SecListHoardMaxSecNo);
@@ -74,7 +74,7 @@ std::string INI_HookVirtualVelto(int op, const std::string& section, const std::
       return {};
     }
   }
-  // 3.
+  // 3. Every other key goes to its file.
   return {};
 }
 
@@ -124,16 +124,16 @@ void VH_Install() {
 }
 
 std::string MNU_CodeList() {
-  // 1.
+  // 1. The items of the menu tree.
   VbArray<std::string> items;
   CHUNK_SplitX(kMnuTreeDef, "|", "{}", items, 1);
-  // 2., 3.
+  // 2., 3. Every menu code in order, separators and empty items left out.
   std::string list = "|";
   for (std::int32_t i = items.LBound(); i <= items.UBound(); ++i) {
     if (items(i) == "-" || items(i).empty()) continue;
     list += CHUNK_GetBr(1, items(i)) + "|";
   }
-  // 4.
+  // 4. The user-menu codes are published beside it.
   VH_State().UserMenuCodeList = std::string(kUserMenuCodes);
   return list;
 }
@@ -143,21 +143,21 @@ void KEYS_ScreenHeads(std::int16_t section, VbArray<std::string>& heads_OUT, VbA
   static constexpr const char* kHeads[] = {"Main Keys:",       "Mouse Keys/Sort:", "Define File List:",
                                            "Show File/Info:",  "Format Keys:",     "Move Rows/Options:"};
   static constexpr std::int32_t kBounds[] = {8, 5, 5, 8, 6, 7, 5, 3, 2};
-  // 1.
+  // 1. Every list sized for the largest section; the six headings.
   heads_OUT.ReDim(0, 8);
   listA_OUT.ReDim(0, 8);
   listB_OUT.ReDim(0, 8);
   for (int i = 1; i <= 6; ++i) heads_OUT(i) = kHeads[i - 1];
-  // 2.
+  // 2. The section's own heading.
   const std::string own = section >= 1 && section <= 6 ? std::string(kHeads[section - 1]) : std::string();
-  // 3.
+  // 3. Sections other than 0 and 3 have their own length.
   if (section != 0 && section != 3 && section >= 0 && section <= 8) {
     const std::int32_t ub = kBounds[section];
     heads_OUT.ReDim(0, ub);
     listA_OUT.ReDim(0, ub);
     listB_OUT.ReDim(0, ub);
   }
-  // 4.
+  // 4. The section's heading goes first.
   heads_OUT(0) = own;
 }
 

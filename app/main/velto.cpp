@@ -11,10 +11,13 @@
 #include "app/startup.h"
 #include "app/velto_hooks.h"
 #include "common/core/err.h"
-#include "common/core/host_hooks.h"
+#include "dialogs/mb_install.h"
+#include "dialogs/msgbxform.h"
+#include "platform/controls.h"
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "platform/process.h"
+#include "platform/user_input.h"
 
 namespace {
 
@@ -25,17 +28,32 @@ std::string ForTerminal(std::string text) {
   return text;
 }
 
-// Until the graphical backend comes, Velto runs headless: a message box goes
-// to standard error and answers its default button; nothing modal waits for
-// a user.
+void Say(const std::string& title, const std::string& text) {
+  std::fprintf(stderr, "velto: %s%s%s\n", title.c_str(), title.empty() ? "" : ": ", ForTerminal(text).c_str());
+}
+
+// Until the graphical backend comes, Velto runs headless: nothing waits for a
+// user. A message box goes to standard error and answers its default button;
+// a dialog of the dialog engine shows its message on standard error and is
+// answered with its default button (or closed, when it has none), so a
+// question such as "continue checking?" takes the answer offered first.
 class HeadlessBackend final : public velto::platform::FormsBackend {
  public:
-  void RunModal(velto::platform::Form&, const std::function<bool()>& closed) override {
-    velto::platform::RunNestedUntil(closed, 0);
+  void RunModal(velto::platform::Form& form, const std::function<bool()>& closed) override {
+    auto* dialog = dynamic_cast<velto::Msgbxform*>(&form);
+    Say(form.Caption(), dialog != nullptr ? dialog->fMsg.Caption() : std::string());
+    for (velto::platform::Control* c : form.Controls()) {
+      auto* button = dynamic_cast<velto::platform::CommandButton*>(c);
+      if (button != nullptr && button->Default() && button->EffectiveVisible() && button->EffectiveEnabled()) {
+        velto::platform::UserClick(*button);
+        break;
+      }
+    }
+    if (!closed()) form.Unload(velto::platform::vbFormControlMenu);
+    if (!closed()) form.Hide();
   }
   std::int16_t ShowMessageBox(const velto::platform::MsgBoxRequest& request) override {
-    std::fprintf(stderr, "velto: %s%s%s\n", request.title.c_str(), request.title.empty() ? "" : ": ",
-                 ForTerminal(request.prompt).c_str());
+    Say(request.title, request.prompt);
     return request.default_answer;
   }
   velto::platform::Menu* ChoosePopupItem(velto::platform::Form&, velto::platform::Menu&,
@@ -63,14 +81,8 @@ int main(int argc, char** argv) {
   velto::platform::SetFormsBackend(&backend);
   if (std::getenv("DISPLAY") != nullptr) velto::START_NotAvailable(velto::PendingStep::kGraphicalDisplay);
   velto::ERR_InstallHooks();
+  // Messages of the shared library are dialogs of the dialog engine.
+  velto::MB_InstallHooks();
   velto::VH_Install();
-  // Messages of the shared library go to standard error until the dialog
-  // engine installs its own message box here; they answer "no button".
-  velto::HostHooks().MB_Msg = [](const std::string& msg, const std::string&, const std::string&,
-                                 const std::string& title, std::string&, std::string&, std::string&, std::string&,
-                                 std::string&, std::string&) -> std::int32_t {
-    std::fprintf(stderr, "velto: %s%s%s\n", title.c_str(), title.empty() ? "" : ": ", ForTerminal(msg).c_str());
-    return 0;
-  };
   return velto::platform::RunProgram([] { velto::START_Main(velto::platform::App().Command); });
 }

@@ -1,7 +1,9 @@
-// Start-up time of Velto: wall time from starting velto until it runs (its
-// marker window is up and its client is registered) and the page fetcher it
-// started answers a ping, beside the floor: starting the fetcher alone until
-// it answers. Prints the medians and their ratio.
+// Start-up time of Velto: wall time from starting velto until all three
+// programs answer a ping (velto echoes its client ping, the page fetcher and
+// the localiser answer queue pings), beside the floors: the page fetcher
+// started alone until it answers, and the localiser started alone until it
+// answers. Prints the medians and the ratio of the whole start to the
+// fetcher's floor.
 //
 //   bench_startup [rounds]     (default 5)
 #include <signal.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "channel/fetcherr.h"
 #include "platform/process.h"
 #include "tests/integration/velto_harness.h"
 
@@ -20,14 +23,15 @@ namespace {
 using velto::testing::VeltoHarness;
 using Clock = std::chrono::steady_clock;
 
-// Sends a ping from "T" to the fetcher; true when it answers in time.
-bool FetcherAnswers() {
+// Sends a ping from "T" into `queue` for `target`; true when it answers in
+// time. With a forward queue the ping passes the fetcher first.
+bool Answers(std::string_view target, const std::string& queue, const std::string& forward = "") {
   velto::Q_State().reset();
   velto::Q_State().own_letter = "T";
   const std::string reply = VeltoHarness::Param("T_replies.ini");
   std::string key;
-  velto::Q_SendPing(velto::kQLetterFetcher, velto::kQSideFileSize, VeltoHarness::Param("DC_ReqURL.ini"),
-                    velto::kQSideFileSize, reply, false, key);
+  velto::Q_SendPing(target, velto::kQSideFileSize, queue, velto::kQSideFileSize, reply, false, key,
+                    forward.empty() ? 0 : velto::kQSideFileSize, forward);
   std::vector<std::int32_t> next;
   return VeltoHarness::WaitFor([&] {
     velto::platform::ProfileClearCache();
@@ -39,15 +43,28 @@ bool FetcherAnswers() {
   });
 }
 
+// Velto's liveness echo: a client ping written where the fetcher writes it
+// comes back in the request queue once velto's result tick ran.
+bool VeltoAnswers(const std::string& client_id) {
+  const std::string value = client_id + "|bench" + std::to_string(velto::platform::CurrentProcessId());
+  velto::INI_PutV("Main", "PingClient", value, VeltoHarness::Param("DC_RsltGetURL.ini"), 0);
+  return VeltoHarness::WaitFor([&] {
+    velto::platform::ProfileClearCache();
+    return velto::INI_GetV("Main", "PingClient", VeltoHarness::Param("DC_ReqURL.ini"),
+                           velto::INI_MissingMode::kEmpty) == value;
+  });
+}
+
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-double FetcherAlone() {
+// One background program started alone until it answers a ping posted
+// straight into its own input queue.
+double Alone(const char* exe, const char* caption, std::string_view letter, const char* queue) {
   VeltoHarness h;
   const auto start = Clock::now();
-  const std::int32_t pid = velto::platform::StartProcess("C:\\Program Files\\Velto\\velto-pagegrabber.exe", {},
-                                                         velto::platform::SW_MINIMIZE);
-  const bool ok = VeltoHarness::WaitFor([] { return VeltoHarness::WindowPid("Velto.wwwget") != 0; }) &&
-                  FetcherAnswers();
+  const std::int32_t pid = velto::platform::StartProcess(exe, {}, velto::platform::SW_MINIMIZE);
+  const bool ok = VeltoHarness::WaitFor([&] { return VeltoHarness::WindowPid(caption) != 0; }) &&
+                  Answers(letter, VeltoHarness::Param(queue));
   const double t = Seconds(start);
   velto::platform::TerminateProcess(pid, 5000);
   return ok ? t : -1;
@@ -58,7 +75,10 @@ double WholeVelto() {
   const auto start = Clock::now();
   const pid_t velto = h.Start();
   const bool ok = h.WaitUp() && VeltoHarness::WaitFor([&] { return h.ClientId().starts_with("Hoard"); }) &&
-                  FetcherAnswers();
+                  Answers(velto::kQLetterFetcher, VeltoHarness::Param("DC_ReqURL.ini")) &&
+                  Answers(velto::kQLetterLocaliser, VeltoHarness::Param("DC_ReqURL.ini"),
+                          VeltoHarness::Param("DC_get2locl.ini")) &&
+                  VeltoAnswers(h.ClientId());
   const double t = Seconds(start);
   ::kill(velto, SIGTERM);
   VeltoHarness::WaitExit(velto);
@@ -74,14 +94,18 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::vector<double> alone, whole;
+  std::vector<double> fetcher, localiser, whole;
   for (int i = 0; i < rounds; ++i) {
-    alone.push_back(FetcherAlone());
+    fetcher.push_back(Alone("C:\\Program Files\\Velto\\velto-pagegrabber.exe", "Velto.wwwget",
+                            velto::kQLetterFetcher, "DC_ReqURL.ini"));
+    localiser.push_back(Alone("C:\\Program Files\\Velto\\velto-backgroundlocalise.exe", "Velto.locl",
+                              velto::kQLetterLocaliser, "DC_get2locl.ini"));
     whole.push_back(WholeVelto());
   }
-  const double a = Median(alone), w = Median(whole);
-  std::printf("fetcher alone until it answers:     %.3f s (median of %d)\n", a, rounds);
-  std::printf("velto until it and the fetcher run: %.3f s (median of %d)\n", w, rounds);
-  if (a > 0 && w > 0) std::printf("ratio velto / fetcher alone:        %.2f\n", w / a);
-  return a > 0 && w > 0 ? 0 : 1;
+  const double f = Median(fetcher), l = Median(localiser), w = Median(whole);
+  std::printf("page fetcher alone until it answers:   %.3f s (median of %d)\n", f, rounds);
+  std::printf("localiser alone until it answers:      %.3f s (median of %d)\n", l, rounds);
+  std::printf("velto until all three programs answer: %.3f s (median of %d)\n", w, rounds);
+  if (f > 0 && w > 0) std::printf("ratio velto / page fetcher alone:      %.2f\n", w / f);
+  return f > 0 && l > 0 && w > 0 ? 0 : 1;
 }

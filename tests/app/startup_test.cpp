@@ -16,6 +16,8 @@ class StartupTest : public AppFixture {
     AppFixture::SetUp();
     std::filesystem::create_symlink(VELTO_PAGEGRABBER_EXE,
                                     prefix_.drive_c() + "/Program Files/Velto/velto-pagegrabber");
+    std::filesystem::create_symlink(VELTO_LOCALISER_EXE,
+                                    prefix_.drive_c() + "/Program Files/Velto/velto-backgroundlocalise");
     ::setenv("VELTO_PREFIX", prefix_.root().c_str(), 1);
     const std::string rslt = std::string(kParamDir) + "DC_RsltGetURL.ini";
     INI_PutV("Main", "PingAfter", 1, rslt, -1);
@@ -33,8 +35,9 @@ class StartupTest : public AppFixture {
       }
     }
     platform::ResetLoopForTest();
-    const std::int32_t left = platform::FindWindow("", kFetcherCaption);
-    if (left != 0) {
+    for (std::string_view caption : {kFetcherCaption, kLocaliserCaption}) {
+      const std::int32_t left = platform::FindWindow("", caption);
+      if (left == 0) continue;
       std::int32_t pid = 0;
       platform::GetWindowThreadProcessId(left, &pid);
       if (pid > 0) platform::TerminateProcess(pid, -1);
@@ -44,7 +47,7 @@ class StartupTest : public AppFixture {
   }
 };
 
-TEST_F(StartupTest, RunsItsStepsInOrderStartsTheFetcherAndKeepsItAnswering) {
+TEST_F(StartupTest, RunsItsStepsInOrderStartsBothProgramsAndKeepsThemAnswering) {
   START_Main("");
   std::vector<int> all(58);
   std::iota(all.begin(), all.end(), 1);
@@ -53,6 +56,7 @@ TEST_F(StartupTest, RunsItsStepsInOrderStartsTheFetcherAndKeepsItAnswering) {
   EXPECT_FALSE(START_State().gStartupLoading);
   EXPECT_NE(platform::FindWindow("", kMarkerCaption), 0);
   EXPECT_NE(platform::FindWindow("", kFetcherCaption), 0);
+  EXPECT_NE(platform::FindWindow("", kLocaliserCaption), 0);
   // This run's client is registered with its reply queue.
   const std::string id = START_State().gClientID;
   ASSERT_TRUE(id.starts_with("Hoard"));
@@ -62,11 +66,12 @@ TEST_F(StartupTest, RunsItsStepsInOrderStartsTheFetcherAndKeepsItAnswering) {
   EXPECT_TRUE(DOAC_IsQueued(MainTmr(), "5"));
   EXPECT_TRUE(DOAC_IsQueued(MainTmr(), "-41"));
   EXPECT_TRUE(DOAC_IsQueued(MainTmr(), "-31"));
-  // The watchdog's pings are answered, round after round (bounded with
-  // room for a loaded machine).
-  EXPECT_TRUE(platform::RunNestedUntil([] { return DC_Sup().answers >= 2; }, 90000))
+  // The watchdog's pings of the fetcher and of the localiser are answered,
+  // round after round (bounded with room for a loaded machine).
+  EXPECT_TRUE(platform::RunNestedUntil([] { return DC_Sup().answers >= 4; }, 90000))
       << ::testing::PrintToString(errors_);
   EXPECT_TRUE(DOAC_IsQueued(MainTmr(), "-42"));
+  EXPECT_EQ(DC_Sup().restart_count, 0);
 }
 
 TEST_F(StartupTest, AnUnansweredQuitRequestIsTakenBack) {

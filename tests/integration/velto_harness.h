@@ -1,7 +1,7 @@
-// Runs the real velto (with the real velto-pagegrabber) in a temporary
-// prefix laid out by scripts/install, and watches it only through its files,
-// its windows and its standard error (and output), which go to a file of the
-// prefix.
+// Runs the real velto (with the real velto-pagegrabber and
+// velto-backgroundlocalise) in a temporary prefix laid out by scripts/install,
+// and watches it only through its files, its windows and its standard error
+// (and output), which go to a file of the prefix.
 #pragma once
 
 #include <fcntl.h>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "channel/dcreq.h"
+#include "channel/fetcherr.h"
 #include "channel/queue.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
@@ -40,7 +41,7 @@ inline constexpr int kVeltoWaitMs = 90000;
 
 class VeltoHarness {
  public:
-  // Lays out the prefix, links both programs and writes the supervision
+  // Lays out the prefix, links the three programs and writes the supervision
   // settings ("key=value" items of [Main] of DC_RsltGetURL.ini).
   explicit VeltoHarness(const std::map<std::string, std::string>& settings = {}) {
     const std::string cmd = std::string("\"") + VELTO_SOURCE_DIR + "/scripts/install\" --no-programs \"" + prefix_.root() +
@@ -48,6 +49,7 @@ class VeltoHarness {
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("scripts/install failed");
     const std::string program = prefix_.drive_c() + "/Program Files/Velto/";
     std::filesystem::create_symlink(VELTO_PAGEGRABBER_EXE, program + "velto-pagegrabber");
+    std::filesystem::create_symlink(VELTO_LOCALISER_EXE, program + "velto-backgroundlocalise");
     std::filesystem::create_symlink(VELTO_VELTO_EXE, program + "velto");
     velto_ = program + "velto";
     ::setenv("VELTO_PREFIX", prefix_.root().c_str(), 1);
@@ -60,14 +62,17 @@ class VeltoHarness {
       if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, WNOHANG);
     }
-    // Fetchers started by a killed Velto are ended by their caption.
-    for (int i = 0; i < 3; ++i) {
-      const platform::Hwnd h = platform::FindWindow("", "Velto.wwwget");
-      std::int32_t pid = 0;
-      if (h == 0 || platform::GetWindowThreadProcessId(h, &pid) == 0 || pid <= 0) break;
-      ::kill(pid, SIGCONT);
-      ::kill(pid, SIGKILL);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Background programs started by a killed Velto are ended by their
+    // caption.
+    for (const char* caption : {"Velto.wwwget", "Velto.locl"}) {
+      for (int i = 0; i < 3; ++i) {
+        const platform::Hwnd h = platform::FindWindow("", caption);
+        std::int32_t pid = 0;
+        if (h == 0 || platform::GetWindowThreadProcessId(h, &pid) == 0 || pid <= 0) break;
+        ::kill(pid, SIGCONT);
+        ::kill(pid, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
     }
     ::unsetenv("VELTO_PREFIX");
   }
@@ -129,8 +134,24 @@ class VeltoHarness {
     platform::GetWindowThreadProcessId(h, &pid);
     return pid;
   }
+  // Velto's marker and both background programs' windows are up.
   bool WaitUp() {
-    return WaitFor([] { return WindowPid("Velto MainTmrFrm") != 0 && WindowPid("Velto.wwwget") != 0; });
+    return WaitFor([] {
+      return WindowPid("Velto MainTmrFrm") != 0 && WindowPid("Velto.wwwget") != 0 && WindowPid("Velto.locl") != 0;
+    });
+  }
+  // The entries still waiting in channel `ch` of a queue file.
+  static std::size_t Waiting(const std::string& queue, std::int32_t ch = kDCReqChannel) {
+    platform::ProfileClearCache();
+    std::string maxno, section;
+    const std::int32_t next = Q_NextNo(queue, ch, maxno, section);
+    std::size_t count = 0;
+    for (std::int32_t n = 1; n < next; ++n) {
+      const std::string v = INI_GetV(section, std::to_string(n), Q_SideFileName(n, ch, queue, kQSideFileSize),
+                                     INI_MissingMode::kMarker);
+      if (v.rfind(INI_NotFound, 0) != 0) ++count;
+    }
+    return count;
   }
   // Velto's client id of this run, once registered.
   std::string ClientId() {

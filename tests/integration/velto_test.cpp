@@ -1,5 +1,6 @@
-// Velto as a whole: velto and the real velto-pagegrabber in a temporary
-// prefix, watched through their windows, queue files and standard error.
+// Velto as a whole: velto with the real velto-pagegrabber and
+// velto-backgroundlocalise in a temporary prefix, watched through their
+// windows, queue files and standard error.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -14,13 +15,16 @@ namespace velto::testing {
 namespace {
 
 // A ping from the test itself (letter "T") with its own reply queue: true
-// when the program answers in time.
+// when the program answers in time. The localiser's ping goes through the
+// page fetcher, which forwards it to the localiser's input queue.
 bool Answers(std::string_view target) {
   Q_State().reset();
   Q_State().own_letter = "T";
   const std::string reply = VeltoHarness::Param("T_replies.ini");
+  const std::string forward = target == kQLetterLocaliser ? VeltoHarness::Param("DC_get2locl.ini") : "";
   std::string key;
-  Q_SendPing(target, kQSideFileSize, VeltoHarness::Param("DC_ReqURL.ini"), kQSideFileSize, reply, false, key);
+  Q_SendPing(target, kQSideFileSize, VeltoHarness::Param("DC_ReqURL.ini"), kQSideFileSize, reply, false, key,
+             forward.empty() ? 0 : kQSideFileSize, forward);
   std::vector<std::int32_t> next;
   return VeltoHarness::WaitFor([&] {
     platform::ProfileClearCache();
@@ -44,7 +48,9 @@ TEST(Velto, StartsRestoresRegistersAndEndsInOrder) {
   const pid_t velto = h.Start();
   ASSERT_TRUE(h.WaitUp()) << h.Stderr(velto);
   const std::int32_t fetcher = VeltoHarness::WindowPid("Velto.wwwget");
+  const std::int32_t localiser = VeltoHarness::WindowPid("Velto.locl");
   EXPECT_TRUE(Answers(kQLetterFetcher));
+  EXPECT_TRUE(Answers(kQLetterLocaliser));
 
   // Restored from the installation copies; the damaged file kept aside.
   EXPECT_EQ(h.prefix().ReadFile("C:\\Velto Data\\param\\Hoarddetl.ini"),
@@ -64,12 +70,14 @@ TEST(Velto, StartsRestoresRegistersAndEndsInOrder) {
   EXPECT_NE(err.find("set windows: not available yet"), std::string::npos) << err;
   EXPECT_EQ(err.find("set windows: not available yet"), err.rfind("set windows: not available yet"));
 
-  // Closing Velto asks the fetcher to quit; both end with 0, no caption stays.
+  // Closing Velto asks both background programs to quit; all three end, no
+  // caption stays.
   ::kill(velto, SIGTERM);
   EXPECT_EQ(VeltoHarness::WaitExit(velto), 0) << h.Stderr(velto);
-  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ::kill(fetcher, 0) != 0; }));
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ::kill(fetcher, 0) != 0 && ::kill(localiser, 0) != 0; }));
   EXPECT_EQ(platform::FindWindow("", "Velto MainTmrFrm"), 0);
   EXPECT_EQ(platform::FindWindow("", "Velto.wwwget"), 0);
+  EXPECT_EQ(platform::FindWindow("", "Velto.locl"), 0);
 }
 
 TEST(Velto, OneOfTwoRunsAndContextCommandsAreHandedOver) {
@@ -104,29 +112,40 @@ TEST(Velto, OneOfTwoRunsAndContextCommandsAreHandedOver) {
   EXPECT_EQ(VeltoHarness::WaitExit(runs), 0);
 }
 
-TEST(Velto, WatchdogRestartsAKilledOrStoppedFetcherAndLosesNoRequest) {
-  // The first fetch of the page hangs, so the request is in flight when its
+TEST(Velto, WatchdogRestartsKilledOrStoppedProgramsAndLosesNoRequest) {
+  // The first fetch of /p7 hangs, so that request is in flight when its
   // fetcher dies; the restarted fetcher must fetch it again.
-  HttpServer server([](const HttpServer::Request&, HttpServer& s) {
+  HttpServer server([](const HttpServer::Request& req, HttpServer& s) {
     HttpServer::Reply r;
+    r.headers.push_back({"Content-Type", "text/html"});
     r.body = "<html>page</html>";
-    if (s.Count("/p7") <= 1) r.hold_open = true;
+    if (req.path == "/p7" && s.Count("/p7") <= 1) r.hold_open = true;
     return r;
   });
   VeltoHarness h({{"PingAfter", "1"}, {"KillNRestartIfNoRespAfter", "2"}, {"ShellTimeout", "20"},
-                  {"WWWGetRESTARTCnt4Msg", "2"}});
+                  {"WWWGetRESTARTCnt4Msg", "3"}});
   h.prefix().MakeDir("C:\\Velto Data\\pages");
   const pid_t velto = h.Start();
   ASSERT_TRUE(h.WaitUp()) << h.Stderr(velto);
   ASSERT_TRUE(VeltoHarness::WaitFor([&] { return h.ClientId().starts_with("Hoard2"); }));
   const std::int32_t first = VeltoHarness::WindowPid("Velto.wwwget");
+  const std::int32_t locl_first = VeltoHarness::WindowPid("Velto.locl");
 
   DC_State().reset();
   DC_InitReqQueue(kVParam);
   DC_State().client_id = h.ClientId();
-  std::string req_id;
-  DC_QueueURLReq(7, "C:\\Velto Data\\pages\\p7.htm.###", server.Url("/p7"), DCReqOpts{}, false, false, "", "",
-                 false, kDCReqChannel, req_id);
+  auto request = [&](std::int32_t id, const std::string& name) {
+    DCReqOpts page;
+    page.CacheFolder = "gPAFN_DirPages";
+    page.KindList = "HTML";
+    page.EM = kTrue;
+    page.ReqTime = 0;
+    std::string req_id;
+    DC_QueueURLReq(id, "C:\\Velto Data\\pages\\" + name + ".htm.###", server.Url("/" + name), page, false,
+                   false, "", "", false, kDCReqChannel, req_id);
+  };
+  // The fetcher is killed while it fetches.
+  request(7, "p7");
   ASSERT_TRUE(VeltoHarness::WaitFor([&] { return server.Count("/p7") >= 1; }));
   ::kill(first, SIGKILL);
   std::int32_t second = 0;
@@ -136,6 +155,25 @@ TEST(Velto, WatchdogRestartsAKilledOrStoppedFetcherAndLosesNoRequest) {
   })) << h.Stderr(velto);
   // The request made before the kill arrives after it.
   EXPECT_TRUE(VeltoHarness::WaitFor([&] { return server.Count("/p7") >= 2; }));
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return h.prefix().Exists("C:\\Velto Data\\pages\\p7.htm"); }));
+
+  // Then the localiser is killed; a page fetched meanwhile waits in its input
+  // queue for the restarted localiser, which hands the result to Velto.
+  ::kill(locl_first, SIGKILL);
+  request(8, "p8");
+  std::int32_t locl_second = 0;
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] {
+    locl_second = VeltoHarness::WindowPid("Velto.locl");
+    return locl_second != 0 && locl_second != locl_first;
+  })) << h.Stderr(velto);
+  const std::string results = VeltoHarness::Param("DC_locl2velto.ini");
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] {
+    std::string maxno, section;
+    platform::ProfileClearCache();
+    return h.prefix().Exists("C:\\Velto Data\\pages\\p8.htm") &&
+           Q_NextNo(results, kDCReqChannel, maxno, section) >= 3 && VeltoHarness::Waiting(results) == 0;
+  })) << h.Stderr(velto);
+  EXPECT_EQ(VeltoHarness::Waiting(VeltoHarness::Param("DC_get2locl.ini")), 0U);
 
   // A fetcher that stops answering is ended and started again. A process
   // stopped while it holds the queue folder's file lock blocks every other
@@ -156,7 +194,7 @@ TEST(Velto, WatchdogRestartsAKilledOrStoppedFetcherAndLosesNoRequest) {
   }
   ASSERT_NE(third, 0) << h.Stderr(velto) << h.prefix().ReadFile("C:\\Velto Data\\VeltErr.LOG");
   EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ::kill(second, 0) != 0; }));
-  // Two restarts reach the configured count: the warning appears.
+  // Three restarts reach the configured count: the warning appears.
   EXPECT_TRUE(VeltoHarness::WaitFor([&] {
     return h.Stderr(velto).find("restarted more times than allowed") != std::string::npos;
   })) << h.Stderr(velto);
@@ -177,7 +215,13 @@ TEST(Velto, FailedStartsEndWithACodeAndAMessage) {
   h.prefix().WriteFile("C:\\Program Files\\Velto\\Dir.ini", "[Main]\r\nMain Data Dir=C:\\Nowhere\r\n");
   pid_t v = h.Start();
   EXPECT_EQ(VeltoHarness::WaitExit(v), 2);
-  EXPECT_NE(h.Stderr(v).find("no data folder"), std::string::npos) << h.Stderr(v);
+  // One message, once, naming the entry and the folder.
+  const std::string err = h.Stderr(v);
+  const std::size_t at = err.find("no data folder");
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(at, err.rfind("no data folder")) << err;
+  EXPECT_NE(err.find("\"C:\\Nowhere\", which does not exist"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Error in setup"), std::string::npos) << err;
   // The main settings file missing and no installation copy to restore it.
   h.prefix().WriteFile("C:\\Program Files\\Velto\\Dir.ini", "[Main]\r\nMain Data Dir=C:\\Velto Data\r\n");
   std::filesystem::remove(h.prefix().NativeExact("C:\\Velto Data\\param\\Hoardix.ini"));
