@@ -16,6 +16,8 @@
 #include "common/ui/act.h"
 #include "common/ui/doac.h"
 #include "common/ui/mse.h"
+#include "dialogs/mb_wrappers.h"
+#include "dialogs/mbo.h"
 #include "platform/loop.h"
 #include "platform/window.h"
 #include "runtime/clock.h"
@@ -269,46 +271,58 @@ void DC_DeadHelperMsg(std::int32_t log_no, const std::string& description) {
   for (char& c : drive) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::string cause = "Likely cause:" + gCR() + "Disk Space is low on drive " + drive + ":\\ which is used for " +
                       product + " cache." + gCRCR();
-  // 2. Below the free-space limit the user is told and asked to make room.
+  // 2. At or below the free-space limit the user is told and asked to make
+  // room; the counted-message dialog lets the user change the limit.
   double free_bytes = -1;
   IgnoreErrors([&] { free_bytes = runtime::DiskFreeBytes(s.disk_folder.empty() ? "C:\\" : s.disk_folder); });
-  const double limit = Setting("WWWGetBytes4RESTARTMsg", 0);
-  if (free_bytes >= 0 && free_bytes <= limit) {
+  std::int32_t shown = -1;
+  if (free_bytes >= 0) {
     IgnoreErrors([&] {
-      MB_Msg("Page fetcher [net connection] or background-localise process for " + product + " is dead." + gCR() +
-                 cause + "Free some space and press OK to try again.",
-             "0", "", platform::AppTitle());
+      MbMsgCountArgs counted;
+      counted.things = "bytes";
+      counted.section = "Main";
+      counted.key = "WWWGetBytes4RESTARTMsg";
+      counted.ini_file = RsltQueue();
+      counted.mode = true;
+      shown = MB_MsgCount(free_bytes,
+                          "Page fetcher [net connection] or background-localise process for " + product +
+                              " is dead." + gCR() + cause + "Free some space and press OK to try again.",
+                          runtime::Variant(std::int32_t{0}), runtime::Variant(""), platform::AppTitle(), counted);
     });
-  } else {
-    cause.clear();
   }
+  if (shown == -1) cause.clear();
   // 3. The restart is logged, never shown.
   ERR_State().ERR_Mode = ERR_ModeLogOnly;
   std::string proc = "DC_WatchHelpers";
   std::string extra = "INFO about normal auto-problem resolution." + gCRCR() + cause + "Restarting " +
                       description + " process. No response after " + TXT_FmtNum(s.answer_wait, "0.##") + " secs.";
   ErrorHandler(log_no, nullptr, proc, extra);
-  // 4. The restart is counted; the warning follows once the count is reached.
+  // 4. The restart is counted. The warning about too many restarts follows
+  // at once: it is the only place that shows it until the set window's
+  // problem report exists.
   s.restart_count += 1;
-  s.count_msg_shown = false;
   DC_RestartCountMsg();
 }
 
 void DC_RestartCountMsg() {
   DCSupState& s = DC_Sup();
-  if (s.stopped || s.count_msg_shown) return;
-  const double limit = Setting("WWWGetRESTARTCnt4Msg ", 0);
-  if (limit <= 0 || s.restart_count < limit) return;
-  s.count_msg_shown = true;
+  if (s.stopped) return;
   const std::string product(kProductName);
-  const std::int32_t answer = MB_Msg(
+  MbMsgCountArgs counted;
+  counted.things = "Restarts";
+  counted.section = "Main";
+  counted.key = "WWWGetRESTARTCnt4Msg ";
+  counted.ini_file = RsltQueue();
+  const std::int32_t answer = MB_MsgCount(
+      s.restart_count,
       product +
           " page fetcher [net connection] and background-localise processes have already been restarted more "
           "times than allowed without showing this error-warning." +
           gCRCR() + "If you see this error repeatedly, try a restart of " + product +
           " and/or Windows to fix the problem." + gCRCR() +
           "Do you want to continue checking whether the processes are running and restarting them?",
-      "&Yes - Continue Checking|N&o - Stop Checking", "Esc=2|", platform::AppTitle());
+      runtime::Variant("&Yes - Continue Checking|N&o - Stop Checking"), runtime::Variant(MBO_Esc(2)),
+      platform::AppTitle(), counted);
   if (answer == 1) s.restart_count = 0;
   if (answer == 2) s.stopped = true;
 }

@@ -63,8 +63,6 @@ struct DCSupState {
   std::string locl2velto;
   std::string get2locl;
   QueueReader locl_reader;
-  // The restart-count warning was shown for the current count.
-  bool count_msg_shown = false;
   void reset() { *this = DCSupState(); }
 };
 DCSupState& DC_Sup();
@@ -89,9 +87,13 @@ bool DC_RestartFetcher();
 bool DC_RestartLocaliser();
 // One watchdog pass; queues the next one itself.
 void DC_WatchHelpers();
-// Reports a silent program (log number 83445 / 83446) and counts it.
+// Reports a silent program (log number 83445 / 83446) and counts it; with
+// the cache drive at or below [Main] WWWGetBytes4RESTARTMsg free bytes the
+// user is told first (a counted message whose limit the user can change).
 void DC_DeadHelperMsg(std::int32_t log_no, const std::string& description);
-// The too-many-restarts warning, once the count reached the setting.
+// The too-many-restarts warning (a counted message against [Main]
+// "WWWGetRESTARTCnt4Msg "): "Yes" resets the count, "No" (or Esc) stops the
+// checks until Velto ends.
 void DC_RestartCountMsg();
 
 }  // namespace velto

@@ -78,6 +78,8 @@ class MainTmrfrm : public platform::Form, public DoAcHost {
   void fDoActmr_Timer(std::int16_t index);
 
   platform::ControlArray<platform::Timer>& fDoAcTmr = AddArray<platform::Timer>("fDoAcTmr");
+  // The background picture of the tips dialog.
+  platform::Image& ftipsbackpic = Add<platform::Image>("ftipsbackpic");
   // The Interval every element is set back to at each of its ticks (ms).
   std::int32_t dDfltInterval = kMainTmrMinIntervalMs;
   // How many actions currently keep the form visible off-screen.

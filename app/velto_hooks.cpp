@@ -10,7 +10,10 @@
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
+#include "common/ui/frm.h"
+#include "dialogs/msgbxform.h"
 #include "keys/keys_dispatch.h"
+#include "platform/controls/colors.h"
 #include "runtime/convert.h"
 
 namespace velto {
@@ -94,6 +97,32 @@ void INI_SectFileMap(int mode, const std::string& section, std::string& path_INO
   }
 }
 
+void HOOK_MsgColoursVelto(platform::Form& dialog) {
+  // 1. The dialog comes to the front.
+  IgnoreErrors([&] { WIN_ToForeground(dialog.hWnd()); });
+  // 2. The new back colour; a setting that cannot be read counts as off.
+  const std::string& ini = PAFN_State().gPAFN_MainIni;
+  bool white = false, blue = false;
+  IgnoreErrors([&] { white = INI_GetBoolOr("Main", "MsgWhite", ini, false); });
+  IgnoreErrors([&] { blue = INI_GetBoolOr("Main", "MsgBlue", ini, false); });
+  const std::int32_t back = white ? kMsgColourWhite : blue ? kMsgColourBlue : platform::kColorButtonFace;
+  // 3. The form and its controls in the standard grey with standard (or
+  // black) text take it; their text takes the window-text colour.
+  IgnoreErrors([&] {
+    L_ListL backs, fores;
+    backs.ReDim(0, 2);
+    fores.ReDim(0, 2);
+    backs(0) = back;
+    backs(1) = platform::kColorButtonFace;
+    backs(2) = kColorLightGrey;
+    fores(0) = platform::kColorWindowText;
+    fores(1) = platform::kColorWindowText;
+    fores(2) = 0;
+    std::string exclusion = "TextBox|CommandButton";
+    FRM_Recolour(dialog, backs, fores, exclusion, kTrue);
+  });
+}
+
 void VH_ClearQueuedGrabs() {
   const std::string& detl = START_Paths().detl;
   if (detl.empty()) return;
@@ -114,6 +143,10 @@ void VH_Install() {
   h.INI_SetSectFile = [](const std::string& section, const std::string&, const std::string& file) {
     std::string path = file;
     INI_SectFileMap(2, section, path);
+  };
+  // The dialog engine hands its dialog form.
+  h.HOOK_MsgColours = [](HookForm dialog) {
+    if (dialog != nullptr) HOOK_MsgColoursVelto(*static_cast<Msgbxform*>(dialog));
   };
   // The red "E" and the tint live on the set window.
   h.HOOK_ErrIndicator = [] { START_NotAvailable(PendingStep::kErrorIndicator); };

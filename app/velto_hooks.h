@@ -12,6 +12,9 @@
 // The file entry of SecListHoard is erased at every start (VH_ClearQueuedGrabs),
 // so the fall-through never replays grab and save actions of an earlier run.
 //
+// Dialogs of the dialog engine take Velto's colours when they load: white
+// with [Main] MsgWhite, light blue with [Main] MsgBlue, else the button face.
+//
 // Sections and their default file (the file argument "::*"):
 //   "Keys", "IEMsg"                         keydef.ini
 //   "Main", "MB formats", "Browser For Help" the main settings INI
@@ -23,6 +26,7 @@
 #include <string_view>
 
 #include "common/core/vbtypes.h"
+#include "platform/forms.h"
 
 namespace velto {
 
@@ -52,6 +56,14 @@ std::string INI_HookVirtualVelto(int op, const std::string& section, const std::
 // Mode 1: the section's default file into path (unchanged for other
 // sections); mode 2: the section's group defaults to path from now on.
 void INI_SectFileMap(int mode, const std::string& section, std::string& path_INOUT);
+
+inline constexpr std::int32_t kMsgColourWhite = 0xFFFFFF;
+inline constexpr std::int32_t kMsgColourBlue = 0xFFF0F0;
+
+// Brings the dialog forward and recolours it and its controls in the
+// standard grey with standard text (text boxes and command buttons keep
+// their colours).
+void HOOK_MsgColoursVelto(platform::Form& dialog);
 
 // Erases [Main] SecListHoard of Hoarddetl.ini (start-up).
 void VH_ClearQueuedGrabs();

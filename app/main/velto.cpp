@@ -77,6 +77,9 @@ int main(int argc, char** argv) {
   }
   velto::platform::InitApp(argc, argv);
   velto::platform::SetAppTitle("Velto");
+  // A graphical forms backend installed here also sets
+  // START_State().display, so that a failed start shows its message in a
+  // box as well as on standard error.
   static HeadlessBackend backend;
   velto::platform::SetFormsBackend(&backend);
   if (std::getenv("DISPLAY") != nullptr) velto::START_NotAvailable(velto::PendingStep::kGraphicalDisplay);

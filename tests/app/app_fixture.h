@@ -31,6 +31,7 @@
 #include "common/text/txt.h"
 #include "common/ui/doac.h"
 #include "common/ui/mse.h"
+#include "dialogs/mb_state.h"
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "platform/process.h"
@@ -96,6 +97,7 @@ class AppFixture : public ::testing::Test {
     IEC_State().reset();
     FU_State().reset();
     LCL_State().reset();
+    MB_State().reset();
   }
 
   // Loads the scheduler window as the start-up does (timers off).

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "common/ui/frm.h"
+#include "platform/controls/colors.h"
+#include "runtime/convert.h"
 #include "tests/app/app_fixture.h"
 
 namespace velto::testing {
@@ -45,6 +48,46 @@ TEST_F(VeltoHooksTest, QueuedGrabsOfAnEarlierRunAreNotReplayed) {
   VH_State().reset();
   EXPECT_EQ(INI_GetV("Main", "SecListHoardMaxSecNo_", detl, INI_MissingMode::kEmpty), "0");
 }
+
+// The controls a dialog holds: two labels and a text box.
+class ColourForm : public platform::Form {
+ public:
+  ColourForm() : Form("ColourForm") {}
+  platform::Label& grey = Add<platform::Label>("grey");
+  platform::Label& red = Add<platform::Label>("red");
+  platform::TextBox& box = Add<platform::TextBox>("box");
+};
+
+std::int32_t ColourOf(const platform::Object& o, const char* property) {
+  return runtime::VarCLng(o.GetProperty(property));
+}
+
+TEST_F(VeltoHooksTest, DialogsTakeTheColourTheSettingsChoose) {
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {"MsgWhite", kMsgColourWhite}, {"MsgBlue", kMsgColourBlue}, {"", platform::kColorButtonFace}};
+  for (const auto& [setting, colour] : cases) {
+    SCOPED_TRACE(setting);
+    INI_EraseEntry("Main", "MsgWhite", MainIni());
+    INI_EraseEntry("Main", "MsgBlue", MainIni());
+    if (*setting != '\0') INI_PutV("Main", setting, "True", MainIni(), -1);
+    auto form = platform::NewForm<ColourForm>();
+    form->Load();
+    for (platform::Control* c : form->Controls()) {
+      c->SetProperty("BackColor", kColorLightGrey);
+      c->SetProperty("ForeColor", 0);
+    }
+    form->red.SetProperty("ForeColor", 0xFF);
+    HOOK_MsgColoursVelto(*form);
+    EXPECT_EQ(ColourOf(*form, "BackColor"), colour);
+    EXPECT_EQ(ColourOf(form->grey, "BackColor"), colour);
+    EXPECT_EQ(ColourOf(form->grey, "ForeColor"), platform::kColorWindowText);
+    // Coloured text keeps its colours; text boxes are never recoloured.
+    EXPECT_EQ(ColourOf(form->red, "BackColor"), kColorLightGrey);
+    EXPECT_EQ(ColourOf(form->box, "BackColor"), kColorLightGrey);
+    form->Unload();
+  }
+}
+
 
 TEST_F(VeltoHooksTest, SectionsFindTheirDefaultFile) {
   const std::pair<const char*, std::string> cases[] = {
