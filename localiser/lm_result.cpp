@@ -95,6 +95,21 @@ void Record(DCReqRec& rec, const std::string& final_path, const std::string& inf
   rec.State.FollowUp |= kDCFollowFinished;
 }
 
+// The request a cache file was last made from, by its request id and URL,
+// so that a repeated result of that request is known again.
+std::string FinishedKey(const DCReqRec& rec) { return std::to_string(rec.ReqId) + "|" + rec.URL; }
+
+void NoteFinished(const DCReqRec& rec, const std::string& final_path, const std::string& info_ini) {
+  if (rec.ReqId <= 0) return;
+  INI_PutV(std::string(kLmFinishedSection), FN_FileName(final_path), IniValue(FinishedKey(rec)), info_ini, 0);
+}
+
+bool FinishedBefore(const DCReqRec& rec, const std::string& final_path, const std::string& info_ini) {
+  if (rec.ReqId <= 0 || !NativeExists(runtime::ResolvedNative(final_path))) return false;
+  return INI_GetV(std::string(kLmFinishedSection), FN_FileName(final_path), info_ini, INI_MissingMode::kEmpty) ==
+         FinishedKey(rec);
+}
+
 }  // namespace
 
 LmState& LM_State() {
@@ -206,18 +221,37 @@ void LM_RenameResult(std::int32_t page_index, const std::string& final_path, boo
     LM_AddExtraInfo(page_index, kLmInfoInternal, "Error in new File Name. Message: " + msg);
     return;
   }
-  // 3., 4. One rename that replaces an older copy: the older copy stays
-  // whole until the new one takes its place, and a failed rename leaves it.
+  // 3., 4. A copy of the download takes the cache file's place in one
+  // rename that replaces an older copy, so a failed step leaves the older
+  // copy whole. The download itself stays until the entry is finished
+  // (LM_DropDownload): a localiser ended before that finishes the entry
+  // again from the same bytes, with the same outcome.
   const std::string from = runtime::ResolvedNative(final_path + std::string(kLclDownloadEnding));
   const std::string to = runtime::ResolvedNative(final_path);
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    const int err = errno;
+  const std::string staged = to + std::string(kLmStagedEnding);
+  std::error_code ec;
+  std::filesystem::copy_file(from, staged, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!ec) std::filesystem::rename(staged, to, ec);
+  if (ec) {
+    std::filesystem::remove(staged, ec);
     LM_AddExtraInfo(page_index, kLmInfoInternal, "Error when try to rename file:");
-    LogError(kLmErrFile, "LM_RenameResult",
-             "rename of " + final_path + ".### failed: " + std::to_string(err));
+    LogError(kLmErrFile, "LM_RenameResult", "rename of " + final_path + ".### failed: " + ec.message());
     return;
   }
   failed_OUT = false;
+}
+
+void LM_DropDownload(const DCReqRec& rec) {
+  if (!(rec.State.FollowUp & kDCFollowFinished) || rec.OutFile.empty()) return;
+  const std::string ending(kLclDownloadEnding);
+  // The download was used only when the record names the cache file.
+  if (rec.OutFile.size() >= ending.size() &&
+      rec.OutFile.compare(rec.OutFile.size() - ending.size(), ending.size(), ending) == 0) {
+    return;
+  }
+  if (!LM_InsideCache(rec.OutFile, rec.Opts.CacheFolder)) return;
+  std::error_code ec;
+  std::filesystem::remove(runtime::ResolvedNative(rec.OutFile + ending), ec);
 }
 
 std::string LM_MissingList(const std::string& final_path, const std::string& marks) {
@@ -296,6 +330,14 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
     if (length > 0) {
       LM_RenameResult(page, final_path, failed);
       if (!failed) rec.OutFile = final_path;
+    } else if (FinishedBefore(rec, final_path, info_ini)) {
+      // A second result of a request already finished here (the fetcher
+      // fetched it again after a restart): its download was used up by the
+      // first, and the cache file stands as that one left it.
+      rec.OutFile = final_path;
+      rec.State.FollowUp |= kDCFollowLocalised;
+      Record(rec, final_path, info_ini, length);
+      return;
     } else {
       LM_AddExtraInfo(page, kLmInfoInternal, "File Deleted after received.");
     }
@@ -304,6 +346,7 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
       rec.ErrCode = kLmErrFile;
     } else {
       Localise(page, rec, final_path, info_ini);
+      NoteFinished(rec, final_path, info_ini);
     }
     Record(rec, final_path, info_ini, length);
     return;

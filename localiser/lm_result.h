@@ -1,8 +1,10 @@
 // Finishing one fetch result in the localiser. The fetcher has written the
 // body to the cache file name followed by ".###" and filled the outcome
 // fields of the record; LM_HandleResult turns the download into the cache
-// file (one rename that replaces an older copy, so a failed rename leaves the
-// older copy in place), decides whether a failed fetch is asked for again or
+// file (a copy put in place by one rename that replaces an older copy, so a
+// failed step leaves the older copy in place; the download goes only once
+// the entry is finished, so an entry finished again after a crash gets the
+// same outcome), decides whether a failed fetch is asked for again or
 // its partial data used, records what was received in the page information
 // file, localises the file and fills the follow-up fields that tell Velto
 // what to do with it.
@@ -19,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "channel/dcreq.h"
@@ -35,6 +38,11 @@ inline constexpr std::int32_t kLmInfo404 = 8;
 // FetchErrCodes the localiser sets itself.
 inline constexpr std::int32_t kLmErrFile = 16;
 inline constexpr std::int32_t kLmErrEmpty = 21;
+// Section of the page information file naming, per cache file, the request
+// ("id|URL") it was last made from.
+inline constexpr std::string_view kLmFinishedSection = "LocalisedFrom";
+// The copy of a download on its way to the cache file's name.
+inline constexpr std::string_view kLmStagedEnding = ".~lm";
 // Raised for a result whose outcome is neither complete nor failed.
 inline constexpr std::int32_t kLmErrBadOutcome = 8445;
 
@@ -64,6 +72,9 @@ std::int32_t LM_FindPage(const std::string& key);
 
 void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec);
 void LM_RenameResult(std::int32_t page_index, const std::string& final_path, bool& failed_OUT);
+// Removes the download of a finished record whose data became the cache
+// file; called once the entry is finished in the input queue.
+void LM_DropDownload(const DCReqRec& rec);
 void LM_ReRequest(DCReqRec& rec, const std::string& cache_folder, const ShowFlags& flags,
                   bool refresh, const std::string& container_path, std::int32_t request_id,
                   const std::string& kind, std::string& marks_INOUT);

@@ -34,6 +34,7 @@ void Log(std::int32_t err, std::string proc, std::string extra) {
 void Forward(const DCReqRec& rec, std::int32_t ch, std::int32_t n) {
   Q_Append(LCL_State().LoclResultQ, DC_RecToText(rec), ch, kQSideFileSize);
   DC_FinishResult(LCL_State().LoclInQ, LM_Reader(), ch, n, kQSideFileSize);
+  LM_DropDownload(rec);
 }
 
 }  // namespace

@@ -75,10 +75,64 @@ TEST_F(LmTest, DownloadBecomesTheCacheFileOrTheResultFails) {
     EXPECT_EQ(prefix_.ReadFile(final_path), c.final_text);
     if (c.event == kDCEventComplete) {
       EXPECT_EQ(r.OutFile, final_path);
-      EXPECT_FALSE(Exists(final_path + ".###"));
       EXPECT_TRUE(r.State.FollowUp & kDCFollowLocalised);
+      // The download goes once the entry is finished.
+      EXPECT_TRUE(Exists(final_path + ".###"));
+      LM_DropDownload(r);
+      EXPECT_FALSE(Exists(final_path + ".###"));
     }
   }
+}
+
+TEST_F(LmTest, ResultFinishedAgainAfterACrashGetsTheSameOutcome) {
+  struct Case {
+    const char* name;
+    const char* type;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"page.htm", "text/html", "<html><body><a href=\"x.htm\">x</a><img src=\"i.png\"></body></html>"},
+      {"img.gif", "image/png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, 'p')},
+      {"notes.txt", "text/plain", "plain words"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string final_path = pages_ + c.name;
+    prefix_.WriteFile(final_path + ".###", c.body);
+    DCReqRec first = Result(c.name);
+    first.ContentType = c.type;
+    DCReqRec second = first;
+    std::int32_t page = -1;
+    LM_HandleResult(page, first);
+    const std::string after_first = prefix_.ReadFile(first.OutFile);
+    // The localiser ends before the entry is finished; its successor takes
+    // the same entry again.
+    LM_State().reset();
+    WU_State().reset();
+    LM_HandleResult(page, second);
+    EXPECT_EQ(second.LastEvent, first.LastEvent);
+    EXPECT_EQ(second.ErrCode, first.ErrCode);
+    EXPECT_EQ(second.OutFile, first.OutFile);
+    EXPECT_EQ(second.State, first.State);
+    EXPECT_EQ(prefix_.ReadFile(second.OutFile), after_first);
+    // The same request's result once more, after its entry was finished and
+    // its download removed (the fetcher fetched it again after a restart).
+    LM_DropDownload(second);
+    DCReqRec third = Result(c.name);
+    third.ContentType = c.type;
+    LM_HandleResult(page, third);
+    EXPECT_EQ(third.LastEvent, first.LastEvent);
+    EXPECT_EQ(third.OutFile, first.OutFile);
+    EXPECT_EQ(third.State.FollowUp, first.State.FollowUp);
+    EXPECT_EQ(prefix_.ReadFile(third.OutFile), after_first);
+  }
+  // Another request whose download is missing still fails.
+  DCReqRec other = Result("page.htm");
+  other.ReqId = 8;
+  std::int32_t page = -1;
+  LM_HandleResult(page, other);
+  EXPECT_EQ(other.LastEvent, kDCEventFailed);
+  EXPECT_EQ(other.ErrCode, kLmErrFile);
 }
 
 TEST_F(LmTest, OutputFileOutsideTheCacheFoldersIsRefused) {
