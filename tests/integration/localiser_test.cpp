@@ -138,7 +138,8 @@ TEST_F(LocaliserRoad, PageComesBackLocalisedAndItsComponentsFollow) {
   EXPECT_EQ(page.ClientID, "Hoard4711");
   EXPECT_TRUE(page.State.FollowUp & kDCFollowFinished);
   EXPECT_TRUE(page.State.FollowUp & kDCFollowLocalised);
-  EXPECT_FALSE(h.prefix().Exists(h.OutFile("page.htm")));
+  // The download goes once the entry is finished.
+  EXPECT_TRUE(h.WaitFor([&] { return !h.prefix().Exists(h.OutFile("page.htm")); }, kWaitMs));
   const std::string text = h.prefix().ReadFile(page.OutFile);
 
   // Its components: one record each, for this client, asking for a fetch,
