@@ -3,7 +3,8 @@
 // acting as Velto (registers its client, echoes pings, appends page requests,
 // reads DC_locl2velto.ini and asks for the components named there): a page
 // and its components, a 404, frames that name each other, an image on a
-// second host, and a failed page asked for again.
+// second host, an image requested as a page, and a failed page asked for
+// again.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -242,6 +243,23 @@ TEST_F(LocaliserRoad, FramesThatNameEachOtherAndAnImageOnASecondHostComeBackLoca
   const std::string f2 = h.prefix().ReadFile(finished[server.Url("/f2.htm")].OutFile);
   EXPECT_NE(f2.find(FN_FileName(image)), std::string::npos);
   EXPECT_EQ(f2.find("src=\"" + far), std::string::npos);
+}
+
+TEST_F(LocaliserRoad, ImageRequestedAsAPageComesBackInAContainerPage) {
+  HttpServer server(Site);
+  h.Start();
+  h.StartLocaliser();
+  h.Request(1, server.Url("/img/shown.png"), h.OutFile("shown.png"), PageOpts());
+  DCReqRec rec;
+  ASSERT_TRUE(WaitForRecord(1, rec));
+  EXPECT_EQ(rec.LastEvent, kDCEventComplete);
+  EXPECT_TRUE(rec.State.Wrapped);
+  ASSERT_FALSE(rec.Opts.ContainerPage.empty());
+  EXPECT_NE(rec.Opts.ContainerPage.find("~_container"), std::string::npos);
+  // The container shows the image from its local file; the image is intact.
+  const std::string container = h.prefix().ReadFile(rec.Opts.ContainerPage);
+  EXPECT_NE(container.find(FN_FileName(rec.OutFile)), std::string::npos);
+  EXPECT_EQ(h.prefix().ReadFile(rec.OutFile).substr(0, 4), "\x89PNG");
 }
 
 TEST_F(LocaliserRoad, FailedPageIsFinishedAsFailedAndComesBackWhenAskedAgain) {

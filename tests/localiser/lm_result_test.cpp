@@ -7,6 +7,7 @@
 #include "channel/queue.h"
 #include "common/core/host_hooks.h"
 #include "localiser/lm_pagecheck.h"
+#include "channel/lcl_pageinfo.h"
 #include "channel/lcl_want.h"
 #include "localiser/lm_result.h"
 #include "runtime/clock.h"
@@ -133,6 +134,79 @@ TEST_F(LmTest, ResultFinishedAgainAfterACrashGetsTheSameOutcome) {
   LM_HandleResult(page, other);
   EXPECT_EQ(other.LastEvent, kDCEventFailed);
   EXPECT_EQ(other.ErrCode, kLmErrFile);
+}
+
+TEST_F(LmTest, AutomaticReRequestsStopAtTheirLimitPerRequestTime) {
+  prefix_.WriteFile(param_ + "Hoardix.ini", "[Main]\r\nAutoRereq=True\r\nAutoRereqMaxNo=2\r\n");
+  // expected: re-requested (true) or finished as failed (false)
+  const struct {
+    double req_time;
+    bool rerequested;
+  } steps[] = {{100, true}, {100, true}, {100, false}, {200, true}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.req_time);
+    DCReqRec r = Result("slow.htm", kDCEventFailed);
+    r.ErrCode = 14;
+    r.Opts.ReqTime = step.req_time;
+    std::int32_t page = -1;
+    LM_HandleResult(page, r);
+    EXPECT_EQ(r.State.ReRequested, step.rerequested);
+    EXPECT_EQ((r.State.FollowUp & kDCFollowRepost) != 0, step.rerequested);
+    EXPECT_EQ((r.State.FollowUp & kDCFollowFinished) != 0, !step.rerequested);
+    LM_TakeExtraInfo(page, r);
+    EXPECT_EQ(r.State.ExtraInfo, step.rerequested ? "3,|True|14" : "1,14");
+  }
+  // A version check passes unchanged and gets no page.
+  DCReqRec check = Result("v.htm", kDCEventFailed);
+  check.ReqId = kDCReqIdVersionCheck;
+  const DCReqRec before = check;
+  std::int32_t page = 0;
+  LM_HandleResult(page, check);
+  EXPECT_EQ(page, -1);
+  EXPECT_EQ(DC_RecToText(check), DC_RecToText(before));
+}
+
+TEST_F(LmTest, PartialDataIsUsedOnlyWhereItIsTheBetterCopy) {
+  struct Case {
+    const char* name;
+    std::int32_t code;
+    const char* older;  // nullptr: none
+    bool used;
+  };
+  const Case cases[] = {
+      {"t1.htm", 14, nullptr, true},
+      {"t2.htm", 14, "a much longer older copy of the page", false},
+      {"t3.htm", 14, "tiny", true},
+      {"t4.htm", 20, nullptr, false},
+      {"t5.htm", 3, "a much longer older copy of the page", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string final_path = pages_ + c.name;
+    if (c.older) prefix_.WriteFile(final_path, c.older);
+    prefix_.WriteFile(final_path + ".###", "<html>part");
+    DCReqRec r = Result(c.name, kDCEventFailed);
+    r.ErrCode = c.code;
+    r.HttpStatus = 200;
+    r.BytesRecd = 10;
+    std::int32_t page = -1;
+    LM_HandleResult(page, r);
+    EXPECT_EQ(r.LastEvent, kDCEventFailed);
+    EXPECT_EQ(r.State.PartialUsed, c.used);
+    EXPECT_TRUE(r.State.FollowUp & kDCFollowFinished);
+    LM_TakeExtraInfo(page, r);
+    EXPECT_EQ(r.State.ExtraInfo.find("1,17") != std::string::npos, c.used);
+    if (c.used) {
+      EXPECT_EQ(r.OutFile, final_path);
+      EXPECT_NE(prefix_.ReadFile(final_path).find("part"), std::string::npos);
+      EXPECT_EQ(LCL_GetFetchErr(final_path).LastErr, c.code);
+      EXPECT_EQ(LCL_GetFetchErr(final_path).Bytes, "10|10");
+    } else if (c.older) {
+      EXPECT_EQ(prefix_.ReadFile(final_path), c.older);
+    } else {
+      EXPECT_FALSE(Exists(final_path));
+    }
+  }
 }
 
 TEST_F(LmTest, OutputFileOutsideTheCacheFoldersIsRefused) {
