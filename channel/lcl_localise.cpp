@@ -308,7 +308,7 @@ bool LocaliseAsHTML(const std::string& major, const std::string& sub) {
 void WrapInContainer(const std::string& path, const std::string& url, const std::string& content_type,
                      std::int32_t page_index, std::string& container_path_INOUT, bool& wrapped_OUT,
                      bool& html_INOUT, bool& image_fixed_INOUT, std::string& new_image_path_OUT) {
-  // 1, 2.
+  // 1, 2. Content localised as HTML needs no container.
   std::string major, sub;
   LCL_SplitContentType(content_type, major, sub);
   if (LocaliseAsHTML(major, sub)) return;

@@ -131,7 +131,7 @@ void LCL_LocaliseStyleFile(const std::string& path, const std::string& url,
   LCL_RewriteStyleURLs("STYLE", text, ctx);
   // 3. A style sheet without components stays as it was.
   if (!lists.HasKinds()) return;
-  // 4, 5.
+  // 4, 5. The sheet is written again behind its information block.
   LclOutput out(path);
   out.Reserve(text.size() + 1024);
   LCL_WriteInfoBlock(out, kSheetHead, lists, url, flags, cut != kFalse, cache_folder);

@@ -83,7 +83,7 @@ void LCL_ImportToURL(std::string& text_INOUT) {
     const std::string lower = Lower(st);
     const std::size_t at = lower.rfind(kImport);
     if (at == std::string::npos) continue;
-    // 1, 2.
+    // 1, 2. A quoted address after "@import"; one already in "url(" stays.
     const std::size_t after = at + kImport.size();
     const std::string rest = TabsToBlanksTrimmed(std::string_view(st).substr(after));
     if (Lower(rest).starts_with(kUrlOpen) || rest.empty() || !IsQuote(rest[0])) continue;
@@ -103,7 +103,7 @@ void LCL_ScanStyleURLs(std::string& text_INOUT, std::vector<std::string>& addres
   addresses_OUT.assign(1, std::string());
   references_OUT.assign(1, std::string());
   properties_OUT.assign(1, std::string());
-  // 1, 2.
+  // 1, 2. Imports become "url(" references; comments are not searched.
   LCL_ImportToURL(text_INOUT);
   const std::string copy = WithoutComments(text_INOUT);
   const std::string lower = Lower(copy);

@@ -10,6 +10,7 @@
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
 #include "channel/queue.h"
+#include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/files/fm.h"
 #include "common/text/chunk.h"
@@ -214,7 +215,11 @@ void LM_InstallHooks() {
                  msg.c_str());
     return 0;
   };
-  h.HOOK_ErrIndicator = [] {};
+  // The error handler takes OK without a box and keeps the forms loaded.
+  h.HOOK_ErrIndicator = [] {
+    ERR_State().ERR_AutoAnswer = true;
+    ERR_State().ERR_KeepForms = true;
+  };
   h.HOOK_ErrRefresh = [] {};
 }
 
