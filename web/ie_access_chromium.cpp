@@ -1,6 +1,7 @@
 // The real browser behind the window accessors: each member maps onto the
 // debugging protocol (page targets, target info, isolated-world reads,
 // window bounds); members with no counterpart keep their value.
+#include <cmath>
 #include <map>
 
 #include "runtime/paths.h"
@@ -263,7 +264,9 @@ class ChromiumAccess : public IeAccess {
       normal.Set("bounds", state);
       BrowserHost::Get().Call(nullptr, "Browser.setWindowBounds", normal);
     }
-    bounds.Set(key, value);
+    // Sizes and places are whole pixels to the browser, which refuses a
+    // fraction; callers work them out as Singles (80 % of the work area).
+    bounds.Set(key, value.IsNumber() ? JsonValue::Num(std::round(value.AsNumber())) : value);
     JsonValue p = Obj();
     p.Set("windowId", w.result.Get("windowId"));
     p.Set("bounds", bounds);
