@@ -3,7 +3,13 @@
 // message and answered by the test as the user.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "app/fetcher_diag.h"
+#include "dialogs/mb_state.h"
+#include "dialogs/msgbxform.h"
 #include "platform/test_user.h"
+#include "platform/user_input.h"
 #include "tests/app/app_fixture.h"
 
 namespace velto::testing {
@@ -67,6 +73,81 @@ TEST_F(SupervisionTest, SilentProgramIsLoggedAndTheUserToldOnlyWhenTheDiskIsFull
     EXPECT_EQ(errors_, std::vector<std::string>{"83445@DC_WatchHelpers"});
     EXPECT_EQ(DC_Sup().restart_count, 1);
   }
+}
+
+// Runs `act` on the diagnostics dialog once it shows and `ready` holds
+// (checked on every pass of the loop), as a user would.
+void WhenDiagShows(std::function<void(Msgbxform&)> act, std::function<bool()> ready = [] { return true; }) {
+  platform::RunOnLoop([act, ready] {
+    for (platform::Form& f : platform::Forms()) {
+      auto* d = dynamic_cast<Msgbxform*>(&f);
+      if (d != nullptr && d->Visible() && d->Caption().find(kDiagTitle) != std::string::npos && ready()) {
+        act(*d);
+        return;
+      }
+    }
+    WhenDiagShows(act, ready);
+  });
+}
+
+int OpenDialogs() {
+  int n = 0;
+  for (platform::Form& f : platform::Forms()) n += dynamic_cast<Msgbxform*>(&f) != nullptr ? 1 : 0;
+  return n;
+}
+
+// The page fetcher's answer to the ping the dialog sent.
+void FetcherAnswers() {
+  Q_Append(DC_State().rslt_queue, std::string(kQReply) + "|" + DC_Sup().awaited_key, 1, kQSideFileSize);
+}
+
+TEST_F(SupervisionTest, DiagnosticsWaitsForTheFetcherAndReportsItsAnswer) {
+  LoadScheduler();
+  std::string waiting, report;
+  WhenDiagShows([&](Msgbxform& d) {
+    waiting = d.fMsg.Caption();
+    FetcherAnswers();
+  });
+  user_.AnswerWith([&](platform::Form& f) {
+    auto& d = dynamic_cast<Msgbxform&>(f);
+    report = d.fMsg.Caption();
+    platform::UserClick(d.fButton(1));
+  });
+  DC_FetcherDiagDlg();
+  EXPECT_NE(waiting.find("Message sent to Velto page fetcher. Waiting for response. Secs Since sent: "),
+            std::string::npos)
+      << waiting;
+  EXPECT_NE(waiting.find("PageFetcher Exe: "), std::string::npos) << waiting;
+  EXPECT_NE(report.find("Velto page fetcher responded in less than "), std::string::npos) << report;
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+  // Every message dialog is gone.
+  EXPECT_EQ(OpenDialogs(), 0);
+}
+
+TEST_F(SupervisionTest, DiagnosticsButtonsActAndLeaveTheDialogOpen) {
+  LoadScheduler();
+  const std::string dir_ini = "C:\\Program Files\\Velto\\Dir.ini";
+  // "Main Data Dir" asks for the folder and keeps the dialog; Esc ends it.
+  user_.AnswerWith([](platform::Form& f) {
+    auto& box = dynamic_cast<Msgbxform&>(f);
+    box.fTextBox(0).SetText("C:\\Other Data");
+    platform::UserClick(box.fButton(1));
+  });
+  bool pressed_again = false;
+  WhenDiagShows([&](Msgbxform& d) {
+    platform::UserClick(d.fButton(3));
+    WhenDiagShows(
+        [&](Msgbxform& again) {
+          pressed_again = true;
+          platform::UserClick(again.fButton(1));
+        },
+        [&] { return user_.PendingAnswers() == 0; });
+  });
+  DC_FetcherDiagDlg();
+  EXPECT_TRUE(pressed_again);
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+  EXPECT_EQ(INI_GetV("Main", "Main Data Dir", dir_ini, INI_MissingMode::kEmpty), "C:\\Other Data");
+  EXPECT_EQ(OpenDialogs(), 0);
 }
 
 }  // namespace
