@@ -135,15 +135,17 @@ class ChromiumAccess : public IeAccess {
 
   PageCall Elements(const BrowserRef& page) override {
     // One read walks the whole collection; a member an element lacks is
-    // left out, as a member that cannot be read.
+    // left out, as a member that cannot be read. An empty text is left out
+    // too (it reads back as the same empty text), which keeps the answer for
+    // a page of many thousand links small.
     static const char* kRead =
         "function(){var known={text:1,password:1,checkbox:1,radio:1,submit:1,reset:1,file:1,hidden:1,"
         "image:1,button:1};var all=document.all,out=[];"
         "for(var i=0;i<all.length;i++){var e=all[i],r={};var t=e.type;"
-        "if(typeof t==='string'){if(e.tagName==='INPUT'&&!known[t])t='text';r.Type=t;}"
-        "if(typeof e.className==='string')r.ClassName=e.className;"
-        "if(typeof e.name==='string')r.Name=e.name;"
-        "if(typeof e.value==='string')r.Value=e.value;"
+        "if(typeof t==='string'&&t!==''){if(e.tagName==='INPUT'&&!known[t])t='text';r.Type=t;}"
+        "if(typeof e.className==='string'&&e.className!=='')r.ClassName=e.className;"
+        "if(typeof e.name==='string'&&e.name!=='')r.Name=e.name;"
+        "if(typeof e.value==='string'&&e.value!=='')r.Value=e.value;"
         "if(typeof e.checked==='boolean')r.CHECKED=e.checked;"
         "r.tagname=e.tagName;"
         "if(e.tagName==='FORM')r.Action=e.getAttribute('action')||'';"
