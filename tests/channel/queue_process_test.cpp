@@ -54,7 +54,7 @@ TEST_F(QueueProcess, TwoWritersAndAReaderLoseNothingAndNeverGoBack) {
   }
   EXPECT_TRUE(ended[2]);
   EXPECT_TRUE(ended[3]);
-  EXPECT_GT(lines, 20) << "the writers ran at full speed for seconds";
+  EXPECT_GT(lines, 60) << "each writer appends at least 30 entries and an end marker";
   EXPECT_EQ(Get("Main", "NextNoToStart", q_), "0|" + std::to_string(last[2] + 1) + "|" +
                                                    std::to_string(last[3] + 1));
 }

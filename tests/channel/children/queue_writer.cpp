@@ -1,5 +1,6 @@
 // Appends numbered entries to one channel of a queue at full speed for a
-// while, then an end marker. Exits 3 when an append got a number other than
+// while (and at least kMinEntries of them, so that a slow, loaded machine
+// still interleaves both writers with the reader), then an end marker. Exits 3 when an append got a number other than
 // the next one of its channel (a number used twice, or MaxNo gone back).
 // Arguments: prefix folder, queue path, channel, seconds.
 #include <cstdio>
@@ -20,8 +21,9 @@ int main(int argc, char** argv) {
   const int ch = std::atoi(argv[3]);
   const double seconds = std::atof(argv[4]);
   const double end = runtime::MonoSeconds() + seconds;
+  constexpr int kMinEntries = 30;
   int k = 0;
-  while (runtime::MonoSeconds() < end) {
+  while (k < kMinEntries || runtime::MonoSeconds() < end) {
     ++k;
     const std::int32_t n = Q_Append(queue, "W" + std::to_string(ch) + "|" + std::to_string(k), ch, kQSideFileSize);
     if (n != k) {
