@@ -11,6 +11,8 @@
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/ui/mse.h"
+#include "keys/chkky_poll.h"
+#include "keys/chkky_server.h"
 #include "platform/loop.h"
 #include "platform/window.h"
 #include "runtime/vb_error.h"
@@ -231,14 +233,15 @@ void MainTmrfrm::Commands() {
   // 2. Context commands and keys, once the start-up is over.
   if (!START_State().gStartupRunning) {
     IEC_RunContextCmds();
-    START_NotAvailable(PendingStep::kKeys);
+    CHKKY_PollKeys();
   }
   // 3. The set window's position is saved by the set window part.
 }
 
 void MainTmrfrm::KeyRequests() {
-  START_NotAvailable(PendingStep::kKeys);
-  DOAC_Cancel(*this, std::to_string(kMtAcKeyRequests));
+  // Every request posted so far, one per call.
+  while (CHKKY_ServeRequests()) {
+  }
 }
 
 void MainTmrfrm::fDoActmr_Timer(std::int16_t index) {

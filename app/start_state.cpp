@@ -17,7 +17,6 @@ std::string_view START_PendingName(PendingStep step) {
     case PendingStep::kSetWindows: return "set windows";
     case PendingStep::kStatusWindow: return "status window";
     case PendingStep::kMediaTypes: return "media types for the page fetcher";
-    case PendingStep::kKeys: return "keys and the key-request channel";
     case PendingStep::kPageTable: return "page table";
     case PendingStep::kAddInSetup: return "browser add-in setup";
     case PendingStep::kTipsAndStartPages: return "tips, start pages and version check";

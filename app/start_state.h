@@ -24,7 +24,6 @@ enum class PendingStep {
   kSetWindows,            // set windows: loading the sets, showing them, their position
   kStatusWindow,          // the status window while starting
   kMediaTypes,            // media-type rules for the page fetcher
-  kKeys,                  // the key tables, the key map and the key-request channel
   kPageTable,             // the page table and applying results to it
   kAddInSetup,            // the browser add-in setup dialog (first use per user)
   kTipsAndStartPages,     // tips of the day, first start page, start pages, version check

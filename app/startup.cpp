@@ -25,6 +25,10 @@
 #include "common/text/txt.h"
 #include "common/ui/doac.h"
 #include "common/ui/mse.h"
+#include "browse/chkky_state.h"
+#include "keys/chkky_poll.h"
+#include "keys/chkky_reg.h"
+#include "keys/chkky_tables.h"
 #include "keys/keys_map.h"
 #include "platform/forms.h"
 #include "platform/loop.h"
@@ -134,7 +138,7 @@ void START_Main(const std::string& command_line) {
   early([&] {
     // 6. The foreground browser window becomes the current one.
     Step(6);
-    START_NotAvailable(PendingStep::kBrowser);
+    CHKKY_FindForegroundIE();
     // 7. The scheduler window is shown.
     Step(7);
     MT_State().main->Show();
@@ -318,6 +322,15 @@ void START_Main(const std::string& command_line) {
   Step(35);
   t([&] {
     Step(36);
+    // The key request channel's host and file, and what Velto's client of
+    // it writes; every build of the key map registers the browser's keys.
+    CHKKY_Configure(MainTmr(), START_Paths().chkky);
+    ChkClientSettings& client = CHKKY_Client();
+    client.DetlIni = START_Paths().detl;
+    client.PagesFolder = CLN_State().pages_folder;
+    CHKKY_Hooks().SetLastFnCode = [](const std::string& code) { START_State().LastFnCode = code; };
+    KEYS_State().AfterBuild = CHKKY_ReRegister;
+    CHKKY_HotKeysAvailable();
     KEYS_StartUp();
   });
   Step(37);

@@ -1,6 +1,7 @@
 #include "app/velto_hooks.h"
 
 #include "app/cleanup.h"
+#include "app/context_cmds.h"
 #include "app/main_tmr.h"
 #include "app/start_paths.h"
 #include "app/start_state.h"
@@ -12,6 +13,7 @@
 #include "common/text/txt.h"
 #include "common/ui/frm.h"
 #include "dialogs/msgbxform.h"
+#include "keys/chkky_poll.h"
 #include "keys/keys_dispatch.h"
 #include "platform/controls/colors.h"
 #include "runtime/convert.h"
@@ -135,6 +137,15 @@ void VH_Install() {
   HostHookSet& h = HostHooks();
   h.INI_HookVirtual = INI_HookVirtualVelto;
   KEYS_InstallHooks();
+  // The poll tick of long walks: context commands and hot keys, never during
+  // the start-up; the caller pumps the loop itself.
+  h.CHKKY_Tick = [] {
+    if (!START_State().gStartupRunning) {
+      IEC_RunContextCmds();
+      CHKKY_PollKeys();
+    }
+    return false;
+  };
   h.INI_SectFile = [](const std::string& section, const std::string&) {
     std::string path;
     INI_SectFileMap(1, section, path);
