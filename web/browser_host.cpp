@@ -115,7 +115,18 @@ BrowserHost::BrowserHost() : state_(std::make_shared<State>()) {}
 
 void BrowserHost::SetLaunch(BrowserLaunch launch) { state_->launch = std::move(launch); }
 const BrowserLaunch& BrowserHost::Launch() const { return state_->launch; }
-bool BrowserHost::Running() const { return state_->pipe && state_->pipe->IsOpen(); }
+bool BrowserHost::Running() const {
+  State& s = *state_;
+  if (!s.pipe || !s.pipe->IsOpen()) return false;
+  // The browser's own process decides, not only the pipe: a child of a killed
+  // browser can keep the pipe's far end open for a long while, and until then
+  // every call would wait for its time-out on a browser that is gone.
+  if (s.pid > 0 && !platform::IsProcessAlive(s.pid)) {
+    s.pipe->Close("the browser process ended");
+    return false;
+  }
+  return true;
+}
 std::int32_t BrowserHost::ProcessId() const { return Running() ? state_->pid : 0; }
 
 std::string BrowserHost::ProfileFolder() const { return runtime::Prefix() + "/browser/profile"; }
