@@ -124,6 +124,9 @@ void MB_RowLayout(Msgbxform& dialog, const MbRowMetrics& metrics, const std::str
   // 4. This entry starts a row with the previous one: measure the row.
   row_count_INOUT = 0;
   dialog.fSzCtl.SetWidth(15);
+  // The measuring label sizes itself to each new caption and font, so the
+  // widest member is kept apart.
+  float widest = 15;
   for (std::int32_t i = index - 1; i <= CtlDefs.UBound(); ++i) {
     if (i != index - 1 && (CtlDefs(i).empty() || CtlDefs(i).front() != '_')) break;
     ++row_count_INOUT;
@@ -133,9 +136,11 @@ void MB_RowLayout(Msgbxform& dialog, const MbRowMetrics& metrics, const std::str
     const std::string value = CtlVals.IsDimensioned() && i <= CtlVals.UBound() ? CtlVals(i) : "";
     dialog.fSzCtl.SetCaption(MB_CtlCaptionText(fields, value));
     MB_FitToCaption(dialog, dialog.fSzCtl, 0, metrics.left_margin);
+    widest = std::max(widest, dialog.fSzCtl.Width());
   }
   const std::int32_t n = std::max<std::int32_t>(1, row_count_INOUT);
-  row_width_OUT = static_cast<float>(n) * dialog.fSzCtl.Width() + static_cast<float>(n - 1) * 60;
+  dialog.fSzCtl.SetWidth(widest);
+  row_width_OUT = static_cast<float>(n) * widest + static_cast<float>(n - 1) * 60;
   // 5.
   IgnoreErrors([&] {
     share_width_INOUT = std::max(0.0f, (metrics.width - metrics.left_margin - 240 -

@@ -183,11 +183,11 @@ void MB_DlgKeyUp(Msgbxform& dialog, std::int16_t& key, std::int16_t& shift,
   }
   // 5.
   if (HasAnyKeyHides(options) && key_down_seen != 0) {
-    HideWith(dialog, -2);
+    HideWith(dialog, kMbKeyHidResult);
     return;
   }
   // 6.
-  if (MB_KeyHidesMatch(options, key, shift) && key_down_seen != 0) HideWith(dialog, -2);
+  if (MB_KeyHidesMatch(options, key, shift) && key_down_seen != 0) HideWith(dialog, kMbKeyHidResult);
 }
 
 void MB_AccelKey(Msgbxform& dialog, std::int16_t& key, std::int16_t& shift, std::int16_t& do_it,

@@ -70,10 +70,10 @@ void Grow(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& pos, float need, flo
   pos.AvailWidth = dialog.Width();
 }
 
-// The width a table control needs on its own: a ruler of its kind measured
-// as the builder will place it.
-float ControlNeed(Msgbxform& dialog, const VbArray<std::string>& fields, const std::string& type,
-                  const std::string& value, const MBLayoutPos& pos, const MBBaseFont& base) {
+// Measures a table control on the ruler of its kind, sized as the builder
+// will size the control; nullptr for a kind the width step skips.
+platform::Control* MeasureOnRuler(Msgbxform& dialog, const VbArray<std::string>& fields, const std::string& type,
+                                  const std::string& value, const MBLayoutPos& pos, const MBBaseFont& base) {
   if (type == "TextBox" || type == "ListBox" || type == "ComboBox" || type == "Grid") {
     platform::ListBox& ruler = dialog.fListBox(0);
     ruler.SetWidth(0);
@@ -83,7 +83,7 @@ float ControlNeed(Msgbxform& dialog, const VbArray<std::string>& fields, const s
       if (base.FontSize != ruler.GetFont().size && base.FontSize / 8 > 1.2f) w *= base.FontSize / 8;
       ruler.SetWidth(std::max(0.0f, w));
     }
-    return 2 * ruler.Left() + ruler.Width();
+    return &ruler;
   }
   if (type == "OptionButton" || type == "CheckBox") {
     platform::Control& ruler =
@@ -93,9 +93,9 @@ float ControlNeed(Msgbxform& dialog, const VbArray<std::string>& fields, const s
     MB_ApplySpecFont(ruler, fields, base);
     ruler.SetProperty("Caption", runtime::RTrim(MB_CtlCaptionText(fields, value)));
     MB_FitToCaption(dialog, ruler, 300, 0);
-    return 2 * ruler.Left() + ruler.Width();
+    return &ruler;
   }
-  return -1;
+  return nullptr;
 }
 
 }  // namespace
@@ -132,20 +132,44 @@ void MB_WidthStep(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& pos, const M
   }
   if (opts.icon_shown) need_words += in.icon_room;
   Grow(dialog, spec, pos, need_words, waw);
-  // 4. Controls; a row of "_" entries needs the sum of its members.
+  // 4. Controls, each measured on the ruler of its kind; from the second on
+  // the ruler is also placed beside the previous one as the builder will
+  // place the control, and the natural width of a row of "_" entries (its
+  // widest caption for every member) may widen the form further.
   if (in.CtlDefs != nullptr && in.CtlDefs->IsDimensioned()) {
-    float row_need = 0;
+    const VbArray<std::string> no_values;
+    const VbArray<std::string>& vals = in.CtlVals != nullptr ? *in.CtlVals : no_values;
+    std::int32_t row_count = 0;
+    float column_width = 0;
+    float ruler_y = pos.Y;
+    float row_width = 0;
+    CtlRect prev_rect;
+    platform::Control* prev_ruler = nullptr;
     for (std::int32_t i = 1; i <= in.CtlDefs->UBound(); ++i) {
+      const std::string& definition = (*in.CtlDefs)(i);
       VbArray<std::string> fields;
-      const std::string type = MB_SplitCtlDef((*in.CtlDefs)(i), fields);
-      const std::string value =
-          in.CtlVals != nullptr && i <= in.CtlVals->UBound() ? (*in.CtlVals)(i) : std::string();
-      const float need = ControlNeed(dialog, fields, type, value, pos, in.base);
-      if (need < 0) continue;
-      const bool beside = !(*in.CtlDefs)(i).empty() && (*in.CtlDefs)(i).front() == '_' && i > 1;
-      const float own = need - 2 * pos.LeftMargin;
-      row_need = beside ? row_need + 60 + own : own;
-      Grow(dialog, spec, pos, std::max(need, 2 * pos.LeftMargin + row_need), waw);
+      const std::string type = MB_SplitCtlDef(definition, fields);
+      const std::string value = vals.IsDimensioned() && i <= vals.UBound() ? vals(i) : std::string();
+      platform::Control* ruler = MeasureOnRuler(dialog, fields, type, value, pos, in.base);
+      if (ruler == nullptr) {
+        // A control without a ruler still ends a row for the counter, as
+        // the builder's placement of it would.
+        if (definition.empty() || definition.front() != '_') row_count = 0;
+        continue;
+      }
+      const float need_ctl = 2 * ruler->Left() + ruler->Width();
+      Grow(dialog, spec, pos, need_ctl, waw);
+      if (i > 1) {
+        // A ruler serving two controls in a row was measured afresh; its
+        // earlier placement lives on in prev_rect only.
+        platform::Control* prev = prev_ruler == ruler ? nullptr : prev_ruler;
+        const MbRowMetrics metrics{dialog.Width(), pos.LeftMargin, pos.Gap};
+        MB_RowLayout(dialog, metrics, definition, row_count, ruler_y, *ruler, prev_rect, column_width, i,
+                     *in.CtlDefs, vals, row_width, in.base, prev);
+        Grow(dialog, spec, pos, std::max(need_ctl, row_width), waw);
+      }
+      prev_rect = CTL_Rect(*ruler);
+      prev_ruler = ruler;
     }
   }
   pos.AvailWidth = dialog.Width();

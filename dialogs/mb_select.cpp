@@ -166,8 +166,17 @@ void SaveOptionControls(MbSelectArgs& a, Pass& p) {
   XCTL_SaveVals(a.opt_section, a.opt_file, p.defs, p.vals, p.lists, p.binds, values_file, a.values_arg);
 }
 
+// Without a Cancel button no button carries the Cancel mark, so Esc closes
+// the dialog as a key that hides it (-2), which the pass reads as Cancel.
 std::string Options(const SelButtons& b, const std::string& notice) {
-  return MBO_MaxBpl(4) + MBO_Esc(b.cancel) + MBO_DfltButton(b.ok > 0 ? b.ok : -1) + MBO_NoHide(notice, 0, 0);
+  std::string options = MBO_MaxBpl(4) + MBO_Esc(b.cancel) + MBO_DfltButton(b.ok > 0 ? b.ok : -1);
+  if (b.cancel < 0) options += MBO_KeyHides(platform::vbKeyEscape, -1);
+  return options + MBO_NoHide(notice, 0, 0);
+}
+
+// Cancel, Esc or the close box.
+bool IsCancel(const SelButtons& b, std::int32_t r) {
+  return r == b.cancel || r == MB_State().MB_InxCancel || (b.cancel < 0 && r == kMbKeyHidResult);
 }
 
 // The notice for a button that needs a selection, or "".
@@ -240,7 +249,7 @@ std::int16_t MB_SelectFromList(MbSelectArgs& a) {
     remembered = index;
     a.selected = index >= 0 && index <= items.UBound() ? items(index) : std::string();
     // 10.
-    if (r == b.cancel || r == MB_State().MB_InxCancel) {
+    if (IsCancel(b, r)) {
       result = 1;
     } else if (r == b.copy) {
       L_ListS names(0, items.UBound());
@@ -352,7 +361,7 @@ std::int16_t MB_SelectFromGrid(MbSelectArgs& a) {
     const std::int32_t index = row - 1;
     a.selected = index >= 0 && index <= items.UBound() ? from_tabs(to_tabs(items(index))) : std::string();
     // 5.
-    if (r == b.cancel || r == MB_State().MB_InxCancel) {
+    if (IsCancel(b, r)) {
       result = 1;
     } else if (r == b.copy) {
       result = 6;

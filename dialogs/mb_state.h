@@ -61,6 +61,9 @@ struct MBBaseFont {
 inline constexpr std::int32_t kMbPicSlots = 11;
 // Cancel number meaning "no cancel button".
 inline constexpr std::int16_t kMbNoCancel = -99;
+// The result of a dialog closed by a key that hides it ("Any Key Hides",
+// "KeyHides").
+inline constexpr std::int16_t kMbKeyHidResult = -2;
 // Run-time errors of the engine.
 inline constexpr std::int32_t kErrNoPicSlot = 8172;
 inline constexpr std::int32_t kErrDefNotStored = 9710;

@@ -389,6 +389,39 @@ TEST_F(DialogTest, WidthRules) {
   }
 }
 
+// A row of "_" controls widens the form to its natural width: every member
+// as wide as the row's widest caption plus two margins, 60 between them. A
+// label has no ruler of its own but its caption counts in the row.
+TEST_F(DialogTest, ARowOfControlsWidensTheFormToItsWidestCaptionPerMember) {
+  const std::string long_caption = "Include every subfolder of the page and its frames";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> controls;  // type, caption or label text
+    int members;
+  } cases[] = {
+      {"three check boxes", {{"CheckBox", long_caption}, {"_CheckBox", "B"}, {"_CheckBox", "C"}}, 3},
+      {"label and option", {{"Label", long_caption}, {"_OptionButton", "x"}}, 2},
+      {"row after a row", {{"CheckBox", "a"}, {"_CheckBox", "b"}, {"Label", long_caption}, {"_CheckBox", "y"}}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Table t;
+    for (const auto& [type, text] : c.controls) {
+      const bool labelled = type == "Label";
+      MB_AddCtl(type, labelled ? "" : text, labelled ? text : "0", t.defs, t.vals, t.lists, false);
+    }
+    float width = 0, caption = 0;
+    user_.AnswerWith([&](Form& f) {
+      width = f.Width();
+      caption = static_cast<float>(platform::TextWidthTwips(Dlg(f).fSzCtl.GetFont(), long_caption));
+      user_.Click(Dlg(f).fButton(1));
+    });
+    Show("m", Variant(std::int32_t{0}), "", t);
+    const float natural = static_cast<float>(c.members) * (caption + 2 * 120) + static_cast<float>(c.members - 1) * 60;
+    EXPECT_NEAR(width, natural, 2);
+  }
+}
+
 TEST_F(DialogTest, ButtonsAtBottomUseSpareHeight) {
   float top = 0, inner = 0;
   user_.AnswerWith([&](Form& f) {

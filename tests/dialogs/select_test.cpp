@@ -129,6 +129,28 @@ TEST_F(SelectTest, EscCloseBoxAndDoubleClickOnEdit) {
   EXPECT_EQ(a.selected, "y");
 }
 
+TEST_F(SelectTest, EscGivesCancelAlsoWithoutACancelButton) {
+  INI_PutV("Lists", "Rules", "x|y", store_);
+  for (bool grid : {false, true}) {
+    SCOPED_TRACE(grid ? "grid" : "list");
+    auto a = Args();
+    a.cancel_flag = false;
+    bool has_cancel_mark = true;
+    user_.AnswerWith([&](Form& f) {
+      Msgbxform& d = Dlg(f);
+      has_cancel_mark = false;
+      for (std::int32_t i : d.fButton.Indexes()) has_cancel_mark |= i > 0 && d.fButton(i).Cancel();
+      if (grid) d.fGrid(0).SetRow(2); else d.fListBox(0).SetListIndex(1);
+      user_.PressKey(platform::vbKeyEscape);
+    });
+    EXPECT_EQ(grid ? MB_SelectFromGrid(a) : MB_SelectFromList(a), 1);
+    EXPECT_FALSE(has_cancel_mark);
+    EXPECT_EQ(a.selected, "y");
+    EXPECT_EQ(Stored(), "x|y");
+    EXPECT_EQ(platform::Forms().Count(), 0);
+  }
+}
+
 TEST_F(SelectTest, TextStoreWithDisplayChunkReturnsTheWholeItem) {
   MbSelectArgs a;
   a.item_word = "set";
