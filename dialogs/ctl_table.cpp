@@ -59,7 +59,7 @@ std::int32_t MB_ListRowCount(const ARR_Tbl& CtlLists, std::int32_t k) {
 
 std::int32_t MB_AddCtl(std::string_view type_word, std::string_view spec, std::string_view value,
                        MbStrArr& CtlDefs, MbStrArr& CtlVals, ARR_Tbl& CtlLists, bool reset) {
-  // 1.
+  // 1. A reset starts the table afresh.
   if (reset) MB_ResetTable(CtlDefs, CtlVals, CtlLists);
   // 2. The control table grows its lists one row at a time from here on.
   ARR_GrowStep() = 1;
@@ -72,7 +72,7 @@ std::int32_t MB_AddCtl(std::string_view type_word, std::string_view spec, std::s
     CtlVals.ReDimPreserve(n);
     return n;
   }
-  // 4.
+  // 4. Other types keep their value in CtlVals.
   const std::int32_t n = Append(CtlDefs, definition, kErrDefNotStored);
   try {
     if (!CtlVals.IsDimensioned()) CtlVals.ReDim(0, 0);
@@ -86,19 +86,19 @@ std::int32_t MB_AddCtl(std::string_view type_word, std::string_view spec, std::s
 
 std::int16_t MB_AddButt(std::string_view caption, std::string& list_INOUT, VbBool& reset_INOUT) {
   auto& count = MB_State().MB_ModuleButtCount;
-  // 1.
+  // 1. A reset starts the list and the count afresh.
   if (reset_INOUT != kFalse) {
     count = 0;
     list_INOUT.clear();
   }
-  // 2.
+  // 2. Later calls continue.
   reset_INOUT = kFalse;
-  // 3.
+  // 3. The count is 16-bit.
   if (count == 32767) runtime::Raise(runtime::kErrOverflow);
   ++count;
-  // 4.
+  // 4. The caption joins the list.
   list_INOUT = list_INOUT.empty() ? std::string(caption) : list_INOUT + "|" + std::string(caption);
-  // 5.
+  // 5. Its number.
   return count;
 }
 
@@ -106,11 +106,11 @@ std::string MB_AddCmdButts(bool reset_count, std::string_view spec, std::string_
                            MbStrArr& CtlDefs, MbStrArr& CtlVals, ARR_Tbl& CtlLists,
                            bool reset_table) {
   auto& count = MB_State().MB_ModuleButtCount;
-  // 1.
+  // 1. A reset starts the count afresh.
   if (reset_count) count = 0;
-  // 2.
+  // 2. One button per caption.
   const std::int32_t m = TXT_CountOf(captions, "|", kTrue) + 1;
-  // 3.
+  // 3. The count is 16-bit; the group's numbers follow the count.
   if (count + m > 32767) runtime::Raise(runtime::kErrOverflow);
   std::string numbers;
   for (std::int32_t k = 1; k <= m; ++k) {
@@ -118,9 +118,9 @@ std::string MB_AddCmdButts(bool reset_count, std::string_view spec, std::string_
     numbers += std::to_string(count + k);
   }
   count = static_cast<std::int16_t>(count + m);
-  // 4.
+  // 4. One table entry holds the group.
   MB_AddCtl("CommandButton", spec, captions, CtlDefs, CtlVals, CtlLists, reset_table);
-  // 5.
+  // 5. The group's numbers, "|" joined.
   return numbers;
 }
 
@@ -137,19 +137,19 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
                                std::string_view type_word, std::string_view spec,
                                MbStrArr& CtlDefs, MbStrArr& CtlVals, ARR_Tbl& CtlLists, bool reset,
                                std::int32_t first, std::int32_t last) {
-  // 1.
+  // 1. Skipping blank items needs row numbers (field 15).
   const bool skip_blank = IsTrueTxt(CHUNK_GetX(16, spec, kMbFieldSep, CHUNK_NoExclude)) != kFalse;
   const bool row_numbers = IsTrueTxt(CHUNK_GetX(15, spec, kMbFieldSep, CHUNK_NoExclude)) != kFalse;
   if (skip_blank && !row_numbers) runtime::Raise(kErrBlankSkipNeedsRowNumbers);
-  // 2.
+  // 2. The items to mark as selected.
   MbStrArr mark_list;
   CHUNK_Split(marks, mark_list, 0, CHUNK_EscMark);
   const bool has_marks = !marks.empty();
-  // 3.
+  // 3. The range, the whole array by default.
   if (first == -1) first = items.LBound();
   if (last == -1) last = items.UBound();
   auto blank = [&](std::int32_t i) { return runtime::Trim(items(i)).empty(); };
-  // 4.
+  // 4. Blank items before the first shown one are skipped.
   if (skip_blank) {
     for (std::int32_t i = first; i <= last; ++i) {
       if (!blank(i)) {
@@ -169,11 +169,11 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
                 runtime::Variant(cell.empty() ? entry : cell + "|" + entry));
     }
   };
-  // 5.
+  // 5. The control, its first item as its value (row 1).
   n = MB_AddCtl(type_word, spec, items(first), CtlDefs, CtlVals, CtlLists, reset);
   std::int32_t row = 1;
   if (has_marks) mark(first, row);
-  // 6.
+  // 6. The other items as further rows.
   for (std::int32_t i = first + 1; i <= last; ++i) {
     if (skip_blank && blank(i)) continue;
     ++row;
@@ -181,11 +181,11 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
     ARR_Put2D(CtlLists, static_cast<std::int16_t>(n), static_cast<std::int16_t>(row),
               runtime::Variant(items(i)));
   }
-  // 8.
+  // 8. Without marks, the selected item's position.
   if (!has_marks && selected >= 0 && selected <= last) {
     ARR_Put2D(CtlLists, static_cast<std::int16_t>(n), 0, runtime::Variant(selected - first));
   }
-  // 9.
+  // 9. The control's number.
   return n;
 }
 
@@ -228,18 +228,18 @@ std::string MB_SplitCtlDef(std::string_view definition, MbStrArr& fields_OUT) {
 std::int32_t MB_ParseCtlState(std::string& record_INOUT, std::int32_t numbers_OUT[8],
                               std::string& rest_OUT, std::int32_t& first_plus_one_OUT,
                               VbBool& add_one_INOUT) {
-  // 1.
+  // 1. The record's chunks, from 1.
   MbStrArr items;
   CHUNK_Split(record_INOUT, items, 1, CHUNK_EscMark);
   auto item = [&](std::int32_t i) {
     return items.IsDimensioned() && i >= items.LBound() && i <= items.UBound() ? items(i) : std::string();
   };
-  // 2.
+  // 2. The first eight are numbers.
   for (int k = 0; k < 8; ++k) numbers_OUT[k] = RoundToLong(TXT_Val(item(k + 1)));
-  // 3.
+  // 3. The rest from chunk 9 on.
   const bool has_rest = items.IsDimensioned() && items.UBound() >= 9;
   rest_OUT = has_rest ? CHUNK_Join(items, 9, CHUNK_EscMark) : std::string();
-  // 4.
+  // 4. The current row plus one.
   first_plus_one_OUT = numbers_OUT[0] + 1;
   // 5. 0-based positions become 1-based rows.
   if (add_one_INOUT != kFalse) {
@@ -252,7 +252,7 @@ std::int32_t MB_ParseCtlState(std::string& record_INOUT, std::int32_t numbers_OU
       rest_OUT = CHUNK_Join(items, 9, CHUNK_EscMark);
     }
   }
-  // 6.
+  // 6. The current row.
   return numbers_OUT[0];
 }
 

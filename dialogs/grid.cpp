@@ -76,7 +76,7 @@ void Reorder(FlexGrid& grid, std::int32_t first, const std::vector<std::int32_t>
 bool GRID_SortBySel(Msgbxform* /*dialog*/, platform::Control& control, bool do_it) {
   auto* grid = dynamic_cast<FlexGrid*>(&control);
   if (!do_it || grid == nullptr) return false;
-  // 1.
+  // 1. The busy pointer; the selected columns and the data rows.
   const std::int16_t saved = platform::Screen().MousePointer();
   MSE_Busy();
   std::int32_t c1 = 0, c2 = 0;
@@ -89,7 +89,7 @@ bool GRID_SortBySel(Msgbxform* /*dialog*/, platform::Control& control, bool do_i
     const std::string cell = grid->TextMatrix(r, c1);
     if (runtime::Trim(cell).empty() || !runtime::IsNumeric(cell)) numeric = false;
   }
-  // 3.
+  // 3. No drawing while the rows move.
   GRID_SetRedraw(*grid, false);
   if (numeric) {
     // 4. Values are compared; the texts stay as the user saw them.
@@ -119,7 +119,7 @@ bool GRID_SortBySel(Msgbxform* /*dialog*/, platform::Control& control, bool do_i
     // 5.2 Text with case, ascending.
     grid->Sort(7);
   }
-  // 6.
+  // 6. Drawing again; the pointer as it was.
   GRID_SetRedraw(*grid, true);
   MSE_SetPtr(saved);
   return true;

@@ -15,10 +15,10 @@ void LSTX_ReadKeyVals(const std::string& def_section, const std::string& list_ke
                       const std::string& def_file, const std::string& source_file,
                       const std::string& source_section, const std::string& target_file,
                       const std::string& target_section) {
-  // 1.
+  // 1. The names of the settings in the key list.
   VbArray<std::string> names;
   CHUNK_Split(INI_GetV(def_section, list_key, def_file, INI_MissingMode::kCurrent), names, 1, CHUNK_EscMark);
-  // 2.
+  // 2. Each setting's section and key, the target's section unless one is given.
   for (std::int32_t k = names.LBound(); k <= names.UBound(); ++k) {
     const std::string binding = INI_GetV(def_section, names(k), def_file, INI_MissingMode::kCurrent);
     const std::string src_section = !source_section.empty() ? source_section : CHUNK_Get(1, binding);
@@ -26,7 +26,7 @@ void LSTX_ReadKeyVals(const std::string& def_section, const std::string& list_ke
                                     : !source_section.empty() ? source_section
                                                               : CHUNK_Get(1, binding);
     const std::string key = CHUNK_Get(2, binding);
-    // 3.
+    // 3. The value copied across; a missing one is written empty.
     const std::string value = INI_GetV(src_section, key, source_file, INI_MissingMode::kEmpty);
     INI_PutV(tgt_section, key, value, target_file.empty() ? source_file : target_file);
   }
@@ -74,9 +74,9 @@ void LSTX_SortArr(VbArray<float>& values_INOUT, const std::string& /*format*/) {
 void LSTX_SortStr(VbArray<std::string>& values_INOUT, const std::string& format) {
   if (!values_INOUT.IsDimensioned()) return;
   platform::ListBox& list = MB_Ifrm().fSortList;
-  // 1.
+  // 1. The sorting list starts empty.
   list.Clear();
-  // 2.
+  // 2. Every text, formatted first when a format is given.
   for (std::int32_t i = values_INOUT.LBound(); i <= values_INOUT.UBound(); ++i) {
     std::string text = values_INOUT(i);
     if (!format.empty()) {
@@ -88,9 +88,9 @@ void LSTX_SortStr(VbArray<std::string>& values_INOUT, const std::string& format)
     }
     list.AddItem(text);
   }
-  // 3.
+  // 3. The sorted texts back into the array.
   for (std::int32_t j = 0; j < list.ListCount(); ++j) values_INOUT(values_INOUT.LBound() + j) = list.List(j);
-  // 4.
+  // 4. The sorting list is left empty.
   list.Clear();
 }
 

@@ -39,12 +39,12 @@ class Builder {
   void Entry(std::int32_t i, std::int32_t c) {
     i_ = i;
     c_ = c;
-    // 5.2
+    // 5.2 The entry's type and fields.
     t_ = MB_SplitCtlDef(defs_(i), fields_);
     f_ = MB_FieldCount(fields_);
-    // 5.3
+    // 5.3 A gap above every entry.
     pos_.Y += pos_.Gap;
-    // 5.4-5.5
+    // 5.4-5.5 Empty entries, spacing entries and the early button rows make no control.
     if (t_.empty()) return;
     if (t_ == "JustAddHeight") {
       pos_.Y -= pos_.Gap;
@@ -65,7 +65,7 @@ class Builder {
     } else {
       Finish(*made);
     }
-    // 5.6
+    // 5.6 The rightmost edge so far.
     pos_.MaxRight = std::max(pos_.MaxRight, static_cast<float>(rect_.Right));
   }
 
@@ -80,9 +80,9 @@ class Builder {
   }
 
   void Place(Control& control, std::int16_t kind) {
-    // 1.
+    // 1. Tag chunk 3 names the element's first of its kind.
     CHUNK_PutObjTag(3, control, std::to_string(first_(kind)));
-    // 2.
+    // 2. Visible at the cursor, at the left margin, in the default height and the line's width.
     IgnoreErrors([&] { control.SetVisible(true); });
     IgnoreErrors([&] { control.SetTop(pos_.Y); });
     IgnoreErrors([&] { control.SetLeft(pos_.LeftMargin); });
@@ -120,33 +120,33 @@ class Builder {
   }
 
   Control* MakeTextBox() {
-    // 1.
+    // 1. A single- or multi-line box (field 10), placed, with its font and focus.
     const std::int16_t kind = f_ >= 10 && IsTrueTxt(Field(10)) != kFalse ? kKindTextBoxM : kKindTextBox;
     auto& box = static_cast<platform::TextBox&>(Allocate(kind));
     Place(box, kind);
     Font(box);
     Focus(box);
-    // 2.
+    // 2. The value.
     box.SetText(Value());
     const auto len = static_cast<std::int32_t>(box.Text().size());
-    // 3.
+    // 3. Field 8: the whole text selected.
     if (f_ > 7 && IsTrueTxt(Field(8)) != kFalse) {
       box.SetSelStart(0);
       box.SetSelLength(len);
     }
-    // 4.
+    // 4. Fields 11 and 12: a part of the text selected, when the dialog will show.
     if (f_ > 11 && TXT_Val(Field(12)) > 0 && pos_.WillShow) {
       if (TXT_Val(Field(11)) >= 0) box.SetSelStart(Whole(Field(11)));
       box.SetSelLength(std::min(Whole(Field(12)), len - box.SelStart()));
     }
-    // 5.
+    // 5. Enabled with a border, or as field 13 says.
     if (f_ < 13) {
       box.SetEnabled(true);
       IgnoreErrors([&] { box.SetProperty("BorderStyle", 1); });
     } else if (!Field(13).empty()) {
       box.SetEnabled(IsTrueTxt(Field(13)) != kFalse);
     }
-    // 6.
+    // 6. Field 9: the back colour.
     if (!Field(9).empty()) IgnoreErrors([&] { box.SetBackColor(runtime::CLng(std::string_view(Field(9)))); });
     return &box;
   }
@@ -159,7 +159,7 @@ class Builder {
     Place(option, kKindOption);
     Font(option);
     Focus(option);
-    // 2.-3.
+    // 2.-3. The caption and the value.
     option.SetCaption(MB_CtlCaptionText(fields_, Value()));
     option.SetValue(IsTrueTxt(Value()) != kFalse);
     return &option;
@@ -170,10 +170,10 @@ class Builder {
     Place(check, kKindCheck);
     Font(check);
     Focus(check);
-    // 2.
+    // 2. The caption and the value.
     check.SetCaption(MB_CtlCaptionText(fields_, Value()));
     check.SetValue(static_cast<std::int16_t>(TXT_Val(Value())));
-    // 3.
+    // 3. Field 13: enabled or not.
     if (f_ > 12 && !Field(13).empty()) check.SetEnabled(IsTrueTxt(Field(13)) != kFalse);
     return &check;
   }
@@ -184,24 +184,24 @@ class Builder {
     label.SetWordWrap(true);
     Place(label, kKindLabel);
     Font(label);
-    // 2.
+    // 2. The caption, without trailing blanks.
     label.SetCaption(runtime::RTrim(MB_CtlCaptionText(fields_, Value())));
-    // 3.
+    // 3. Field 9: the border.
     label.SetBorderStyle(Field(9).empty() ? 0 : static_cast<std::int16_t>(Whole(Field(9))));
-    // 4.
+    // 4. Field 15: the text colour, else the design label's.
     if (!Field(15).empty()) {
       IgnoreErrors([&] { label.SetForeColor(runtime::CLng(std::string_view(Field(15)))); });
     } else {
       label.SetForeColor(d_.fLabel(0).ForeColor());
     }
-    // 5.
+    // 5. Field 16: underlined.
     label.SetFontUnderline(!Field(16).empty() && IsTrueTxt(Field(16)) != kFalse);
     return &label;
   }
 
   Control* MakeShape() {
     auto& shape = static_cast<platform::Shape&>(Allocate(kKindShape));
-    // 1.
+    // 1. Field 3: the shape's kind.
     if (f_ > 2) {
       const auto kind = static_cast<std::int16_t>(Whole(Field(3)));
       if (kind != 0) shape.SetShapeKind(kind);
@@ -209,13 +209,13 @@ class Builder {
       shape.SetShapeKind(0);
     }
     Place(shape, kKindShape);
-    // 2.
+    // 2. Field 1: the height in per cent of the line, centred in it.
     const float h0 = shape.Height();
     const float h = static_cast<float>(std::nearbyint(h0 * TXT_Val(Field(1)) / 100));
     shape.SetHeight(h);
     pos_.Y += h0;
     shape.SetTop(shape.Top() + static_cast<float>(static_cast<std::int32_t>(h0 - h) / 2));
-    // 3.
+    // 3. Field 13: enabled or not.
     if (f_ > 12 && !Field(13).empty()) shape.SetEnabled(IsTrueTxt(Field(13)) != kFalse);
     return &shape;
   }
@@ -223,10 +223,10 @@ class Builder {
   Control* MakeLine() {
     auto& line = static_cast<platform::Line&>(Allocate(kKindLine));
     Place(line, kKindLine);
-    // 2.
+    // 2. Field 1: the line's width in pixels.
     const std::int32_t width = std::max(1, Whole(Field(1).empty() ? "1" : Field(1)));
     IgnoreErrors([&] { line.SetProperty("BorderWidth", width); });
-    // 3.
+    // 3. The x of its start: field 3, or beside the previous control, or the form's middle.
     float x1 = 0;
     if (!Field(3).empty()) {
       x1 = static_cast<float>(TXT_Val(Field(3)));
@@ -237,10 +237,10 @@ class Builder {
     } else {
       x1 = d_.Width() / 2;
     }
-    // 4.
+    // 4. The rectangle the next control sees.
     rect_.Left = static_cast<std::int32_t>(x1);
     rect_.Right = static_cast<std::int32_t>(x1 + TXT_Val(Field(10)));
-    // 5.
+    // 5. The ends, style and colour.
     const float y1 = static_cast<float>(TXT_Val(Field(4)));
     const float x2 = Field(5).empty() ? x1 : static_cast<float>(TXT_Val(Field(5)));
     const float extent = Field(2).empty() ? d_.Height() : static_cast<float>(TXT_Val(Field(2)));
@@ -253,7 +253,7 @@ class Builder {
   }
 
   Control* MakeList() {
-    // 1.
+    // 1. The element for the list's kind.
     std::int16_t kind = kKindGrid;
     Control* control = nullptr;
     if (t_ == "ListBox") {
@@ -263,11 +263,11 @@ class Builder {
     } else {
       control = &Allocate(kKindGrid);
     }
-    // 2.
+    // 2. Placed, with its font and focus.
     Place(*control, kind);
     Font(*control);
     Focus(*control);
-    // 3.
+    // 3. The rows, selection and Tag chunks.
     if (auto* grid = dynamic_cast<platform::FlexGrid*>(control)) {
       MB_SetupGrid(*grid, fields_, lists_, i_, buttons_);
     } else {
@@ -277,23 +277,23 @@ class Builder {
   }
 
   Control* MakeButtons() {
-    // 1.
+    // 1. Field 1: the gap between the buttons.
     const float gap = static_cast<float>(TXT_Val(Field(1)));
-    // 2.
+    // 2. The captions measured in the group's font; every button as wide as the widest.
     MB_ApplySpecFont(d_.fSzCtl, fields_, base_);
     VbArray<std::string> list;
     float w0 = 0;
     MB_MeasureButtCaptions(d_.fSzCtl, spec_, Value(), false, list, w0);
     const std::int32_t m = Value().empty() ? 0 : list.UBound();
     const float bw = w0 + spec_.ExtraWidth;
-    // 3.
+    // 3. Centred, or at the left margin with field 8.
     float x0 = pos_.LeftMargin;
     if (!(f_ > 7 && IsTrueTxt(Field(8)) != kFalse)) {
       x0 = static_cast<float>(std::nearbyint(std::max(
           0.0f, ((pos_.AvailWidth - pos_.LeftMargin - 240) - static_cast<float>(m) * bw -
                  static_cast<float>(m - 1) * gap) / 2)));
     }
-    // 4.
+    // 4. One button for each caption, numbered after the buttons so far.
     Control* last = nullptr;
     for (std::int32_t k = 1; k <= m; ++k) {
       const std::int32_t b = ++spec_.ButtCount;
@@ -353,7 +353,7 @@ class Builder {
   }
 
   void Finish(Control& control) {
-    // 5.1
+    // 5.1 Field 1: the width, scaled for a large font, within the line.
     if ((t_ == "TextBox" || t_ == "ComboBox" || t_ == "ListBox" || t_ == "Grid" || t_ == "Label") &&
         !Field(1).empty()) {
       float w = static_cast<float>(TXT_Val(Field(1)));
@@ -363,17 +363,17 @@ class Builder {
         control.SetWidth(std::max(0.0f, std::min(w, pos_.AvailWidth - pos_.LeftMargin - 240)));
       });
     }
-    // 5.2
+    // 5.2 Beside the previous control when marked with "_".
     if (i_ > 1) {
       float row_width = 0;
       const MbRowMetrics metrics{pos_.AvailWidth, pos_.LeftMargin, pos_.Gap};
       MB_RowLayout(d_, metrics, defs_(i_), row_count_, pos_.Y, control, rect_, column_width_, i_,
                    defs_, vals_, row_width, base_, prev_);
     }
-    // 5.3
+    // 5.3 The rectangle and the control the next entry sees.
     rect_ = CTL_Rect(control);
     prev_ = &control;
-    // 5.4
+    // 5.4 The cursor below the control (a shape moved it already).
     if (t_ != "Shape") pos_.Y += control.Height();
   }
 
@@ -405,24 +405,24 @@ void MB_BuildCtls(Msgbxform& dialog, const MBBaseFont& base, MBLayoutPos& pos, M
                   const VbArray<std::string>& dialog_captions, VbArray<std::string>& CtlDefs,
                   VbArray<std::string>& CtlVals, ARR_Tbl& CtlLists, std::int32_t number_offset,
                   std::int32_t start_button_count) {
-  // 1.
+  // 1. The width available is the form's when not given.
   if (pos.AvailWidth == 0) pos.AvailWidth = dialog.Width();
-  // 2.
+  // 2. No buttons placed yet; the count starts where the caller says.
   spec.Placed = false;
   spec.ButtCount = start_button_count;
-  // 3.
+  // 3. Only a table with controls is built.
   if (CtlDefs.IsDimensioned() && CtlDefs.UBound() >= 1) {
-    // 4.
+    // 4. The register grows by one entry per control.
     const std::int32_t controls = CtlDefs.UBound();
     const std::int32_t u0 = reg.IsDimensioned() ? reg.UBound() : 0;
     if (!reg.IsDimensioned()) reg.ReDim(0, 0);
     reg.ReDimPreserve(u0 + controls);
-    // 5.
+    // 5. Each entry in turn.
     Builder builder(dialog, base, pos, spec, max_form_width, first_of_kind, reg, dialog_captions,
                     CtlDefs, CtlVals, CtlLists);
     for (std::int32_t i = 1; i <= controls; ++i) builder.Entry(i, number_offset + i - 1);
   }
-  // 6.
+  // 6. The measuring label back in the base font.
   MB_ApplySpecFont(dialog.fSzCtl, VbArray<std::string>(), base);
 }
 

@@ -27,24 +27,24 @@ std::string MB_LabelText(const std::string& value, bool any_case_token) {
 }
 
 std::string MB_CtlCaptionText(const VbArray<std::string>& fields, const std::string& value) {
-  // 1.
+  // 1. The type without its row mark.
   std::string t = fields.IsDimensioned() ? fields(fields.LBound()) : std::string();
   if (!t.empty() && t.front() == '_') t.erase(0, 1);
-  // 2.
+  // 2. Option buttons and check boxes show their field 1.
   if (t == "OptionButton" || t == "CheckBox") return MB_Field(fields, 1);
-  // 3.
+  // 3. A label shows its value.
   if (t == "Label") return MB_LabelText(value, false);
-  // 4.
+  // 4. Other controls have no caption.
   return {};
 }
 
 void MB_MeasureButtCaptions(platform::Label& measure, const MBButtspec& spec,
                             const std::string& captions, bool whole_list,
                             VbArray<std::string>& list_OUT, float& width_OUT) {
-  // 1.
+  // 1. The captions, from 1.
   CHUNK_Split(captions, list_OUT, 1, CHUNK_EscMark);
   const std::int32_t m = captions.empty() ? 0 : list_OUT.UBound();
-  // 2.
+  // 2. Plain style first.
   measure.SetFontBold(false);
   measure.SetFontItalic(false);
   measure.SetFontUnderline(false);
@@ -55,23 +55,23 @@ void MB_MeasureButtCaptions(platform::Label& measure, const MBButtspec& spec,
     return false;
   };
   if (whole_list) {
-    // 3.
+    // 3. For the whole list: a style any button has.
     if (!spec.BoldList.empty()) measure.SetFontBold(true);
     if (!spec.ItiList.empty()) measure.SetFontItalic(true);
     if (!spec.UndrList.empty()) measure.SetFontUnderline(true);
   } else {
-    // 4.
+    // 4. For a group: a style one of its buttons has.
     if (names(spec.BoldList)) measure.SetFontBold(true);
     if (names(spec.ItiList)) measure.SetFontItalic(true);
     if (names(spec.UndrList)) measure.SetFontUnderline(true);
   }
-  // 5.
+  // 5. The widest caption, 600 at least.
   width_OUT = spec.MinCaptWidth;
   for (std::int32_t k = 1; k <= m; ++k) {
     measure.SetCaption(list_OUT(k));
     width_OUT = std::max(width_OUT, measure.Width());
   }
-  // 6.
+  // 6. The measuring label is left empty.
   measure.SetCaption("");
 }
 
@@ -107,17 +107,17 @@ void MB_LoadListRows(Control& control, const VbArray<std::string>& fields, const
   // 1. The list's own rows; field 8 may ask for fewer.
   std::int32_t rows = MB_ListRowCount(CtlLists, i);
   if (f > 7 && TXT_Val(fields(8)) > 0) rows = std::min(rows, WholeNumber(fields(8)));
-  // 2.
+  // 2. The control starts empty.
   if (grid != nullptr) {
     grid->Clear();
   } else if (list != nullptr) {
     list->Clear();
   }
-  // 3.
+  // 3. The rows the state record selects.
   VbArray<std::int32_t> selected_rows;
   CHUNK_SplitL(ARR_Get2DStr(CtlLists, i, 0), selected_rows, 0);
   const bool row_numbers = f >= 15 && IsTrueTxt(fields(15)) != kFalse;
-  // 4.
+  // 4. Each row; a grid's column 0 holds the row's position, a list keeps its row number as ItemData.
   for (std::int32_t k = 1; k <= rows; ++k) {
     const std::string row = ARR_Get2DStr(CtlLists, i, k);
     if (grid != nullptr) {
@@ -141,7 +141,7 @@ void MB_LoadListRows(Control& control, const VbArray<std::string>& fields, const
       }
     }
   }
-  // 5.-6.
+  // 5.-6. Tag chunks 6 and 9: the double-click and single-click actions.
   CHUNK_PutObjTag(6, control, ActionCode(fields, 9, 8, {-1, -2, -3}, buttons, "-2"));
   CHUNK_PutObjTag(9, control, ActionCode(fields, 19, 18, {-1, -4}, buttons, "-1"));
 }
@@ -150,19 +150,19 @@ void MB_SetupListContent(Control& control, const VbArray<std::string>& fields,
                          const ARR_Tbl& CtlLists, std::int32_t i, std::int32_t buttons) {
   const std::int32_t f = MB_FieldCount(fields);
   const bool row_numbers = f >= 15 && IsTrueTxt(fields(15)) != kFalse;
-  // 1.
+  // 1. Skipping blank rows needs row numbers.
   const bool skip_blank = f > 15 && IsTrueTxt(fields(16)) != kFalse;
   if (skip_blank && !row_numbers) runtime::Raise(kErrBlankSkipNeedsRowNumbers);
-  // 2.
+  // 2. Tag chunk 10 marks rows carried as numbers.
   if (row_numbers) CHUNK_PutObjTag(10, control, "True");
-  // 3.
+  // 3. The rows and the action chunks.
   MB_LoadListRows(control, fields, CtlLists, i, buttons, skip_blank);
-  // 4.
+  // 4. Tag chunks 7 and 8: no sorting; typing finds items unless field 11 says otherwise.
   CHUNK_PutObjTag(7, control, "False");
   CHUNK_PutObjTag(8, control, f > 10 ? (IsTrueTxt(fields(11)) != kFalse ? "False" : "True") : "True");
   const std::string record = ARR_Get2DStr(CtlLists, i, 0);
   if (auto* lb = dynamic_cast<ListBox*>(&control)) {
-    // 5.
+    // 5. Without row numbers the record names positions.
     if (!row_numbers) {
       VbArray<std::int16_t> positions;
       CHUNK_SplitI(record, positions, 1);
@@ -173,7 +173,7 @@ void MB_SetupListContent(Control& control, const VbArray<std::string>& fields,
       }
     }
   } else if (auto* cb = dynamic_cast<ComboBox*>(&control)) {
-    // 6.
+    // 6. A combo box takes its typed text or its position.
     const std::string first = CHUNK_Get(1, record);
     if (TXT_StartsWith(first, "CBtxt", kTrue) != kFalse) {
       cb->SetText(TXT_AfterFirst(first, "CBtxt", kTrue));
@@ -187,9 +187,9 @@ void MB_SetupGrid(FlexGrid& grid, const VbArray<std::string>& fields, const ARR_
                   std::int32_t i, std::int32_t buttons) {
   const std::int32_t f = MB_FieldCount(fields);
   auto field = [&](std::int32_t n) { return MB_Field(fields, n); };
-  // 1.
+  // 1. The rows and the action chunks.
   MB_LoadListRows(grid, fields, CtlLists, i, buttons, false);
-  // 2.
+  // 2. Tag chunk 7: sorting allowed (field 16).
   CHUNK_PutObjTag(7, grid, f > 15 && IsTrueTxt(fields(16)) != kFalse ? "True" : "False");
   // 3. The two design lines go; the loaded lines start at line 0.
   grid.SetFixedRows(0);

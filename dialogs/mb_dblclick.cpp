@@ -52,7 +52,7 @@ void ShowWholeText(Msgbxform& dialog, platform::Control& control) {
 
 void MB_ListDblClick(Msgbxform& dialog, platform::Control& control, std::int16_t shift,
                      bool header_click) {
-  // 1.
+  // 1. A double click on a grid's header rows sorts it, when the grid allows.
   if (GRID_SortBySel(&dialog, control,
                      header_click && IsTrueTxt(CHUNK_Get(7, control.Tag())) != kFalse)) {
     return;
@@ -61,7 +61,7 @@ void MB_ListDblClick(Msgbxform& dialog, platform::Control& control, std::int16_t
   const std::string chunk6 = CHUNK_Get(6, control.Tag());
   std::int32_t code = chunk6.empty() ? -1 : static_cast<std::int32_t>(TXT_Val(chunk6));
   if (shift == platform::vbCtrlMask) code = -2;
-  // 3.
+  // 3. The action: nothing, the whole text, the text-view hook, or a button.
   switch (code) {
     case -1:
       return;
@@ -80,11 +80,6 @@ void MB_ListDblClick(Msgbxform& dialog, platform::Control& control, std::int16_t
     default:
       MB_ButtonPressed(dialog, static_cast<std::int16_t>(code));
   }
-}
-
-void MB_ListClick(Msgbxform& dialog, platform::Control& list) {
-  const std::int32_t code = static_cast<std::int32_t>(TXT_Val(CHUNK_Get(9, list.Tag())));
-  if (code >= 1 && dialog.Visible()) MB_ButtonPressed(dialog, static_cast<std::int16_t>(code));
 }
 
 }  // namespace velto

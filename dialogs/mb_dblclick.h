@@ -24,8 +24,5 @@ void MB_ListDblClick(Msgbxform& dialog, platform::Control& control, std::int16_t
 // The text-view hook: does nothing in this system (result stays empty).
 void NOHEX_ViewText(const std::string& a, std::string& text, const std::string& b,
                     const std::string& c, std::string& result);
-// The single-click action of a list (Tag chunk 9): a button number presses
-// that button while the dialog is visible; -1 and -4 do nothing here.
-void MB_ListClick(Msgbxform& dialog, platform::Control& list);
 
 }  // namespace velto

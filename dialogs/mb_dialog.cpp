@@ -128,7 +128,7 @@ std::int16_t MB_Dialog(const std::string& Msg, const Variant& Buttons, const Var
                        VbArray<std::string>& CtlVals, ARR_Tbl& CtlLists, std::string& Details,
                        std::shared_ptr<Msgbxform>& Dialog) {
   auto& st = MB_State();
-  // 1.
+  // 1. The work area, and a numeric option string read as text.
   float waw = 0, wah = 0;
   WRK_AreaSize(waw, wah, 1);
   std::string options = runtime::VarCStr(Options);
@@ -136,7 +136,7 @@ std::int16_t MB_Dialog(const std::string& Msg, const Variant& Buttons, const Var
   if (!CtlDefs.IsDimensioned()) CtlDefs.ReDim(0, 0);
   if (!CtlVals.IsDimensioned()) CtlVals.ReDim(0, 0);
   if (CtlVals.UBound() < CtlDefs.UBound()) CtlVals.ReDimPreserve(CtlDefs.UBound());
-  // 2.
+  // 2. No cancel number until a style or "Esc" sets one.
   st.MB_InxCancel = kMbNoCancel;
   // 8. A style number becomes its captions once, before the first build.
   std::string buttons = runtime::VarCStr(Buttons);
@@ -155,7 +155,7 @@ std::int16_t MB_Dialog(const std::string& Msg, const Variant& Buttons, const Var
   float locked_width = 0;
   bool rebuilt = false;
   for (;;) {
-    // 3.
+    // 3. Fresh layout records for this build.
     MbFirstOfKind first(0, kMbKinds - 1);
     MbRegister reg;
     MBButtspec spec;
@@ -163,40 +163,40 @@ std::int16_t MB_Dialog(const std::string& Msg, const Variant& Buttons, const Var
     spec.CancelButt = style_cancel;
     spec.WidthLocked = width_locked;
     spec.FixedWidth = width_locked ? locked_width : 0;
-    // 4.
+    // 4. A new instance of the dialog form.
     auto dialog = platform::NewForm<Msgbxform>();
     Dialog = dialog;
     st.MB_CurDialog = dialog;
     dialog->Load();
-    // 5.
+    // 5. The base font is the measuring label's (the INI font once loaded).
     MBBaseFont base;
     const platform::Font& sz = dialog->fSzCtl.GetFont();
     base.FontName = sz.name;
     base.FontSize = sz.size;
     base.FontBold = sz.bold;
     base.FontItalic = sz.italic;
-    // 6.
+    // 6. The message as the label shows it.
     const std::string label_text = MB_LabelText(Msg, true);
-    // 7., 9.
+    // 7., 9. The message label's design height and the caption.
     const float design_height = dialog->fMsg.Height();
     dialog->SetCaption(MB_DialogCaption(Title));
-    // 10.
+    // 10. The option string sets the layout records and the form's markers.
     MbDialogOpts opts;
     MB_ParseOptions(*dialog, options, spec, opts);
     if (width_locked) spec.FixedWidth = locked_width;
-    // 11.
+    // 11. Room for the icon; controls under the message start right of it.
     const float icon_room = dialog->fIcon.Width() + 120;
     MBLayoutPos pos;
     if (opts.controls_under_msg) pos.LeftMargin = dialog->fIcon.Left() + icon_room;
-    // 12.
+    // 12. A fixed width is the form's width from the start.
     if (spec.FixedWidth != 0) dialog->SetWidth(spec.FixedWidth);
-    // 13.
+    // 13. The dialog's button captions and their common width.
     VbArray<std::string> captions;
     float capt_w = 0;
     MB_MeasureButtCaptions(dialog->fSzCtl, spec, buttons, true, captions, capt_w);
     const std::int32_t m = buttons.empty() ? 0 : captions.UBound();
     dialog->fButton(0).SetWidth(capt_w + spec.ExtraWidth);
-    // 14.
+    // 14. The form as wide as its message, words and controls need.
     if (spec.FixedWidth == 0) {
       MbWidthInputs in;
       in.label_text = label_text;
@@ -208,14 +208,14 @@ std::int16_t MB_Dialog(const std::string& Msg, const Variant& Buttons, const Var
       in.base = base;
       MB_WidthStep(*dialog, spec, pos, opts, in);
     }
-    // 15.
+    // 15. The message label beside the icon.
     MB_MessageLabelStep(*dialog, spec, pos, opts, label_text, icon_room, design_height);
-    // 16.
+    // 16. A given position replaces the centring.
     if (opts.top_left) {
       dialog->SetTop(opts.top);
       dialog->SetLeft(opts.left);
     }
-    // 17.
+    // 17. The layout cursor for the controls.
     pos.AvailWidth = dialog->Width();
     pos.Gap = 60;
     pos.DefHeight = 285;
@@ -224,13 +224,13 @@ std::int16_t MB_Dialog(const std::string& Msg, const Variant& Buttons, const Var
     pos.MaxRight = 0;
     st.MB_FocusCtl = nullptr;
     MB_BuildCtls(*dialog, base, pos, spec, waw, first, reg, captions, CtlDefs, CtlVals, CtlLists, 1, 0);
-    // 18.
+    // 18. The form takes the width the controls left; the message follows it.
     dialog->SetWidth(pos.AvailWidth);
     dialog->fButton(0).SetVisible(false);
     IgnoreErrors([&] {
       dialog->fMsg.SetWidth(std::max(dialog->fMsg.Width(), pos.AvailWidth - 2 * dialog->fMsg.Left()));
     });
-    // 19.
+    // 19. The button rows below the content, unless the controls placed them.
     if (!spec.Placed) {
       if (m == 0) {
         pos.Y += spec.TextGap + std::max(120.0f, spec.LineGap);
@@ -240,17 +240,17 @@ std::int16_t MB_Dialog(const std::string& Msg, const Variant& Buttons, const Var
         MB_PlaceButtons(*dialog, pos, spec, captions, m);
       }
     }
-    // 20.
+    // 20. The form as high as its content.
     MB_HeightStep(*dialog, pos, opts);
-    // 21.
+    // 21. Without an icon the message label never reaches past the form.
     if (!opts.icon_shown) {
       dialog->fMsg.SetAutoSize(false);
       const float room = dialog->Width() - 2 * dialog->fMsg.Left();
       if (dialog->fMsg.Width() > room) dialog->fMsg.SetWidth(room - 30);
     }
-    // 22.
+    // 22. A notice shows in the validation panel.
     if (!opts.no_hide_text.empty()) MB_ValidationPanelStep(*dialog, spec, pos, opts.no_hide_text);
-    // 23.
+    // 23. Centred in the work area, in the colours asked for.
     if (!opts.top_left) POS_CenterInWorkArea(*dialog);
     if (opts.back_color) FRM_SetBackColorAll(*dialog, *opts.back_color);
     if (opts.fore_color) FRM_SetForeColorAll(*dialog, *opts.fore_color);
@@ -269,7 +269,7 @@ std::int16_t MB_Dialog(const std::string& Msg, const Variant& Buttons, const Var
       if (focus != nullptr && focus->CanTakeFocus()) focus->SetFocus();
       dialog->Hide();
     }
-    // 25.
+    // 25. Too tall or too narrow forms are rebuilt; others are shown.
     bool rebuild = false;
     bool no_hide = false;
     std::shared_ptr<Msgbxform> default_instance;
@@ -282,9 +282,9 @@ std::int16_t MB_Dialog(const std::string& Msg, const Variant& Buttons, const Var
       locked_width = waw;
       rebuild = true;
     } else {
-      // a.
+      // a. NoHide flag A: other dialogs go.
       if (opts.no_hide_a) MB_UnloadDialogs(dialog->Tag());
-      // b.
+      // b. NoHide flag B: the default instance stands off screen during the display.
       if (opts.no_hide_b) {
         IgnoreErrors([&] {
           default_instance = platform::DefaultInstance<Msgbxform>();
@@ -293,33 +293,33 @@ std::int16_t MB_Dialog(const std::string& Msg, const Variant& Buttons, const Var
           default_instance->Show(platform::vbModeless);
         });
       }
-      // c.
+      // c. A rebuilt dialog replaces the window of the earlier build.
       if (rebuilt) MB_UnloadDialogs(dialog->Tag());
-      // d.
+      // d. The form keeps the cancel number for its handlers.
       dialog->dInxCancel = st.MB_InxCancel;
-      // e.
+      // e. The modal display.
       if (!opts.no_show) {
         dialog->dNestedModal = MSE_State().MSE_ModalOpen != kFalse;
         MSE_ShowModal(*dialog);
       }
-      // f.
+      // f. Whether the window stays on screen after the press.
       no_hide = MB_HasNoHide(*dialog);
-      // g.
+      // g. The handlers may have changed the cancel number.
       st.MB_CurDialog = dialog;
       st.MB_InxCancel = dialog->dInxCancel;
-      // h.
+      // h. -1 from a handler asks for a rebuild keeping the entered values.
       if (runtime::Val(dialog->fLastData_OUT.Caption()) == -1) rebuild = true;
-      // i.
+      // i. A NoHide window of flag A is greyed while the caller acts.
       if (opts.no_hide_a && dialog->IsLoaded()) FRM_GreyOut(*dialog, kFalse, kTrue);
-      // j.
+      // j. Pending window events, so the hidden window settles.
       MSE_DoEvents();
-      // k.
+      // k. The stand-in default instance goes.
       if (default_instance) {
         IgnoreErrors([&] { default_instance->Unload(); });
         default_instance.reset();
       }
     }
-    // 26.
+    // 26. The dialog's last data and its size go to the caller.
     const std::string last_data = dialog->fLastData_OUT.Tag();
     CtlVals(0) = last_data;
     const bool key_hidden = dialog->fOptions_IN.Tag().find(kMbCloseAtRelease) != std::string::npos;
@@ -327,16 +327,16 @@ std::int16_t MB_Dialog(const std::string& Msg, const Variant& Buttons, const Var
     CHUNK_Put(2, Details, runtime::CStr(dialog->Width()));
     CHUNK_Put(3, Details, runtime::CStr(dialog->Height()));
     CHUNK_Put(4, Details, last_data);
-    // 27.
+    // 27. The number of the button used.
     const double result = runtime::Val(dialog->fLastData_OUT.Caption());
-    // 28.
+    // 28. The controls' values back into the caller's arrays.
     if (CtlDefs.UBound() > 0) ReadBack(*dialog, first, reg, CtlDefs, CtlVals, CtlLists);
-    // 29.
+    // 29. The window goes unless NoHide keeps it.
     if (!no_hide || rebuild) {
       if (dialog->IsLoaded()) dialog->Unload();
       Dialog.reset();
     }
-    // 30.
+    // 30. A rebuild runs the build again.
     if (rebuild) {
       rebuilt = true;
       continue;

@@ -22,7 +22,7 @@ void MB_DlgLoad(Msgbxform& dialog, std::string& override_INOUT) {
 }
 
 void MB_ApplyIniFonts(Msgbxform& dialog, std::string& /*override: always empty*/) {
-  // 1.
+  // 1. The measuring label is marked as such.
   dialog.fSzCtl.SetTag("Occ0 used for sizing");
   const std::string section(kMbFontSection);
   auto key = [](const char* word) { return std::string(kMbFontKeyPrefix) + word; };
@@ -38,7 +38,7 @@ void MB_ApplyIniFonts(Msgbxform& dialog, std::string& /*override: always empty*/
   const float size = static_cast<float>(TXT_Val(size_text));
   const bool bold = !missing(bold_text) && IsTrueTxt(bold_text) != kFalse;
   const bool italic = !missing(italic_text) && IsTrueTxt(italic_text) != kFalse;
-  // 4.
+  // 4. Every control but those marked "-FIXFONT-" takes the INI font; the form measures in it, bold.
   for (Control* c : dialog.Controls()) {
     if (!c->Has(platform::kCapFont)) continue;
     if (CHUNK_Get(5, c->Tag()).find("-FIXFONT-") != std::string::npos) continue;
@@ -58,32 +58,32 @@ void MB_ApplyIniFonts(Msgbxform& dialog, std::string& /*override: always empty*/
 }
 
 void MB_ApplySpecFont(Control& control, const VbArray<std::string>& spec, const MBBaseFont& base) {
-  // 1.
+  // 1. The base font first.
   IgnoreErrors([&] { control.SetFontBold(base.FontBold); });
   IgnoreErrors([&] { control.SetFontName(base.FontName); });
   IgnoreErrors([&] { control.SetFontSize(base.FontSize); });
   IgnoreErrors([&] { control.SetFontItalic(base.FontItalic); });
   if (!control.Has(platform::kCapFont)) return;
-  // 2.
+  // 2. The definition's variation: bold, italic, name and size.
   const std::int32_t f = MB_FieldCount(spec);
   if (f >= 3 && IsTrueTxt(spec(3)) != kFalse) control.SetFontBold(true);
   if (f >= 4 && IsTrueTxt(spec(4)) != kFalse) control.SetFontItalic(true);
   if (f >= 6 && !spec(6).empty()) control.SetFontName(spec(6));
   if (f >= 5 && TXT_Val(spec(5)) > 0) control.SetFontSize(static_cast<float>(TXT_Val(spec(5))));
-  // 3.
+  // 3. A size counts relative to 8 points once the base is above 9.6.
   const float size = control.GetFont().size;
   if (size != base.FontSize && base.FontSize / 8 > 1.2f) control.SetFontSize(size * base.FontSize / 8);
 }
 
 void MB_FitToCaption(Msgbxform& dialog, Control& control, float extra, float margin) {
-  // 1.
+  // 1. The form measures in the control's font.
   IgnoreErrors([&] { dialog.SetFont(control.GetFont()); });
-  // 2.
+  // 2. The caption's lines.
   IgnoreErrors([&] {
     const std::string caption = runtime::VarCStr(control.GetProperty("Caption"));
     VbArray<std::string> lines;
     CHUNK_SplitX(caption, "\r", CHUNK_NoExclude, lines, 0, CHUNK_EscMark);
-    // 3.
+    // 3. The control as wide as its widest line needs, never narrower.
     for (std::int32_t i = lines.LBound(); i <= lines.UBound(); ++i) {
       const double w = extra + dialog.TextWidth(runtime::RTrim(lines(i))) + 2 * margin;
       control.SetWidth(std::max(control.Width(), static_cast<float>(w)));
@@ -96,7 +96,7 @@ void MB_RowLayout(Msgbxform& dialog, const MbRowMetrics& metrics, const std::str
                   CtlRect& prev_rect_INOUT, float& share_width_INOUT, std::int32_t index,
                   const VbArray<std::string>& CtlDefs, const VbArray<std::string>& CtlVals,
                   float& row_width_OUT, const MBBaseFont& base, Control* prev_control) {
-  // 1.
+  // 1. Where the control stood before.
   const float top_before = control.Top();
   auto last_label_rule = [&] {
     if (row_count_INOUT == 2 && control.TypeName() == "Label") {
@@ -106,7 +106,7 @@ void MB_RowLayout(Msgbxform& dialog, const MbRowMetrics& metrics, const std::str
   auto adjust_next_top = [&] {
     next_top_INOUT -= std::min(top_before - control.Top(), control.Height() + metrics.gap);
   };
-  // 2.
+  // 2. A control without the row mark starts no row.
   if (definition.empty() || definition.front() != '_') {
     row_count_INOUT = 0;
     return;
@@ -141,7 +141,7 @@ void MB_RowLayout(Msgbxform& dialog, const MbRowMetrics& metrics, const std::str
   const std::int32_t n = std::max<std::int32_t>(1, row_count_INOUT);
   dialog.fSzCtl.SetWidth(widest);
   row_width_OUT = static_cast<float>(n) * widest + static_cast<float>(n - 1) * 60;
-  // 5.
+  // 5. Each member gets an equal share of the line; the previous control is narrowed to it.
   IgnoreErrors([&] {
     share_width_INOUT = std::max(0.0f, (metrics.width - metrics.left_margin - 240 -
                                         static_cast<float>(n - 1) * 60) / static_cast<float>(n));
@@ -154,7 +154,7 @@ void MB_RowLayout(Msgbxform& dialog, const MbRowMetrics& metrics, const std::str
       if (prev_control->Height() > old_height) next_top_INOUT += prev_control->Height() - old_height;
     }
   });
-  // 6.
+  // 6. Right of the previous control, at its top.
   control.SetLeft(static_cast<float>(prev_rect_INOUT.Right + 60));
   last_label_rule();
   control.SetTop(static_cast<float>(prev_rect_INOUT.Top));
@@ -162,9 +162,9 @@ void MB_RowLayout(Msgbxform& dialog, const MbRowMetrics& metrics, const std::str
 }
 
 std::string MB_BreakRuns(const std::string& text_in) {
-  // 2.
+  // 2. A blank at the end ends the last run.
   std::string text = text_in + " ";
-  // 3.
+  // 3. Runs without a break longer than 90 characters get a blank every 90.
   std::size_t pos = 0;
   for (;;) {
     auto next_break = [&] {
@@ -186,11 +186,11 @@ std::string MB_BreakRuns(const std::string& text_in) {
 }
 
 void MB_BreakLongRuns(Msgbxform& dialog, const std::string& text, float width) {
-  // 1.
+  // 1. The label wraps, at the given width.
   dialog.fMsg.SetWordWrap(true);
   dialog.fMsg.SetCaption("");
   dialog.fMsg.SetWidth(width);
-  // 4.
+  // 4. The broken text.
   dialog.fMsg.SetCaption(MB_BreakRuns(text));
 }
 

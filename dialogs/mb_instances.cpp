@@ -17,7 +17,7 @@ void MB_UnloadDialogs(std::string_view keep_tag) {
   // 1. From the last loaded form to the first; unloading shrinks the
   // collection, so the index is clamped to it at every turn.
   std::int32_t i = platform::Forms().Count() - 1;
-  // 2.
+  // 2. Every dialog form but the one kept.
   while (i >= 0) {
     const std::int32_t count = platform::Forms().Count();
     if (count == 0) break;
@@ -46,7 +46,7 @@ void MB_HideDialog(Msgbxform& dialog, bool keep_visible) {
 }
 
 std::string MB_CtlSpec(std::string_view spec) {
-  // 1.
+  // 1. Without brace groups every "|" becomes the field separator.
   if (spec.find('{') == std::string_view::npos) {
     std::string out;
     for (char c : spec) {
@@ -80,30 +80,30 @@ bool MB_SpecFlag10(const VbArray<std::string>& spec) {
 void MB_PutCtlState(std::int32_t row, ARR_Tbl& data, std::int32_t number, std::string_view t1,
                     std::string_view t2, std::string_view t3, std::string_view t4,
                     std::string_view t5, std::string_view t6, std::string_view t7) {
-  // 1.
+  // 1. The number first.
   std::string record = std::to_string(number);
   // 2. Empty texts after the last given one leave no chunk.
   const std::string_view texts[7] = {t1, t2, t3, t4, t5, t6, t7};
   for (int k = 0; k < 7; ++k) {
     if (!texts[k].empty()) CHUNK_Put(k + 2, record, texts[k]);
   }
-  // 3.
+  // 3. The record into the list's state cell.
   ARR_Put2D(data, static_cast<std::int16_t>(row), 0, runtime::Variant(record));
 }
 
 std::int32_t MB_PutPicture(const platform::Picture& picture) {
   auto& table = MB_State().MB_PicTable;
-  // 1.
+  // 1. The first free slot is claimed.
   for (std::int32_t slot = 0; slot < kMbPicSlots; ++slot) {
     if (table[slot].in_use != -1) {
       table[slot].in_use = -1;
-      // 3.
+      // 3. It holds the picture.
       table[slot].picture = picture;
       table[slot].registered = true;
       return slot;
     }
   }
-  // 2.
+  // 2. No slot free.
   runtime::Raise(kErrNoPicSlot, "No free picture slot for the dialog.");
 }
 
@@ -162,11 +162,11 @@ platform::Control& MB_PickElement(Msgbxform& dialog, bool load, std::int32_t ind
 platform::Control& MB_PickComboBox(Msgbxform& dialog, bool load, std::int32_t index,
                                    const VbArray<std::string>& spec, MbFirstOfKind& first_of_kind,
                                    MbRegister& refs, std::int16_t& kind_OUT) {
-  // 1.-2.
+  // 1.-2. Field 10 picks the combo box style (2 when empty).
   const std::string field10 = MB_Field(spec, 10);
   const double style = field10.empty() ? 2 : TXT_Val(field10);
   kind_OUT = style == 0 ? kKindComboStyle0 : kKindCombo;
-  // 3.-5.
+  // 3.-5. The element; it becomes the current list control.
   platform::Control& c = MB_PickElement(dialog, load, index, kind_OUT, first_of_kind, refs);
   MB_State().cur_list_ctl = &c;
   return c;
@@ -175,10 +175,10 @@ platform::Control& MB_PickComboBox(Msgbxform& dialog, bool load, std::int32_t in
 platform::Control& MB_PickListBox(Msgbxform& dialog, bool load, std::int32_t index,
                                   const VbArray<std::string>& spec, MbFirstOfKind& first_of_kind,
                                   MbRegister& refs, std::int16_t& kind_OUT) {
-  // 1.
+  // 1. Field 10 picks the single, simple or extended multi-select list.
   const double selection = TXT_Val(MB_Field(spec, 10));
   kind_OUT = selection == 1 ? kKindLBMulti1 : selection == 2 ? kKindLBMulti2 : kKindListBox;
-  // 2.
+  // 2. The element; it becomes the current list control.
   platform::Control& c = MB_PickElement(dialog, load, index, kind_OUT, first_of_kind, refs);
   MB_State().cur_list_ctl = &c;
   return c;

@@ -87,45 +87,45 @@ std::string Lower(std::string s) {
 void MB_DlgKeyDown(Msgbxform& dialog, std::int16_t& key, std::int16_t& shift,
                    std::int16_t& key_handled, std::int16_t& key_down_seen,
                    std::int16_t& saved_pointer) {
-  // 1.
+  // 1. The key as pressed, before the keypad is read as the main keys.
   dialog.dLastKeyCode_B4IntrprtKeyPadKeys = key;
   dialog.dLastShift_B4IntrprtKeyPadKeys = shift;
-  // 2.
+  // 2. Keypad keys count as their main-keyboard keys.
   KEYS_KeypadToMain(key, shift);
-  // 3.
+  // 3. The host's dialog keys.
   HOOK_DlgKeys(&dialog, key, shift);
-  // 4.
+  // 4. The dialog's last data: key, shift, the active control's type and value.
   std::string value, type;
   CTL_ActiveCtlValue(dialog, value, type);
   VbBool added = kFalse;
   const std::string record = std::to_string(key) + "|" + std::to_string(shift) + "|" + type;
   dialog.fLastData_OUT.SetTag(CHUNK_AddItem(record, value, "|", CHUNK_NoExclude, 0, kFalse, kFalse, added));
-  // 5.
+  // 5. Not handled yet; a key went down in this dialog.
   key_handled = 0;
   key_down_seen = -1;
   // 6. The release will close the dialog.
   const std::string& options = dialog.fOptions_IN.Tag();
   if (MB_KeyHidesMatch(options, key, shift) || HasAnyKeyHides(options)) return;
-  // 7.
+  // 7. A list's Tag chunk 8: its typing option.
   Control* active = dialog.ActiveControl();
   std::int32_t list_option = 0;
   if (active != nullptr && (active->TypeName() == "ListBox" || active->TypeName() == "ComboBox" ||
                             active->TypeName() == "FileListBox")) {
     list_option = static_cast<std::int32_t>(TXT_Val(CHUNK_Get(8, active->Tag())));
   }
-  // 8.
+  // 8. The corner key moves the dialog to the next work-area corner.
   const std::string& corner = MB_State().corner_key;
   if (std::to_string(key) == CHUNK_Get(1, corner) && std::to_string(shift) == CHUNK_Get(2, corner)) {
     POS_NextCorner(dialog);
     return;
   }
-  // 9.
+  // 9. Keys of the active list or text box.
   std::string type_name = type;
   if (MB_KeyForControl(dialog, key, shift, list_option, key_handled, saved_pointer, type_name)) {
     key_handled = -1;
     return;
   }
-  // 10.
+  // 10. The double-click key on a list or grid.
   const std::int16_t dbl_key = KEYS_FindKeyForAc("DblClick", 0);
   const std::int16_t sort_key = KEYS_FindKeyForAc("88", 0);
   const bool list_or_grid = active != nullptr && (active->TypeName() == "ListBox" ||
@@ -140,7 +140,7 @@ void MB_DlgKeyDown(Msgbxform& dialog, std::int16_t& key, std::int16_t& shift,
     }
     return;
   }
-  // 11.
+  // 11. The sort key on a grid that allows sorting.
   if (sort_key != 0 && key == sort_key) {
     if (auto* grid = dynamic_cast<platform::FlexGrid*>(active)) {
       key_handled = -1;
@@ -150,21 +150,21 @@ void MB_DlgKeyDown(Msgbxform& dialog, std::int16_t& key, std::int16_t& shift,
     }
     return;
   }
-  // 12.
+  // 12. Any other key is left to the toolkit.
   key_handled = 0;
 }
 
 void MB_DlgKeyUp(Msgbxform& dialog, std::int16_t& key, std::int16_t& shift,
                  std::int16_t& key_handled, std::int16_t& key_down_seen) {
-  // 1.
+  // 1. Keypad keys count as their main-keyboard keys.
   KEYS_KeypadToMain(key, shift);
-  // 2.
+  // 2. The close-at-release marker closes with the cancel number.
   const std::string options = dialog.fOptions_IN.Tag();
   if (options.find(kMbCloseAtRelease) != std::string::npos) {
     HideWith(dialog, dialog.dInxCancel);
     return;
   }
-  // 3.
+  // 3. A typed key that moved a list's selection keeps only the current item selected.
   auto& st = MB_State();
   if (st.select_only_current) {
     if (auto* list = dynamic_cast<platform::ListBox*>(dialog.ActiveControl())) {
@@ -173,7 +173,7 @@ void MB_DlgKeyUp(Msgbxform& dialog, std::int16_t& key, std::int16_t& shift,
       st.select_only_current = false;
     }
   }
-  // 4.
+  // 4. A key nothing handled may be an accelerator.
   if (key_handled == 0) {
     key_handled = -1;
     std::int16_t do_it = -1;
@@ -181,22 +181,22 @@ void MB_DlgKeyUp(Msgbxform& dialog, std::int16_t& key, std::int16_t& shift,
     MB_AccelKey(dialog, key, shift, do_it, found);
     if (!dialog.IsLoaded()) return;
   }
-  // 5.
+  // 5. "Any Key Hides" closes on any key that went down here.
   if (HasAnyKeyHides(options) && key_down_seen != 0) {
     HideWith(dialog, kMbKeyHidResult);
     return;
   }
-  // 6.
+  // 6. A "KeyHides" key closes the same way.
   if (MB_KeyHidesMatch(options, key, shift) && key_down_seen != 0) HideWith(dialog, kMbKeyHidResult);
 }
 
 void MB_AccelKey(Msgbxform& dialog, std::int16_t& key, std::int16_t& shift, std::int16_t& do_it,
                  bool& found_OUT) {
   found_OUT = false;
-  // 1.
+  // 1. Only letters, digits and punctuation are accelerators.
   if (key < 32 || key > 96) return;
   const char letter = static_cast<char>(std::tolower(key));
-  // 2.
+  // 2. The first visible, enabled control the letter names: "[x" in a label, "&x" in a button, check box or option.
   Control* ended_at = nullptr;
   for (Control* c : dialog.Controls()) {
     if (!c->IsLoaded() || !c->EffectiveVisible() || !c->EffectiveEnabled()) continue;
@@ -234,7 +234,7 @@ void MB_AccelKey(Msgbxform& dialog, std::int16_t& key, std::int16_t& shift, std:
       break;
     }
   }
-  // 3.
+  // 3. A check box or option that took the key takes the focus.
   if (ended_at != nullptr && do_it != 0 && ended_at->CanTakeFocus()) ended_at->SetFocus();
 }
 
@@ -243,7 +243,7 @@ bool MB_KeyForControl(Msgbxform& dialog, std::int16_t key, std::int16_t shift,
                       std::int16_t& saved_pointer, std::string& /*type_name*/) {
   Control* active = dialog.ActiveControl();
   if (active == nullptr) return false;
-  // 1.
+  // 1. Lists take typed keys to find their items.
   if (IsListLike(*active)) {
     bool flag = MB_State().select_only_current;
     const bool taken = CTL_LBTypeKey(*active, key, shift, PAFN_State().gPAFN_MainIni, flag,
@@ -260,7 +260,7 @@ bool MB_KeyForControl(Msgbxform& dialog, std::int16_t key, std::int16_t shift,
     }
     return false;
   }
-  // 3.
+  // 3. Other controls leave the key to the dialog.
   return false;
 }
 

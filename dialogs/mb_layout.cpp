@@ -17,24 +17,24 @@ namespace velto {
 
 void MB_PlaceButtons(Msgbxform& dialog, MBLayoutPos& pos, MBButtspec& spec,
                      const VbArray<std::string>& captions, std::int32_t m) {
-  // 1.
+  // 1. Every button has the design button's size.
   const float w = dialog.fButton(0).Width();
   const float h = dialog.fButton(0).Height();
-  // 2.
+  // 2. Buttons per row: what fits, at most MaxBpl and the caption count.
   const auto per_row = static_cast<std::int64_t>(std::nearbyint(pos.AvailWidth - spec.Margin - spec.RowLeft + spec.ButtGap)) /
                        std::max<std::int64_t>(1, static_cast<std::int64_t>(std::nearbyint(w + spec.ButtGap)));
   const std::int32_t n = std::max<std::int32_t>(
       1, static_cast<std::int32_t>(std::min<std::int64_t>({per_row, m, spec.MaxBpl})));
-  // 3.
+  // 3. Rows start where a full row is centred.
   const float start = (pos.AvailWidth - (static_cast<float>(n) * w + static_cast<float>(n - 1) * spec.ButtGap)) / 2;
   spec.RowLeft = std::max(spec.RowLeft, start);
   float x = spec.RowLeft;
-  // 4.
+  // 4. With AtBottom the rows end at the form's inner bottom edge.
   if (spec.AtBottom) {
     const std::int32_t rows = (m - 1) / n + 1;
     pos.Y = std::max(pos.Y, dialog.ScaleHeight() - static_cast<float>(rows) * (h + spec.LineGap));
   }
-  // 5.
+  // 5. Each button in turn, row by row.
   for (std::int32_t k = 1; k <= m; ++k) {
     const std::int32_t b = spec.ButtCount + k;
     platform::CommandButton& button = dialog.fButton.Exists(b) ? dialog.fButton(b) : dialog.fButton.Load(b);
@@ -57,7 +57,7 @@ void MB_PlaceButtons(Msgbxform& dialog, MBLayoutPos& pos, MBButtspec& spec,
       x = spec.RowLeft;
     }
   }
-  // 6.
+  // 6. The count goes on; the cursor moves below the last row.
   spec.ButtCount += m;
   dialog.fButton(0).SetVisible(false);
   pos.Y += h + std::max(120.0f, spec.LineGap);
@@ -105,10 +105,10 @@ void MB_WidthStep(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& pos, const M
   const float waw = in.work_area_width;
   const float msg_left = dialog.fMsg.Left();
   if (opts.default_min_width != 0) {
-    // 1.
+    // 1. "Default and Min Width" is the starting width.
     dialog.SetWidth(opts.default_min_width);
   } else {
-    // 2.
+    // 2. Otherwise the message's longest line and the button row decide, two thirds of the screen at most.
     dialog.SetWidth(platform::Screen().Width() * 2 / 3);
     dialog.SetFont(dialog.fMsg.GetFont());
     float need_lines = 0;
@@ -123,7 +123,7 @@ void MB_WidthStep(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& pos, const M
                                           2 * spec.Margin + spec.RowLeft - spec.ButtGap);
     if (dialog.Width() > need_lines) dialog.SetWidth(need_lines);
   }
-  // 3.
+  // 3. No word of the message is broken.
   float need_words = 0;
   VbArray<std::string> words;
   CHUNK_SplitX(in.label_text, " ", CHUNK_NoExclude, words, 0, CHUNK_EscMark);
@@ -173,7 +173,7 @@ void MB_WidthStep(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& pos, const M
     }
   }
   pos.AvailWidth = dialog.Width();
-  // 5.
+  // 5. The rulers' captions are emptied.
   dialog.fOption(0).SetCaption("");
   dialog.fCheck(0).SetCaption("");
   dialog.fLabel(0).SetCaption("");
@@ -183,29 +183,29 @@ void MB_MessageLabelStep(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& pos,
                          const MbDialogOpts& opts, const std::string& label_text, float icon_room,
                          float design_height) {
   platform::Label& msg = dialog.fMsg;
-  // 1.
+  // 1. The label spans the form less its margins.
   msg.SetWidth(dialog.Width() - 2 * msg.Left());
-  // 2.
+  // 2. An icon moves the label right.
   if (opts.icon_shown) {
     msg.SetLeft(dialog.fIcon.Left() + icon_room);
     msg.SetWidth(msg.Width() - icon_room);
     if (opts.buttons_under_text) spec.RowLeft = msg.Left();
   }
-  // 3.
+  // 3. Word wrap only for a message longer than one line.
   msg.SetWordWrap(true);
   msg.SetCaption(label_text);
   if (msg.Height() <= design_height) msg.SetWordWrap(false);
-  // 4.
+  // 4. The buttons start below an icon taller than the message.
   if (opts.icon_shown && msg.Height() < dialog.fIcon.Height()) {
     spec.TextGap += dialog.fIcon.Height() - msg.Height();
   }
-  // 5.
+  // 5. Pending window events, so the label has its size.
   MSE_DoEvents();
-  // 6.
+  // 6. Runs too long for the form are broken.
   if (msg.Left() + msg.Width() > dialog.Width()) {
     MB_BreakLongRuns(dialog, label_text, dialog.Width() - 2 * msg.Left());
   }
-  // 7.
+  // 7. The cursor below the message; an empty message takes no room.
   if (msg.Caption().empty()) {
     msg.ZOrder(1);
     msg.SetVisible(false);
@@ -229,14 +229,14 @@ void MB_ValidationPanelStep(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& po
   platform::PictureBox& panel = dialog.fValiPic;
   platform::Label& label = dialog.fValiLabel(0);
   platform::CommandButton& ok = dialog.fValiButton;
-  // 1.
+  // 1. The panel: half the form, centred.
   panel.SetHeight(dialog.Height() / 2);
   panel.SetWidth(dialog.Width() / 2);
   panel.SetLeft((dialog.Width() - panel.Width()) / 2);
   panel.SetTop((dialog.Height() - panel.Height()) / 2);
   panel.SetVisible(true);
   panel.ZOrder(0);
-  // 2.
+  // 2. The notice in bold, the panel no higher than it needs.
   label.SetWidth(panel.Width() - 240);
   label.SetFontBold(true);
   label.SetAutoSize(true);
@@ -248,7 +248,7 @@ void MB_ValidationPanelStep(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& po
   panel.SetTop((dialog.Height() - panel.Height()) / 2);
   label.SetTop((panel.Height() - label.Height() - 120 - ok.Height()) / 2);
   label.SetLeft((panel.Width() - label.Width()) / 2);
-  // 3.
+  // 3. The panel's OK takes the Cancel and Default roles; its Tag keeps the old ones.
   ok.SetCaption("OK");
   ok.SetTop(panel.Height() - ok.Height() - 120);
   ok.SetLeft((panel.Width() - ok.Width()) / 2);
@@ -258,7 +258,7 @@ void MB_ValidationPanelStep(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& po
   ok.SetDefault(true);
   ok.SetTag(std::to_string(spec.CancelButt) + "|" + std::to_string(spec.DfltButt) + "|" +
             (pos.FocusTaken ? "True" : "False"));
-  // 4.
+  // 4. The focus returns to the control that had it; no button is default.
   if (pos.FocusTaken) {
     MB_State().MB_PanelReturnCtl = MB_State().MB_FocusCtl;
     pos.FocusTaken = false;

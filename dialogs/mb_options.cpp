@@ -58,16 +58,16 @@ void MB_ParseOptions(Msgbxform& dialog, const std::string& options, MBButtspec& 
   std::string tag = dialog.fOptions_IN.Tag();
   for (const std::string& item : items.Items()) {
     if (item.empty()) continue;
-    // 1.
+    // 1. A number is a numeric option (icons, default button).
     if (runtime::IsNumeric(item)) {
       NumericItem(dialog, runtime::Val(item), spec, opts);
       continue;
     }
-    // 2.
+    // 2. Key and value.
     const std::size_t eq = item.find('=');
     const std::string key = eq == std::string::npos ? item : item.substr(0, eq);
     const std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
-    // 3.
+    // 3. Each key in the order the parser tests them.
     if (key == "IconFromForm") {
       // No host form is kept for this: the information icon stands in.
       ShowIcon(dialog, opts, MbIcon::kInformation);

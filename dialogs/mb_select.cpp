@@ -202,7 +202,7 @@ void CheckCombination(const MbSelectArgs& a, bool grid) {
 
 std::int16_t MB_SelectFromList(MbSelectArgs& a) {
   CheckCombination(a, false);
-  // 1.
+  // 1. The first pass's notice; nothing remembered yet.
   std::string notice = a.first_notice;
   std::int32_t remembered = -1;
   bool first_pass = true;
@@ -210,32 +210,32 @@ std::int16_t MB_SelectFromList(MbSelectArgs& a) {
   a.other_button = -1;
   std::int16_t result = 0;
   for (;;) {
-    // 2.
+    // 2. The items, and the texts shown for them.
     Items items = LoadItems(a);
     Items shown = items;
     if (a.display_chunk > 0) {
       for (std::string& s : shown.Items()) s = CHUNK_Get(a.display_chunk, s);
     }
-    // 3.
+    // 3. The list control, preselecting the item or the remembered index.
     Pass p;
     const std::string list_spec = MB_CtlSpec("8000|3500|||||True||0");
     MB_AddCtlsFromArr(shown, first_pass ? a.selected : std::string(), remembered, "ListBox", list_spec, p.defs,
                       p.vals, p.lists, true, -1, -1);
     if (first_pass && a.selected.empty()) ARR_Put2D(p.lists, 1, 0, Variant(std::int32_t{-1}));
-    // 4.
+    // 4. The label, the options controls and the buttons.
     AddOptionControls(a, p);
     const std::int32_t table_buttons = MB_CountTableButtons(p.defs, p.vals);
     const SelButtons b = Buttons(a, table_buttons);
-    // 5.
+    // 5. A double click on an item presses Edit.
     if (b.edit > 0) CHUNK_PutX(10, p.defs(1), kMbFieldSep, CHUNK_NoExclude, std::to_string(b.edit));
-    // 6.
+    // 6. The dialog stays on screen after the press.
     std::string details;
     // The window of the previous pass gives way to the next one.
     CloseWindow(dialog);
     const std::int16_t r = MB_Dialog(Message(a), Variant(b.list), Variant(Options(b, notice)),
                                      "- Select " + a.item_word, p.defs, p.vals, p.lists, details, dialog);
     first_pass = false;
-    // 7.
+    // 7. A button that needs a selection, pressed without one, shows the notice.
     const std::string state = ARR_Get2DStr(p.lists, 1, 0);
     const std::int32_t index = static_cast<std::int32_t>(TXT_Val(CHUNK_Get(1, state)));
     notice = state == "-1" || state.empty() ? Notice(a, b, r, table_buttons) : std::string();
@@ -243,12 +243,12 @@ std::int16_t MB_SelectFromList(MbSelectArgs& a) {
       remembered = -1;
       continue;
     }
-    // 8.
+    // 8. The options controls are saved.
     SaveOptionControls(a, p);
-    // 9.
+    // 9. The selected item.
     remembered = index;
     a.selected = index >= 0 && index <= items.UBound() ? items(index) : std::string();
-    // 10.
+    // 10. The button's action.
     if (IsCancel(b, r)) {
       result = 1;
     } else if (r == b.copy) {
@@ -312,7 +312,7 @@ std::int16_t MB_SelectFromGrid(MbSelectArgs& a) {
   a.other_button = -1;
   std::int16_t result = 0;
   for (;;) {
-    // 2.
+    // 2. The items as grid rows, tabs for the column separator; the state selects the row.
     Items items = LoadItems(a);
     if (!tab && !a.selected.empty()) {
       for (std::int32_t i = 0; i <= items.UBound(); ++i) {
@@ -336,7 +336,7 @@ std::int16_t MB_SelectFromGrid(MbSelectArgs& a) {
     const std::int32_t table_buttons = MB_CountTableButtons(p.defs, p.vals);
     const SelButtons b = Buttons(a, table_buttons);
     CHUNK_PutX(10, p.defs(grid), kMbFieldSep, CHUNK_NoExclude, b.edit > 0 ? std::to_string(b.edit) : "-1");
-    // 3.
+    // 3. The dialog; the grid's state names the current row and the selected block.
     std::string details;
     // The window of the previous pass gives way to the next one.
     CloseWindow(dialog);
@@ -357,10 +357,10 @@ std::int16_t MB_SelectFromGrid(MbSelectArgs& a) {
     notice = row < 1 ? Notice(a, b, r, table_buttons) : std::string();
     if (!notice.empty()) continue;
     SaveOptionControls(a, p);
-    // 4.
+    // 4. The current row's item.
     const std::int32_t index = row - 1;
     a.selected = index >= 0 && index <= items.UBound() ? from_tabs(to_tabs(items(index))) : std::string();
-    // 5.
+    // 5. The button's action.
     if (IsCancel(b, r)) {
       result = 1;
     } else if (r == b.copy) {

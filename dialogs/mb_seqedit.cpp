@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kHint = "Select Item and Press Up/Down to change sequence.\r";
 
 std::int16_t RunEditor(MbSeqArgs& a, VbArray<std::string>& items, bool cut_at_separator) {
-  // 1.
+  // 1. The starting element, the list's size and the caption.
   if (a.current == -1) a.current = a.first;
   std::string list_size = a.list_size.empty() ? "6000|4000" : a.list_size;
   if (list_size.find('|') == std::string::npos) list_size += "|";
@@ -64,7 +64,7 @@ std::int16_t RunEditor(MbSeqArgs& a, VbArray<std::string>& items, bool cut_at_se
     if (extra != 0) options += MBO_DfltButton(extra);
     if (!position.empty()) options += MBO_TopLeft(position);
 
-    // 2.3
+    // 2.3 The dialog, at the place of the previous pass.
     std::string details;
     r = MB_Dialog(hint + a.message, runtime::Variant(buttons + a.more_buttons), runtime::Variant(options), caption,
                   defs, vals, lists, details, dialog);
@@ -74,7 +74,7 @@ std::int16_t RunEditor(MbSeqArgs& a, VbArray<std::string>& items, bool cut_at_se
     if (dialog) position = MBO_Number(dialog->Top()) + "|" + MBO_Number(dialog->Left());
     a.current = a.first + static_cast<std::int32_t>(TXT_Val(CHUNK_Get(1, ARR_Get2DStr(lists, 1, 0))));
 
-    // 2.5-2.8
+    // 2.5-2.8 A button past the editor's own ends the loop; Up and Down move the element.
     if (r > last) break;
     if (r == up) {
       if (a.first < a.current && a.current <= items.UBound()) {
@@ -90,7 +90,7 @@ std::int16_t RunEditor(MbSeqArgs& a, VbArray<std::string>& items, bool cut_at_se
       break;
     }
   }
-  // 3.
+  // 3. No window stays.
   MB_UnloadDialogs("");
   return r;
 }
@@ -116,9 +116,9 @@ std::int16_t MB_SeqEditorIdx(MbSeqArgs& a, VbArray<std::string>& items) {
       if (e.Number() != kErrNoFreeToken || length == 3) throw;
     }
   }
-  // 2.
+  // 2. Every element tagged with its index.
   for (std::int32_t i = 0; i <= items.UBound(); ++i) items(i) += MB_SeqIndexSeparator() + std::to_string(i);
-  // 3.
+  // 3. Up and Down from the first element.
   a.current = -1;
   a.no_up_down = false;
   return RunEditor(a, items, true);
@@ -126,10 +126,10 @@ std::int16_t MB_SeqEditorIdx(MbSeqArgs& a, VbArray<std::string>& items) {
 
 void MB_SeqNewOrder(const VbArray<std::string>& edited, std::int32_t shift, VbArray<std::string>& companion,
                     std::int32_t offset) {
-  // 1.-2.
+  // 1.-2. The companion array, sized for the edited elements.
   const VbArray<std::string> copy = companion;
   companion.ReDim(0, offset + edited.UBound() - shift);
-  // 3.
+  // 3. Each element takes the companion of its index before editing.
   const std::string& sep = MB_SeqIndexSeparator();
   for (std::int32_t i = 0; i <= edited.UBound(); ++i) {
     const auto k = static_cast<std::int32_t>(TXT_Val(TXT_AfterFirst(edited(i), sep, kTrue)));

@@ -76,7 +76,7 @@ std::int32_t MB_Msg(const std::string& msg, const Variant& buttons, const Varian
                     std::string& val_section) {
   Table t;
   XctlBindList binds;
-  // 1.-2.
+  // 1.-2. The options controls with their values.
   if (!def_section.empty()) {
     std::string list_section;
     bool no_inline = true;
@@ -85,7 +85,7 @@ std::int32_t MB_Msg(const std::string& msg, const Variant& buttons, const Varian
                    true, 1, no_inline, inline_count);
     XCTL_LoadVals(def_section, def_file, t.defs, t.vals, t.lists, binds, val_file, val_section);
   }
-  // 3.
+  // 3. The dialog.
   std::shared_ptr<Msgbxform> dialog;
   const std::int32_t table_buttons = MB_CountTableButtons(t.defs, t.vals);
   const std::int32_t result = MB_Dialog(msg, buttons, options, title, t.defs, t.vals, t.lists, details, dialog);
@@ -112,26 +112,26 @@ std::int16_t MB_MsgOneCtl(const std::string& msg, const Variant& buttons, const 
 
 std::string MB_InputBox(const std::string& msg, const std::string& title, const std::string& dflt,
                         std::string& details_INOUT) {
-  // 1.
+  // 1. One text box taking the focus, holding the default.
   Table t;
   MB_AddCtl("TextBox", MB_CtlSpec("10000||||||True"), dflt, t.defs, t.vals, t.lists, true);
-  // 2.
+  // 2. OK and Cancel.
   std::shared_ptr<Msgbxform> dialog;
   const std::int16_t r =
       MB_Dialog(msg, Variant(std::int32_t{1}), Variant(std::string()), title, t.defs, t.vals, t.lists,
                 details_INOUT, dialog);
-  // 3.
+  // 3. Cancel, Esc and the close box give empty text.
   if (r == MB_State().MB_InxCancel) return {};
   return r == 1 ? t.vals(1) : std::string();
 }
 
 std::string MB_InputBoxX(const std::string& msg, const std::string& title, const std::string& dflt,
                          MbInputBoxX& a) {
-  // 1.
+  // 1. Width and bold message options.
   std::string part_a;
   if (a.min_width_pct != -1) part_a += MBO_MinWidthPct(a.min_width_pct);
   if (a.text_bold) part_a += MBO_TextBold();
-  // 2.
+  // 2. The box's spec from the caller's sizes and flags.
   const std::string sep(kMbFieldSep);
   std::string spec = (a.box_width > 0 ? MBO_Number(a.box_width) : std::string("10000")) + sep +
                      (a.box_height != -1 ? MBO_Number(a.box_height) : std::string()) + sep +
@@ -139,7 +139,7 @@ std::string MB_InputBoxX(const std::string& msg, const std::string& title, const
                      (a.multi_line ? "True" : "") + sep + sep + sep + (a.enable_flag ? "True" : "");
   Table t;
   MB_AddCtl("TextBox", spec, dflt, t.defs, t.vals, t.lists, true);
-  // 3.
+  // 3. OK, Cancel and the extra buttons; without a Cancel caption Esc presses nothing.
   auto& st = MB_State();
   st.MB_InxCancel = -1;
   std::string list;
@@ -155,9 +155,9 @@ std::string MB_InputBoxX(const std::string& msg, const std::string& title, const
     ++n;
   }
   if (!a.extra_buttons.empty()) list += "|" + a.extra_buttons;
-  // 4.
+  // 4. OK is the default, Cancel answers Esc.
   const std::string options = a.extra_options + part_a + MBO_DfltButton(1) + MBO_Esc(cancel);
-  // 5.
+  // 5. The dialog; the result counts the extra buttons from 1.
   std::string details;
   std::shared_ptr<Msgbxform> dialog;
   const std::int16_t r = MB_Dialog(msg, Variant(list), Variant(options), title, t.defs, t.vals, t.lists,
@@ -170,28 +170,28 @@ std::string MB_InputBoxX(const std::string& msg, const std::string& title, const
 std::int32_t MB_MsgOnce(const std::string& msg, const Variant& buttons, const Variant& options,
                         const std::string& title, const std::string& section, const std::string& key,
                         const std::string& ini_file, std::string& suffix) {
-  // 1.
+  // 1. Already answered "not again": the message is not shown.
   VbBool not_again = ToVbBool(INI_IsOn(section, key, ini_file));
-  // 2.
+  // 2. The message with its check box.
   const std::int32_t r = MB_MsgNotAgain(msg, not_again, buttons, options, title, suffix);
-  // 3.
+  // 3. A ticked box is remembered.
   if (not_again != kFalse) INI_PutV(section, key, true, ini_file);
   return r;
 }
 
 std::int32_t MB_MsgNotAgain(const std::string& msg, VbBool& not_again, const Variant& buttons,
                             const Variant& options, const std::string& title, std::string& suffix) {
-  // 1.
+  // 1. Not again: no dialog, cancel number -4.
   if (not_again != kFalse) {
     MB_State().MB_InxCancel = -4;
     return -1;
   }
-  // 2.
+  // 2. An empty label and the check box.
   Table t;
   MB_AddCtl("Label", "", "", t.defs, t.vals, t.lists, true);
   MB_AddCtl("CheckBox", MB_CtlSpec("Do &not Show this Message again" + suffix + "||||||True"), "False",
             t.defs, t.vals, t.lists, false);
-  // 3.
+  // 3. The dialog; the box's value comes back.
   std::string details;
   std::shared_ptr<Msgbxform> dialog;
   const std::int16_t r = MB_Dialog(msg, buttons, options, title, t.defs, t.vals, t.lists, details, dialog);
@@ -201,15 +201,15 @@ std::int32_t MB_MsgNotAgain(const std::string& msg, VbBool& not_again, const Var
 
 std::int32_t MB_MsgCount(double& count, const std::string& msg, const Variant& buttons,
                          const Variant& options, const std::string& title, MbMsgCountArgs& a) {
-  // 1.
+  // 1. The stored threshold; its sign says whether the message is still wanted.
   const double threshold = TXT_Val(INI_GetV(a.section, a.key, a.ini_file, INI_MissingMode::kCurrent));
-  // 2.
+  // 2. Below the threshold (above it in mode 1) nothing is shown.
   const bool shown = threshold >= 0 && (a.mode ? count <= threshold : count >= threshold);
   if (!shown) {
     MB_State().MB_InxCancel = -1;
     return -1;
   }
-  // 3.
+  // 3. The check box and the threshold box, as asked.
   Table t;
   MB_AddCtl("Label", "", "", t.defs, t.vals, t.lists, true);
   std::int32_t check = 0, box = 0;
@@ -223,7 +223,7 @@ std::int32_t MB_MsgCount(double& count, const std::string& msg, const Variant& b
     box = MB_AddCtl("_TextBox", MB_CtlSpec("2000|||||||True"),
                     runtime::Format(Variant(std::fabs(threshold)), "0"), t.defs, t.vals, t.lists, false);
   }
-  // 4.
+  // 4. The options controls.
   XctlBindList binds;
   if (!a.def_section.empty()) {
     std::string list_section;
@@ -233,7 +233,7 @@ std::int32_t MB_MsgCount(double& count, const std::string& msg, const Variant& b
                    true, 1, no_inline, inline_count);
     XCTL_LoadVals(a.def_section, a.def_file, t.defs, t.vals, t.lists, binds, a.val_file, a.val_section);
   }
-  // 5.
+  // 5. The dialog; the options controls are saved.
   std::string details;
   std::shared_ptr<Msgbxform> dialog;
   const std::int16_t r = MB_Dialog(msg, buttons, options, title, t.defs, t.vals, t.lists, details, dialog);
@@ -254,7 +254,7 @@ std::int32_t MB_DialogValidated(const std::string& msg, const Variant& buttons, 
                                 std::string& message, std::string& val_file, std::string& val_section,
                                 std::int32_t& validate_button, std::string& details,
                                 std::shared_ptr<Msgbxform>& dialog) {
-  // 1.
+  // 1. The options controls with their values.
   Table t;
   XctlBindList binds;
   std::string list_section;
@@ -263,37 +263,37 @@ std::int32_t MB_DialogValidated(const std::string& msg, const Variant& buttons, 
   XCTL_BuildCtls(def_section, def_key, def_file, true, t.defs, t.vals, t.lists, binds, list_section, true, 1,
                  no_inline, inline_count);
   XCTL_LoadVals(def_section, def_file, t.defs, t.vals, t.lists, binds, val_file, val_section);
-  // 2.
+  // 2. Without buttons, OK only.
   const Variant used_buttons = runtime::VarCStr(buttons).empty() ? Variant(std::int32_t{1}) : buttons;
-  // 3.
+  // 3. The first notice; no cancel number yet.
   std::string text = message;
   std::int32_t bad = -1;
   auto& st = MB_State();
   st.MB_InxCancel = -1;
-  // 4.
+  // 4. Until the values pass or the user cancels:
   std::int32_t r = 0;
   for (;;) {
-    // a.
+    // a. the control that failed takes the focus;
     if (bad > 0) MB_SetFocusCtl(bad, t.defs);
-    // b.
+    // b. the dialog with the notice;
     const std::string opts = runtime::VarCStr(options) + MBO_NoHide(text, 0, 0);
     r = MB_Dialog(msg, used_buttons, Variant(opts), title, t.defs, t.vals, t.lists, details, dialog);
-    // c.
+    // c. its window goes;
     MB_UnloadDialogs("");
     dialog.reset();
-    // d.
+    // d. Cancel ends without saving;
     if (r == st.MB_InxCancel) break;
-    // e.
+    // e. the validating button checks the values;
     if (validate_button == -1 || validate_button == r) {
       XCTL_Validate(def_section, def_file, t.defs, t.vals, t.lists, binds, text, bad);
     }
-    // f.
+    // f. passed: the values are saved.
     if (text.empty()) {
       XCTL_SaveVals(def_section, def_file, t.defs, t.vals, t.lists, binds, val_file, val_section);
       break;
     }
   }
-  // 5.
+  // 5. The last notice goes back to the caller.
   message = text;
   return r;
 }

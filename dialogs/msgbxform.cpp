@@ -8,6 +8,7 @@
 #include "common/ui/mse.h"
 #include "dialogs/grid.h"
 #include "dialogs/mb_dblclick.h"
+#include "dialogs/mbx_viewer.h"
 #include "dialogs/mb_fonts.h"
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_keys.h"
@@ -209,32 +210,32 @@ void Msgbxform::fList_MouseDown(std::int16_t shift, float y) {
 
 void Msgbxform::fTextBoxM_KeyDown(std::int16_t index, std::int16_t& key_code, std::int16_t shift) {
   MSE_Handler(this, "fTextBoxM_KeyDown", false, [&] {
-    // 1.
+    // 1. Only F3 with the remembered search text.
     bool found = false;
     std::int32_t position = -1;
     std::string search = MB_GetFndLastVal(*this, found, position);
     if (!found || key_code != 114) return;
-    // 2.
+    // 2. The search, asking again with Shift.
     std::string message;
     CTL_FindInSection(fTextBoxM(index), search, shift, "", message);
-    // 3.
+    // 3. The text searched for is remembered.
     if (position > 0) CHUNK_Put(position + 1, dOptions, search);
   });
 }
 
 void Msgbxform::fValiButton_Click() {
   MSE_Handler(this, "fValiButton_Click", false, [&] {
-    // 1.
+    // 1. The panel goes; its Tag holds the buttons' old roles.
     fValiPic.SetVisible(false);
     const std::string tag = fValiButton.Tag();
     const auto cancel = static_cast<std::int32_t>(TXT_Val(CHUNK_Get(1, tag)));
     const auto dflt = static_cast<std::int32_t>(TXT_Val(CHUNK_Get(2, tag)));
     fValiButton.SetCancel(false);
     fValiButton.SetDefault(false);
-    // 2.-3.
+    // 2.-3. The buttons take their roles back.
     if (dflt >= 0 && fButton.Exists(dflt)) fButton(dflt).SetDefault(true);
     if (cancel >= 0 && fButton.Exists(cancel)) fButton(cancel).SetCancel(true);
-    // 4.
+    // 4. The focus returns to the control that had it, else the default button.
     platform::Control* focus = nullptr;
     if (IsTrueTxt(CHUNK_Get(3, tag)) != kFalse) {
       focus = MB_State().MB_PanelReturnCtl;

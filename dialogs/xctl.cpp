@@ -48,18 +48,18 @@ void XCTL_BuildCtls(const std::string& def_section, const std::string& def_key,
                     VbArray<std::string>& CtlVals, ARR_Tbl& CtlLists, XctlBindList& bind_nums,
                     std::string& list_section_OUT, bool redim_bind_list, std::int32_t index_base,
                     bool& no_inline_buttons_INOUT, std::int32_t& inline_button_count_INOUT) {
-  // 1.
+  // 1. The definition names the section and key of its control list.
   const std::string ref = INI_GetV(def_section, def_key, def_file, INI_MissingMode::kCurrent);
   list_section_OUT = CHUNK_Get(1, ref);
   const std::string list_key = CHUNK_Get(2, ref);
-  // 2.
+  // 2. The list's items, braces keeping "|" inside an item.
   VbArray<std::string> items;
   CHUNK_SplitX(INI_GetV(list_section_OUT, list_key, def_file, INI_MissingMode::kCurrent), "|", "{}", items, 0, CHUNK_EscMark);
-  // 3.
+  // 3. One binding slot per item when asked.
   if (redim_bind_list) bind_nums.ReDim(0, std::max(0, items.UBound()));
   bool first = true;
   for (const std::string& item : items.Items()) {
-    // 4.
+    // 4. Each item: type, spec key, value key, binding number and kind.
     const std::string type = CHUNK_Get(1, item);
     const std::string spec_key = CHUNK_Get(2, item);
     const std::string value_key = CHUNK_Get(3, item);
@@ -77,12 +77,12 @@ void XCTL_BuildCtls(const std::string& def_section, const std::string& def_key,
       index = MB_AddCtl(type, spec, value, CtlDefs, CtlVals, CtlLists, reset && first);
     }
     first = false;
-    // 5.
+    // 5. The control's binding number at its position.
     const std::int32_t position = index_base + index - 1;
     if (!bind_nums.IsDimensioned()) bind_nums.ReDim(0, 0);
     if (bind_nums.UBound() < position) bind_nums.ReDimPreserve(position);
     bind_nums(position) = runtime::CInt(runtime::RoundHalfEven(TXT_Val(CHUNK_Get(4, item))));
-    // 6.
+    // 6. A command button among the controls is an inline button.
     if (Lower(type).find("commandbutton") != std::string::npos) {
       no_inline_buttons_INOUT = false;
       ++inline_button_count_INOUT;
@@ -119,16 +119,16 @@ void XCTL_LoadVals(const std::string& def_section, const std::string& def_file,
   for (std::int32_t i = bind_nums.LBound(); i <= bind_nums.UBound(); ++i) {
     const std::int16_t n = bind_nums(i);
     if (n <= 0) continue;
-    // 1.
+    // 1. The control's binding: section, key, missing-entry mode.
     const std::string binding = Binding(def_section, n, def_file);
     if (IsMarker(binding)) continue;
-    // 2.
+    // 2. The control bound to it.
     const std::int32_t c = XCTL_CtlOfBinding(n, bind_nums);
     if (c < 1 || c > CtlDefs.UBound()) continue;
     const std::string type = XCTL_CtlType(CtlDefs(c));
-    // 3.
+    // 3. The stored value.
     const std::string value = XCTL_ReadBoundVal(type, binding, values_file_INOUT, values_section);
-    // 4.
+    // 4. A list selects the row holding the value; other controls take it as their value.
     if (type == "ComboBox" || type == "ListBox") {
       for (std::int32_t k = 1; CtlLists.HasStorage() && k <= CtlLists.Ubound(2); ++k) {
         const runtime::Variant& cell = CtlLists(c, k);
@@ -155,14 +155,14 @@ void XCTL_Validate(const std::string& def_section, const std::string& def_file,
   for (std::int32_t i = bind_nums.LBound(); i <= bind_nums.UBound(); ++i) {
     const std::int16_t n = bind_nums(i);
     if (n <= 0) continue;
-    // 1.
+    // 1. The control's rules; none, nothing to check.
     const std::string rules_text = INI_GetV(def_section, "C" + std::to_string(n), def_file, INI_MissingMode::kMarker);
     if (IsMarker(rules_text)) continue;
-    // 2.
+    // 2. The value of the control bound to them.
     const std::int32_t c = XCTL_CtlOfBinding(n, bind_nums);
     if (c < 0 || c > CtlVals.UBound()) continue;
     const std::string value = CtlVals(c);
-    // 3.
+    // 3. Each rule in turn; the first that fails decides.
     VbArray<std::string> rules;
     CHUNK_SplitX(rules_text, "|", "{}", rules, 0, CHUNK_EscMark);
     for (const std::string& rule : rules.Items()) {
@@ -225,7 +225,7 @@ void XCTL_Validate(const std::string& def_section, const std::string& def_file,
         default:
           runtime::Raise(kErrUnknownRule, "Unknown rule in options definition: " + f1);
       }
-      // 4.
+      // 4. A failed rule gives its own message, else the built-in one, and names the control.
       if (failed) {
         message_OUT = !field(2).empty() ? field(2) : built_in;
         control_index_OUT = c;

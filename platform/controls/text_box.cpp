@@ -31,7 +31,14 @@ void TextBox::ApplyText(std::string text) {
   }
 }
 
+std::int64_t& TextBoxRefuseLongerThan() {
+  static std::int64_t limit = -1;
+  return limit;
+}
+
 void TextBox::SetText(std::string_view v) {
+  const std::int64_t limit = TextBoxRefuseLongerThan();
+  if (limit >= 0 && static_cast<std::int64_t>(v.size()) > limit) Raise(runtime::kErrOutOfMemory);
   std::string text(v);
   if (max_length_ > 0 && static_cast<std::int32_t>(text.size()) > max_length_) {
     text.resize(static_cast<std::size_t>(max_length_));

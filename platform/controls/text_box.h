@@ -20,6 +20,11 @@ inline constexpr std::uint32_t EM_CANUNDO = 0x00C6;
 inline constexpr std::uint32_t EM_UNDO = 0x00C7;
 inline constexpr std::uint32_t EM_EMPTYUNDOBUFFER = 0x00CD;
 
+// Test switch: a text box refuses, with error 7 (out of memory), a text
+// longer than this many characters, as an edit control with a size limit
+// does; negative: no limit (the default; ours take any length).
+std::int64_t& TextBoxRefuseLongerThan();
+
 class TextBox : public Control {
  public:
   TextBox();
@@ -27,7 +32,8 @@ class TextBox : public Control {
   unsigned Caps() const override;
   const std::string& Text() const { return text_; }
   // Setting Text (truncated to MaxLength) puts the caret at 0, empties the
-  // undo buffer and raises Change when the text differs.
+  // undo buffer and raises Change when the text differs. A text the box
+  // refuses (TextBoxRefuseLongerThan) raises 7 and leaves the box as it was.
   void SetText(std::string_view v);
   std::int32_t SelStart() const { return sel_start_; }
   void SetSelStart(std::int32_t v);  // negative raises 380; beyond the end: the end

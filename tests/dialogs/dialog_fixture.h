@@ -21,8 +21,10 @@
 #include "dialogs/mb_dialog.h"
 #include "dialogs/mb_install.h"
 #include "dialogs/mb_state.h"
+#include "dialogs/mbx_viewer.h"
 #include "dialogs/pis.h"
 #include "platform/controls.h"
+#include "platform/controls/text_box.h"
 #include "platform/profile.h"
 #include "platform/test_user.h"
 #include "tests/platform/forms_fixture.h"
@@ -58,6 +60,8 @@ class DialogTest : public HeadlessFormsTest {
     ERR_State().reset();
     MB_State().reset();
     PIS_State().reset();
+    MBX_State().reset();
+    platform::TextBoxRefuseLongerThan() = -1;
     INI_State().reset();
     PAFN_State().reset();
     ARR_State().reset();

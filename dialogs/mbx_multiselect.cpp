@@ -1,0 +1,360 @@
+#include "dialogs/mbx_multiselect.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "common/text/chunk.h"
+#include "common/text/txt.h"
+#include "dialogs/ctl_table.h"
+#include "dialogs/lstx.h"
+#include "dialogs/mb_dialog.h"
+#include "dialogs/mb_instances.h"
+#include "dialogs/mb_state.h"
+#include "dialogs/mbo.h"
+#include "dialogs/msgbxform.h"
+#include "dialogs/pis.h"
+#include "runtime/variant.h"
+
+namespace velto {
+
+namespace {
+
+using runtime::Variant;
+
+std::int16_t Uq(const MbxMultiSelectArgs& a) { return a.ExactCase ? 1 : 2; }
+std::int16_t CaseOpt(const MbxMultiSelectArgs& a) { return a.ExactCase ? kCaseExact : kCaseIgnore; }
+
+std::string WithNumber(const std::string& item, const MbxMultiSelectArgs& a, std::int32_t number) {
+  return item + a.Sep + std::to_string(number);
+}
+
+// Adds `item` to a "|" selection list unless an equal one (per ExactCase) is
+// there; true when added.
+bool AddToSelection(std::string& selection, const std::string& item, const MbxMultiSelectArgs& a) {
+  VbBool added = kFalse;
+  selection = CHUNK_AddItem(selection, item, "|", CHUNK_NoExclude, Uq(a), kFalse, kFalse, added);
+  return added != kFalse;
+}
+
+// The texts of the selected rows of list control k. The dialog names them by
+// row number ("1|3", "-1" for none).
+std::vector<std::string> SelectedTexts(const ARR_Tbl& lists, std::int32_t k) {
+  std::vector<std::string> out;
+  const std::string record = ARR_Get2DStr(lists, static_cast<std::int16_t>(k), 0);
+  if (record.empty() || record == "-1") return out;
+  VbArray<std::string> rows;
+  CHUNK_Split(record, rows, 1, CHUNK_EscMark);
+  for (const std::string& row : rows.Items()) {
+    const auto j = static_cast<std::int32_t>(TXT_Val(row));
+    if (j >= 1) out.push_back(ARR_Get2DStr(lists, static_cast<std::int16_t>(k), static_cast<std::int16_t>(j)));
+  }
+  return out;
+}
+
+// Runs `work` under a progress report without a Stop button. The report is
+// closed also when the work fails.
+template <class Work>
+void UnderReport(const std::string& info, std::size_t total, float interval, Work&& work) {
+  std::int32_t report = 0;
+  progress::PIS_Start(info, "item", static_cast<double>(total), "", report, interval, kPisNoStop);
+  double done = 0;
+  auto tick = [&] { progress::PIS_Update(done, "", report, kTrue, kFalse); };
+  try {
+    work(tick);
+  } catch (...) {
+    try {
+      progress::PIS_Done(report, kFalse);
+    } catch (...) {
+      // The work's own failure is the one the caller hears of.
+    }
+    throw;
+  }
+  progress::PIS_Done(report, kFalse);
+}
+
+std::vector<std::string> AsVector(const L_ListS& list) {
+  std::vector<std::string> out;
+  if (!list.HasStorage()) return out;
+  for (std::int32_t i = list.Lbound(); i <= list.Ubound(); ++i) out.push_back(list(i));
+  return out;
+}
+
+VbArray<std::string> AsArray(const L_ListS& list) {
+  VbArray<std::string> out;
+  out.Assign(0, AsVector(list));
+  return out;
+}
+
+// The buttons of one pass and the table entries the pass reads back.
+struct PassLayout {
+  std::int32_t left = 0, right = 0, word_box = 0;
+  std::int32_t add = 0, remove = 0, up = -1, down = -1, word = -1, ok = 0, cancel = 0;
+  std::string buttons;
+};
+
+std::string ButtonSpec(const std::string& tool_tip) {
+  std::string spec = MB_CtlSpec("100|||||||True");
+  CHUNK_PutX(10, spec, kMbFieldSep, CHUNK_NoExclude, tool_tip);
+  return spec;
+}
+
+std::string ListSpec(bool takes_focus, bool dbl_click_moves, std::int32_t button) {
+  std::string spec = MB_CtlSpec("|4000||||||||2|||||True|True");
+  if (takes_focus) CHUNK_PutX(7, spec, kMbFieldSep, CHUNK_NoExclude, "True");
+  if (dbl_click_moves) CHUNK_PutX(9, spec, kMbFieldSep, CHUNK_NoExclude, std::to_string(button));
+  return spec;
+}
+
+PassLayout BuildPass(const L_ListS& available, const L_ListS& chosen, const std::string& left_sel,
+                     const std::string& right_sel, const MbxMultiSelectArgs& a, VbArray<std::string>& defs,
+                     VbArray<std::string>& vals, ARR_Tbl& lists) {
+  PassLayout p;
+  const std::string& w = a.ItemWord;
+  // 1. The caller's controls come first; their buttons are numbered first.
+  const std::int32_t table_buttons = MB_CountTableButtons(defs, vals);
+  MB_State().MB_ModuleButtCount = 0;
+  p.add = table_buttons + 1;
+  p.remove = table_buttons + 2;
+  // 2. The two headings side by side.
+  MB_AddCtl("Label", "", "Select from " + w + "s: [L]", defs, vals, lists, false);
+  MB_AddCtl("_Label", "", w + "(s) Selected: [L]", defs, vals, lists, false);
+  // 3. The available items, taking the focus.
+  p.left = MB_AddCtlsFromArr(AsArray(available), left_sel, -1, "ListBox", ListSpec(true, a.DblClickMoves, p.add),
+                             defs, vals, lists, false, -1, -1);
+  // 4. The chosen items beside them.
+  p.right = MB_AddCtlsFromArr(AsArray(chosen), right_sel, -1, "_ListBox",
+                              ListSpec(false, a.DblClickMoves, p.remove), defs, vals, lists, false, -1, -1);
+  // 5. The buttons that move items across and set the sequence.
+  MB_AddCtl("CommandButton",
+            ButtonSpec("  Select " + w + "(s) on the left and press \"Add\" to Copy " + w +
+                       " to the list on the right."),
+            "&Add -->", defs, vals, lists, false);
+  MB_AddCtl("JustAddHeight", MB_CtlSpec("|120"), "", defs, vals, lists, false);
+  std::string remove_tip = "Select " + w + "(s) on the right and press \"Remove\" if they are no longer required.";
+  std::string remove_captions = "<-- R&emove";
+  std::int32_t n = p.remove;
+  if (a.UpDown) {
+    remove_tip += " Use Up and Down to determine sequence " + a.SeqHintTail;
+    remove_captions += "|Move &Up|Move Do&wn";
+    p.up = ++n;
+    p.down = ++n;
+  }
+  MB_AddCtl("CommandButton", ButtonSpec(remove_tip), remove_captions, defs, vals, lists, false);
+  MB_AddCtl("Shape", std::string("2") + std::string(kMbFieldSep) + "200", "", defs, vals, lists, false);
+  // 6. The word box and its button.
+  if (a.WordFilter) {
+    MB_AddCtl("Label", "", "Enter word and click button to select items containing word [s]:", defs, vals, lists,
+              false);
+    p.word_box = MB_AddCtl("_TextBox", MB_CtlSpec(a.WordBoxFocus ? "3000||||||True" : "3000"), "", defs, vals,
+                           lists, false);
+    MB_AddCtl("CommandButton", ButtonSpec(""), "Select all " + w + "s with Wo&rd", defs, vals, lists, false);
+    p.word = ++n;
+    MB_AddCtl("JustAddHeight", "", "", defs, vals, lists, false);
+  }
+  // 7. The hint.
+  MB_AddCtl("Label", "", a.Hint2.empty() ? a.Hint1 : a.Hint1 + "\r" + a.Hint2, defs, vals, lists, false);
+  // 8. The dialog's own buttons continue the count.
+  MB_State().MB_ModuleButtCount = static_cast<std::int16_t>(n);
+  VbBool reset = kFalse;
+  p.ok = MB_AddButt("&OK", p.buttons, reset);
+  if (!a.ExtraButtons.empty()) {
+    VbArray<std::string> extra;
+    CHUNK_Split(a.ExtraButtons, extra, 1, CHUNK_EscMark);
+    for (const std::string& caption : extra.Items()) MB_AddButt(caption, p.buttons, reset);
+  }
+  p.cancel = MB_AddButt("&Cancel", p.buttons, reset);
+  return p;
+}
+
+// Moves the selected chosen items one place up (or down) in Chosen; an item
+// already against the moving edge, or against one that stayed there, stays.
+void MoveSelected(L_ListS& chosen, const std::vector<std::string>& selected, bool up,
+                  const MbxMultiSelectArgs& a) {
+  std::int32_t boundary = up ? chosen.Lbound() : chosen.Ubound();
+  const std::int32_t count = static_cast<std::int32_t>(selected.size());
+  for (std::int32_t s = 0; s < count; ++s) {
+    const std::string& item = selected[static_cast<std::size_t>(up ? s : count - 1 - s)];
+    const std::int32_t at = L_FindS(chosen, item, 0, CaseOpt(a));
+    if (at < 0) continue;
+    if (at == boundary) {
+      boundary += up ? 1 : -1;
+    } else {
+      std::swap(chosen(at), chosen(at + (up ? -1 : 1)));
+    }
+  }
+}
+
+}  // namespace
+
+L_ListS MBX_AvailableItems(const L_ListS& Chosen, const L_ListS& All, const L_ListL& Numbers,
+                           const L_ListS& Exclude, const MbxMultiSelectArgs& a) {
+  // 1. Mark the items already chosen or excluded.
+  const std::vector<std::string> all = AsVector(All);
+  std::vector<bool> marked(all.size(), false);
+  const std::int32_t lower = All.HasStorage() ? All.Lbound() : 0;
+  for (const L_ListS* taken : {&Chosen, &Exclude}) {
+    for (const std::string& item : AsVector(*taken)) {
+      const std::int32_t at = L_FindS(All, item, 0, CaseOpt(a));
+      if (at >= 0) marked[static_cast<std::size_t>(at - lower)] = true;
+    }
+  }
+  // 2. The rest in index order.
+  std::vector<std::string> items;
+  std::vector<std::int32_t> numbers;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (marked[i]) continue;
+    items.push_back(all[i]);
+    numbers.push_back(L_GetL(Numbers, lower + static_cast<std::int32_t>(i), 0));
+  }
+  L_ListS available(0, 0);
+  // 3. None left: one blank element.
+  if (items.empty()) return available;
+  VbArray<std::string> shown;
+  if (a.SortByNumber) {
+    // 4. Highest number first.
+    VbArray<std::int32_t> values;
+    values.Assign(0, std::vector<std::int32_t>(numbers));
+    VbArray<std::int32_t> sorted, order;
+    LSTX_SortIdx(values, sorted, order, true, -1, "");
+    std::vector<std::string> ordered;
+    for (const std::int32_t k : order.Items()) {
+      const auto i = static_cast<std::size_t>(k);
+      ordered.push_back(a.ShowNumbers ? WithNumber(items[i], a, numbers[i]) : items[i]);
+    }
+    shown.Assign(0, std::move(ordered));
+  } else {
+    // 5. As texts.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (a.ShowNumbers) items[i] = WithNumber(items[i], a, numbers[i]);
+    }
+    shown.Assign(0, std::move(items));
+    LSTX_SortStr(shown, "");
+  }
+  available.ReDim(0, shown.UBound());
+  for (std::int32_t i = 0; i <= shown.UBound(); ++i) available(i) = shown(i);
+  return available;
+}
+
+std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL& Numbers, const L_ListS& Exclude,
+                             const VbArray<std::string>& CtlDefs, const VbArray<std::string>& CtlVals,
+                             const ARR_Tbl& CtlLists, MbxMultiSelectArgs& a) {
+  L_EnsureDimS(Chosen);
+  L_ListS available = MBX_AvailableItems(Chosen, All, Numbers, Exclude, a);
+  std::string left_sel, right_sel, notice;
+  std::shared_ptr<Msgbxform> dialog;
+  a.ExtraNo = 0;
+  std::int16_t result = 0;
+  for (;;) {
+    // 1. The caller's table, afresh.
+    VbArray<std::string> defs = CtlDefs, vals = CtlVals;
+    ARR_Tbl lists = CtlLists;
+    if (!defs.IsDimensioned()) MB_ResetTable(defs, vals, lists);
+    // 2.-8. The headings, the two lists, the buttons, the word box and the hint.
+    const PassLayout p = BuildPass(available, Chosen, left_sel, right_sel, a, defs, vals, lists);
+    // 9. Width, Esc as Cancel, the notice of this pass.
+    const std::string options = MBO_MinWidth(static_cast<float>(a.MinWidth)) + MBO_Esc(p.cancel) +
+                                MBO_NoHide(notice, 0, 0);
+    // 10. The previous pass's window gives way to this one.
+    if (dialog && dialog->IsLoaded()) dialog->Unload();
+    std::string details;
+    const std::int16_t r = MB_Dialog(a.Msg, Variant(p.buttons), Variant(options), "- Select " + a.ItemWord + "s",
+                                     defs, vals, lists, details, dialog);
+    MB_State().MB_InxCancel = static_cast<std::int16_t>(p.cancel);
+    // 11. The selections, as texts.
+    const std::vector<std::string> left = SelectedTexts(lists, p.left);
+    const std::vector<std::string> right = SelectedTexts(lists, p.right);
+    left_sel.clear();
+    right_sel.clear();
+    if (!left.empty()) {
+      UnderReport("Processing selected items", left.size(), 0.5f, [&](auto& tick) {
+        for (const std::string& item : left) {
+          AddToSelection(left_sel, item, a);
+          tick();
+        }
+      });
+    }
+    if (!right.empty()) {
+      UnderReport("Processing selected items", right.size(), 0.5f, [&](auto& tick) {
+        for (const std::string& item : right) {
+          AddToSelection(right_sel, item, a);
+          tick();
+        }
+      });
+    }
+    // 12. A move without a selection on its side asks for one.
+    notice.clear();
+    if (r == p.add && left.empty()) {
+      notice = "First select " + a.ItemWord + "s from the *LEFT* column and press \"Add\" again.";
+    } else if ((r == p.remove || r == p.up || r == p.down) && right.empty()) {
+      notice = "First select " + a.ItemWord + "s from the *RIGHT* column and press \"Remove\" again.";
+    }
+    if (!notice.empty()) continue;
+    // 13. The button's action.
+    if (r == p.ok) {
+      result = 2;
+      break;
+    }
+    if (r == p.cancel) {
+      result = 1;
+      break;
+    }
+    if (r == p.word) {
+      // Every item on either side containing the word, ignoring case.
+      const std::string word = p.word_box > 0 ? vals(p.word_box) : std::string();
+      left_sel.clear();
+      right_sel.clear();
+      for (const std::string& item : AsVector(available)) {
+        if (TXT_Contains(item, word, kFalse) != kFalse) AddToSelection(left_sel, item, a);
+      }
+      for (const std::string& item : AsVector(Chosen)) {
+        if (TXT_Contains(item, word, kFalse) != kFalse) AddToSelection(right_sel, item, a);
+      }
+    } else if (r == p.add) {
+      UnderReport("Adding items.", 2 * left.size(), 1.0f, [&](auto& tick) {
+        // 13.1 Off the available list, last first.
+        std::vector<std::string> taken;
+        for (auto it = left.rbegin(); it != left.rend(); ++it) {
+          taken.push_back(a.ShowNumbers ? TXT_BeforeFirst(*it, a.Sep, kTrue) : *it);
+          const std::int32_t at = L_FindS(available, *it, 0, CaseOpt(a));
+          if (at >= 0) L_RemoveS(available, at);
+          tick();
+        }
+        // 13.2 Onto Chosen in their left-list order; the added ones show
+        // selected.
+        for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+          std::int32_t used = -1;
+          bool out_of_space = false, appended = false;
+          L_PutS(Chosen, -1, *it, Uq(a), used, out_of_space, appended);
+          if (appended) AddToSelection(right_sel, *it, a);
+          tick();
+        }
+      });
+    } else if (r == p.remove) {
+      UnderReport("Removing items.", right.size(), 1.0f, [&](auto& tick) {
+        for (auto it = right.rbegin(); it != right.rend(); ++it) {
+          // 13.1 Back onto the available list, 13.2 shown selected.
+          const std::string back = a.ShowNumbers ? *it + a.Sep + " ?" : *it;
+          L_PutS(available, -1, back, Uq(a));
+          AddToSelection(left_sel, back, a);
+          // 13.3 Out of Chosen.
+          const std::int32_t at = L_FindS(Chosen, *it, 0, CaseOpt(a));
+          if (at >= 0) L_RemoveS(Chosen, at);
+          tick();
+        }
+      });
+    } else if (r == p.up || r == p.down) {
+      MoveSelected(Chosen, right, r == p.up, a);
+    } else {
+      // An extra button.
+      a.ExtraNo = r - p.ok;
+      result = 7;
+      break;
+    }
+  }
+  // 14. NoHide kept the last window on screen.
+  if (dialog && dialog->IsLoaded()) dialog->Unload();
+  return result;
+}
+
+}  // namespace velto
