@@ -1,0 +1,345 @@
+#include "pages/uau_table.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "channel/lcl_names.h"
+#include "channel/lcl_state.h"
+#include "channel/lcl_want.h"
+#include "common/core/err.h"
+#include "common/text/chunk.h"
+#include "common/text/txt.h"
+#include "runtime/convert.h"
+#include "runtime/text.h"
+
+namespace velto {
+
+namespace {
+
+// The indexes kept beside the lists.
+struct UauIndex {
+  // Key text -> its index (keys are unique under the exact compare).
+  std::unordered_map<std::string, std::int32_t> exact;
+  // Case-blind form of a key -> the first index that has it.
+  std::unordered_map<std::string, std::int32_t> folded;
+  // Lower-case field 1 / field 5 -> the indexes holding it, smallest first.
+  std::unordered_map<std::string, std::set<std::int32_t>> files;
+  std::unordered_map<std::string, std::set<std::int32_t>> containers;
+  std::unordered_set<std::int32_t> listed;
+  std::unordered_set<std::int32_t> pending;
+};
+
+UauIndex& Index() {
+  static UauIndex index;
+  return index;
+}
+
+void LogRefused(const std::string& proc, const std::string& text) {
+  ERR_State().ERR_Mode = ERR_ModeLogOnly;
+  std::string p = proc, extra = text;
+  ERR_ErrorHandler(kUauErrRefused, nullptr, p, extra);
+}
+
+// The URL with its scheme and host in lower case; the user part, the path,
+// the query and everything else keep their case.
+std::string FoldURL(const std::string& url) {
+  const std::size_t colon = url.find(':');
+  if (colon == std::string::npos) return url;
+  const std::size_t slash = url.find_first_of("/?#");
+  if (slash != std::string::npos && slash < colon) return url;
+  std::string out = runtime::LCase(url.substr(0, colon + 1));
+  std::size_t pos = colon + 1;
+  if (url.compare(pos, 2, "//") != 0) return out + url.substr(pos);
+  pos += 2;
+  std::size_t end = url.find_first_of("/?#", pos);
+  if (end == std::string::npos) end = url.size();
+  const std::string authority = url.substr(pos, end - pos);
+  const std::size_t at = authority.rfind('@');
+  const std::size_t host_at = at == std::string::npos ? 0 : at + 1;
+  out += "//" + authority.substr(0, host_at) + runtime::LCase(authority.substr(host_at));
+  return out + url.substr(end);
+}
+
+// The case-blind form of a page's identity.
+std::string FoldedKey(const std::string& cache_folder, const std::string& url) {
+  const std::string folder = cache_folder == kLclPagesToken ? std::string() : cache_folder;
+  return LCL_PageKey(runtime::LCase(folder), FoldURL(url));
+}
+
+bool HasKey(std::int32_t page) {
+  const auto& keys = UAU_Table().UAUKeyList;
+  return page >= 1 && keys.HasStorage() && page <= keys.Ubound();
+}
+
+bool HasRecord(std::int32_t page) {
+  const auto& recs = UAU_Table().UAUPageRec;
+  return page >= 0 && recs.HasStorage() && page <= recs.Ubound();
+}
+
+// Moves the page's entry in a path index from `old_value` to `new_value`.
+void Reindex(std::unordered_map<std::string, std::set<std::int32_t>>& map, std::int32_t page,
+             const std::string& old_value, const std::string& new_value) {
+  if (!old_value.empty()) {
+    auto it = map.find(runtime::LCase(old_value));
+    if (it != map.end()) {
+      it->second.erase(page);
+      if (it->second.empty()) map.erase(it);
+    }
+  }
+  if (!new_value.empty()) map[runtime::LCase(new_value)].insert(page);
+}
+
+std::int32_t FirstOf(const std::unordered_map<std::string, std::set<std::int32_t>>& map,
+                     const std::string& path) {
+  const auto it = map.find(runtime::LCase(path));
+  return it == map.end() || it->second.empty() ? -1 : *it->second.begin();
+}
+
+// The record grown to cover every key; new records are empty text.
+void GrowRecords() {
+  auto& t = UAU_Table();
+  if (!t.UAUPageRec.HasStorage()) t.UAUPageRec.ReDim(0, 0);
+  if (t.UAUPageRec.Ubound() < t.UAUKeyList.Ubound()) t.UAUPageRec.ReDimPreserve(t.UAUKeyList.Ubound());
+}
+
+}  // namespace
+
+UauTable& UAU_Table() {
+  static UauTable table;
+  return table;
+}
+
+void UAU_Init() {
+  auto& t = UAU_Table();
+  t = UauTable();
+  Index() = UauIndex();
+  t.UAUKeyList.ReDim(0, 0);
+  t.UAUPageRec.ReDim(0, 0);
+  WU_State().UAU_FindKey = UAU_FindKeyInTable;
+}
+
+std::int32_t UAU_Count() {
+  const auto& keys = UAU_Table().UAUKeyList;
+  return keys.HasStorage() ? keys.Ubound() : 0;
+}
+
+std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& url, bool& added_OUT) {
+  auto& t = UAU_Table();
+  if (!t.UAUKeyList.HasStorage()) UAU_Init();
+  const std::string key = LCL_PageKey(cache_folder, url);
+  // 1. An identical key gives its index.
+  auto& ix = Index();
+  const auto it = ix.exact.find(key);
+  if (it != ix.exact.end()) {
+    added_OUT = false;
+    return it->second;
+  }
+  // 2. Otherwise the key is appended and indexed.
+  const std::int32_t page = t.UAUKeyList.Ubound() + 1;
+  t.UAUKeyList.ReDimPreserve(page);
+  t.UAUKeyList(page) = key;
+  ix.exact.emplace(key, page);
+  ix.folded.try_emplace(FoldedKey(cache_folder, url), page);
+  added_OUT = true;
+  return page;
+}
+
+std::int32_t UAU_FindKeyInTable(const std::string& cache_folder, const std::string& url) {
+  auto& ix = Index();
+  const auto exact = ix.exact.find(LCL_PageKey(cache_folder, url));
+  if (exact != ix.exact.end()) return exact->second;
+  const auto folded = ix.folded.find(FoldedKey(cache_folder, url));
+  return folded == ix.folded.end() ? -1 : folded->second;
+}
+
+std::string UAU_GetKey(std::int32_t page) {
+  return HasKey(page) ? UAU_Table().UAUKeyList(page) : std::string();
+}
+
+std::string UAU_GetFld(std::int16_t n, std::int32_t page) {
+  if (n < 1 || n > kUauFields || !HasRecord(page)) return {};
+  return CHUNK_Get(n, UAU_Table().UAUPageRec(page));
+}
+
+double UAU_GetFldNum(std::int16_t n, std::int32_t page) {
+  const std::string text = UAU_GetFld(n, page);
+  return text.empty() ? -1 : TXT_Val(text);
+}
+
+bool UAU_PutFld(std::int16_t n, std::int32_t page, const std::string& value) {
+  // 1. Only pages with a key have a record to write.
+  if (n < 1 || !HasKey(page)) {
+    LogRefused("UAU_PutFld", "field " + std::to_string(n) + " of page " + std::to_string(page) +
+                                 " refused: the page is not in the table");
+    return false;
+  }
+  GrowRecords();
+  std::string& rec = UAU_Table().UAUPageRec(page);
+  // 2. A parent entry (or any chunk for field 9) is appended after the
+  // eight fields, once.
+  if (n == kUauParentFld) {
+    VbArray<std::string> chunks;
+    CHUNK_Split(rec, chunks, 1);
+    if (chunks.IsDimensioned()) {
+      for (std::int32_t i = 1; i <= chunks.UBound(); ++i) {
+        if (chunks(i) == value) return true;
+      }
+    }
+    const std::int32_t count = CHUNK_Count(rec);
+    CHUNK_Put(std::max<std::int32_t>(count, kUauFields) + 1, rec, value);
+    return true;
+  }
+  // 3. Any other field is set in place; fields 1 and 5 are re-indexed.
+  const std::string old_value = CHUNK_Get(n, rec);
+  CHUNK_Put(n, rec, value);
+  if (n == kUauFldFile) Reindex(Index().files, page, old_value, value);
+  if (n == kUauFldContainer) Reindex(Index().containers, page, old_value, value);
+  return true;
+}
+
+std::int32_t UAU_FindFile(const std::string& path) {
+  if (path.empty()) return -1;
+  const std::int32_t in_file = FirstOf(Index().files, path);
+  if (in_file >= 0) return in_file;
+  return FirstOf(Index().containers, path);
+}
+
+bool UAU_AddPage(const std::string& file, const std::string& kinds, double request_time,
+                 std::int32_t parent, std::int32_t page, bool new_record) {
+  if (!HasKey(page)) {
+    LogRefused("UAU_AddPage", "page " + std::to_string(page) + " refused: the page has no key");
+    return false;
+  }
+  // 1. A new record: eight empty fields, field 1 the file.
+  if (new_record) {
+    GrowRecords();
+    auto& rec = UAU_Table().UAUPageRec(page);
+    Reindex(Index().files, page, CHUNK_Get(kUauFldFile, rec), "");
+    Reindex(Index().containers, page, CHUNK_Get(kUauFldContainer, rec), "");
+    rec = std::string(kUauEmptyRec);
+    UAU_PutFld(kUauFldFile, page, file);
+  }
+  // 2. Every kind not yet in field 2, in order.
+  std::string have = UAU_GetFld(kUauFldKinds, page);
+  bool changed = false;
+  std::size_t pos = 0;
+  while (pos <= kinds.size()) {
+    std::size_t comma = kinds.find(',', pos);
+    if (comma == std::string::npos) comma = kinds.size();
+    const std::string kind = kinds.substr(pos, comma - pos);
+    pos = comma + 1;
+    if (kind.empty()) continue;
+    bool found = false;
+    std::size_t hp = 0;
+    while (hp <= have.size() && !found) {
+      std::size_t hc = have.find(',', hp);
+      if (hc == std::string::npos) hc = have.size();
+      found = have.compare(hp, hc - hp, kind) == 0 && hc - hp == kind.size();
+      hp = hc + 1;
+    }
+    if (found) continue;
+    have += have.empty() ? kind : "," + kind;
+    changed = true;
+  }
+  if (changed) UAU_PutFld(kUauFldKinds, page, have);
+  // 3. The request time, when given and not yet set.
+  if (request_time != 0 && UAU_GetFld(kUauFldReqTime, page).empty()) {
+    UAU_PutFld(kUauFldReqTime, page, runtime::CStr(request_time));
+  }
+  // 4. The parent entry.
+  if (parent >= 0) UAU_PutFld(kUauParentFld, page, "-" + std::to_string(parent));
+  return true;
+}
+
+void UAU_DirectParents(std::int32_t page, L_ListL& parents_OUT, bool skip_busy) {
+  parents_OUT.ReDim(0, 0);
+  if (!HasRecord(page)) return;
+  VbArray<std::string> chunks;
+  CHUNK_Split(UAU_Table().UAUPageRec(page), chunks, 1);
+  if (!chunks.IsDimensioned()) return;
+  std::unordered_set<std::int32_t> seen;
+  for (std::int32_t i = kUauFields + 1; i <= chunks.UBound(); ++i) {
+    const std::string& entry = chunks(i);
+    if (entry.size() < 2 || entry[0] != '-') continue;
+    const double value = TXT_Val(std::string_view(entry).substr(1));
+    if (value < 0 || value > static_cast<double>(INT32_MAX)) continue;
+    const auto parent = static_cast<std::int32_t>(value);
+    if (!seen.insert(parent).second) continue;
+    // A parent whose page the localisation engine is analysing now is left
+    // out: its own result will report it.
+    if (skip_busy && HasRecord(parent)) {
+      const std::string file = runtime::LCase(UAU_GetFld(kUauFldFile, parent));
+      bool busy = false;
+      for (const auto& p : LCL_State().PagesInProgress) busy = busy || runtime::LCase(p) == file;
+      if (busy && !file.empty()) continue;
+    }
+    parents_OUT.ReDimPreserve(parents_OUT.Ubound() + 1);
+    parents_OUT(parents_OUT.Ubound()) = parent;
+  }
+}
+
+void UAU_ListedParents(std::int32_t page, L_ListL& listed_OUT, bool skip_busy) {
+  listed_OUT.ReDim(0, 0);
+  // 1. The work list starts with the page's direct parents.
+  L_ListL work;
+  UAU_DirectParents(page, work, skip_busy);
+  std::vector<std::int32_t> queue(work.Items().begin() + 1, work.Items().end());
+  std::unordered_set<std::int32_t> expanded{page};
+  std::unordered_set<std::int32_t> added;
+  // 2. Each page is expanded at its first occurrence only, so circles end.
+  for (std::size_t c = 0; c < queue.size(); ++c) {
+    const std::int32_t p = queue[c];
+    if (!expanded.insert(p).second) continue;
+    L_ListL parents;
+    UAU_DirectParents(p, parents, skip_busy);
+    queue.insert(queue.end(), parents.Items().begin() + 1, parents.Items().end());
+    if (UAU_IsListed(p) && added.insert(p).second) {
+      listed_OUT.ReDimPreserve(listed_OUT.Ubound() + 1);
+      listed_OUT(listed_OUT.Ubound()) = p;
+    }
+  }
+}
+
+void UAU_AddListed(std::int32_t page) {
+  auto& list = UAU_Table().ListedPages;
+  if (!Index().listed.insert(page).second) return;
+  if (!list.HasStorage()) {
+    list.ReDim(0, 0);
+    list(0) = page;
+    return;
+  }
+  list.ReDimPreserve(list.Ubound() + 1);
+  list(list.Ubound()) = page;
+}
+
+bool UAU_IsListed(std::int32_t page) { return Index().listed.count(page) != 0; }
+
+void UAU_AddPending(std::int32_t page) {
+  auto& list = UAU_Table().FetchPendingList;
+  if (!list.HasStorage()) {
+    list.ReDim(0, 0);
+    list(0) = -1;
+  }
+  if (!Index().pending.insert(page).second) return;
+  list.ReDimPreserve(list.Ubound() + 1);
+  list(list.Ubound()) = page;
+}
+
+void UAU_DropPending(std::int32_t page) {
+  auto& list = UAU_Table().FetchPendingList;
+  if (Index().pending.erase(page) == 0 || !list.HasStorage()) return;
+  // Removed by moving the later elements down, keeping their order.
+  std::vector<std::int32_t> kept;
+  for (std::int32_t i = 1; i <= list.Ubound(); ++i) {
+    if (list(i) != page) kept.push_back(list(i));
+  }
+  list.ReDim(0, static_cast<std::int32_t>(kept.size()));
+  list(0) = -1;
+  for (std::size_t i = 0; i < kept.size(); ++i) list(static_cast<std::int32_t>(i) + 1) = kept[i];
+}
+
+bool UAU_IsPending(std::int32_t page) { return Index().pending.count(page) != 0; }
+
+}  // namespace velto
