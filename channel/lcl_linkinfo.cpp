@@ -215,12 +215,31 @@ void LCL_RewriteLinkInfo(const std::string& path, const std::string& url, bool s
   PIS_Start("Rewrite Page Element[s] to show link info\r\rProcessing: " + host + " [Page: " +
                 FN_FileName(path, "\\") + "]",
             "", lists.Count(), "", report_no);
+  // 3.-4. The walk under the report. However the walk ends, the report is
+  // finished, so its window goes and the next report is numbered afresh; a
+  // stop asked for through the report (from an update or from the finish)
+  // leaves the page as it was.
+  bool stopped = false;
   try {
     walk.Run(report_no);
-    PIS_Done(report_no, kFalse);
   } catch (const runtime::VbError& e) {
-    // A stop asked for through the progress report leaves the page as it was.
+    try {
+      PIS_Done(report_no, kFalse);
+    } catch (const runtime::VbError& done_error) {
+      if (done_error.Number() != kErrUserCancel) throw;
+    }
     if (e.Number() != kErrUserCancel) throw;
+    stopped = true;
+  }
+  if (!stopped) {
+    try {
+      PIS_Done(report_no, kFalse);
+    } catch (const runtime::VbError& e) {
+      if (e.Number() != kErrUserCancel) throw;
+      stopped = true;
+    }
+  }
+  if (stopped) {
     completed_INOUT = false;
     return;
   }

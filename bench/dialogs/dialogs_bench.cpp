@@ -3,7 +3,11 @@
 //   and a 10,000-row grid, beside filling a ListBox and a FlexGrid with the
 //   same rows directly (the engine's overhead is the ratio);
 // - GRID_SortBySel of 100,000 numeric rows beside std::stable_sort of the
-//   same keys.
+//   same keys;
+// - the two-list dialog with 10,000 available items, all added and then all
+//   removed, beside the same moves between two ListBoxes;
+// - the CSV reader on a 100,000-line file with the progress reports beside
+//   the silent progress hooks.
 // Each pair runs in the same process; the ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -14,17 +18,22 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 #include "common/core/arr.h"
 #include "common/core/host_hooks.h"
+#include "common/core/llist.h"
+#include "common/text/csv.h"
 #include "common/text/txt.h"
 #include "dialogs/ctl_table.h"
 #include "dialogs/grid.h"
 #include "dialogs/mb_dialog.h"
 #include "dialogs/mb_instances.h"
+#include "dialogs/mbx_multiselect.h"
+#include "dialogs/pis.h"
 #include "dialogs/msgbxform.h"
 #include "platform/controls.h"
 #include "platform/test_user.h"
@@ -127,6 +136,129 @@ void BM_StableSortKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_StableSortKeys)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+std::vector<std::string> Items(std::size_t n) {
+  std::vector<std::string> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) out.push_back("rule " + std::to_string(i));
+  return out;
+}
+
+// Selects every item of a list.
+void SelectAll(velto::platform::ListBox& list) {
+  for (std::int32_t k = 0; k < list.ListCount(); ++k) list.SetSelected(k, true);
+}
+
+// The left and right lists of the two-list dialog (left first).
+std::pair<velto::platform::ListBox*, velto::platform::ListBox*> TwoLists(velto::Msgbxform& d) {
+  std::vector<velto::platform::ListBox*> lists;
+  for (std::int32_t i : d.fLBMulti2.Indexes()) {
+    if (d.fLBMulti2(i).Visible()) lists.push_back(&d.fLBMulti2(i));
+  }
+  if (lists[0]->Left() > lists[1]->Left()) std::swap(lists[0], lists[1]);
+  return {lists[0], lists[1]};
+}
+
+void Press(velto::platform::TestUser& user, velto::Msgbxform& d, const std::string& caption) {
+  for (std::int32_t i : d.fButton.Indexes()) {
+    if (i > 0 && d.fButton(i).Visible() && d.fButton(i).Caption() == caption) {
+      user.Click(d.fButton(i));
+      return;
+    }
+  }
+}
+
+void BM_TwoListAddAllRemoveAll(benchmark::State& state) {
+  const auto items = Items(static_cast<std::size_t>(state.range(0)));
+  velto::L_ListS all(0, static_cast<std::int32_t>(items.size()) - 1);
+  for (std::size_t i = 0; i < items.size(); ++i) all(static_cast<std::int32_t>(i)) = items[i];
+  const velto::L_ListL numbers;
+  const velto::L_ListS exclude;
+  const velto::VbArray<std::string> defs, vals;
+  const velto::ARR_Tbl lists;
+  for (auto _ : state) {
+    velto::platform::TestUser user;
+    user.AnswerWith([&](velto::platform::Form& f) {
+      auto& d = static_cast<velto::Msgbxform&>(f);
+      SelectAll(*TwoLists(d).first);
+      Press(user, d, "&Add -->");
+    });
+    user.AnswerWith([&](velto::platform::Form& f) {
+      auto& d = static_cast<velto::Msgbxform&>(f);
+      SelectAll(*TwoLists(d).second);
+      Press(user, d, "<-- R&emove");
+    });
+    user.AnswerWith([&](velto::platform::Form& f) { Press(user, static_cast<velto::Msgbxform&>(f), "&OK"); });
+    velto::L_ListS chosen;
+    velto::MbxMultiSelectArgs args;
+    args.ItemWord = "Rule";
+    velto::MBX_MultiSelect(chosen, all, numbers, exclude, defs, vals, lists, args);
+    benchmark::DoNotOptimize(chosen.Ubound());
+    user.Reset();
+    velto::platform::ResetFormsForTest();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_TwoListAddAllRemoveAll)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same moves on two list boxes: fill the left, move every item right,
+// then back.
+void BM_TwoListBoxesDirectly(benchmark::State& state) {
+  const auto items = Items(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    velto::platform::ListBox left, right;
+    left.SetMultiSelect(2);
+    right.SetMultiSelect(2);
+    for (const auto& item : items) left.AddItem(item);
+    SelectAll(left);
+    for (std::int32_t k = 0; k < left.ListCount(); ++k) {
+      if (left.Selected(k)) right.AddItem(left.List(k));
+    }
+    left.Clear();
+    SelectAll(right);
+    for (std::int32_t k = 0; k < right.ListCount(); ++k) {
+      if (right.Selected(k)) left.AddItem(right.List(k));
+    }
+    right.Clear();
+    benchmark::DoNotOptimize(left.ListCount());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_TwoListBoxesDirectly)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The CSV reader on a 100,000-line file, with the progress reports installed
+// and with the silent hooks.
+const std::string kCsvFile = "C:\\lines.csv";
+
+void WriteCsv(std::size_t lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) text += "field " + std::to_string(i) + ",second,third\r\n";
+  text += "eof\r\n";
+  const std::string path = velto::runtime::ToNative(kCsvFile);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+void ReadCsv(benchmark::State& state, bool reports) {
+  WriteCsv(static_cast<std::size_t>(state.range(0)));
+  const velto::HostHookSet saved = velto::HostHooks();
+  if (reports) velto::PIS_InstallHooks();
+  for (auto _ : state) {
+    velto::ARR_Tbl table;
+    std::int32_t status = 0;
+    velto::CSV_Load(kCsvFile, "", "eof", table, status, velto::kFalse, velto::kTrue, ",", 0, 0);
+    benchmark::DoNotOptimize(status);
+    velto::PIS_State().reset();
+    velto::platform::ResetFormsForTest();
+  }
+  velto::HostHooks() = saved;
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void BM_CsvWithReports(benchmark::State& state) { ReadCsv(state, true); }
+void BM_CsvSilentHooks(benchmark::State& state) { ReadCsv(state, false); }
+BENCHMARK(BM_CsvWithReports)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvSilentHooks)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 class Reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -170,6 +302,10 @@ int main(int argc, char** argv) {
                  "BM_FillListAndGridDirectly");
   reporter.Ratio("GRID_SortBySel of 100,000 rows vs std::stable_sort of the keys", "BM_GridSortBySel",
                  "BM_StableSortKeys");
+  reporter.Ratio("two-list dialog, 10,000 items added and removed vs two ListBoxes", "BM_TwoListAddAllRemoveAll",
+                 "BM_TwoListBoxesDirectly");
+  reporter.Ratio("CSV reader on 100,000 lines with progress reports vs silent hooks", "BM_CsvWithReports",
+                 "BM_CsvSilentHooks");
   std::filesystem::remove_all(root);
   return 0;
 }

@@ -188,5 +188,35 @@ TEST_F(LclLocaliseTest, LinkLabelsAreNumberedAndMadeAgainIdentically) {
   EXPECT_EQ(Raw(page_path), before);
 }
 
+TEST_F(LclLocaliseTest, AStopDuringTheWalkFinishesTheReport) {
+  const std::string page_path = dir_ + "p.htm";
+  prefix_.WriteFile(page_path, "<html><body><a href=a.htm>a</a><a href=b.htm>b</a></body></html>");
+  const std::string before = Raw(page_path);
+  std::vector<std::int32_t> done;
+  HostHooks().PIS_Start = [](const std::string&, const std::string&, double, const std::string&,
+                             std::int32_t& report_no, float, std::int16_t) { report_no = 7; };
+  HostHooks().PIS_Update = [](double&, const std::string&, std::int32_t, std::int16_t, std::int16_t) {
+    runtime::Raise(kErrUserCancel);
+  };
+  HostHooks().PIS_Done = [&done](std::int32_t report_no, std::int16_t) { done.push_back(report_no); };
+  bool completed = true;
+  LCL_RewriteLinkInfo(page_path, "http://h/p.htm", true, true, 100, "gPAFN_DirPages", completed);
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(done, std::vector<std::int32_t>{7});
+  EXPECT_EQ(Raw(page_path), before);
+  // Any other failure of the walk still finishes the report, then goes on.
+  done.clear();
+  HostHooks().PIS_Update = [](double&, const std::string&, std::int32_t, std::int16_t, std::int16_t) {
+    runtime::Raise(runtime::kErrOutOfMemory);
+  };
+  try {
+    LCL_RewriteLinkInfo(page_path, "http://h/p.htm", true, true, 100, "gPAFN_DirPages", completed);
+    ADD_FAILURE() << "no failure";
+  } catch (const runtime::VbError& e) {
+    EXPECT_EQ(e.Number(), runtime::kErrOutOfMemory);
+  }
+  EXPECT_EQ(done, std::vector<std::int32_t>{7});
+}
+
 }  // namespace
 }  // namespace velto::testing
