@@ -519,6 +519,10 @@ class Form : public Object, public std::enable_shared_from_this<Form> {
   void SetKeyPreview(bool v) { key_preview_ = v; }
   bool ControlBox() const { return control_box_; }
   void SetControlBox(bool v) { control_box_ = v; }
+  // Kept above every window that is not topmost (SetWindowPos with
+  // HWND_TOPMOST / HWND_NOTOPMOST); a display shows it at its next pass.
+  bool TopMost() const { return top_most_; }
+  void SetTopMost(bool v) { top_most_ = v; }
   const Picture& Icon() const { return icon_; }
   void SetIcon(const Picture& p) { icon_ = p; }
   std::int16_t MousePointer() const { return mouse_pointer_; }
@@ -656,6 +660,7 @@ class Form : public Object, public std::enable_shared_from_this<Form> {
   std::int16_t border_style_ = 2;
   bool key_preview_ = false;
   bool control_box_ = true;
+  bool top_most_ = false;
   Picture icon_;
   std::int16_t mouse_pointer_ = 0;
   std::int32_t back_color_ = static_cast<std::int32_t>(0x8000000Fu);

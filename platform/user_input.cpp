@@ -162,6 +162,34 @@ void UserClickItem(ListBox& list, std::int32_t index, std::int16_t shift) {
   list.ClickItem(index, shift);
 }
 
+void UserPickComboItem(ComboBox& combo, std::int32_t index) {
+  auto life = combo.LifeToken();
+  if (combo.CanTakeFocus()) combo.SetFocus();
+  if (life.expired() || index < 0 || index >= combo.ListCount()) return;
+  combo.SetListIndex(index);
+}
+
+void UserClickCell(FlexGrid& grid, std::int32_t row, std::int32_t col, std::int16_t shift) {
+  std::shared_ptr<Form> keep = grid.Parent().weak_from_this().lock();
+  auto life = grid.LifeToken();
+  if (grid.CanTakeFocus()) grid.SetFocus();
+  if (life.expired()) return;
+  grid.MouseDown.Fire(grid.Index(), vbLeftButton, shift, 0, 0);
+  if (life.expired()) return;
+  const bool inside = row >= 0 && row < grid.Rows() && col >= 0 && col < grid.Cols();
+  if (inside && (shift & vbShiftMask) != 0) {
+    grid.SetRowSel(row);
+    grid.SetColSel(col);
+  } else if (inside) {
+    grid.SetRow(row);
+    grid.SetCol(col);
+  }
+  if (life.expired()) return;
+  grid.MouseUp.Fire(grid.Index(), vbLeftButton, shift, 0, 0);
+  if (life.expired()) return;
+  grid.FireClick();
+}
+
 void UserClickForm(Form& form) {
   std::shared_ptr<Form> keep = form.weak_from_this().lock();
   form.Form_MouseDown(vbLeftButton, 0, 0, 0);

@@ -20,6 +20,8 @@
 
 namespace velto::platform {
 
+class ComboBox;
+class FlexGrid;
 class ListBox;
 
 // One key on the active control of `form`; `typed` is the character when the
@@ -33,6 +35,13 @@ void UserClick(Control& control, std::int16_t shift = 0);
 void UserDblClick(Control& control);
 // A click on item `index` of a list box.
 void UserClickItem(ListBox& list, std::int32_t index, std::int16_t shift = 0);
+// A pick from the drop-down list of a combo box: the focus, then the item
+// becomes ListIndex (its Click when the index moves).
+void UserPickComboItem(ComboBox& combo, std::int32_t index);
+// A click on cell (row, col) of a grid: the focus, MouseDown, the cell made
+// current (with Shift the selection stretches to it from the current cell
+// instead), MouseUp, Click. A cell outside the grid clicks the grid only.
+void UserClickCell(FlexGrid& grid, std::int32_t row, std::int32_t col, std::int16_t shift = 0);
 // A click on the form itself: MouseDown, MouseUp, Click.
 void UserClickForm(Form& form);
 // A menu pick: the Click of every parent menu from the top, then the item's

@@ -18,6 +18,9 @@
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "platform/user_input.h"
+#ifdef VELTO_WITH_QT
+#include "platform/qt/qt_backend.h"
+#endif
 
 namespace {
 
@@ -32,11 +35,11 @@ void Say(const std::string& title, const std::string& text) {
   std::fprintf(stderr, "velto: %s%s%s\n", title.c_str(), title.empty() ? "" : ": ", ForTerminal(text).c_str());
 }
 
-// Until the graphical backend comes, Velto runs headless: nothing waits for a
-// user. A message box goes to standard error and answers its default button;
-// a dialog of the dialog engine shows its message on standard error and is
-// answered with its default button (or closed, when it has none), so a
-// question such as "continue checking?" takes the answer offered first.
+// Without a display Velto runs headless: nothing waits for a user. A message
+// box goes to standard error and answers its default button; a dialog of the
+// dialog engine shows its message on standard error and is answered with its
+// default button (or closed, when it has none), so a question such as
+// "continue checking?" takes the answer offered first.
 class HeadlessBackend final : public velto::platform::FormsBackend {
  public:
   void RunModal(velto::platform::Form& form, const std::function<bool()>& closed) override {
@@ -77,12 +80,22 @@ int main(int argc, char** argv) {
   }
   velto::platform::InitApp(argc, argv);
   velto::platform::SetAppTitle("Velto");
-  // A graphical forms backend installed here also sets
-  // START_State().display, so that a failed start shows its message in a
-  // box as well as on standard error.
-  static HeadlessBackend backend;
-  velto::platform::SetFormsBackend(&backend);
-  if (std::getenv("DISPLAY") != nullptr) velto::START_NotAvailable(velto::PendingStep::kGraphicalDisplay);
+  // Windows on a display (Qt) when one is there or VELTO_UI=qt; headless
+  // when VELTO_UI=headless or no display can be reached. A graphical backend
+  // also sets START_State().display, so that a failed start shows its
+  // message in a box as well as on standard error.
+  bool graphical = false;
+#ifdef VELTO_WITH_QT
+  graphical = velto::platform::qt::InstallBackendForEnvironment();
+#endif
+  velto::START_State().display = graphical;
+  if (!graphical) {
+    static HeadlessBackend backend;
+    velto::platform::SetFormsBackend(&backend);
+#ifndef VELTO_WITH_QT
+    if (std::getenv("DISPLAY") != nullptr) velto::START_NotAvailable(velto::PendingStep::kGraphicalDisplay);
+#endif
+  }
   velto::ERR_InstallHooks();
   // Messages of the shared library are dialogs of the dialog engine.
   velto::MB_InstallHooks();

@@ -36,6 +36,20 @@ FlexGrid::FlexGrid() {
 
 unsigned FlexGrid::Caps() const { return kCapsWindowed; }
 
+void FlexGrid::SetGridLines(bool v) {
+  grid_lines_ = v;
+  Redrawn("GridLines");
+}
+
+void FlexGrid::SetRedraw(bool v) {
+  redraw_ = v;
+  Redrawn("Cells");  // what changed while drawing was off shows now
+}
+
+void FlexGrid::Redrawn(std::string_view property) {
+  if (redraw_) Changed(property);
+}
+
 void FlexGrid::ResetRuntimeContent() {
   for (auto& row : cells_) std::fill(row.begin(), row.end(), std::string());
 }
@@ -57,6 +71,7 @@ void FlexGrid::SetRows(std::int32_t n) {
   row_heights_.resize(static_cast<std::size_t>(n), -1);
   fixed_rows_ = std::min(fixed_rows_, n);
   ClampCursor();
+  Redrawn("Cells");
 }
 
 void FlexGrid::SetCols(std::int32_t n) {
@@ -68,16 +83,19 @@ void FlexGrid::SetCols(std::int32_t n) {
   fixed_align_.resize(static_cast<std::size_t>(n), 0);
   fixed_cols_ = std::min(fixed_cols_, n);
   ClampCursor();
+  Redrawn("Cells");
 }
 
 void FlexGrid::SetFixedRows(std::int32_t n) {
   if (n < 0 || n > Rows()) Raise(kErrInvalidPropertyValue);
   fixed_rows_ = n;
+  Redrawn("Cells");
 }
 
 void FlexGrid::SetFixedCols(std::int32_t n) {
   if (n < 0 || n > cols_) Raise(kErrInvalidPropertyValue);
   fixed_cols_ = n;
+  Redrawn("Cells");
 }
 
 void FlexGrid::CheckCell(std::int32_t row, std::int32_t col) const {
@@ -106,32 +124,38 @@ void FlexGrid::SetRow(std::int32_t v) {
   if (v < 0 || v >= Rows()) Raise(kErrInvalidRow, "Invalid Row value");
   row_ = v;
   row_sel_ = v;
+  Redrawn("Row");
 }
 
 void FlexGrid::SetCol(std::int32_t v) {
   if (v < 0 || v >= cols_) Raise(kErrInvalidCol, "Invalid Col value");
   col_ = v;
   col_sel_ = v;
+  Redrawn("Col");
 }
 
 void FlexGrid::SetRowSel(std::int32_t v) {
   if (v < 0 || v >= Rows()) Raise(kErrInvalidRow, "Invalid Row value");
   row_sel_ = v;
+  Redrawn("RowSel");
 }
 
 void FlexGrid::SetColSel(std::int32_t v) {
   if (v < 0 || v >= cols_) Raise(kErrInvalidCol, "Invalid Col value");
   col_sel_ = v;
+  Redrawn("ColSel");
 }
 
 void FlexGrid::SetTopRow(std::int32_t v) {
   if (v < 0 || v >= Rows()) Raise(kErrInvalidRow, "Invalid Row value");
   top_row_ = v;
+  Redrawn("TopRow");
 }
 
 void FlexGrid::SetLeftCol(std::int32_t v) {
   if (v < 0 || v >= cols_) Raise(kErrInvalidCol, "Invalid Col value");
   left_col_ = v;
+  Redrawn("LeftCol");
 }
 
 std::int32_t FlexGrid::ColWidth(std::int32_t col) const {
@@ -144,6 +168,7 @@ void FlexGrid::SetColWidth(std::int32_t col, std::int32_t twips) {
   if (!ValidIndex(col, col_widths_.size())) Raise(kErrInvalidPropertyIndex);
   if (twips < -1) Raise(kErrInvalidPropertyValue);
   col_widths_[static_cast<std::size_t>(col)] = twips;
+  Redrawn("ColWidth");
 }
 
 std::int32_t FlexGrid::RowHeight(std::int32_t row) const {
@@ -156,6 +181,7 @@ void FlexGrid::SetRowHeight(std::int32_t row, std::int32_t twips) {
   if (!ValidIndex(row, row_heights_.size())) Raise(kErrInvalidPropertyIndex);
   if (twips < -1) Raise(kErrInvalidPropertyValue);
   row_heights_[static_cast<std::size_t>(row)] = twips;
+  Redrawn("RowHeight");
 }
 
 std::int16_t FlexGrid::ColAlignment(std::int32_t col) const {
@@ -167,6 +193,7 @@ void FlexGrid::SetColAlignment(std::int32_t col, std::int16_t v) {
   if (!ValidIndex(col, col_align_.size())) Raise(kErrInvalidPropertyIndex);
   if (v < 0 || v > 9) Raise(kErrInvalidPropertyValue);
   col_align_[static_cast<std::size_t>(col)] = v;
+  Redrawn("ColAlignment");
 }
 
 std::int16_t FlexGrid::FixedAlignment(std::int32_t col) const {
@@ -178,6 +205,7 @@ void FlexGrid::SetFixedAlignment(std::int32_t col, std::int16_t v) {
   if (!ValidIndex(col, fixed_align_.size())) Raise(kErrInvalidPropertyIndex);
   if (v < 0 || v > 9) Raise(kErrInvalidPropertyValue);
   fixed_align_[static_cast<std::size_t>(col)] = v;
+  Redrawn("FixedAlignment");
 }
 
 void FlexGrid::Sort(std::int16_t code) {

@@ -57,9 +57,10 @@ class FlexGrid : public Control {
   std::int16_t ScrollBars() const { return scroll_bars_; }
   void SetScrollBars(std::int16_t v) { scroll_bars_ = v; }
   bool GridLines() const { return grid_lines_; }
-  void SetGridLines(bool v) { grid_lines_ = v; }
+  void SetGridLines(bool v);
   bool Redraw() const { return redraw_; }
-  void SetRedraw(bool v) { redraw_ = v; }
+  // While false, changes are kept but not shown; true shows them.
+  void SetRedraw(bool v);
   // Sorts the non-fixed rows by the columns Col to ColSel (the first of them
   // decides first). Codes: 0 none, 1/2 generic ascending/descending (numbers
   // as numbers when both cells are numeric, else text ignoring case), 3/4
@@ -88,6 +89,8 @@ class FlexGrid : public Control {
  private:
   void CheckCell(std::int32_t row, std::int32_t col) const;
   void ClampCursor();
+  // Tells the backend what changed, unless Redraw is off.
+  void Redrawn(std::string_view property);
   std::vector<std::vector<std::string>> cells_;
   std::vector<std::int32_t> row_heights_;
   std::vector<std::int32_t> col_widths_;

@@ -46,9 +46,12 @@ UiKind ChooseUi(const std::function<const char*(const char*)>& env = std::getenv
 
 // Installs the Qt backend (and its loop wait), making the Qt application
 // object when there is none. Returns false, leaving the headless backend,
-// when Qt cannot start.
+// when Qt cannot start. A display Qt cannot reach never ends the program:
+// unless QT_QPA_PLATFORM names a platform, Qt falls back to its offscreen one.
 bool InstallQtBackend();
-// Installs what ChooseUi picks; true when it is Qt.
+// Installs what ChooseUi picks; true when it is Qt. A display chosen from
+// DISPLAY or WAYLAND_DISPLAY that Qt cannot reach leaves the program
+// headless (one line on standard error); VELTO_UI=qt keeps Qt even then.
 bool InstallBackendForEnvironment();
 // Restores the headless backend and closes every window of the Qt one.
 void UninstallQtBackend();

@@ -20,10 +20,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <map>
 #include <memory>
@@ -58,6 +62,10 @@ std::string FromQ(const QString& text) {
 
 class QtFormsBackend;
 QtFormsBackend* g_backend = nullptr;
+
+// Runs a user's action on the model for a widget signal (a combo box pick),
+// then draws what it changed (defined with the backend).
+void RunUserInput(Form& form, const std::function<void()>& act);
 
 // A form's window: a menu bar over the client area that holds the controls'
 // widgets. The close box asks the model.
@@ -114,6 +122,11 @@ class FormWindow : public QWidget {
   };
   void SyncStructure();
   void SyncFrame();
+  // Caption, icon, enabled and topmost: compared at every pass, since the
+  // model changes them without telling the backend.
+  void SyncWindowProps();
+  // Sends the user's picks in the view of `control` to the model.
+  void ConnectInput(Control& control, QWidget& view);
 
   Form* form_;
   std::weak_ptr<Form> owner_;
@@ -125,6 +138,7 @@ class FormWindow : public QWidget {
   bool all_dirty_ = true;
   bool menus_dirty_ = true;
   bool has_menu_bar_ = false;
+  std::string icon_path_;
 };
 
 // Fills `menu` with the visible sub-items of `parent` (each sub-menu fills
@@ -224,6 +238,7 @@ void FormWindow::SyncStructure() {
     QWidget* view = MakeView(*c, parent);
     views_[c] = View{view, c->LifeToken()};
     if (view != nullptr) {
+      ConnectInput(*c, *view);
       dirty_.insert(c);
       made = true;
     }
@@ -241,11 +256,38 @@ void FormWindow::SyncStructure() {
   }
 }
 
-void FormWindow::SyncFrame() {
-  setWindowTitle(Q(form_->Caption()));
-  if (form_->Icon().handle != 0) {
-    setWindowIcon(QIcon(QString::fromStdString(runtime::ToNative(form_->Icon().path))));
+void FormWindow::ConnectInput(Control& control, QWidget& view) {
+  auto* combo = dynamic_cast<ComboBox*>(&control);
+  auto* box = qobject_cast<QComboBox*>(&view);
+  if (combo == nullptr || box == nullptr) return;
+  std::weak_ptr<int> life = control.LifeToken();
+  Form* form = form_;
+  // Only a user's pick: the model's own changes are drawn with signals blocked.
+  QObject::connect(box, &QComboBox::activated, box, [form, combo, life](int index) {
+    if (life.expired() || !combo->EffectiveEnabled()) return;
+    RunUserInput(*form, [combo, index] { UserPickComboItem(*combo, index); });
+  });
+}
+
+void FormWindow::SyncWindowProps() {
+  const QString title = Q(form_->Caption());
+  if (windowTitle() != title) setWindowTitle(title);
+  const std::string icon = form_->Icon().handle != 0 ? form_->Icon().path : std::string();
+  if (icon != icon_path_) {
+    icon_path_ = icon;
+    setWindowIcon(icon.empty() ? QIcon() : QIcon(QString::fromStdString(runtime::ToNative(icon))));
   }
+  if (isEnabled() != form_->Enabled()) setEnabled(form_->Enabled());
+  const bool top = form_->TopMost();
+  if (top != windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+    // Changing a window's flags hides it; it comes back as it was.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, top);
+    if (shown) show();
+  }
+}
+
+void FormWindow::SyncFrame() {
   const int bar = has_menu_bar_ ? kMenuBarPixels : 0;
   const int w = Pixels(form_->ScaleWidth());
   const int h = Pixels(form_->ScaleHeight());
@@ -255,7 +297,6 @@ void FormWindow::SyncFrame() {
     resize(w, h + bar);
     move(Pixels(form_->Left()), Pixels(form_->Top()));
   }
-  setEnabled(form_->Enabled());
   QPalette palette = client_->palette();
   palette.setColor(QPalette::Window, ToQColor(form_->BackColor()));
   client_->setAutoFillBackground(true);
@@ -267,6 +308,7 @@ void FormWindow::Sync() {
   SyncStructure();
   if (menus_dirty_) SyncMenuBar();
   if (all_dirty_) SyncFrame();
+  SyncWindowProps();
   menu_bar_->raise();
   for (Control* c : form_->Controls()) {
     if (!all_dirty_ && dirty_.count(c) == 0) continue;
@@ -484,6 +526,19 @@ class QtFormsBackend : public FormsBackend, public QObject {
 
   LoopBackend* LoopPart() override { return &loop_; }
 
+  // A user's action on `form`: windows it unloads are deleted only after it.
+  void RunInput(Form& form, const std::function<void()>& act) {
+    std::shared_ptr<Form> keep = form.weak_from_this().lock();
+    ++input_depth_;
+    struct Depth {
+      int& d;
+      ~Depth() { --d; }
+    } depth{input_depth_};
+    act();
+    if (FormWindow* still = WindowFor(form)) still->MarkAllDirty();
+    Flush();
+  }
+
   std::optional<int> LineWidthPixels(const Font& font, std::string_view line) override {
     return static_cast<int>(std::ceil(QFontMetricsF(ToQFont(font)).horizontalAdvance(Q(line))));
   }
@@ -643,6 +698,12 @@ bool QtFormsBackend::HandleMouse(FormWindow& window, QWidget& widget, QMouseEven
       const int row = view->row(view->itemAt(at));
       if (row >= 0 && list->EffectiveEnabled()) UserClickItem(*list, row, shift);
     }
+  } else if (auto* grid = dynamic_cast<FlexGrid*>(control)) {
+    auto* view = qobject_cast<QTableWidget*>(window.ViewOf(grid));
+    if (view != nullptr && grid->EffectiveEnabled()) {
+      const QModelIndex cell = view->indexAt(view->viewport()->mapFrom(&widget, mouse.position().toPoint()));
+      UserClickCell(*grid, cell.isValid() ? cell.row() : -1, cell.isValid() ? cell.column() : -1, shift);
+    }
   } else if (control != nullptr) {
     if (control->EffectiveEnabled()) UserClick(*control, shift);
   } else {
@@ -682,6 +743,10 @@ bool QtFormsBackend::eventFilter(QObject* object, QEvent* event) {
   }
 }
 
+void RunUserInput(Form& form, const std::function<void()>& act) {
+  if (g_backend != nullptr) g_backend->RunInput(form, act);
+}
+
 }  // namespace
 
 // ---- Choosing and installing -------------------------------------------------------------
@@ -698,13 +763,28 @@ UiKind ChooseUi(const std::function<const char*(const char*)>& env) {
   return set("DISPLAY") || set("WAYLAND_DISPLAY") ? UiKind::kQt : UiKind::kHeadless;
 }
 
+namespace {
+
+// Whether this process made the application object (and may delete it).
+bool g_own_app = false;
+
+}  // namespace
+
 bool InstallQtBackend() {
   if (g_backend != nullptr) return true;
   if (QApplication::instance() == nullptr) {
+    // A display that cannot be reached must not end the program (Qt aborts
+    // when its platform fails): unless a platform was asked for, Qt falls
+    // back to its offscreen one, which InstallBackendForEnvironment refuses.
+    const char* asked = std::getenv("QT_QPA_PLATFORM");
+    const bool fallback = asked == nullptr || *asked == '\0';
+    if (fallback) ::setenv("QT_QPA_PLATFORM", "xcb;offscreen", 1);
     static int argc = 1;
     static char name[] = "velto";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    g_own_app = true;
+    if (fallback) ::unsetenv("QT_QPA_PLATFORM");
   }
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
   QApplication::setQuitOnLastWindowClosed(false);
@@ -721,8 +801,24 @@ bool InstallQtBackend() {
 }
 
 bool InstallBackendForEnvironment() {
-  if (ChooseUi() == UiKind::kQt) return InstallQtBackend();
-  return false;
+  if (ChooseUi() != UiKind::kQt) return false;
+  const char* ui = std::getenv("VELTO_UI");
+  const bool asked = ui != nullptr && std::string_view(ui) == "qt";
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const bool platform_asked = platform != nullptr && *platform != '\0';
+  if (!InstallQtBackend()) return false;
+  // Chosen for a display Qt could not reach: headless after all, with a
+  // line on standard error saying why.
+  if (!asked && !platform_asked && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    std::fputs("the display cannot be reached: running without windows\n", stderr);
+    UninstallQtBackend();
+    if (g_own_app) {
+      delete QCoreApplication::instance();
+      g_own_app = false;
+    }
+    return false;
+  }
+  return true;
 }
 
 void UninstallQtBackend() {

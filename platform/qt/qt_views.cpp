@@ -241,6 +241,19 @@ void UpdateText(TextBox& text, QWidget& view) {
   if (edit->toPlainText() != wanted) edit->setPlainText(wanted);
 }
 
+// A grid column's alignment: 0-8 left/centre/right by top/centre/bottom,
+// 9 (general) text left and numbers right, both centred vertically.
+Qt::Alignment CellAlignment(std::int16_t code, const QString& text) {
+  if (code < 0 || code > 8) {
+    bool number = false;
+    text.toDouble(&number);
+    return (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+  }
+  static const Qt::Alignment across[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+  static const Qt::Alignment down[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+  return across[code / 3] | down[code % 3];
+}
+
 void UpdateGrid(FlexGrid& grid, QTableWidget& view) {
   view.setRowCount(grid.Rows());
   view.setColumnCount(grid.Cols());
@@ -260,6 +273,8 @@ void UpdateGrid(FlexGrid& grid, QTableWidget& view) {
       if (item->text() != text) item->setText(text);
       const bool is_fixed = r < grid.FixedRows() || c < grid.FixedCols();
       item->setBackground(is_fixed ? QBrush(fixed) : QBrush());
+      item->setTextAlignment(is_fixed ? CellAlignment(grid.FixedAlignment(c), text)
+                                      : CellAlignment(grid.ColAlignment(c), text));
     }
   }
   view.clearSelection();
@@ -267,6 +282,9 @@ void UpdateGrid(FlexGrid& grid, QTableWidget& view) {
     const int top = std::min(grid.Row(), grid.RowSel()), bottom = std::max(grid.Row(), grid.RowSel());
     const int left = std::min(grid.Col(), grid.ColSel()), right = std::max(grid.Col(), grid.ColSel());
     view.setRangeSelected(QTableWidgetSelectionRange(top, left, bottom, right), true);
+    if (QTableWidgetItem* first = view.item(grid.TopRow(), grid.LeftCol())) {
+      view.scrollToItem(first, QAbstractItemView::PositionAtTop);
+    }
   }
 }
 

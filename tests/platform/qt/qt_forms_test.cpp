@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -398,6 +399,24 @@ TEST(QtChooseUi, TheEnvironmentPicksTheBackend) {
     };
     EXPECT_EQ(qt::ChooseUi(env), c.want) << (c.ui ? c.ui : "-") << " " << (c.display ? c.display : "-");
   }
+}
+
+// Run alone (CTest starts each case in a process of its own): a display
+// without a server must not end the program, which goes on headless.
+TEST(QtChooseUi, ADisplayThatCannotBeReachedLeavesTheProgramHeadless) {
+  if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "Qt already runs in this process";
+  int n = 87;
+  while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) ++n;
+  const std::string display = ":" + std::to_string(n);
+  ::setenv("DISPLAY", display.c_str(), 1);
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("VELTO_UI");
+  ::unsetenv("QT_QPA_PLATFORM");
+  FormsBackend* before = &Backend();
+  EXPECT_FALSE(qt::InstallBackendForEnvironment());
+  EXPECT_EQ(&Backend(), before);
+  EXPECT_EQ(QCoreApplication::instance(), nullptr);
+  EXPECT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr) << "child processes see the environment unchanged";
 }
 
 }  // namespace

@@ -10,12 +10,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/forms.h"
 #include "tests/platform/qt/qt_fixture.h"
 
@@ -23,6 +27,9 @@ namespace velto::platform {
 namespace {
 
 class QtLoopTest : public velto::testing::QtFormsTest {};
+
+using qt::WidgetOf;
+using qt::WindowOf;
 
 constexpr int kConnections = 16;
 constexpr std::size_t kBytesEach = 256 * 1024;
@@ -131,6 +138,83 @@ TEST_F(QtLoopTest, ModalBoxFromATimerTickKeepsSocketsAndTimersRunning) {
   EXPECT_EQ(answer, vbNo);
   EXPECT_TRUE(all_done()) << "every connection finished while the box was open";
   EXPECT_GE(ticks_at_answer - ticks_at_open, 5) << "the timer kept ticking under the box";
+}
+
+class StepForm : public Form {
+ public:
+  explicit StepForm(std::string name) : Form(name) {
+    SetCaption(name);
+    Move(0, 0, 4000, 3000);
+    fGo.Move(120, 120, 1215, 375);
+    fGo.SetCaption("Go");
+  }
+  CommandButton& fGo = Add<CommandButton>("fGo");
+};
+
+// A timer tick shows a modal form, whose button shows a second modal form;
+// other timers keep ticking under both (one runs DoEvents in its tick), and
+// the modal levels unwind in order as the user closes them.
+TEST_F(QtLoopTest, NestedModalFormsFromATimerTickUnwindInOrder) {
+  std::vector<std::string> log;
+  auto outer = NewForm<StepForm>("Outer");
+  auto inner = NewForm<StepForm>("Inner");
+  outer->fGo.Click = [&] {
+    log.push_back("inner shown");
+    inner->Show(vbModal);
+    log.push_back("inner closed");
+  };
+  inner->fGo.Click = [&] { inner->Unload(); };
+
+  bool opened = false;
+  LoopTimer opener([&] {
+    if (opened) return;
+    opened = true;
+    outer->Show(vbModal);
+    log.push_back("outer closed");
+  });
+  opener.SetInterval(20);
+  opener.SetEnabled(true);
+  // One timer runs DoEvents in its tick (the user's clicks may land inside
+  // it, and it then waits for them to return); another only counts.
+  LoopTimer busy([] { DoEvents(); });
+  busy.SetInterval(10);
+  busy.SetEnabled(true);
+  int ticks = 0, ticks_when_inner = -1;
+  LoopTimer steady([&] { ++ticks; });
+  steady.SetInterval(10);
+  steady.SetEnabled(true);
+
+  // The user: clicks Go on the outer form, waits for some ticks under the
+  // inner one, clicks its Go, then closes the outer form with its close box.
+  // Each act runs from a timer of its own, since Qt never fires a timer again
+  // while its own tick is still running (the click opens a modal level).
+  bool acting = false;
+  auto act = [&](std::function<void()> what) {
+    acting = true;
+    QTimer::singleShot(0, [&acting, what] {
+      acting = false;
+      what();
+    });
+  };
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || acting) return;
+    if (modal == WindowOf(*outer) && log.empty()) {
+      act([&] { QTest::mouseClick(WidgetOf(outer->fGo), Qt::LeftButton); });
+    } else if (inner->IsLoaded() && modal == WindowOf(*inner)) {
+      if (ticks_when_inner < 0) ticks_when_inner = ticks;
+      if (ticks >= ticks_when_inner + 5) act([&] { QTest::mouseClick(WidgetOf(inner->fGo), Qt::LeftButton); });
+    } else if (modal == WindowOf(*outer) && log.size() == 2) {
+      act([modal] { modal->close(); });
+    }
+  });
+  user.start(5);
+
+  ASSERT_TRUE(RunNestedUntil([&] { return log.size() == 3; }, 60000)) << log.size();
+  EXPECT_EQ(log, (std::vector<std::string>{"inner shown", "inner closed", "outer closed"}));
+  EXPECT_GE(ticks - ticks_when_inner, 5) << "the timer ticked under the inner form";
+  EXPECT_FALSE(outer->IsLoaded());
 }
 
 }  // namespace
