@@ -735,6 +735,18 @@ std::optional<std::string> NativePathFast(std::string_view windows_path) {
   return NativePath(windows_path);
 }
 
+std::shared_ptr<const IniDocument> ReadDocument(std::string_view windows_path);
+
+// The file read without taking its folder's lock (see ProfilePeekDocument).
+std::shared_ptr<const IniDocument> PeekDocument(std::string_view windows_path) {
+  if (NativePathInHold(windows_path)) return ReadDocument(windows_path);
+  std::string spelt;
+  if (auto settled = SettledCopy(windows_path, spelt)) return settled;
+  auto native = spelt.empty() ? NativePath(windows_path) : std::optional<std::string>(spelt);
+  if (!native) return EmptyDocument();
+  return Load(*native, nullptr, true).doc;
+}
+
 std::shared_ptr<const IniDocument> ReadDocument(std::string_view windows_path) {
   auto native = NativePathInHold(windows_path);
   if (!native) {
@@ -803,6 +815,34 @@ bool AppendToFile(const std::string& native, std::string_view tail, off_t old_si
     // change rewrites the file whole and reads it as a line of its own.
   }
   if (close(fd) != 0) ok = false;
+  return ok;
+}
+
+constexpr std::size_t kPageBytes = 4096;
+
+// The first and last byte at which two texts of one size differ; false when
+// they are the same.
+bool ChangedSpan(std::string_view a, std::string_view b, std::size_t& first_OUT, std::size_t& last_OUT) {
+  std::size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) ++i;
+  if (i == a.size()) return false;
+  std::size_t j = a.size() - 1;
+  while (j > i && a[j] == b[j]) --j;
+  first_OUT = i;
+  last_OUT = j;
+  return true;
+}
+
+// Writes `bytes` over the file's bytes from `at` on, in one call.
+bool OverwriteInPlace(const std::string& native, std::string_view bytes, off_t at) {
+  int fd = open(native.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t n;
+  do {
+    n = pwrite(fd, bytes.data(), bytes.size(), at);
+  } while (n < 0 && errno == EINTR);
+  const bool ok = n == static_cast<ssize_t>(bytes.size());
+  if (close(fd) != 0) return false;
   return ok;
 }
 
@@ -896,9 +936,22 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
   const bool appended = cur.exists && cur.text.size() >= 2 && text.size() > cur.text.size() &&
                         cur.text.substr(cur.text.size() - 2) == "\r\n" &&
                         std::string_view(text).substr(0, cur.text.size()) == cur.text;
-  if (appended ? !AppendToFile(*native, std::string_view(text).substr(cur.text.size()), cur.size)
-               : !ReplaceFile(*native, text, cur.exists, cur.mode))
+  // A change of a few bytes that keeps the size (a counter such as MaxNo
+  // going from 41 to 42) is written over the old bytes in place when they
+  // all lie within one page: a single write of at most a page is seen whole
+  // by every reader, costs no new file and no rename, and needs no free
+  // space.
+  std::size_t first = 0, last = 0;
+  const bool in_place = !appended && cur.exists && cur.text.size() == text.size() &&
+                        static_cast<off_t>(cur.text.size()) == cur.size &&
+                        ChangedSpan(cur.text, text, first, last) && first / kPageBytes == last / kPageBytes;
+  if (in_place) {
+    if (!OverwriteInPlace(*native, std::string_view(text).substr(first, last - first + 1), static_cast<off_t>(first)))
+      return 0;
+  } else if (appended ? !AppendToFile(*native, std::string_view(text).substr(cur.text.size()), cur.size)
+                      : !ReplaceFile(*native, text, cur.exists, cur.mode)) {
     return 0;
+  }
 
   // What we wrote can be trusted without reading it again only while this
   // hold lasts (another process may write the moment it ends, within the
@@ -969,6 +1022,8 @@ std::optional<std::string> ProfileGet(std::string_view section, std::string_view
 }
 
 std::shared_ptr<const IniDocument> ProfileDocument(std::string_view file) { return ReadDocument(file); }
+
+std::shared_ptr<const IniDocument> ProfilePeekDocument(std::string_view file) { return PeekDocument(file); }
 
 std::vector<std::string> ProfileSectionNames(std::string_view file) {
   auto doc = ReadDocument(file);

@@ -12,7 +12,9 @@
 //
 // Several processes share these files (the queues above all), so every write
 // holds an exclusive lock and replaces the file atomically (a temporary file in
-// the same folder, then rename), and every read holds a shared lock. The lock
+// the same folder, then rename; or whole lines appended in one write; or a few
+// bytes within one page overwritten in one write), and every read holds a
+// shared lock. The lock
 // is taken on the file's folder: one lock covers every INI file of a folder,
 // which lets a queue and its side files be changed under one `ProfileLock`,
 // and leaves no lock files behind. Parsed files are cached per process and
@@ -95,6 +97,11 @@ std::vector<std::string> ProfileSectionNames(std::string_view file);
 // the same object while the file is unchanged.
 class IniDocument;
 std::shared_ptr<const IniDocument> ProfileDocument(std::string_view file);
+// The same without taking the folder's lock, for a hint that a locked read
+// then confirms (whether a queue has anything new): a file replaced whole or
+// changed in place is seen whole, but the last line of a file being grown
+// may be seen cut.
+std::shared_ptr<const IniDocument> ProfilePeekDocument(std::string_view file);
 std::vector<std::string> ProfileKeyNames(std::string_view section, std::string_view file);
 
 struct FolderLock;

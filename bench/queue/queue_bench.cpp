@@ -13,11 +13,13 @@
 
 #include <fcntl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channel/dcreq.h"
@@ -59,8 +61,12 @@ std::string Entry(int i) {
   return DC_RecToText(r);
 }
 
+constexpr int kReaderPollMs = 10;
+
 // Reads until `count` entries were taken; returns how many were. Each pass
-// takes what is there, then erases and finishes it in one go.
+// looks whether anything is new (without the lock, as the fetcher's poll
+// does), then under one lock takes what is there, erases it and marks it
+// finished.
 int ReadAll(const std::string& queue, int count) {
   QueueReader reader;
   Q_LoadReader(reader, queue);
@@ -69,6 +75,13 @@ int ReadAll(const std::string& queue, int count) {
   QueueReadOptions plain;
   plain.handle_ctl = false;
   while (taken < count && runtime::MonoSeconds() < limit) {
+    if (!Q_HasUnread(queue, reader.NextToRead)) {
+      // Nothing new: the next look a moment later, as a poll makes it (the
+      // fetcher's poll interval is 10 ms).
+      std::this_thread::sleep_for(std::chrono::milliseconds(kReaderPollMs));
+      continue;
+    }
+    platform::ProfileLock lock(queue);
     std::vector<std::int32_t> numbers;
     std::int32_t ch = 0;
     for (;;) {
