@@ -173,6 +173,32 @@ void WwwGetfrm::Startup() {
   // 13. The first poll.
   std::int32_t used = 0;
   DOAC_Queue(*this, std::to_string(kWwwAcPoll), DOAC_Flags(true, false, true), used, -1);
+  // Changes of the request queue wake an idle poll; without the watch the
+  // poll keeps its interval.
+  try {
+    queue_watch_.Start(runtime::ToNative(DC_State().req_queue), [this] { WakePoll(); });
+  } catch (const runtime::VbError&) {
+    // No native path: polled at the usual interval.
+  }
+}
+
+void WwwGetfrm::PacePoll(bool idle) {
+  if (!queue_watch_.active()) return;
+  if (!idle) {
+    WakePoll();
+    return;
+  }
+  if (slow_poll_ || ++idle_polls_ < kWwwIdlePolls) return;
+  slow_poll_ = true;
+  fDoActmr()(0).SetInterval(kWwwIdleIntervalMs);
+}
+
+void WwwGetfrm::WakePoll() {
+  idle_polls_ = 0;
+  if (!slow_poll_) return;
+  slow_poll_ = false;
+  // Counted from now: the next poll comes one usual interval later.
+  fDoActmr()(0).SetInterval(interval_ms_);
 }
 
 void WwwGetfrm::ReadSettings(const std::string& req_queue) {
@@ -252,6 +278,10 @@ void WwwGetfrm::Poll() {
   WGS_CheckTimeOuts();
   // 6. Control messages waiting on channel 1.
   if (waiting) DCS_PollQueue();
+  // 7. An idle fetcher polls rarely while its queue is watched.
+  bool busy = !DCS_State().finished.empty();
+  for (const auto& slot : st.slots) busy = busy || slot.Req.Busy;
+  PacePoll(!waiting && !busy);
 }
 
 void WwwGetfrm::ArmSlot(std::int32_t s) {
@@ -301,7 +331,8 @@ void WwwGetfrm::Form_QueryUnload(std::int16_t& cancel, std::int16_t unload_mode)
 }
 
 void WwwGetfrm::Form_Unload(std::int16_t& cancel) {
-  // 1. No further ticks.
+  // 1. No further ticks, no further wake-ups.
+  queue_watch_.Stop();
   IgnoreErrors([&] {
     for (std::int32_t i = 0; i < kWwwTimerElements; ++i) {
       if (fDoActmr().Exists(i)) fDoActmr()(i).SetEnabled(false);
@@ -326,7 +357,7 @@ void WwwGetfrm::Form_Unload(std::int16_t& cancel) {
   for (int i = 0; i < 50; ++i) IgnoreErrors([] { platform::DoEvents(); });
   // 6. Results still kept are posted before the end.
   IgnoreErrors([] { DCS_FlushResults(); });
-  // 7.
+  // 7. The program ends (exit code 0).
   platform::EndProgram(0);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/ui/doac.h"
+#include "fetcher/queue_watch.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
 
@@ -25,6 +26,12 @@ inline constexpr std::int32_t kWwwMinIntervalMs = 10;
 // Longest poll interval at which finished results wait for the poll to be
 // posted together.
 inline constexpr std::int32_t kWwwFlushAtPollMaxMs = 50;
+// An idle fetcher (nothing unread, no slot busy, no result to post) whose
+// request queue is watched polls at this interval after kWwwIdlePolls idle
+// polls in a row; a change of the queue brings the usual interval back at
+// once.
+inline constexpr std::int32_t kWwwIdleIntervalMs = 1000;
+inline constexpr std::int32_t kWwwIdlePolls = 10;
 
 class WwwGetfrm : public platform::Form, public DoAcHost {
  public:
@@ -53,6 +60,10 @@ class WwwGetfrm : public platform::Form, public DoAcHost {
   // Queues slot s's start action on its own timer element.
   void ArmSlot(std::int32_t s);
   void ReadSettings(const std::string& req_queue);
+  // Slows the poll after a run of idle polls, speeds it up again otherwise.
+  void PacePoll(bool idle);
+  // The request queue changed: the usual poll interval again.
+  void WakePoll();
 
   platform::ControlArray<platform::Timer>& timers_ = AddArray<platform::Timer>("fDoActmr");
   std::int32_t dDoAcTmr_MaxInx_ = 0;
@@ -61,6 +72,9 @@ class WwwGetfrm : public platform::Form, public DoAcHost {
   double err_deadline_ = 0;
   bool poll_ran_ = false;
   std::int32_t interval_ms_ = kWwwMinIntervalMs;
+  QueueWatch queue_watch_;
+  std::int32_t idle_polls_ = 0;
+  bool slow_poll_ = false;
 };
 
 // The text a failed start-up reports (to the error log and stderr).
