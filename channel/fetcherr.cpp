@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "channel/queue.h"
+#include "channel/queue_repair.h"
 #include "common/text/chunk.h"
 #include "common/core/host_hooks.h"
 #include "common/ini/ini.h"
@@ -109,6 +111,9 @@ void DC_AnswerPingClient() {
   if (st.client_id.empty() || st.rslt_queue.empty() || st.req_queue.empty()) return;
   const std::string value = INI_GetV("Main", "PingClient", st.rslt_queue, INI_MissingMode::kEmpty);
   if (CHUNK_Get(1, value) != st.client_id) return;
+  // The echo would end a cut last line of the request queue and hide the
+  // damage from its repair: the queue is looked at first.
+  Q_CheckQueueFile(st.req_queue, kQSideFileSize);
   INI_PutV("Main", "PingClient", IniValue(value), st.req_queue, 0);
 }
 

@@ -122,6 +122,8 @@ std::int32_t RestartPoint(const QueueReader& reader, std::int32_t ch) {
 }
 
 void WriteNextNos(const QueueReader& reader, const std::string& queue) {
+  // A write would end a cut last line and hide the damage: looked at first.
+  Q_CheckQueueFile(queue, kQSideFileSize);
   Put(kMain, kNextNoToStart, JoinFrom1(reader.NextNoToStart), queue);
 }
 
@@ -147,6 +149,15 @@ void EraseQuitRequests(const std::string& queue, const std::string& first_text, 
     cur = Q_ReadNext(queue, next_to_read, d, plain);
     if (!cur.found) break;
   }
+}
+
+// Raises MaxNo of channel ch to at least n.
+void RaiseMaxNo(const std::string& queue, std::int32_t ch, std::int32_t n) {
+  platform::ProfileLock lock(queue);
+  std::string maxno = Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty);
+  if (ChunkNo(ch, maxno) >= n) return;
+  CHUNK_Put(ch, maxno, std::to_string(n));
+  Put(kMain, kMaxNo, maxno, queue);
 }
 
 }  // namespace
@@ -226,17 +237,27 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
   // One lock over read, entries and MaxNo, as for a single append; the files
   // read once stay trusted for the whole hold, and each entry is one append.
   platform::ProfileLock lock(queue);
+  // An appender never numbers from a damaged MaxNo.
+  Q_CheckQueueFile(queue, d);
   std::string maxno = Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty);
   if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
   for (const auto& [ch, text] : entries) {
     const std::int32_t n = ChunkNo(ch, maxno) + 1;
     const std::string file = Q_SideFileName(n, ch, queue, d);
     if (file != queue && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
+    INI_State().INI_LastWriteFailed = false;
     Put(Q_ChanSection(queue, ch), std::to_string(n), text, file);
+    // An entry that could not be written ends the batch; its number is used
+    // again by the next append, as nobody has seen it.
+    if (INI_State().INI_LastWriteFailed) break;
     CHUNK_Put(ch, maxno, std::to_string(n));
     numbers.push_back(n);
   }
+  if (numbers.empty()) return numbers;
+  INI_State().INI_LastWriteFailed = false;
   Put(kMain, kMaxNo, maxno, queue);
+  // Without MaxNo no reader looks at them: not appended.
+  if (INI_State().INI_LastWriteFailed) numbers.clear();
   return numbers;
 }
 
@@ -244,6 +265,7 @@ bool Q_EraseEntries(const std::string& queue, std::int32_t ch, const std::vector
                     std::int32_t d) {
   if (numbers.empty()) return false;
   platform::ProfileLock lock(queue);
+  Q_CheckQueueFile(queue, d);
   const std::string section = INI_EscapeSection(Q_ChanSection(queue, ch));
   // Entries grouped by the file that holds them, in the order met.
   std::vector<std::pair<std::string, std::vector<platform::ProfileChange>>> files;
@@ -314,10 +336,20 @@ void Q_ExitOnRequest() {
 
 bool Q_HasUnread(const std::string& queue, const std::vector<std::int32_t>& next_to_read,
                  const std::string& chan_filter, std::int32_t d) {
-  // One read of the queue file: a damaged file is repaired on the way.
-  auto doc = platform::ProfileDocument(queue);
+  // One read of the queue file, without its lock: appenders are never kept
+  // waiting by a look that finds nothing new (MaxNo is written after the
+  // entries, so a number seen here has its entry; a look made just before an
+  // append misses it only until the next look). A damaged file is repaired
+  // on the way, under the lock.
+  auto doc = platform::ProfilePeekDocument(queue);
   if (Q_CheckQueueFile(queue, d, doc)) doc = platform::ProfileDocument(queue);
   const std::vector<std::int32_t> max_no = NumberList(doc->Find(kMain, kMaxNo).value_or(""));
+  // A MaxNo below what this reader has read went back (a damaged queue file
+  // lost it): it is raised again, so that new entries get numbers the reader
+  // has not passed yet.
+  for (std::int32_t ch = 1; ch < static_cast<std::int32_t>(next_to_read.size()); ++ch) {
+    if (At(max_no, ch) < next_to_read[ch] - 1) RaiseMaxNo(queue, ch, next_to_read[ch] - 1);
+  }
   for (std::int32_t ch = 1; ch < static_cast<std::int32_t>(max_no.size()); ++ch) {
     if (!chan_filter.empty() && CHUNK_Find(chan_filter, std::to_string(ch), kTrue) < 1) continue;
     if (max_no[ch] >= std::max(At(next_to_read, ch), 1)) return true;

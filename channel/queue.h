@@ -90,7 +90,10 @@ std::string Q_SideFileName(std::int32_t n, std::int32_t ch, const std::string& q
 // Erases entry n (and any long parts stored with it); true when the write failed.
 bool Q_EraseEntry(const std::string& queue, std::int32_t n, std::int32_t ch, std::int32_t d);
 // Appends the entries (channel, text) in order under one lock, MaxNo written
-// once after them all; returns their numbers.
+// once after them all; returns their numbers. A write that fails (a full
+// disk) ends the batch: the entries before it count when MaxNo could be
+// written for them, and only those numbers are returned (none when MaxNo
+// could not be written), so the caller keeps the rest and tries again.
 std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
                                        const std::vector<std::pair<std::int32_t, std::string>>& entries,
                                        std::int32_t d);
@@ -119,8 +122,10 @@ struct QueueReadOptions {
 QueueEntry Q_ReadNext(const std::string& queue, std::vector<std::int32_t>& next_to_read, std::int32_t d,
                       const QueueReadOptions& options = {});
 // True when MaxNo names an entry at or after `next_to_read` on a channel of
-// the filter (one read of the queue file, one stat when it is unchanged). A
-// damaged queue file is repaired first (channel/queue_repair.h).
+// the filter (one read of the queue file without its lock, one stat when it
+// is unchanged). A damaged queue file is repaired first
+// (channel/queue_repair.h), and a MaxNo found below the entries this reader
+// has read (lost with the damage) is raised back to them.
 bool Q_HasUnread(const std::string& queue, const std::vector<std::int32_t>& next_to_read,
                  const std::string& chan_filter = {}, std::int32_t d = kQSideFileSize);
 bool Q_HandleCtlMsg(std::string& text_INOUT, std::int32_t ch, const std::string& default_reply,

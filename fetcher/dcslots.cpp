@@ -318,13 +318,31 @@ void DCS_FlushResults() {
   for (const auto& f : batch) {
     if (std::find(queues.begin(), queues.end(), f.reply_queue) == queues.end()) queues.push_back(f.reply_queue);
   }
+  std::vector<DCSState::Finished> posted;
   for (const auto& q : queues) {
     std::vector<std::pair<std::int32_t, std::string>> entries;
+    std::vector<const DCSState::Finished*> of_queue;
     for (const auto& f : batch) {
-      if (f.reply_queue == q) entries.emplace_back(f.ch, f.text);
+      if (f.reply_queue != q) continue;
+      entries.emplace_back(f.ch, f.text);
+      of_queue.push_back(&f);
     }
-    Q_AppendMany(q, entries, kQSideFileSize);
+    const std::size_t appended = Q_AppendMany(q, entries, kQSideFileSize).size();
+    // Results that could not be appended (a full disk) are kept for the
+    // next poll, and their requests stay taken.
+    for (std::size_t i = 0; i < of_queue.size(); ++i) {
+      (i < appended ? posted : s.finished).push_back(*of_queue[i]);
+    }
   }
+  if (s.finished.empty()) {
+    s.results_held = false;
+  } else if (!s.results_held) {
+    s.results_held = true;
+    LogQueueFault("DCS_FlushResults", std::to_string(s.finished.size()) +
+                                          " results could not be posted; they are kept and posted again");
+  }
+  batch.swap(posted);
+  if (batch.empty()) return;
   // 2. The requests finished and erased, under one lock of the request queue.
   platform::ProfileLock lock(ReqQueue());
   std::vector<std::int32_t> channels;

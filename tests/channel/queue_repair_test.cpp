@@ -80,6 +80,32 @@ TEST_F(QueueRepairTest, DamagedFileIsSetAsideRepairedAndNumbersGoOn) {
   EXPECT_EQ(Get("2", "121", Q_SideFileName(121, 2, q_, kQSideFileSize)), "entry 121");
 }
 
+// Every entry read and erased, then the file lost to damage: no side file
+// tells MaxNo any more, but the reader knows how far it read. Its next look
+// raises MaxNo back, so the next request gets a number it has not passed.
+TEST_F(QueueRepairTest, MaxNoLostWithEveryEntryReadIsRaisedByTheReader) {
+  QueueReader r;
+  Q_LoadReader(r, q_);
+  for (int i = 1; i <= 30; ++i) Q_Append(q_, "entry " + std::to_string(i), 2, kQSideFileSize);
+  QueueReadOptions plain;
+  plain.handle_ctl = false;
+  for (QueueEntry e = Q_ReadNext(q_, r.NextToRead, kQSideFileSize, plain); e.found;
+       e = Q_ReadNext(q_, r.NextToRead, kQSideFileSize, plain)) {
+    Q_EraseEntry(q_, e.n, e.ch, kQSideFileSize);
+  }
+  ASSERT_EQ(r.NextToRead[2], 31);
+  prefix_.WriteFile(q_, "\x01garbage");
+  platform::ProfileClearCache();
+
+  EXPECT_FALSE(Q_HasUnread(q_, r.NextToRead));
+  EXPECT_EQ(SetAside(), 1u);
+  EXPECT_EQ(Q_Append(q_, "after", 2, kQSideFileSize), 31);
+  EXPECT_TRUE(Q_HasUnread(q_, r.NextToRead));
+  const QueueEntry e = Q_ReadNext(q_, r.NextToRead, kQSideFileSize, plain);
+  EXPECT_TRUE(e.found);
+  EXPECT_EQ(e.text, "after");
+}
+
 TEST_F(QueueRepairTest, SoundFileIsLeftAlone) {
   Fill();
   const std::string before = Raw(q_);

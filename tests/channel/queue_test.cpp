@@ -51,6 +51,59 @@ TEST_F(QueueTest, FirstAppendCreatesMaxNoAndAnOwnerOnlySideFile) {
   EXPECT_EQ(Get("Main", "MaxNo", q_), "1|2");
 }
 
+// The queue's files stay plain profile files both ways: what the queue
+// writes reads back entry for entry through GetPrivateProfileStringA, and
+// what a peer writes with plain WritePrivateProfileStringA calls (entries
+// first, then MaxNo, the way the queue does) is read, told apart as new and
+// taken in order. Texts include the ones the reading rules touch: quotes,
+// blanks inside, "=" and "|" inside, bytes above 127 (a text the INI layer
+// escapes, such as one opening with a quote, is stored escaped by design).
+TEST_F(QueueTest, PlainProfileCallsAndTheQueueReadEachOthersFiles) {
+  const std::vector<std::string> texts = {"plain", "with \"quotes\" inside", "a = b | c", "caf\xe9 \xa0x",
+                                          std::string(300, 'z')};
+  auto plain_get = [](const std::string& section, const std::string& key, const std::string& file) {
+    std::string out;
+    const std::uint32_t n = platform::GetPrivateProfileStringA(section, key, "<none>", out, 70000, file);
+    return out.substr(0, n);
+  };
+  // 1. Written by the queue (120 entries of channel 2 span two side files),
+  // read with plain calls.
+  std::vector<std::string> written;
+  for (int i = 0; i < 120; ++i) {
+    written.push_back(texts[static_cast<std::size_t>(i) % texts.size()] + std::to_string(i));
+    ASSERT_EQ(Q_Append(q_, written.back(), 2, kQSideFileSize), i + 1);
+  }
+  Q_Append(q_, "control", 1, kQSideFileSize);
+  EXPECT_EQ(plain_get("Main", "MaxNo", q_), "1|120");
+  for (int n = 1; n <= 120; ++n) {
+    EXPECT_EQ(plain_get("2", std::to_string(n), Q_SideFileName(n, 2, q_, kQSideFileSize)), written[n - 1]) << n;
+  }
+
+  // 2. Written by plain calls into another queue, read by the queue.
+  const std::string peer = param_ + "DC_peer.ini";
+  for (int n = 1; n <= 105; ++n) {
+    const std::string text = texts[static_cast<std::size_t>(n) % texts.size()] + "#" + std::to_string(n);
+    ASSERT_EQ(platform::WritePrivateProfileStringA("3", std::to_string(n), text,
+                                                   Q_SideFileName(n, 3, peer, kQSideFileSize)), 1);
+    ASSERT_EQ(platform::WritePrivateProfileStringA("Main", "MaxNo", "0|0|" + std::to_string(n), peer), 1);
+  }
+  QueueReader r;
+  Q_LoadReader(r, peer);
+  EXPECT_TRUE(Q_HasUnread(peer, r.NextToRead));
+  for (int n = 1; n <= 105; ++n) {
+    const QueueEntry x = Next(r, peer);
+    ASSERT_TRUE(x.found) << n;
+    EXPECT_EQ(x.ch, 3);
+    EXPECT_EQ(x.n, n);
+    EXPECT_EQ(x.text, texts[static_cast<std::size_t>(n) % texts.size()] + "#" + std::to_string(n));
+  }
+  EXPECT_FALSE(Next(r, peer).found);
+  EXPECT_FALSE(Q_HasUnread(peer, r.NextToRead));
+  // The queue numbers on from the peer's MaxNo.
+  EXPECT_EQ(Q_Append(peer, "mine", 3, kQSideFileSize), 106);
+  EXPECT_TRUE(Q_HasUnread(peer, r.NextToRead));
+}
+
 TEST(QueueNames, SideFilesHoldAHundredEntriesEach) {
   const std::string q = "C:\\D\\param\\DC_get2locl.ini";
   struct Case {

@@ -1,0 +1,176 @@
+// velto-pagegrabber under faults, as a whole program: killed again and again
+// while requests flow, and its request queue damaged under it. Every check
+// waits for an outcome (with generous limits); none measures time.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+
+#include "channel/queue_repair.h"
+#include "tests/integration/fetcher_harness.h"
+#include "tests/integration/http_server.h"
+
+namespace velto::testing {
+namespace {
+
+namespace stdfs = std::filesystem;
+using Reply = HttpServer::Reply;
+
+// "/p/<name>" a small page; "/slow/<name>" the same once Release() was called.
+Reply Pages(const HttpServer::Request& req, HttpServer& server) {
+  Reply r;
+  r.headers.push_back({"Content-Type", "text/html"});
+  if (req.path.rfind("/slow/", 0) == 0) server.WaitForRelease();
+  r.body = "<html><body>page " + req.path + "</body></html>";
+  return r;
+}
+
+std::string Body(const std::string& path) { return "<html><body>page " + path + "</body></html>"; }
+
+// Results posted so far (the reply queue's MaxNo: one small read).
+std::int32_t PostedCount(const FetcherHarness& h) {
+  std::string maxno, section;
+  return Q_NextNo(h.ReplyQueue(), kDCReqChannel, maxno, section) - 1;
+}
+
+// Every result posted, by request id.
+std::map<std::string, std::vector<PostedResult>> ResultsById(const FetcherHarness& h) {
+  std::map<std::string, std::vector<PostedResult>> by_id;
+  for (const auto& r : h.Results()) by_id[r.Field(1)].push_back(r);
+  return by_id;
+}
+
+// Waits until `count` distinct requests have results (checking the whole
+// reply queue only when its MaxNo has moved).
+bool WaitForDistinct(FetcherHarness& h, std::size_t count, int timeout_ms) {
+  std::int32_t seen = -1;
+  return h.WaitFor(
+      [&] {
+        const std::int32_t now = PostedCount(h);
+        if (now == seen || now < static_cast<std::int32_t>(count)) return false;
+        seen = now;
+        return ResultsById(h).size() >= count;
+      },
+      timeout_ms);
+}
+
+// A request posted more than once (killed after posting, before erasing)
+// carries the same outcome every time: code, status and size.
+void ExpectOneOutcomePerRequest(const std::map<std::string, std::vector<PostedResult>>& by_id) {
+  for (const auto& [id, results] : by_id) {
+    for (const auto& r : results) {
+      EXPECT_EQ(r.Field(8), results[0].Field(8)) << "request " << id;
+      EXPECT_EQ(r.Field(11), results[0].Field(11)) << "request " << id;
+      EXPECT_EQ(r.Field(7), results[0].Field(7)) << "request " << id;
+    }
+  }
+}
+
+// 2,000 requests, appended in batches while the fetcher runs, and 20 kill -9
+// at random moments, each after some progress: every request is posted, none
+// is lost, none posted twice with different outcomes, every page is whole.
+TEST(PageGrabberFaults, KillNineLoopLosesNothingAndPostsNoConflict) {
+  HttpServer server(Pages);
+  FetcherHarness h;
+  constexpr int kRequests = 2000;
+  constexpr int kKills = 20;
+  constexpr int kBatch = kRequests / kKills;
+  std::mt19937 rng(15);
+  std::int32_t pid = h.Start();
+  int appended = 0;
+  for (int k = 0; k < kKills; ++k) {
+    for (int i = 0; i < kBatch; ++i, ++appended) {
+      h.Request(appended + 1, server.Url("/p/" + std::to_string(appended)), h.OutFile("k" + std::to_string(appended)));
+    }
+    const std::int32_t before = PostedCount(h);
+    ASSERT_TRUE(h.WaitFor([&] { return PostedCount(h) > before; }, 120000)) << "no progress before kill " << k;
+    std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 150));
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(h.WaitForExit(pid, 60000));
+    pid = h.Start();
+  }
+  ASSERT_TRUE(WaitForDistinct(h, kRequests, 900000)) << ResultsById(h).size() << " of " << kRequests << " posted";
+  const auto by_id = ResultsById(h);
+  ASSERT_EQ(by_id.size(), static_cast<std::size_t>(kRequests));
+  ExpectOneOutcomePerRequest(by_id);
+  for (const auto& [id, results] : by_id) {
+    EXPECT_EQ(results[0].Field(11), "200") << "request " << id;
+    const int i = std::stoi(id) - 1;
+    EXPECT_EQ(h.prefix().ReadFile(h.OutFile("k" + std::to_string(i))), Body("/p/" + std::to_string(i))) << i;
+  }
+}
+
+// DC_ReqURL.ini damaged under the running fetcher while requests flow: the
+// file is set aside and repaired, fetching goes on for the requests before
+// and after, and only a bounded number of files is made. (That the repair is
+// logged is shown by the queue's own tests.)
+TEST(PageGrabberFaults, DamagedRequestQueueIsRepairedWhileRequestsFlow) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& native)> damage;
+  } cases[] = {
+      {"cut mid-line",
+       [](const std::string& native) {
+         const auto size = stdfs::file_size(native);
+         stdfs::resize_file(native, size / 2 + 3);
+       }},
+      {"random bytes",
+       [](const std::string& native) {
+         std::mt19937 rng(7);
+         std::string junk(4096, '\0');
+         for (char& c : junk) c = static_cast<char>(rng() % 256);
+         std::ofstream(native, std::ios::binary | std::ios::trunc) << junk;
+       }},
+      {"10 MB line",
+       [](const std::string& native) {
+         std::ofstream(native, std::ios::binary | std::ios::app) << std::string(10 << 20, 'x') << "\r\n";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer server(Pages);
+    FetcherHarness h;
+    h.Start();
+    constexpr int kEach = 30;
+    for (int i = 0; i < kEach; ++i) h.Request(i + 1, server.Url("/p/a" + std::to_string(i)), h.OutFile("a" + std::to_string(i)));
+    ASSERT_TRUE(h.WaitFor([&] { return PostedCount(h) >= 5; }, 120000));
+
+    const std::string param = h.prefix().drive_c() + "/Velto Data/param";
+    c.damage(param + "/DC_ReqURL.ini");
+    // The first program to look at the queue (the fetcher's poll, or the
+    // client answering its ping) finds the damage and sets the file aside;
+    // or a rewrite made under the lock from the version read before the
+    // damage (the damage did not take the lock) replaces it whole. Either
+    // way the queue file is sound again.
+    auto set_aside = [&] {
+      int n = 0;
+      for (const auto& e : stdfs::directory_iterator(param)) n += e.path().filename().string().find(".damaged-") != std::string::npos;
+      return n;
+    };
+    ASSERT_TRUE(h.WaitFor([&] { return !Q_FindDamage(h.prefix().ReadFile(h.ReqQueue())).damaged(); }, 120000));
+
+    for (int i = 0; i < kEach; ++i) {
+      h.Request(kEach + i + 1, server.Url("/p/b" + std::to_string(i)), h.OutFile("b" + std::to_string(i)));
+    }
+    ASSERT_TRUE(WaitForDistinct(h, 2 * kEach, 300000)) << ResultsById(h).size() << " posted";
+    const auto by_id = ResultsById(h);
+    ExpectOneOutcomePerRequest(by_id);
+    for (const auto& [id, results] : by_id) EXPECT_EQ(results[0].Field(11), "200") << "request " << id;
+    // The queue, its results queue, their side files, at most the kept
+    // damaged copies and the installed files: nothing piles up.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : stdfs::directory_iterator(param)) ++files;
+    EXPECT_LE(set_aside(), kQKeptDamagedFiles);
+    EXPECT_LT(files, 20u);
+  }
+}
+
+}  // namespace
+}  // namespace velto::testing
