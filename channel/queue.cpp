@@ -246,10 +246,15 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
     const std::string file = Q_SideFileName(n, ch, queue, d);
     if (file != queue && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
     INI_State().INI_LastWriteFailed = false;
-    Put(Q_ChanSection(queue, ch), std::to_string(n), text, file);
-    // An entry that could not be written ends the batch; its number is used
-    // again by the next append, as nobody has seen it.
-    if (INI_State().INI_LastWriteFailed) break;
+    const std::string section = Q_ChanSection(queue, ch);
+    Put(section, std::to_string(n), text, file);
+    // An entry that could not be written into its file ends the batch (one
+    // moved into an alternative file would be found by no queue reader); its
+    // number is used again by the next append, as nobody has seen it.
+    if (INI_State().INI_LastWriteFailed ||
+        !platform::ProfileGet(INI_EscapeSection(section), INI_EscapeKey(std::to_string(n)), file)) {
+      break;
+    }
     CHUNK_Put(ch, maxno, std::to_string(n));
     numbers.push_back(n);
   }

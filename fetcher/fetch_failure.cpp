@@ -7,6 +7,7 @@ std::string_view FetchFailureText(FetchFailure reason) {
     case FetchFailure::kNone: return "no failure";
     case FetchFailure::kBadUrl: return "address refused (only http:// with a usable host and port)";
     case FetchFailure::kOutputFile: return "output file cannot be created";
+    case FetchFailure::kOutputWrite: return "output file could not be written whole (disk full?)";
     case FetchFailure::kConnectSite: return "cannot connect to the site";
     case FetchFailure::kConnectProxy: return "cannot connect to the proxy";
     case FetchFailure::kSendRequest: return "request could not be sent";

@@ -18,6 +18,7 @@ enum class FetchFailure : std::uint8_t {
   // Before a connection.
   kBadUrl,                  // code 12
   kOutputFile,              // code 7
+  kOutputWrite,             // code 7 (the body could not be written whole)
   kConnectSite,             // code 6
   kConnectProxy,            // code 8
   // Sending.

@@ -441,6 +441,7 @@ bool w_inetget::OpenOutput(const std::string& file_name) {
   } catch (const runtime::VbError&) {
     return false;
   }
+  output_failed_ = false;
   // An existing file of that name is replaced.
   std::remove(native.c_str());
   output_ = std::fopen(native.c_str(), "wb");
@@ -449,13 +450,13 @@ bool w_inetget::OpenOutput(const std::string& file_name) {
 
 void w_inetget::CloseOutput() {
   if (!output_) return;
-  std::fclose(output_);
+  if (std::fclose(output_) != 0) output_failed_ = true;
   output_ = nullptr;
 }
 
 void w_inetget::WriteOutput(std::string_view bytes) {
   if (!output_ || bytes.empty()) return;
-  std::fwrite(bytes.data(), 1, bytes.size(), output_);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), output_) != bytes.size()) output_failed_ = true;
 }
 
 void w_inetget::CloseSocketNow() {
@@ -791,6 +792,11 @@ void w_inetget::EndFetch(std::int32_t error, std::int32_t code, FetchFailure rea
   } else {
     why = kFailIncomplete;
     reason = FetchFailure::kClosedMidBody;
+  }
+  // A body that could not be written whole is no page: a disk problem.
+  if (why < 0 && output_failed_) {
+    why = kFailOutputFile;
+    reason = FetchFailure::kOutputWrite;
   }
   failure_ = why < 0 ? FetchFailure::kNone : reason;
   if (!listener_) return;

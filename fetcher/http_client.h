@@ -204,6 +204,9 @@ class w_inetget {
   std::string http_pass_;
   std::string debug_data_;
   std::FILE* output_ = nullptr;
+  // A write to the output file failed (a full disk): the fetch cannot count
+  // as complete.
+  bool output_failed_ = false;
   std::int32_t socket_ = -1;
   std::int32_t lookup_ = 0;
 

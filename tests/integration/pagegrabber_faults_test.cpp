@@ -1,9 +1,11 @@
 // velto-pagegrabber under faults, as a whole program: killed again and again
-// while requests flow, and its request queue damaged under it. Every check
-// waits for an outcome (with generous limits); none measures time.
+// while requests flow, its request queue damaged under it, and its prefix on
+// a small file system that fills up. Every check waits for an outcome (with
+// generous limits); none measures time.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -62,11 +64,12 @@ bool WaitForDistinct(FetcherHarness& h, std::size_t count, int timeout_ms) {
 }
 
 // A request posted more than once (killed after posting, before erasing)
-// carries the same outcome every time: code, status and size.
+// carries the same outcome every time: event, code, status and size.
 void ExpectOneOutcomePerRequest(const std::map<std::string, std::vector<PostedResult>>& by_id) {
   for (const auto& [id, results] : by_id) {
     for (const auto& r : results) {
       EXPECT_EQ(r.Field(8), results[0].Field(8)) << "request " << id;
+      EXPECT_EQ(r.Field(9), results[0].Field(9)) << "request " << id;
       EXPECT_EQ(r.Field(11), results[0].Field(11)) << "request " << id;
       EXPECT_EQ(r.Field(7), results[0].Field(7)) << "request " << id;
     }
@@ -170,6 +173,94 @@ TEST(PageGrabberFaults, DamagedRequestQueueIsRepairedWhileRequestsFlow) {
     EXPECT_LE(set_aside(), kQKeptDamagedFiles);
     EXPECT_LT(files, 20u);
   }
+}
+
+// The prefix on a 6 MiB file system that fills up while fetches are under
+// way: the fetcher lives on, keeps the results it could not post, posts them
+// once space is freed, and fetches new requests as before.
+TEST(PageGrabberFaults, FullDiskIsSurvivedAndFetchingResumesWhenSpaceReturns) {
+  char mount_point[] = "/tmp/velto-small-XXXXXX";
+  ASSERT_NE(mkdtemp(mount_point), nullptr);
+  if (::mount("tmpfs", mount_point, "tmpfs", 0, "size=6m") != 0) {
+    ::rmdir(mount_point);
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  }
+  struct Unmount {
+    const char* at;
+    ~Unmount() {
+      ::umount2(at, MNT_DETACH);
+      ::rmdir(at);
+    }
+  } unmount{mount_point};
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string saved_tmp = tmp ? tmp : "";
+  ::setenv("TMPDIR", mount_point, 1);
+  HttpServer server(Pages);
+  auto h = std::make_unique<FetcherHarness>();
+  if (saved_tmp.empty()) {
+    ::unsetenv("TMPDIR");
+  } else {
+    ::setenv("TMPDIR", saved_tmp.c_str(), 1);
+  }
+  const std::int32_t pid = h->Start();
+
+  // 1. Twenty fetches held by the server, then the disk filled to the last byte.
+  constexpr int kHeld = 20;
+  for (int i = 0; i < kHeld; ++i) h->Request(i + 1, server.Url("/slow/" + std::to_string(i)), h->OutFile("s" + std::to_string(i)));
+  ASSERT_TRUE(h->WaitFor([&] { return server.Active() >= 16; }, 120000));
+  const std::string filler = std::string(mount_point) + "/filler";
+  {
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(64 << 10, 'f');
+    for (std::size_t size = block.size(); size > 0; size /= 2) {
+      while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
+      }
+    }
+    ::close(fd);
+  }
+
+  // 2. The fetches end with nowhere to write; the fetcher lives on.
+  server.Release();
+  auto all_served = [&] {
+    for (int i = 0; i < kHeld; ++i) {
+      if (server.Count("/slow/" + std::to_string(i)) == 0) return false;
+    }
+    return server.Active() == 0;
+  };
+  ASSERT_TRUE(h->WaitFor(all_served, 120000));
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(platform::IsProcessAlive(pid)) << "the fetcher died on the full disk";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+
+  // 3. Space again: everything held is posted, and new requests are fetched.
+  stdfs::remove(filler);
+  constexpr int kAfter = 10;
+  for (int i = 0; i < kAfter; ++i) {
+    h->Request(kHeld + i + 1, server.Url("/p/n" + std::to_string(i)), h->OutFile("n" + std::to_string(i)));
+  }
+  ASSERT_TRUE(WaitForDistinct(*h, kHeld + kAfter, 300000)) << ResultsById(*h).size() << " posted";
+  EXPECT_TRUE(platform::IsProcessAlive(pid));
+  const auto by_id = ResultsById(*h);
+  ExpectOneOutcomePerRequest(by_id);
+  // A fetch whose page could not be written whole failed as a disk problem
+  // (code 7); none is reported complete with a cut page.
+  for (int i = 0; i < kHeld; ++i) {
+    const auto it = by_id.find(std::to_string(i + 1));
+    ASSERT_NE(it, by_id.end());
+    if (it->second[0].Field(9) != "7") {
+      EXPECT_EQ(it->second[0].Field(11), "200") << i;
+      EXPECT_EQ(h->prefix().ReadFile(h->OutFile("s" + std::to_string(i))), Body("/slow/" + std::to_string(i))) << i;
+    }
+  }
+  for (int i = 0; i < kAfter; ++i) {
+    const auto it = by_id.find(std::to_string(kHeld + i + 1));
+    ASSERT_NE(it, by_id.end());
+    EXPECT_EQ(it->second[0].Field(11), "200");
+    EXPECT_EQ(h->prefix().ReadFile(h->OutFile("n" + std::to_string(i))), Body("/p/n" + std::to_string(i)));
+  }
+  h.reset();
 }
 
 }  // namespace
