@@ -608,6 +608,13 @@ constexpr std::string_view kMsgNotUnique = "Item already exists. List can contai
 
 void MsgOK(std::string_view msg) { MB_Msg(std::string(msg), "0", "", ""); }
 
+// A token of two equal characters, kept from lists written before tokens
+// avoided them, is ambiguous next to that character in an item ("d!|e" with
+// "!!" would read back as "d|!e"): such an item needs a new token.
+bool AmbiguousToken(std::string_view token, std::string_view item) {
+  return token.size() == 2 && token[0] == token[1] && item.find(token[0]) != std::string_view::npos;
+}
+
 std::string AddPlain(std::string_view list, std::string_view item, std::string_view sep,
                      std::optional<CompareMode> test, VbBool msg_flag, VbBool first_flag,
                      VbBool& added_OUT, std::string_view esc_mark) {
@@ -637,7 +644,8 @@ std::string AddPlain(std::string_view list, std::string_view item, std::string_v
   };
 
   bool trailer = had_trailer;
-  bool new_token = had_trailer ? Contains(item, old_token) : Contains(item, sep);
+  bool new_token = had_trailer ? Contains(item, old_token) || AmbiguousToken(old_token, item)
+                               : Contains(item, sep);
   trailer = trailer || new_token;
   if (!trailer) {
     std::string out = assemble(body, item);
@@ -678,7 +686,8 @@ std::string AddBracketed(std::string_view list, std::string_view item, std::stri
     }
   }
 
-  const bool new_tokens = had_trailer ? (Contains(item, old_t1) || Contains(item, old_t2))
+  const bool new_tokens = had_trailer ? (Contains(item, old_t1) || Contains(item, old_t2) ||
+                                         AmbiguousToken(old_t1, item) || AmbiguousToken(old_t2, item))
                                       : (Contains(item, open) || Contains(item, close));
   const bool trailer = had_trailer || new_tokens;
   std::string t1(old_t1), t2(old_t2);

@@ -497,6 +497,29 @@ TEST_F(ChunkItems, AddItemCases) {
   EXPECT_TRUE(messages.empty());
 }
 
+// Lists written with a token of two equal characters: an item holding that
+// character gets a new token, so every chunk reads back as it was added.
+TEST_F(ChunkItems, AddItemReplacesAnEqualCharacterTokenTheItemWouldConfuse) {
+  struct Case {
+    const char* name;
+    std::string list, item, exclude;
+    Chunks expected;
+  } cases[] = {
+      {"separator after the character", "a|b!!c{{||{{!!", "d!|e", std::string(kPlain), {"a", "b|c", "d!|e"}},
+      {"separator before the character", "a|b!!c{{||{{!!", "d|!e", std::string(kPlain), {"a", "b|c", "d|!e"}},
+      {"character alone", "a|b!!c{{||{{!!", "!", std::string(kPlain), {"a", "b|c", "!"}},
+      {"bracket open", "{a!!b}|{c}{{!!!\"", "d!{e", "{}", {"a{b", "c", "d!{e"}},
+      {"bracket close", "{a!!b}|{c}{{!!!\"", "}!", "{}", {"a{b", "c", "}!"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VbBool added = kFalse;
+    const std::string out = CHUNK_AddItem(c.list, c.item, "|", c.exclude, kUqNone, kFalse, kFalse, added);
+    EXPECT_EQ(added, kTrue);
+    EXPECT_EQ(Split(out, "|", c.exclude), c.expected) << out;
+  }
+}
+
 TEST_F(ChunkItems, AddItemMessages) {
   VbBool added = kFalse;
   EXPECT_EQ(CHUNK_AddItem("a|b", "a", "|", kPlain, kUqExact, kTrue, kFalse, added), "a|b");
