@@ -57,13 +57,13 @@ struct WInetGetParms {
 class WInetGetEvents {
  public:
   virtual ~WInetGetEvents() = default;
-  virtual void WComplete(std::int32_t ID) {}
-  virtual void WFailed(std::int32_t Why, std::int32_t ID) {}
-  virtual void WBytesRecd(std::int64_t lByteCount, std::int32_t ID) {}
-  virtual void WReqSent(std::int32_t ID) {}
-  virtual void WObjectMoved(std::string& sNewUrl, std::int32_t ID, std::string_view bBytes,
-                            std::int64_t lBytes) {}
-  virtual void WErr(std::int32_t Err_IN) {}
+  virtual void WComplete(std::int32_t /*ID*/) {}
+  virtual void WFailed(std::int32_t /*Why*/, std::int32_t /*ID*/) {}
+  virtual void WBytesRecd(std::int64_t /*lByteCount*/, std::int32_t /*ID*/) {}
+  virtual void WReqSent(std::int32_t /*ID*/) {}
+  virtual void WObjectMoved(std::string& /*sNewUrl*/, std::int32_t /*ID*/, std::string_view /*bBytes*/,
+                            std::int64_t /*lBytes*/) {}
+  virtual void WErr(std::int32_t /*Err_IN*/) {}
 };
 
 // A URL the client accepts, split up.

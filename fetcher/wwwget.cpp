@@ -330,7 +330,7 @@ void WwwGetfrm::Form_QueryUnload(std::int16_t& cancel, std::int16_t unload_mode)
   IgnoreErrors([&] { DOAC_QueueSoon(*this, std::to_string(kWwwAcUnload), false); });
 }
 
-void WwwGetfrm::Form_Unload(std::int16_t& cancel) {
+void WwwGetfrm::Form_Unload(std::int16_t& /*cancel*/) {
   // 1. No further ticks, no further wake-ups.
   queue_watch_.Stop();
   IgnoreErrors([&] {

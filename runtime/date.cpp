@@ -221,8 +221,10 @@ double DateAdd(std::string_view interval, double number, double serial) {
   return CheckedDate(FromLinearSeconds(LinearSeconds(serial) + seconds));
 }
 
+// The first-week rule changes none of the counts: "ww" counts the first days
+// of weeks between the dates, whatever week the year starts with.
 std::int64_t DateDiff(std::string_view interval, double date1, double date2, int first_day,
-                      int first_week) {
+                      int /*first_week*/) {
   const Interval what = ParseInterval(interval);
   first_day = CheckFirstDay(first_day);
   const DateParts a = SplitDate(date1);

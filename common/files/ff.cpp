@@ -148,15 +148,17 @@ bool FF_NameMatches(const FF_Patterns& patterns, std::string_view name) {
   return false;
 }
 
+// The abort-check interval is accepted and ignored: every caller passes -1,
+// which turns the check off, and no abort text box exists to check.
 bool FF_List(std::int32_t mode, std::string_view pattern, std::string_view folder, VbBool recurse,
-             VbBool include_hidden, VbBool include_system, std::int32_t abort_interval,
+             VbBool include_hidden, VbBool include_system, std::int32_t /*abort_interval*/,
              L_ListS& result_OUT) {
   return ListEntries(mode, pattern, folder, recurse, include_hidden, include_system, false, result_OUT);
 }
 
 bool FF_ListWithDirs(std::int32_t mode, std::string_view pattern, std::string_view folder,
                      VbBool recurse, VbBool include_hidden, VbBool include_system,
-                     std::int32_t abort_interval, L_ListS& result_OUT) {
+                     std::int32_t /*abort_interval*/, L_ListS& result_OUT) {
   return ListEntries(mode, pattern, folder, recurse, include_hidden, include_system, true, result_OUT);
 }
 

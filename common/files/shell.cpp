@@ -134,10 +134,12 @@ std::string FileForm(const std::string& file, VbBool short_name) {
   return short_name ? SYS_ShortPathName(file) : file;
 }
 
-VbBool RunCore(platform::Form* owner, const std::string& command, const std::string& file, VbBool is_dde,
+// The owner form would only see the hook calls around a DDE execute request,
+// which never comes: no DDE server answers here.
+VbBool RunCore(platform::Form* /*owner*/, const std::string& command, const std::string& file, VbBool is_dde,
                VbBool short_name, SHL_DdeSpec& dde, VbBool& skip) {
   const std::string shown = Replace(command, kFileToken, file);
-  std::vector<std::string> args = ArgsWithFile(command, file);
+  std::vector<std::string> args = ArgsWithFile(command, FileForm(file, short_name));
   auto start = [&] {
     if (args.empty()) runtime::Raise(53);
     std::vector<std::string> rest(args.begin() + 1, args.end());

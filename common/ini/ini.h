@@ -176,6 +176,9 @@ bool INI_EraseEntry(const std::string& section, const std::string& key, const st
 bool INI_EraseEntry(const std::string& section, const std::string& key, const std::string& file);
 void INI_EraseSection(const std::string& section, const std::string& file, std::int16_t& mode_INOUT);
 void INI_Flush(const std::string& file, std::int16_t& mode_INOUT);
+// Deletes the file (a redirected path: its alternative files, then its base)
+// through FM_DeleteFile with the file layer's error-report mode; true when
+// every file is gone.
 bool INI_DeleteFile(const std::string& file, std::int16_t err_mode);
 
 // ---- alternative files ------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/core/host_hooks.h"
+#include "common/files/fm.h"
 #include "common/ini/ini.h"
 #include "common/ini/ini_internal.h"
 #include "common/text/txt.h"
@@ -217,8 +218,9 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
   // 8., 9. Escape; too long for one entry: parts.
   std::string escaped = INI_EscapeValue(text);
   if (escaped.size() > static_cast<std::size_t>(kIniSplitAbove)) {
-    std::string& part_file = host_file ? file_INOUT : file_INOUT;
-    new_last = SplitWrite(section, key, text, part_file);
+    // The parts go through the caller's file argument ("::*" stays "::*"),
+    // which step 5 has already brought up to date.
+    new_last = SplitWrite(section, key, text, file_INOUT);
     RemoveLeftovers(section, key, file_INOUT, new_last, earlier_last);
     return;
   }
@@ -324,7 +326,11 @@ bool INI_DeleteFile(const std::string& file, std::int16_t err_mode) {
   // A redirected name deletes its alternative files and then its base; one
   // whose list is not registered deletes nothing.
   if (head.empty() || AltFilesOf(head, paths, base)) paths.push_back(base);
+  // Each file goes through the file layer, which reports a failure in the
+  // caller's error-report mode; one still there, or out of reach, makes the
+  // result false.
   for (const auto& p : paths) {
+    if (FileExists(p)) FM_DeleteFile(p, err_mode, kFalse);
     if (!DeleteOneFile(p)) ok = false;
   }
   return ok;
