@@ -21,6 +21,7 @@
 #include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/format.h"
+#include "runtime/module_state.h"
 #include "runtime/variant.h"
 
 namespace velto {
@@ -96,10 +97,7 @@ void Sweep(const std::string& folder, std::int32_t mode, std::int32_t days) {
 
 }  // namespace
 
-CleanupState& CLN_State() {
-  static CleanupState state;
-  return state;
-}
+CleanupState& CLN_State() { return runtime::ModuleState<CleanupState>(); }
 
 void CLN_SetFolders() {
   CleanupState& s = CLN_State();

@@ -5,13 +5,11 @@
 #include "app/start_state.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
+#include "runtime/module_state.h"
 
 namespace velto {
 
-ContextCmdState& IEC_State() {
-  static ContextCmdState state;
-  return state;
-}
+ContextCmdState& IEC_State() { return runtime::ModuleState<ContextCmdState>(); }
 
 const std::string& IEC_QueuePath() {
   ContextCmdState& s = IEC_State();

@@ -22,6 +22,7 @@
 #include "platform/window.h"
 #include "runtime/clock.h"
 #include "runtime/filesys.h"
+#include "runtime/module_state.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
@@ -94,10 +95,7 @@ void QueueNextPass(double due_in_secs) {
 
 }  // namespace
 
-DCSupState& DC_Sup() {
-  static DCSupState state;
-  return state;
-}
+DCSupState& DC_Sup() { return runtime::ModuleState<DCSupState>(); }
 
 void DC_InitHelpers(const std::string& disk_folder, bool skip_watchdog) {
   DCSupState& s = DC_Sup();

@@ -8,14 +8,12 @@
 #include "common/text/txt.h"
 #include "common/ui/mse.h"
 #include "runtime/filesys.h"
+#include "runtime/module_state.h"
 #include "runtime/text.h"
 
 namespace velto {
 
-FirstUseState& FU_State() {
-  static FirstUseState state;
-  return state;
-}
+FirstUseState& FU_State() { return runtime::ModuleState<FirstUseState>(); }
 
 std::string START_WelcomeText(const std::string& user) {
   return "Welcome To Velto. This is your first use of Velto as user >>> " + user + " <<< " + gCRCR() +

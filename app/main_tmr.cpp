@@ -15,6 +15,7 @@
 #include "keys/chkky_server.h"
 #include "platform/loop.h"
 #include "platform/window.h"
+#include "runtime/module_state.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
@@ -56,10 +57,7 @@ void Trapped(const char* proc, F&& step) {
 
 }  // namespace
 
-MainTmrState& MT_State() {
-  static MainTmrState state;
-  return state;
-}
+MainTmrState& MT_State() { return runtime::ModuleState<MainTmrState>(); }
 
 MainTmrfrm& MainTmr() {
   if (!MT_State().main) runtime::Raise(91);

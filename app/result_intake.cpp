@@ -2,13 +2,11 @@
 
 #include "app/dclocl2velto.h"
 #include "app/start_state.h"
+#include "runtime/module_state.h"
 
 namespace velto {
 
-IntakeState& DC_Intake() {
-  static IntakeState state;
-  return state;
-}
+IntakeState& DC_Intake() { return runtime::ModuleState<IntakeState>(); }
 
 bool DC_TakeLoclResult() {
   IntakeState& in = DC_Intake();

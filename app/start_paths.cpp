@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "runtime/filesys.h"
+#include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/variant.h"
@@ -52,10 +53,7 @@ std::string ForStderr(std::string text) {
 
 }  // namespace
 
-StartPaths& START_Paths() {
-  static StartPaths paths;
-  return paths;
-}
+StartPaths& START_Paths() { return runtime::ModuleState<StartPaths>(); }
 
 void START_Fail(const std::string& message, int exit_code) {
   std::fprintf(stderr, "velto: %s\n", ForStderr(message).c_str());

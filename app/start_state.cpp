@@ -1,14 +1,12 @@
 #include "app/start_state.h"
+#include "runtime/module_state.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace velto {
 
-StartState& START_State() {
-  static StartState state;
-  return state;
-}
+StartState& START_State() { return runtime::ModuleState<StartState>(); }
 
 std::string_view START_PendingName(PendingStep step) {
   switch (step) {

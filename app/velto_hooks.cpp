@@ -17,6 +17,7 @@
 #include "keys/keys_dispatch.h"
 #include "platform/controls/colors.h"
 #include "runtime/convert.h"
+#include "runtime/module_state.h"
 
 namespace velto {
 
@@ -39,10 +40,7 @@ SectGroup GroupOf(const std::string& section) {
 
 }  // namespace
 
-VeltoHookState& VH_State() {
-  static VeltoHookState state;
-  return state;
-}
+VeltoHookState& VH_State() { return runtime::ModuleState<VeltoHookState>(); }
 
 std::string INI_HookVirtualVelto(int op, const std::string& section, const std::string& key,
                                  const std::string& file, const std::string& value) {

@@ -9,6 +9,7 @@
 #include "common/text/txt.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
+#include "runtime/module_state.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
@@ -188,10 +189,7 @@ DCReqRec DC_TextToRec(std::string_view text) {
 
 std::string DC_OrigURL(const DCReqRec& rec) { return rec.FirstURL.empty() ? rec.URL : rec.FirstURL; }
 
-DCState& DC_State() {
-  static DCState state;
-  return state;
-}
+DCState& DC_State() { return runtime::ModuleState<DCState>(); }
 
 void DC_InitReqQueue(const std::string& param_folder) {
   std::string path = param_folder + "DC_ReqURL.ini";

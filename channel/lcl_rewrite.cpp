@@ -529,7 +529,7 @@ class Walk {
     LineBreak(i);
   }
 
-  std::string RebuildTag(std::int32_t i, const std::string& tag,
+  std::string RebuildTag(std::int32_t /*i*/, const std::string& tag,
                          std::initializer_list<std::string_view> url_attrs) {
     L_ListS names, values, firsts;
     bool self_closing = false;

@@ -3,13 +3,11 @@
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
+#include "runtime/module_state.h"
 
 namespace velto {
 
-LclState& LCL_State() {
-  static LclState state;
-  return state;
-}
+LclState& LCL_State() { return runtime::ModuleState<LclState>(); }
 
 void LCL_ResetCounters() {
   TXT_InitConsts();

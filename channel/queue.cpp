@@ -18,6 +18,7 @@
 #include "runtime/clock.h"
 #include "runtime/convert.h"
 #include "runtime/filesys.h"
+#include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
 
@@ -162,10 +163,7 @@ void RaiseMaxNo(const std::string& queue, std::int32_t ch, std::int32_t n) {
 
 }  // namespace
 
-QueueState& Q_State() {
-  static QueueState state;
-  return state;
-}
+QueueState& Q_State() { return runtime::ModuleState<QueueState>(); }
 
 void Q_EnsurePrivateFile(const std::string& path) {
   std::string native;

@@ -4,14 +4,12 @@
 #include "common/text/txt.h"
 #include "common/ui/mse.h"
 #include "dialogs/mb_state.h"
+#include "runtime/module_state.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
 
-MbState& MB_State() {
-  static MbState state;
-  return state;
-}
+MbState& MB_State() { return runtime::ModuleState<MbState>(); }
 
 void MB_UnloadDialogs(std::string_view keep_tag) {
   // 1. From the last loaded form to the first; unloading shrinks the

@@ -12,6 +12,7 @@
 #include "runtime/clock.h"
 #include "runtime/convert.h"
 #include "runtime/like.h"
+#include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -54,10 +55,7 @@ void RaisePendingAbort() {
 
 }  // namespace
 
-PisModuleState& PIS_State() {
-  static PisModuleState state;
-  return state;
-}
+PisModuleState& PIS_State() { return runtime::ModuleState<PisModuleState>(); }
 
 namespace progress {
 

@@ -12,6 +12,7 @@
 #include "platform/profile.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
+#include "runtime/module_state.h"
 #include "runtime/text.h"
 
 namespace velto {
@@ -54,10 +55,7 @@ void MarkDead(const std::string& client) {
 
 }  // namespace
 
-DCSState& DCS_State() {
-  static DCSState state;
-  return state;
-}
+DCSState& DCS_State() { return runtime::ModuleState<DCSState>(); }
 
 std::string DCS_SlotRecToText(const DCSlotRec& rec) {
   // The record codec writes fields 1 to 22; fields 20 and 21 are then put

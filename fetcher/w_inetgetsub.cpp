@@ -4,6 +4,7 @@
 #include "platform/loop.h"
 #include "platform/net.h"
 #include "runtime/clock.h"
+#include "runtime/module_state.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
@@ -17,10 +18,7 @@ constexpr std::uint16_t kWinsockVersion = 0x0101;
 
 }  // namespace
 
-WIG_ModuleState& WIG_State() {
-  static WIG_ModuleState state;
-  return state;
-}
+WIG_ModuleState& WIG_State() { return runtime::ModuleState<WIG_ModuleState>(); }
 
 bool WIG_Startup(std::string& description_OUT) {
   WIG_ModuleState& s = WIG_State();

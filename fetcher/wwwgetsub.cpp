@@ -11,6 +11,7 @@
 #include "platform/loop.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
+#include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "runtime/vbfile.h"
 
@@ -194,10 +195,7 @@ std::pair<std::string, std::string> HostPort(const UrlRef& u) {
 
 }  // namespace
 
-WGSState& WGS_State() {
-  static WGSState state;
-  return state;
-}
+WGSState& WGS_State() { return runtime::ModuleState<WGSState>(); }
 
 void WGS_InstallRoutines() {
   auto& r = WGS_Routines();

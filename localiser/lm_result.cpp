@@ -19,6 +19,7 @@
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
+#include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
 
@@ -112,10 +113,7 @@ bool FinishedBefore(const DCReqRec& rec, const std::string& final_path, const st
 
 }  // namespace
 
-LmState& LM_State() {
-  static LmState state;
-  return state;
-}
+LmState& LM_State() { return runtime::ModuleState<LmState>(); }
 
 std::int32_t LM_FindPage(const std::string& key) {
   const auto it = KeyIndex().find(key);

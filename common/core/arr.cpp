@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text/chunk.h"
+#include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -111,10 +112,7 @@ const Variant& ARR_Tbl::operator()(std::int32_t row, std::int32_t col) const {
 
 // ---- operations --------------------------------------------------------------
 
-ArrState& ARR_State() {
-  static ArrState state;
-  return state;
-}
+ArrState& ARR_State() { return runtime::ModuleState<ArrState>(); }
 
 bool ARR_IsDim2D(const ARR_Tbl& tbl) { return tbl.HasStorage(); }
 

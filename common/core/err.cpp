@@ -18,6 +18,7 @@
 #include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/format.h"
+#include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "runtime/vbfile.h"
 
@@ -164,10 +165,7 @@ void FormStep(Form* frm, const std::string& proc_name) {
 
 }  // namespace
 
-ErrState& ERR_State() {
-  static ErrState state;
-  return state;
-}
+ErrState& ERR_State() { return runtime::ModuleState<ErrState>(); }
 
 void ERR_InstallHooks() {
   auto& h = HostHooks();

@@ -12,6 +12,7 @@
 #include "runtime/date.h"
 #include "runtime/filesys.h"
 #include "runtime/format.h"
+#include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "runtime/vbfile.h"
 
@@ -70,10 +71,7 @@ std::string NoTrailingSep(std::string path) {
 
 }  // namespace
 
-FmState& FM_State() {
-  static FmState state;
-  return state;
-}
+FmState& FM_State() { return runtime::ModuleState<FmState>(); }
 
 void FM_DecodeMode(std::int32_t mode, VbBool& show_OUT, VbBool& cancel_OUT, VbBool& retry_OUT) {
   show_OUT = cancel_OUT = retry_OUT = kFalse;

@@ -8,6 +8,7 @@
 #include "common/text/txt.h"
 #include "platform/controls.h"
 #include "runtime/clock.h"
+#include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "runtime/vbfile.h"
 
@@ -41,10 +42,7 @@ void ApplyLengthRule(std::string& stem, std::string& ext, const std::string& cou
 
 }  // namespace
 
-FnState& FN_State() {
-  static FnState state;
-  return state;
-}
+FnState& FN_State() { return runtime::ModuleState<FnState>(); }
 
 std::string FN_Drive(std::string_view path) {
   const auto pos = path.find(':');

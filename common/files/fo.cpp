@@ -13,6 +13,7 @@
 #include "common/text/txt.h"
 #include "platform/loop.h"
 #include "runtime/filesys.h"
+#include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/vbfile.h"
@@ -120,10 +121,7 @@ bool SettleExistingFile(const std::string& name, const std::string& title_break,
 
 }  // namespace
 
-FoState& FO_State() {
-  static FoState state;
-  return state;
-}
+FoState& FO_State() { return runtime::ModuleState<FoState>(); }
 
 VbBool FO_CheckName(const std::string& name, VbBool& exists_OUT) {
   exists_OUT = kFalse;

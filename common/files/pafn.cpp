@@ -10,6 +10,7 @@
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "runtime/filesys.h"
+#include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -94,10 +95,7 @@ bool HasDotComponent(std::string_view text) {
 
 }  // namespace
 
-PafnState& PAFN_State() {
-  static PafnState state;
-  return state;
-}
+PafnState& PAFN_State() { return runtime::ModuleState<PafnState>(); }
 
 VbBool PAFN_FindBadChars(std::string_view text, std::string& bad_OUT, VbBool extended) {
   const bool skip2 = DriveColonAt2(text);

@@ -9,16 +9,14 @@
 #include "common/text/txt.h"
 #include "platform/profile.h"
 #include "runtime/convert.h"
+#include "runtime/module_state.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
 
 using namespace ini_detail;
 
-IniModuleState& INI_State() {
-  static IniModuleState state;
-  return state;
-}
+IniModuleState& INI_State() { return runtime::ModuleState<IniModuleState>(); }
 
 std::string INI_ResolveFile(const std::string& section, const std::string& key,
                             const std::string& file_arg, std::string& file_OUT,

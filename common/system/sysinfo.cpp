@@ -10,6 +10,7 @@
 #include "runtime/filesys.h"
 #include "runtime/date.h"
 #include "runtime/format.h"
+#include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
@@ -78,10 +79,7 @@ bool LookupEntry(const std::string& path, std::string& native_OUT, std::string& 
 
 }  // namespace
 
-SysInfoState& SYS_State() {
-  static SysInfoState state;
-  return state;
-}
+SysInfoState& SYS_State() { return runtime::ModuleState<SysInfoState>(); }
 
 double WIN_Version_Windows() {
   auto& s = SYS_State();

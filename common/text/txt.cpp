@@ -11,6 +11,7 @@
 #include "runtime/convert.h"
 #include "runtime/date.h"
 #include "runtime/format.h"
+#include "runtime/module_state.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
@@ -586,10 +587,7 @@ void TXT_PutBit(std::int32_t bit, Byte& byte_INOUT, VbBool flag) {
 
 // --- Shared line-break texts -------------------------------------------------------------
 
-TxtState& TXT_State() {
-  static TxtState state;
-  return state;
-}
+TxtState& TXT_State() { return runtime::ModuleState<TxtState>(); }
 
 void TXT_InitConsts() {
   TxtState& s = TXT_State();

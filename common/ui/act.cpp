@@ -8,16 +8,14 @@
 #include "platform/forms.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
 
-ActState& ACT_State() {
-  static ActState state;
-  return state;
-}
+ActState& ACT_State() { return runtime::ModuleState<ActState>(); }
 
 namespace {
 

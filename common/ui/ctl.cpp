@@ -13,14 +13,12 @@
 #include "platform/window.h"
 #include "runtime/convert.h"
 #include "runtime/format.h"
+#include "runtime/module_state.h"
 #include "runtime/text.h"
 
 namespace velto {
 
-CtlState& CTL_State() {
-  static CtlState state;
-  return state;
-}
+CtlState& CTL_State() { return runtime::ModuleState<CtlState>(); }
 
 namespace {
 

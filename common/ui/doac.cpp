@@ -10,6 +10,7 @@
 #include "common/text/txt.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
+#include "runtime/module_state.h"
 
 namespace velto {
 
@@ -137,10 +138,7 @@ void ReleaseElement(DoAcHost& host, std::int32_t index) {
 
 }  // namespace
 
-DoAcState& DOAC_State() {
-  static DoAcState state;
-  return state;
-}
+DoAcState& DOAC_State() { return runtime::ModuleState<DoAcState>(); }
 
 std::string DOAC_Flags(bool skip_if_queued, bool remove_first, bool append) {
   if (!skip_if_queued && !remove_first && !append) return {};

@@ -11,13 +11,11 @@
 #include "platform/forms.h"
 #include "platform/window.h"
 #include "runtime/convert.h"
+#include "runtime/module_state.h"
 
 namespace velto {
 
-FrmState& FRM_State() {
-  static FrmState state;
-  return state;
-}
+FrmState& FRM_State() { return runtime::ModuleState<FrmState>(); }
 
 namespace {
 

@@ -7,14 +7,12 @@
 #include "platform/controls.h"
 #include "platform/forms.h"
 #include "platform/loop.h"
+#include "runtime/module_state.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
 
-MseState& MSE_State() {
-  static MseState state;
-  return state;
-}
+MseState& MSE_State() { return runtime::ModuleState<MseState>(); }
 
 VbBool MSE_IsBtnDown() {
   const std::int16_t held = platform::Screen().MouseButtons();

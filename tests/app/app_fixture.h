@@ -37,6 +37,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/window.h"
+#include "runtime/module_state.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::testing {
@@ -81,23 +82,7 @@ class AppFixture : public ::testing::Test {
   static void ResetAll() {
     platform::ResetLoopForTest();
     platform::ProfileClearCache();
-    DOAC_State().reset();
-    INI_State().reset();
-    MSE_State().reset();
-    PAFN_State().reset();
-    DC_State().reset();
-    Q_State().reset();
-    ERR_State().reset();
-    START_State().reset();
-    START_Paths().reset();
-    VH_State().reset();
-    CLN_State().reset();
-    DC_Sup().reset();
-    DC_Intake().reset();
-    IEC_State().reset();
-    FU_State().reset();
-    LCL_State().reset();
-    MB_State().reset();
+    runtime::ResetModuleStates();
   }
 
   // Loads the scheduler window as the start-up does (timers off).

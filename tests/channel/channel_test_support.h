@@ -16,6 +16,7 @@
 #include "common/text/txt.h"
 #include "platform/loop.h"
 #include "platform/profile.h"
+#include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "tests/support/temp_prefix.h"
 
@@ -24,9 +25,7 @@ namespace velto::testing {
 class ChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    INI_State().reset();
-    Q_State().reset();
-    DC_State().reset();
+    runtime::ResetModuleStates();
     TXT_InitConsts();
     platform::ResetLoopForTest();
     platform::ProfileTesting() = platform::ProfileTestSwitches();
@@ -43,9 +42,7 @@ class ChannelTest : public ::testing::Test {
     platform::ResetLoopForTest();
     platform::ProfileTesting() = platform::ProfileTestSwitches();
     platform::ProfileClearCache();
-    INI_State().reset();
-    Q_State().reset();
-    DC_State().reset();
+    runtime::ResetModuleStates();
   }
 
   std::string Raw(const std::string& windows_path) const { return prefix_.ReadFile(windows_path); }

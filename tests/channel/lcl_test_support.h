@@ -6,7 +6,6 @@
 
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
-#include "common/files/fo.h"
 #include "common/files/pafn.h"
 #include "tests/channel/channel_test_support.h"
 
@@ -16,9 +15,6 @@ class LclTest : public ChannelTest {
  protected:
   void SetUp() override {
     ChannelTest::SetUp();
-    PAFN_State().reset();
-    FO_State().reset();
-    LCL_State().reset();
     LCL_ResetCounters();
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     PAFN_State().gPAFN_MainIni = param_ + "Hoardix.ini";
@@ -26,9 +22,6 @@ class LclTest : public ChannelTest {
     prefix_.MakeDir(pages_);
   }
   void TearDown() override {
-    LCL_State().reset();
-    PAFN_State().reset();
-    FO_State().reset();
     ChannelTest::TearDown();
   }
 

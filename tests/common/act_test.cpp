@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/window.h"
 #include "runtime/clock.h"
+#include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
 #include "tests/support/temp_prefix.h"
@@ -31,10 +32,8 @@ double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 class ActTest : public ::testing::Test {
  protected:
   ActTest() {
+    runtime::ResetModuleStates();
     TXT_InitConsts();
-    INI_State().reset();
-    MSE_State().reset();
-    ACT_State().reset();
     platform::ResetLoopForTest();
     ::setenv("VELTO_PREFIX", prefix_.root().c_str(), 1);
     folder_ = runtime::ToWindows(VELTO_CHILD_DIR);
@@ -55,7 +54,7 @@ class ActTest : public ::testing::Test {
                           "VELTO_ACT_GIVE_UP_MS", "VELTO_PREFIX"}) {
       ::unsetenv(v);
     }
-    ACT_State().reset();
+    runtime::ResetModuleStates();
     platform::ResetLoopForTest();
     platform::DestroyAllWindowsForTest();
   }

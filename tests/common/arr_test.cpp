@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/module_state.h"
 #include "tests/support/error_of.h"
 
 namespace velto {
@@ -13,8 +14,8 @@ using velto::testing::ErrorOf;
 
 class ArrTest : public ::testing::Test {
  protected:
-  void SetUp() override { ARR_State().reset(); }
-  void TearDown() override { ARR_State().reset(); }
+  void SetUp() override { runtime::ResetModuleStates(); }
+  void TearDown() override { runtime::ResetModuleStates(); }
 };
 
 TEST_F(ArrTest, PutGrowsByThirtyThenByOne) {

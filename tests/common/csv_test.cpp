@@ -8,6 +8,7 @@
 
 #include "common/core/host_hooks.h"
 #include "runtime/date.h"
+#include "runtime/module_state.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto {
@@ -62,7 +63,7 @@ struct Progress {
 class CsvTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ARR_State().reset();
+    runtime::ResetModuleStates();
     HostHookSet h = SilentHostHooks();
     h.PIS_Start = [this](const std::string& op, const std::string&, double max, const std::string&,
                          std::int32_t& no, float, std::int16_t) {
@@ -87,7 +88,7 @@ class CsvTest : public ::testing::Test {
   }
   void TearDown() override {
     hooks.reset();
-    ARR_State().reset();
+    runtime::ResetModuleStates();
   }
 
   bool Load(const std::string& content, const std::string& start, const std::string& sep,

@@ -19,6 +19,7 @@
 #include "platform/test_user.h"
 #include "platform/window.h"
 #include "runtime/clock.h"
+#include "runtime/module_state.h"
 #include "runtime/vb_error.h"
 #include "tests/support/temp_prefix.h"
 
@@ -117,10 +118,9 @@ class DoAcTest : public ::testing::Test {
     platform::ResetLoopForTest();
     platform::ResetFormsForTest();
     platform::ProfileClearCache();
-    DOAC_State().reset();
-    INI_State().reset();
+    runtime::ResetModuleStates();
     TXT_InitConsts();
-    MSE_State().reset();
+    runtime::ResetModuleStates();
     HostHookSet hooks = SilentHostHooks();
     hooks.ErrorHandler = [this](std::int32_t n, HookForm, std::string& proc, std::string&) {
       errors_.push_back(std::to_string(n) + "@" + proc);
@@ -140,8 +140,7 @@ class DoAcTest : public ::testing::Test {
     platform::ResetLoopForTest();
     platform::DestroyAllWindowsForTest();
     hooks_.reset();
-    DOAC_State().reset();
-    MSE_State().reset();
+    runtime::ResetModuleStates();
   }
 
   std::int32_t Queue(const std::string& text, const std::string& flags = "", std::int32_t requested = -1) {

@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "runtime/clock.h"
+#include "runtime/module_state.h"
 #include "runtime/vb_error.h"
 #include "tests/support/temp_prefix.h"
 
@@ -45,10 +46,8 @@ class RecordingLauncher final : public ShellLauncher {
 class DosJobTest : public ::testing::Test {
  protected:
   DosJobTest() {
+    runtime::ResetModuleStates();
     TXT_InitConsts();
-    INI_State().reset();
-    MSE_State().reset();
-    PAFN_State().reset();
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     prefix_.MakeDir("C:\\Velto Data");
     prefix_.MakeDir("C:\\Windows");
@@ -57,8 +56,7 @@ class DosJobTest : public ::testing::Test {
   }
   ~DosJobTest() override {
     SHL_SetLauncher(nullptr);
-    PAFN_State().reset();
-    INI_State().reset();
+    runtime::ResetModuleStates();
   }
   std::string Status(const std::string& key) {
     return platform::ProfileGet("Status", key, SYS_DosJobIniPath()).value_or("<missing>");

@@ -9,6 +9,7 @@
 
 #include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
+#include "runtime/module_state.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto {
@@ -26,7 +27,7 @@ std::vector<std::string> Entries(const L_ListS& list) {
 class FfTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PAFN_State().reset();
+    runtime::ResetModuleStates();
     p.WriteFile("C:\\t\\a.txt", "a");
     p.WriteFile("C:\\t\\b.htm", "b");
     p.WriteFile("C:\\t\\.hid", "h");
@@ -35,7 +36,7 @@ class FfTest : public ::testing::Test {
     p.WriteFile("C:\\outside\\secret.txt", "s");
     std::filesystem::create_directory_symlink(p.NativeExact("C:\\outside"), p.NativeExact("C:\\t\\link"));
   }
-  void TearDown() override { PAFN_State().reset(); }
+  void TearDown() override { runtime::ResetModuleStates(); }
   testing::TempPrefix p;
 };
 

@@ -25,6 +25,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/test_user.h"
+#include "runtime/module_state.h"
 #include "runtime/vbfile.h"
 #include "tests/support/temp_prefix.h"
 
@@ -70,13 +71,7 @@ class FileLayerTest : public ::testing::Test {
   }
 
   static void ResetStates() {
-    ERR_State().reset();
-    PAFN_State().reset();
-    FN_State().reset();
-    FM_State().reset();
-    FO_State().reset();
-    SYS_State().reset();
-    INI_State().reset();
+    runtime::ResetModuleStates();
     TXT_InitConsts();
     platform::ProfileClearCache();
   }

@@ -9,6 +9,7 @@
 #include "common/text/txt.h"
 #include "platform/controls.h"
 #include "platform/test_user.h"
+#include "runtime/module_state.h"
 #include "tests/platform/forms_fixture.h"
 #include "tests/support/error_of.h"
 
@@ -36,9 +37,7 @@ class FormsFixture : public HeadlessFormsTest {
 
  private:
   static void ResetState() {
-    MSE_State().reset();
-    FRM_State().reset();
-    CTL_State().reset();
+    runtime::ResetModuleStates();
   }
 };
 

@@ -8,6 +8,7 @@
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "platform/profile.h"
+#include "runtime/module_state.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::testing {
@@ -15,7 +16,7 @@ namespace velto::testing {
 class IniTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    INI_State().reset();
+    runtime::ResetModuleStates();
     TXT_InitConsts();
     platform::ProfileTesting() = platform::ProfileTestSwitches();
     platform::ProfileClearCache();
@@ -24,7 +25,7 @@ class IniTest : public ::testing::Test {
   void TearDown() override {
     platform::ProfileTesting() = platform::ProfileTestSwitches();
     platform::ProfileClearCache();
-    INI_State().reset();
+    runtime::ResetModuleStates();
   }
   // Raw view of the file on disk.
   std::string Raw(const std::string& windows_path) const { return prefix_.ReadFile(windows_path); }

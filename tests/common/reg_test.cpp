@@ -8,6 +8,7 @@
 #include "common/text/chunk.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
+#include "runtime/module_state.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto {
@@ -23,10 +24,10 @@ struct Logged {
 
 class RegTest : public ::testing::Test {
  protected:
-  RegTest() : hooks_(MakeHooks()) { ERR_State().reset(); }
+  RegTest() : hooks_(MakeHooks()) { runtime::ResetModuleStates(); }
   ~RegTest() override {
     EXPECT_EQ(platform::RegOpenHandleCount(), 0u);
-    ERR_State().reset();
+    runtime::ResetModuleStates();
   }
 
   HostHookSet MakeHooks() {

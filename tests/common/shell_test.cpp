@@ -10,6 +10,7 @@
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "platform/registry.h"
+#include "runtime/module_state.h"
 #include "runtime/vb_error.h"
 #include "tests/support/temp_prefix.h"
 
@@ -48,15 +49,15 @@ class FakeLauncher final : public ShellLauncher {
 class ShellTest : public ::testing::Test {
  protected:
   ShellTest() : hooks_(MakeHooks()) {
+    runtime::ResetModuleStates();
     TXT_InitConsts();
-    INI_State().reset();
     SHL_SetLauncher(&launcher_);
     prefix_.MakeDir("C:\\Windows");
     prefix_.MakeDir("C:\\t");
   }
   ~ShellTest() override {
     SHL_SetLauncher(nullptr);
-    INI_State().reset();
+    runtime::ResetModuleStates();
   }
   HostHookSet MakeHooks() {
     HostHookSet h = SilentHostHooks();

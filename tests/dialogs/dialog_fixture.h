@@ -27,6 +27,7 @@
 #include "platform/controls/text_box.h"
 #include "platform/profile.h"
 #include "platform/test_user.h"
+#include "runtime/module_state.h"
 #include "tests/platform/forms_fixture.h"
 
 namespace velto::testing {
@@ -54,17 +55,9 @@ class DialogTest : public HeadlessFormsTest {
     ResetStates();
   }
   static void ResetStates() {
-    MSE_State().reset();
-    FRM_State().reset();
-    CTL_State().reset();
-    ERR_State().reset();
-    MB_State().reset();
-    PIS_State().reset();
+    runtime::ResetModuleStates();
     MBX_State().reset();
     platform::TextBoxRefuseLongerThan() = -1;
-    INI_State().reset();
-    PAFN_State().reset();
-    ARR_State().reset();
     TXT_InitConsts();
     platform::ProfileTesting() = platform::ProfileTestSwitches();
     platform::ProfileClearCache();

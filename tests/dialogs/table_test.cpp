@@ -8,6 +8,7 @@
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_state.h"
 #include "dialogs/mbo.h"
+#include "runtime/module_state.h"
 #include "tests/dialogs/dialog_fixture.h"
 #include "tests/support/error_of.h"
 
@@ -19,14 +20,10 @@ using runtime::Variant;
 class TableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MB_State().reset();
-    ARR_State().reset();
+    runtime::ResetModuleStates();
     MB_ResetTable(defs_, vals_, lists_);
   }
-  void TearDown() override {
-    MB_State().reset();
-    ARR_State().reset();
-  }
+  void TearDown() override { runtime::ResetModuleStates(); }
   VbArray<std::string> defs_, vals_;
   ARR_Tbl lists_;
 };

@@ -19,6 +19,7 @@
 #include "platform/loop.h"
 #include "platform/net.h"
 #include "platform/window.h"
+#include "runtime/module_state.h"
 #include "runtime/paths.h"
 
 namespace velto::testing {
@@ -61,7 +62,7 @@ class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ResetLoopForTest();
-    WIG_State().reset();
+    runtime::ResetModuleStates();
     WIG_SharedStatus() = W_GUStatus();
     WIG_UserAgentLine().clear();
     DCS_MediaTypeRules() = MediaTypeRules();
@@ -77,7 +78,7 @@ class ClientTest : public ::testing::Test {
     platform::net::ResetNetForTest();
     platform::DestroyAllWindowsForTest();
     platform::ResetLoopForTest();
-    WIG_State().reset();
+    runtime::ResetModuleStates();
     std::filesystem::remove_all(dir_);
   }
 

@@ -12,6 +12,7 @@
 #include "fetcher/wwwgetsub.h"
 #include "platform/profile.h"
 #include "runtime/clock.h"
+#include "runtime/module_state.h"
 #include "runtime/vb_error.h"
 #include "tests/support/temp_prefix.h"
 
@@ -132,20 +133,15 @@ TEST(WgxAddNoToItem, AppendsToTheChannelsItem) {
 class FetcherQueueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TXT_InitConsts();
     platform::ProfileClearCache();
     prefix_.MakeDir("C:\\q");
-    DC_State().reset();
-    DCS_State().reset();
-    WGS_State().reset();
-    Q_State().reset();
+    runtime::ResetModuleStates();
+    TXT_InitConsts();
     DC_InitReqQueue("C:\\q\\");
     DC_InitRsltQueue("C:\\q\\");
   }
   void TearDown() override {
-    DC_State().reset();
-    DCS_State().reset();
-    WGS_State().reset();
+    runtime::ResetModuleStates();
   }
   std::string Req() const { return DC_State().req_queue; }
   std::string PingWritten() const { return INI_GetV("Main", "PingClient", DC_State().rslt_queue, INI_MissingMode::kEmpty); }

@@ -27,6 +27,7 @@
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "runtime/clock.h"
+#include "runtime/module_state.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::testing {
@@ -55,10 +56,9 @@ class FetcherHarness {
                                     prefix_.drive_c() + "/Program Files/Velto/velto-pagegrabber");
     prefix_.MakeDir("C:\\Velto Data\\pages");
     ::setenv("VELTO_PREFIX", prefix_.root().c_str(), 1);
-    TXT_InitConsts();
     platform::ProfileClearCache();
-    DC_State().reset();
-    Q_State().reset();
+    runtime::ResetModuleStates();
+    TXT_InitConsts();
     DC_InitReqQueue(kParam);
     DC_InitRsltQueue(kParam);
     DC_State().client_id = client_id;
