@@ -117,10 +117,10 @@ ArrState& ARR_State() { return runtime::ModuleState<ArrState>(); }
 bool ARR_IsDim2D(const ARR_Tbl& tbl) { return tbl.HasStorage(); }
 
 void ARR_Put2D(ARR_Tbl& tbl, std::int16_t row, std::int16_t col, const Variant& value) {
-  // 1.
+  // 1. A growth step below 1 means the default step.
   std::int32_t& step = ARR_GrowStep();
   if (step < 1) step = kArrDefaultGrowStep;
-  // 2.
+  // 2. A table without storage starts as one cell at row 0, column 0.
   if (!tbl.HasStorage()) tbl.ReDim(0, 0, 0, 0);
   // 3. Row growth: a fresh table from row 0 and column 0 with every cell copied back.
   if (row > tbl.Ubound(1)) {
@@ -162,14 +162,14 @@ std::string ARR_Get2DStr(const ARR_Tbl& tbl, std::int32_t row, std::int32_t col)
 bool ARR_Find2D(const ARR_Tbl& tbl, const Variant& value, std::int32_t& row_OUT, std::int32_t& col_OUT,
                 std::int32_t first_row, std::int32_t first_col, std::int32_t last_row,
                 std::int32_t last_col, std::int16_t case_opt, std::int32_t chunk_no) {
-  // 1.
+  // 1. Nothing found yet; an empty table has nothing.
   row_OUT = -1;
   col_OUT = -1;
   if (!tbl.HasStorage()) return false;
-  // 2.
+  // 2. Search only where the range and the table overlap.
   const std::int32_t r0 = std::max(first_row, tbl.Lbound(1)), r1 = std::min(last_row, tbl.Ubound(1));
   const std::int32_t c0 = std::max(first_col, tbl.Lbound(2)), c1 = std::min(last_col, tbl.Ubound(2));
-  // 3. and 4.
+  // 3. and 4. Row by row, the first cell that matches.
   for (std::int32_t r = r0; r <= r1; ++r) {
     for (std::int32_t c = c0; c <= c1; ++c) {
       if (CellMatches(tbl(r, c), value, case_opt, chunk_no)) {

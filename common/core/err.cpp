@@ -353,7 +353,7 @@ void ERR_ErrorHandler(std::int32_t err_no, platform::Form* frm, std::string& pro
     }
     // 10. Cancel ends the program.
     if (answer != kAnswerOK) platform::EndProgram(0);
-    // 11, 12.
+    // 11, 12. The form's step and the host's refresh; open dialogs close.
     FormStep(frm, proc_name_INOUT);
     HOOK_ErrRefresh();
     IgnoreErrors([] { UnloadDialogs(); });
@@ -369,26 +369,26 @@ std::int16_t ERR_ShowLog(const std::string& opt_section, const std::string& opt_
                          const std::string& values_arg, std::string& text_OUT) {
   auto& s = ERR_State();
   text_OUT.clear();
-  // 1.
+  // 1. Close the error notice window.
   if (IsLoaded(s.ERR_NoticeWin)) s.ERR_NoticeWin->Unload();
   s.ERR_NoticeWin = nullptr;
-  // 2.
+  // 2. Offer the last message first; No ends here.
   if (!s.gERR_LastMessage.empty()) {
     const std::string line(40, '=');
     const std::string ask = "Last Error:" + CRCR() + line + CR() + line + CR() + s.gERR_LastMessage +
                             CR() + line + CR() + line + CRCR() + "Show List of All Errors now?";
     if (MB_Msg(ask, "4", "", "") == 2) return 0;
   }
-  // 3.
+  // 3. The caption above the list.
   const std::string message =
       std::string("These are") + " the most recent " + " events or problems that have occurred." +
       CRCR() + "Press OK to send details as feedback to developers." + CRCR() +
       "The feedback will be sent via an anonymous web form. You will be able to review all info "
       "that is being sent and add your own comments.";
-  // 4.
+  // 4. Only the last part of a long log is read at first.
   const double size = FM_FileLen(s.gPAFN_Errorlog);
   std::int32_t start = size > kLogViewBytes ? static_cast<std::int32_t>(size) - kLogViewBytes + 1 : 1;
-  // 5.
+  // 5. Read and show the log; "show all" reads it again from its start.
   std::int16_t result = 0;
   for (;;) {
     if (size == -1) {
@@ -418,7 +418,7 @@ std::int16_t ERR_ShowLog(const std::string& opt_section, const std::string& opt_
     if (result != kLogListShowAll) break;
     start = 1;
   }
-  // 6.
+  // 6. OK loads the switches the list set.
   if (result == kLogListOK) ERR_LoadSwitches(values_file);
   return result;
 }

@@ -77,7 +77,7 @@ void Put(L_List<T>& list, std::int32_t index, const T& value, std::int16_t uq,
   // 2. Uniqueness test.
   std::int32_t found = -1;
   if (was_dim && (uq == kUqExact || uq == kUqIgnoreCase)) found = find_equal(uq);
-  // 3.
+  // 3. An equal value already there is the answer; nothing is stored.
   out_of_space_OUT = false;
   appended_OUT = false;
   if (found >= 0) {
@@ -85,7 +85,7 @@ void Put(L_List<T>& list, std::int32_t index, const T& value, std::int16_t uq,
     return;
   }
   try {
-    // 4.
+    // 4. A list without storage gets element 0; -1 then stores there.
     std::int32_t i = index;
     if (!was_dim) {
       list.ReDim(0, 0);
@@ -94,7 +94,7 @@ void Put(L_List<T>& list, std::int32_t index, const T& value, std::int16_t uq,
         appended_OUT = true;
       }
     }
-    // 5.
+    // 5. -1 appends (or reuses a lone blank element when asked); a higher index grows the list.
     if (i == -1) {
       appended_OUT = true;
       if (reuse_blank && list.Ubound() == 0 && is_blank(list(0))) {
@@ -106,7 +106,7 @@ void Put(L_List<T>& list, std::int32_t index, const T& value, std::int16_t uq,
     } else if (i > list.Ubound()) {
       list.ReDimPreserve(i);
     }
-    // 6.
+    // 6. Store the value.
     list(i) = value;
     index_OUT = i;
   } catch (const std::bad_alloc&) {

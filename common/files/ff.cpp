@@ -43,10 +43,10 @@ std::string WithSlash(std::string_view folder) {
 bool Scan(const ScanArgs& a, const std::string& folder, L_ListS& result) {
   std::vector<std::string> sub_folders;
   Win32FindData data;
-  // 1.
+  // 1. Search the folder for every entry.
   platform::FindHandle h = platform::FindFirstFileA(folder + "*", data);
   if (h != platform::INVALID_HANDLE_VALUE) {
-    // 2.
+    // 2. Report each entry that matches, skipping hidden and system ones unless asked; remember sub-folders.
     bool more = true;
     while (more) {
       const std::string& name = data.cFileName;
@@ -73,10 +73,10 @@ bool Scan(const ScanArgs& a, const std::string& folder, L_ListS& result) {
       }
       more = platform::FindNextFileA(h, data);
     }
-    // 4.
+    // 4. Close the search.
     platform::FindClose(h);
   }
-  // 5.
+  // 5. With recursion, the sub-folders in the order found, unless the finder was aborted.
   if (!a.recurse) return true;
   if (a.patterns && HOOK_FindAbort()) return false;
   for (const auto& sub : sub_folders) {
@@ -87,10 +87,10 @@ bool Scan(const ScanArgs& a, const std::string& folder, L_ListS& result) {
 
 bool ListEntries(std::int32_t mode, std::string_view pattern, std::string_view folder, VbBool recurse,
                  VbBool include_hidden, VbBool include_system, bool report_dirs, L_ListS& result) {
-  // 1. and 2.
+  // 1. and 2. The folder with its trailing "\"; the result starts as one empty element.
   const std::string dir = WithSlash(folder);
   result.ReDim(0, 0);
-  // 3.
+  // 3. A pattern other than "*" is parsed into its list once.
   FF_Patterns patterns;
   const bool all = pattern == "*";
   if (!all) patterns = FF_ParsePatterns(pattern);
@@ -179,10 +179,10 @@ bool FF_RmDirTree(std::string_view folder, std::string_view keep_folders) {
   if (IsProtectedFolder(folder)) return false;
   // A link is removed itself; what it points to stays untouched.
   if (platform::IsSymbolicLink(folder)) return platform::RemoveSymbolicLink(folder);
-  // 1.
+  // 1. List the folder's own files and folders.
   L_ListS entries;
   bool failed = !FF_ListWithDirs(kFF_ToList, "*", folder, kFalse, kTrue, kTrue, -1, entries);
-  // 2.
+  // 2. Remove each sub-folder's tree; a file left in the folder makes the removal fail.
   for (std::int32_t i = 1; i <= L_UbndS(entries, 0); ++i) {
     const std::string& entry = entries(i);
     if (!entry.empty() && entry.back() == '\\') {
@@ -191,7 +191,7 @@ bool FF_RmDirTree(std::string_view folder, std::string_view keep_folders) {
       failed = true;  // files are never deleted here
     }
   }
-  // 3.
+  // 3. Remove the folder unless something stayed; a kept folder counts as removed.
   if (failed) return false;
   if (FM_DeleteDir(std::string(folder), -1) != kFalse) return true;
   return CHUNK_Find(keep_folders, folder, kFalse) > 0;
@@ -204,7 +204,7 @@ void FF_ClearDir(std::string_view folder, std::string_view backup_folder, std::i
     platform::RemoveSymbolicLink(folder);
     return;
   }
-  // 1.
+  // 1. List every file of the tree.
   L_ListS files;
   FF_List(kFF_ToList, "*", folder, kTrue, kTrue, kTrue, -1, files);
   // 2. A file that cannot be moved or deleted stays (the file steps report
@@ -218,7 +218,7 @@ void FF_ClearDir(std::string_view folder, std::string_view backup_folder, std::i
       FM_DeleteFile(files(i), confirm_mode, kFalse);
     }
   }
-  // 3.
+  // 3. Remove the emptied folders.
   FF_RmDirTree(folder, "");
 }
 

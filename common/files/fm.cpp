@@ -88,7 +88,7 @@ std::int32_t FM_ErrDialog(std::int16_t err_no, const std::string& extra, VbBool 
                           VbBool cancel, VbBool retry, const std::string& verb,
                           const std::string& message, const std::string& file_name,
                           std::string& details_INOUT) {
-  // 1.
+  // 1. The details record is rewritten with no button pressed yet.
   std::int32_t result = err_no;
   const std::string field1 = NumberText(CHUNK_GetBrN(1, details_INOUT));
   const std::string field2 = CHUNK_GetBr(2, details_INOUT);
@@ -96,13 +96,13 @@ std::int32_t FM_ErrDialog(std::int16_t err_no, const std::string& extra, VbBool 
     details_INOUT = field1 + "|{" + field2 + "}|0|" + std::to_string(button);
   };
   rewrite(0);
-  // 2.
+  // 2. Nothing to show: hand back the error number.
   if (!show || (err_no == 0 && extra.empty())) return result;
-  // 3.
+  // 3. The message opens with the verb and the caller's text.
   std::string text = "Error from Windows when attempted to " + verb + "." + CR() + verb + " not " +
                      "done.";
   if (!message.empty()) text += CRCR() + message;
-  // 4, 5.
+  // 4, 5. A locked file with Retry offered explains the lock; otherwise the error is named.
   std::string buttons = "&OK";
   std::string closing = "Press OK to ";
   std::int32_t retry_button = 0;
@@ -118,7 +118,7 @@ std::int32_t FM_ErrDialog(std::int16_t err_no, const std::string& extra, VbBool 
   } else {
     text += CRCR() + "Error:  >> " + extra + " <<";
   }
-  // 6.
+  // 6. The closing line, with Cancel when the mode offers it.
   closing += "continue";
   std::int32_t cancel_button = 0;
   std::int32_t esc_button = 1;
@@ -131,16 +131,16 @@ std::int32_t FM_ErrDialog(std::int16_t err_no, const std::string& extra, VbBool 
   } else {
     closing += ".";
   }
-  // 7.
+  // 7. Show the message; Esc presses Cancel when offered, else OK.
   text += CRCR() + closing;
   const std::int32_t pressed =
       MB_Msg(text, buttons, "Esc=" + std::to_string(esc_button) + "|", "");
-  // 8.
+  // 8. A file name given is checked again, so a vanished file shows.
   if (!file_name.empty()) {
     std::string f = file_name;
     FN_CheckExists(f, kFalse);
   }
-  // 9, 10.
+  // 9, 10. Record the button: Retry asks to try again, Cancel raises 1066.
   rewrite(pressed);
   if (retry_button != 0 && pressed == retry_button) return kRetry;
   if (cancel_button != 0 && pressed == cancel_button) runtime::Raise(kErrUserCancel);
@@ -256,7 +256,7 @@ void FM_MakeDirPath(const std::string& folder, VbArray<std::string>& made_OUT) {
 
 VbBool FM_MakeDir(std::string& folder_INOUT, std::int16_t bits, VbBool& created_OUT,
                   std::int32_t mode, VbArray<std::string>& made_OUT) {
-  // 1.
+  // 1. Decode the mode; nothing made yet.
   VbBool show = kFalse, cancel = kFalse, retry = kFalse;
   FM_DecodeMode(mode, show, cancel, retry);
   created_OUT = kFalse;
@@ -266,7 +266,7 @@ VbBool FM_MakeDir(std::string& folder_INOUT, std::int16_t bits, VbBool& created_
   VbBool exists = kFalse;
   if (!PAFN_CheckDirName(folder_INOUT, kTrue, msg, exists, kFalse)) return kFalse;
   if (exists) return kTrue;
-  // 3.
+  // 3. Make the folder and every missing folder above it, reporting per the mode.
   VbBool result = kFalse;
   for (;;) {
     const std::int32_t err = Attempt([&] { FM_MakeDirPath(folder_INOUT, made_OUT); });
@@ -281,7 +281,7 @@ VbBool FM_MakeDir(std::string& folder_INOUT, std::int16_t bits, VbBool& created_
     }
     break;
   }
-  // 4.
+  // 4. Apply the attribute bits other than archive and folder.
   const std::int32_t rest = bits & ~kAttrArchive;
   if (rest != 0 && rest != kAttrDirectory) FM_SetAttr(folder_INOUT, rest, -3);
   return result;
@@ -306,21 +306,21 @@ std::string FM_BackupPath(const std::string& file, const std::string& backup_fol
 VbBool FM_BackupCopy(VbBool move, const std::string& file, const std::string& backup_folder,
                      std::int32_t mode, std::string& new_path_OUT, VbBool per_folder,
                      VbBool dotted) {
-  // 1.
+  // 1. The backup folder; a file already in it is its own backup.
   std::string target = FM_BackupPath(file, backup_folder, per_folder);
   if (runtime::TextEquals(target, FN_Dir(file, "\\"))) {
     new_path_OUT = file;
     return kTrue;
   }
-  // 2.
+  // 2. Make the backup folder.
   VbBool created = kFalse;
   VbArray<std::string> made;
   if (!FM_MakeDir(target, 0, created, mode, made)) return kFalse;
-  // 3.
+  // 3. A free name in it.
   if (!FN_MakeUnusedName(target + FN_FileName(file, "\\"), new_path_OUT, dotted, kFalse)) {
     return kFalse;
   }
-  // 4.
+  // 4. Read once whether a backup gets a new change date.
   auto& s = FM_State();
   if (!s.bkup_setting_read) {
     INI_State().INI_CurMode = INI_MissingMode::kEmpty;
@@ -329,7 +329,7 @@ VbBool FM_BackupCopy(VbBool move, const std::string& file, const std::string& ba
                                                                                         : "False";
     s.bkup_setting_read = true;
   }
-  // 5.
+  // 5. Without a new date: a plain copy or move.
   if (s.FM_BkUpChangeDate != "True") {
     return move ? FM_MoveFile(file, new_path_OUT, mode) : FM_CopyFile(file, new_path_OUT, mode);
   }

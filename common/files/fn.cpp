@@ -154,7 +154,7 @@ VbBool FN_NextChar(std::string_view text, std::string& next_OUT) {
 
 VbBool FN_MakeUnusedName(const std::string& name, std::string& free_OUT, VbBool dotted,
                          VbBool file_check) {
-  // 1.
+  // 1. The name must be a valid file (or folder) name; a bad one gives the reason.
   std::string reason;
   VbBool exists = kFalse;
   VbBool valid;
@@ -168,23 +168,23 @@ VbBool FN_MakeUnusedName(const std::string& name, std::string& free_OUT, VbBool 
     free_OUT = "**Error. " + reason;
     return kFalse;
   }
-  // 2.
+  // 2. A name not taken yet is free as it is.
   if (!exists) {
     free_OUT = name;
     return kTrue;
   }
-  // 3.
+  // 3. Split into folder, stem and extension; the counter starts at 0.
   const std::string folder = FN_Dir(name, "\\");
   std::string ext = FN_Ext(name, "\\");
   if (!ext.empty()) ext = "." + ext;
   const std::string base = FN_BaseName(name, "\\");
   std::string counted = dotted ? ".0" : "";
   std::string stem = dotted ? base + counted : (base + "00000000").substr(0, 8);
-  // 4.
+  // 4. Keep the counted stem within the length rule.
   ApplyLengthRule(stem, ext, counted);
   std::string counter = "0";
   for (;;) {
-    // 5.
+    // 5. A candidate no file or folder holds is the answer.
     const std::string candidate = folder + stem + ext;
     std::string first;
     if (!FM_Dir(candidate, kAttrTaken, first)) return kFalse;
@@ -192,7 +192,7 @@ VbBool FN_MakeUnusedName(const std::string& name, std::string& free_OUT, VbBool 
       free_OUT = candidate;
       return kTrue;
     }
-    // 6.
+    // 6. Count the last character on; at its end carry into the characters before.
     std::string next;
     if (FN_NextChar(counter, next)) {
       counter = next;
@@ -229,7 +229,7 @@ VbBool FN_FindInFile(const std::string& file, std::string_view start_text,
                      VbBool show, std::string& reason_OUT, std::string& text_OUT,
                      VbBool& end_found_OUT, VbBool& out_of_space_OUT, std::int32_t& start_pos_OUT,
                      std::int32_t& end_pos_OUT, VbBool& open_failed_OUT, VbBool& timed_out_OUT) {
-  // 1.
+  // 1. Time limit, cleared outputs, comparison mode.
   const std::int32_t tenths = FN_State().FN_FindTimeout;
   const std::int64_t limit_us = tenths == 0 ? 100000 : static_cast<std::int64_t>(tenths) * 100000;
   const std::int64_t started = runtime::MonoMicros();
@@ -240,7 +240,7 @@ VbBool FN_FindInFile(const std::string& file, std::string_view start_text,
   end_found_OUT = out_of_space_OUT = open_failed_OUT = timed_out_OUT = kFalse;
   start_pos_OUT = end_pos_OUT = 0;
   const auto mode = case_flag == kTrue ? runtime::vbBinaryCompare : runtime::vbTextCompare;
-  // 2.
+  // 2. Open the file at the start byte; a failed open ends the search.
   std::int16_t fn = 0;
   VbBool past_end = kFalse;
   std::string details = show ? "" : "-1";
@@ -264,7 +264,7 @@ VbBool FN_FindInFile(const std::string& file, std::string_view start_text,
   auto append = [&](std::string_view piece) {
     if (!TXT_SafeConcat(piece, text_OUT, kFalse)) out_of_space_OUT = kTrue;
   };
-  // 3, 4.
+  // 3, 4. Find the start text block by block, keeping an overlap between blocks.
   std::int64_t offset = start_byte - 1;
   std::string block = read_block(offset);
   std::int32_t found = 0;
@@ -285,9 +285,9 @@ VbBool FN_FindInFile(const std::string& file, std::string_view start_text,
     }
   }
   start_pos_OUT = static_cast<std::int32_t>(offset + found);
-  // 5.
+  // 5. The text begins after the start text.
   std::size_t p = static_cast<std::size_t>(found - 1) + start_text.size();
-  // 6, 7.
+  // 6, 7. Collect up to the end text (or the end of the file), block by block.
   for (;;) {
     const std::int32_t m =
         end_text.empty() ? 0
@@ -315,16 +315,16 @@ VbBool FN_FindInFile(const std::string& file, std::string_view start_text,
       break;
     }
   }
-  // 8.
+  // 8. Close the file.
   runtime::Close(fn);
   return kTrue;
 }
 
 VbBool DLG_ChooseFont(platform::Control& control, platform::CommonDialog& dialog) {
-  // 1.
+  // 1. Start from the control's font; cancelling raises an error.
   dialog.font = control.GetFont();
   dialog.cancel_error = true;
-  // 2.
+  // 2. The one-shot flags override, else the screen-fonts flag set.
   auto& s = FN_State();
   if (s.DLG_FlagsOverride != 0) {
     dialog.flags = s.DLG_FlagsOverride == -1 ? 0 : s.DLG_FlagsOverride;
@@ -332,14 +332,14 @@ VbBool DLG_ChooseFont(platform::Control& control, platform::CommonDialog& dialog
   } else {
     dialog.flags = 0x10001;
   }
-  // 3.
+  // 3. Show the dialog; a cancel answers False.
   try {
     dialog.SetAction(4);
   } catch (const runtime::VbError& e) {
     if (e.Number() == kErrDialogCancelled) return kFalse;
     throw;
   }
-  // 4.
+  // 4. Copy the chosen font's name, size, bold and italic to the control.
   if (dialog.font.name.empty()) return kFalse;
   platform::Font f = control.GetFont();
   f.name = dialog.font.name;
@@ -354,7 +354,8 @@ VbBool DLG_ChooseFile(std::string& name_INOUT, platform::CommonDialog& dialog,
                       const std::string& filter, std::int32_t filter_index) {
   auto& s = FN_State();
   try {
-    // 1, 2.
+    // 1, 2. Multi-select gets the larger name buffer; the one-shot flags
+    // override, else the default flags.
     if (s.DLG_FlagsOverride & 0x200) dialog.max_file_size = 7200;
     if (s.DLG_FlagsOverride != 0) {
       dialog.flags = s.DLG_FlagsOverride == -1 ? 0 : s.DLG_FlagsOverride;
@@ -362,7 +363,7 @@ VbBool DLG_ChooseFile(std::string& name_INOUT, platform::CommonDialog& dialog,
     } else {
       dialog.flags = 4100;
     }
-    // 3.
+    // 3. Start from the trimmed name without a trailing "\\".
     dialog.cancel_error = true;
     std::string name = runtime::Trim(name_INOUT);
     if (name.ends_with('\\')) name.pop_back();
@@ -371,12 +372,12 @@ VbBool DLG_ChooseFile(std::string& name_INOUT, platform::CommonDialog& dialog,
       dialog.filter = filter;
       dialog.filter_index = static_cast<std::int16_t>(filter_index);
     }
-    // 4.
+    // 4. Show the dialog and hand back the chosen name.
     dialog.SetAction(1);
     name_INOUT = dialog.file_name;
     return kTrue;
   } catch (const runtime::VbError& e) {
-    // 5.
+    // 5. A name the dialog refuses starts again with an empty name; a cancel answers False.
     if (e.Number() == kErrBadDialogFileName) {
       name_INOUT.clear();
       const VbBool r = DLG_ChooseFile(name_INOUT, dialog, "", 1);

@@ -162,11 +162,11 @@ VbBool FO_Open(const std::string& name, const std::string& access, std::int16_t&
                VbBool& check_INOUT, std::string& reason_OUT, std::string& details_INOUT) {
   auto& s = FO_State();
   if (access != "I" && access != "O") runtime::Raise(kErrFoAccess);
-  // 1.
+  // 1. The name must be a valid file name; whether the file exists comes back too.
   VbBool exists = kFalse;
   if (!PAFN_CheckFileName(name, check_INOUT, reason_OUT, exists, kFalse)) return kFalse;
   bool append = false;
-  // 2.
+  // 2. A file to read that is missing: per FO_MissingMode, quietly or with a message.
   if (access == "I" && !exists) {
     reason_OUT = "File to be read does not exist.";
     if (s.FO_MissingMode == "C") return kFalse;
@@ -176,12 +176,12 @@ VbBool FO_Open(const std::string& name, const std::string& access, std::int16_t&
     ShowError(reason_OUT);
     return kFalse;
   }
-  // 3.
+  // 3. A file to create that exists: per FO_ExistMode, replace, append or refuse.
   if (access == "O" && exists) {
     reason_OUT = "File to be created already exists.";
     if (!SettleExistingFile(name, CR(), CRCR(), append)) return kFalse;
   }
-  // 4.
+  // 4. Open it under a free file number.
   file_number_OUT = runtime::FreeFile();
   if (!FO_OpenAs(name, "B", file_number_OUT, details_INOUT)) {
     reason_OUT = "Error when try to open file.";
@@ -224,13 +224,13 @@ VbBool FO_OpenWrite(const std::string& name, std::int16_t& file_number_OUT,
 VbBool FO_OpenAt(const std::string& name, std::int32_t start_byte, VbBool show,
                  std::int16_t& file_number_OUT, std::string& reason_OUT, VbBool& past_end_OUT,
                  std::string& details_INOUT) {
-  // 1.
+  // 1. No file number yet; a missing file fails quietly.
   past_end_OUT = kFalse;
   file_number_OUT = 0;
   FO_State().FO_MissingMode = "C";
   VbBool check = kFalse;
   std::string reason;
-  // 2.
+  // 2. Open for reading; a failure gives its reason, shown when asked.
   if (!FO_Open(name, "I", file_number_OUT, check, reason, details_INOUT)) {
     reason_OUT = "Error opening file >>" + name + "<<." + CRCR() + reason;
     if (show) ShowOK(reason_OUT);
@@ -255,19 +255,19 @@ VbBool FO_ReadText(const std::string& name, std::int32_t start_byte, std::int32_
                    VbBool show, std::string& text_OUT, VbBool& cut_OUT,
                    std::int32_t& bytes_to_read_OUT, std::string& reason_OUT,
                    VbBool& past_end_OUT, std::string& details_INOUT) {
-  // 1.
+  // 1. Clear the outputs; a limit below 1 means none.
   if (limit < 1) limit = kNoLimit;
   text_OUT.clear();
   reason_OUT.clear();
   cut_OUT = past_end_OUT = kFalse;
   bytes_to_read_OUT = 0;
-  // 2.
+  // 2. Open at the start byte.
   std::int16_t fn = 0;
   if (!FO_OpenAt(name, start_byte, show, fn, reason_OUT, past_end_OUT, details_INOUT)) {
     CloseQuietly(fn);
     return kFalse;
   }
-  // 3, 4.
+  // 3, 4. Read block by block from the start byte, cut at the limit.
   const std::int32_t length = runtime::LOF(fn);
   bytes_to_read_OUT = length - start_byte + 1;
   std::int64_t position = start_byte;
@@ -285,12 +285,12 @@ VbBool FO_ReadText(const std::string& name, std::int32_t start_byte, std::int32_
       position += kFoBlock;
     }
   } catch (const std::bad_alloc&) {
-    // 5.
+    // 5. Too little memory: keep what was read and say so.
     reason_OUT = "File >>" + name + "<< cannot be processed. Insufficient space.";
     if (show) ShowOK(reason_OUT);
     cut_OUT = kTrue;
   }
-  // 6.
+  // 6. Close the file.
   CloseQuietly(fn);
   return kTrue;
 }
@@ -300,18 +300,18 @@ VbBool FO_ReadBlocks(const std::string& name, std::int32_t start_byte, VbBool sh
                      FO_ReadInfo& info_OUT, std::int32_t& limit_INOUT,
                      std::int32_t check_interval, const std::function<std::string()>& cancel_value,
                      std::string& details_INOUT, std::string& reason_OUT) {
-  // 1.
+  // 1. Clear the outputs.
   blocks_OUT.ReDim(0, 0);
   count_OUT = 0;
   info_OUT = FO_ReadInfo();
   reason_OUT.clear();
-  // 2.
+  // 2. Open at the start byte.
   std::int16_t fn = 0;
   if (!FO_OpenAt(name, start_byte, show, fn, reason_OUT, info_OUT.StartPastEnd, details_INOUT)) {
     CloseQuietly(fn);
     return kFalse;
   }
-  // 3.
+  // 3. The table gets one row per block read, sized for the bytes to read.
   info_OUT.StartByte = start_byte;
   if (limit_INOUT == 0) limit_INOUT = kNoLimit;
   const std::int32_t length = runtime::LOF(fn);
@@ -330,7 +330,7 @@ VbBool FO_ReadBlocks(const std::string& name, std::int32_t start_byte, VbBool sh
   std::string block = read_next(reached_end);
   const double ratio = static_cast<double>(info_OUT.BytesToRead) / kFoBlock;
   blocks_OUT.ReDim(0, static_cast<std::int32_t>(std::nearbyint(ratio)) + 1);
-  // 4.
+  // 4. Read block by block into the table; stop at the end, the limit, a cancel or too little memory.
   for (;;) {
     ++count_OUT;
     try {
@@ -357,7 +357,7 @@ VbBool FO_ReadBlocks(const std::string& name, std::int32_t start_byte, VbBool sh
     }
     block = read_next(reached_end);
   }
-  // 5.
+  // 5. Close the file.
   CloseQuietly(fn);
   return kTrue;
 }

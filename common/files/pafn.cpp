@@ -145,13 +145,13 @@ void PAFN_CheckPathParts(std::string& path_INOUT, std::string_view replacement, 
 
 VbBool PAFN_CheckDirName(std::string& folder_INOUT, VbBool show, std::string& msg_INOUT,
                          VbBool& exists_OUT, VbBool allow_file) {
-  // 1.
+  // 1. Start with no message and a trailing "\" on the name.
   msg_INOUT.clear();
   if (!folder_INOUT.ends_with('\\')) folder_INOUT += '\\';
   const std::string& f = folder_INOUT;
   std::string reason;
   VbBool exists = exists_OUT;
-  // 2, 3, 4.
+  // 2, 3, 4. Drive form x:\..., a drive that exists, no doubled "\".
   if (!LooksLikeDrivePath(f)) {
     reason = Aborted("Dir name must be of format x:\\name where x is drive letter.");
   } else if (!FM_ChangeDrive(f.substr(0, 1), 0)) {
@@ -192,7 +192,7 @@ VbBool PAFN_CheckDirName(std::string& folder_INOUT, VbBool show, std::string& ms
       }
     }
   }
-  // 8.
+  // 8. A valid name hands back whether the folder exists; a bad one its reason.
   if (reason.empty()) {
     exists_OUT = exists;
     return kTrue;
@@ -214,7 +214,7 @@ VbBool PAFN_DirExists(const std::string& folder, VbBool show, std::string& msg_I
 
 VbBool PAFN_CheckFileName(const std::string& path, VbBool show, std::string& msg_INOUT,
                           VbBool& exists_OUT, VbBool allow_folder) {
-  // 1, 2.
+  // 1, 2. The folder part must be a valid folder name.
   msg_INOUT.clear();
   exists_OUT = kFalse;
   std::string dir = FN_Dir(path, "\\");
@@ -222,13 +222,13 @@ VbBool PAFN_CheckFileName(const std::string& path, VbBool show, std::string& msg
   if (!PAFN_CheckDirName(dir, show, msg_INOUT, dir_exists, kFalse)) return kFalse;
   std::string reason;
   const std::string name = FN_FileName(path, "\\");
-  // 3.
+  // 3. A file name must follow the folder, and not be "." or "..".
   if (runtime::RTrim(path).ends_with('\\')) {
     reason = Aborted("Must include file name after dir spec.");
   } else if (name == "." || name == "..") {
     reason = Aborted("Invalid File name. \".\" and \"..\" are not allowed as names.");
   }
-  // 4, 5.
+  // 4, 5. Base name and extension hold no forbidden characters.
   if (reason.empty()) {
     std::string bad;
     if (!PAFN_FindBadChars(FN_BaseName(path, "\\"), bad, kTrue)) {
@@ -239,7 +239,7 @@ VbBool PAFN_CheckFileName(const std::string& path, VbBool show, std::string& msg
                " which are not allowed in a filename. Enter a file name in format xxxxxxxx.xxx ";
     }
   }
-  // 6.
+  // 6. The path must not name a folder; a missing folder is an error, a missing file is not.
   if (reason.empty()) {
     std::int16_t attrs = 0;
     const std::int32_t err = LookupEntry(path, attrs);
@@ -256,7 +256,7 @@ VbBool PAFN_CheckFileName(const std::string& path, VbBool show, std::string& msg
                "x:\\maindir\\subdir\\filename.type where x is a valid drive letter.";
     }
   }
-  // 7.
+  // 7. A valid name answers True; a bad one gives its reason, shown when asked.
   if (reason.empty()) return kTrue;
   msg_INOUT = reason;
   if (show) ShowFileMessage(path, reason);
@@ -289,20 +289,20 @@ VbBool PAFN_FileThere(const std::string& path, std::int16_t show, std::string& m
 
 void PAFN_LoadDataDir() {
   auto& s = PAFN_State();
-  // 1, 2.
+  // 1, 2. Read the data folder from Dir.ini in the program folder.
   const std::string dir_ini = platform::App().Path + "\\" + std::string(kDirIniName);
   s.gPAFN_MainDataDir = runtime::RTrim(INI_GetV("Main", "Main Data Dir", dir_ini, INI_MissingMode::kEmpty));
-  // 3.
+  // 3. Check it as a folder name and drop the trailing "\".
   std::string msg;
   VbBool exists = kFalse;
   const VbBool valid = PAFN_CheckDirName(s.gPAFN_MainDataDir, kFalse, msg, exists, kFalse);
   if (s.gPAFN_MainDataDir.ends_with('\\')) s.gPAFN_MainDataDir.pop_back();
-  // 4.
+  // 4. A valid folder that exists becomes the INI layer's data folder.
   if (valid && exists) {
     INI_State().data_dir = s.gPAFN_MainDataDir;
     return;
   }
-  // 5.
+  // 5. Otherwise tell the user what to repair in Dir.ini.
   const std::string problem = (exists ? std::string() : "Directory does not exist." + CR()) + msg;
   const std::string text = "Error in setup for application." + CR() + CR() + "Problem:" + CR() +
                            problem + CR() + CR() + "Re-install " + std::string(kProductName) +
@@ -312,7 +312,7 @@ void PAFN_LoadDataDir() {
                            "Ini file should contain: " + CR() + "[Main]" + CR() +
                            "Main Data Dir" + "=C:\\program files\\...";
   platform::MsgBox(text, platform::vbOKOnly, platform::App().Title);
-  // 6.
+  // 6. End the program unless the host asked to carry on.
   if (!s.no_end_on_setup_error) platform::EndProgram(0);
 }
 
@@ -336,15 +336,15 @@ void INI_SetMainIniPath() {
 }
 
 std::string CLOC_IniPath() {
-  // 1.
+  // 1. The components' INI in the Windows folder.
   const std::string path = runtime::Trim(WIN_Path_Windows()) + "Hoard" + "orl.ini";
-  // 2.
+  // 2. When it is missing, copy it from the template in the program folder.
   std::string msg;
   VbBool exists = kFalse;
   if (PAFN_CheckFileName(path, kFalse, msg, exists, kFalse) && !exists) {
     const std::string template_path = platform::App().Path + "\\" + std::string(kClocIniName);
     if (!FM_CopyFile(template_path, path, 0)) {
-      // 3.
+      // 3. No template: tell the user to re-install and end unless the host carries on.
       const bool no_end = PAFN_State().no_end_on_setup_error;
       MB_Msg("Error. Cannot find " + template_path + CRCR() + "Please re-install " +
                  (no_end ? std::string() : std::string(kProductName)),
@@ -352,7 +352,7 @@ std::string CLOC_IniPath() {
       if (!no_end) platform::EndProgram(0);
     }
   }
-  // 4.
+  // 4. The path, whether or not the copy worked.
   return path;
 }
 

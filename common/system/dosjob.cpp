@@ -71,7 +71,7 @@ std::string SYS_DosJobIniPath() { return PAFN_State().gPAFN_MainDataDir + "\\Tmp
 VbBool SYS_DoDosCmd(const std::string& command, std::int32_t window_style, const std::string& batch_name,
                     VbBool use_batch, VbBool comma_args, const std::string& prefix,
                     const std::string& job_folder, float timeout) {
-  // 1.
+  // 1. Start the time-out, when one is given.
   TO_Rec rec;
   const bool timed = timeout > 0;
   if (timed) TO_Start(timeout, rec);
@@ -89,9 +89,9 @@ VbBool SYS_DoDosCmd(const std::string& command, std::int32_t window_style, const
     program = PAFN_DataPath(batch_name, "", kFalse);
   }
   (void)job_folder;
-  // 3.
+  // 3. Let pending events run before the job starts.
   platform::DoEvents();
-  // 4. and 5.
+  // 4. and 5. A new job number, marked not done; a batch job gets the "done" call after it.
   const std::int32_t n = INI_IncCounter("Status", "MaxNo", ini, kTrue, INI_MissingMode::kEmpty);
   INI_PutV("Status", DoneKey(n), false, ini);
   if (!use_batch) {
@@ -101,7 +101,7 @@ VbBool SYS_DoDosCmd(const std::string& command, std::int32_t window_style, const
       for (auto& w : Words(command, false)) args.push_back(std::move(w));
     }
   }
-  // 6.
+  // 6. Start the job.
   const std::int32_t pid = SHL_Launcher().Start(program, args, window_style);
   // 7. Done when the mark says so, or when the job's own process ended.
   for (;;) {
@@ -152,7 +152,7 @@ void SYS_DosCmdDone(const std::string& job_number) {
 }
 
 void SYS_DelDosTemp(const std::string& job_folder, const std::string& backup_folder) {
-  // 1.
+  // 1. Delete the job's scratch file and status INI.
   FM_DeleteFile(PAFN_State().gPAFN_MainDataDir + "\\TmpCx", -1, kFalse);
   FM_DeleteFile(SYS_DosJobIniPath(), -1, kFalse);
   // 2. An empty name would name the data folder itself.
@@ -161,7 +161,7 @@ void SYS_DelDosTemp(const std::string& job_folder, const std::string& backup_fol
   if (SamePath(folder, PAFN_State().gPAFN_MainDataDir)) return;
   std::string backup;
   if (!backup_folder.empty()) backup = folder.substr(0, 2) + "\\" + backup_folder;
-  // 3.
+  // 3. Clear the job folder, backing its files up when a backup folder is given.
   FF_ClearDir(folder, backup, -1, -1, -1);
 }
 

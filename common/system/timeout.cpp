@@ -43,13 +43,13 @@ void TO_Start(float length, TO_Rec& rec_OUT) {
 }
 
 bool TO_IsUp(TO_Rec& rec_INOUT, bool& first_OUT) {
-  // 1.
+  // 1. A record set before midnight moves its end past midnight.
   ApplyMidnightWrap(rec_INOUT);
-  // 2.
+  // 2. Up when the monotonic end (or the clock's end) has passed.
   const bool up = rec_INOUT.MonoSet ? runtime::MonoMicros() > rec_INOUT.MonoEnd
                                     : runtime::Timer() > rec_INOUT.EndTmr;
   if (!up) return false;
-  // 3.
+  // 3. Note whether this is the first time it was seen up.
   first_OUT = rec_INOUT.Fired == kFalse;
   rec_INOUT.Fired = kTrue;
   return true;

@@ -68,9 +68,9 @@ std::vector<std::string> SplitFields(const std::string& line, char sep, bool has
 
 bool VALI_Date(Variant& value_INOUT, VbBool reraise) {
   try {
-    // 1.
+    // 1. A date is valid as it is.
     if (runtime::VarIsDate(value_INOUT)) return true;
-    // 2.
+    // 2. A number inside the valid date range becomes that date.
     if (runtime::VarIsNumeric(value_INOUT)) {
       const double serial = value_INOUT.ToDouble();
       if (serial > kValiDateLow && serial < kValiDateHigh) {
@@ -79,17 +79,17 @@ bool VALI_Date(Variant& value_INOUT, VbBool reraise) {
       }
     }
   } catch (const runtime::VbError&) {
-    // 4.
+    // 4. A failed conversion raises again only when asked.
     if (reraise != kFalse) throw;
   }
-  // 3.
+  // 3. Anything else is no date.
   return false;
 }
 
 bool CSV_Load(std::string_view file, std::string_view start_text, std::string_view end_text,
               ARR_Tbl& table_OUT, std::int32_t& status_OUT, VbBool transpose, VbBool plain_quotes,
               std::string_view separator, std::int32_t first_row, std::int32_t first_col) {
-  // 1.
+  // 1. Empty table; the file must open (a missing one is reported) and hold bytes.
   status_OUT = kCsvNothingOrDone;
   table_OUT.ReDim(0, 0, 0, 0);
   Reading r;
@@ -111,7 +111,7 @@ bool CSV_Load(std::string_view file, std::string_view start_text, std::string_vi
     return false;
   }
   if (length == 0) return false;
-  // 2.
+  // 2. A progress report over the file's length.
   PIS_Start("Reading CSV file " + std::string(file) + ". Please wait ....", "bytes", length, "", r.report);
   r.report_open = true;
   double count = 0;
@@ -120,7 +120,7 @@ bool CSV_Load(std::string_view file, std::string_view start_text, std::string_vi
     count += static_cast<double>(line.size());
     return line;
   };
-  // 3.
+  // 3. With a start text, skip to the line that begins with it.
   if (!start_text.empty()) {
     for (;;) {
       if (runtime::Eof(r.fnum)) {
@@ -133,7 +133,7 @@ bool CSV_Load(std::string_view file, std::string_view start_text, std::string_vi
       if (BeginsWith(line, start_text)) break;
     }
   }
-  // 4.
+  // 4. Read the lines into the table, field by field, up to the end text.
   const bool has_sep = !separator.empty();
   const char sep = has_sep ? separator[0] : '\0';
   bool in_quotes = false;

@@ -78,7 +78,7 @@ std::string H_CutFragment(std::string_view text, std::string& fragment_OUT) {
 void H_SplitURL(std::string_view url, std::string& scheme_OUT, std::string& host_OUT,
                 std::string& path_OUT, std::string& params_OUT, std::string& query_OUT,
                 std::string& combined_OUT, std::string& fragment_OUT) {
-  // 1.
+  // 1. Clear the parts; the fragment goes first.
   scheme_OUT.clear();
   host_OUT.clear();
   path_OUT.clear();
@@ -129,9 +129,9 @@ void H_SplitURL(std::string_view url, std::string& scheme_OUT, std::string& host
     params_OUT = work.substr(semi + 1);
     work.erase(semi);
   }
-  // 6.
+  // 6. Query and parameters also come joined, as query "?" parameters.
   if (!query_OUT.empty() || !params_OUT.empty()) combined_OUT = query_OUT + "?" + params_OUT;
-  // 7.
+  // 7. What is left is the path.
   path_OUT = std::move(work);
 }
 
@@ -159,18 +159,18 @@ std::string H_UnEscPct(std::string& text_INOUT, std::string_view keep) {
   std::string& s = text_INOUT;
   std::size_t pos = 0;
   for (;;) {
-    // 1.
+    // 1. The next "%".
     const std::size_t pct = s.find('%', pos);
     if (pct == std::string::npos) break;
-    // 2.
+    // 2. Fewer than two characters after it: done.
     if (s.size() - pct - 1 < 2) break;
     const std::string pair = s.substr(pct + 1, 2);
-    // 3.
+    // 3. A pair the caller keeps stays encoded.
     if (runtime::InStr(keep, pair, runtime::vbTextCompare) > 0) {
       pos = pct + 3;
       continue;
     }
-    // 4.
+    // 4. Decode the pair; a value outside 0 to 255 becomes a blank.
     double value = TXT_Val("&H" + pair);
     if (value < 0 || value > 255) value = 32;
     if (value == 0) {

@@ -87,7 +87,7 @@ platform::Hwnd ACT_FindOwnWindow(const std::string& caption, const std::string& 
 
 VbBool ACT_StartAndWait(const std::string& section, const std::string& caption, float& timeout_INOUT,
                         std::string& exe_path_OUT) {
-  // 1.
+  // 1. The program's path from the components' INI.
   exe_path_OUT = CLOC_GetExePath(section);
   const std::string program = ProgramName(exe_path_OUT);
   // 2. Already running: only the program itself counts, not any window that
@@ -99,12 +99,12 @@ VbBool ACT_StartAndWait(const std::string& section, const std::string& caption, 
     runtime::Raise(kErrActOutsideProgramFolder);
   }
   platform::StartProcess(exe_path_OUT, {}, platform::SW_MINIMIZE);
-  // 4.
+  // 4. A time-out of 0 means one tenth of a second.
   if (timeout_INOUT == 0) timeout_INOUT = 0.1f;
-  // 5.
+  // 5. Start the time-out.
   TO_Rec rec;
   TO_Start(timeout_INOUT, rec);
-  // 6.
+  // 6. Wait for the program's window, letting other events run, until the time-out.
   for (;;) {
     if (ACT_FindOwnWindow(caption, program) != 0) return kTrue;
     {

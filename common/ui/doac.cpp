@@ -368,7 +368,7 @@ void DOAC_ContiDue(ContiAc& rec, DoAcParms& parms) {
     rec.NextDue = 0;
     rec.NextDueMono = std::numeric_limits<std::int64_t>::min();
   }
-  // 2., 3.
+  // 2., 3. Not due before the next due time; when due, the next one is set.
   parms.TmrInx = rec.TmrInx;
   const std::int64_t mono = runtime::MonoMicros();
   if (mono < rec.NextDueMono) {
