@@ -102,7 +102,7 @@ void DC_QueueURLReq(std::int32_t req_id, const std::string& out_file, const std:
   }
   Q_PutMaxNo(queue, n, ch, maxno);
 
-  // 6.
+  // 6. The request id the caller keeps: the channel and the entry number.
   req_id_OUT = std::to_string(ch) + "]" + std::to_string(n);
 }
 
