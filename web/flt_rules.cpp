@@ -1,7 +1,5 @@
 #include "web/flt_rules.h"
 
-#include <cmath>
-
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/core/vbtypes.h"
@@ -11,6 +9,8 @@
 #include "runtime/text.h"
 
 namespace velto {
+
+using runtime::ToLong;
 
 namespace {
 
@@ -27,11 +27,6 @@ constexpr Kind kKinds[] = {
     {"Starts with ...", "S"},   {"Contains ...", "t"},      {"Equals ...", "q"},
     {"Is greater than ...", "g"}, {"Is less than ...", "l"}, {"Is a number", "u"},
 };
-
-std::int32_t ToLong(double value) {
-  if (!std::isfinite(value) || value > 2147483647.0 || value < -2147483648.0) return 0;
-  return static_cast<std::int32_t>(std::nearbyint(value));
-}
 
 std::vector<std::string> SplitList(const std::string& list) {
   std::vector<std::string> out;

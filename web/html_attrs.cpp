@@ -4,31 +4,12 @@
 #include <stdexcept>
 
 #include "common/text/chunk.h"
+#include "runtime/text.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
 
 namespace {
-
-bool IsBlank(char c) { return c == ' '; }
-
-void TrimBlanks(std::string& s) {
-  std::size_t b = 0;
-  while (b < s.size() && IsBlank(s[b])) ++b;
-  std::size_t e = s.size();
-  while (e > b && IsBlank(s[e - 1])) --e;
-  s = s.substr(b, e - b);
-}
-
-void LTrimBlanks(std::string& s) {
-  std::size_t b = 0;
-  while (b < s.size() && IsBlank(s[b])) ++b;
-  s.erase(0, b);
-}
-
-void RTrimBlanks(std::string& s) {
-  while (!s.empty() && IsBlank(s.back())) s.pop_back();
-}
 
 void UpperAscii(std::string& s) {
   for (char& c : s) {
@@ -70,11 +51,11 @@ void HTML_SplitTagAttrs(std::string_view tag, L_ListS& names_INOUT, L_ListS& val
   for (char& c : text) {
     if (c == '\r' || c == '\n' || c == '\t') c = ' ';
   }
-  RTrimBlanks(text);
+  text = runtime::RTrim(text);
   // 2. The final ">".
   if (!text.empty() && text.back() == '>') {
     text.pop_back();
-    RTrimBlanks(text);
+    text = runtime::RTrim(text);
   }
   // 3. " /" at the end: a self-closing tag.
   if (text.size() >= 2 && text.substr(text.size() - 2) == " /") {
@@ -84,7 +65,7 @@ void HTML_SplitTagAttrs(std::string_view tag, L_ListS& names_INOUT, L_ListS& val
   // 4. Skip "<" and the tag name.
   text += ' ';
   text.erase(0, text.find(' '));
-  LTrimBlanks(text);
+  text = runtime::LTrim(text);
   // 5. One part "name=value" at a time.
   std::string rest = std::move(text);
   while (!rest.empty()) {
@@ -99,12 +80,12 @@ void HTML_SplitTagAttrs(std::string_view tag, L_ListS& names_INOUT, L_ListS& val
       rest.erase(0, eq + 1);
     }
     // 5.2 Names before a blank are attributes without a value.
-    TrimBlanks(name_part);
+    name_part = runtime::Trim(name_part);
     UpperAscii(name_part);
     for (std::size_t blank; (blank = name_part.find(' ')) != std::string::npos;) {
       AddName(names_INOUT, name_part.substr(0, blank), kErrAttrNameAtBlank);
       name_part.erase(0, blank + 1);
-      LTrimBlanks(name_part);
+      name_part = runtime::LTrim(name_part);
       SizeTo(values_INOUT, names_INOUT.Ubound());
       if (first_values_OUT) SizeTo(*first_values_OUT, names_INOUT.Ubound());
     }
@@ -115,7 +96,7 @@ void HTML_SplitTagAttrs(std::string_view tag, L_ListS& names_INOUT, L_ListS& val
     SizeTo(values_INOUT, names_INOUT.Ubound());
     if (first_values_OUT) SizeTo(*first_values_OUT, names_INOUT.Ubound());
     // 5.4 The value: quoted, or up to the next blank.
-    LTrimBlanks(rest);
+    rest = runtime::LTrim(rest);
     std::string value;
     if (!rest.empty() && (rest[0] == '"' || rest[0] == '\'')) {
       const char quote = rest[0];
@@ -162,7 +143,7 @@ std::string HTML_TagAttrValue(std::string_view tag, std::string_view name) {
 void HTML_StripQuotes(std::string& text_INOUT) {
   if (text_INOUT.empty() || (text_INOUT[0] != '"' && text_INOUT[0] != '\'')) return;
   text_INOUT.erase(0, 1);
-  RTrimBlanks(text_INOUT);
+  text_INOUT = runtime::RTrim(text_INOUT);
   if (!text_INOUT.empty() && (text_INOUT.back() == '"' || text_INOUT.back() == '\'')) {
     text_INOUT.pop_back();
   }

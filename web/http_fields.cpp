@@ -1,25 +1,15 @@
 #include "web/http_fields.h"
 
+#include "runtime/text.h"
+
 namespace velto {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && runtime::IsSpaceOrTab(s.front())) s.remove_prefix(1);
+  while (!s.empty() && runtime::IsSpaceOrTab(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool NameIs(std::string_view name, std::string_view lower) {
-  if (name.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != lower[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -44,13 +34,13 @@ void HTTP_HdrFields(std::string_view header, std::string& content_type_OUT,
     const std::string_view name = line.substr(0, colon);
     const std::string_view value = TrimBlanks(line.substr(colon + 1));
     // 3. The four known names; the last line of a name wins.
-    if (NameIs(name, "content-type")) {
+    if (runtime::TextEquals(name, "content-type")) {
       content_type_OUT.assign(value);
-    } else if (NameIs(name, "transfer-encoding")) {
+    } else if (runtime::TextEquals(name, "transfer-encoding")) {
       transfer_encoding_OUT.assign(value);
-    } else if (NameIs(name, "location")) {
+    } else if (runtime::TextEquals(name, "location")) {
       location_OUT.assign(value);
-    } else if (NameIs(name, "content-encoding")) {
+    } else if (runtime::TextEquals(name, "content-encoding")) {
       content_encoding_OUT.assign(value);
     }
   }
