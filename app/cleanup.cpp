@@ -1,6 +1,5 @@
 #include "app/cleanup.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "channel/dcreq.h"
@@ -22,6 +21,7 @@
 #include "runtime/date.h"
 #include "runtime/format.h"
 #include "runtime/module_state.h"
+#include "runtime/text.h"
 #include "runtime/variant.h"
 
 namespace velto {
@@ -33,11 +33,6 @@ constexpr double kSecsPerDay = 86400.0;
 // Events are processed this many times per found entry, so long runs keep
 // the windows responsive.
 constexpr int kEventPassesPerEntry = 11;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   return !prefix.empty() && TXT_StartsWith(text, prefix, kFalse) != kFalse;
@@ -62,9 +57,9 @@ void GatherPendingFiles() {
       if (v.rfind(INI_NotFound, 0) == 0) continue;
       std::string out = DC_TextToRec(v).OutFile;
       if (out.empty()) continue;
-      s.pending_files.insert(Upper(out));
+      s.pending_files.insert(runtime::UpperAscii(out));
       if (TXT_EndsWith(out, kPartialSuffix, kTrue)) out.resize(out.size() - kPartialSuffix.size());
-      s.pending_files.insert(Upper(out));
+      s.pending_files.insert(runtime::UpperAscii(out));
     }
   });
 }
@@ -149,7 +144,7 @@ bool CLN_OnFoundFile(std::int32_t mode, const std::string& path, const platform:
     }
     // Files that pages still need.
     if (mode == kCleanupModePages) {
-      if (s.pending_files.count(Upper(path)) != 0) return;
+      if (s.pending_files.count(runtime::UpperAscii(path)) != 0) return;
       if (s.page_uses_file && s.page_uses_file(path)) return;
     } else if (s.set_owns_request_file && s.set_owns_request_file(path)) {
       return;

@@ -15,23 +15,6 @@ constexpr std::string_view kUrlOpen = "url(";
 constexpr std::string_view kSheetHead = "\r\n/* \r\n<!--ORL\r\n";
 constexpr std::string_view kSheetTail = "\r\nORL--> */\r\n";
 
-// ASCII lower case, same length, for finding "url(" in any letter case.
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
-
-std::string TabsToBlanksTrimmed(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c == '\t') c = ' ';
-  }
-  return runtime::Trim(s);
-}
-
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
 // The text of a localised sheet without the block an earlier run put in
@@ -60,7 +43,7 @@ void LCL_RewriteStyleURLs(const std::string& prefix, std::string& text_INOUT, Lc
     const std::string local = LCL_ComponentRef(LCL_ResolveLink(addresses[i], base), kind, ctx);
     const std::string& ref = references[i];
     const std::string raw = ref.substr(kUrlOpen.size(), ref.size() - kUrlOpen.size() - 1);
-    const std::string lead = TabsToBlanksTrimmed(raw);
+    const std::string lead = runtime::TabsToBlanksTrimmed(raw);
     std::string fresh;
     const std::size_t at = addresses[i].empty() ? std::string::npos : raw.find(addresses[i]);
     if (!lead.empty() && IsQuote(lead[0]) && at != std::string::npos) {
@@ -74,7 +57,7 @@ void LCL_RewriteStyleURLs(const std::string& prefix, std::string& text_INOUT, Lc
     replacement.emplace(raw, std::string(kUrlOpen) + fresh + ")");
   }
   // 4. Every "url(" in any letter case whose inner text is a recorded one.
-  const std::string lower = Lower(text_INOUT);
+  const std::string lower = runtime::LowerAscii(text_INOUT);
   std::string out;
   out.reserve(text_INOUT.size() + 64 * replacement.size());
   std::size_t pos = 0;

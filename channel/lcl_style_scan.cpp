@@ -11,23 +11,6 @@ namespace {
 constexpr std::string_view kUrlOpen = "url(";
 constexpr std::string_view kImport = "@import";
 
-// ASCII lower case, same length, for finding keywords in any letter case.
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
-
-std::string TabsToBlanksTrimmed(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c == '\t') c = ' ';
-  }
-  return runtime::Trim(s);
-}
-
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
 std::string WithoutComments(const std::string& text) {
@@ -49,7 +32,7 @@ std::string WithoutComments(const std::string& text) {
 }
 
 std::string PropertyOf(const std::string& head) {
-  std::string h = runtime::Trim(Lower(head));
+  std::string h = runtime::Trim(runtime::LowerAscii(head));
   if (h.ends_with(kImport)) return std::string(kImport);
   auto after_last = [&h](char c) {
     const std::size_t at = h.rfind(c);
@@ -80,13 +63,13 @@ void LCL_ImportToURL(std::string& text_INOUT) {
     pos = semi + 1;
   }
   for (const std::string& st : statements) {
-    const std::string lower = Lower(st);
+    const std::string lower = runtime::LowerAscii(st);
     const std::size_t at = lower.rfind(kImport);
     if (at == std::string::npos) continue;
     // 1, 2. A quoted address after "@import"; one already in "url(" stays.
     const std::size_t after = at + kImport.size();
-    const std::string rest = TabsToBlanksTrimmed(std::string_view(st).substr(after));
-    if (Lower(rest).starts_with(kUrlOpen) || rest.empty() || !IsQuote(rest[0])) continue;
+    const std::string rest = runtime::TabsToBlanksTrimmed(std::string_view(st).substr(after));
+    if (runtime::LowerAscii(rest).starts_with(kUrlOpen) || rest.empty() || !IsQuote(rest[0])) continue;
     // 3. "url(" before the opening quote, ")" after its match.
     const std::size_t q = st.find(rest[0], after);
     std::size_t close = st.find(rest[0], q + 1);
@@ -106,7 +89,7 @@ void LCL_ScanStyleURLs(std::string& text_INOUT, std::vector<std::string>& addres
   // 1, 2. Imports become "url(" references; comments are not searched.
   LCL_ImportToURL(text_INOUT);
   const std::string copy = WithoutComments(text_INOUT);
-  const std::string lower = Lower(copy);
+  const std::string lower = runtime::LowerAscii(copy);
   std::unordered_map<std::string, std::size_t> seen;
   // 3. Cut at each "url(": the head is the text since the previous cut.
   std::size_t from = 0;
@@ -123,7 +106,7 @@ void LCL_ScanStyleURLs(std::string& text_INOUT, std::vector<std::string>& addres
     if (!seen.try_emplace(ref, references_OUT.size()).second) continue;
     references_OUT.push_back(ref);
     // 5. The address, without blanks and quotes around it.
-    std::string address = TabsToBlanksTrimmed(raw);
+    std::string address = runtime::TabsToBlanksTrimmed(raw);
     if (!address.empty() && IsQuote(address[0])) {
       address = address.size() >= 2 ? address.substr(1, address.size() - 2) : std::string();
     }

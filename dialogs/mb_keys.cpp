@@ -13,6 +13,7 @@
 #include "dialogs/mb_dblclick.h"
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_state.h"
+#include "runtime/text.h"
 
 namespace velto {
 
@@ -75,11 +76,6 @@ bool HasAccessKey(const std::string& caption, char letter) {
     if (std::tolower(static_cast<unsigned char>(caption[i + 1])) == letter) return true;
   }
   return false;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 }  // namespace
@@ -202,7 +198,7 @@ void MB_AccelKey(Msgbxform& dialog, std::int16_t& key, std::int16_t& shift, std:
     if (!c->IsLoaded() || !c->EffectiveVisible() || !c->EffectiveEnabled()) continue;
     const std::string type = c->TypeName();
     if (type == "Label") {
-      const std::string caption = Lower(static_cast<platform::Label*>(c)->Caption());
+      const std::string caption = runtime::LowerAscii(static_cast<platform::Label*>(c)->Caption());
       if (caption.find(std::string("[") + letter) != std::string::npos) {
         found_OUT = true;
         if (do_it != 0) CTL_FocusOrNext(dialog, *c, MB_Ifrm().fSortList);

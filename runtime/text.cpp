@@ -158,6 +158,30 @@ std::string LCase(std::string_view s) {
   return out;
 }
 
+std::string LowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return out;
+}
+
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return out;
+}
+
+std::string TabsToBlanksTrimmed(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c == '\t') c = ' ';
+  }
+  return Trim(out);
+}
+
 std::string UCase(std::string_view s) {
   std::string out(s);
   for (auto& c : out) c = static_cast<char>(UpperChar(static_cast<unsigned char>(c)));

@@ -53,6 +53,12 @@ std::string RTrim(std::string_view s);
 
 std::string LCase(std::string_view s);
 std::string UCase(std::string_view s);
+// Case mapping of the ASCII letters only, every other byte kept: for
+// keywords and protocol words, which no code page changes.
+std::string LowerAscii(std::string_view s);
+std::string UpperAscii(std::string_view s);
+// The text with each tab turned into a blank, then trimmed as Trim does.
+std::string TabsToBlanksTrimmed(std::string_view s);
 
 std::string Space(std::int32_t n);
 std::string String(std::int32_t n, unsigned char c);

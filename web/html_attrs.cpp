@@ -11,12 +11,6 @@ namespace velto {
 
 namespace {
 
-void UpperAscii(std::string& s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-}
-
 void SizeTo(L_ListS& list, std::int32_t upper) {
   if (!list.HasStorage()) {
     list.ReDim(0, upper);
@@ -81,7 +75,7 @@ void HTML_SplitTagAttrs(std::string_view tag, L_ListS& names_INOUT, L_ListS& val
     }
     // 5.2 Names before a blank are attributes without a value.
     name_part = runtime::Trim(name_part);
-    UpperAscii(name_part);
+    name_part = runtime::UpperAscii(name_part);
     for (std::size_t blank; (blank = name_part.find(' ')) != std::string::npos;) {
       AddName(names_INOUT, name_part.substr(0, blank), kErrAttrNameAtBlank);
       name_part.erase(0, blank + 1);
