@@ -25,21 +25,6 @@ void Line::SetEnds(float x1, float y1, float x2, float y2) {
   Changed("Ends");
 }
 
-void Line::SetBorderColor(std::int32_t v) {
-  border_color_ = v;
-  Changed("Border");
-}
-
-void Line::SetBorderWidth(std::int16_t v) {
-  border_width_ = v;
-  Changed("Border");
-}
-
-void Line::SetBorderStyle(std::int16_t v) {
-  border_style_ = v;
-  Changed("Border");
-}
-
 // ---- Properties by name ----------------------------------------------------------
 
 namespace {
@@ -49,19 +34,16 @@ const Property<Line> kProperties[] = {
     {"y1", 0, Getter<&Line::Y1>, Setter<&Line::SetY1>},
     {"x2", 0, Getter<&Line::X2>, Setter<&Line::SetX2>},
     {"y2", 0, Getter<&Line::Y2>, Setter<&Line::SetY2>},
-    {"bordercolor", 0, Getter<&Line::BorderColor>, Setter<&Line::SetBorderColor>},
-    {"borderwidth", 0, Getter<&Line::BorderWidth>, Setter<&Line::SetBorderWidth>},
-    {"borderstyle", 0, Getter<&Line::BorderStyle>, Setter<&Line::SetBorderStyle>},
 };
 
 }  // namespace
 
 bool Line::GetProp(std::string_view n, PropArgs args, Value& out) const {
-  return ReadProperty(kProperties, *this, n, args, out) || Control::GetProp(n, args, out);
+  return ReadProperty(kProperties, *this, n, args, out) || BorderedControl::GetProp(n, args, out);
 }
 
 bool Line::SetProp(std::string_view n, PropArgs args, const Value& v) {
-  return WriteProperty(kProperties, *this, n, args, v) || Control::SetProp(n, args, v);
+  return WriteProperty(kProperties, *this, n, args, v) || BorderedControl::SetProp(n, args, v);
 }
 
 }  // namespace velto::platform

@@ -5,12 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/forms.h"
-#include "platform/controls/colors.h"
+#include "platform/controls/bordered.h"
 
 namespace velto::platform {
 
-class Line : public Control {
+class Line : public BorderedControl {
  public:
   Line();
   std::string TypeName() const override { return "Line"; }
@@ -24,12 +23,6 @@ class Line : public Control {
   void SetY1(float v) { SetEnds(x1_, v, x2_, y2_); }
   void SetX2(float v) { SetEnds(x1_, y1_, v, y2_); }
   void SetY2(float v) { SetEnds(x1_, y1_, x2_, v); }
-  std::int32_t BorderColor() const { return border_color_; }
-  void SetBorderColor(std::int32_t v);
-  std::int16_t BorderWidth() const { return border_width_; }
-  void SetBorderWidth(std::int16_t v);
-  std::int16_t BorderStyle() const { return border_style_; }
-  void SetBorderStyle(std::int16_t v);
 
  protected:
   std::unique_ptr<Control> CloneForArray() const override { return std::make_unique<Line>(*this); }
@@ -38,9 +31,6 @@ class Line : public Control {
 
  private:
   float x1_ = 0, y1_ = 0, x2_ = 1000, y2_ = 0;
-  std::int32_t border_color_ = kColorWindowText;
-  std::int16_t border_width_ = 1;
-  std::int16_t border_style_ = 1;
 };
 
 }  // namespace velto::platform

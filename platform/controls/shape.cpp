@@ -23,21 +23,6 @@ void Shape::SetShapeKind(std::int16_t v) {
   Changed("Shape");
 }
 
-void Shape::SetBorderColor(std::int32_t v) {
-  border_color_ = v;
-  Changed("Border");
-}
-
-void Shape::SetBorderWidth(std::int16_t v) {
-  border_width_ = v;
-  Changed("Border");
-}
-
-void Shape::SetBorderStyle(std::int16_t v) {
-  border_style_ = v;
-  Changed("Border");
-}
-
 void Shape::SetFillColor(std::int32_t v) {
   fill_color_ = v;
   Changed("Fill");
@@ -59,9 +44,6 @@ namespace {
 
 const Property<Shape> kProperties[] = {
     {"shape", 0, Getter<&Shape::ShapeKind>, Setter<&Shape::SetShapeKind>},
-    {"bordercolor", 0, Getter<&Shape::BorderColor>, Setter<&Shape::SetBorderColor>},
-    {"borderwidth", 0, Getter<&Shape::BorderWidth>, Setter<&Shape::SetBorderWidth>},
-    {"borderstyle", 0, Getter<&Shape::BorderStyle>, Setter<&Shape::SetBorderStyle>},
     {"fillcolor", 0, Getter<&Shape::FillColor>, Setter<&Shape::SetFillColor>},
     {"fillstyle", 0, Getter<&Shape::FillStyle>, Setter<&Shape::SetFillStyle>},
     {"backstyle", 0, Getter<&Shape::BackStyle>, Setter<&Shape::SetBackStyle>},
@@ -73,11 +55,11 @@ const Property<Shape> kProperties[] = {
 }  // namespace
 
 bool Shape::GetProp(std::string_view n, PropArgs args, Value& out) const {
-  return ReadProperty(kProperties, *this, n, args, out) || Control::GetProp(n, args, out);
+  return ReadProperty(kProperties, *this, n, args, out) || BorderedControl::GetProp(n, args, out);
 }
 
 bool Shape::SetProp(std::string_view n, PropArgs args, const Value& v) {
-  return WriteProperty(kProperties, *this, n, args, v) || Control::SetProp(n, args, v);
+  return WriteProperty(kProperties, *this, n, args, v) || BorderedControl::SetProp(n, args, v);
 }
 
 }  // namespace velto::platform

@@ -6,12 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/forms.h"
-#include "platform/controls/colors.h"
+#include "platform/controls/bordered.h"
 
 namespace velto::platform {
 
-class Shape : public Control {
+class Shape : public BorderedControl {
  public:
   Shape();
   std::string TypeName() const override { return "Shape"; }
@@ -19,13 +18,6 @@ class Shape : public Control {
   // 0 rectangle .. 5 rounded square; other values raise 380.
   std::int16_t ShapeKind() const { return shape_; }
   void SetShapeKind(std::int16_t v);
-  std::int32_t BorderColor() const { return border_color_; }
-  void SetBorderColor(std::int32_t v);
-  std::int16_t BorderWidth() const { return border_width_; }
-  void SetBorderWidth(std::int16_t v);
-  // 0 transparent, 1 solid, 2 dash, 3 dot, 4 dash-dot, 5 dash-dot-dot, 6 inside solid.
-  std::int16_t BorderStyle() const { return border_style_; }
-  void SetBorderStyle(std::int16_t v);
   std::int32_t FillColor() const { return fill_color_; }
   void SetFillColor(std::int32_t v);
   // 0 solid, 1 transparent, 2 .. 7 hatched.
@@ -42,9 +34,6 @@ class Shape : public Control {
 
  private:
   std::int16_t shape_ = 0;
-  std::int32_t border_color_ = kColorWindowText;
-  std::int16_t border_width_ = 1;
-  std::int16_t border_style_ = 1;
   std::int32_t fill_color_ = 0;
   std::int16_t fill_style_ = 1;
   std::int16_t back_style_ = 0;
