@@ -1,0 +1,48 @@
+#include "platform/hidden_program.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/forms.h"
+#include "platform/loop.h"
+#include "platform/process.h"
+
+namespace velto::platform {
+
+namespace {
+
+class HiddenBackend final : public FormsBackend {
+ public:
+  explicit HiddenBackend(std::string_view program) : program_(program) {}
+
+  void RunModal(Form&, const std::function<bool()>& closed) override { RunNestedUntil(closed, 0); }
+  std::int16_t ShowMessageBox(const MsgBoxRequest& request) override {
+    std::string text = request.prompt;
+    for (char& c : text) {
+      if (c == '\r') c = '\n';
+    }
+    std::fprintf(stderr, "%s: %s%s%s\n", program_.c_str(), request.title.c_str(),
+                 request.title.empty() ? "" : ": ", text.c_str());
+    return request.default_answer;
+  }
+  Menu* ChoosePopupItem(Form&, Menu&, const std::vector<Menu*>&) override { return nullptr; }
+  std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return std::nullopt; }
+  std::optional<Font> ChooseFont(const Font&, std::int32_t) override { return std::nullopt; }
+
+ private:
+  std::string program_;
+};
+
+}  // namespace
+
+int RunHiddenProgram(int argc, char** argv, std::string_view program, const std::function<void()>& start) {
+  InitApp(argc, argv);
+  SetAppTitle("Velto");
+  static HiddenBackend backend(program);
+  SetFormsBackend(&backend);
+  return RunProgram(start);
+}
+
+}  // namespace velto::platform
