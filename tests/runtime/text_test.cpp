@@ -71,6 +71,11 @@ TEST(TextTest, TrimTouchesBlanksOnly) {
   EXPECT_EQ(Trim("\xA0x\xA0"), "\xA0x\xA0");
 }
 
+TEST(TextTest, TabsToBlanksTrimmedKeepsInnerTabsAsBlanks) {
+  EXPECT_EQ(TabsToBlanksTrimmed("\t 'a\tb' \t"), "'a b'");
+  EXPECT_EQ(TabsToBlanksTrimmed("\r\n x"), "\r\n x");  // only tabs and blanks go
+}
+
 TEST(TextTest, BlankAndContains) {
   EXPECT_TRUE(IsBlank(""));
   EXPECT_TRUE(IsBlank("   "));
@@ -90,6 +95,11 @@ TEST(TextTest, CaseMappingCoversCodePage1252Letters) {
   EXPECT_EQ(StrComp("abc", "ABC"), 1);
   EXPECT_EQ(StrComp("ab", "abc"), -1);
   EXPECT_EQ(StrComp("\xE9", "e"), 1);  // bytes compare unsigned
+}
+
+TEST(TextTest, AsciiCaseMappingLeavesOtherBytes) {
+  EXPECT_EQ(LowerAscii("URL(\xC9\x8A@Z"), "url(\xC9\x8A@z");
+  EXPECT_EQ(UpperAscii("url(\xE9\x9A`z{"), "URL(\xE9\x9A`Z{");
 }
 
 TEST(TextTest, BuildersAndCodes) {
