@@ -142,6 +142,15 @@ void PutNumber(L_List<T>& list, std::int32_t index, T value, std::int16_t uq, st
       [](const T&) { return false; });
 }
 
+// The short form of a put: the index used, -1 when nothing was put.
+template <class T>
+std::int32_t PutNumberAt(L_List<T>& list, std::int32_t index, T value, std::int16_t uq) {
+  std::int32_t used = -1;
+  bool oos = false, appended = false;
+  PutNumber(list, index, value, uq, used, oos, appended);
+  return used;
+}
+
 template <class T>
 void Copy(const L_List<T>& source, L_List<T>& dest, std::int32_t shift) {
   if (!source.HasStorage()) return;
@@ -249,22 +258,13 @@ std::int32_t L_PutS(L_ListS& list, std::int32_t index, std::string_view value, s
   return used;
 }
 std::int32_t L_PutL(L_ListL& list, std::int32_t index, std::int32_t value, std::int16_t uq) {
-  std::int32_t used = -1;
-  bool oos = false, appended = false;
-  L_PutL(list, index, value, uq, used, oos, appended);
-  return used;
+  return PutNumberAt(list, index, value, uq);
 }
 std::int32_t L_PutI(L_ListI& list, std::int32_t index, std::int16_t value, std::int16_t uq) {
-  std::int32_t used = -1;
-  bool oos = false, appended = false;
-  L_PutI(list, index, value, uq, used, oos, appended);
-  return used;
+  return PutNumberAt(list, index, value, uq);
 }
 std::int32_t L_PutB(L_ListB& list, std::int32_t index, std::uint8_t value, std::int16_t uq) {
-  std::int32_t used = -1;
-  bool oos = false, appended = false;
-  L_PutB(list, index, value, uq, used, oos, appended);
-  return used;
+  return PutNumberAt(list, index, value, uq);
 }
 
 std::int32_t L_FindS(const L_ListS& list, std::string_view value, std::int32_t& start_INOUT,
