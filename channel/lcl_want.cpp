@@ -19,6 +19,7 @@
 #include "runtime/clock.h"
 #include "runtime/filesys.h"
 #include "runtime/format.h"
+#include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 
@@ -91,10 +92,7 @@ std::uint8_t Mask(std::int32_t bit) {
 
 }  // namespace
 
-WuState& WU_State() {
-  static WuState state;
-  return state;
-}
+WuState& WU_State() { return runtime::ModuleState<WuState>(); }
 
 std::int32_t UAU_FindKey(const std::string& cache_folder, const std::string& url) {
   const auto& f = WU_State().UAU_FindKey;

@@ -9,6 +9,7 @@
 #include "common/text/txt.h"
 #include "dialogs/mb_state.h"
 #include "keys/keys_names.h"
+#include "runtime/module_state.h"
 
 namespace velto {
 
@@ -84,10 +85,7 @@ void KeyMapTable::Set(std::int32_t key, std::int32_t screen, std::int32_t shift,
   if (Holds(key, screen, shift)) cells_[Offset(key, screen, shift)] = action;
 }
 
-KeysState& KEYS_State() {
-  static KeysState state;
-  return state;
-}
+KeysState& KEYS_State() { return runtime::ModuleState<KeysState>(); }
 
 std::string KEYS_SignedText(std::int32_t value) {
   return value >= 0 ? " " + std::to_string(value) : std::to_string(value);

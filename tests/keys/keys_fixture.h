@@ -62,7 +62,6 @@ class KeysTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    KEYS_State().reset();
     KEYS_CurrentScreenForm() = nullptr;
     HostHooks().INI_SectFile = [this](const std::string& section, const std::string&) {
       return section == "Keys" || section == "IEMsg" ? keydef_ : settings_;
@@ -72,7 +71,6 @@ class KeysTest : public DialogTest {
   }
   void TearDown() override {
     KEYS_CurrentScreenForm() = nullptr;
-    KEYS_State().reset();
     DialogTest::TearDown();
   }
   // keydef.ini with the given [Keys] lines after the shared heads.

@@ -20,15 +20,11 @@ class LmTest : public LclTest {
  protected:
   void SetUp() override {
     LclTest::SetUp();
-    LM_State().reset();
-    WU_State().reset();
     LM_InstallHooks();
     LCL_State().LoclResultQ = param_ + "DC_locl2velto.ini";
   }
   void TearDown() override {
     HostHooks() = SilentHostHooks();
-    LM_State().reset();
-    WU_State().reset();
     LclTest::TearDown();
   }
   DCReqRec Result(const std::string& name, std::int32_t event = kDCEventComplete) {
