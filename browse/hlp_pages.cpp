@@ -14,6 +14,7 @@
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_wrappers.h"
 #include "runtime/filesys.h"
+#include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "web/html_split.h"
@@ -86,10 +87,7 @@ void Popup(const std::string& page, const std::string& topic) {
 
 }  // namespace
 
-HlpState& HLP_State() {
-  static HlpState state;
-  return state;
-}
+HlpState& HLP_State() { return runtime::ModuleState<HlpState>(); }
 
 std::string HLP_TopicText(const std::string& page, const std::string& topic) {
   // 6. The topic: after its quoted anchor, else its bare anchor, up to the
