@@ -59,7 +59,10 @@ TEST(Velto, StartsRestoresRegistersAndEndsInOrder) {
             h.prefix().ReadFile("C:\\Velto Data\\param\\install\\HoardSets.ini"));
   EXPECT_TRUE(h.prefix().Exists("C:\\Velto Data\\param\\HoardSets.ini.damaged"));
   // The earlier client is dead, this run's client registered.
-  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return h.ClientId().starts_with("Hoard2"); }));
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] {
+    const std::string now = h.ClientId();
+    return now.starts_with("Hoard2") && now != "Hoard20250101_1.5_42";
+  }));
   const std::string id = h.ClientId();
   EXPECT_NE(id, "Hoard20250101_1.5_42");
   platform::ProfileClearCache();
@@ -127,7 +130,10 @@ TEST(Velto, WatchdogRestartsKilledOrStoppedProgramsAndLosesNoRequest) {
   h.prefix().MakeDir("C:\\Velto Data\\pages");
   const pid_t velto = h.Start();
   ASSERT_TRUE(h.WaitUp()) << h.Stderr(velto);
-  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return h.ClientId().starts_with("Hoard2"); }));
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] {
+    const std::string now = h.ClientId();
+    return now.starts_with("Hoard2") && now != "Hoard20250101_1.5_42";
+  }));
   const std::int32_t first = VeltoHarness::WindowPid("Velto.wwwget");
   const std::int32_t locl_first = VeltoHarness::WindowPid("Velto.locl");
 
