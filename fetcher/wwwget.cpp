@@ -82,20 +82,6 @@ namespace {
   platform::EndProgram(1);
 }
 
-// The data folder named in Dir.ini next to the program; "" when it is usable,
-// else why not (checked quietly: the shared loader would show a box and end
-// with code 0).
-std::string DataFolderProblem() {
-  const std::string dir_ini = platform::App().Path + "\\" + std::string(kDirIniName);
-  std::string dir = runtime::RTrim(INI_GetV("Main", "Main Data Dir", dir_ini, INI_MissingMode::kEmpty));
-  const std::string named = dir;
-  std::string msg;
-  VbBool exists = kFalse;
-  const VbBool valid = PAFN_CheckDirName(dir, kFalse, msg, exists, kFalse);
-  if (valid && exists) return {};
-  if (named.empty()) return "no data folder is set ([Main] Main Data Dir of " + dir_ini + ")";
-  return "the data folder \"" + named + "\" named in " + dir_ini + " does not exist";
-}
 
 }  // namespace
 
@@ -114,7 +100,7 @@ void WwwGetfrm::Form_Load() {
     StartupFails("cannot use the run folder " + runtime::Prefix() + "/run (set VELTO_PREFIX to a writable folder)");
   }
   // 3. Without its data folder the fetcher can do nothing.
-  if (const std::string problem = DataFolderProblem(); !problem.empty()) StartupFails(problem);
+  if (const std::string problem = PAFN_DataDirProblem(); !problem.empty()) StartupFails(problem);
   ErrCaught caught;
   if (!ERR_RunStep([&] { Startup(); }, caught)) {
     std::string proc = "Form_Load";

@@ -115,6 +115,11 @@ void MainLoclFrm::Form_Load() {
   // of two localisers started together exactly one gets it, and the other
   // ends without touching any queue.
   if (!platform::ClaimUniqueCaption(hWnd(), kLoclCaption)) platform::EndProgram(0);
+  // Without its data folder the localiser can do nothing: one line, exit 1.
+  if (const std::string problem = PAFN_DataDirProblem(); !problem.empty()) {
+    std::fprintf(stderr, "velto-backgroundlocalise: %s\n", problem.c_str());
+    platform::EndProgram(1);
+  }
   ErrCaught caught;
   if (!ERR_RunStep([&] { Startup(); }, caught)) {
     Log(caught.number, "Main", caught.text);

@@ -287,6 +287,18 @@ VbBool PAFN_FileThere(const std::string& path, std::int16_t show, std::string& m
   return PAFN_FileExists(path, ToVbBool(show == kTrue), msg_INOUT);
 }
 
+std::string PAFN_DataDirProblem() {
+  const std::string dir_ini = platform::App().Path + "\\" + std::string(kDirIniName);
+  std::string dir = runtime::RTrim(INI_GetV("Main", "Main Data Dir", dir_ini, INI_MissingMode::kEmpty));
+  const std::string named = dir;
+  std::string msg;
+  VbBool exists = kFalse;
+  const VbBool valid = PAFN_CheckDirName(dir, kFalse, msg, exists, kFalse);
+  if (valid && exists) return {};
+  if (named.empty()) return "no data folder is set ([Main] Main Data Dir of " + dir_ini + ")";
+  return "the data folder \"" + named + "\" named in " + dir_ini + " does not exist";
+}
+
 void PAFN_LoadDataDir() {
   auto& s = PAFN_State();
   // 1, 2. Read the data folder from Dir.ini in the program folder.

@@ -65,6 +65,11 @@ VbBool PAFN_FileThere(const std::string& path, std::int16_t show, std::string& m
 // Reads the data folder from Dir.ini in the program's folder; an unusable
 // folder is shown in a system box and ends the program.
 void PAFN_LoadDataDir();
+// The data folder named in Dir.ini next to the program, checked quietly: ""
+// when it is usable, else one line saying why not. Hidden programs call it
+// before PAFN_LoadDataDir so that a wrong setup ends them with a clear
+// message and a non-zero exit instead of the loader's box and code 0.
+std::string PAFN_DataDirProblem();
 // A full path in the data folder (a drive-qualified name stands as it is).
 std::string PAFN_DataPath(const std::string& name, const std::string& subfolder, VbBool end_sep);
 // gPAFN_MainIni := param\Hoardix.ini of the data folder, redirected.
