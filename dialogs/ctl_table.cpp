@@ -1,6 +1,8 @@
 #include "dialogs/ctl_table.h"
 
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
@@ -158,19 +160,25 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
       }
     }
   }
-  // 7. Marking enters the row (or its 0-based position) once per equal mark.
+  // 7. Marking enters the row (or its 0-based position) once per equal mark;
+  // the marks are counted in a hashed index so that marking stays linear.
+  std::unordered_map<std::string, std::int32_t> mark_count;
+  if (has_marks) {
+    for (const std::string& m : mark_list.Items()) ++mark_count[m];
+  }
   std::int32_t n = 0;
+  std::string marked;
+  bool any_marked = false;
   auto mark = [&](std::int32_t i, std::int32_t row) {
-    for (std::int32_t m = mark_list.LBound(); m <= mark_list.UBound(); ++m) {
-      if (mark_list(m) != items(i)) continue;
-      const std::string entry = std::to_string(row_numbers ? row : row - 1);
-      const std::string cell = ARR_Get2DStr(CtlLists, n, 0);
-      ARR_Put2D(CtlLists, static_cast<std::int16_t>(n), 0,
-                runtime::Variant(cell.empty() ? entry : cell + "|" + entry));
-    }
+    const auto it = mark_count.find(items(i));
+    if (it == mark_count.end()) return;
+    const std::string entry = std::to_string(row_numbers ? row : row - 1);
+    for (std::int32_t k = 0; k < it->second; ++k) marked += marked.empty() ? entry : "|" + entry;
+    any_marked = true;
   };
   // 5. The control, its first item as its value (row 1).
   n = MB_AddCtl(type_word, spec, items(first), CtlDefs, CtlVals, CtlLists, reset);
+  marked = ARR_Get2DStr(CtlLists, n, 0);
   std::int32_t row = 1;
   if (has_marks) mark(first, row);
   // 6. The other items as further rows.
@@ -181,6 +189,7 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
     ARR_Put2D(CtlLists, static_cast<std::int16_t>(n), static_cast<std::int16_t>(row),
               runtime::Variant(items(i)));
   }
+  if (any_marked) ARR_Put2D(CtlLists, static_cast<std::int16_t>(n), 0, runtime::Variant(marked));
   // 8. Without marks, the selected item's position.
   if (!has_marks && selected >= 0 && selected <= last) {
     ARR_Put2D(CtlLists, static_cast<std::int16_t>(n), 0, runtime::Variant(selected - first));

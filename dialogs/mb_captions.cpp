@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/core/err.h"
 #include "common/core/llist.h"
@@ -116,6 +117,10 @@ void MB_LoadListRows(Control& control, const VbArray<std::string>& fields, const
   // 3. The rows the state record selects.
   VbArray<std::int32_t> selected_rows;
   CHUNK_SplitL(ARR_Get2DStr(CtlLists, i, 0), selected_rows, 0);
+  std::vector<bool> row_selected(static_cast<std::size_t>(std::max(rows, 0)) + 1, false);
+  for (const std::int32_t k : selected_rows.Items()) {
+    if (k >= 1 && k <= rows) row_selected[static_cast<std::size_t>(k)] = true;
+  }
   const bool row_numbers = f >= 15 && IsTrueTxt(fields(15)) != kFalse;
   // 4. Each row; a grid's column 0 holds the row's position, a list keeps its row number as ItemData.
   for (std::int32_t k = 1; k <= rows; ++k) {
@@ -131,8 +136,7 @@ void MB_LoadListRows(Control& control, const VbArray<std::string>& fields, const
     list->AddItem(row);
     if (row_numbers) {
       list->SetItemData(list->NewIndex(), k);
-      const auto& sel = selected_rows.Items();
-      if (std::find(sel.begin(), sel.end(), k) != sel.end()) {
+      if (row_selected[static_cast<std::size_t>(k)]) {
         if (auto* lb = dynamic_cast<ListBox*>(list)) {
           lb->SetSelected(list->NewIndex(), true);
         } else {

@@ -1,6 +1,8 @@
 #include "dialogs/mbx_multiselect.h"
 
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "dialogs/mbo.h"
 #include "dialogs/msgbxform.h"
 #include "dialogs/pis.h"
+#include "runtime/text.h"
 #include "runtime/variant.h"
 
 namespace velto {
@@ -22,19 +25,94 @@ namespace {
 
 using runtime::Variant;
 
-std::int16_t Uq(const MbxMultiSelectArgs& a) { return a.ExactCase ? 1 : 2; }
 std::int16_t CaseOpt(const MbxMultiSelectArgs& a) { return a.ExactCase ? kCaseExact : kCaseIgnore; }
 
 std::string WithNumber(const std::string& item, const MbxMultiSelectArgs& a, std::int32_t number) {
   return item + a.Sep + std::to_string(number);
 }
 
-// Adds `item` to a "|" selection list unless an equal one (per ExactCase) is
-// there; true when added.
-bool AddToSelection(std::string& selection, const std::string& item, const MbxMultiSelectArgs& a) {
-  VbBool added = kFalse;
-  selection = CHUNK_AddItem(selection, item, "|", CHUNK_NoExclude, Uq(a), kFalse, kFalse, added);
-  return added != kFalse;
+// The text under which an item is indexed: itself when ExactCase, else its
+// lower case (equal keys are exactly the items L_FindS finds equal).
+std::string Key(const std::string& item, const MbxMultiSelectArgs& a) {
+  return a.ExactCase ? item : runtime::LCase(item);
+}
+
+using KeySet = std::unordered_set<std::string>;
+// How many more items with each key are to be taken off a list.
+using KeyCounts = std::unordered_map<std::string, std::size_t>;
+
+KeySet KeysOf(const L_ListS& list, const MbxMultiSelectArgs& a) {
+  KeySet keys;
+  if (!list.HasStorage()) return keys;
+  keys.reserve(list.Items().size());
+  for (const std::string& item : list.Items()) keys.insert(Key(item, a));
+  return keys;
+}
+
+// A "|" selection list of item texts, each held once (duplicates refused as
+// ExactCase says). Blank items are never listed: blank rows are not shown.
+class Selection {
+ public:
+  explicit Selection(const MbxMultiSelectArgs& a) : a_(a) {}
+  // True when added.
+  bool Add(const std::string& item) {
+    if (item.empty() || !keys_.insert(Key(item, a_)).second) return false;
+    items_.push_back(item);
+    return true;
+  }
+  void Clear() {
+    keys_.clear();
+    items_.clear();
+  }
+  std::string Text() const {
+    if (items_.empty()) return {};
+    VbArray<std::string> chunks;
+    chunks.Assign(0, std::vector<std::string>(items_));
+    return CHUNK_Join(chunks, 0);
+  }
+
+ private:
+  const MbxMultiSelectArgs& a_;
+  KeySet keys_;
+  std::vector<std::string> items_;
+};
+
+// Takes off `list`, for each key, the first `wanted[key]` items with that key,
+// in one pass: the same result as finding and removing them one at a time
+// (a list left empty becomes one blank element, as L_RemoveS leaves it).
+void RemoveFirstEqual(L_ListS& list, KeyCounts& wanted, const MbxMultiSelectArgs& a) {
+  if (wanted.empty() || !list.HasStorage()) return;
+  std::vector<std::string> kept;
+  kept.reserve(list.Items().size());
+  bool removed = false;
+  for (const std::string& item : list.Items()) {
+    const auto it = wanted.find(Key(item, a));
+    if (it != wanted.end() && it->second > 0) {
+      --it->second;
+      removed = true;
+    } else {
+      kept.push_back(item);
+    }
+  }
+  if (!removed) return;
+  if (kept.empty()) {
+    list.ReDim(0, 0);
+    return;
+  }
+  const std::int32_t lower = list.Lbound();
+  list.ReDim(lower, lower + static_cast<std::int32_t>(kept.size()) - 1);
+  for (std::size_t i = 0; i < kept.size(); ++i) list(lower + static_cast<std::int32_t>(i)) = std::move(kept[i]);
+}
+
+// Appends `item` to `list` unless its key is among `keys`; true when appended.
+bool AppendNew(L_ListS& list, KeySet& keys, const std::string& item, const MbxMultiSelectArgs& a) {
+  std::string key = Key(item, a);
+  if (keys.count(key) != 0) return false;
+  std::int32_t used = -1;
+  bool out_of_space = false, appended = false;
+  L_PutS(list, -1, item, kUqNone, used, out_of_space, appended);
+  if (appended) keys.insert(std::move(key));
+  return appended;
 }
 
 // The texts of the selected rows of list control k. The dialog names them by
@@ -189,14 +267,18 @@ void MoveSelected(L_ListS& chosen, const std::vector<std::string>& selected, boo
 
 L_ListS MBX_AvailableItems(const L_ListS& Chosen, const L_ListS& All, const L_ListL& Numbers,
                            const L_ListS& Exclude, const MbxMultiSelectArgs& a) {
-  // 1. Mark the items already chosen or excluded.
+  // 1. Mark the first item of All equal to each one already chosen or
+  // excluded (found through a hashed index of first positions).
   const std::vector<std::string> all = AsVector(All);
   std::vector<bool> marked(all.size(), false);
   const std::int32_t lower = All.HasStorage() ? All.Lbound() : 0;
+  std::unordered_map<std::string, std::size_t> first_at;
+  first_at.reserve(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) first_at.emplace(Key(all[i], a), i);
   for (const L_ListS* taken : {&Chosen, &Exclude}) {
     for (const std::string& item : AsVector(*taken)) {
-      const std::int32_t at = L_FindS(All, item, 0, CaseOpt(a));
-      if (at >= 0) marked[static_cast<std::size_t>(at - lower)] = true;
+      const auto at = first_at.find(Key(item, a));
+      if (at != first_at.end()) marked[at->second] = true;
     }
   }
   // 2. The rest in index order.
@@ -241,8 +323,21 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
                              const ARR_Tbl& CtlLists, MbxMultiSelectArgs& a) {
   L_EnsureDimS(Chosen);
   L_ListS available = MBX_AvailableItems(Chosen, All, Numbers, Exclude, a);
-  std::string left_sel, right_sel, notice;
+  Selection left_sel(a), right_sel(a);
+  std::string notice;
   std::shared_ptr<Msgbxform> dialog;
+  // A failure (a pending abort from a report) leaves no pass's window behind.
+  struct UnloadLast {
+    std::shared_ptr<Msgbxform>& dialog;
+    ~UnloadLast() {
+      try {
+        if (dialog && dialog->IsLoaded()) dialog->Unload();
+      } catch (...) {
+        // Unloading a finished dialog has nothing left to report; the
+        // failure on its way out, if any, is the one the caller hears of.
+      }
+    }
+  } unload_last{dialog};
   a.ExtraNo = 0;
   std::int16_t result = 0;
   for (;;) {
@@ -251,7 +346,7 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
     ARR_Tbl lists = CtlLists;
     if (!defs.IsDimensioned()) MB_ResetTable(defs, vals, lists);
     // 2.-8. The headings, the two lists, the buttons, the word box and the hint.
-    const PassLayout p = BuildPass(available, Chosen, left_sel, right_sel, a, defs, vals, lists);
+    const PassLayout p = BuildPass(available, Chosen, left_sel.Text(), right_sel.Text(), a, defs, vals, lists);
     // 9. Width, Esc as Cancel, the notice of this pass.
     const std::string options = MBO_MinWidth(static_cast<float>(a.MinWidth)) + MBO_Esc(p.cancel) +
                                 MBO_NoHide(notice, 0, 0);
@@ -264,12 +359,12 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
     // 11. The selections, as texts.
     const std::vector<std::string> left = SelectedTexts(lists, p.left);
     const std::vector<std::string> right = SelectedTexts(lists, p.right);
-    left_sel.clear();
-    right_sel.clear();
+    left_sel.Clear();
+    right_sel.Clear();
     if (!left.empty()) {
       UnderReport("Processing selected items", left.size(), 0.5f, [&](auto& tick) {
         for (const std::string& item : left) {
-          AddToSelection(left_sel, item, a);
+          left_sel.Add(item);
           tick();
         }
       });
@@ -277,7 +372,7 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
     if (!right.empty()) {
       UnderReport("Processing selected items", right.size(), 0.5f, [&](auto& tick) {
         for (const std::string& item : right) {
-          AddToSelection(right_sel, item, a);
+          right_sel.Add(item);
           tick();
         }
       });
@@ -302,46 +397,49 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
     if (r == p.word) {
       // Every item on either side containing the word, ignoring case.
       const std::string word = p.word_box > 0 ? vals(p.word_box) : std::string();
-      left_sel.clear();
-      right_sel.clear();
+      left_sel.Clear();
+      right_sel.Clear();
       for (const std::string& item : AsVector(available)) {
-        if (TXT_Contains(item, word, kFalse) != kFalse) AddToSelection(left_sel, item, a);
+        if (TXT_Contains(item, word, kFalse) != kFalse) left_sel.Add(item);
       }
       for (const std::string& item : AsVector(Chosen)) {
-        if (TXT_Contains(item, word, kFalse) != kFalse) AddToSelection(right_sel, item, a);
+        if (TXT_Contains(item, word, kFalse) != kFalse) right_sel.Add(item);
       }
     } else if (r == p.add) {
       UnderReport("Adding items.", 2 * left.size(), 1.0f, [&](auto& tick) {
-        // 13.1 Off the available list, last first.
+        // 13.1 Off the available list, last first: each takes the first
+        // equal item still there.
         std::vector<std::string> taken;
+        taken.reserve(left.size());
+        KeyCounts wanted;
         for (auto it = left.rbegin(); it != left.rend(); ++it) {
           taken.push_back(a.ShowNumbers ? TXT_BeforeFirst(*it, a.Sep, kTrue) : *it);
-          const std::int32_t at = L_FindS(available, *it, 0, CaseOpt(a));
-          if (at >= 0) L_RemoveS(available, at);
+          ++wanted[Key(*it, a)];
           tick();
         }
-        // 13.2 Onto Chosen in their left-list order; the added ones show
-        // selected.
+        RemoveFirstEqual(available, wanted, a);
+        // 13.2 Onto Chosen in their left-list order, duplicates refused; the
+        // added ones show selected.
+        KeySet in_chosen = KeysOf(Chosen, a);
         for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
-          std::int32_t used = -1;
-          bool out_of_space = false, appended = false;
-          L_PutS(Chosen, -1, *it, Uq(a), used, out_of_space, appended);
-          if (appended) AddToSelection(right_sel, *it, a);
+          if (AppendNew(Chosen, in_chosen, *it, a)) right_sel.Add(*it);
           tick();
         }
       });
     } else if (r == p.remove) {
       UnderReport("Removing items.", right.size(), 1.0f, [&](auto& tick) {
+        KeySet in_available = KeysOf(available, a);
+        KeyCounts wanted;
         for (auto it = right.rbegin(); it != right.rend(); ++it) {
           // 13.1 Back onto the available list, 13.2 shown selected.
           const std::string back = a.ShowNumbers ? *it + a.Sep + " ?" : *it;
-          L_PutS(available, -1, back, Uq(a));
-          AddToSelection(left_sel, back, a);
-          // 13.3 Out of Chosen.
-          const std::int32_t at = L_FindS(Chosen, *it, 0, CaseOpt(a));
-          if (at >= 0) L_RemoveS(Chosen, at);
+          AppendNew(available, in_available, back, a);
+          left_sel.Add(back);
+          ++wanted[Key(*it, a)];
           tick();
         }
+        // 13.3 Out of Chosen.
+        RemoveFirstEqual(Chosen, wanted, a);
       });
     } else if (r == p.up || r == p.down) {
       MoveSelected(Chosen, right, r == p.up, a);
@@ -352,8 +450,7 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
       break;
     }
   }
-  // 14. NoHide kept the last window on screen.
-  if (dialog && dialog->IsLoaded()) dialog->Unload();
+  // 14. NoHide kept the last window on screen: it goes with unload_last.
   return result;
 }
 

@@ -1,7 +1,15 @@
 // The two-list multi-select dialog as press sequences: what each pass shows
 // (both lists, their selections, the notice) and what the user does in it.
 #include "dialogs/mbx_multiselect.h"
+
+#include <functional>
+#include <set>
+
+#include "dialogs/progressinfoform.h"
+#include "platform/loop.h"
+#include "runtime/clock.h"
 #include "tests/dialogs/dialog_fixture.h"
+#include "tests/support/error_of.h"
 
 namespace velto::testing {
 namespace {
@@ -211,6 +219,98 @@ TEST_F(MultiSelectTest, WordButtonExtraButtonDoubleClicksAndCancel) {
     EXPECT_EQ(Of(chosen_), (Texts{"", "Sports"}));
   }
   EXPECT_EQ(Dialogs(), 0);
+}
+
+// A clock on which every monotonic reading takes 10 ms, so work lasts as
+// long as its steps and the throttled reports come up; `on_read` looks at
+// the screen while the work runs.
+class StepClock final : public runtime::Clock {
+ public:
+  std::int64_t LocalMicros() override { return 45658LL * runtime::kMicrosPerDay; }
+  std::int64_t MonoMicros() override {
+    mono_ += 10'000;
+    if (on_read) on_read();
+    return mono_;
+  }
+  std::function<void()> on_read;
+
+ private:
+  std::int64_t mono_ = 0;
+};
+
+class MultiSelectReportsTest : public MultiSelectTest {
+ protected:
+  void SetUp() override {
+    MultiSelectTest::SetUp();
+    Texts items;
+    for (int i = 0; i < 200; ++i) items.push_back("rule " + std::to_string(1000 + i));
+    all_ = List(items);
+    all_items_ = items;
+    // The captions of the reports seen on screen during the work.
+    clock_on_read_ = [this] {
+      for (Form& f : platform::Forms()) {
+        if (f.TypeName() == "ProgressInfoform" && f.Visible()) {
+          seen_.insert(static_cast<ProgressInfoform&>(f).fOpinformationlabel.Caption());
+        }
+      }
+      if (then_) then_();
+    };
+    step_clock_.on_read = [this] { clock_on_read_(); };
+    runtime::SetClock(&step_clock_);
+  }
+  void TearDown() override {
+    runtime::SetClock(&clock_.clock());
+    MultiSelectTest::TearDown();
+  }
+  static int OpenReports() {
+    int n = 0;
+    for (Form& f : platform::Forms()) n += f.TypeName() == "ProgressInfoform" ? 1 : 0;
+    return n;
+  }
+  StepClock step_clock_;
+  std::function<void()> clock_on_read_, then_;
+  std::set<std::string> seen_;
+  Texts all_items_;
+};
+
+TEST_F(MultiSelectReportsTest, LongMovesShowTheirReports) {
+  std::vector<View> v;
+  EXPECT_EQ(Run({{all_items_, {}, "&Add -->"}, {{}, all_items_, "<-- R&emove"}, {{}, {}, "&OK"}}, v), 2);
+  EXPECT_EQ(seen_, (std::set<std::string>{"Processing selected items", "Adding items.", "Removing items."}));
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[1].right, all_items_);
+  EXPECT_EQ(v[1].right_selected, all_items_);
+  // Removed last to first, each put back at the end.
+  const Texts back(all_items_.rbegin(), all_items_.rend());
+  EXPECT_EQ(v[2].left, back);
+  EXPECT_EQ(v[2].left_selected, back);
+  EXPECT_EQ(Of(chosen_), Texts{""});
+  EXPECT_EQ(OpenReports(), 0);
+  EXPECT_EQ(Dialogs(), 0);
+}
+
+TEST_F(MultiSelectReportsTest, StopOnTheTasksReportEndsALongAddWithNoWindowLeft) {
+  // The task around the dialog has a report with a Stop button; the user
+  // presses it while "Adding items." is on screen.
+  std::int32_t task = 0;
+  PIS_Start("Choosing rules", "", 0, "", task, 0, kPisStopAtOnce);
+  ProgressInfoform& task_window = *PIS_State().reports[static_cast<std::size_t>(task)].window;
+  bool stopped = false;
+  then_ = [&] {
+    if (stopped || seen_.count("Adding items.") == 0) return;
+    stopped = true;
+    platform::RunOnLoop([&] { user_.Click(task_window.fCancel); });
+  };
+  std::vector<View> v;
+  EXPECT_EQ(ErrorOf([&] { Run({{all_items_, {}, "&Add -->"}, {{}, {}, "&OK"}}, v); }), kErrPisAbort);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(v.size(), 1u);
+  EXPECT_EQ(Dialogs(), 0);
+  EXPECT_EQ(OpenReports(), 1);
+  PIS_Done(task, kFalse);
+  EXPECT_EQ(OpenReports(), 0);
+  EXPECT_EQ(PIS_State().PISState, 0);
+  user_.Reset();
 }
 
 }  // namespace
