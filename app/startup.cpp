@@ -29,6 +29,7 @@
 #include "keys/chkky_poll.h"
 #include "keys/chkky_reg.h"
 #include "keys/chkky_tables.h"
+#include "keys/kdef_dialogs.h"
 #include "keys/keys_map.h"
 #include "platform/forms.h"
 #include "platform/loop.h"
@@ -330,6 +331,11 @@ void START_Main(const std::string& command_line) {
     client.PagesFolder = CLN_State().pages_folder;
     CHKKY_Hooks().SetLastFnCode = [](const std::string& code) { START_State().LastFnCode = code; };
     KEYS_State().AfterBuild = CHKKY_ReRegister;
+    // The key definition dialogs read the menu tree and the user-menu codes.
+    KDEF_State().MenuCodes = [](std::string& tree, std::string& user_codes) {
+      tree = MNU_CodeList();
+      user_codes = VH_State().UserMenuCodeList;
+    };
     CHKKY_HotKeysAvailable();
     KEYS_StartUp();
   });

@@ -5,6 +5,7 @@
 // it is asked to run.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,26 @@ class RecordingScreen : public platform::Form, public DoAcHost {
  private:
   std::int32_t max_inx_ = 0;
   std::int32_t max_fixed_ = 0;
+};
+
+// A screen form with a menu: Ac -3 hands back its menu codes, Ac -2 the row
+// set for a code in `rows`, else "&Caption <code>" in group "Menu", bindable
+// (field 2), at the top level (field 3 0), visible and enabled.
+class MenuScreen : public RecordingScreen {
+ public:
+  void pDoAcFromTmr(std::int32_t& ac, std::string& parm) override {
+    if (ac == -3) {
+      parm = menu;
+    } else if (ac == -2) {
+      const std::string code = CHUNK_Get(1, parm);
+      auto it = rows.find(code);
+      parm = it != rows.end() ? it->second : "&Caption " + code + "|-1|0|-1|-1||Menu|True|False";
+    } else {
+      RecordingScreen::pDoAcFromTmr(ac, parm);
+    }
+  }
+  std::string menu;
+  std::map<std::string, std::string> rows;
 };
 
 class KeysTest : public DialogTest {
