@@ -282,7 +282,8 @@ KdefState& KDEF_State() { return runtime::ModuleState<KdefState>(); }
 
 std::int32_t KDEF_AskKey(const std::string& prompt, std::int32_t& shift_OUT, const std::string& key_list) {
   shift_OUT = 0;
-  const std::vector<std::int32_t> listed = KEYS_NumberList(key_list);
+  // An empty list names no key (not key 0).
+  const std::vector<std::int32_t> listed = key_list.empty() ? std::vector<std::int32_t>{} : KEYS_NumberList(key_list);
   std::string msg = prompt.empty() ? "Press Key to be defined" : prompt;
   for (;;) {
     // 1.
@@ -299,7 +300,7 @@ std::int32_t KDEF_AskKey(const std::string& prompt, std::int32_t& shift_OUT, con
     MB_UnloadDialogs("");
     if (b == 1) return -1;
     // 3.
-    if ((key >= 48 && key <= 57) || (key >= 65 && key <= 96) || (!listed.empty() && Contains(listed, key))) return key;
+    if ((key >= 48 && key <= 57) || (key >= 65 && key <= 96) || Contains(listed, key)) return key;
     // 4.
     msg = (prompt.empty() ? "Press Key to be defined" : prompt) + gCR() + "Keys 0 to 9, a to z";
     for (std::int32_t code : listed) msg += ", " + KEYS_KeyName(code);
