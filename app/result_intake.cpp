@@ -29,8 +29,9 @@ bool DC_TakeLoclResult() {
   if (!taken) return false;
   const std::string& own = DC_State().client_id;
   const bool mine = rec.ClientID.empty() || rec.ClientID == own;
-  // 4. A finished result of Velto's own client is applied once.
-  if (mine && (rec.State.FollowUp & kDCFollowFinished) != 0) {
+  // 4. A result of Velto's own client is applied once: finished pages and
+  // the components the localiser asks for alike.
+  if (mine) {
     const std::string identity = DC_RecToText(rec);
     if (in.applied.count(identity) == 0) {
       if (in.apply) {

@@ -7,6 +7,7 @@
 #include "app/context_cmds.h"
 #include "app/dclocl2velto.h"
 #include "app/first_use.h"
+#include "app/result_intake.h"
 #include "app/main_tmr.h"
 #include "app/start_paths.h"
 #include "app/start_state.h"
@@ -28,6 +29,9 @@
 #include "browse/chkky_state.h"
 #include "keys/chkky_poll.h"
 #include "keys/chkky_reg.h"
+#include "pages/uau_extra.h"
+#include "pages/uau_results.h"
+#include "pages/uau_table.h"
 #include "keys/chkky_tables.h"
 #include "keys/kdef_dialogs.h"
 #include "keys/keys_map.h"
@@ -314,8 +318,15 @@ void START_Main(const std::string& command_line) {
     DC_SetCacheDirForDiskChk(CLN_State().pages_folder);
   });
   // 33.-38. The page table, the refresh switch and the keys.
-  Step(33);
-  START_NotAvailable(PendingStep::kPageTable);
+  t([&] {
+    Step(33);
+    // An empty page table, its notes, and the results taken into it.
+    UAU_Init();
+    UAU_ResetExtraInfo();
+    UAU_ResetResults();
+    UAU_InstallExtraInfo();
+    DC_Intake().apply = UAU_TakeResult;
+  });
   t([&] {
     Step(34);
     LCL_SkipWhenRefresh();

@@ -330,14 +330,15 @@ void UAU_AddPending(std::int32_t page) {
 void UAU_DropPending(std::int32_t page) {
   auto& list = UAU_Table().FetchPendingList;
   if (Index().pending.erase(page) == 0 || !list.HasStorage()) return;
-  // Removed by moving the later elements down, keeping their order.
-  std::vector<std::int32_t> kept;
-  for (std::int32_t i = 1; i <= list.Ubound(); ++i) {
-    if (list(i) != page) kept.push_back(list(i));
+  // Removed in place: the later elements move down one place, keeping their
+  // order, and nothing else of the list is copied.
+  const std::int32_t last = list.Ubound();
+  for (std::int32_t i = 1; i <= last; ++i) {
+    if (list(i) != page) continue;
+    if (i < last) std::move(&list(i + 1), &list(last) + 1, &list(i));
+    list.ReDimPreserve(last - 1);
+    return;
   }
-  list.ReDim(0, static_cast<std::int32_t>(kept.size()));
-  list(0) = -1;
-  for (std::size_t i = 0; i < kept.size(); ++i) list(static_cast<std::int32_t>(i) + 1) = kept[i];
 }
 
 bool UAU_IsPending(std::int32_t page) { return Index().pending.count(page) != 0; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "pages/uau_results.h"
+#include "pages/uau_table.h"
 #include "tests/app/app_fixture.h"
 
 namespace velto::testing {
@@ -30,17 +32,47 @@ TEST_F(IntakeTest, OwnAndUnnamedResultsApplyOnceOthersAreOnlyRemoved) {
   Post(1, "HoardMe", true);
   Post(2, "", true);            // the localiser left the client id empty
   Post(3, "HoardOther", true);  // another client: removed, not applied
-  Post(4, "HoardMe", false);    // not finished: nothing to apply
+  Post(4, "HoardMe", false);    // a component the localiser asks for
   Post(1, "HoardMe", true);     // delivered again
   int taken = 0;
   while (DC_TakeLoclResult()) ++taken;
   EXPECT_EQ(taken, 5);
-  EXPECT_EQ(applied_, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(applied_, (std::vector<std::int32_t>{1, 2, 4}));
   // Every entry was finished: a reader starting afresh (after a restart)
   // finds none of them again.
   Q_LoadReader(DC_Sup().locl_reader, DC_Sup().locl2velto);
   EXPECT_FALSE(DC_TakeLoclResult());
-  EXPECT_EQ(applied_, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(applied_, (std::vector<std::int32_t>{1, 2, 4}));
+}
+
+// Results reach the page table through the intake: a finished page leaves
+// the pending fetches, and a component the localiser asks for (not finished)
+// becomes a page held by it.
+TEST_F(IntakeTest, ResultsReachThePageTable) {
+  UAU_Init();
+  UAU_ResetResults();
+  DC_Intake().apply = UAU_TakeResult;
+  bool added = false;
+  const std::int32_t page = UAU_AppendKey("gPAFN_DirPages", "http://example.invalid/1", added);
+  UAU_AddPage("C:\\pages\\1.htm", "HTML", 0, -1, page, added);
+  UAU_AddPending(page);
+  Post(page, "HoardMe", true);
+  DCReqRec comp;
+  comp.ReqId = -1;
+  comp.ClientID = "HoardMe";
+  comp.URL = "http://example.invalid/1.gif";
+  comp.State.FollowUp = kDCFollowComponent;
+  comp.State.ParentKey = UAU_GetKey(page);
+  Q_Append(DC_Sup().locl2velto, DC_RecToText(comp), 2, kQSideFileSize);
+  while (DC_TakeLoclResult()) {
+  }
+  EXPECT_FALSE(UAU_IsPending(page));
+  const std::int32_t image = UAU_FindKeyInTable("", comp.URL);
+  ASSERT_EQ(image, page + 1);
+  L_ListL parents;
+  UAU_DirectParents(image, parents, false);
+  EXPECT_EQ(parents.Ubound(), 1);
+  EXPECT_EQ(parents(1), page);
 }
 
 TEST_F(IntakeTest, NestedCallTakesNothing) {
