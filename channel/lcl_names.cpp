@@ -207,6 +207,14 @@ std::string LCL_URLToFileName(const std::string& url, std::string& scheme_OUT,
   return runtime::Replace(norm, " ", "%20");
 }
 
+bool LCL_InsideCache(const std::string& path, const std::string& cache_folder) {
+  const std::string& pages = LCL_State().gPAFN_DirPages;
+  if (!pages.empty() && LCL_IsInsideFolder(path, pages)) return true;
+  if (cache_folder.empty() || cache_folder == kLclPagesToken) return false;
+  const std::string base = LCL_CacheBase(cache_folder);
+  return !base.empty() && LCL_IsInsideFolder(path, base);
+}
+
 std::string LCL_CacheBase(const std::string& cache_folder) {
   if (cache_folder.empty() || cache_folder == kLclPagesToken) return LCL_State().gPAFN_DirPages;
   std::string base = cache_folder;

@@ -74,6 +74,10 @@ bool LCL_FileURLToPath(const std::string& url, std::string& path_OUT);
 // ".." are applied and links resolved; a path that cannot be mapped is never
 // inside.
 bool LCL_IsInsideFolder(const std::string& path, const std::string& folder);
+// True when `path` lies inside the pages folder or the folder of the cache
+// folder token: the only places a path read from a block, a record or a
+// request may name before a file there is read, written or deleted.
+bool LCL_InsideCache(const std::string& path, const std::string& cache_folder);
 
 // Splits the URL into the parts the name is made of; returns the normalised
 // URL (without fragment, blanks as %20). FilePath is "::" unless the URL is a

@@ -6,6 +6,7 @@
 #include "channel/lcl_component.h"
 #include "channel/lcl_names.h"
 #include "channel/lcl_pageinfo.h"
+#include "channel/lcl_state.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/files/fm.h"
@@ -93,6 +94,22 @@ std::uint8_t Mask(std::int32_t bit) {
 }  // namespace
 
 WuState& WU_State() { return runtime::ModuleState<WuState>(); }
+
+void WU_LogIgnoredPath(const std::string& proc, const std::string& what, const std::string& path) {
+  ERR_State().ERR_Mode = ERR_ModeLogOnly;
+  std::string p = proc;
+  std::string extra = what + " lies outside the cache folders and was ignored: " + path;
+  ErrorHandler(kWuErrIgnoredPath, nullptr, p, extra);
+}
+
+std::string WU_TrustedNewImage(const std::string& stub, const std::string& named, bool from_elsewhere) {
+  if (named.empty()) return {};
+  const std::string own = LCL_StubNewImage(stub);
+  if (!own.empty()) return own;
+  if (from_elsewhere && LCL_IsInsideFolder(named, LCL_PagesDir())) return named;
+  WU_LogIgnoredPath("WU_TrustedNewImage", std::string(kLclKeyNewImage) + " of " + stub, named);
+  return {};
+}
 
 std::int32_t UAU_FindKey(const std::string& cache_folder, const std::string& url) {
   const auto& f = WU_State().UAU_FindKey;
@@ -318,7 +335,13 @@ void WU_ReqComponents(std::string& seen_INOUT, const std::string& file,
     WU_ReadBlock(file, keys_INOUT, values_INOUT, 0);
     kinds = Taglist(keys_INOUT, values_INOUT);
   }
-  const std::string copied_from = LCL_InfoGet(keys_INOUT, values_INOUT, kLclKeyCopiedFrom);
+  // A page moved in takes its components only from a folder inside the
+  // cache folders.
+  std::string copied_from = LCL_InfoGet(keys_INOUT, values_INOUT, kLclKeyCopiedFrom);
+  if (!copied_from.empty() && !LCL_InsideCache(copied_from, cache_folder)) {
+    WU_LogIgnoredPath("WU_ReqComponents", std::string(kLclKeyCopiedFrom) + " of " + file, copied_from);
+    copied_from.clear();
+  }
   // 3. Every wanted component in block order.
   for (const std::string& kind : kinds) {
     if (!LCL_IsWantedComponent(kind, flags_INOUT)) continue;

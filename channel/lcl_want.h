@@ -18,8 +18,11 @@
 // is fetched (or copied from the pages folder when it was saved there).
 //
 // Paths read from a block or a file: URL are outside input: a component is
-// copied only into a file inside its cache folder, and a file: URL is read
-// only when it names a file inside the pages folder.
+// copied only into a file inside its cache folder, only from a folder inside
+// the cache folders (the pages folder or the page's own cache folder), a
+// replacement image is taken only as the helpers below allow, and a file: URL
+// is read only when it names a file inside the pages folder. A path refused
+// is logged and otherwise ignored.
 //
 // The seen list passed down the component walk is a "|" list (plain mode) of
 // lower-case URLs: the chain of pages from the requested page down to the
@@ -142,6 +145,17 @@ void WU_ComponentMoves(const std::string& file, const std::vector<std::string>& 
 // in a file: URL, in a style sheet), from `old_path` to `new_path`.
 void WU_AttrURL(const std::string& old_path, const std::string& new_path,
                 std::vector<std::string>& finds_INOUT, std::vector<std::string>& replaces_INOUT);
+
+// The replacement image an image stub's block names, when it may be used:
+// the one in the stub's own folder, or, for a stub just copied in from the
+// pages folder (`from_elsewhere`), one inside the pages folder. "" for any
+// other path, which is logged.
+std::string WU_TrustedNewImage(const std::string& stub, const std::string& named, bool from_elsewhere);
+// Logs a path that a block or record named outside the cache folders; the
+// caller then ignores it.
+void WU_LogIgnoredPath(const std::string& proc, const std::string& what, const std::string& path);
+// The error number such a path is logged with.
+inline constexpr std::int32_t kWuErrIgnoredPath = 5;
 
 // The host's page index (see WuState), or -1.
 std::int32_t UAU_FindKey(const std::string& cache_folder, const std::string& url);

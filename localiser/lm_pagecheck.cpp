@@ -41,16 +41,9 @@ struct PageState {
   }
 };
 
-// The replacement image a stub names: accepted only from the stub's own
-// folder, or from the pages folder when the stub was just copied in from
-// there, so a block cannot make the localiser copy any other file.
+// The replacement image a stub names, as far as it may be used.
 std::string NewImageOf(const std::string& local, const PageState& st, bool check_folder) {
-  const std::string named = LCL_InfoGet(st.keys, st.values, kLclKeyNewImage);
-  if (named.empty()) return {};
-  const std::string own = LCL_StubNewImage(local);
-  if (!own.empty()) return own;
-  if (check_folder && LCL_IsInsideFolder(named, LCL_PagesDir())) return named;
-  return {};
+  return WU_TrustedNewImage(local, LCL_InfoGet(st.keys, st.values, kLclKeyNewImage), check_folder);
 }
 
 // The new-image step: the replacement image takes the stub's place when the
@@ -100,7 +93,7 @@ void LM_CheckPage(std::string& seen, const std::string& url, const std::string& 
   is_file_OUT = (scheme.empty() || runtime::LCase(scheme) == "file") ? kTrue : kFalse;
   local_file_OUT = local;
   // A file named from outside must lie inside the cache folders.
-  if (local.empty() || !LM_InsideCache(local, cache_folder)) return;
+  if (local.empty() || !LCL_InsideCache(local, cache_folder)) return;
   // 2. The page index.
   bool new_page = false;
   page_index_OUT = LM_PageIndex(LCL_PageKey(cache_folder, norm_url_OUT), &new_page);

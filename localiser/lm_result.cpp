@@ -146,14 +146,6 @@ void LM_PutFlags(DCReqOpts& o, const ShowFlags& f) {
   o.EFK = f.EFK;
 }
 
-bool LM_InsideCache(const std::string& path, const std::string& cache_folder) {
-  const std::string& pages = LCL_State().gPAFN_DirPages;
-  if (!pages.empty() && LCL_IsInsideFolder(path, pages)) return true;
-  if (cache_folder.empty()) return false;
-  const std::string base = LCL_CacheBase(cache_folder);
-  return !base.empty() && LCL_IsInsideFolder(path, base);
-}
-
 void LM_AddExtraInfo(std::int32_t page_index, std::int32_t kind, const std::string& text) {
   auto& s = LM_State();
   if (page_index < 0 || page_index >= static_cast<std::int32_t>(s.pages.size())) return;
@@ -247,7 +239,7 @@ void LM_DropDownload(const DCReqRec& rec) {
       rec.OutFile.compare(rec.OutFile.size() - ending.size(), ending.size(), ending) == 0) {
     return;
   }
-  if (!LM_InsideCache(rec.OutFile, rec.Opts.CacheFolder)) return;
+  if (!LCL_InsideCache(rec.OutFile, rec.Opts.CacheFolder)) return;
   std::error_code ec;
   std::filesystem::remove(runtime::ResolvedNative(rec.OutFile + ending), ec);
 }
@@ -305,7 +297,7 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
                          kLclDownloadEnding) == 0) {
     final_path.resize(final_path.size() - kLclDownloadEnding.size());
   }
-  if (out_file.empty() || !LM_InsideCache(out_file, cache)) {
+  if (out_file.empty() || !LCL_InsideCache(out_file, cache)) {
     LogError(kLmErrFile, "LM_HandleResult", "output file outside the cache folders refused: " + out_file);
     LM_AddExtraInfo(page, kLmInfoInternal, "Output file outside the cache folders.");
     rec.LastEvent = kDCEventFailed;

@@ -83,8 +83,6 @@ void LM_TakeExtraInfo(std::int32_t page_index, DCReqRec& rec);
 std::string LM_MissingList(const std::string& final_path, const std::string& marks);
 // The localiser's body of the host operation PG_AddExtraInfo.
 void LM_AddExtraInfo(std::int32_t page_index, std::int32_t kind, const std::string& text);
-// True when `path` lies inside the pages folder or the token's cache folder.
-bool LM_InsideCache(const std::string& path, const std::string& cache_folder);
 
 // The record's options as the engine's show flags, and back.
 ShowFlags LM_FlagsOf(const DCReqOpts& opts);

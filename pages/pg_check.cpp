@@ -1,0 +1,305 @@
+#include "pages/pg_check.h"
+
+#include <vector>
+
+#include "channel/fetcherr.h"
+#include "channel/lcl_block.h"
+#include "channel/lcl_localise.h"
+#include "channel/lcl_names.h"
+#include "channel/lcl_state.h"
+#include "channel/lcl_want.h"
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
+#include "common/files/fm.h"
+#include "common/text/chunk.h"
+#include "pages/uau_table.h"
+#include "runtime/clock.h"
+#include "runtime/format.h"
+#include "runtime/module_state.h"
+#include "runtime/text.h"
+
+namespace velto {
+
+namespace {
+
+void AddEntry(std::string& comp, const std::string& entry) {
+  VbBool added = kFalse;
+  comp = CHUNK_AddItem(comp, entry, "|", CHUNK_NoExclude, 1, kFalse, kFalse, added);
+}
+
+std::string ErrEntry(std::int32_t page) { return std::string(kWuErrMark) + std::to_string(page); }
+
+std::string KeyURL(std::int32_t page) { return CHUNK_Get(2, UAU_GetKey(page)); }
+
+void RenameFile(const std::string& old_file, const std::string& new_file, std::int32_t page) {
+  const auto& rename = PG_State().RenameFile;
+  if (rename) {
+    rename(old_file, new_file, page);
+  } else {
+    UAU_PutFld(kUauFldFile, page, new_file);
+  }
+}
+
+// What the flag byte and the block say about a page.
+struct PageState {
+  std::string container;
+  std::vector<std::string> keys, values;
+  bool has_list = false, localised = false, has_new_image = false, truncated = false;
+  // The block was read in this check.
+  bool block_read = false;
+  void ReadBlock(const std::string& file) {
+    if (block_read) return;
+    WU_ReadBlock(file, keys, values, kWuBlockEntries);
+    block_read = true;
+  }
+  std::string Get(std::string_view key) const { return LCL_InfoGet(keys, values, key); }
+};
+
+// The localise step: the copy is localised now and the page record and flag
+// byte follow what the engine made of it.
+void LocaliseNow(const std::string& local, const std::string& url, const std::string& kind,
+                 std::int32_t page, std::string& comp, const ShowFlags& opts, double request_time,
+                 const std::string& content_type, const std::string& cache_folder,
+                 std::string container) {
+  std::string base_url, new_name, flags_text;
+  LclHtmlLists lists;
+  bool made = false;
+  LCL_LocaliseFile(local, url, kind, page, comp, opts, base_url, lists, container, request_time,
+                   content_type, cache_folder, made, new_name, flags_text);
+  // 1. The engine's flags text: has components, "|", truncated.
+  if (!flags_text.empty()) {
+    WU_SetFlag(kWuLocalised, page, true);
+    WU_SetFlag(kWuKnown, page, true);
+    WU_SetFlag(kWuHasList, page, IsTrueTxt(CHUNK_Get(1, flags_text)) != kFalse);
+    WU_SetFlag(kWuTruncated, page, IsTrueTxt(CHUNK_Get(2, flags_text)) != kFalse);
+  }
+  // 2. A container page made for a file that is not HTML.
+  if (made && !container.empty()) {
+    UAU_PutFld(kUauFldContainer, page, container);
+    for (std::int32_t bit : {kWuHasList, kWuLocalised, kWuKnown, kWuContainer}) WU_SetFlag(bit, page, true);
+  }
+  // 3. A file renamed by its real type.
+  if (!new_name.empty()) {
+    RenameFile(local, new_name, page);
+    WU_SetFlag(kWuNewImage, page, true);
+  }
+}
+
+void CheckBody(std::string& seen, const std::string& url, const std::string& kind, ShowFlags& opts,
+               std::int32_t& page_OUT, std::string& comp, std::string& fragment_OUT,
+               VbBool& is_local_OUT, VbBool& present_OUT, double request_time, std::int32_t parent,
+               const std::string& cache_folder, const std::string& override_file, bool refresh,
+               std::string& norm_url_OUT, std::string& page_file_OUT) {
+  const PgCheckState& st = PG_State();
+  opts.EFK = (st.ShowLinkInfo && st.ShowLinkInfo()) ? kTrue : kFalse;
+  // 1. The local file the URL maps to.
+  std::string scheme;
+  VbBool is_file = kFalse;
+  std::string local = LCL_LocalFileForURL(url, scheme, is_file, norm_url_OUT, fragment_OUT,
+                                          cache_folder, kFalse, kFalse);
+  // 2. Another installation's folder first, while one is mapped; else the
+  // override file stands for the URL's file.
+  bool found = false, elsewhere = false, from_other_drive = false;
+  std::string content_type;
+  if (!st.OtherDriveMap.empty() && !refresh && st.AltCacheLookup) {
+    const std::string& map = st.OtherDriveMap;
+    st.AltCacheLookup(url, local, CHUNK_Get(1, map), CHUNK_Get(2, map) + "|" + CHUNK_Get(3, map),
+                      from_other_drive, content_type, elsewhere, cache_folder, override_file);
+  } else if (!override_file.empty()) {
+    local = override_file;
+  }
+  // 3. A file: URL or one without scheme names a local file.
+  const bool is_local = scheme.empty() || runtime::LCase(scheme) == "file";
+  is_local_OUT = is_local ? kTrue : kFalse;
+  // 4. The page index.
+  bool new_key = false;
+  const std::int32_t page = UAU_AppendKey(cache_folder, norm_url_OUT, new_key);
+  page_OUT = page;
+  // 5. The page record, made before the copy is looked at: a fetch error
+  // found there is noted in field 4, which a record made later would empty.
+  UAU_AddPage(local, kind, request_time, parent, page, new_key);
+  // 6. A usable copy, or a fetch.
+  bool must_fetch = false, stale = false;
+  if (from_other_drive) {
+    found = true;
+  } else {
+    must_fetch = WU_HaveLocalCopy(norm_url_OUT, local, request_time, refresh, cache_folder, page,
+                                  new_key, found, elsewhere, comp, stale, content_type);
+  }
+  // 7. A missing local file is taken from disk; anything else is queued.
+  if (must_fetch) {
+    bool got = false;
+    PG_GetOrQueue(page, is_local, got, stale || refresh, PG_FetchOpts(page, cache_folder, opts), comp,
+                  content_type);
+    if (got) {
+      elsewhere = true;
+      found = true;
+      must_fetch = false;
+    }
+  }
+  // 8. What the block of a page seen for the first time says.
+  PageState ps;
+  if (new_key && found) {
+    WU_ReadPageState(page, local, content_type, ps.container, ps.keys, ps.values, ps.has_list,
+                     ps.localised, ps.has_new_image, ps.truncated);
+    ps.block_read = true;
+  }
+  // 9. A fetch on its way: nothing more now.
+  if (!must_fetch) {
+    // 10. A known page is judged from its flag byte.
+    if (!new_key) {
+      WU_GetContainerPage(page, local, content_type, ps.container, ps.has_list, ps.localised,
+                          ps.has_new_image, ps.truncated);
+    }
+    // 11. The replacement image of an image stub.
+    bool handled = false;
+    if (ps.has_new_image) {
+      ps.ReadBlock(local);
+      handled = PG_TakeNewImg(local, ps.Get(kLclKeyNewImage), ps.container, page, is_local,
+                              PG_FetchOpts(page, cache_folder, opts), new_key, elsewhere, stale, comp,
+                              content_type);
+    }
+    if (!handled && ps.localised) {
+      // 12a. A page cut at the size limit says so.
+      if (ps.truncated) {
+        PG_AddExtraInfo(page, kPgInfoTruncated,
+                        ps.block_read ? CHUNK_Get(2, ps.Get(kLclKeyTruncated)) : std::string());
+        AddEntry(comp, ErrEntry(page));
+      }
+      // 12b. A page from another folder moves into this cache folder, when
+      // the folder its block names is one of the cache folders.
+      if (elsewhere) {
+        ps.ReadBlock(local);
+        const std::string named = ps.Get(kLclKeyCacheDir);
+        if (!named.empty() && !LCL_InsideCache(named, cache_folder)) {
+          WU_LogIgnoredPath("PG_CheckPage", std::string(kLclKeyCacheDir) + " of " + local, named);
+        } else {
+          bool failed = false;
+          WU_UseCacheDir(local, ps.keys, ps.values, cache_folder, failed);
+          if (failed) {
+            // The folder it came from cannot be told: the page is fetched
+            // afresh.
+            std::string norm2, file2;
+            UAU_CheckPage(seen, url, kind, opts, page_OUT, comp, fragment_OUT, is_local_OUT,
+                          present_OUT, 0, parent, cache_folder, override_file, kTrue, norm2, file2);
+            page_file_OUT = UAU_GetFld(kUauFldFile, page);
+            return;
+          }
+        }
+      }
+      // 12c. Its components, each through the check again.
+      if (ps.has_list) {
+        ps.ReadBlock(local);
+        WU_ReqComponents(seen, local, ps.keys, ps.values, opts, comp, norm_url_OUT, page,
+                         request_time, cache_folder);
+      }
+    } else if (!handled && (elsewhere || new_key)) {
+      // 13. A copy not yet localised is localised now.
+      LocaliseNow(local, url, kind, page, comp, opts, request_time, content_type, cache_folder,
+                  ps.container);
+    }
+  }
+  // 14. Present: a copy is there and nothing is being fetched.
+  present_OUT = (found && !must_fetch) ? kTrue : kFalse;
+  page_file_OUT = UAU_GetFld(kUauFldFile, page);
+}
+
+}  // namespace
+
+PgCheckState& PG_State() { return runtime::ModuleState<PgCheckState>(); }
+
+void UAU_CheckPage(std::string& seen, const std::string& url, const std::string& kind,
+                   ShowFlags& opts, std::int32_t& page_OUT, std::string& comp_INOUT,
+                   std::string& fragment_OUT, VbBool& is_local_OUT, VbBool& present_OUT,
+                   double request_time, std::int32_t parent, const std::string& cache_folder,
+                   const std::string& override_file, VbBool refresh, std::string& norm_url_OUT,
+                   std::string& page_file_OUT) {
+  present_OUT = kFalse;
+  ErrTrap trap("PG_CheckPage");
+  trap([&] {
+    CheckBody(seen, url, kind, opts, page_OUT, comp_INOUT, fragment_OUT, is_local_OUT, present_OUT,
+              request_time, parent, cache_folder, override_file, refresh != kFalse, norm_url_OUT,
+              page_file_OUT);
+  });
+}
+
+void UAU_InstallCheck() { HostHooks().PG_CheckPage = UAU_CheckPage; }
+
+DCReqOpts PG_FetchOpts(std::int32_t page, const std::string& cache_folder, const ShowFlags& opts) {
+  DCReqOpts o;
+  o.KindList = UAU_GetFld(kUauFldKinds, page);
+  o.CacheFolder = cache_folder;
+  o.EN = opts.EN;
+  o.EP = opts.EP;
+  o.EM = opts.EM;
+  o.FetchScripts = opts.FetchScripts;
+  o.FetchImages = opts.FetchImages;
+  o.FetchOther = opts.FetchOther;
+  const auto& show = PG_State().ShowLinkInfo;
+  o.EFK = (show && show()) ? kTrue : kFalse;
+  const double t = UAU_GetFldNum(kUauFldReqTime, page);
+  o.ReqTime = t < 0 ? 0 : t;
+  o.ContainerPage = UAU_GetFld(kUauFldContainer, page);
+  return o;
+}
+
+void PG_GetOrQueue(std::int32_t page, bool is_local, bool& got_OUT, bool refresh,
+                   const DCReqOpts& fetch_opts, std::string& comp_INOUT,
+                   std::string& content_type_INOUT) {
+  got_OUT = false;
+  if (is_local) {
+    WU_RecdComponent(KeyURL(page), UAU_GetFld(kUauFldFile, page), page, got_OUT, refresh, comp_INOUT,
+                     content_type_INOUT);
+  } else {
+    PG_QueueFetch(page, refresh, fetch_opts, comp_INOUT);
+  }
+}
+
+void PG_QueueFetch(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts,
+                   std::string& comp_INOUT) {
+  // 1. The URL and the file the fetcher writes.
+  const std::string url = KeyURL(page);
+  const std::string out_file = UAU_GetFld(kUauFldFile, page) + std::string(kPgDownloadEnding);
+  // 2., 3. One fetch per page at a time.
+  if (!UAU_IsPending(page)) {
+    if (refresh) {
+      PG_AddExtraInfo(page, kPgInfoAskedAgain,
+                      runtime::Format(runtime::Variant::FromDate(runtime::Now()), "dd mmm yyyy hh:mm:ss"));
+    }
+    UAU_AddPending(page);
+    std::string req_id;
+    DC_QueueURLReq(page, out_file, url, fetch_opts, refresh, false, "", "",
+                   refresh && LCL_SkipWhenRefresh(), kDCReqChannel, req_id);
+    UAU_PutFld(kUauFldFetchId, page, req_id);
+  }
+  // 4. Every asker hears the page is pending.
+  AddEntry(comp_INOUT, "-" + std::to_string(page));
+}
+
+bool PG_TakeNewImg(const std::string& local_file, const std::string& replacement,
+                   const std::string& container, std::int32_t page, bool is_local,
+                   const DCReqOpts& fetch_opts, bool new_key, bool elsewhere, bool stale,
+                   std::string& comp_INOUT, std::string& content_type_INOUT) {
+  // 1. Only a replacement the block may name counts.
+  const std::string image = WU_TrustedNewImage(local_file, replacement, elsewhere);
+  if (image.empty()) return false;
+  // 2. A stub from elsewhere gives way to its image; a stub outside the
+  // cache folders is never deleted.
+  if (elsewhere) {
+    if (!LCL_InsideCache(local_file, fetch_opts.CacheFolder)) {
+      WU_LogIgnoredPath("PG_TakeNewImg", "The image stub", local_file);
+      return false;
+    }
+    FM_DeleteFile(local_file, -1, kTrue);
+    if (FM_CopyFile(image, local_file, -1)) return false;
+    bool got = false;
+    PG_GetOrQueue(page, is_local, got, stale, fetch_opts, comp_INOUT, content_type_INOUT);
+    return got;
+  }
+  // 3. A new page's file becomes the image, unless a container shows it.
+  if (!container.empty()) return false;
+  if (new_key) RenameFile(local_file, image, page);
+  return true;
+}
+
+}  // namespace velto

@@ -1,0 +1,111 @@
+// The page check: for one URL in one cache folder, which page index it has,
+// whether a usable local copy is present, and what must still be fetched or
+// localised; and it starts that work. It runs for every link taken into a
+// colour list, for re-checks, and, through the host operation PG_CheckPage,
+// for every component of a page the localisation engine walks, so a check is
+// recursive over frames, images, style sheets and scripts.
+//
+// Order of the work (UAU_CheckPage):
+//   local file from the URL (or the override file, or a copy from another
+//   installation's folder while OtherDriveMap is set); page index (key
+//   appended once); usable copy or fetch (WU_HaveLocalCopy); page record;
+//   a missing local file is taken from disk, anything else is queued with
+//   the page fetcher; the page state from the block (new pages) or the flag
+//   byte (known pages); a replacement image; a localised page's truncation
+//   note, its move from another cache folder and its component walk; or a
+//   copy not yet localised is localised now.
+//
+// The component text (CompText) shared by a chain of checks: "|" entries,
+// each once: n (page n present), "-" n (page n pending), "::ERR::" n (an
+// error is recorded for page n).
+//
+// Paths read from information blocks are outside input. The check acts only
+// on paths inside the cache folders (the pages folder and the check's cache
+// folder): a replacement image is taken only from the stub's own folder (or
+// the pages folder for a stub copied in from there), the folder a moved page
+// came from (CacheDir) and the folder components are copied from only when
+// inside the cache folders; local files are always computed from URLs. Any
+// other path is logged and ignored. A block counts only at the top of its
+// file, so a block carried inside page text sets nothing.
+//
+// A fetch is queued once per page (FetchPendingList); its pending entry still
+// goes into every component text that asks for it. The check shows no
+// messages; errors become notes of the page (PG_AddExtraInfo) and "::ERR::"
+// entries. Main window thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "channel/dcreq.h"
+#include "common/core/showflags.h"
+#include "common/core/vbtypes.h"
+
+namespace velto {
+
+// Note kinds the check records.
+inline constexpr std::int32_t kPgInfoAskedAgain = 3;
+inline constexpr std::int32_t kPgInfoTruncated = 4;
+// The ending of a file being downloaded.
+inline constexpr std::string_view kPgDownloadEnding = ".###";
+
+// What the check needs of the program around it.
+struct PgCheckState {
+  // The check mark of "Show Info for each Lin&k"; unset reads false.
+  std::function<bool()> ShowLinkInfo;
+  // While sets of another installation are loaded: its pages folder to read
+  // from, its pages folder as written in its paths, and the first again.
+  std::string OtherDriveMap;
+  // The copy from that folder: (URL, local file, other folder, path
+  // replacement "from|to", found out, content type out, elsewhere out,
+  // cache folder, override file).
+  std::function<void(const std::string& url, const std::string& local_file,
+                     const std::string& other_folder, const std::string& replace, bool& found_OUT,
+                     std::string& content_type_OUT, bool& elsewhere_OUT,
+                     const std::string& cache_folder, const std::string& override_file)>
+      AltCacheLookup;
+  // The result intake's rename of a page's file (field 1 and the references
+  // of its parents). Unset, only field 1 changes.
+  std::function<void(const std::string& old_file, const std::string& new_file, std::int32_t page)>
+      RenameFile;
+  void reset() { *this = PgCheckState(); }
+};
+PgCheckState& PG_State();
+
+// The check (the body of the host operation PG_CheckPage). `opts` gets its
+// seventh flag from ShowLinkInfo. `override_file`, when not empty, is the
+// local file to use instead of the URL's. present_OUT: a usable copy exists
+// and no fetch was started. page_file_OUT: field 1 of the record afterwards.
+void UAU_CheckPage(std::string& seen, const std::string& url, const std::string& kind,
+                   ShowFlags& opts, std::int32_t& page_OUT, std::string& comp_INOUT,
+                   std::string& fragment_OUT, VbBool& is_local_OUT, VbBool& present_OUT,
+                   double request_time, std::int32_t parent, const std::string& cache_folder,
+                   const std::string& override_file, VbBool refresh, std::string& norm_url_OUT,
+                   std::string& page_file_OUT);
+// Puts UAU_CheckPage behind the host operation PG_CheckPage.
+void UAU_InstallCheck();
+
+// The fetch options of a page: its kinds (field 2), the cache folder, the
+// show flags with the seventh from ShowLinkInfo, the request time (field 8)
+// and the container page (field 5).
+DCReqOpts PG_FetchOpts(std::int32_t page, const std::string& cache_folder, const ShowFlags& opts);
+// A local file is taken from disk at once (got_OUT: it was there); anything
+// else is queued with the page fetcher.
+void PG_GetOrQueue(std::int32_t page, bool is_local, bool& got_OUT, bool refresh,
+                   const DCReqOpts& fetch_opts, std::string& comp_INOUT,
+                   std::string& content_type_INOUT);
+// Queues the page's fetch unless one is pending (the request id goes into
+// field 6; a refresh is noted), and adds "-" page to the component text.
+void PG_QueueFetch(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts,
+                   std::string& comp_INOUT);
+// The replacement image of an image stub. Taken only as WU_TrustedNewImage
+// allows. For a stub from elsewhere the image is copied over the stub (false:
+// the check goes on; a failed copy fetches again and answers got); otherwise,
+// without a container page, a new page's file becomes the image (true).
+bool PG_TakeNewImg(const std::string& local_file, const std::string& replacement,
+                   const std::string& container, std::int32_t page, bool is_local,
+                   const DCReqOpts& fetch_opts, bool new_key, bool elsewhere, bool stale,
+                   std::string& comp_INOUT, std::string& content_type_INOUT);
+
+}  // namespace velto

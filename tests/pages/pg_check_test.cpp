@@ -1,0 +1,271 @@
+// The page check over a cache folder on disk (a temporary prefix): present,
+// pending and failed pages, a copy localised on the spot, a localised page's
+// components, and information blocks that name paths outside the cache
+// folders or hide inside page text.
+#include "pages/pg_check.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "channel/dcreq.h"
+#include "channel/fetcherr.h"
+#include "channel/lcl_block.h"
+#include "channel/lcl_pageinfo.h"
+#include "channel/lcl_want.h"
+#include "channel/queue.h"
+#include "common/core/host_hooks.h"
+#include "common/text/chunk.h"
+#include "pages/lst_colour.h"
+#include "pages/uau_extra.h"
+#include "pages/uau_table.h"
+#include "tests/channel/lcl_test_support.h"
+
+namespace velto::testing {
+namespace {
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, 'x');
+const std::string kSecret = "secret bytes outside the cache";
+
+class PgCheckTest : public LclTest {
+ protected:
+  void SetUp() override {
+    LclTest::SetUp();
+    DC_InitReqQueue(param_);
+    DC_State().client_id = "V1";
+    NewRun();
+    prefix_.WriteFile(kOutside + "secret.png", kSecret);
+    prefix_.WriteFile(kOutside + "h.test\\c.png", kSecret);
+  }
+  // A fresh run of the main program: empty page table, no flags, no notes.
+  void NewRun() {
+    WU_State().reset();
+    UAU_Init();
+    UAU_ResetExtraInfo();
+    PG_State().reset();
+    HostHooks().PG_CheckPage = UAU_CheckPage;
+    HostHooks().PG_AddExtraInfo = UAU_AddExtraInfo;
+  }
+
+  struct Check {
+    std::int32_t page = -1;
+    std::string comp;
+    VbBool is_local = kFalse;
+    VbBool present = kFalse;
+    std::string file;
+    std::int16_t colour = -1;
+  };
+  Check CheckPage(const std::string& url, const std::string& kind = "HTML",
+                  const std::string& cache = "gPAFN_DirPages", const std::string& override_file = "") {
+    Check c;
+    std::string seen, fragment, norm;
+    ShowFlags opts;
+    opts.EM = opts.FetchImages = opts.FetchOther = kTrue;
+    UAU_CheckPage(seen, url, kind, opts, c.page, c.comp, fragment, c.is_local, c.present, 0, -1, cache,
+                  override_file, kFalse, norm, c.file);
+    std::string item = std::to_string(c.page) + "|1|0;1";
+    c.colour = LST_ChooseColour(c.is_local != kFalse, c.present != kFalse, c.comp, item);
+    return c;
+  }
+  // The page requests queued so far.
+  std::vector<DCReqRec> Requests() {
+    std::vector<DCReqRec> out;
+    const std::string& q = DC_ReqQueuePath();
+    std::string maxno, section;
+    const std::int32_t next = Q_NextNo(q, kDCReqChannel, maxno, section);
+    for (std::int32_t n = 1; n < next; ++n) {
+      const std::string text =
+          Get(section, std::to_string(n), Q_SideFileName(n, kDCReqChannel, q, kQSideFileSize));
+      if (!text.empty()) out.push_back(DC_TextToRec(text));
+    }
+    return out;
+  }
+  // A localised page: its block at the top, then its text.
+  static std::string Localised(const std::string& url, const std::string& extra_lines,
+                               const std::string& body = "<p>hello</p></html>") {
+    return "<html>\r\n<!--ORL\r\nIs.Localised=True\r\nSelFromFramDoc.location.href=" + url +
+           "\r\nHTruncated=False|1000000\r\n" + extra_lines + "\r\nORL-->\r\n" + body;
+  }
+  bool Logged(const std::string& path) const {
+    for (const std::string& e : errors_) {
+      if (e.find(path) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  const std::string kOutside = "C:\\Outside\\";
+  const std::string kSet = "C:\\Velto Data\\Sets\\One\\";
+};
+
+TEST_F(PgCheckTest, MissingPageIsQueuedOnceAndPendingForEveryAsker) {
+  const Check first = CheckPage("http://h.test/new.htm#part");
+  EXPECT_EQ(first.page, 1);
+  EXPECT_EQ(first.present, kFalse);
+  EXPECT_EQ(first.is_local, kFalse);
+  EXPECT_EQ(first.comp, "-1");
+  EXPECT_EQ(first.colour, kClrBlue);
+  EXPECT_EQ(first.file, Local("http://h.test/new.htm"));
+  ASSERT_EQ(Requests().size(), 1U);
+  const DCReqRec rec = Requests()[0];
+  EXPECT_EQ(rec.ReqId, 1);
+  EXPECT_EQ(rec.URL, "http://h.test/new.htm");
+  EXPECT_EQ(rec.OutFile, first.file + ".###");
+  EXPECT_EQ(rec.ClientID, "V1");
+  EXPECT_EQ(rec.Opts.KindList, "HTML");
+  EXPECT_EQ(rec.Opts.CacheFolder, "gPAFN_DirPages");
+  EXPECT_EQ(rec.Opts.FetchImages, kTrue);
+  EXPECT_EQ(UAU_GetFld(kUauFldFetchId, 1), "2]1");
+  EXPECT_TRUE(UAU_IsPending(1));
+  // Asked again (as another link's component): no second fetch, the same
+  // pending entry, and the new kind recorded.
+  std::string seen, comp = "5", fragment, norm, file;
+  ShowFlags opts;
+  std::int32_t page = -1;
+  VbBool is_local = kFalse, present = kFalse;
+  UAU_CheckPage(seen, "http://h.test/new.htm", "FRAME.SRC", opts, page, comp, fragment, is_local, present,
+                0, 7, "gPAFN_DirPages", "", kFalse, norm, file);
+  EXPECT_EQ(page, 1);
+  EXPECT_EQ(comp, "5|-1");
+  EXPECT_EQ(Requests().size(), 1U);
+  EXPECT_EQ(UAU_GetFld(kUauFldKinds, 1), "HTML,FRAME.SRC");
+}
+
+TEST_F(PgCheckTest, PresentFailedAndLocalisedCopies) {
+  // A localised page with nothing to fetch.
+  const std::string done = Local("http://h.test/done.htm");
+  prefix_.WriteFile(done, Localised("http://h.test/done.htm", "CacheDir=" + pages_));
+  // A page kept from a failed fetch.
+  const std::string failed = Local("http://h.test/failed.htm");
+  prefix_.WriteFile(failed, Localised("http://h.test/failed.htm", "CacheDir=" + pages_));
+  LclFetchErrRecord err;
+  err.LastErr = 7;
+  LCL_PutFetchErr(failed, err);
+  // A page fetched but not yet localised.
+  const std::string raw = Local("http://h.test/raw.htm");
+  prefix_.WriteFile(raw, "<html><body><a href=\"x.htm\">x</a></body></html>");
+
+  const Check d = CheckPage("http://h.test/done.htm");
+  EXPECT_EQ(d.present, kTrue);
+  EXPECT_EQ(d.comp, "");
+  EXPECT_EQ(d.colour, kClrGreen);
+  EXPECT_EQ(Raw(done), Localised("http://h.test/done.htm", "CacheDir=" + pages_));
+
+  const Check f = CheckPage("http://h.test/failed.htm");
+  EXPECT_EQ(f.present, kTrue);
+  EXPECT_EQ(f.comp, "::ERR::" + std::to_string(f.page));
+  EXPECT_EQ(f.colour, kClrGreen);
+  EXPECT_NE(UAU_GetFld(kUauFldExtraInfo, f.page), "");
+
+  // A local file that is not there cannot be had.
+  const Check gone = CheckPage("file:///C:/Velto%20Data/pages/gone.htm");
+  EXPECT_EQ(gone.is_local, kTrue);
+  EXPECT_EQ(gone.present, kFalse);
+  EXPECT_EQ(gone.colour, kClrRed);
+
+  const Check r = CheckPage("http://h.test/raw.htm");
+  EXPECT_EQ(r.present, kTrue);
+  EXPECT_EQ(WU_GetFlag(kWuLocalised, r.page), kTrue);
+  EXPECT_EQ(Raw(raw).find("<html>\r\n<!--ORL"), 0U) << Raw(raw);
+  EXPECT_TRUE(Requests().empty());
+  // A later run knows the page is localised from its block.
+  NewRun();
+  const Check again = CheckPage("http://h.test/raw.htm");
+  EXPECT_EQ(again.present, kTrue);
+  EXPECT_EQ(WU_GetFlag(kWuLocalised, again.page), kTrue);
+}
+
+TEST_F(PgCheckTest, ComponentsOfALocalisedPageArePresentOrQueued) {
+  const std::string page = Local("http://h.test/p.htm");
+  const std::string here = Local("http://h.test/here.png");
+  const std::string away = Local("http://h.test/away.png");
+  prefix_.WriteFile(here, kPng);
+  prefix_.WriteFile(page, Localised("http://h.test/p.htm",
+                                    "CacheDir=" + pages_ + "\r\nComponentTaglist=IMG.SRC\r\nIMG.SRC1=" + here +
+                                        "|http://h.test/here.png\r\nIMG.SRC2=" + away +
+                                        "|http://h.test/away.png\r\nIMG.SRCMaxReqNo=2"));
+  const Check c = CheckPage("http://h.test/p.htm");
+  const std::int32_t here_page = UAU_FindKeyInTable("gPAFN_DirPages", "http://h.test/here.png");
+  const std::int32_t away_page = UAU_FindKeyInTable("gPAFN_DirPages", "http://h.test/away.png");
+  ASSERT_GT(here_page, c.page);
+  ASSERT_GT(away_page, c.page);
+  EXPECT_EQ(c.present, kTrue);
+  EXPECT_EQ(c.comp, "-" + std::to_string(away_page));
+  EXPECT_EQ(c.colour, kClrAmber);
+  ASSERT_EQ(Requests().size(), 1U);
+  EXPECT_EQ(Requests()[0].URL, "http://h.test/away.png");
+  EXPECT_EQ(Requests()[0].Opts.KindList, "IMG.SRC");
+  // Both components name the page as their parent.
+  L_ListL parents;
+  UAU_DirectParents(here_page, parents, false);
+  ASSERT_EQ(parents.Ubound(), 1);
+  EXPECT_EQ(parents.Items()[1], c.page);
+  EXPECT_EQ(UAU_GetFld(kUauFldFile, here_page), here);
+}
+
+// Paths a block names outside the cache folders are logged and ignored:
+// nothing is copied from there, nothing there becomes a page's file, and no
+// stub is replaced by such a file.
+TEST_F(PgCheckTest, BlockPathsOutsideTheCacheAreIgnored) {
+  const std::string outside_img = kOutside + "secret.png";
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string kind;
+    std::string cache;  // the check's cache folder
+    std::string text;   // the page as the pages folder holds it
+    std::string logged;
+  } cases[] = {
+      {"replacement image of a stub", "http://h.test/a.cgi", "IMG.SRC", "gPAFN_DirPages",
+       "<!--ORL\r\nNewImgPAFN=" + outside_img + "\r\nORL-->\r\n", outside_img},
+      {"replacement image of a stub copied in", "http://h.test/b.cgi", "IMG.SRC", kSet,
+       "<!--ORL\r\nNewImgPAFN=" + outside_img + "\r\nORL-->\r\n", outside_img},
+      {"folder a moved page came from", "http://h.test/m.htm", "HTML", kSet,
+       Localised("http://h.test/m.htm", "CacheDir=" + kOutside +
+                                              "\r\nComponentTaglist=IMG.SRC\r\nIMG.SRC1=" + kOutside +
+                                              "h.test\\c.png|http://h.test/c.png\r\nIMG.SRCMaxReqNo=1"),
+       kOutside},
+      {"folder components are copied from", "http://h.test/n.htm", "HTML", kSet,
+       Localised("http://h.test/n.htm", "CacheDir=" + pages_ + "\r\nCopiedFromCacheDir=" + kOutside +
+                                              "\r\nComponentTaglist=IMG.SRC\r\nIMG.SRC1=" + kOutside +
+                                              "h.test\\c.png|http://h.test/c.png\r\nIMG.SRCMaxReqNo=1"),
+       kOutside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewRun();
+    errors_.clear();
+    prefix_.WriteFile(Local(c.url), c.text);
+    const Check r = CheckPage(c.url, c.kind, c.cache);
+    EXPECT_TRUE(Logged(c.logged)) << (errors_.empty() ? "" : errors_.back());
+    // The page's file is its URL's file in the check's cache folder, and
+    // holds no bytes from outside.
+    EXPECT_EQ(r.file, Local(c.url, c.cache));
+    EXPECT_NE(Raw(r.file), kSecret);
+    EXPECT_EQ(Raw(outside_img), kSecret);
+    // No component came from outside.
+    const std::string comp_file = Local("http://h.test/c.png", c.cache);
+    EXPECT_NE(Raw(comp_file), kSecret);
+  }
+}
+
+// A block counts only at the top of its file: one carried in the page's
+// text says nothing about the page.
+TEST_F(PgCheckTest, BlockInsidePageTextIsIgnored) {
+  const std::string url = "http://h.test/t.htm";
+  const std::string text = "<html>\r\n<head><title>t</title></head>\r\n<body>\r\n<p>one</p>\r\n<pre>\r\n"
+                           "<!--ORL\r\nIs.Localised=True\r\nNewImgPAFN=" +
+                           kOutside + "secret.png\r\nComponentTaglist=IMG.SRC\r\nIMG.SRC1=" + kOutside +
+                           "h.test\\c.png|http://h.test/c.png\r\nIMG.SRCMaxReqNo=1\r\nORL-->\r\n</pre></body></html>";
+  prefix_.WriteFile(Local(url), text);
+  const Check r = CheckPage(url);
+  EXPECT_EQ(r.present, kTrue);
+  EXPECT_EQ(r.file, Local(url));
+  // The page was taken as not yet localised and localised now: its own
+  // block stands at the top.
+  EXPECT_EQ(Raw(Local(url)).find("<html>\r\n<!--ORL"), 0U);
+  EXPECT_EQ(Raw(kOutside + "secret.png"), kSecret);
+  EXPECT_EQ(UAU_FindKeyInTable("gPAFN_DirPages", "http://h.test/c.png"), -1);
+}
+
+}  // namespace
+}  // namespace velto::testing
