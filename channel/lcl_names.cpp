@@ -215,6 +215,15 @@ bool LCL_InsideCache(const std::string& path, const std::string& cache_folder) {
   return !base.empty() && LCL_IsInsideFolder(path, base);
 }
 
+bool LCL_FolderInsideCache(const std::string& folder, const std::string& cache_folder) {
+  if (folder.empty()) return false;
+  // A name directly in the folder lies inside exactly when the folder is
+  // the cache folder or below it.
+  std::string probe = folder;
+  if (!probe.ends_with('\\')) probe += '\\';
+  return LCL_InsideCache(probe + "~", cache_folder);
+}
+
 std::string LCL_CacheBase(const std::string& cache_folder) {
   if (cache_folder.empty() || cache_folder == kLclPagesToken) return LCL_State().gPAFN_DirPages;
   std::string base = cache_folder;

@@ -78,6 +78,9 @@ bool LCL_IsInsideFolder(const std::string& path, const std::string& folder);
 // folder token: the only places a path read from a block, a record or a
 // request may name before a file there is read, written or deleted.
 bool LCL_InsideCache(const std::string& path, const std::string& cache_folder);
+// True when `folder` is the pages folder, the token's cache folder or a
+// folder below one of them.
+bool LCL_FolderInsideCache(const std::string& folder, const std::string& cache_folder);
 
 // Splits the URL into the parts the name is made of; returns the normalised
 // URL (without fragment, blanks as %20). FilePath is "::" unless the URL is a

@@ -338,7 +338,7 @@ void WU_ReqComponents(std::string& seen_INOUT, const std::string& file,
   // A page moved in takes its components only from a folder inside the
   // cache folders.
   std::string copied_from = LCL_InfoGet(keys_INOUT, values_INOUT, kLclKeyCopiedFrom);
-  if (!copied_from.empty() && !LCL_InsideCache(copied_from, cache_folder)) {
+  if (!copied_from.empty() && !LCL_FolderInsideCache(copied_from, cache_folder)) {
     WU_LogIgnoredPath("WU_ReqComponents", std::string(kLclKeyCopiedFrom) + " of " + file, copied_from);
     copied_from.clear();
   }

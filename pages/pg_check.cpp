@@ -11,6 +11,7 @@
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/files/fm.h"
+#include "common/files/fn.h"
 #include "common/text/chunk.h"
 #include "pages/uau_table.h"
 #include "runtime/clock.h"
@@ -171,7 +172,7 @@ void CheckBody(std::string& seen, const std::string& url, const std::string& kin
       if (elsewhere) {
         ps.ReadBlock(local);
         const std::string named = ps.Get(kLclKeyCacheDir);
-        if (!named.empty() && !LCL_InsideCache(named, cache_folder)) {
+        if (!named.empty() && !LCL_FolderInsideCache(named, cache_folder)) {
           WU_LogIgnoredPath("PG_CheckPage", std::string(kLclKeyCacheDir) + " of " + local, named);
         } else {
           bool failed = false;
@@ -221,6 +222,37 @@ void UAU_CheckPage(std::string& seen, const std::string& url, const std::string&
               request_time, parent, cache_folder, override_file, refresh != kFalse, norm_url_OUT,
               page_file_OUT);
   });
+}
+
+void PG_AddCacheFolder(const std::string& folder) {
+  if (folder.empty() || folder == kLclPagesToken) return;
+  const std::string base = LCL_CacheBase(folder);
+  auto& list = PG_State().CacheFolders;
+  for (const std::string& f : list) {
+    if (runtime::TextEquals(f, base)) return;
+  }
+  list.push_back(base);
+}
+
+bool PG_InsideCacheFolders(const std::string& path) {
+  if (path.empty()) return false;
+  if (LCL_InsideCache(path, std::string(kLclPagesToken))) return true;
+  std::string folder, base, ext;
+  FN_SplitName(path, folder, base, ext);
+  const std::string component_dir = folder + base + "\\";
+  for (const std::string& f : PG_State().CacheFolders) {
+    if (LCL_IsInsideFolder(path, f)) return true;
+    if (!ext.empty() && runtime::TextEquals(component_dir, f)) return true;
+  }
+  return false;
+}
+
+bool PG_IsCacheFolder(const std::string& folder) {
+  if (LCL_FolderInsideCache(folder, std::string(kLclPagesToken))) return true;
+  for (const std::string& f : PG_State().CacheFolders) {
+    if (LCL_FolderInsideCache(folder, f)) return true;
+  }
+  return false;
 }
 
 void UAU_InstallCheck() { HostHooks().PG_CheckPage = UAU_CheckPage; }

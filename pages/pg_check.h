@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "channel/dcreq.h"
 #include "common/core/showflags.h"
@@ -69,9 +70,23 @@ struct PgCheckState {
   // of its parents). Unset, only field 1 changes.
   std::function<void(const std::string& old_file, const std::string& new_file, std::int32_t page)>
       RenameFile;
+  // Cache folders in use beside the pages folder (the folders requests name
+  // as theirs), each ending in "\".
+  std::vector<std::string> CacheFolders;
   void reset() { *this = PgCheckState(); }
 };
 PgCheckState& PG_State();
+
+// Registers a cache folder in use (once; the pages folder token adds
+// nothing).
+void PG_AddCacheFolder(const std::string& folder);
+// True when the path lies inside the pages folder or a registered cache
+// folder, or is the page file of a saved page whose component folder (the
+// page file's name without extension, as a folder) is registered.
+bool PG_InsideCacheFolders(const std::string& path);
+// True when the folder is the pages folder or a registered cache folder, or
+// lies below one of them.
+bool PG_IsCacheFolder(const std::string& folder);
 
 // The check (the body of the host operation PG_CheckPage). `opts` gets its
 // seventh flag from ShowLinkInfo. `override_file`, when not empty, is the

@@ -202,6 +202,25 @@ TEST_F(PgCheckTest, ComponentsOfALocalisedPageArePresentOrQueued) {
   EXPECT_EQ(UAU_GetFld(kUauFldFile, here_page), here);
 }
 
+// A page saved in the pages folder and asked for in another cache folder
+// moves there with its components; nothing is refused on the way.
+TEST_F(PgCheckTest, PageFromThePagesFolderMovesWithItsComponents) {
+  const std::string url = "http://h.test/m.htm";
+  prefix_.WriteFile(Local("http://h.test/ok.png"), kPng);
+  prefix_.WriteFile(Local(url), Localised(url, "CacheDir=" + pages_ + "\r\nComponentTaglist=IMG.SRC\r\nIMG.SRC1=" +
+                                                   Local("http://h.test/ok.png") +
+                                                   "|http://h.test/ok.png\r\nIMG.SRCMaxReqNo=1"));
+  const Check r = CheckPage(url, "HTML", kSet);
+  EXPECT_EQ(r.present, kTrue);
+  EXPECT_EQ(r.file, Local(url, kSet));
+  EXPECT_EQ(r.colour, kClrGreen);
+  EXPECT_EQ(Raw(Local("http://h.test/ok.png", kSet)), kPng);
+  EXPECT_NE(Raw(r.file).find("CacheDir=" + kSet + "\r\n"), std::string::npos) << Raw(r.file);
+  EXPECT_NE(Raw(r.file).find("CopiedFromCacheDir=" + pages_ + "\r\n"), std::string::npos);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_TRUE(Requests().empty());
+}
+
 // Paths a block names outside the cache folders are logged and ignored:
 // nothing is copied from there, nothing there becomes a page's file, and no
 // stub is replaced by such a file.
