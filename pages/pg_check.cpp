@@ -13,6 +13,7 @@
 #include "common/files/fm.h"
 #include "common/files/fn.h"
 #include "common/text/chunk.h"
+#include "pages/uau_results.h"
 #include "pages/uau_table.h"
 #include "runtime/clock.h"
 #include "runtime/format.h"
@@ -32,13 +33,20 @@ std::string ErrEntry(std::int32_t page) { return std::string(kWuErrMark) + std::
 
 std::string KeyURL(std::int32_t page) { return CHUNK_Get(2, UAU_GetKey(page)); }
 
-void RenameFile(const std::string& old_file, const std::string& new_file, std::int32_t page) {
-  const auto& rename = PG_State().RenameFile;
-  if (rename) {
-    rename(old_file, new_file, page);
-  } else {
-    UAU_PutFld(kUauFldFile, page, new_file);
-  }
+// The page file of a saved page: its name without extension, as a folder,
+// is the component folder.
+bool IsSavedPageOf(const std::string& path, const std::string& folder_base) {
+  std::string folder, base, ext;
+  FN_SplitName(path, folder, base, ext);
+  return !ext.empty() && !base.empty() && runtime::TextEquals(folder + base + "\\", folder_base);
+}
+
+// An override file is used only inside the cache folders, or as the page
+// file of a saved page whose components the cache folder holds.
+bool OverrideAllowed(const std::string& path, const std::string& cache_folder) {
+  if (LCL_InsideCache(path, cache_folder)) return true;
+  return cache_folder != kLclPagesToken && !cache_folder.empty() &&
+         IsSavedPageOf(path, LCL_CacheBase(cache_folder));
 }
 
 // What the flag byte and the block say about a page.
@@ -81,7 +89,7 @@ void LocaliseNow(const std::string& local, const std::string& url, const std::st
   }
   // 3. A file renamed by its real type.
   if (!new_name.empty()) {
-    RenameFile(local, new_name, page);
+    UAU_RenameFile(local, new_name, page);
     WU_SetFlag(kWuNewImage, page, true);
   }
 }
@@ -107,7 +115,11 @@ void CheckBody(std::string& seen, const std::string& url, const std::string& kin
     st.AltCacheLookup(url, local, CHUNK_Get(1, map), CHUNK_Get(2, map) + "|" + CHUNK_Get(3, map),
                       from_other_drive, content_type, elsewhere, cache_folder, override_file);
   } else if (!override_file.empty()) {
-    local = override_file;
+    if (OverrideAllowed(override_file, cache_folder)) {
+      local = override_file;
+    } else {
+      WU_LogIgnoredPath("PG_CheckPage", "The override file of " + url, override_file);
+    }
   }
   // 3. A file: URL or one without scheme names a local file.
   const bool is_local = scheme.empty() || runtime::LCase(scheme) == "file";
@@ -237,12 +249,8 @@ void PG_AddCacheFolder(const std::string& folder) {
 bool PG_InsideCacheFolders(const std::string& path) {
   if (path.empty()) return false;
   if (LCL_InsideCache(path, std::string(kLclPagesToken))) return true;
-  std::string folder, base, ext;
-  FN_SplitName(path, folder, base, ext);
-  const std::string component_dir = folder + base + "\\";
   for (const std::string& f : PG_State().CacheFolders) {
-    if (LCL_IsInsideFolder(path, f)) return true;
-    if (!ext.empty() && runtime::TextEquals(component_dir, f)) return true;
+    if (LCL_IsInsideFolder(path, f) || IsSavedPageOf(path, f)) return true;
   }
   return false;
 }
@@ -255,7 +263,10 @@ bool PG_IsCacheFolder(const std::string& folder) {
   return false;
 }
 
-void UAU_InstallCheck() { HostHooks().PG_CheckPage = UAU_CheckPage; }
+void UAU_InstallCheck() {
+  HostHooks().PG_CheckPage = UAU_CheckPage;
+  UAU_ResultHooks().PG_QueueFetch = PG_QueueFetch;
+}
 
 DCReqOpts PG_FetchOpts(std::int32_t page, const std::string& cache_folder, const ShowFlags& opts) {
   DCReqOpts o;
@@ -330,7 +341,7 @@ bool PG_TakeNewImg(const std::string& local_file, const std::string& replacement
   }
   // 3. A new page's file becomes the image, unless a container shows it.
   if (!container.empty()) return false;
-  if (new_key) RenameFile(local_file, image, page);
+  if (new_key) UAU_RenameFile(local_file, image, page);
   return true;
 }
 

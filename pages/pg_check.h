@@ -66,10 +66,6 @@ struct PgCheckState {
                      std::string& content_type_OUT, bool& elsewhere_OUT,
                      const std::string& cache_folder, const std::string& override_file)>
       AltCacheLookup;
-  // The result intake's rename of a page's file (field 1 and the references
-  // of its parents). Unset, only field 1 changes.
-  std::function<void(const std::string& old_file, const std::string& new_file, std::int32_t page)>
-      RenameFile;
   // Cache folders in use beside the pages folder (the folders requests name
   // as theirs), each ending in "\".
   std::vector<std::string> CacheFolders;
@@ -98,7 +94,8 @@ void UAU_CheckPage(std::string& seen, const std::string& url, const std::string&
                    double request_time, std::int32_t parent, const std::string& cache_folder,
                    const std::string& override_file, VbBool refresh, std::string& norm_url_OUT,
                    std::string& page_file_OUT);
-// Puts UAU_CheckPage behind the host operation PG_CheckPage.
+// Puts UAU_CheckPage behind the host operation PG_CheckPage and
+// PG_QueueFetch behind the result intake's re-request.
 void UAU_InstallCheck();
 
 // The fetch options of a page: its kinds (field 2), the cache folder, the

@@ -221,6 +221,51 @@ TEST_F(PgCheckTest, PageFromThePagesFolderMovesWithItsComponents) {
   EXPECT_TRUE(Requests().empty());
 }
 
+// An image stub's own replacement becomes the page's file.
+TEST_F(PgCheckTest, ReplacementImageBesideItsStubBecomesThePageFile) {
+  const std::string stub = Local("http://h.test/pic.cgi");
+  const std::string image = pages_ + "h.test\\pic.png";
+  prefix_.WriteFile(image, kPng);
+  prefix_.WriteFile(stub, LCL_ImageStub(image));
+  const Check r = CheckPage("http://h.test/pic.cgi", "IMG.SRC");
+  EXPECT_EQ(r.present, kTrue);
+  EXPECT_EQ(r.file, image);
+  EXPECT_EQ(r.colour, kClrGreen);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+}
+
+// An override file counts inside the cache folders, or as a saved page's
+// file beside its component folder; any other is logged and the URL's own
+// file is used.
+TEST_F(PgCheckTest, OverrideFileIsUsedInsideTheCacheFoldersOnly) {
+  const std::string saved = "C:\\Saved\\Page.htm";
+  prefix_.WriteFile(saved, "<html><p>saved</p></html>");
+  prefix_.WriteFile(pages_ + "kept.htm", "<html><p>kept</p></html>");
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string cache;
+    std::string override_file;
+    std::string file;  // the page's file afterwards
+    bool logged;
+  } cases[] = {
+      {"inside the pages folder", "http://h.test/k.htm", "gPAFN_DirPages", pages_ + "kept.htm", pages_ + "kept.htm",
+       false},
+      {"a saved page beside its components", "http://h.test/s.htm", "C:\\Saved\\Page\\", saved, saved, false},
+      {"outside", "http://h.test/o.htm", "gPAFN_DirPages", kOutside + "secret.png",
+       Local("http://h.test/o.htm"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors_.clear();
+    const Check r = CheckPage(c.url, "HTML", c.cache, c.override_file);
+    EXPECT_EQ(r.file, c.file);
+    EXPECT_EQ(Logged(c.override_file), c.logged);
+    EXPECT_EQ(r.present != kFalse, !c.logged);
+  }
+  EXPECT_EQ(Raw(kOutside + "secret.png"), kSecret);
+}
+
 // Paths a block names outside the cache folders are logged and ignored:
 // nothing is copied from there, nothing there becomes a page's file, and no
 // stub is replaced by such a file.
