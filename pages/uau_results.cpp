@@ -45,18 +45,9 @@ bool TextBool(const std::string& text) {
   return runtime::LCase(text) == "true" || TXT_Val(text) != 0;
 }
 
-// True when the path lies inside the pages folder or the cache folder.
-bool InsideCache(const std::string& path, const std::string& cache_folder) {
-  if (path.empty()) return false;
-  const std::string& pages = LCL_PagesDir();
-  if (!pages.empty() && LCL_IsInsideFolder(path, pages)) return true;
-  const std::string base = LCL_CacheBase(cache_folder);
-  return !base.empty() && LCL_IsInsideFolder(path, base);
-}
-
 // The path when it may enter the table, else "" (logged).
 std::string CheckedPath(const std::string& path, const std::string& cache_folder, const char* what) {
-  if (path.empty() || InsideCache(path, cache_folder)) return path;
+  if (path.empty() || LCL_InsideCache(path, cache_folder)) return path;
   LogRefused("UAU_ApplyResult", std::string(what) + " outside the cache folders refused: " + path);
   return {};
 }
@@ -154,7 +145,7 @@ std::string UAU_CompEntries(std::int32_t page, const DCReqRec& rec, const std::s
   const std::string& folder = rec.Opts.CacheFolder;
   // 2. The block of the output file, read only inside the cache folders.
   std::vector<std::string> keys, values;
-  if (InsideCache(rec.OutFile, folder)) LCL_ReadInfoBlock(rec.OutFile, keys, values, 0, false);
+  if (LCL_InsideCache(rec.OutFile, folder)) LCL_ReadInfoBlock(rec.OutFile, keys, values, 0, false);
   // 3. Each item names a component by a block key or by "::URL::" and its
   // URL; "::ERR::" in front marks an error.
   std::string out;

@@ -202,6 +202,26 @@ TEST_F(PgCheckTest, ComponentsOfALocalisedPageArePresentOrQueued) {
   EXPECT_EQ(UAU_GetFld(kUauFldFile, here_page), here);
 }
 
+// Localising a fetched page checks its components through the host
+// operation: a missing image is queued and keeps the page Amber.
+TEST_F(PgCheckTest, LocalisingAPageChecksItsComponents) {
+  prefix_.WriteFile(Local("http://h.test/have.png"), kPng);
+  prefix_.WriteFile(Local("http://h.test/page.htm"),
+                    "<html><body><img src=\"have.png\"><img src=\"want.png\"></body></html>");
+  const Check r = CheckPage("http://h.test/page.htm");
+  const std::int32_t want = UAU_FindKeyInTable("gPAFN_DirPages", "http://h.test/want.png");
+  const std::int32_t have = UAU_FindKeyInTable("gPAFN_DirPages", "http://h.test/have.png");
+  ASSERT_GT(want, r.page);
+  ASSERT_GT(have, r.page);
+  EXPECT_EQ(r.present, kTrue);
+  EXPECT_NE(("|" + r.comp + "|").find("|-" + std::to_string(want) + "|"), std::string::npos) << r.comp;
+  EXPECT_EQ(("|" + r.comp + "|").find("|-" + std::to_string(have) + "|"), std::string::npos) << r.comp;
+  EXPECT_EQ(r.colour, kClrAmber);
+  ASSERT_EQ(Requests().size(), 1U);
+  EXPECT_EQ(Requests()[0].URL, "http://h.test/want.png");
+  EXPECT_EQ(WU_GetFlag(kWuHasList, r.page), kTrue);
+}
+
 // A page saved in the pages folder and asked for in another cache folder
 // moves there with its components; nothing is refused on the way.
 TEST_F(PgCheckTest, PageFromThePagesFolderMovesWithItsComponents) {
