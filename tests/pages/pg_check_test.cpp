@@ -241,6 +241,33 @@ TEST_F(PgCheckTest, PageFromThePagesFolderMovesWithItsComponents) {
   EXPECT_TRUE(Requests().empty());
 }
 
+// A page cut at the size limit is noted as an error; a refresh fetches a
+// present page again and notes when.
+TEST_F(PgCheckTest, TruncatedPageIsNotedAndRefreshFetchesAgain) {
+  const std::string url = "http://h.test/long.htm";
+  prefix_.WriteFile(Local(url), "<html>\r\n<!--ORL\r\nIs.Localised=True\r\nHTruncated=True|5000\r\nORL-->\r\n<p>");
+  const Check r = CheckPage(url);
+  EXPECT_EQ(r.present, kTrue);
+  EXPECT_EQ(r.comp, "::ERR::" + std::to_string(r.page));
+  const auto note = [&] {
+    const auto at = static_cast<std::size_t>(UAU_GetFldNum(kUauFldExtraInfo, r.page));
+    return at < UAU_ExtraInfoList().Items().size() ? UAU_ExtraInfoList().Items()[at] : std::string();
+  };
+  EXPECT_NE(note().find("4|5000"), std::string::npos) << note();
+  std::string seen, comp, fragment, norm, file;
+  ShowFlags opts;
+  std::int32_t page = -1;
+  VbBool is_local = kFalse, present = kTrue;
+  UAU_CheckPage(seen, url, "HTML", opts, page, comp, fragment, is_local, present, 0, -1, "gPAFN_DirPages", "",
+                kTrue, norm, file);
+  EXPECT_EQ(page, r.page);
+  EXPECT_EQ(present, kFalse);
+  EXPECT_EQ(comp, "-" + std::to_string(page));
+  ASSERT_EQ(Requests().size(), 1U);
+  EXPECT_TRUE(Requests()[0].Refresh);
+  EXPECT_NE(note().find("{3|"), std::string::npos) << note();
+}
+
 // An image stub's own replacement becomes the page's file.
 TEST_F(PgCheckTest, ReplacementImageBesideItsStubBecomesThePageFile) {
   const std::string stub = Local("http://h.test/pic.cgi");

@@ -1,0 +1,152 @@
+// The page check and the saved page readers on arbitrary page files. The
+// input is two parts split at a NUL byte: the text of a cached page (and of
+// the image beside it), and the text of a saved page file as the browser
+// capture writes it.
+// - The page is checked in the pages folder and in another cache folder,
+//   then checked again as a known page; every call returns.
+// - A page file the check answers, and a localised copy the readers accept,
+//   lie inside the data folder.
+// - Nothing is written outside the data folder: a file planted beside it
+//   keeps its bytes, and no other file appears there.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+#include "channel/dcreq.h"
+#include "channel/lcl_names.h"
+#include "channel/lcl_state.h"
+#include "channel/lcl_want.h"
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
+#include "common/files/pafn.h"
+#include "common/text/txt.h"
+#include "pages/pg_check.h"
+#include "pages/pg_saved.h"
+#include "pages/uau_extra.h"
+#include "pages/uau_table.h"
+#include "runtime/paths.h"
+#include "runtime/vb_error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPlanted = "<!--ORL\r\nIs.Localised=True\r\nSelFromFramDoc.location.href=http://x/\r\nORL-->\r\n";
+constexpr const char* kData = "C:\\Velto Data\\";
+
+const std::string& Root() {
+  static const std::string root = [] {
+    std::string r = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                    "/velto-page-check-fuzz-" + std::to_string(getpid());
+    fs::create_directories(r + "/drive_c");
+    velto::runtime::SetPrefix(r);
+    velto::TXT_InitConsts();
+    return r;
+  }();
+  return root;
+}
+
+void Write(const std::string& native, const std::string& text) {
+  fs::create_directories(fs::path(native).parent_path());
+  std::ofstream(native, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string Read(const std::string& native) {
+  std::ifstream in(native, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Part(const std::string& input, int n) {
+  std::size_t start = 0;
+  for (int i = 0; i < n; ++i) {
+    start = input.find('\0', start);
+    if (start == std::string::npos) return {};
+    ++start;
+  }
+  const std::size_t end = input.find('\0', start);
+  return input.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool InData(const std::string& path) {
+  return path.empty() || velto::LCL_IsInsideFolder(path, kData);
+}
+
+void Check(const std::string& url, const std::string& cache) {
+  using namespace velto;
+  std::string seen, comp, fragment, norm, file;
+  ShowFlags opts;
+  opts.EM = opts.FetchImages = opts.FetchOther = opts.FetchScripts = kTrue;
+  std::int32_t page = -1;
+  VbBool is_local = kFalse, present = kFalse;
+  UAU_CheckPage(seen, url, "HTML", opts, page, comp, fragment, is_local, present, 0, -1, cache, "", kFalse, norm,
+                file);
+  if (!InData(file)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace velto;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::string& root = Root();
+  const std::string drive = root + "/drive_c";
+  std::error_code ec;
+  fs::remove_all(drive, ec);
+  // The data folder, a cached page and image, a capture, and a localised
+  // page outside the data folder.
+  const std::string pages = drive + "/Velto Data/pages/a.com/";
+  Write(pages + "index.htm", Part(input, 0));
+  Write(pages + "x.gif", Part(input, 0));
+  Write(drive + "/Velto Data/param/cap.htm", Part(input, 1));
+  Write(drive + "/outside/keep.htm", kPlanted);
+
+  HostHooks() = SilentHostHooks();
+  HostHooks().PG_AddExtraInfo = UAU_AddExtraInfo;
+  UAU_InstallCheck();
+  ERR_InstallHooks();
+  ERR_State().reset();
+  ERR_State().gPAFN_Errorlog = "C:\\Velto Data\\VeltErr.LOG";
+  ERR_State().ERR_AutoAnswer = true;
+  ERR_State().ERR_KeepForms = true;
+  PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
+  PAFN_State().gPAFN_MainIni = "C:\\Velto Data\\param\\Hoardix.ini";
+  WU_State().reset();
+  PG_State().reset();
+  LCL_State().PagesInProgress.clear();
+  LCL_State().gPAFN_DirPages = "C:\\Velto Data\\pages\\";
+  DC_InitReqQueue("C:\\Velto Data\\param\\");
+  UAU_Init();
+  UAU_ResetExtraInfo();
+
+  try {
+    for (int run = 0; run < 2; ++run) {
+      Check("http://a.com/index.htm", "gPAFN_DirPages");
+      Check("http://a.com/index.htm", "C:\\Velto Data\\Sets\\One\\");
+      Check("http://a.com/x.gif", "gPAFN_DirPages");
+    }
+    std::string title, page_url, sel, local, cache;
+    VbBool copy = kFalse, frames = kFalse, localised = kFalse;
+    GRAB_ResolvePage("C:\\Velto Data\\param\\cap.htm", title, page_url, sel, copy, local, frames);
+    if (copy && !InData(local)) std::abort();
+    ShowFlags opts;
+    GRAB_ReadPageInfo("C:\\Velto Data\\param\\cap.htm", opts, title, page_url, sel, localised, cache, frames);
+    if (!cache.empty() && !InData(cache + "~")) std::abort();
+  } catch (const runtime::VbError&) {
+    // A run-time error is an answer; only a crash is a failure.
+  }
+
+  // Nothing outside the data folder changed.
+  if (Read(drive + "/outside/keep.htm") != kPlanted) std::abort();
+  for (auto it = fs::recursive_directory_iterator(drive, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string rel = fs::relative(it->path(), drive, ec).generic_string();
+    if (rel == "outside" || rel == "outside/keep.htm" || rel.starts_with("Velto Data")) continue;
+    std::abort();
+  }
+  return 0;
+}
