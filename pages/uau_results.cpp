@@ -233,9 +233,8 @@ void UAU_ApplyResult(const DCReqRec& rec, bool& complete_OUT, std::int32_t& page
   // 4. Notes on the page.
   if (!st.ExtraInfo.empty()) UAU_AddExtraInfoPairs(page, st.ExtraInfo);
   // 5. The record, with the parent named by its key.
-  const std::string out_file = CheckedPath(rec.OutFile, folder, "output file");
   if (bits & kDCFollowComponent) {
-    std::string file = out_file;
+    std::string file = CheckedPath(rec.OutFile, folder, "output file");
     if (file.empty() && new_key) {
       std::string scheme, norm, fragment;
       VbBool is_file = kFalse;
