@@ -11,6 +11,7 @@
 #include "dialogs/mb_seqedit.h"
 #include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"
+#include "keys/kdef_opts.h"
 #include "keys/kdef_store.h"
 #include "keys/keys_dispatch.h"
 #include "keys/keys_help.h"
@@ -396,7 +397,7 @@ bool KDEF_DefsDialog(DoAcHost& form, KdefEdit& e) {
     const std::size_t n = parsed.size();
     std::string msg = "Define Key: " + KEYS_KeyName(e.key);
     auto shift_text = [&](const KeyDef& d) {
-      if (KEYS_IsStdOnScreen(kKeysScreenSet, d.action, reqd) && Contains(d.screens, kKeysScreenSet)) {
+      if (KEYS_IsStdOnScreen(kKeysScreenSet, d.action, reqd)) {
         return std::string("** Std Key **");
       }
       std::vector<std::int32_t> p;
@@ -412,8 +413,7 @@ bool KDEF_DefsDialog(DoAcHost& form, KdefEdit& e) {
       msg += gCR() + "The key is Currently not used.";
     } else if (n == 1) {
       ok = MB_AddButt("&OK", buttons, reset);
-      const bool std_on_set = KEYS_IsStdOnScreen(kKeysScreenSet, parsed[0].action, reqd) &&
-                              Contains(parsed[0].screens, kKeysScreenSet);
+      const bool std_on_set = KEYS_IsStdOnScreen(kKeysScreenSet, parsed[0].action, reqd);
       if (!std_on_set) del = MB_AddButt("D&elete", buttons, reset);
       msg += gCR() + "Current Definition is: " + DefCaption(form, parsed[0].action) + gCR() +
              "Shift-Alt-Ctrl: " + shift_text(parsed[0]) + gCR() + "Screens: " + ScreenNamesOf(parsed[0].screens);
@@ -533,6 +533,8 @@ bool KDEF_ChooseMenuItems(DoAcHost& form, KdefEdit& e) {
     if (count > 4) {
       for (int i = 0; i < 8; ++i) t.Add("_Label", "", "");
     }
+    bool force = true, no_switch = true;
+    OPT_KeyDefOpts(2, e.key, e.screens, e.shifts, t.defs, t.vals, t.lists, e.action, force, no_switch);
     // 4.
     const std::int16_t b = Show(msg, Variant(std::string("&OK|Change List of &Screens|&Cancel")),
                                 MBO_NoKeys() + MBO_Esc(3), t);
@@ -579,7 +581,8 @@ bool KDEF_ChooseMenuItems(DoAcHost& form, KdefEdit& e) {
       Refuse(refusal);
       continue;
     }
-    // 7. A multi list in the order the user gives it.
+    // 7. The options, then a multi list in the order the user gives it.
+    OPT_KeyDefOpts(3, next.key, next.screens, next.shifts, t.defs, t.vals, t.lists, next.action, force, no_switch);
     if (multi && picked.size() > 1) {
       VbArray<std::string> captions(0, static_cast<std::int32_t>(picked.size()) - 1);
       VbArray<std::string> items(0, static_cast<std::int32_t>(picked.size()) - 1);

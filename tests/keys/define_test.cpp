@@ -31,11 +31,16 @@ class KeyDefineTest : public KeysTest {
         "KC113=[DblClick|True];[ 0];[ 0]\r\n"
         "KC120=[EZ|True];[ 0| 4];[ 0]\r\n");
     KEYS_BuildMap();
+    // The message option's controls, as the main settings file ships them.
+    PAFN_State().gPAFN_MainIni = settings_;
+    prefix_.WriteFile(settings_,
+                      "[KeyDef]\r\nXBot=KeyDefCtls|XBot\r\n61=IEMsg|0.0.0|3\r\n[KeyDefCtls]\r\n"
+                      "XBot={CheckBox|IEMsgSpec||61|}\r\nIEMsgSpec=Show the action's &message\r\n");
     screen_ = std::make_shared<MenuScreen>();
-    screen_->menu = "|EZ|EK|EG|ES|-|EM|ZZ1|";
+    screen_->menu = "|EZ|EK|EG|ES|-|EM|-U|ZZ1|";
     screen_->rows["-"] = "-|0|0|-1|-1||||False";
     KDEF_State().MenuCodes = [](std::string& tree, std::string& user) {
-      tree = "|EZ|EK|EG|ES|EM|";
+      tree = "|EZ|EK|EG|ES|EM|-U|";
       user = "|Z_(0)|ZZ1|ZZ1_(0)|";
     };
   }
@@ -124,7 +129,35 @@ TEST_F(KeyDefineTest, DefineANewKey) {
   EXPECT_NE(shown_[2].find("The key is Currently not used."), std::string::npos) << shown_[2];
   EXPECT_EQ(shown_[3], "Define Key: Q" + gCR() + "On screens: Set Window");
   EXPECT_NE(shown_[4].find("Select Menu Item for Action to be done when key is pressed."), std::string::npos);
-  EXPECT_EQ(Raw(), before + "KC81=[EM|True];[ 0];[ 2]\r\n");
+  // The message option is saved with it (off).
+  EXPECT_EQ(Raw(), before + "KC81=[EM|True];[ 0];[ 2]\r\n[IEMsg]\r\n81. 0. 2=False\r\n");
+}
+
+TEST_F(KeyDefineTest, MessageOptionSavedWithTheDefinitionAndRefusedForSomeCodes) {
+  for (const char* item : {"Caption EM", "Caption -U"}) {
+    const std::int16_t key = std::string(item) == "Caption EM" ? 'R' : 'T';
+    Then([this, key](Form&) { user_.PressKey(key); });
+    Then([this](Form& f) {
+      Pick(f, "Set Window");
+      Press(f, "Ne&w");
+    });
+    Then([this, item](Form& f) {
+      Pick(f, item);
+      Tick(f, "Ctrl  [");
+      Tick(f, "Show the action's");
+      Press(f, "&OK");
+    });
+    if (std::string(item) == "Caption -U") Answer("&OK");
+    EXPECT_TRUE(Define(0));
+  }
+  ASSERT_EQ(shown_.size(), 7u);
+  EXPECT_EQ(shown_[6], "Warning. Show Message is not allowed for this menu item." + gCRCR() +
+                           "Option has been switched off.");
+  EXPECT_EQ(INI_GetV("IEMsg", "82. 0. 2", keydef_, INI_MissingMode::kEmpty), "True");
+  EXPECT_EQ(INI_GetV("IEMsg", "84. 0. 2", keydef_, INI_MissingMode::kEmpty), "False");
+  // The key map reads the option back.
+  KEYS_BuildMap();
+  EXPECT_EQ(KEYS_State().KeyMap.At(82, 0, 2), "EM|True|True");
 }
 
 TEST_F(KeyDefineTest, CancelledDialogsWriteNothing) {
