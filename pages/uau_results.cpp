@@ -23,14 +23,16 @@ namespace {
 constexpr std::string_view kErrItem = "::ERR::";
 constexpr std::string_view kUrlItem = "::URL::";
 
-// The answer a result gave, kept by its record text.
+// The answer a result gave, kept by a hash of its record text (the texts
+// themselves would grow with every result of a long run) and its id.
 struct Applied {
+  std::int32_t req_id = 0;
   bool complete = false;
   std::int32_t page = -1;
   std::string entries;
 };
-std::unordered_map<std::string, Applied>& AppliedResults() {
-  static std::unordered_map<std::string, Applied> applied;
+std::unordered_map<std::size_t, Applied>& AppliedResults() {
+  static std::unordered_map<std::size_t, Applied> applied;
   return applied;
 }
 
@@ -214,8 +216,9 @@ void UAU_ApplyResult(const DCReqRec& rec, bool& complete_OUT, std::int32_t& page
     return;
   }
   // A result applied before gives the same answer again.
-  const std::string identity = DC_RecToText(rec);
-  if (const auto it = AppliedResults().find(identity); it != AppliedResults().end()) {
+  const std::size_t identity = std::hash<std::string>{}(DC_RecToText(rec));
+  if (const auto it = AppliedResults().find(identity);
+      it != AppliedResults().end() && it->second.req_id == rec.ReqId) {
     complete_OUT = it->second.complete;
     page_OUT = it->second.page;
     entries_OUT = it->second.entries;
@@ -278,7 +281,7 @@ void UAU_ApplyResult(const DCReqRec& rec, bool& complete_OUT, std::int32_t& page
       WU_SetFlag(kWuNewImage, page, true);
     }
   }
-  AppliedResults().emplace(identity, Applied{complete_OUT, page_OUT, entries_OUT});
+  AppliedResults().insert_or_assign(identity, Applied{rec.ReqId, complete_OUT, page_OUT, entries_OUT});
 }
 
 void UAU_TakeResult(const DCReqRec& rec) {
@@ -288,7 +291,7 @@ void UAU_TakeResult(const DCReqRec& rec) {
   UAU_ApplyResult(rec, complete, page, entries);
   if (page < 0) return;
   L_ListL listed;
-  UAU_ListedParents(page, listed, true);
+  UAU_ListedParents(page, listed, false);
   if (UAU_ResultHooks().RecdOrFailed) UAU_ResultHooks().RecdOrFailed(rec, page, complete, entries, listed);
 }
 
