@@ -14,11 +14,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/controls.h"
 #include "platform/forms_internal.h"
@@ -151,12 +154,64 @@ class LineView : public QWidget {
   std::weak_ptr<int> life_;
 };
 
+// A picture box: its picture, then the filled boxes drawn on it since the
+// last Cls, in drawing order, inside its border.
+class PictureBoxView : public QLabel {
+ public:
+  PictureBoxView(PictureBox& box, QWidget* parent) : QLabel(parent), box_(&box), life_(box.LifeToken()) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLabel::paintEvent(event);
+    if (life_.expired() || box_->Boxes().empty()) return;
+    QPainter p(this);
+    const QRect inside = contentsRect();
+    p.setClipRect(inside);
+    for (const PictureBox::FilledBox& b : box_->Boxes()) {
+      const int left = Pixels(std::min(b.x1, b.x2)), right = Pixels(std::max(b.x1, b.x2));
+      const int top = Pixels(std::min(b.y1, b.y2)), bottom = Pixels(std::max(b.y1, b.y2));
+      p.fillRect(QRect(inside.left() + left, inside.top() + top, right - left, bottom - top), ToQColor(b.color));
+    }
+  }
+
+ private:
+  PictureBox* box_;
+  std::weak_ptr<int> life_;
+};
+
+// The program's own stock icons, "velto-icon:" and a name, are the style's
+// message box icons at the control's size.
+constexpr std::string_view kStockIconPrefix = "velto-icon:";
+
+QPixmap StockIcon(std::string_view name, const QWidget& on) {
+  static const std::pair<std::string_view, QStyle::StandardPixmap> kIcons[] = {
+      {"stop", QStyle::SP_MessageBoxCritical},
+      {"question", QStyle::SP_MessageBoxQuestion},
+      {"exclamation", QStyle::SP_MessageBoxWarning},
+      {"information", QStyle::SP_MessageBoxInformation},
+  };
+  for (const auto& [n, kind] : kIcons) {
+    if (n != name) continue;
+    const QSize size = on.size().isEmpty() ? QSize(32, 32) : on.size();
+    return on.style()->standardIcon(kind, nullptr, &on).pixmap(size);
+  }
+  return {};
+}
+
 void ShowPicture(QLabel& label, const Picture& picture, bool stretch) {
-  const QString path = Q(picture.path);
-  if (label.property("velto_picture").toString() == path) return;
-  label.setProperty("velto_picture", path);
+  const bool stock = picture.path.rfind(kStockIconPrefix, 0) == 0;
+  // A stock icon is drawn afresh when the control's size changes.
+  QString key = Q(picture.path);
+  if (stock) key += QString("@%1x%2").arg(label.width()).arg(label.height());
+  if (label.property("velto_picture").toString() == key) return;
+  label.setProperty("velto_picture", key);
   if (picture.handle == 0) {
     label.clear();
+    return;
+  }
+  if (stock) {
+    label.setPixmap(StockIcon(std::string_view(picture.path).substr(kStockIconPrefix.size()), label));
+    label.setScaledContents(false);
     return;
   }
   label.setPixmap(QPixmap(QString::fromStdString(runtime::ToNative(picture.path))));
@@ -334,8 +389,9 @@ QWidget* MakeView(Control& control, QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setAutoDefault(false);
     view = button;
-  } else if (dynamic_cast<PictureBox*>(&control) != nullptr ||
-             dynamic_cast<Image*>(&control) != nullptr) {
+  } else if (auto* box = dynamic_cast<PictureBox*>(&control)) {
+    view = new PictureBoxView(*box, parent);
+  } else if (dynamic_cast<Image*>(&control) != nullptr) {
     view = new QLabel(parent);
   } else if (auto* shape = dynamic_cast<Shape*>(&control)) {
     view = new ShapeView(*shape, parent);
