@@ -5,7 +5,7 @@
 //   same load;
 // - filling a list box with 50,000 items and a grid with 10,000 rows through
 //   the model and shown by the backend, against the same fill of plain Qt
-//   widgets (the ratio is printed).
+//   widgets shown in a window of their own (the ratio is printed).
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 // Usage: forms_qt_bench
 #include <arpa/inet.h>
@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QTableWidget>
 
@@ -32,6 +33,7 @@
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_views.h"
 #include "platform/window.h"
 #include "runtime/paths.h"
 
@@ -194,8 +196,21 @@ int main() {
   DoEvents();
   const auto t2 = Clock::now();
 
-  QListWidget plain_list;
-  QTableWidget plain_grid(1, 4);
+  // The plain widgets are shown as the backend shows the model's: in a
+  // window of the form's size, at the controls' places, the grid without
+  // headers, so both sides lay out and paint what they hold.
+  QWidget plain_window;
+  plain_window.resize(qt::Pixels(form->Width()), qt::Pixels(form->Height()));
+  QListWidget plain_list(&plain_window);
+  plain_list.setGeometry(qt::Pixels(form->fList.Left()), qt::Pixels(form->fList.Top()),
+                         qt::Pixels(form->fList.Width()), qt::Pixels(form->fList.Height()));
+  QTableWidget plain_grid(1, 4, &plain_window);
+  plain_grid.setGeometry(qt::Pixels(form->fGrid.Left()), qt::Pixels(form->fGrid.Top()),
+                         qt::Pixels(form->fGrid.Width()), qt::Pixels(form->fGrid.Height()));
+  plain_grid.horizontalHeader()->hide();
+  plain_grid.verticalHeader()->hide();
+  plain_window.show();
+  QCoreApplication::processEvents();
   const auto p0 = Clock::now();
   for (int i = 0; i < 50000; ++i) plain_list.addItem(QString::fromStdString(Item(i)));
   QCoreApplication::processEvents();

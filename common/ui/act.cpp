@@ -158,11 +158,17 @@ void ACT_KillWindowProcess(platform::Hwnd hwnd) {
   platform::TerminateProcess(pid, -1);
 }
 
-std::int32_t WND_SetPos(platform::Hwnd hwnd, platform::Hwnd, std::int32_t x, std::int32_t y,
+std::int32_t WND_SetPos(platform::Hwnd hwnd, platform::Hwnd insert_after, std::int32_t x, std::int32_t y,
                         std::int32_t width, std::int32_t height, std::int32_t flags) {
-  constexpr std::int32_t kNoSize = 0x0001, kNoMove = 0x0002;
+  constexpr std::int32_t kNoSize = 0x0001, kNoMove = 0x0002, kNoZOrder = 0x0004;
+  constexpr platform::Hwnd kTopMost = -1, kNoTopMost = -2;
   for (platform::Form& f : platform::Forms()) {
     if (f.hWnd() != hwnd) continue;
+    // -1 keeps the form above every window that is not topmost, -2 lets it
+    // go back among them; any other window to follow keeps the state.
+    if ((flags & kNoZOrder) == 0 && (insert_after == kTopMost || insert_after == kNoTopMost)) {
+      f.SetTopMost(insert_after == kTopMost);
+    }
     const float tx = static_cast<float>(platform::Screen().TwipsPerPixelX());
     const float ty = static_cast<float>(platform::Screen().TwipsPerPixelY());
     if ((flags & kNoMove) == 0) f.Move(static_cast<float>(x) * tx, static_cast<float>(y) * ty);

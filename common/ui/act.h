@@ -45,7 +45,9 @@ void ACT_KillWindowProcess(platform::Hwnd hwnd);
 // folder (`program`: that program only); 0 when none.
 platform::Hwnd ACT_FindOwnWindow(const std::string& caption, const std::string& program = {});
 
-// SetWindowPos: the headless screen keeps position and size of our forms.
+// SetWindowPos: the headless screen keeps position and size of our forms;
+// insert_after -1 makes the form topmost and -2 not topmost (unless the
+// flags hold 0x0004, which leaves the order alone).
 std::int32_t WND_SetPos(platform::Hwnd hwnd, platform::Hwnd insert_after, std::int32_t x,
                         std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t flags);
 

@@ -222,6 +222,18 @@ TEST_F(FrmTest, MessageControlAndWindowPosition) {
   EXPECT_EQ(f->Left(), 0);
   EXPECT_EQ(f->Width(), 1500);
   EXPECT_EQ(WND_SetPos(987654, 0, 0, 0, 1, 1, 0), 0);
+
+  // The window to follow: -1 topmost, -2 not; others and "no order" keep it.
+  struct Case {
+    platform::Hwnd insert_after;
+    std::int32_t flags;
+    bool top_most;
+  } cases[] = {{-1, 0x0003, true}, {0, 0x0003, true}, {-2, 0x0007, true}, {-2, 0x0003, false}, {-1, 0x0007, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(WND_SetPos(f->hWnd(), c.insert_after, 0, 0, 0, 0, c.flags), 1);
+    EXPECT_EQ(f->TopMost(), c.top_most) << c.insert_after << " " << c.flags;
+  }
+  EXPECT_EQ(f->Width(), 1500);
 }
 
 }  // namespace
