@@ -68,22 +68,9 @@ void START_SetDataDir() {
   // shared loader's own box speaks of a Windows setup and is not shown.
   const std::string dir_ini = platform::App().Path + "\\" + std::string(kDirIniName);
   const std::string named = runtime::RTrim(INI_GetV("Main", "Main Data Dir", dir_ini, INI_MissingMode::kEmpty));
-  const std::string fix =
-      ". The prefix is " + runtime::Prefix() + " (VELTO_PREFIX). Run scripts/install, or correct that entry.";
-  if (named.empty()) {
-    START_Fail("Velto cannot start: no data folder. " + dir_ini + " has no [Main] \"Main Data Dir\" entry" + fix,
-               kExitNoDataFolder);
-  }
-  std::string folder = named, why;
-  VbBool exists = kFalse;
-  if (!PAFN_CheckDirName(folder, kFalse, why, exists, kFalse)) {
-    START_Fail("Velto cannot start: no data folder. [Main] \"Main Data Dir\" of " + dir_ini + " names \"" + named +
-                   "\", which is not a usable folder name (" + runtime::Trim(ForStderr(why)) + ")" + fix,
-               kExitNoDataFolder);
-  }
-  if (!exists) {
-    START_Fail("Velto cannot start: no data folder. [Main] \"Main Data Dir\" of " + dir_ini + " names \"" + named +
-                   "\", which does not exist" + fix,
+  if (const std::string problem = PAFN_DataDirProblem(); !problem.empty()) {
+    START_Fail("Velto cannot start: no data folder. " + problem + ". The prefix is " + runtime::Prefix() +
+                   " (VELTO_PREFIX). Run scripts/install, or correct that entry.",
                kExitNoDataFolder);
   }
   // 2. The shared loader sets the data folder; should the folder go in

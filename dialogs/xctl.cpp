@@ -18,13 +18,25 @@ namespace {
 
 bool IsMarker(const std::string& value) { return value.rfind(INI_NotFound, 0) == 0; }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+std::string Lower(const std::string& s) { return runtime::LowerAscii(s); }
 
-std::string Binding(const std::string& def_section, std::int16_t n, const std::string& def_file) {
-  return INI_GetV(def_section, std::to_string(n), def_file, INI_MissingMode::kMarker);
+// Runs `each`(control index, control type, binding) for every control that has
+// a binding number, a binding entry in the definition and a control at its place.
+template <typename Each>
+void ForEachBoundCtl(const std::string& def_section, const std::string& def_file,
+                     const VbArray<std::string>& CtlDefs, const XctlBindList& bind_nums, Each each) {
+  if (!bind_nums.IsDimensioned()) return;
+  for (std::int32_t i = bind_nums.LBound(); i <= bind_nums.UBound(); ++i) {
+    const std::int16_t n = bind_nums(i);
+    if (n <= 0) continue;
+    // 1. The control's binding: section, key, missing-entry mode.
+    const std::string binding = INI_GetV(def_section, std::to_string(n), def_file, INI_MissingMode::kMarker);
+    if (IsMarker(binding)) continue;
+    // 2. The control bound to it.
+    const std::int32_t c = XCTL_CtlOfBinding(n, bind_nums);
+    if (c < 1 || c > CtlDefs.UBound()) continue;
+    each(c, XCTL_CtlType(CtlDefs(c)), binding);
+  }
 }
 
 }  // namespace
@@ -115,20 +127,10 @@ void XCTL_LoadVals(const std::string& def_section, const std::string& def_file,
                    const XctlBindList& bind_nums, std::string& values_file_INOUT,
                    const std::string& values_section) {
   if (values_file_INOUT.empty()) values_file_INOUT = def_file;
-  if (!bind_nums.IsDimensioned()) return;
-  for (std::int32_t i = bind_nums.LBound(); i <= bind_nums.UBound(); ++i) {
-    const std::int16_t n = bind_nums(i);
-    if (n <= 0) continue;
-    // 1. The control's binding: section, key, missing-entry mode.
-    const std::string binding = Binding(def_section, n, def_file);
-    if (IsMarker(binding)) continue;
-    // 2. The control bound to it.
-    const std::int32_t c = XCTL_CtlOfBinding(n, bind_nums);
-    if (c < 1 || c > CtlDefs.UBound()) continue;
-    const std::string type = XCTL_CtlType(CtlDefs(c));
-    // 3. The stored value.
+  ForEachBoundCtl(def_section, def_file, CtlDefs, bind_nums, [&](std::int32_t c, const std::string& type, const std::string& binding) {
+    // 1. The stored value.
     const std::string value = XCTL_ReadBoundVal(type, binding, values_file_INOUT, values_section);
-    // 4. A list selects the row holding the value; other controls take it as their value.
+    // 2. A list selects the row holding the value; other controls take it as their value.
     if (type == "ComboBox" || type == "ListBox") {
       for (std::int32_t k = 1; CtlLists.HasStorage() && k <= CtlLists.Ubound(2); ++k) {
         const runtime::Variant& cell = CtlLists(c, k);
@@ -142,7 +144,7 @@ void XCTL_LoadVals(const std::string& def_section, const std::string& def_file,
     } else {
       CtlVals(c) = value;
     }
-  }
+  });
 }
 
 void XCTL_Validate(const std::string& def_section, const std::string& def_file,
@@ -240,15 +242,7 @@ void XCTL_SaveVals(const std::string& def_section, const std::string& def_file,
                    const XctlBindList& bind_nums, std::string& values_file_INOUT,
                    const std::string& values_section) {
   if (values_file_INOUT.empty()) values_file_INOUT = def_file;
-  if (!bind_nums.IsDimensioned()) return;
-  for (std::int32_t i = bind_nums.LBound(); i <= bind_nums.UBound(); ++i) {
-    const std::int16_t n = bind_nums(i);
-    if (n <= 0) continue;
-    const std::string binding = Binding(def_section, n, def_file);
-    if (IsMarker(binding)) continue;
-    const std::int32_t c = XCTL_CtlOfBinding(n, bind_nums);
-    if (c < 1 || c > CtlDefs.UBound()) continue;
-    const std::string type = XCTL_CtlType(CtlDefs(c));
+  ForEachBoundCtl(def_section, def_file, CtlDefs, bind_nums, [&](std::int32_t c, const std::string& type, const std::string& binding) {
     std::string value;
     if (type == "ComboBox") {
       value = CHUNK_Get(2, ARR_Get2DStr(CtlLists, c, 0));
@@ -257,7 +251,7 @@ void XCTL_SaveVals(const std::string& def_section, const std::string& def_file,
       // the list reports as item data) names the column after the state cell.
       const std::string cell = ARR_Get2DStr(CtlLists, c, 0);
       const std::int32_t m = static_cast<std::int32_t>(TXT_Val(CHUNK_Get(1, cell)));
-      if (m < 0) continue;
+      if (m < 0) return;
       const bool row_numbers = IsTrueTxt(CHUNK_GetX(15, CtlDefs(c).substr(CtlDefs(c).find(kMbFieldSep) + kMbFieldSep.size()),
                                                     kMbFieldSep, CHUNK_NoExclude)) != kFalse;
       value = ARR_Get2DStr(CtlLists, c, row_numbers ? m : m + 1);
@@ -265,7 +259,7 @@ void XCTL_SaveVals(const std::string& def_section, const std::string& def_file,
       value = CtlVals(c);
     }
     XCTL_WriteBoundVal(type, value, binding, values_file_INOUT, values_section);
-  }
+  });
 }
 
 }  // namespace velto

@@ -289,14 +289,17 @@ VbBool PAFN_FileThere(const std::string& path, std::int16_t show, std::string& m
 
 std::string PAFN_DataDirProblem() {
   const std::string dir_ini = platform::App().Path + "\\" + std::string(kDirIniName);
-  std::string dir = runtime::RTrim(INI_GetV("Main", "Main Data Dir", dir_ini, INI_MissingMode::kEmpty));
-  const std::string named = dir;
-  std::string msg;
+  const std::string named = runtime::RTrim(INI_GetV("Main", "Main Data Dir", dir_ini, INI_MissingMode::kEmpty));
+  if (named.empty()) return dir_ini + " has no [Main] \"Main Data Dir\" entry";
+  std::string dir = named, why;
   VbBool exists = kFalse;
-  const VbBool valid = PAFN_CheckDirName(dir, kFalse, msg, exists, kFalse);
-  if (valid && exists) return {};
-  if (named.empty()) return "no data folder is set ([Main] Main Data Dir of " + dir_ini + ")";
-  return "the data folder \"" + named + "\" named in " + dir_ini + " does not exist";
+  if (!PAFN_CheckDirName(dir, kFalse, why, exists, kFalse)) {
+    for (char& c : why) if (c == '\r' || c == '\n') c = ' ';
+    return "[Main] \"Main Data Dir\" of " + dir_ini + " names \"" + named + "\", which is not a usable folder name (" +
+           runtime::Trim(why) + ")";
+  }
+  if (!exists) return "[Main] \"Main Data Dir\" of " + dir_ini + " names \"" + named + "\", which does not exist";
+  return {};
 }
 
 void PAFN_LoadDataDir() {

@@ -109,8 +109,10 @@ TEST(Velto, OneOfTwoRunsAndContextCommandsAreHandedOver) {
     return err.find("\"EIB|first\" taken") != std::string::npos && err.find("\"EIB|second\" taken") != std::string::npos;
   })) << h.Stderr(runs);
   const std::string err = h.Stderr(runs);
+  // Each taken once. Two programs started 0.1 s apart may hand over in either
+  // order on a loaded machine, so the order is not part of the check.
   EXPECT_EQ(err.find("\"EIB|first\" taken"), err.rfind("\"EIB|first\" taken"));
-  EXPECT_LT(err.find("\"EIB|first\" taken"), err.find("\"EIB|second\" taken"));
+  EXPECT_EQ(err.find("\"EIB|second\" taken"), err.rfind("\"EIB|second\" taken"));
   ::kill(runs, SIGTERM);
   EXPECT_EQ(VeltoHarness::WaitExit(runs), 0);
 }
