@@ -61,7 +61,13 @@ class KeyChannelTest : public AppFixture {
     r.ClientID = client;
     return r;
   }
-  void Pump() { platform::RunNestedUntil([] { return false; }, 200); }
+  // Runs the loop until the server has served request `n` (a generous bound
+  // so a loaded machine only makes it slower), then a little more so that
+  // nothing beyond it is left unseen.
+  void PumpUntilServed(std::int32_t n) {
+    platform::RunNestedUntil([n] { return CHKKY_Tables().LastServedReq >= n; }, 20000);
+    platform::RunNestedUntil([] { return false; }, 50);
+  }
 
   web::FakeIeAccess fake_;
   web::BrowserRef window_;
@@ -96,7 +102,7 @@ TEST_F(KeyChannelTest, RegistrationRunNowAndDropAreServedInsideTheWait) {
   drop.StartAc = "5";
   drop.ClientID = "Hoard";
   KREQ_PostRequest(drop, false);
-  Pump();
+  PumpUntilServed(4);
   EXPECT_TRUE(CHKKY_Tables().KeyCombos.empty());
   EXPECT_EQ(CHKKY_Tables().WatchedKeyCodes, (std::vector<std::int32_t>{0}));
   EXPECT_EQ(CHKKY_Tables().LastServedReq, 4);
@@ -112,11 +118,11 @@ TEST_F(KeyChannelTest, TwoRequestsPostedBeforeTheServerRunsAreTakenInOrder) {
   KREQ_PostRequest(now, false);
   KREQ_PostRequest(now, false);
   EXPECT_TRUE(ran_.empty());
-  Pump();
+  PumpUntilServed(2);
   EXPECT_EQ(ran_, (std::vector<std::string>{"K1:found 0", "K2:found 0"}));
   // Status text: the window gets it, and Parm is emptied.
   KREQ_PostShort("1", "Form Data Saved.");
-  Pump();
+  PumpUntilServed(3);
   EXPECT_EQ(Req("K3", "Parm"), "");
   EXPECT_EQ(window_->status_text, "Form Data Saved.");
 }
@@ -205,7 +211,7 @@ TEST_F(KeyChannelTest, RebuildingTheKeyMapRegistersTheBrowserKeysInOneBatch) {
   EXPECT_EQ(Req("K5", "VKcode"), "-16|-18|-17|120");
   EXPECT_EQ(Req("K5", "ChkCnt"), "0");
   EXPECT_EQ(CHKKY_Tables().LastServedReq, 0);
-  Pump();
+  PumpUntilServed(5);
   EXPECT_EQ(CHKKY_Tables().LastServedReq, 5);
   EXPECT_TRUE(CHKKY_Tables().FollowForegroundIE);
   EXPECT_EQ(CHKKY_Tables().KeyCombos,
@@ -213,7 +219,7 @@ TEST_F(KeyChannelTest, RebuildingTheKeyMapRegistersTheBrowserKeysInOneBatch) {
   EXPECT_EQ(CHKKY_Tables().WatchedKeyCodes, (std::vector<std::int32_t>{0, 16, 18, 17, 118, 120}));
   // Rebuilt again: the client's keys are replaced as a whole.
   KEYS_BuildMap();
-  Pump();
+  PumpUntilServed(10);
   EXPECT_EQ(CHKKY_Tables().KeyCombos.size(), 3u);
   EXPECT_EQ(CHKKY_Tables().ComboRequests[0], "K8");
 }
