@@ -160,6 +160,22 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
 // For callers whose file and mode are not variables of their own.
 void INI_PutV(const std::string& section, const std::string& key, const IniValue& value,
               const std::string& file, std::int16_t mode = -1);
+// One entry of INI_PutEntries.
+struct IniEntry {
+  std::string section;
+  std::string key;
+  IniValue value;
+};
+// Several entries of one file written as one change, in order: a reader in
+// another process sees all of them or none, and a file that did not exist
+// appears whole. Names and values are checked, escaped and cleaned as
+// INI_PutV does; a value too long for one entry, or one stored in parts
+// before, goes through INI_PutV right after, under the same lock. A file
+// argument that is redirected or names the host's file is written entry by
+// entry through INI_PutV. False when a write failed (reported as INI_PutV
+// reports it).
+bool INI_PutEntries(const std::string& file, const std::vector<IniEntry>& entries,
+                    std::int16_t& mode_INOUT);
 void INI_CheckEntryName(const std::string& section, const std::string& key);
 std::string INI_Escape(std::string_view text, bool brackets, bool equals, bool crlf, bool quotes,
                        bool trailing_space);

@@ -51,6 +51,10 @@ bool CopyOneFile(const std::string& from, const std::string& to);
 // A name in the folder of `base` that does not exist yet (empty: none found).
 std::string UnusedName(const std::string& base);
 
+// Tells the user (unless INI_NoCtlCharWarning) that characters 0 to 13 of a
+// value were written as blanks.
+void WarnCtlChars(const std::string& source);
+
 // The key of part i of a split value and the key of its last index.
 inline std::string PartKey(std::int32_t i, const std::string& key) {
   return std::string(kIniSplitPrefix) + std::to_string(i) + "." + key;

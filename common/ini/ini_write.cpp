@@ -102,6 +102,17 @@ std::int32_t SplitWrite(const std::string& section, const std::string& key, cons
 
 }  // namespace
 
+namespace ini_detail {
+void WarnCtlChars(const std::string& source) {
+  if (INI_State().INI_NoCtlCharWarning) return;
+  INI_Msg(source,
+          "Warning. Value to be written to ini file contains special character(s) that cannot be "
+          "written to an ini file using Windows functions (with hex code 00 to 0D). These "
+          "characters will be replaced with spaces.",
+          "0", "", "");
+}
+}  // namespace ini_detail
+
 std::string INI_Escape(std::string_view text_in, bool brackets, bool equals, bool crlf, bool quotes,
                        bool trailing_space) {
   std::string text(text_in);
@@ -233,13 +244,7 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
       replaced = true;
     }
   }
-  if (replaced && !st.INI_NoCtlCharWarning) {
-    INI_Msg("INI_PutV",
-            "Warning. Value to be written to ini file contains special character(s) that cannot be "
-            "written to an ini file using Windows functions (with hex code 00 to 0D). These "
-            "characters will be replaced with spaces.",
-            "0", "", "");
-  }
+  if (replaced) WarnCtlChars("INI_PutV");
   // A part of a split value must keep its leading blanks, or the joined value
   // would lose characters in its middle: quotes keep them through the read.
   if (!escaped.empty() && escaped.front() == ' ' && IsPartKey(key)) escaped = "\"" + escaped + "\"";
