@@ -21,17 +21,15 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "pages/lst_colour.h"
 
 namespace velto {
 
-// Colour list numbers of a set window (ColourInx).
-inline constexpr std::int16_t kClrBlue = 0;
-inline constexpr std::int16_t kClrRed = 1;
-inline constexpr std::int16_t kClrAmber = 2;
-inline constexpr std::int16_t kClrGreen = 3;
-inline constexpr std::int16_t kClrYellow = 4;  // a counter slot only, no list
-inline constexpr std::int16_t kClrPurple = 5;
+// The colours' names in summaries and messages, by ColourInx.
+inline constexpr std::string_view kColourNames[] = {"blue", "red", "amber", "green", "yellow", "purple"};
 
 // The arrays pPutArr_Inx stores into.
 inline constexpr std::int16_t kArrLinks = -1;       // SetLinkArr
@@ -69,6 +67,10 @@ class SetWin {
                        std::int16_t c5) = 0;
   // The upper bound of a colour list (-1: SetLinkArr; 0 = empty).
   virtual std::int32_t pUbndLst(std::int16_t colour) const = 0;
+  // The link text of a list item (its link source's text); url_OUT the link's
+  // URL with its fragment, req_file_OUT the request file it came from.
+  virtual std::string LinkTextForListItem(const std::string& item, std::string& url_OUT,
+                                          std::string& req_file_OUT) const = 0;
   // Element `inx` of a colour list, or of SetLinkArr (-1) / SetLinkSrcArr
   // (-2); "" outside the list.
   virtual std::string ListItem(std::int16_t colour, std::int32_t inx) const = 0;

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/text/chunk.h"
 #include "pages/set_win.h"
+#include "pages/uau_table.h"
 
 namespace velto::testing {
 
@@ -84,6 +86,16 @@ class FakeSetWin : public SetWin {
                                                                    : &lists_.at(static_cast<std::size_t>(colour));
     return inx >= 0 && static_cast<std::size_t>(inx) < arr->size() ? (*arr)[static_cast<std::size_t>(inx)]
                                                                    : std::string();
+  }
+
+  std::string LinkTextForListItem(const std::string& item, std::string& url_OUT,
+                                  std::string& req_file_OUT) const override {
+    const std::string link = ListItem(kArrLinks, static_cast<std::int32_t>(CHUNK_GetN(2, item)));
+    const std::string src = ListItem(kArrLinkSrcs, static_cast<std::int32_t>(CHUNK_GetN(2, link)));
+    url_OUT = CHUNK_Get(2, UAU_GetKey(static_cast<std::int32_t>(CHUNK_GetN(1, link))));
+    if (!CHUNK_Get(3, link).empty()) url_OUT += "#" + CHUNK_Get(3, link);
+    req_file_OUT = CHUNK_Get(1, src);
+    return CHUNK_Get(2, src);
   }
 
   // Test access.

@@ -1,0 +1,335 @@
+#include "pages/req_add.h"
+
+#include <array>
+#include <unordered_map>
+
+#include "channel/fetcherr.h"
+#include "channel/lcl_names.h"
+#include "common/core/err.h"
+#include "common/files/pafn.h"
+#include "common/ini/ini.h"
+#include "common/text/chunk.h"
+#include "common/text/txt.h"
+#include "common/ui/frm.h"
+#include "common/ui/mse.h"
+#include "pages/lst_colour.h"
+#include "pages/pg_check.h"
+#include "pages/req_files.h"
+#include "pages/uau_table.h"
+#include "platform/forms.h"
+#include "runtime/filesys.h"
+#include "runtime/module_state.h"
+#include "runtime/text.h"
+
+namespace velto {
+
+namespace {
+
+const std::string kMain = "Main";
+// The marker after which progress texts stand: two characters 160.
+const std::string kProgressMark = "\xA0\xA0";
+
+// The request files' positions in ReqFileList by their element in lower
+// case, so that adding the files of a large set stays linear. Checked
+// against the list on every use and rebuilt when the list was started anew.
+struct ReqFileIndex {
+  std::unordered_map<std::string, std::int32_t> by_element;
+  std::int32_t covered = -1;  // the list's upper bound the map was built for
+  void reset() { *this = ReqFileIndex(); }
+};
+ReqFileIndex& FileIndex() { return runtime::ModuleState<ReqFileIndex>(); }
+
+bool DefaultPageCheck(std::string& chain, const std::string& url, const std::string& kind, ShowFlags& opts,
+                      std::int32_t& page_OUT, std::string& comp_text, std::string& fragment_OUT,
+                      VbBool& is_local_OUT, VbBool& present_OUT, double request_time, std::int32_t parent,
+                      const std::string& cache_folder, const std::string& override_file, VbBool refresh,
+                      std::string& norm_url_OUT, std::string& page_file_OUT) {
+  UAU_CheckPage(chain, url, kind, opts, page_OUT, comp_text, fragment_OUT, is_local_OUT, present_OUT,
+                request_time, parent, cache_folder, override_file, refresh, norm_url_OUT, page_file_OUT);
+  return true;
+}
+
+// The request index of a request file's element: its existing position
+// (compared ignoring case) or a new one at the end; the first file gets 0.
+std::int32_t AddReqFile(const std::string& element) {
+  L_ListS& list = UAU_Table().ReqFileList;
+  ReqFileIndex& ix = FileIndex();
+  const std::string folded = runtime::LCase(element);
+  if (!list.HasStorage()) {
+    list.ReDim(0, 0);
+    list(0) = element;
+    ix.reset();
+    ix.by_element.emplace(folded, 0);
+    ix.covered = 0;
+    return 0;
+  }
+  // The map must describe the list as it is now.
+  if (ix.covered != list.Ubound() || (ix.covered >= 0 && ix.by_element.empty())) {
+    ix.reset();
+    for (std::int32_t i = list.Lbound(); i <= list.Ubound(); ++i) {
+      ix.by_element.try_emplace(runtime::LCase(list(i)), i);
+    }
+    ix.covered = list.Ubound();
+  }
+  const auto it = ix.by_element.find(folded);
+  if (it != ix.by_element.end() && runtime::LCase(L_GetS(list, it->second, "")) == folded) return it->second;
+  const std::int32_t at = list.Ubound() + 1;
+  list.ReDimPreserve(at);
+  list(at) = element;
+  ix.by_element[folded] = at;
+  ix.covered = at;
+  return at;
+}
+
+// A request's own cache folder is outside input (a request file may come
+// from a saved set of another installation): it is taken only when it is an
+// existing folder named by a full path without "." or ".." parts, so the
+// page check never makes folders where a request file says.
+bool UsableCacheFolder(const std::string& folder) {
+  if (folder.size() < 3 || folder[1] != ':' || folder[2] != '\\') return false;
+  VbArray<std::string> parts;
+  CHUNK_SplitX(folder, "\\", CHUNK_NoExclude, parts, 1);
+  for (std::int32_t i = 2; parts.IsDimensioned() && i <= parts.UBound(); ++i) {
+    if (parts(i) == "." || parts(i) == "..") return false;
+  }
+  std::string msg;
+  return PAFN_DirExists(folder, kFalse, msg) != kFalse;
+}
+
+std::string TrueFalse(VbBool b) { return b != kFalse ? "True" : "False"; }
+
+// Replaces the progress text after the last marker of the form's fMsg label.
+void ShowProgress(platform::Form* progress, std::int32_t file_pos, std::int32_t file_count,
+                  std::int32_t link_pos, std::int32_t link_count) {
+  if (progress == nullptr || !FRM_IsLoaded(progress)) return;
+  IgnoreErrors([&] {
+    auto& label = progress->ControlByName("fMsg");
+    std::string text = runtime::CStr(label.GetProperty("Caption"));
+    const std::size_t mark = text.rfind(kProgressMark);
+    if (mark == std::string::npos) {
+      text += kProgressMark;
+    } else {
+      text.resize(mark + kProgressMark.size());
+    }
+    text += "\rHoard/Save request: " + std::to_string(file_pos) + " / " + std::to_string(file_count) +
+            "\rPage from request: " + std::to_string(link_pos) + "/" + std::to_string(link_count);
+    label.SetProperty("Caption", text);
+  });
+  MSE_DoEvents();
+}
+
+std::string Summary(const std::array<std::int32_t, 6>& counts) {
+  std::string text;
+  for (std::size_t c = 0; c < counts.size(); ++c) {
+    if (counts[c] <= 0) continue;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(counts[c]) + " " + std::string(kColourNames[c]);
+  }
+  return text.empty() ? std::string(kReqNoItemsAdded) : "Added: " + text;
+}
+
+// The state of one request file while its links are taken in.
+struct ReqRun {
+  std::string file;
+  std::int32_t req_index = 0;
+  ShowFlags opts;
+  std::string cache_folder;
+};
+
+// One link of a request file: steps b to j.
+void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool immediate_item,
+             bool no_width_check, std::array<std::int32_t, 6>& counts) {
+  ErrTrap t("GRAB_AddReqToLists");
+  t.SetExtra(run.file + " [" + link_no + "]");
+  // b. The link as the request file has it.
+  std::string url, text, override_file, kind;
+  std::int32_t min_bytes = 0;
+  t([&] {
+    url = INI_GetV(link_no, "AbsURLs", run.file, INI_MissingMode::kCurrent);
+    text = INI_GetV(link_no, "LnkTxts", run.file, INI_MissingMode::kCurrent);
+    override_file = REQ_LinkOverride(link_no, run.file, min_bytes, kind);
+  });
+  if (t.Left()) return;
+  const std::string place = std::to_string(run.req_index) + ";" + link_no;
+  // c. A provisional Blue item while the page is checked.
+  std::int32_t provisional = -1;
+  auto drop_provisional = [&] {
+    if (provisional < 0) return;
+    std::int32_t unused = 0;
+    win.pMoveListItem(provisional, kClrBlue, -1, unused);
+    win.pSetCnt(kClrBlue, -1, -1, -1, -1);
+    provisional = -1;
+  };
+  if (immediate_item) {
+    t([&] { provisional = win.pPutArr_Inx(kArrColourList, -1, "0|-1|" + place, 0, kClrBlue, no_width_check); });
+  }
+  // d. The page check.
+  std::int32_t page = 0;
+  std::string comp_text, fragment, norm_url, page_file, chain;
+  VbBool is_local = kFalse, present = kFalse;
+  bool checked = false;
+  t([&] {
+    ShowFlags opts = run.opts;
+    auto& check = REQ_AddHooks().PG_CheckPage;
+    checked = (check ? check : DefaultPageCheck)(chain, url, kind, opts, page, comp_text, fragment, is_local,
+                                                  present, 0, -1, run.cache_folder, override_file, kFalse,
+                                                  norm_url, page_file);
+    if (!checked || page < 1) {
+      runtime::Raise(kUauErrRefused, "no page check answered for " + url);
+    }
+  });
+  if (t.Left() || !checked) {
+    drop_provisional();
+    return;
+  }
+  // e. An image below its minimum gets no item and leaves the request.
+  if (min_bytes != 0 && UAU_ImgBelowMin(page, min_bytes)) {
+    t([&] { REQ_DropLinkNo(run.file, link_no); });
+    drop_provisional();
+    return;
+  }
+  // f. The page is listed; its own pending entry is not a component.
+  t([&] {
+    VbBool found = kFalse;
+    std::string positions;
+    CHUNK_RemoveItem(comp_text, "-" + std::to_string(page), "|", CHUNK_NoExclude, kTrue, found, positions);
+    UAU_AddListed(page);
+  });
+  // g., h. The link source and the link (the same link keeps its index).
+  std::int32_t link_index = -1;
+  t([&] {
+    VbArray<std::string> src(1, 2);
+    src(1) = run.file;
+    src(2) = text;
+    const std::int32_t src_index =
+        win.pPutArr_Inx(kArrLinkSrcs, -1, CHUNK_Join(src, 1), 0, 0, no_width_check);
+    VbArray<std::string> link(1, 3);
+    link(1) = std::to_string(page);
+    link(2) = std::to_string(src_index);
+    link(3) = fragment;
+    link_index = win.pPutArr_Inx(kArrLinks, -1, CHUNK_Join(link, 1), 1, 0, no_width_check);
+  });
+  // i. The item and its colour.
+  std::string item = std::to_string(page) + "|" + std::to_string(link_index) + "|" + place;
+  std::int16_t colour = kClrBlue;
+  t([&] {
+    auto& choose = REQ_AddHooks().LST_ChooseColour;
+    colour = choose ? choose(is_local != kFalse, present != kFalse, comp_text, item)
+                    : LST_ChooseColour(is_local != kFalse, present != kFalse, comp_text, item);
+    if (colour < kClrBlue || colour > kClrPurple) colour = kClrBlue;
+    ++counts[static_cast<std::size_t>(colour)];
+    if (min_bytes != 0) item += "|::IMin::" + std::to_string(min_bytes) + "|";
+    if (colour == kClrGreen &&
+        IsTrueTxt(INI_GetV(link_no, "Viewed", run.file, INI_MissingMode::kEmpty)) != kFalse) {
+      colour = kClrPurple;
+    }
+  });
+  // j. The item at the end of its list; the provisional one goes.
+  t([&] { win.pPutArr_Inx(kArrColourList, -1, item, 0, colour, no_width_check); });
+  drop_provisional();
+}
+
+}  // namespace
+
+ReqAddHooks& REQ_AddHooks() { return runtime::ModuleState<ReqAddHooks>(); }
+
+std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platform::Form* progress,
+                               bool immediate_item, bool& missing_OUT, bool no_width_check) {
+  std::array<std::int32_t, 6> counts{};
+  VbArray<std::string> files;
+  CHUNK_Split(req_files_INOUT, files, 1);
+  const std::int32_t file_count = files.IsDimensioned() ? files.UBound() : 0;
+  for (std::int32_t f = 1; f <= file_count; ++f) {
+    ErrTrap t("GRAB_AddReqToLists");
+    ReqRun run;
+    run.file = files(f);
+    if (run.file.empty()) continue;
+    t.SetExtra(run.file);
+    VbArray<std::string> links;
+    t([&] {
+      // 1. Show flags.
+      bool missing = false;
+      run.opts = REQ_ShowFlags(run.file, missing);
+      if (missing) missing_OUT = true;
+      // 2. Request index.
+      run.req_index = AddReqFile(run.file + "|" + TrueFalse(run.opts.EN) + "|" + TrueFalse(run.opts.EP) + "|" +
+                                 TrueFalse(run.opts.EM) + "|" + TrueFalse(run.opts.EP) + "|" +
+                                 TrueFalse(run.opts.EM));
+      // 3. The link numbers.
+      const std::string list = INI_GetV(kMain, "AbsURLs", run.file, INI_MissingMode::kMarker);
+      if (list.starts_with(INI_NotFound)) {
+        missing_OUT = true;
+        return;
+      }
+      CHUNK_Split(list, links, 1);
+      const std::string cache = INI_GetV(kMain, "UseCacheDir", run.file, INI_MissingMode::kEmpty);
+      run.cache_folder = cache.empty() || cache == kLclPagesToken ? std::string(kLclPagesToken) : cache;
+      if (run.cache_folder != kLclPagesToken) {
+        if (!UsableCacheFolder(run.cache_folder)) {
+          links = VbArray<std::string>();
+          missing_OUT = true;
+          runtime::Raise(kUauErrRefused, "cache folder refused: " + run.cache_folder);
+        }
+        PG_AddCacheFolder(run.cache_folder);
+      }
+    });
+    const std::int32_t link_count = links.IsDimensioned() ? links.UBound() : 0;
+    // 4. Every link, in list order.
+    for (std::int32_t l = 1; l <= link_count; ++l) {
+      // a. Progress.
+      ShowProgress(progress, f, file_count, l, link_count);
+      if (!links(l).empty()) AddLink(run, links(l), win, immediate_item, no_width_check, counts);
+      // k. Other events, and the page fetcher's ping.
+      MSE_DoEvents();
+      IgnoreErrors([] { DC_AnswerPingClient(); });
+    }
+  }
+  const std::string summary = Summary(counts);
+  if (!immediate_item) IE_QueueStatusMsg(summary);
+  return summary;
+}
+
+ShowFlags REQ_ShowFlags(const std::string& file, bool& missing_OUT) {
+  ShowFlags opts;
+  ErrTrap t("REQ_ShowFlags");
+  t([&] {
+    auto flag = [&](const char* key) {
+      const std::string v = INI_GetV(kMain, key, file, INI_MissingMode::kMarker);
+      if (v.starts_with(INI_NotFound)) {
+        missing_OUT = true;
+        return kFalse;
+      }
+      return IsTrueTxt(v);
+    };
+    opts.EN = flag("EN");
+    opts.EP = flag("EP");
+    opts.EM = flag("EM");
+  });
+  opts.FetchScripts = opts.EP;
+  opts.FetchImages = opts.EM;
+  opts.FetchOther = kTrue;
+  opts.EFK = kFalse;
+  return opts;
+}
+
+std::string REQ_LinkOverride(const std::string& link_no, const std::string& req_file, std::int32_t& min_OUT,
+                             std::string& kind_OUT) {
+  const std::string rec = INI_GetV(link_no, "OverrdPAFN", req_file, INI_MissingMode::kEmpty);
+  const double min = TXT_Val(CHUNK_Get(2, rec));
+  min_OUT = min >= 2147483647.0    ? 2147483647
+            : min <= -2147483648.0 ? -2147483647 - 1
+                                   : static_cast<std::int32_t>(min);
+  kind_OUT = CHUNK_Get(3, rec);
+  if (kind_OUT.empty()) kind_OUT = "HTML";
+  return CHUNK_Get(1, rec);
+}
+
+bool UAU_ImgBelowMin(std::int32_t page, std::int32_t min_bytes) {
+  const std::string file = UAU_GetFld(kUauFldFile, page);
+  if (file.empty()) return false;
+  std::int32_t len = -1;
+  if (!IgnoreErrors([&] { len = runtime::FileLen(file); })) return false;
+  return len >= 0 && len < min_bytes;
+}
+
+}  // namespace velto

@@ -1,0 +1,341 @@
+#include "pages/req_add.h"
+
+#include <gtest/gtest.h>
+
+#include "channel/lcl_names.h"
+#include "common/ini/ini.h"
+#include "pages/pg_check.h"
+#include "pages/req_files.h"
+#include "tests/pages/fake_set_win.h"
+#include "tests/pages/pages_test_support.h"
+
+namespace velto::testing {
+namespace {
+
+L_ListS List(std::initializer_list<std::string> items) {
+  L_ListS l(0, 0);
+  for (const auto& i : items) L_PutS(l, -1, i);
+  return l;
+}
+
+// A stand-in page check: the page's key and record in the table, present
+// when its local file exists, a missing remote page queued once (its
+// pending entry in the component text, a fetch id in field 6).
+bool StandInCheck(std::string&, const std::string& url, const std::string& kind, ShowFlags&, std::int32_t& page,
+                  std::string& comp, std::string& fragment, VbBool& is_local, VbBool& present, double time,
+                  std::int32_t parent, const std::string& cache, const std::string& override_file, VbBool,
+                  std::string& norm, std::string& file) {
+  std::string scheme;
+  VbBool flag = kFalse;
+  file = LCL_LocalFileForURL(url, scheme, flag, norm, fragment, cache, kFalse, kFalse);
+  if (!override_file.empty()) file = override_file;
+  is_local = ToVbBool(scheme == "file" || scheme.empty());
+  bool added = false;
+  page = UAU_AppendKey(cache == kLclPagesToken ? "" : cache, norm, added);
+  UAU_AddPage(file, kind, time, parent, page, added);
+  std::string unused;
+  present = ToVbBool(PAFN_FileExists(file, kFalse, unused) != kFalse);
+  if (present == kFalse && is_local == kFalse) {
+    if (!UAU_IsPending(page)) {
+      UAU_AddPending(page);
+      UAU_PutFld(kUauFldFetchId, page, "2]" + std::to_string(page));
+    }
+    comp += (comp.empty() ? "-" : "|-") + std::to_string(page);
+  }
+  return true;
+}
+
+// A page check that does not check.
+bool RefusingCheck(std::string&, const std::string&, const std::string&, ShowFlags&, std::int32_t&, std::string&,
+                   std::string&, VbBool&, VbBool&, double, std::int32_t, const std::string&, const std::string&,
+                   VbBool, std::string&, std::string&) {
+  return false;
+}
+
+// A stand-in colour choice: Green when present, Red for a missing local
+// file (chunk 13 appended), Blue otherwise.
+std::int16_t StandInColour(bool is_local, bool present, const std::string&, std::string& item) {
+  if (present) return kClrGreen;
+  if (is_local) {
+    item += "|13";
+    return kClrRed;
+  }
+  return kClrBlue;
+}
+
+class ReqAddTest : public PagesTest {
+ protected:
+  void SetUp() override {
+    PagesTest::SetUp();
+    Connect();
+  }
+  // What the program connects at start.
+  void Connect() {
+    REQ_AddHooks().PG_CheckPage = StandInCheck;
+    REQ_AddHooks().LST_ChooseColour = StandInColour;
+    SET_Services().IE_QueueStatusMsg = [this](const std::string& s) { status_.push_back(s); };
+    SET_State().CurrentSetWin = &win_;
+    prefix_.MakeDir(saved_);
+  }
+  // The page engine's own page check and colour choice.
+  void UseRealCheck() {
+    REQ_AddHooks().reset();
+    UAU_InstallCheck();
+  }
+  // The local file of a URL, written with `bytes` bytes.
+  void Cache(const std::string& url, std::size_t bytes) {
+    std::string scheme, norm, fragment;
+    VbBool flag = kFalse;
+    prefix_.WriteFile(LCL_LocalFileForURL(url, scheme, flag, norm, fragment, "gPAFN_DirPages", kFalse, kFalse),
+                      std::string(bytes, 'x'));
+  }
+  // A request as a grab makes it: a number, the request file, its links
+  // taken into the window.
+  std::string Request(const std::string& page, const L_ListS& urls, const L_ListS& texts,
+                      const L_ListS& overrides, std::int32_t min, const std::string& kind, bool immediate) {
+    std::string section, file;
+    std::int32_t no = 0;
+    REQ_NextNo(section, no);
+    ShowFlags flags;
+    flags.EM = kTrue;
+    REQ_WriteFile(saved_ + page, section, no, "T", "http://a.com/", "", file, urls, texts, overrides, flags, min,
+                  kind);
+    bool missing = false;
+    std::string files = file;
+    GRAB_AddReqToLists(files, *SET_State().CurrentSetWin, nullptr, immediate, missing, false);
+    EXPECT_FALSE(missing);
+    return file;
+  }
+
+  const std::string saved_ = "C:\\Velto Data\\pages\\~saved\\";
+  FakeSetWin win_{"1"};
+  std::vector<std::string> status_;
+};
+
+TEST_F(ReqAddTest, LinksBecomeItemsWithTheirColours) {
+  Cache("http://a.com/here.htm", 10);
+  Cache("http://a.com/seen.htm", 10);
+  const std::string file =
+      Request("grab.htm",
+              List({"http://a.com/here.htm#part", "http://a.com/far.htm", "file:///C:/none.htm",
+                    "http://a.com/seen.htm"}),
+              List({"Here", "Far|away", "None", "Seen"}), List({}), 0, "", false);
+  INI_PutV("5", "Viewed", "True", file);
+  std::string files = file;
+  bool missing = false;
+  win_.calls.clear();
+  const std::string summary = GRAB_AddReqToLists(files, win_, nullptr, false, missing, true);
+
+  // Each link got its page once; the second run reuses pages and links.
+  EXPECT_EQ(summary, "Added: 1 blue, 1 red, 2 green");
+  EXPECT_EQ(status_, (std::vector<std::string>{"Added: 1 blue, 1 red, 2 green", summary}));
+  // The second run keeps the pages and the request index; each link gets a
+  // new link source, so a new link entry.
+  EXPECT_EQ(win_.list(kClrGreen), (std::vector<std::string>{"", "1|1|0;2", "4|4|0;5", "1|5|0;2"}));
+  EXPECT_EQ(win_.list(kClrBlue), (std::vector<std::string>{"", "2|2|0;3", "2|6|0;3"}));
+  EXPECT_EQ(win_.list(kClrRed), (std::vector<std::string>{"", "3|3|0;4|13", "3|7|0;4|13"}));
+  // Viewed=True turns Green into Purple; the first run had not seen it yet.
+  EXPECT_EQ(win_.list(kClrPurple), (std::vector<std::string>{"", "4|8|0;5"}));
+  EXPECT_EQ(win_.links(),
+            (std::vector<std::string>{"", "1|1|part", "2|2|", "3|3|", "4|4|", "1|5|part", "2|6|", "3|7|", "4|8|"}));
+  EXPECT_EQ(CHUNK_Get(1, win_.link_srcs()[2]), file);
+  EXPECT_EQ(CHUNK_Get(2, win_.link_srcs()[2]), "Far|away");
+  EXPECT_EQ(win_.link_srcs().size(), 9u);
+  EXPECT_EQ(UAU_Table().ReqFileList.Ubound(), 0);
+  EXPECT_EQ(UAU_Table().ReqFileList(0), file + "|False|False|True|False|True");
+  EXPECT_TRUE(std::all_of(win_.calls.begin(), win_.calls.end(),
+                          [](const std::string& c) { return c.ends_with(" nw"); }));
+  EXPECT_TRUE(UAU_IsPending(2));
+  EXPECT_FALSE(UAU_IsPending(1));
+  EXPECT_TRUE(UAU_IsListed(3));
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(ReqAddTest, ImmediateItemStandsInBlueUntilPlacedAndShowsNoSummary) {
+  Cache("http://a.com/here.htm", 10);
+  Request("url1.htm", List({"http://a.com/here.htm"}), List({"Here"}), List({}), 0, "", true);
+  EXPECT_EQ(win_.calls, (std::vector<std::string>{
+                            "put -3 0 0|-1|0;2",
+                            "put -2 0 C:\\Velto Data\\pages\\~saved\\url1.INI|Here",
+                            "put -1 0 1|1|",
+                            "put -3 3 1|1|0;2",
+                            "move 1 0 -1",
+                            "cnt 0 -1 -1 -1 -1",
+                        }));
+  EXPECT_EQ(win_.pUbndLst(kClrBlue), 0);
+  EXPECT_TRUE(status_.empty());
+}
+
+TEST_F(ReqAddTest, ImageBelowItsMinimumGetsNoItemAndLeavesTheRequest) {
+  Cache("http://a.com/small.png", 1000);
+  Cache("http://a.com/big.png", 3000);
+  const std::string file = Request("img.htm", List({"http://a.com/small.png", "http://a.com/big.png"}),
+                                   List({"s", "b"}), List({}), 2048, "GrabIMG", true);
+  EXPECT_EQ(Get("Main", "AbsURLs", file), "3");
+  EXPECT_EQ(win_.list(kClrGreen), (std::vector<std::string>{"", "2|1|0;3|::IMin::2048|"}));
+  EXPECT_EQ(win_.pUbndLst(kClrBlue), 0);  // no provisional item left behind
+  EXPECT_EQ(UAU_GetFld(kUauFldKinds, 2), "GrabIMG");
+  EXPECT_FALSE(UAU_IsListed(1));
+}
+
+TEST_F(ReqAddTest, MissingEntriesAndOddFilesAreReported) {
+  // Link numbers 4 and 7 in a hand-made file without show flags.
+  const std::string hand = saved_ + "hand.INI";
+  prefix_.WriteFile(hand,
+                    "[Main]\r\nAbsURLs=4|7\r\n[4]\r\nAbsURLs=http://a.com/4\r\nLnkTxts=\r\n"
+                    "[7]\r\nAbsURLs=http://a.com/7\r\nLnkTxts=\r\n");
+  const std::string no_links = saved_ + "nolinks.INI";
+  prefix_.WriteFile(no_links, "[Main]\r\nEN=False\r\nEP=False\r\nEM=False\r\nAbsURLs=\r\n");
+  std::string files = hand + "|" + no_links + "|" + hand + "|" + saved_ + "gone.INI";
+  bool missing = false;
+  EXPECT_EQ(GRAB_AddReqToLists(files, win_, nullptr, false, missing, false), "Added: 4 blue");
+  EXPECT_TRUE(missing);
+  EXPECT_EQ(win_.list(kClrBlue), (std::vector<std::string>{"", "1|1|0;4", "2|2|0;7", "1|3|0;4", "2|4|0;7"}));
+  // The same file twice keeps its request index.
+  EXPECT_EQ(UAU_Table().ReqFileList.Ubound(), 2);
+
+  missing = false;
+  files = no_links;
+  EXPECT_EQ(GRAB_AddReqToLists(files, win_, nullptr, false, missing, false), "No Items Added to Lists.");
+  EXPECT_FALSE(missing);
+}
+
+TEST_F(ReqAddTest, RequestCacheFolderMustBeAnExistingFullPath) {
+  const std::string f = saved_ + "c.INI";
+  std::string files = f;
+  bool missing = false;
+  for (const char* folder : {"C:\\nothere\\", "C:\\Velto Data\\..\\..\\etc\\", "rel\\dir"}) {
+    prefix_.WriteFile(f, std::string("[Main]\r\nEN=0\r\nEP=0\r\nEM=0\r\nAbsURLs=2\r\nUseCacheDir=") + folder +
+                             "\r\n[2]\r\nAbsURLs=http://a.com/x\r\nLnkTxts=\r\n");
+    platform::ProfileClearCache();
+    missing = false;
+    errors_.clear();
+    EXPECT_EQ(GRAB_AddReqToLists(files, win_, nullptr, false, missing, false), "No Items Added to Lists.") << folder;
+    EXPECT_TRUE(missing);
+    EXPECT_EQ(errors_.size(), 1u);
+  }
+  EXPECT_FALSE(prefix_.Exists("C:\\nothere"));
+  // An existing folder is the request's cache folder.
+  prefix_.MakeDir("C:\\Saved\\p\\");
+  prefix_.WriteFile(f, "[Main]\r\nEN=0\r\nEP=0\r\nEM=0\r\nAbsURLs=2\r\nUseCacheDir=C:\\Saved\\p\\\r\n"
+                       "[2]\r\nAbsURLs=http://a.com/x\r\nLnkTxts=\r\n");
+  platform::ProfileClearCache();
+  EXPECT_EQ(GRAB_AddReqToLists(files, win_, nullptr, false, missing, false), "Added: 1 blue");
+  EXPECT_EQ(UAU_GetKey(1), LCL_PageKey("C:\\Saved\\p\\", "http://a.com/x"));
+}
+
+TEST_F(ReqAddTest, NoPageCheckGivesNoItemAndSaysWhy) {
+  REQ_AddHooks().PG_CheckPage = RefusingCheck;
+  Request("x.htm", List({"http://a.com/x"}), List({"x"}), List({}), 0, "", true);
+  EXPECT_EQ(win_.pUbndLst(kClrBlue), 0);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find("GRAB_AddReqToLists"), std::string::npos);
+}
+
+TEST_F(ReqAddTest, ShowFlagsAndOverridesReadBack) {
+  const std::string f = saved_ + "f.INI";
+  prefix_.WriteFile(f, "[Main]\r\nEN=0\r\nEP=yes\r\nEM=\r\n[2]\r\nOverrdPAFN=C:\\o.htm|10240|GrabIMG\r\n[3]\r\n"
+                       "OverrdPAFN=|0|\r\n");
+  bool missing = false;
+  const ShowFlags opts = REQ_ShowFlags(f, missing);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(opts, (ShowFlags{kFalse, kTrue, kFalse, kTrue, kFalse, kTrue, kFalse}));
+  prefix_.WriteFile(saved_ + "g.INI", "[Main]\r\nEN=True\r\n");
+  platform::ProfileClearCache();
+  const ShowFlags partial = REQ_ShowFlags(saved_ + "g.INI", missing);
+  EXPECT_TRUE(missing);
+  EXPECT_EQ(partial.EN, kTrue);
+
+  std::int32_t min = -1;
+  std::string kind;
+  EXPECT_EQ(REQ_LinkOverride("2", f, min, kind), "C:\\o.htm");
+  EXPECT_EQ(min, 10240);
+  EXPECT_EQ(kind, "GrabIMG");
+  EXPECT_EQ(REQ_LinkOverride("3", f, min, kind), "");
+  EXPECT_EQ(min, 0);
+  EXPECT_EQ(kind, "HTML");
+  EXPECT_EQ(REQ_LinkOverride("9", f, min, kind), "");
+  EXPECT_EQ(kind, "HTML");
+}
+
+// The lists are rebuilt from the request files alone: a fresh start that
+// reads the set's request files gives the same items, colours, page keys,
+// records and pending fetches as the grabs that wrote them.
+TEST_F(ReqAddTest, RequestFilesRebuildTheSameListsAfterARestart) {
+  UseRealCheck();
+  Cache("http://a.com/here.htm", 10);
+  Cache("http://b.org/pic.png", 5000);
+  Cache("http://a.com/old.htm", 10);
+  Request("grab.htm", List({"http://a.com/here.htm#top", "http://a.com/far.htm", "http://a.com/old.htm"}),
+          List({"Here", "Far", "Old"}), List({}), 0, "", false);
+  Request("url1.htm", List({"http://c.net/"}), List({"http://c.net/"}), List({}), 0, "", true);
+  prefix_.WriteFile(saved_ + "Saved.htm", "<html>");
+  Request("Saved.htm", List({"http://d.com/p"}), List({"Saved"}), List({saved_ + "Saved.htm"}), 0, "", true);
+  Request("img.htm", List({"http://b.org/pic.png", "file:///C:/nothing.png"}), List({"P", "N"}), List({}), 1024,
+          "GrabIMG", false);
+  INI_PutV("4", "Viewed", "True", saved_ + "grab.INI");
+
+  struct Snapshot {
+    std::vector<std::vector<std::string>> lists;
+    std::vector<std::string> links, srcs, keys, recs, req_files;
+    std::vector<std::int32_t> pending, listed;
+    bool operator==(const Snapshot&) const = default;
+  };
+  auto snap = [](const FakeSetWin& w) {
+    Snapshot s;
+    for (std::int16_t c : {kClrBlue, kClrRed, kClrAmber, kClrGreen, kClrPurple}) s.lists.push_back(w.list(c));
+    s.links = w.links();
+    s.srcs = w.link_srcs();
+    const auto& t = UAU_Table();
+    s.keys = t.UAUKeyList.Items();
+    // A restart queues the pending fetches again under new queue entries;
+    // the localisation engine names an image's container page afresh.
+    for (std::string rec : t.UAUPageRec.Items()) {
+      if (!CHUNK_Get(kUauFldFetchId, rec).empty()) CHUNK_Put(kUauFldFetchId, rec, "queued");
+      if (!CHUNK_Get(kUauFldContainer, rec).empty()) CHUNK_Put(kUauFldContainer, rec, "container");
+      s.recs.push_back(rec);
+    }
+    s.req_files = t.ReqFileList.Items();
+    s.pending = t.FetchPendingList.Items();
+    s.listed = t.ListedPages.Items();
+    return s;
+  };
+  // The viewed mark was set after its grab: the first run's lists take it
+  // in once the set is reloaded, so compare against a reload in this run.
+  FakeSetWin reloaded("1");
+  std::string list = Get("1", "SrcPAFNs4Hoardix", sets_);
+  ASSERT_EQ(CHUNK_Count(list), 4);
+  UAU_Init();
+  bool missing = false;
+  GRAB_AddReqToLists(list, reloaded, nullptr, false, missing, true);
+  const Snapshot before = snap(reloaded);
+  ASSERT_EQ(before.lists[4], (std::vector<std::string>{"", "3|3|0;4"}));  // viewed: Purple
+  ASSERT_EQ(before.lists[1], (std::vector<std::string>{"", "7|7|3;3|13|::IMin::1024|"}));
+  ASSERT_EQ(before.lists[3].back(), "6|6|3;2|::IMin::1024|");
+  ASSERT_EQ(before.pending, (std::vector<std::int32_t>{-1, 2, 4}));
+
+  // A fresh start: every module state back to its start values, nothing
+  // cached, the set read from HoardSets.ini.
+  PagesTest::SetUp();
+  Connect();
+  UseRealCheck();
+  FakeSetWin fresh("1");
+  list = Get("1", "SrcPAFNs4Hoardix", sets_);
+  EXPECT_TRUE(UAU_Table().UAUKeyList.Ubound() == 0 && !UAU_Table().ReqFileList.HasStorage());
+  GRAB_AddReqToLists(list, fresh, nullptr, false, missing, true);
+  EXPECT_FALSE(missing);
+  const Snapshot after = snap(fresh);
+  EXPECT_EQ(after.lists, before.lists);
+  EXPECT_EQ(after.links, before.links);
+  EXPECT_EQ(after.srcs, before.srcs);
+  EXPECT_EQ(after.keys, before.keys);
+  EXPECT_EQ(after.recs, before.recs);
+  EXPECT_EQ(after.req_files, before.req_files);
+  EXPECT_EQ(after.pending, before.pending);
+  EXPECT_EQ(after.listed, before.listed);
+  EXPECT_EQ(UAU_GetFld(kUauFldFile, 5), saved_ + "Saved.htm");
+  EXPECT_TRUE(errors_.empty());
+}
+
+}  // namespace
+}  // namespace velto::testing
