@@ -96,7 +96,9 @@ bool MoveSection(AltTarget& t, const std::string& esc_section);
 
 // Writes the pointer "AltNo." S / K = k into the base file; when the base
 // file is too full even for that, real sections move out until it fits.
-void WritePointer(AltTarget& t, const std::string& section, const std::string& key, std::int32_t k) {
+// False when the pointer could not be written: what it would point to stays
+// out of sight of every read.
+bool WritePointer(AltTarget& t, const std::string& section, const std::string& key, std::int32_t k) {
   auto& st = INI_State();
   std::set<std::string> tried;
   for (;;) {
@@ -108,7 +110,7 @@ void WritePointer(AltTarget& t, const std::string& section, const std::string& k
     INI_PutV(std::string(kIniAltPrefix) + section, key, IniValue(k), base, mode);
     if (!st.INI_LastWriteFailed) {
       st.INI_InRewrite = false;
-      return;
+      return true;
     }
     // Moving sections out makes room only in a base file grown to the
     // layer's limit; a file that cannot be written at all (read-only, a full
@@ -116,8 +118,8 @@ void WritePointer(AltTarget& t, const std::string& section, const std::string& k
     const std::int64_t pointer_line =
         static_cast<std::int64_t>(kIniAltPrefix.size() + section.size() + key.size() + 16);
     if (FileLen(t.base) + pointer_line <= kIniAltFileLimit) {
-      st.INI_InRewrite = false;  // the pointer is lost; the failure was reported
-      return;
+      st.INI_InRewrite = false;  // the pointer is lost
+      return false;
     }
     std::string next;
     for (const auto& s : platform::ProfileSectionNames(t.base)) {
@@ -128,7 +130,7 @@ void WritePointer(AltTarget& t, const std::string& section, const std::string& k
     }
     if (next.empty()) {
       st.INI_InRewrite = false;  // the pointer is lost
-      return;
+      return false;
     }
     tried.insert(next);
     MoveSection(t, next);
@@ -377,7 +379,15 @@ std::string INI_RewriteAltFile(const std::string& section, const std::string& ke
     st.INI_InRewrite = false;
     remembered_failed = st.INI_LastWriteFailed;
   }
-  if (mode_flag == -1 || !(moved && moved_into == t.k)) WritePointer(t, section, key, t.k);
+  if (mode_flag == -1 || !(moved && moved_into == t.k)) {
+    if (!WritePointer(t, section, key, t.k) && mode_flag == 0 && !remembered_failed) {
+      // A base file that cannot be written (immutable, a read-only file
+      // system) cannot point to the moved entry, so no read sees it yet: the
+      // write is reported as failed. The value stays in the alternative
+      // file, where the next merge of the listed files takes it up.
+      remembered_failed = true;
+    }
+  }
   if (mode_flag == 0) st.INI_LastWriteFailed = remembered_failed;
   return t.newest;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/core/err.h"
+#include "common/ini/ini.h"
 #include "fetcher/wwwget.h"
 #include "platform/forms.h"
 #include "platform/hidden_program.h"
@@ -33,6 +34,10 @@ int main(int argc, char** argv) {
     velto::ERR_InstallHooks();
     velto::ERR_State().Err_Silent = true;
     velto::ERR_State().Err_ResumeNext = false;
+    // No one could answer the INI layer's message boxes: a failed write of a
+    // queue file (a full disk, an immutable or read-only file) goes to the
+    // error log instead of vanishing.
+    velto::INI_State().IniHideMsgs = true;
     form = velto::platform::NewForm<velto::WwwGetfrm>();
     form->Load();
   });

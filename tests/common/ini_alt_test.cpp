@@ -73,12 +73,16 @@ TEST_F(IniAlt, FullDiskFailsEachWriteOnceAndRecovers) {
 }
 
 // A base file that cannot be written (immutable, read-only): however many
-// writes fail, one alternative file takes them, listed in AltFiles.ini, and
-// every value written is read back once the list is applied.
+// writes fail, each is reported, one alternative file takes them, listed in
+// AltFiles.ini, and every value written is read back once the list is applied.
 TEST_F(IniAlt, UnwritableFileGetsOneAlternativeFileAndKeepsEveryValue) {
   INI_PutV("Main", "kept", "old", file_, -1);
   platform::ProfileTesting().unwritable_name = "t.ini";
-  for (int i = 0; i < 40; ++i) INI_PutV("Main", "k" + std::to_string(i), "v" + std::to_string(i), file_, -1);
+  for (int i = 0; i < 40; ++i) {
+    INI_PutV("Main", "k" + std::to_string(i), "v" + std::to_string(i), file_, -1);
+    // No read sees the value until the list is applied: a failed write.
+    EXPECT_TRUE(INI_State().INI_LastWriteFailed) << i;
+  }
   EXPECT_TRUE(prefix_.Exists("C:\\Velto Data\\param\\t~1.ini"));
   EXPECT_FALSE(prefix_.Exists("C:\\Velto Data\\param\\t~2.ini"));
   platform::ProfileTesting().unwritable_name.clear();

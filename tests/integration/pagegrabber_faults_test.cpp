@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -173,6 +175,103 @@ TEST(PageGrabberFaults, DamagedRequestQueueIsRepairedWhileRequestsFlow) {
     EXPECT_LE(set_aside(), kQKeptDamagedFiles);
     EXPECT_LT(files, 20u);
   }
+}
+
+// A file that no process can change while this lives: the immutable
+// attribute where the file system has one, else a read-only bind mount of
+// the file over itself. `reason` says why neither was possible.
+class FrozenFile {
+ public:
+  explicit FrozenFile(const std::string& native) : path_(native) {
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) ::close(fd);
+    if (immutable_) return;
+    if (::mount(native.c_str(), native.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      reason = "neither the immutable attribute nor a bind mount is allowed here (needs root)";
+      return;
+    }
+    mounted_ = true;
+    if (::mount(nullptr, native.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      reason = "cannot make a bind mount read-only here";
+    }
+  }
+  ~FrozenFile() { Thaw(); }
+  void Thaw() {
+    if (immutable_) {
+      const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+      int flags = 0;
+      if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      }
+      if (fd >= 0) ::close(fd);
+      immutable_ = false;
+    }
+    if (mounted_) {
+      ::umount2(path_.c_str(), MNT_DETACH);
+      mounted_ = false;
+    }
+  }
+  std::string reason;
+
+ private:
+  std::string path_;
+  bool immutable_ = false;
+  bool mounted_ = false;
+};
+
+// DC_ReqURL.ini made unwritable (immutable, or read-only) while requests
+// flow: the requests already queued are still fetched and posted, the
+// failed writes are logged, at most one alternative file is made for the
+// queue, its settings stay readable, and once the file is writable again new
+// requests are fetched as before.
+TEST(PageGrabberFaults, UnwritableRequestQueueKeepsFetchingAndMakesOneAlternativeFile) {
+  HttpServer server(Pages);
+  FetcherHarness h;
+  const std::int32_t pid = h.Start();
+  constexpr int kEach = 30;
+  for (int i = 0; i < kEach; ++i) h.Request(i + 1, server.Url("/p/a" + std::to_string(i)), h.OutFile("a" + std::to_string(i)));
+  ASSERT_TRUE(h.WaitFor([&] { return PostedCount(h) >= 5; }, 120000));
+
+  const std::string param = h.prefix().drive_c() + "/Velto Data/param";
+  const std::string before = h.prefix().ReadFile(h.ReqQueue());
+  FrozenFile frozen(param + "/DC_ReqURL.ini");
+  if (!frozen.reason.empty()) GTEST_SKIP() << frozen.reason;
+
+  auto alternatives = [&] {
+    int n = 0;
+    for (const auto& e : stdfs::directory_iterator(param)) n += e.path().filename().string().rfind("DC_ReqURL~", 0) == 0;
+    return n;
+  };
+  ASSERT_TRUE(WaitForDistinct(h, kEach, 300000)) << ResultsById(h).size() << " posted";
+  // The fetcher keeps trying to mark and erase what it took; give it time to
+  // pile up files if it would.
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(platform::IsProcessAlive(pid)) << "the fetcher died on the unwritable queue";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_LE(alternatives(), 1);
+  EXPECT_EQ(h.prefix().ReadFile(h.ReqQueue()), before);
+  EXPECT_EQ(INI_GetV("Main", "TimeOutSecs", h.ReqQueue(), INI_MissingMode::kEmpty), "10");
+  const std::string log = h.prefix().ReadFile("C:\\Velto Data\\VeltErr.LOG");
+  EXPECT_NE(log.find("DC_ReqURL.ini"), std::string::npos) << "the failed writes were not logged";
+
+  frozen.Thaw();
+  for (int i = 0; i < kEach; ++i) {
+    h.Request(kEach + i + 1, server.Url("/p/b" + std::to_string(i)), h.OutFile("b" + std::to_string(i)));
+  }
+  ASSERT_TRUE(WaitForDistinct(h, 2 * kEach, 300000)) << ResultsById(h).size() << " posted";
+  const auto by_id = ResultsById(h);
+  ExpectOneOutcomePerRequest(by_id);
+  for (const auto& [id, results] : by_id) EXPECT_EQ(results[0].Field(11), "200") << "request " << id;
+  EXPECT_LE(alternatives(), 1);
+  EXPECT_EQ(INI_GetV("Main", "TimeOutSecs", h.ReqQueue(), INI_MissingMode::kEmpty), "10");
+  EXPECT_TRUE(platform::IsProcessAlive(pid));
 }
 
 // The prefix on a 6 MiB file system that fills up while fetches are under
