@@ -8,9 +8,14 @@
 // a parse of that text gives it. The damage check of the queue layer runs on
 // every version and must agree with itself after a repair-free write.
 //
+// Another process may grow the file by plain appends, one piece at a time
+// (a last line cut, a CR LF split between two appends): every read and the
+// lock-free peek must then see what a parse of the grown text gives.
+//
 // Input: the initial file text, then "\n#OPS\n", then one operation per line:
 // "section|key|value" writes, "section|key" deletes the key, "section" the
-// section.
+// section; "+bytes" appends the bytes to the file directly ("~" stands for a
+// line feed).
 #include <unistd.h>
 
 #include <cstdint>
@@ -63,6 +68,24 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
   }
 }
 
+// Every entry reads back through the plain call as a parse of `expected`
+// gives it, and the peek without the lock sees the same entries.
+void CheckReads(const std::string& expected, const std::string& file) {
+  const auto doc = IniDocument::Parse(expected);
+  const auto peek = velto::platform::ProfilePeekDocument(file);
+  Check(peek != nullptr);
+  for (auto s : doc->SectionNames()) {
+    for (auto k : doc->KeyNames(s)) {
+      std::string got;
+      const std::uint32_t count = velto::platform::GetPrivateProfileStringA(s, k, "", got, 70000, file);
+      const auto want = doc->Find(s, k);
+      Check(want.has_value());
+      Check(got.substr(0, count) == want->substr(0, 69999));
+      Check(peek->Find(s, k) == want);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,6 +105,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool changed_once = false;
   for (std::string_view op : Split(ops, '\n')) {
     if (++n > 64) break;
+    if (!op.empty() && op.front() == '+') {
+      std::string piece(op.substr(1));
+      for (char& c : piece) {
+        if (c == '~') c = '\n';
+      }
+      {
+        std::ofstream out(native, std::ios::binary | std::ios::app);
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      }
+      expected += piece;
+      CheckReads(expected, file);
+      continue;
+    }
     const auto parts = Split(op, '|');
     const std::string section(parts[0]);
     if (section.empty()) continue;  // the flush request: nothing is edited
@@ -96,17 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       changed_once = true;
     }
     Check(ReadAll(native) == expected);
-    // Every entry reads back through the plain call as a parse gives it.
-    const auto doc = IniDocument::Parse(expected);
-    for (auto s : doc->SectionNames()) {
-      for (auto k : doc->KeyNames(s)) {
-        std::string got;
-        const std::uint32_t count = velto::platform::GetPrivateProfileStringA(s, k, "", got, 70000, file);
-        const auto want = doc->Find(s, k);
-        Check(want.has_value());
-        Check(got.substr(0, count) == want->substr(0, 69999));
-      }
-    }
+    CheckReads(expected, file);
     // A text the edit rules wrote ends every line with a line break.
     if (changed_once) Check(!velto::Q_FindDamage(expected).cut_end);
   }
