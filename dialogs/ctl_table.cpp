@@ -181,7 +181,14 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
   marked = ARR_Get2DStr(CtlLists, n, 0);
   std::int32_t row = 1;
   if (has_marks) mark(first, row);
-  // 6. The other items as further rows.
+  // 6. The other items as further rows. With the table's growth step of 1
+  // the rows' columns are made once, at the size the rows one by one would
+  // reach, instead of the whole table being copied for every row.
+  if (ARR_GrowStep() == 1) {
+    std::int32_t last_row = 1;
+    for (std::int32_t i = first + 1; i <= last; ++i) last_row += skip_blank && blank(i) ? 0 : 1;
+    if (last_row <= 32767 && CtlLists.Ubound(2) < last_row) CtlLists.ReDimPreserveCols(last_row);
+  }
   for (std::int32_t i = first + 1; i <= last; ++i) {
     if (skip_blank && blank(i)) continue;
     ++row;

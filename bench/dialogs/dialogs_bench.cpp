@@ -6,8 +6,8 @@
 //   same keys;
 // - the two-list dialog with 10,000 available items, all added and then all
 //   removed, beside the same moves between two ListBoxes;
-// - the CSV reader on a 100,000-line file with the progress reports beside
-//   the silent progress hooks.
+// - the CSV reader on a 32,000-line file with the progress reports beside
+//   the silent progress hooks (32,000 lines: the reader's rows are 16-bit).
 // Each pair runs in the same process; the ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -225,7 +225,7 @@ void BM_TwoListBoxesDirectly(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoListBoxesDirectly)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The CSV reader on a 100,000-line file, with the progress reports installed
+// The CSV reader on a 32,000-line file, with the progress reports installed
 // and with the silent hooks.
 const std::string kCsvFile = "C:\\lines.csv";
 
@@ -256,8 +256,10 @@ void ReadCsv(benchmark::State& state, bool reports) {
 }
 void BM_CsvWithReports(benchmark::State& state) { ReadCsv(state, true); }
 void BM_CsvSilentHooks(benchmark::State& state) { ReadCsv(state, false); }
-BENCHMARK(BM_CsvWithReports)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CsvSilentHooks)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The reader's table rows are 16-bit: 32,000 lines is the most a file can
+// hold (more end in error 6), so that is the size measured.
+BENCHMARK(BM_CsvWithReports)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvSilentHooks)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 class Reporter : public benchmark::ConsoleReporter {
  public:
@@ -304,7 +306,7 @@ int main(int argc, char** argv) {
                  "BM_StableSortKeys");
   reporter.Ratio("two-list dialog, 10,000 items added and removed vs two ListBoxes", "BM_TwoListAddAllRemoveAll",
                  "BM_TwoListBoxesDirectly");
-  reporter.Ratio("CSV reader on 100,000 lines with progress reports vs silent hooks", "BM_CsvWithReports",
+  reporter.Ratio("CSV reader on 32,000 lines with progress reports vs silent hooks", "BM_CsvWithReports",
                  "BM_CsvSilentHooks");
   std::filesystem::remove_all(root);
   return 0;
