@@ -6,8 +6,8 @@
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
+#include "pages/sets_settings.h"
 #include "pages/uau_table.h"
-#include "runtime/module_state.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
@@ -35,8 +35,6 @@ std::int32_t PageOf(const std::string& item) {
 }
 
 }  // namespace
-
-LstState& LST_State() { return runtime::ModuleState<LstState>(); }
 
 std::string LST_ItemShowFile(const std::string& item, std::string& other_OUT) {
   const std::int32_t page = PageOf(item);
@@ -95,45 +93,46 @@ std::string LST_ItemPageFile(const std::string& item, std::int32_t& num_OUT, std
   return CHUNK_Get(1, rec);
 }
 
-bool LST_ItemsOfPage(std::int32_t page, LstSetWin*& win_INOUT, std::string& item_OUT,
+bool LST_ItemsOfPage(std::int32_t page, SetWin*& win_INOUT, std::string& item_OUT,
                      std::int16_t& colour_OUT, std::int32_t& item_idx_OUT,
                      const std::string& previous) {
-  if (win_INOUT == nullptr) win_INOUT = LST_State().CurrentSetWin;
-  if (win_INOUT == nullptr || !win_INOUT->GetListItmsForUAU) return false;
+  if (win_INOUT == nullptr) win_INOUT = SET_State().CurrentSetWin;
+  if (win_INOUT == nullptr) return false;
   // 1. The colour order: the marked colours, then Purple, Green, Amber,
   // Blue and Red, each once. Yellow has no list.
   std::vector<std::int16_t> order;
   const auto add = [&order](std::int16_t c) {
-    if (c >= 0 && c <= 5 && c != 4 && std::find(order.begin(), order.end(), c) == order.end()) {
+    if (c >= kClrBlue && c <= kClrPurple && c != kClrYellow && std::find(order.begin(), order.end(), c) == order.end()) {
       order.push_back(c);
     }
   };
-  const std::string marked = win_INOUT->MarkedColours ? win_INOUT->MarkedColours() : std::string();
+  const std::string marked = LST_MarkedColours(*win_INOUT);
   if (!marked.empty()) {
     const std::int32_t n = CHUNK_Count(marked);
     for (std::int32_t i = 1; i <= n; ++i) add(static_cast<std::int16_t>(TXT_Val(CHUNK_Get(i, marked))));
   }
-  for (std::int16_t c : {5, 3, 2, 0, 1}) add(c);
+  for (std::int16_t c : {kClrPurple, kClrGreen, kClrAmber, kClrBlue, kClrRed}) add(c);
   // 2. The first colour with an item of the page gives it, stepping past
   // the item `previous` names.
   const bool has_previous = !previous.empty();
   const double prev_colour = has_previous ? TXT_Val(CHUNK_Get(1, previous)) : -1;
   const double prev_pos = has_previous ? TXT_Val(CHUNK_Get(2, previous)) : -1;
-  const std::vector<std::int32_t> pages{page};
   for (std::int16_t c : order) {
-    std::vector<std::string> items;
+    // The first two items of the page in this list are all that can be taken.
     std::vector<std::int32_t> positions;
-    win_INOUT->GetListItmsForUAU(c, pages, items, positions);
-    const std::size_t count = std::min(items.size(), positions.size());
-    if (count == 0) continue;
+    const std::int32_t count = win_INOUT->pUbndLst(c);
+    for (std::int32_t i = 1; i <= count && positions.size() < 2; ++i) {
+      if (PageOf(win_INOUT->ListItem(c, i)) == page) positions.push_back(i);
+    }
+    if (positions.empty()) continue;
     std::size_t pick = 0;
     if (has_previous && prev_colour == c && prev_pos == positions[0]) {
-      if (count < 2) continue;
+      if (positions.size() < 2) continue;
       pick = 1;
     }
-    item_OUT = items[pick];
-    colour_OUT = c;
     item_idx_OUT = positions[pick];
+    item_OUT = win_INOUT->ListItem(c, item_idx_OUT);
+    colour_OUT = c;
     return true;
   }
   return false;

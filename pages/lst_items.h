@@ -12,33 +12,16 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "common/core/llist.h"
+#include "pages/set_win.h"
 
 namespace velto {
 
 // The cache folder token of the default pages folder.
 inline constexpr std::string_view kLstPagesToken = "gPAFN_DirPages";
 
-// What the readers need of a set window; the set window fills it in.
-struct LstSetWin {
-  // The colours (0 to 5) whose counters carry the "*" mark, ascending and
-  // joined by "|"; empty when none is marked.
-  std::function<std::string()> MarkedColours;
-  // The items of colour list `colour` whose page index is one of `pages`,
-  // with their positions in that list, in list order.
-  std::function<void(std::int16_t colour, const std::vector<std::int32_t>& pages,
-                     std::vector<std::string>& items_OUT, std::vector<std::int32_t>& positions_OUT)>
-      GetListItmsForUAU;
-};
-struct LstState {
-  LstSetWin* CurrentSetWin = nullptr;  // the set window shown now
-  void reset() { *this = LstState(); }
-};
-LstState& LST_State();
 
 // The file to show: field 5 of the page record (the display copy) with
 // other_OUT field 1 when field 5 is set, else field 1 with other_OUT empty.
@@ -64,12 +47,12 @@ std::string LST_ItemCacheDir(const std::string& item);
 // link's section is "file|number|kind"; kind_OUT is "HTML" when empty.
 std::string LST_ItemPageFile(const std::string& item, std::int32_t& num_OUT, std::string& kind_OUT);
 // An item of `page` in the set window (the current one when win_INOUT is
-// null, which is then returned): marked colours first, then Purple, Green,
+// null, which is then returned; none: false): marked colours first, then Purple, Green,
 // Amber, Blue, Red, each once; the first item of the first colour holding
 // the page, except that when `previous` ("colour|position") names exactly
 // that item the second one is taken, or the next colour when there is no
 // second. False when no colour gives an item.
-bool LST_ItemsOfPage(std::int32_t page, LstSetWin*& win_INOUT, std::string& item_OUT,
+bool LST_ItemsOfPage(std::int32_t page, SetWin*& win_INOUT, std::string& item_OUT,
                      std::int16_t& colour_OUT, std::int32_t& item_idx_OUT,
                      const std::string& previous);
 

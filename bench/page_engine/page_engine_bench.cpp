@@ -2,8 +2,10 @@
 // A set of N pages is written as request files (100 links each, the format
 // the grabs write). Two figures per N, each beside the plain version in the
 // same run:
-// - start: every request file read and its links taken into the page table
-//   (key, record, listed, pending fetch) and into list items;
+// - start: the set's request files taken into a set window's lists as at
+//   every start (GRAB_AddReqToLists: each link read, checked against the
+//   page table (a check without disk access here), coloured and put into a
+//   list item);
 // - results: 10,000 finished, localised results taken into the table.
 // The plain version reads the same files with std::ifstream into a hash map
 // URL -> index and vectors. The page engine's lookups are indexed, so both
@@ -28,10 +30,14 @@
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
+#include "pages/lst_colour.h"
+#include "pages/req_add.h"
+#include "pages/sets_settings.h"
 #include "pages/uau_extra.h"
 #include "pages/uau_results.h"
 #include "pages/uau_table.h"
 #include "runtime/paths.h"
+#include "tests/pages/fake_set_win.h"
 
 namespace {
 
@@ -70,39 +76,44 @@ std::vector<std::string> WriteRequestFiles(const std::string& root, int pages) {
 }
 
 // ---- the page engine ------------------------------------------------------
-std::vector<std::string> g_items;
+// The page check reduced to the page table (key, record, pending fetch), so
+// that both sides do the same work: the disk checks of a real page check
+// are not part of the plain version.
+bool TableCheck(std::string&, const std::string& url, const std::string& kind, velto::ShowFlags&,
+                std::int32_t& page, std::string& comp, std::string& fragment, velto::VbBool& is_local,
+                velto::VbBool& present, double time, std::int32_t parent, const std::string& cache,
+                const std::string& override_file, velto::VbBool, std::string& norm, std::string& file) {
+  using namespace velto;
+  std::string scheme;
+  VbBool flag = kFalse;
+  file = LCL_LocalFileForURL(url, scheme, flag, norm, fragment, cache, kFalse, kFalse);
+  if (!override_file.empty()) file = override_file;
+  is_local = kFalse;
+  bool added = false;
+  page = UAU_AppendKey(cache, norm, added);
+  UAU_AddPage(file, kind, time, parent, page, added);
+  present = kFalse;
+  UAU_AddPending(page);
+  UAU_PutFld(kUauFldFetchId, page, "2]" + std::to_string(page));
+  comp = "-" + std::to_string(page);
+  return true;
+}
 
 void EngineStart(const std::vector<std::string>& files) {
   using namespace velto;
   UAU_Init();
   UAU_ResetExtraInfo();
   UAU_ResetResults();
-  g_items.clear();
-  auto& req_list = UAU_Table().ReqFileList;
-  for (const std::string& file : files) {
-    req_list.HasStorage() ? req_list.ReDimPreserve(req_list.Ubound() + 1) : req_list.ReDim(0, 0);
-    const std::int32_t req = req_list.Ubound();
-    req_list(req) = file + "|False|False|True|False|True";
-    std::string folder = INI_GetV("Main", "UseCacheDir", file, INI_MissingMode::kEmpty);
-    if (folder.empty()) folder = "gPAFN_DirPages";
-    const std::string links = INI_GetV("Main", "AbsURLs", file, INI_MissingMode::kEmpty);
-    const std::int32_t n = CHUNK_Count(links);
-    for (std::int32_t i = 1; i <= n; ++i) {
-      const std::string no = CHUNK_Get(i, links);
-      const std::string url = INI_GetV(no, "AbsURLs", file, INI_MissingMode::kEmpty);
-      INI_GetV(no, "OverrdPAFN", file, INI_MissingMode::kEmpty);
-      std::string scheme, norm, fragment;
-      VbBool is_file = kFalse;
-      const std::string local = LCL_LocalFileForURL(url, scheme, is_file, norm, fragment, folder, kFalse, kFalse);
-      bool added = false;
-      const std::int32_t page = UAU_AppendKey(folder, norm, added);
-      UAU_AddPage(local, "HTML", 46000, -1, page, added);
-      UAU_AddListed(page);
-      UAU_AddPending(page);
-      UAU_PutFld(kUauFldFetchId, page, "2]" + std::to_string(page));
-      g_items.push_back(std::to_string(page) + "|" + std::to_string(page) + "|" + std::to_string(req) + ";" + no);
-    }
-  }
+  REQ_AddHooks().reset();
+  REQ_AddHooks().PG_CheckPage = TableCheck;
+  REQ_AddHooks().LST_ChooseColour = LST_ChooseColour;
+  testing::FakeSetWin win("1");
+  SET_State().CurrentSetWin = &win;
+  std::string list;
+  for (const auto& f : files) list += (list.empty() ? "" : "|") + f;
+  bool missing = false;
+  GRAB_AddReqToLists(list, win, nullptr, false, missing, true);
+  SET_State().CurrentSetWin = nullptr;
 }
 
 velto::DCReqRec Result(int page, int serial) {

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include "common/core/err.h"
 #include "common/text/chunk.h"
+#include "pages/sets_settings.h"
 #include "pages/uau_table.h"
 #include "runtime/vb_error.h"
+#include "tests/pages/fake_set_win.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::testing {
@@ -19,7 +20,6 @@ class LstItemsTest : public ::testing::Test {
     ERR_State().reset();
     ERR_State().ERR_AutoAnswer = true;
     UAU_Init();
-    LST_State().reset();
     // Request 0 is a grab into the pages folder, request 1 a saved page
     // whose links live in another cache folder and override their files.
     prefix_.WriteFile("C:\\req\\r0.ini", "[Main]\r\nAbsURLs=1|2\r\n[1]\r\nURL=http://a.com/x\r\n");
@@ -107,33 +107,16 @@ TEST_F(LstItemsTest, LinkInfoJoinsPageUrlFragmentAndLinkSource) {
   EXPECT_THROW(LST_ItemLinkInfo(3, links, sources, text, url, from), runtime::VbError);
 }
 
-// A set window whose colour lists hold items of pages 7 and 8.
-struct FakeSetWin {
-  std::string marked;
-  std::map<std::int16_t, std::vector<std::pair<std::int32_t, std::string>>> lists;
-  LstSetWin win;
-  FakeSetWin() {
-    win.MarkedColours = [this] { return marked; };
-    win.GetListItmsForUAU = [this](std::int16_t c, const std::vector<std::int32_t>& pages,
-                                   std::vector<std::string>& items, std::vector<std::int32_t>& pos) {
-      items.clear();
-      pos.clear();
-      for (const auto& [p, item] : lists[c]) {
-        if (CHUNK_Get(1, item) == std::to_string(pages.at(0))) {
-          items.push_back(item);
-          pos.push_back(p);
-        }
-      }
-    };
-  }
-};
-
 TEST_F(LstItemsTest, ItemsOfPageFollowTheColourOrderAndStepPastPrevious) {
-  FakeSetWin fake;
-  fake.lists[0] = {{1, "7|1|0;1"}, {4, "8|2|0;2"}};
-  fake.lists[3] = {{2, "7|3|0;3"}, {5, "7|4|0;4"}};
-  fake.lists[1] = {{1, "8|5|0;5"}};
-  LST_State().CurrentSetWin = &fake.win;
+  FakeSetWin win("1");
+  for (const auto& [colour, item] : std::vector<std::pair<std::int16_t, std::string>>{
+           {kClrBlue, "7|1|0;1"}, {kClrBlue, "8|2|0;2"}, {kClrGreen, "7|3|0;3"}, {kClrGreen, "7|4|0;4"},
+           {kClrRed, "8|5|0;5"}}) {
+    win.pPutArr_Inx(kArrColourList, -1, item, 0, colour, true);
+  }
+  std::string marked;
+  SET_Services().LST_MarkedColours = [&marked](SetWin&) { return marked; };
+  SET_State().CurrentSetWin = &win;
   const struct {
     std::string marked, previous;
     std::int32_t page;
@@ -141,26 +124,29 @@ TEST_F(LstItemsTest, ItemsOfPageFollowTheColourOrderAndStepPastPrevious) {
     std::int16_t colour;
     std::int32_t pos;
   } cases[] = {
-      {"", "", 7, true, 3, 2},         // Green comes before Blue
-      {"0", "", 7, true, 0, 1},        // a marked colour comes first
-      {"", "3|2", 7, true, 3, 5},      // the second item of the same colour
-      {"", "3|5", 7, true, 3, 2},      // previous names another item
-      {"0", "0|1", 7, true, 3, 2},     // only one item there: the next colour
-      {"", "0|4", 8, true, 1, 1},      // Blue's one item skipped, then Red
-      {"", "", 9, false, -1, -1},      // no item of the page
+      {"", "", 7, true, kClrGreen, 1},     // Green comes before Blue
+      {"0", "", 7, true, kClrBlue, 1},     // a marked colour comes first
+      {"", "3|1", 7, true, kClrGreen, 2},  // the second item of the same colour
+      {"", "3|2", 7, true, kClrGreen, 1},  // previous names another item
+      {"0", "0|1", 7, true, kClrGreen, 1}, // only one item there: the next colour
+      {"", "0|2", 8, true, kClrRed, 1},    // Blue's one item skipped, then Red
+      {"", "", 9, false, -1, -1},          // no item of the page
   };
   for (const auto& c : cases) {
-    fake.marked = c.marked;
-    LstSetWin* win = nullptr;
+    marked = c.marked;
+    SetWin* found_win = nullptr;
     std::string item;
     std::int16_t colour = -1;
     std::int32_t pos = -1;
-    EXPECT_EQ(LST_ItemsOfPage(c.page, win, item, colour, pos, c.previous), c.found) << c.marked << c.previous;
-    EXPECT_EQ(win, &fake.win);
+    EXPECT_EQ(LST_ItemsOfPage(c.page, found_win, item, colour, pos, c.previous), c.found) << c.marked << c.previous;
+    EXPECT_EQ(found_win, &win);
     if (!c.found) continue;
     EXPECT_EQ(colour, c.colour) << c.marked << "/" << c.previous;
     EXPECT_EQ(pos, c.pos) << c.marked << "/" << c.previous;
+    EXPECT_EQ(CHUNK_Get(1, item), std::to_string(c.page));
   }
+  SET_State().CurrentSetWin = nullptr;
+  SET_Services().reset();
 }
 
 }  // namespace
