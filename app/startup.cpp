@@ -42,6 +42,7 @@
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "runtime/variant.h"
+#include "sets/set_state.h"
 
 namespace velto {
 
@@ -341,6 +342,16 @@ void START_Main(const std::string& command_line) {
     client.DetlIni = START_Paths().detl;
     client.PagesFolder = CLN_State().pages_folder;
     CHKKY_Hooks().SetLastFnCode = [](const std::string& code) { START_State().LastFnCode = code; };
+    // The set windows see the same switches, last function and scheduler.
+    SetHookSet& sets = SET_Hooks();
+    sets.DebugMode = [] { return START_State().gDebugMode; };
+    sets.TrapActionErrors = [] { return START_State().gTrapActionErrors; };
+    sets.GetLastFnCode = [] { return START_State().LastFnCode; };
+    sets.SetLastFnCode = [](const std::string& code) { START_State().LastFnCode = code; };
+    sets.MainTmrHost = []() -> DoAcHost* {
+      const auto& main = MT_State().main;
+      return main && main->IsLoaded() ? main.get() : nullptr;
+    };
     KEYS_State().AfterBuild = CHKKY_ReRegister;
     // The key definition dialogs read the menu tree and the user-menu codes.
     KDEF_State().MenuCodes = [](std::string& tree, std::string& user_codes) {

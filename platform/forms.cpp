@@ -1216,6 +1216,7 @@ void ResetFormsForTest() {
   t.screen.Reset();
   if (t.backend != nullptr) SetFormsBackend(nullptr);
   t.close_handler_installed = false;
+  forms_detail::DragResetForTest();
   HeadlessBackend::Instance().Reset();
 }
 

@@ -106,6 +106,14 @@ inline constexpr std::int16_t vbKeyInsert = 45;
 inline constexpr std::int16_t vbKeyDelete = 46;
 inline constexpr std::int16_t vbKeyF1 = 112;
 
+// Manual drag (Control::Drag) and the State of a DragOver event.
+inline constexpr std::int16_t vbCancelDrag = 0;
+inline constexpr std::int16_t vbBeginDrag = 1;
+inline constexpr std::int16_t vbEndDrag = 2;
+inline constexpr std::int16_t vbEnter = 0;
+inline constexpr std::int16_t vbLeave = 1;
+inline constexpr std::int16_t vbOver = 2;
+
 // Window states.
 inline constexpr std::int16_t vbNormal = 0;
 inline constexpr std::int16_t vbMinimized = 1;
@@ -328,6 +336,16 @@ class Control : public Object {
   Event<std::int16_t, std::int16_t, float, float> MouseUp;
   Event<std::int16_t, std::int16_t, float, float> MouseMove;
 
+  // Manual drag: vbBeginDrag makes this control the one being dragged until
+  // the mouse button is released over a target (its DragDrop) or the drag
+  // is ended (vbEndDrag drops where the pointer is, vbCancelDrag drops
+  // nowhere). While it lasts, pointer moves raise DragOver on the form or
+  // control under the pointer instead of MouseMove.
+  void Drag(std::int16_t action = vbBeginDrag);
+  // DragOver(source, X, Y, State) and DragDrop(source, X, Y) of a target.
+  Event<Control*, float, float, std::int16_t> DragOver;
+  Event<Control*, float, float> DragDrop;
+
   // Raising events (used by the toolkit, the backends and TestUser).
   void FireClick() { Click.Fire(index_); }
   void FireDblClick() { DblClick.Fire(index_); }
@@ -523,6 +541,17 @@ class Form : public Object, public std::enable_shared_from_this<Form> {
   // HWND_TOPMOST / HWND_NOTOPMOST); a display shows it at its next pass.
   bool TopMost() const { return top_most_; }
   void SetTopMost(bool v) { top_most_ = v; }
+  // The window region (SetWindowRgn): only the part inside it is shown and
+  // takes the mouse. An ellipse given by its bounding box in window pixels;
+  // nothing: the whole window.
+  struct Region {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+  };
+  const std::optional<Region>& WindowRegion() const { return region_; }
+  void SetWindowRegion(std::optional<Region> region);
+  // True when the point (twips from the window's top-left corner) lies in
+  // the window region (always without one).
+  bool RegionContains(float x, float y) const;
   const Picture& Icon() const { return icon_; }
   void SetIcon(const Picture& p) { icon_ = p; }
   std::int16_t MousePointer() const { return mouse_pointer_; }
@@ -595,6 +624,8 @@ class Form : public Object, public std::enable_shared_from_this<Form> {
   virtual void Form_MouseDown(std::int16_t /*button*/, std::int16_t /*shift*/, float /*x*/, float /*y*/) {}
   virtual void Form_MouseUp(std::int16_t /*button*/, std::int16_t /*shift*/, float /*x*/, float /*y*/) {}
   virtual void Form_MouseMove(std::int16_t /*button*/, std::int16_t /*shift*/, float /*x*/, float /*y*/) {}
+  virtual void Form_DragOver(Control& /*source*/, float /*x*/, float /*y*/, std::int16_t /*state*/) {}
+  virtual void Form_DragDrop(Control& /*source*/, float /*x*/, float /*y*/) {}
 
   // Internal: focus bookkeeping used by controls.
   void SetActiveControl(Control* control);
@@ -661,6 +692,7 @@ class Form : public Object, public std::enable_shared_from_this<Form> {
   bool key_preview_ = false;
   bool control_box_ = true;
   bool top_most_ = false;
+  std::optional<Region> region_;
   Picture icon_;
   std::int16_t mouse_pointer_ = 0;
   std::int32_t back_color_ = static_cast<std::int32_t>(0x8000000Fu);
@@ -737,6 +769,11 @@ Form* TopModalForm();
 // The statements Load and Unload for forms.
 void Load(Form& form);
 bool Unload(Form& form);
+
+// ---- Manual drag ----------------------------------------------------------------------
+
+// The control being dragged (Control::Drag), nullptr when none.
+Control* DragSource();
 
 // ---- Screen --------------------------------------------------------------------------
 

@@ -16,6 +16,9 @@ std::string StripAccessMarks(std::string_view caption);
 // for none.
 unsigned char AccessKey(std::string_view caption);
 
+// Forgets the control being dragged (the forms reset of tests).
+void DragResetForTest();
+
 // Raises 450 unless a property got exactly `n` indexes.
 void NeedArgs(PropArgs args, std::size_t n);
 // True when `i` indexes one of `count` entries.

@@ -234,6 +234,29 @@ void TestUser::MouseUp(Form& form, std::int16_t button, std::int16_t shift, floa
   form.Form_MouseUp(button, shift, x, y);
 }
 
+void TestUser::PressMouse(Control& control, std::int16_t button, std::int16_t shift, float x, float y) {
+  CheckReachable(control);
+  UserPress(control, button, shift, x, y);
+}
+
+void TestUser::PressForm(Form& form, std::int16_t button, std::int16_t shift, float x, float y) {
+  CheckReachable(form);
+  if (!form.RegionContains(x, y)) {
+    throw TestUserError("the press lies outside the window region of " + DescribeForm(form));
+  }
+  UserPressForm(form, button, shift, x, y);
+}
+
+void TestUser::MoveOver(Form& form, float x, float y, Control* over) {
+  CheckReachable(form);
+  UserMoveOver(form, over, x, y);
+}
+
+void TestUser::Release(Form& form, float x, float y, Control* over, std::int16_t button) {
+  CheckReachable(form);
+  UserRelease(form, over, button, x, y);
+}
+
 void TestUser::PickMenu(Form& form, std::string_view item) {
   CheckReachable(form);
   Menu* found = nullptr;

@@ -66,6 +66,17 @@ class TestUser {
   // A mouse button released over the form with a shift state (the form's
   // MouseUp alone, as after a right-click).
   void MouseUp(Form& form, std::int16_t button, std::int16_t shift, float x = 0, float y = 0);
+  // A press of any mouse button (x, y in the control's or the form's own
+  // twips); it stays a drag when MouseDown began one. A press on the form
+  // must lie inside its window region.
+  void PressMouse(Control& control, std::int16_t button, std::int16_t shift = 0, float x = 0, float y = 0);
+  void PressForm(Form& form, std::int16_t button, std::int16_t shift = 0, float x = 0, float y = 0);
+  // The pointer moves over the form or one of its controls (nullptr: the
+  // form) while the button is held: DragOver during a drag.
+  void MoveOver(Form& form, float x, float y, Control* over = nullptr);
+  // The button released there: DragDrop during a drag.
+  void Release(Form& form, float x, float y, Control* over = nullptr,
+               std::int16_t button = vbLeftButton);
   // Picks a menu item of the form by name ("mnuX" or "mnuX(2)") or caption:
   // the Click of every parent menu from the top, then the item's.
   void PickMenu(Form& form, std::string_view item);

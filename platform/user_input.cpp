@@ -216,3 +216,60 @@ bool UserCloseBox(Form& form) {
 }
 
 }  // namespace velto::platform
+
+namespace velto::platform {
+
+void UserPress(Control& control, std::int16_t button, std::int16_t shift, float x, float y) {
+  std::shared_ptr<Form> keep = control.Parent().weak_from_this().lock();
+  auto life = control.LifeToken();
+  if (control.CanTakeFocus()) control.SetFocus();
+  if (life.expired()) return;
+  control.MouseDown.Fire(control.Index(), button, shift, x, y);
+  if (life.expired() || DragSource() != nullptr) return;
+  control.MouseUp.Fire(control.Index(), button, shift, x, y);
+  if (life.expired() || button != vbLeftButton) return;
+  if (control.UserClick(shift) && !life.expired()) control.FireClick();
+}
+
+void UserPressForm(Form& form, std::int16_t button, std::int16_t shift, float x, float y) {
+  std::shared_ptr<Form> keep = form.weak_from_this().lock();
+  form.Form_MouseDown(button, shift, x, y);
+  if (!form.IsLoaded() || DragSource() != nullptr) return;
+  form.Form_MouseUp(button, shift, x, y);
+  if (form.IsLoaded() && button == vbLeftButton) form.Form_Click();
+}
+
+void UserMoveOver(Form& form, Control* over, float x, float y) {
+  std::shared_ptr<Form> keep = form.weak_from_this().lock();
+  Control* source = DragSource();
+  if (over != nullptr) {
+    if (source != nullptr) {
+      over->DragOver.Fire(over->Index(), source, x, y, vbOver);
+    } else {
+      over->MouseMove.Fire(over->Index(), 0, 0, x, y);
+    }
+  } else if (source != nullptr) {
+    form.Form_DragOver(*source, x, y, vbOver);
+  } else {
+    form.Form_MouseMove(0, 0, x, y);
+  }
+}
+
+void UserRelease(Form& form, Control* over, std::int16_t button, float x, float y) {
+  std::shared_ptr<Form> keep = form.weak_from_this().lock();
+  Control* source = DragSource();
+  if (source != nullptr) source->Drag(vbEndDrag);
+  if (over != nullptr) {
+    if (source != nullptr) {
+      over->DragDrop.Fire(over->Index(), source, x, y);
+    } else {
+      over->MouseUp.Fire(over->Index(), button, 0, x, y);
+    }
+  } else if (source != nullptr) {
+    form.Form_DragDrop(*source, x, y);
+  } else {
+    form.Form_MouseUp(button, 0, x, y);
+  }
+}
+
+}  // namespace velto::platform

@@ -44,6 +44,20 @@ void UserPickComboItem(ComboBox& combo, std::int32_t index);
 void UserClickCell(FlexGrid& grid, std::int32_t row, std::int32_t col, std::int16_t shift = 0);
 // A click on the form itself: MouseDown, MouseUp, Click.
 void UserClickForm(Form& form);
+// A press of any mouse button on a control (x, y in its own twips): the
+// focus (when it takes it), MouseDown; then, unless MouseDown began a manual
+// drag, MouseUp and, for the left button, Click.
+void UserPress(Control& control, std::int16_t button, std::int16_t shift, float x, float y);
+// The same on the form itself: Form_MouseDown, then Form_MouseUp and, for
+// the left button, Form_Click unless a drag began.
+void UserPressForm(Form& form, std::int16_t button, std::int16_t shift, float x, float y);
+// The pointer moved over `over` (nullptr: the form itself) of `form`, at x, y
+// in the target's own twips: DragOver (State vbOver) while a drag lasts,
+// else MouseMove with no button held.
+void UserMoveOver(Form& form, Control* over, float x, float y);
+// The button released over the target: DragDrop while a drag lasts (the drag
+// ends first), else MouseUp.
+void UserRelease(Form& form, Control* over, std::int16_t button, float x, float y);
 // A menu pick: the Click of every parent menu from the top, then the item's
 // (each only while the form and the item are still loaded).
 void UserPickMenu(Menu& item);

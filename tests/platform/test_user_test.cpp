@@ -419,3 +419,74 @@ TEST_F(TestUserTest, CommonDialogsReturnTheChoiceOrRaiseOnCancel) {
 
 }  // namespace
 }  // namespace velto::platform
+
+namespace velto::platform {
+namespace {
+
+// A form whose picture box starts a manual drag on a left press and records
+// every mouse and drag event it sees.
+class DragForm : public Form {
+ public:
+  DragForm() : Form("DragForm") {
+    fPic.MouseDown = [this](std::int16_t button, std::int16_t shift, float x, float y) {
+      log.push_back("pic down " + std::to_string(button) + " " + std::to_string(shift) + " " +
+                    std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
+      if (button == vbLeftButton) fPic.Drag(vbBeginDrag);
+    };
+    fPic.MouseUp = [this](std::int16_t button, std::int16_t, float, float) {
+      log.push_back("pic up " + std::to_string(button));
+    };
+    fPic.Click = [this] { log.push_back("pic click"); };
+    fLbl.DragOver = [this](Control* source, float x, float, std::int16_t state) {
+      log.push_back("lbl over " + source->Name() + " " + std::to_string(static_cast<int>(x)) + " " +
+                    std::to_string(state));
+    };
+  }
+  void Form_MouseDown(std::int16_t button, std::int16_t, float, float) override {
+    log.push_back("form down " + std::to_string(button));
+  }
+  void Form_Click() override { log.push_back("form click"); }
+  void Form_DragOver(Control& source, float x, float y, std::int16_t state) override {
+    log.push_back("form over " + source.Name() + " " + std::to_string(static_cast<int>(x)) + "," +
+                  std::to_string(static_cast<int>(y)) + " " + std::to_string(state));
+  }
+  void Form_DragDrop(Control& source, float, float) override { log.push_back("form drop " + source.Name()); }
+  PictureBox& fPic = Add<PictureBox>("fPic");
+  Label& fLbl = Add<Label>("fLbl");
+  std::vector<std::string> log;
+};
+
+TEST_F(TestUserTest, PressesWithAnyButtonAndManualDragRaiseDragEventsUntilTheRelease) {
+  auto form = NewForm<DragForm>();
+  form->Show();
+  // A right press is no click and begins no drag.
+  user_.PressMouse(form->fPic, vbRightButton, vbShiftMask, 30, 45);
+  EXPECT_EQ(form->log, (std::vector<std::string>{"pic down 2 1 30,45", "pic up 2"}));
+  form->log.clear();
+  user_.PressForm(*form, vbLeftButton);
+  EXPECT_EQ(form->log, (std::vector<std::string>{"form down 1", "form click"}));
+  form->log.clear();
+  // A left press on the picture box drags it: no MouseUp, no Click.
+  user_.PressMouse(form->fPic, vbLeftButton, 0, 15, 15);
+  ASSERT_EQ(DragSource(), &form->fPic);
+  user_.MoveOver(*form, 300, 150);
+  user_.MoveOver(*form, 75, 0, &form->fLbl);
+  user_.Release(*form, 600, 600);
+  EXPECT_EQ(DragSource(), nullptr);
+  EXPECT_EQ(form->log, (std::vector<std::string>{"pic down 1 0 15,15", "form over fPic 300,150 2",
+                                                  "lbl over fPic 75 2", "form drop fPic"}));
+}
+
+TEST_F(TestUserTest, AWindowRegionKeepsPressesOutsideItsEllipseFromTheForm) {
+  auto form = NewForm<DragForm>();
+  form->Show();
+  form->SetWindowRegion(Form::Region{0, 0, 100, 50});
+  EXPECT_TRUE(form->RegionContains(50 * 15, 25 * 15));
+  EXPECT_FALSE(form->RegionContains(2 * 15, 2 * 15));  // a corner of the bounding box
+  EXPECT_THROW(user_.PressForm(*form, vbLeftButton, 0, 2 * 15, 2 * 15), TestUserError);
+  form->SetWindowRegion(std::nullopt);
+  EXPECT_TRUE(form->RegionContains(2 * 15, 2 * 15));
+}
+
+}  // namespace
+}  // namespace velto::platform

@@ -1,0 +1,154 @@
+// The set window's list store: links, link sources and the five colour
+// lists, reached by other code only through these operations.
+#include "common/core/err.h"
+#include "common/text/chunk.h"
+#include "runtime/convert.h"
+#include "runtime/vb_error.h"
+#include "sets/blockssetfrm.h"
+#include "sets/set_state.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::int32_t kArrLinks = -1;
+constexpr std::int32_t kArrLinkSources = -2;
+constexpr std::int32_t kArrColourList = -3;
+
+}  // namespace
+
+L_ListS* BlocksSetfrm::ColourList(std::int16_t cinx) {
+  switch (cinx) {
+    case kColBlue: case kColRed: case kColAmber: case kColGreen: case kColPurple:
+      return &dColourLists[static_cast<std::size_t>(cinx)];
+    default:
+      return nullptr;
+  }
+}
+
+std::int32_t* BlocksSetfrm::NxtInxOf(std::int16_t cinx) {
+  switch (cinx) {
+    case kColBlue: return &dNxtInxBtoShow;
+    case kColRed: return &dNxtInxRtoShow;
+    case kColAmber: return &dNxtInxAtoShow;
+    case kColGreen: return &dNxtInxGtoShow;
+    case kColPurple: return &dNxtInxPtoShow;
+    default: return nullptr;
+  }
+}
+
+std::int32_t BlocksSetfrm::pPutArr_Inx(std::int32_t WhichArr_IN, std::int32_t Inx_IN,
+                                       const std::string& Value_IN, std::int32_t UQOpt_IN,
+                                       std::int16_t Cinx_IN, bool NoChkChangeWidthUnlessIncrLen_IN) {
+  std::int32_t result = 0;
+  ErrTrap t("pPutArr_Inx", this);
+  L_ListS* target = nullptr;
+  // 1. The target; a number that names nothing stores nothing.
+  t([&] {
+    if (WhichArr_IN == kArrLinks) {
+      target = &dSetLinkArr;
+    } else if (WhichArr_IN == kArrLinkSources) {
+      target = &dSetLinkSrcArr;
+    } else if (WhichArr_IN == kArrColourList) {
+      target = ColourList(Cinx_IN);
+    }
+  });
+  if (target == nullptr) return 0;
+  // 2. An append never takes the blank element 0 of a colour list.
+  t([&] {
+    bool out_of_space = false, appended = false;
+    L_PutS(*target, Inx_IN, Value_IN, static_cast<std::int16_t>(UQOpt_IN), result, out_of_space, appended,
+           false);
+  });
+  // 3. The counter follows a colour list, also when the item was there already.
+  if (WhichArr_IN == kArrColourList) {
+    t([&] {
+      SET_Call(*this, "LST_CntCaption",
+               runtime::CStr(Cinx_IN) + "|" + runtime::CStr(NoChkChangeWidthUnlessIncrLen_IN));
+    });
+  }
+  return result;
+}
+
+std::int32_t BlocksSetfrm::pUbndLst(std::int16_t Cinx_IN) {
+  std::int32_t result = 0;
+  ErrTrap t("pUbndLst", this);
+  t([&] {
+    if (const L_ListS* list = ColourList(Cinx_IN)) {
+      result = L_UbndS(*list, -1);
+    } else if (Cinx_IN == -1) {
+      for (std::int16_t c : {kColBlue, kColRed, kColAmber, kColGreen, kColPurple}) {
+        result += L_UbndS(*ColourList(c), -1);
+      }
+    }
+  });
+  return result;
+}
+
+void BlocksSetfrm::pSetgColrList(std::int16_t Cinx_IN) {
+  ErrTrap t("pSetgColrList", this);
+  t([&] {
+    if (const L_ListS* list = ColourList(Cinx_IN)) L_CopyS(*list, SET_State().gColrList, 0);
+  });
+}
+
+void BlocksSetfrm::pMoveListItem(std::int32_t FromListIndex_IN, std::int16_t FromCInx_IN,
+                                 std::int16_t ToCInx_IN, std::int32_t* ToListIndex_OUT) {
+  ErrTrap t("pMoveListItem", this);
+  L_ListS* from = ColourList(FromCInx_IN);
+  // 1. A source that names no list moves nothing.
+  if (from == nullptr) return;
+  // 2. Only items 1 to the upper bound can move: element 0 is the list's
+  //    permanent blank, and an index past the end names no item. Either is
+  //    reported as a bounds error and nothing changes.
+  bool refused = false;
+  t([&] {
+    if (FromListIndex_IN < 1 || FromListIndex_IN > L_UbndS(*from, -1)) {
+      refused = true;
+      runtime::Raise(runtime::kErrSubscript);
+    }
+  });
+  if (refused) return;
+  std::string item;
+  t([&] {
+    item = L_GetS(*from, FromListIndex_IN, "");
+    L_RemoveS(*from, FromListIndex_IN);
+  });
+  // 3. Show Next stays on the same following item.
+  t([&] {
+    std::int32_t* nxt = NxtInxOf(FromCInx_IN);
+    if (*nxt >= FromListIndex_IN) *nxt = std::max<std::int32_t>(0, *nxt - 1);
+  });
+  // 4. Appended to the target list; no target list deletes the item.
+  t([&] {
+    if (L_ListS* to = ColourList(ToCInx_IN)) {
+      const std::int32_t at = L_PutS(*to, -1, item, 0, false);
+      if (ToListIndex_OUT != nullptr) *ToListIndex_OUT = at;
+    }
+  });
+  // 5. The callers refresh the counters.
+}
+
+void BlocksSetfrm::pGetListItmsForUAU(std::int16_t Cinx_IN, const L_ListL& UsersInxUAU_IN,
+                                      L_ListS& ListItems_OUT, L_ListL& ListIndexes_OUT) {
+  ErrTrap t("pGetListItmsForUAU", this);
+  // 1.
+  const L_ListS* list = ColourList(Cinx_IN);
+  if (list == nullptr) return;
+  // 2., 3. In list order, once for each time the item's page is asked for.
+  t([&] {
+    const std::int32_t ubound = L_UbndS(*list, -1);
+    const std::int32_t pages_ubound = L_UbndL(UsersInxUAU_IN, -1);
+    for (std::int32_t i = 1; i <= ubound; ++i) {
+      const std::string item = L_GetS(*list, i, "");
+      const auto page = static_cast<std::int32_t>(CHUNK_GetN(1, item));
+      for (std::int32_t j = 0; j <= pages_ubound; ++j) {
+        if (page != L_GetL(UsersInxUAU_IN, j, 0)) continue;
+        const std::int32_t at = L_PutS(ListItems_OUT, -1, item, 0, false);
+        L_PutL(ListIndexes_OUT, at, i, 0);
+      }
+    }
+  });
+}
+
+}  // namespace velto

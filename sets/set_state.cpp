@@ -1,0 +1,79 @@
+#include "sets/set_state.h"
+
+#include <cstdio>
+
+#include "runtime/module_state.h"
+#include "sets/blockssetfrm.h"
+
+namespace velto {
+
+namespace {
+
+SetHookSet DefaultHooks() {
+  SetHookSet h;
+  h.DebugMode = [] { return false; };
+  h.TrapActionErrors = [] { return true; };
+  h.GetLastFnCode = [] { return SET_State().LastFnCode; };
+  h.SetLastFnCode = [](const std::string& code) { SET_State().LastFnCode = code; };
+  h.MainTmrHost = []() -> DoAcHost* { return nullptr; };
+  return h;
+}
+
+// Handler bodies that do nothing beyond the frame: menu heads and
+// separators, which the dispatcher still runs as parents of their items.
+std::map<std::string, SetEntry> DefaultEntries() {
+  std::map<std::string, SetEntry> m;
+  for (const char* name : {"fMnu_HoardixMenu_Click", "fMnu_B_Click", "fMnu_EF_Click", "fMnu_E_4_Click",
+                           "fMnu_E_5_Click", "fMnu_EOXXS_Click"}) {
+    m[name] = [](BlocksSetfrm&, const std::string&) {};
+  }
+  return m;
+}
+
+}  // namespace
+
+SetHookSet& SET_Hooks() {
+  static SetHookSet hooks = DefaultHooks();
+  return hooks;
+}
+
+SetState& SET_State() { return runtime::ModuleState<SetState>(); }
+
+BlocksSetfrm* SET_CurrentWin() {
+  auto frm = SET_State().current.lock();
+  if (!frm || !frm->IsLoaded()) return nullptr;
+  return frm.get();
+}
+
+void SET_SetCurrentWin(const std::shared_ptr<BlocksSetfrm>& frm) { SET_State().current = frm; }
+
+std::map<std::string, SetEntry>& SET_Entries() {
+  static std::map<std::string, SetEntry> entries = DefaultEntries();
+  return entries;
+}
+
+void SET_ResetEntries() { SET_Entries() = DefaultEntries(); }
+
+void SET_NotAvailable(const std::string& what) {
+  if (!SET_State().reported.insert(what).second) return;
+  std::fprintf(stderr, "velto: %s: not available yet\n", what.c_str());
+}
+
+void SET_Call(BlocksSetfrm& frm, const std::string& name, const std::string& args) {
+  auto& entries = SET_Entries();
+  auto it = entries.find(name);
+  if (it == entries.end() || !it->second) {
+    SET_NotAvailable(name);
+    return;
+  }
+  auto entry = it->second;  // an entry may replace itself
+  entry(frm, args);
+}
+
+void SET_ResetForTest() {
+  SET_State().reset();
+  SET_Hooks() = DefaultHooks();
+  SET_ResetEntries();
+}
+
+}  // namespace velto

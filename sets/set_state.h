@@ -1,0 +1,105 @@
+// The set engine's program-wide values and its seam to the main program.
+//
+// The set windows live in this library; the scheduler window, the start-up
+// switches and the operations that later parts of the set engine bring
+// (counters layout, list dialogs, show-next, page keys, menu items ...) do
+// not. The window reaches all of them through two doors:
+//  - SET_Hooks(): the few values and windows of the main program (debug mode,
+//    the error-trap switch, the last function used, the scheduler window).
+//    Velto installs them at start; the defaults work without a program.
+//  - SET_Entries(): operations and menu-handler bodies by name
+//    ("fMnu_EZ_Click", "LST_LayoutCounters", "ShowNextSelected" ...). A name
+//    with no entry logs "<name>: not available yet" once per run and does
+//    nothing, so a step whose part is not built yet is visible in the log
+//    and never faked. Tests put recording entries in.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "common/core/llist.h"
+#include "common/system/timeout.h"
+#include "common/ui/doac.h"
+
+namespace velto {
+
+class BlocksSetfrm;
+
+// Colour numbers of the lists (ColourInx); 4 is the sets counter.
+inline constexpr std::int16_t kColBlue = 0;
+inline constexpr std::int16_t kColRed = 1;
+inline constexpr std::int16_t kColAmber = 2;
+inline constexpr std::int16_t kColGreen = 3;
+inline constexpr std::int16_t kColSets = 4;
+inline constexpr std::int16_t kColPurple = 5;
+
+// Actions of the scheduler window the set windows ask for.
+inline constexpr std::int32_t kSetMtAcSets = 1;
+inline constexpr std::int32_t kSetMtAcCloseSet = 2;
+inline constexpr std::int32_t kSetMtAcStatusText = 4;
+inline constexpr std::int32_t kSetMtAcDrag = 8;
+inline constexpr std::int32_t kSetMtAcCloseStatus = 9;
+
+struct SetHookSet {
+  // Debug mode of this run and the switch that traps errors of set-window
+  // actions (off in debug mode).
+  std::function<bool()> DebugMode;
+  std::function<bool()> TrapActionErrors;
+  // The code of the last function the user ran.
+  std::function<std::string()> GetLastFnCode;
+  std::function<void(const std::string& code)> SetLastFnCode;
+  // The scheduler window; nullptr while there is none.
+  std::function<DoAcHost*()> MainTmrHost;
+};
+SetHookSet& SET_Hooks();
+
+struct SetState {
+  // The set window in front and acted upon.
+  std::weak_ptr<BlocksSetfrm> current;
+  // The shared list the list dialogs and summaries work in.
+  L_ListS gColrList;
+  // The code last run through a set window's pDoAcFromTmr and the time-out
+  // during which the grab and save dispatch skips it.
+  std::string LastKeyCode;
+  TO_Rec KeyDelay;
+  // The full code list a set window's action -3 leaves for the key screens.
+  std::string AllCodesText;
+  // The set window's "<Left>|<Top>" as last saved.
+  std::string LastLeftTop;
+  // True while "Show Info for each Link" is checked.
+  bool ShowLinkInfoOn = false;
+  // Last function used when no program installed its own (tests, tools).
+  std::string LastFnCode;
+  // Set windows made in this process: the third chunk of their Tags, so two
+  // windows made in one clock tick never share a Tag.
+  std::int64_t TagSequence = 0;
+  // Entry names already reported as not available.
+  std::set<std::string> reported;
+  void reset() { *this = SetState(); }
+};
+SetState& SET_State();
+
+// The current set window (nullptr when none is loaded).
+BlocksSetfrm* SET_CurrentWin();
+void SET_SetCurrentWin(const std::shared_ptr<BlocksSetfrm>& frm);
+
+// An operation or handler body reached by name: (the set window, the
+// arguments as one "|" text).
+using SetEntry = std::function<void(BlocksSetfrm& frm, const std::string& args)>;
+std::map<std::string, SetEntry>& SET_Entries();
+// Back to the built-in entries (the handler bodies that do nothing beyond
+// the frame).
+void SET_ResetEntries();
+// Runs the entry of the name, or logs that it is not available yet.
+void SET_Call(BlocksSetfrm& frm, const std::string& name, const std::string& args = {});
+// Logs "<what>: not available yet" the first time in this run.
+void SET_NotAvailable(const std::string& what);
+
+// Test reset of the state, the hooks and the entries.
+void SET_ResetForTest();
+
+}  // namespace velto
