@@ -38,7 +38,7 @@ std::string KEYS_MenuItemsList(const platform::Menu* item, const std::string& fi
                            Flag16(enabled) + "|" + prefix + "|" + group + "|" + FlagText(flag) + "|" +
                            FlagText(item->Checked());
   VbBool added = kFalse;
-  std::string row = CHUNK_AddItem(rest, item->Caption(), "|", "", 0, kFalse, kTrue, added);
+  std::string row = CHUNK_AddItem(rest, item->Caption(), "|", CHUNK_NoExclude, 0, kFalse, kTrue, added);
   if (added == kFalse) return item->Caption() + "|0|0|0|0|" + prefix + "||" + FlagText(flag);
   return row;
 }
