@@ -95,7 +95,7 @@ void BlocksSetfrm::Form_Load() {
   //    others: the clock value alone repeats for windows made in one tick.
   t([&] {
     SetTag(std::string(kSetWinKind) + "|" + runtime::CStr(runtime::Timer()) + "|" +
-           std::to_string(++SET_State().TagSequence));
+           std::to_string(++SETW_State().TagSequence));
   });
   // 2. The counter colours.
   t([&] { colours = INI_GetV("Main", "CntColorsBRAGY", MainIni(), INI_MissingMode::kCurrent); });
@@ -174,8 +174,8 @@ void BlocksSetfrm::DragMoveTo(float X, float Y) {
   // 2. At least half of the window stays on the screen.
   POS_KeepOnScreen(*this, kDragKeepOnScreenPct, left, top);
   // 3. The position is kept and written at once.
-  SET_State().LastLeftTop = runtime::CStr(Left()) + "|" + runtime::CStr(Top());
-  INI_PutV("Main", "LeftTop", IniValue(SET_State().LastLeftTop), MainIni());
+  SETW_State().LastLeftTop = runtime::CStr(Left()) + "|" + runtime::CStr(Top());
+  INI_PutV("Main", "LeftTop", IniValue(SETW_State().LastLeftTop), MainIni());
 }
 
 // C. Keys: the browser gets the focus back (Esc whatever AlwaysOnTop says),

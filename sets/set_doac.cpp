@@ -65,7 +65,7 @@ std::string BlocksSetfrm::pDoAcFromTmr(std::int32_t Ac_IN, const std::string& Pa
     ProcessingScope scope(*this, Ac_IN);
     if (Ac_IN == kAcAllCodes) {
       // 3.
-      SET_State().AllCodesText = AllMnuKeys();
+      SETW_State().AllCodesText = AllMnuKeys();
     } else if (Ac_IN == kAcRun || Ac_IN == kAcDescribe) {
       if (MSE_State().MSE_ModalOpen != kFalse) {
         // 4.1 Not on top of a modal dialog: back to the head of the queue.
@@ -78,10 +78,10 @@ std::string BlocksSetfrm::pDoAcFromTmr(std::int32_t Ac_IN, const std::string& Pa
         result = DoMnuKeys(code, runtime::CStr(Ac_IN), force);
         // 4.2.3, 4.2.4 The same code arriving again through the key channel
         // is skipped while the key delay runs.
-        SET_State().LastKeyCode = code;
+        SETW_State().LastKeyCode = code;
         const auto delay = static_cast<float>(
             INI_GetNum("Main", "Key Delay Secs", PAFN_State().gPAFN_MainIni, INI_MissingMode::kCurrent));
-        TO_Start(delay, SET_State().KeyDelay);
+        TO_Start(delay, SETW_State().KeyDelay);
         // 4.2.5 The scheduler hides the status window once no key action of
         // this window runs or waits (dProcessingAc is still -1 here).
         if (Ac_IN == kAcRun) {

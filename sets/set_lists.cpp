@@ -88,7 +88,7 @@ std::int32_t BlocksSetfrm::pUbndLst(std::int16_t Cinx_IN) {
 void BlocksSetfrm::pSetgColrList(std::int16_t Cinx_IN) {
   ErrTrap t("pSetgColrList", this);
   t([&] {
-    if (const L_ListS* list = ColourList(Cinx_IN)) L_CopyS(*list, SET_State().gColrList, 0);
+    if (const L_ListS* list = ColourList(Cinx_IN)) L_CopyS(*list, SETW_State().gColrList, 0);
   });
 }
 

@@ -13,8 +13,8 @@ SetHookSet DefaultHooks() {
   SetHookSet h;
   h.DebugMode = [] { return false; };
   h.TrapActionErrors = [] { return true; };
-  h.GetLastFnCode = [] { return SET_State().LastFnCode; };
-  h.SetLastFnCode = [](const std::string& code) { SET_State().LastFnCode = code; };
+  h.GetLastFnCode = [] { return SETW_State().LastFnCode; };
+  h.SetLastFnCode = [](const std::string& code) { SETW_State().LastFnCode = code; };
   h.MainTmrHost = []() -> DoAcHost* { return nullptr; };
   return h;
 }
@@ -37,15 +37,15 @@ SetHookSet& SET_Hooks() {
   return hooks;
 }
 
-SetState& SET_State() { return runtime::ModuleState<SetState>(); }
+SetState& SETW_State() { return runtime::ModuleState<SetState>(); }
 
 BlocksSetfrm* SET_CurrentWin() {
-  auto frm = SET_State().current.lock();
+  auto frm = SETW_State().current.lock();
   if (!frm || !frm->IsLoaded()) return nullptr;
   return frm.get();
 }
 
-void SET_SetCurrentWin(const std::shared_ptr<BlocksSetfrm>& frm) { SET_State().current = frm; }
+void SET_SetCurrentWin(const std::shared_ptr<BlocksSetfrm>& frm) { SETW_State().current = frm; }
 
 std::map<std::string, SetEntry>& SET_Entries() {
   static std::map<std::string, SetEntry> entries = DefaultEntries();
@@ -55,7 +55,7 @@ std::map<std::string, SetEntry>& SET_Entries() {
 void SET_ResetEntries() { SET_Entries() = DefaultEntries(); }
 
 void SET_NotAvailable(const std::string& what) {
-  if (!SET_State().reported.insert(what).second) return;
+  if (!SETW_State().reported.insert(what).second) return;
   std::fprintf(stderr, "velto: %s: not available yet\n", what.c_str());
 }
 
@@ -71,7 +71,7 @@ void SET_Call(BlocksSetfrm& frm, const std::string& name, const std::string& arg
 }
 
 void SET_ResetForTest() {
-  SET_State().reset();
+  SETW_State().reset();
   SET_Hooks() = DefaultHooks();
   SET_ResetEntries();
 }

@@ -81,7 +81,7 @@ struct SetState {
   std::set<std::string> reported;
   void reset() { *this = SetState(); }
 };
-SetState& SET_State();
+SetState& SETW_State();
 
 // The current set window (nullptr when none is loaded).
 BlocksSetfrm* SET_CurrentWin();

@@ -180,10 +180,10 @@ TEST_F(SetDispatchTest, TheHandlerFrameStoresTheLastFunctionAndReportsFailuresUn
 
 TEST_F(SetDispatchTest, AHandlerNotBuiltYetRunsItsFrameAndSaysSoOnce) {
   SET_Entries().erase("fMnu_EIG_Click");
-  SET_State().reported.clear();
+  SETW_State().reported.clear();
   w_->DoMnuKeys("EIG", "-1", false);
   w_->DoMnuKeys("EIG", "-1", false);
-  EXPECT_EQ(SET_State().reported.count("fMnu_EIG_Click"), 1u);
+  EXPECT_EQ(SETW_State().reported.count("fMnu_EIG_Click"), 1u);
   EXPECT_EQ(SET_Hooks().GetLastFnCode(), "EIG");
 }
 

@@ -37,12 +37,12 @@ TEST_F(SetDoAcTest, EveryActionQueuesOnTheBaseElementDueAtOnceAndNeverInsideAPum
 TEST_F(SetDoAcTest, RunDescribeAndListEachLeaveTheirTraces) {
   // -3: the full list for the key screens, no result.
   EXPECT_EQ(w_->pDoAcFromTmr(-3), "");
-  EXPECT_EQ(SET_State().AllCodesText, w_->AllMnuKeys());
+  EXPECT_EQ(SETW_State().AllCodesText, w_->AllMnuKeys());
   // -2: the row (E's handler runs first), the key delay, no action 9.
   EXPECT_EQ(w_->pDoAcFromTmr(-2, "EZ"),
             "Hoardix - Gra&b Links - &Z  [F7]|-1|2|-1|-1||Hoardix and Sav&ePage menu items|False|False");
-  EXPECT_EQ(SET_State().LastKeyCode, "EZ");
-  EXPECT_FALSE(TO_IsUpOnce(SET_State().KeyDelay));
+  EXPECT_EQ(SETW_State().LastKeyCode, "EZ");
+  EXPECT_FALSE(TO_IsUpOnce(SETW_State().KeyDelay));
   EXPECT_TRUE(main_->ran.empty());
   // -1 forced: a disabled item runs; action 9 sees this window still busy.
   w_->MenuOf("EZ")->SetEnabled(false);

@@ -129,11 +129,11 @@ TEST_F(SetListsTest, ThePageLookupDeliversItemsInListOrderWith32BitPages) {
 TEST_F(SetListsTest, TheSharedListIsAnExactCopyOfOneColour) {
   Fill(kColRed, {"r1", "r2"});
   w_->pSetgColrList(kColRed);
-  EXPECT_EQ(SET_State().gColrList.Ubound(), 2);
-  EXPECT_EQ(L_GetS(SET_State().gColrList, 0, "x"), "");
-  EXPECT_EQ(L_GetS(SET_State().gColrList, 2, ""), "r2");
+  EXPECT_EQ(SETW_State().gColrList.Ubound(), 2);
+  EXPECT_EQ(L_GetS(SETW_State().gColrList, 0, "x"), "");
+  EXPECT_EQ(L_GetS(SETW_State().gColrList, 2, ""), "r2");
   w_->pSetgColrList(kColSets);
-  EXPECT_EQ(SET_State().gColrList.Ubound(), 2);
+  EXPECT_EQ(SETW_State().gColrList.Ubound(), 2);
 }
 
 }  // namespace

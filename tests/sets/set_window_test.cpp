@@ -71,13 +71,13 @@ TEST_F(SetWindowTest, ARightPressPopsUpTheMenuAndALeftPressDragsTheWindow) {
   user_.MoveOver(*w, 750, 200);
   EXPECT_EQ(w->Left(), 3150);
   EXPECT_EQ(w->Top(), 2900);
-  EXPECT_EQ(SET_State().LastLeftTop, "3150|2900");
+  EXPECT_EQ(SETW_State().LastLeftTop, "3150|2900");
   // Far off the screen it stops with half of the window still on it.
   user_.MoveOver(*w, -100000, 300, &w->fPicAll);
   EXPECT_EQ(w->Left(), -w->Width() / 2);
   user_.Release(*w, 0, 0);
   EXPECT_EQ(platform::DragSource(), nullptr);
-  EXPECT_EQ(INI_GetV("Main", "LeftTop", settings_, INI_MissingMode::kEmpty), SET_State().LastLeftTop);
+  EXPECT_EQ(INI_GetV("Main", "LeftTop", settings_, INI_MissingMode::kEmpty), SETW_State().LastLeftTop);
 }
 
 TEST_F(SetWindowTest, KeysHandTheFocusBackToTheBrowserExceptModifiersAlone) {
