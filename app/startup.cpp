@@ -29,6 +29,8 @@
 #include "browse/chkky_state.h"
 #include "keys/chkky_poll.h"
 #include "keys/chkky_reg.h"
+#include "pages/pg_check.h"
+#include "pages/sets_settings.h"
 #include "pages/uau_extra.h"
 #include "pages/uau_results.h"
 #include "pages/uau_table.h"
@@ -327,6 +329,10 @@ void START_Main(const std::string& command_line) {
     UAU_ResetResults();
     UAU_InstallExtraInfo();
     DC_Intake().apply = UAU_TakeResult;
+    // The page check behind its host operation and the intake's re-requests;
+    // it reads "Show Info for each Link" from the sets' state.
+    UAU_InstallCheck();
+    PG_State().ShowLinkInfo = [] { return SET_State().ShowLinkInfo; };
   });
   t([&] {
     Step(34);
