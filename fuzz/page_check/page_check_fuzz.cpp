@@ -27,6 +27,7 @@
 #include "common/text/txt.h"
 #include "pages/pg_check.h"
 #include "pages/pg_saved.h"
+#include "fuzz/fuzz_files.h"
 #include "pages/uau_extra.h"
 #include "pages/uau_table.h"
 #include "runtime/paths.h"
@@ -40,37 +41,13 @@ constexpr const char* kPlanted = "<!--ORL\r\nIs.Localised=True\r\nSelFromFramDoc
 constexpr const char* kData = "C:\\Velto Data\\";
 
 const std::string& Root() {
-  static const std::string root = [] {
-    std::string r = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                    "/velto-page-check-fuzz-" + std::to_string(getpid());
-    fs::create_directories(r + "/drive_c");
-    velto::runtime::SetPrefix(r);
-    velto::TXT_InitConsts();
-    return r;
-  }();
+  static const std::string root = velto::fuzz::MakeRoot("page-check-fuzz");
   return root;
 }
 
-void Write(const std::string& native, const std::string& text) {
-  fs::create_directories(fs::path(native).parent_path());
-  std::ofstream(native, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string Read(const std::string& native) {
-  std::ifstream in(native, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Part(const std::string& input, int n) {
-  std::size_t start = 0;
-  for (int i = 0; i < n; ++i) {
-    start = input.find('\0', start);
-    if (start == std::string::npos) return {};
-    ++start;
-  }
-  const std::size_t end = input.find('\0', start);
-  return input.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
+void Write(const std::string& native, const std::string& text) { velto::fuzz::WriteFile(native, text); }
+std::string Read(const std::string& native) { return velto::fuzz::ReadFile(native); }
+std::string Part(const std::string& input, int n) { return velto::fuzz::InputPart(input, n); }
 
 bool InData(const std::string& path) {
   return path.empty() || velto::LCL_IsInsideFolder(path, kData);

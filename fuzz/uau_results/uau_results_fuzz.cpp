@@ -22,6 +22,7 @@
 #include "channel/lcl_want.h"
 #include "common/core/err.h"
 #include "common/text/txt.h"
+#include "fuzz/fuzz_files.h"
 #include "pages/uau_extra.h"
 #include "pages/uau_results.h"
 #include "pages/uau_table.h"
@@ -35,37 +36,13 @@ namespace fs = std::filesystem;
 constexpr const char* kPlanted = "C:/Velto Data/pages/a.com/index.htm 'C:/Velto Data/pages/a.com/x.gif'";
 
 const std::string& Root() {
-  static const std::string root = [] {
-    std::string r = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                    "/velto-uau-results-fuzz-" + std::to_string(getpid());
-    fs::create_directories(r + "/drive_c");
-    velto::runtime::SetPrefix(r);
-    velto::TXT_InitConsts();
-    return r;
-  }();
+  static const std::string root = velto::fuzz::MakeRoot("uau-results-fuzz");
   return root;
 }
 
-void Write(const std::string& native, const std::string& text) {
-  fs::create_directories(fs::path(native).parent_path());
-  std::ofstream(native, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string Read(const std::string& native) {
-  std::ifstream in(native, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Part(const std::string& input, int n) {
-  std::size_t start = 0;
-  for (int i = 0; i < n; ++i) {
-    start = input.find('\0', start);
-    if (start == std::string::npos) return {};
-    ++start;
-  }
-  const std::size_t end = input.find('\0', start);
-  return input.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
+void Write(const std::string& native, const std::string& text) { velto::fuzz::WriteFile(native, text); }
+std::string Read(const std::string& native) { return velto::fuzz::ReadFile(native); }
+std::string Part(const std::string& input, int n) { return velto::fuzz::InputPart(input, n); }
 
 struct Snapshot {
   std::vector<std::string> keys, recs, extra;

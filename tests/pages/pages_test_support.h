@@ -3,6 +3,7 @@
 // empty page table and HoardSets.ini in the param folder.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "pages/sets_settings.h"
@@ -11,6 +12,13 @@
 #include "tests/channel/lcl_test_support.h"
 
 namespace velto::testing {
+
+// A typed list from its items, element 0 left blank as the lists keep it.
+inline L_ListS List(std::initializer_list<std::string> items) {
+  L_ListS l(0, 0);
+  for (const auto& i : items) L_PutS(l, -1, i);
+  return l;
+}
 
 class PagesTest : public LclTest {
  protected:

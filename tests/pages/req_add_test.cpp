@@ -12,12 +12,6 @@
 namespace velto::testing {
 namespace {
 
-L_ListS List(std::initializer_list<std::string> items) {
-  L_ListS l(0, 0);
-  for (const auto& i : items) L_PutS(l, -1, i);
-  return l;
-}
-
 // A stand-in page check: the page's key and record in the table, present
 // when its local file exists, a missing remote page queued once (its
 // pending entry in the component text, a fetch id in field 6).

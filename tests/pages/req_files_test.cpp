@@ -10,12 +10,6 @@
 namespace velto::testing {
 namespace {
 
-L_ListS List(std::initializer_list<std::string> items) {
-  L_ListS l(0, 0);
-  for (const auto& i : items) L_PutS(l, -1, i);
-  return l;
-}
-
 class ReqFilesTest : public PagesTest {
  protected:
   void SetUp() override {
