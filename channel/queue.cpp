@@ -185,13 +185,36 @@ std::string Q_SideFileName(std::int32_t n, std::int32_t ch, const std::string& q
   return SideFileByNo(queue, ch, n / d);
 }
 
+namespace {
+
+// The number the next append of channel `ch` follows: MaxNo, but never below
+// the last number this program appended, so that a queue file repaired after
+// losing MaxNo does not hand out that program's numbers again (an entry
+// numbered behind the reader would never be read). In a sound file MaxNo
+// never goes back, so this changes nothing there.
+std::int32_t LastUsedNo(const std::string& queue, std::int32_t ch, const std::string& maxno) {
+  std::int32_t n = ChunkNo(ch, maxno);
+  const auto& last = Q_State().last_appended;
+  if (const auto q = last.find(queue); q != last.end()) {
+    if (const auto c = q->second.find(ch); c != q->second.end() && c->second > n) n = c->second;
+  }
+  return n;
+}
+
+void NoteAppended(const std::string& queue, std::int32_t ch, std::int32_t n) {
+  std::int32_t& last = Q_State().last_appended[queue][ch];
+  if (n > last) last = n;
+}
+
+}  // namespace
+
 std::int32_t Q_NextNo(const std::string& queue, std::int32_t ch, std::string& maxno_OUT,
                       std::string& section_OUT) {
   // An appender never numbers from a damaged MaxNo.
   Q_CheckQueueFile(queue, kQSideFileSize);
   maxno_OUT = Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty);
   section_OUT = Q_ChanSection(queue, ch);
-  return ChunkNo(ch, maxno_OUT) + 1;
+  return LastUsedNo(queue, ch, maxno_OUT) + 1;
 }
 
 void Q_PutMaxNo(const std::string& queue, std::int32_t n, std::int32_t ch, std::string& maxno_INOUT) {
@@ -210,6 +233,7 @@ std::int32_t Q_Append(const std::string& queue, const std::string& text, std::in
   if (file != queue && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
   Put(section, std::to_string(n), text, file);
   Q_PutMaxNo(queue, n, ch, maxno);
+  NoteAppended(queue, ch, n);
   return n;
 }
 
@@ -240,7 +264,7 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
   std::string maxno = Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty);
   if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
   for (const auto& [ch, text] : entries) {
-    const std::int32_t n = ChunkNo(ch, maxno) + 1;
+    const std::int32_t n = LastUsedNo(queue, ch, maxno) + 1;
     const std::string file = Q_SideFileName(n, ch, queue, d);
     if (file != queue && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
     INI_State().INI_LastWriteFailed = false;
@@ -261,6 +285,7 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
   Put(kMain, kMaxNo, maxno, queue);
   // Without MaxNo no reader looks at them: not appended.
   if (INI_State().INI_LastWriteFailed) numbers.clear();
+  for (std::size_t i = 0; i < numbers.size(); ++i) NoteAppended(queue, entries[i].first, numbers[i]);
   return numbers;
 }
 

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,10 @@ struct QueueState {
   std::vector<std::string> replies;
   // The main window that Q_ExitOnRequest unloads (none: end at once).
   std::weak_ptr<platform::Form> main_window;
+  // The highest number this program appended, by queue file and channel: a
+  // queue file repaired from nothing readable has lost MaxNo, and numbering
+  // again from 1 would put new entries behind the reader's position.
+  std::map<std::string, std::map<std::int32_t, std::int32_t>> last_appended;
   void reset() { *this = QueueState(); }
 };
 QueueState& Q_State();

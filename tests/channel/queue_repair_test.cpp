@@ -106,6 +106,29 @@ TEST_F(QueueRepairTest, MaxNoLostWithEveryEntryReadIsRaisedByTheReader) {
   EXPECT_EQ(e.text, "after");
 }
 
+// The same loss, but the appender finds the damage before the reader looks:
+// it numbers after the last entry it appended, never from 1, so the reader
+// still finds the new entry at its position.
+TEST_F(QueueRepairTest, MaxNoLostIsNotNumberedAgainByTheAppenderThatRepairs) {
+  QueueReader r;
+  Q_LoadReader(r, q_);
+  for (int i = 1; i <= 30; ++i) Q_Append(q_, "entry " + std::to_string(i), 1, 0);
+  QueueReadOptions plain;
+  plain.handle_ctl = false;
+  for (QueueEntry e = Q_ReadNext(q_, r.NextToRead, 0, plain); e.found; e = Q_ReadNext(q_, r.NextToRead, 0, plain)) {
+    Q_EraseEntry(q_, e.n, e.ch, 0);
+  }
+  ASSERT_EQ(r.NextToRead[1], 31);
+  prefix_.WriteFile(q_, "\x01garbage");
+  platform::ProfileClearCache();
+
+  EXPECT_EQ(Q_Append(q_, "after", 1, 0), 31);
+  EXPECT_EQ(SetAside(), 1u);
+  const QueueEntry e = Q_ReadNext(q_, r.NextToRead, 0, plain);
+  EXPECT_TRUE(e.found);
+  EXPECT_EQ(e.text, "after");
+}
+
 TEST_F(QueueRepairTest, SoundFileIsLeftAlone) {
   Fill();
   const std::string before = Raw(q_);
