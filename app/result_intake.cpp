@@ -1,5 +1,7 @@
 #include "app/result_intake.h"
 
+#include <functional>
+
 #include "app/dclocl2velto.h"
 #include "app/start_state.h"
 #include "runtime/module_state.h"
@@ -32,7 +34,7 @@ bool DC_TakeLoclResult() {
   // 4. A result of Velto's own client is applied once: finished pages and
   // the components the localiser asks for alike.
   if (mine) {
-    const std::string identity = DC_RecToText(rec);
+    const std::size_t identity = std::hash<std::string>{}(DC_RecToText(rec));
     if (in.applied.count(identity) == 0) {
       if (in.apply) {
         in.apply(rec);

@@ -9,10 +9,11 @@
 // as Velto's own; one for another client is finished without being applied.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
+#include <unordered_set>
 
 #include "channel/dcreq.h"
 
@@ -23,8 +24,9 @@ struct IntakeState {
   // Applies one finished result (the page table's part); empty while the
   // page table does not exist.
   std::function<void(const DCReqRec& rec)> apply;
-  // Results applied in this run, by their record text.
-  std::set<std::string> applied;
+  // Results applied in this run, by a hash of their record text (the texts
+  // themselves would grow with every result of a long run).
+  std::unordered_set<std::size_t> applied;
   void reset() { *this = IntakeState(); }
 };
 IntakeState& DC_Intake();
