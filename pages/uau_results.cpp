@@ -31,10 +31,12 @@ struct Applied {
   std::int32_t page = -1;
   std::string entries;
 };
-std::unordered_map<std::size_t, Applied>& AppliedResults() {
-  static std::unordered_map<std::size_t, Applied> applied;
-  return applied;
-}
+struct AppliedState {
+  std::unordered_map<std::size_t, Applied> by_hash;
+  void reset() { by_hash.clear(); }
+};
+// One module state like every other, so a reset of all states forgets them.
+std::unordered_map<std::size_t, Applied>& AppliedResults() { return runtime::ModuleState<AppliedState>().by_hash; }
 
 void LogRefused(const std::string& proc, const std::string& text) {
   ERR_State().ERR_Mode = ERR_ModeLogOnly;
