@@ -220,6 +220,7 @@ std::int32_t Q_NextNo(const std::string& queue, std::int32_t ch, std::string& ma
 void Q_PutMaxNo(const std::string& queue, std::int32_t n, std::int32_t ch, std::string& maxno_INOUT) {
   CHUNK_Put(ch, maxno_INOUT, std::to_string(n));
   Put(kMain, kMaxNo, maxno_INOUT, queue);
+  NoteAppended(queue, ch, n);
 }
 
 std::int32_t Q_Append(const std::string& queue, const std::string& text, std::int32_t ch,
@@ -233,7 +234,6 @@ std::int32_t Q_Append(const std::string& queue, const std::string& text, std::in
   if (file != queue && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
   Put(section, std::to_string(n), text, file);
   Q_PutMaxNo(queue, n, ch, maxno);
-  NoteAppended(queue, ch, n);
   return n;
 }
 
