@@ -77,6 +77,7 @@ void BlocksSetfrm::WireEvents() {
     MSE_Handler(this, "fPicAll_DragOver", true, [&] { DragMoveTo(x, y); });
   };
   fDoActmrArr(0).TimerEvent = [this](std::int16_t index) { fDoActmr_Timer(index); };
+  WireCounterEvents();
 }
 
 platform::Menu* BlocksSetfrm::MenuOf(const std::string& code) const {

@@ -90,6 +90,14 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   // The modifier value of the last mouse press (read by the counters' Click).
   std::int16_t LastPressMode() const { return dLastPressMode; }
 
+  // ---- counters and show-next choice (set_counters.cpp, set_counter_events.cpp) ----
+  // Refreshes the counters of up to five lists (-1, 4 or another value: none)
+  // and lays the panel out once when a width changed.
+  void pSetCnt(std::int16_t ClrInx1_IN, std::int16_t ClrInx2_IN = -1, std::int16_t ClrInx3_IN = -1,
+               std::int16_t ClrInx4_IN = -1, std::int16_t ClrInx5_IN = -1);
+  // Sets a list's show-next index (when 0 or more) and opens its dialog.
+  void pShowList(std::int16_t Cinx_IN, std::int32_t SetListIndex_IN = -1);
+
   // ---- list store ----
   std::int32_t pPutArr_Inx(std::int32_t WhichArr_IN, std::int32_t Inx_IN, const std::string& Value_IN,
                            std::int32_t UQOpt_IN, std::int16_t Cinx_IN = -1,
@@ -136,6 +144,12 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   std::string ServeMenuCode(const std::string& code, const std::string& action, bool force);
   void BuildMenus();
   void WireEvents();
+  void WireCounterEvents();
+  void fCnt_Click(std::int16_t Index);
+  void fCnt_MouseDown(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X, float Y);
+  void fCnt_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift);
+  void fButt_Click(std::int16_t Index);
+  void StartupPauseDialog();
 
   std::int32_t dDoAcTmr_MaxInx_ = 0;
   std::int32_t dDoAcTmr_MaxInxFixed_ = 0;

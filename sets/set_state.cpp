@@ -4,6 +4,10 @@
 
 #include "runtime/module_state.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_caption.h"
+#include "sets/set_checkmarks.h"
+#include "sets/set_counters.h"
+#include "sets/set_shownext.h"
 
 namespace velto {
 
@@ -16,6 +20,9 @@ SetHookSet DefaultHooks() {
   h.GetLastFnCode = [] { return SETW_State().LastFnCode; };
   h.SetLastFnCode = [](const std::string& code) { SETW_State().LastFnCode = code; };
   h.MainTmrHost = []() -> DoAcHost* { return nullptr; };
+  h.StartupRunning = [] { return false; };
+  h.LoadFaster = [] { SET_NotAvailable("start-up (faster loads)"); };
+  h.ScreensIni = [] { return std::string(); };
   return h;
 }
 
@@ -27,6 +34,10 @@ std::map<std::string, SetEntry> DefaultEntries() {
                            "fMnu_E_5_Click", "fMnu_EOXXS_Click"}) {
     m[name] = [](BlocksSetfrm&, const std::string&) {};
   }
+  SET_AddCounterEntries(m);
+  SET_AddCaptionEntries(m);
+  SET_AddShowNextEntries(m);
+  SET_AddCheckMarkEntries(m);
   return m;
 }
 

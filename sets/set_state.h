@@ -54,6 +54,15 @@ struct SetHookSet {
   std::function<void(const std::string& code)> SetLastFnCode;
   // The scheduler window; nullptr while there is none.
   std::function<DoAcHost*()> MainTmrHost;
+  // True while the program is still starting up (loading its sets).
+  std::function<bool()> StartupRunning;
+  // Asks the start-up to load the rest of the sets without page checks.
+  std::function<void()> LoadFaster;
+  // The screens definitions file (options controls of dialogs); empty: none.
+  std::function<std::string()> ScreensIni;
+  // Shows the next item of a colour list in the browser (LST_ShowNext);
+  // true when an item was shown. Empty: not available yet.
+  std::function<bool(BlocksSetfrm& frm, std::int16_t colour, bool new_win)> ShowNext;
 };
 SetHookSet& SET_Hooks();
 
@@ -77,6 +86,12 @@ struct SetState {
   // Set windows made in this process: the third chunk of their Tags, so two
   // windows made in one clock tick never share a Tag.
   std::int64_t TagSequence = 0;
+  // Show the three buttons below the counters ([Main] "Showbu", read by the
+  // start-up and the view options).
+  bool Showbu = false;
+  // [Main] "Short SaveToSet Ind", read at the first caption of the run:
+  // -1 not read yet, else 0 or 1.
+  std::int32_t ShortSaveIndCache = -1;
   // Entry names already reported as not available.
   std::set<std::string> reported;
   void reset() { *this = SetState(); }

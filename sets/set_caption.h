@@ -1,0 +1,47 @@
+// A set window's title and name counter, and the tables that turn a colour
+// number (ColourInx) into its name, its menu codes and the window's
+// next-to-show index of that list.
+//
+// Title: a space, "Velto", " - " and the set's position name ("2/3"). The
+// Yellow counter shows the set's name (its user name when [Main] "ET" is on)
+// followed by the save-set indicator: for the set that receives saved pages
+// " +" (short form, [Main] "Short SaveToSet Ind") or ". F2 SavePage"; for
+// another set ". Save to: " and that set's name, or nothing in the short form.
+// The short-form setting is read once per run.
+//
+// Colour tables (any other number gives "" and no index):
+//   0 "blue"   "EIB"  ""     dNxtInxBtoShow
+//   1 "red"    "EIJ"  ""     dNxtInxRtoShow
+//   2 "amber"  "EIA"  "EOA"  dNxtInxAtoShow
+//   3 "green"  "EIG"  "EOG"  dNxtInxGtoShow
+//   4 "yellow" "EIY"  ""     none
+//   5 "purple" "EIP"  "EOP"  dNxtInxPtoShow
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "sets/set_state.h"
+
+namespace velto {
+
+// Sets the window's title, the scheduler window's title and icon, and the
+// Yellow counter; changed_OUT is true when the counter's width changed.
+void SET_Caption(BlocksSetfrm& win, const std::string& section, bool& changed_OUT);
+// The caption of the window's own set, the widths of all six counters, and
+// one layout when any changed.
+void SET_Refresh(BlocksSetfrm& win);
+
+std::string LST_ColourName(std::int16_t colour, bool capitalise);
+std::string LST_ShowListCode(std::int16_t colour);
+std::string LST_ShowNextCode(std::int16_t colour);
+// On the current set window: "h" returns the list's next-to-show index, "p"
+// stores `value` there and returns 0; anything else does nothing and gives 0.
+std::int32_t LST_NxtInxToShow(const std::string& action, std::int16_t colour, std::int32_t value);
+
+// Adds "SET_Caption" (the section as argument) and "SET_Refresh" to the
+// window's by-name entries.
+void SET_AddCaptionEntries(std::map<std::string, SetEntry>& entries);
+
+}  // namespace velto
