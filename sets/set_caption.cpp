@@ -2,9 +2,15 @@
 #include "sets/set_caption.h"
 
 #include "common/core/err.h"
+#include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
+#include "common/ui/frm.h"
+#include "common/ui/mse.h"
+#include "keys/keys_dispatch.h"
+#include "keys/keys_map.h"
+#include "keys/keys_names.h"
 #include "pages/set_win.h"
 #include "pages/sets_settings.h"
 #include "runtime/text.h"
@@ -103,6 +109,46 @@ std::int32_t LST_NxtInxToShow(const std::string& action, std::int16_t colour, st
   if (action == "h") return *nxt;
   if (action == "p") *nxt = value;
   return 0;
+}
+
+void SET_ShowErrIndicator(platform::Form* form, bool on) {
+  BlocksSetfrm* win = SET_CurrentWin();
+  if (win == nullptr) return;
+  auto* main = dynamic_cast<platform::Form*>(SET_Hooks().MainTmrHost());
+  if (on) {
+    // The panel turns blue-violet and the window comes to the front; the
+    // scheduler window names the dialog over it.
+    win->fPicAll.SetBackColor(kAlertPicColour);
+    WIN_ToForeground(win->hWnd());
+    if (form != nullptr && main != nullptr && main->Visible()) {
+      main->SetCaption(form->Caption() + " - [" + win->Caption() + "]");
+    }
+    return;
+  }
+  // The colour comes back once the last modal dialog closed.
+  if (MSE_State().MSE_ModalOpen == kFalse) win->fPicAll.SetBackColor(kNormalPicColour);
+  SET_Call(*win, "IE_QueueStatusMsg", "|True");
+}
+
+std::string SET_KeyTextForCode(const std::string& code) {
+  std::int32_t shift = -1;
+  std::string description, action;
+  const std::int32_t key = KEYS_FindKeyForAc(code, kKeysScreenSet, shift, description, action);
+  if (key < 0) return {};
+  std::string text = "[";
+  if (shift > 0) {
+    const std::vector<std::string> shifts = KEYS_ShiftDescs();
+    if (static_cast<std::size_t>(shift) < shifts.size()) text += shifts[static_cast<std::size_t>(shift)] + "+";
+  }
+  return text + KEYS_KeyName(key) + "]";
+}
+
+void SET_InstallIndicatorHooks() {
+  HostHooks().SET_ShowErrIndicator = [](HookForm form, std::int16_t on) {
+    SET_ShowErrIndicator(static_cast<platform::Form*>(form), on != kFalse);
+  };
+  HostHooks().HOOK_ErrIndicator = [] { SET_ShowErrIndicator(nullptr, true); };
+  HostHooks().HOOK_ErrRefresh = [] { SET_ShowErrIndicator(nullptr, false); };
 }
 
 void SET_AddCaptionEntries(std::map<std::string, SetEntry>& entries) {

@@ -22,6 +22,7 @@
 #include <map>
 #include <string>
 
+#include "platform/forms.h"
 #include "sets/set_state.h"
 
 namespace velto {
@@ -39,6 +40,23 @@ std::string LST_ShowNextCode(std::int16_t colour);
 // On the current set window: "h" returns the list's next-to-show index, "p"
 // stores `value` there and returns 0; anything else does nothing and gives 0.
 std::int32_t LST_NxtInxToShow(const std::string& action, std::int16_t colour, std::int32_t value);
+
+// The panel's colours: normal, and while a modal dialog is open or after an
+// error was logged (until the error state is refreshed).
+inline constexpr std::int32_t kNormalPicColour = 13421755;
+inline constexpr std::int32_t kAlertPicColour = 16744576;
+// On the current set window: on tints the panel, brings the window to the
+// front and, given a form and a visible scheduler window, titles that
+// "<form title> - [<set window title>]"; off gives the normal colour back
+// unless a modal dialog is still open, and clears the browser's status text.
+void SET_ShowErrIndicator(platform::Form* form, bool on);
+// The hot key bound to the code on the set window's key screen as
+// "[<shift name>+<key name>]" ("[F8]" without a shift state); "" for none.
+std::string SET_KeyTextForCode(const std::string& code);
+// Puts the indicator into the host hooks: the modal-show operation's
+// SET_ShowErrIndicator, the error log's HOOK_ErrIndicator (on) and
+// HOOK_ErrRefresh (off).
+void SET_InstallIndicatorHooks();
 
 // Adds "SET_Caption" (the section as argument) and "SET_Refresh" to the
 // window's by-name entries.

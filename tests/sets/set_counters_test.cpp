@@ -3,6 +3,8 @@
 // window title and name counter.
 #include <gtest/gtest.h>
 
+#include "common/ui/mse.h"
+#include "keys/keys_map.h"
 #include "pages/sets_settings.h"
 #include "sets/set_caption.h"
 #include "sets/set_counters.h"
@@ -274,6 +276,38 @@ TEST_F(SetCountersTest, ColourTables) {
   EXPECT_EQ(LST_NxtInxToShow("p", 4, 7), 0);
   EXPECT_EQ(LST_NxtInxToShow("x", 2, 7), 0);
   EXPECT_EQ(w_->dNxtInxAtoShow, 40000);
+}
+
+TEST_F(SetCountersTest, ErrorIndicatorTintsThePanelUntilRefreshedOutsideModals) {
+  w_->SetCaption(" Velto - 1/1");
+  main_->Show();
+  auto dialog = platform::NewForm<FakeMainTmr>();
+  dialog->SetCaption("Options");
+  // An error logged: the panel is tinted.
+  SET_ShowErrIndicator(nullptr, true);
+  EXPECT_EQ(w_->fPicAll.BackColor(), kAlertPicColour);
+  // A modal dialog opens: the scheduler window names it over the set.
+  MSE_State().MSE_ModalOpen = kTrue;
+  SET_ShowErrIndicator(dialog.get(), true);
+  EXPECT_EQ(main_->Caption(), "Options - [ Velto - 1/1]");
+  // The tint stays while a modal dialog is still open ...
+  SET_ShowErrIndicator(nullptr, false);
+  EXPECT_EQ(w_->fPicAll.BackColor(), kAlertPicColour);
+  // ... and goes with the last one; the browser's status text is cleared.
+  MSE_State().MSE_ModalOpen = kFalse;
+  Calls();
+  SET_ShowErrIndicator(nullptr, false);
+  EXPECT_EQ(w_->fPicAll.BackColor(), kNormalPicColour);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"IE_QueueStatusMsg(|True)"});
+}
+
+TEST_F(SetCountersTest, KeyTextNamesTheKeyBoundOnTheSetWindow) {
+  WriteKeys("Reqd Key defns={}|{}|{}|{}|{}\r\nProcess Alt for Std keys=4\r\n"
+            "KC119=[-ShwNxt|True];[ 0];[ 0]\r\nKC66=[EOG|True];[ 0];[ 2]\r\n");
+  KEYS_BuildMap();
+  EXPECT_EQ(SET_KeyTextForCode("-ShwNxt"), "[F8]");
+  EXPECT_EQ(SET_KeyTextForCode("EOG"), "[Ctrl+B]");
+  EXPECT_EQ(SET_KeyTextForCode("EOP"), "");
 }
 
 }  // namespace
