@@ -45,6 +45,7 @@
 #include "runtime/format.h"
 #include "runtime/variant.h"
 #include "sets/set_state.h"
+#include "sets/set_win_view.h"
 
 namespace velto {
 
@@ -358,6 +359,8 @@ void START_Main(const std::string& command_line) {
       const auto& main = MT_State().main;
       return main && main->IsLoaded() ? main.get() : nullptr;
     };
+    // The page engine reaches the loaded set windows through their views.
+    SET_InstallServices();
     KEYS_State().AfterBuild = CHKKY_ReRegister;
     // The key definition dialogs read the menu tree and the user-menu codes.
     KDEF_State().MenuCodes = [](std::string& tree, std::string& user_codes) {

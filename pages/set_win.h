@@ -65,7 +65,8 @@ class SetWin {
   // Redraws the counters of the given colours (-1 = none).
   virtual void pSetCnt(std::int16_t c1, std::int16_t c2, std::int16_t c3, std::int16_t c4,
                        std::int16_t c5) = 0;
-  // The upper bound of a colour list (-1: SetLinkArr; 0 = empty).
+  // The upper bound of a colour list, its number of items; -1: the items of
+  // all five lists together (0: the set holds no items).
   virtual std::int32_t pUbndLst(std::int16_t colour) const = 0;
   // The link text of a list item (its link source's text); url_OUT the link's
   // URL with its fragment, req_file_OUT the request file it came from.

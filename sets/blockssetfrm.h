@@ -20,7 +20,8 @@
 // set_doac.cpp) and, through pDoAcFromTmr only, the menu-code dispatcher
 // (DoMnuKeys, AllMnuKeys, set_dispatch.cpp) with the non-menu codes
 // (DoNonMnuKeys, set_nonmnu.cpp). The menu handlers run in one frame
-// (RunHandler, set_handlers.cpp).
+// (RunHandler, set_handlers.cpp). The page engine reaches the window
+// through its SetWin view (View(), set_win_view.h).
 //
 // Events. Every handler returns at once while events are off (a guarded
 // event pump runs), shows the hourglass while it works and reports a failure
@@ -39,6 +40,7 @@
 #include "common/ui/doac.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
+#include "sets/set_win_view.h"
 
 namespace velto {
 
@@ -114,6 +116,8 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   std::int32_t* NxtInxOf(std::int16_t cinx);
   L_ListS& SetLinkArr() { return dSetLinkArr; }
   L_ListS& SetLinkSrcArr() { return dSetLinkSrcArr; }
+  // The window as the page engine sees it (set_win_view.h).
+  SetWinView& View() { return dView; }
 
   // ---- deferred actions (DoAcHost) ----
   platform::ControlArray<platform::Timer>& fDoActmr() override { return fDoActmrArr; }
@@ -164,6 +168,7 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   std::map<std::string, platform::Menu*> dMenus;
   // A close box reached inside a guarded pump is already posted again.
   bool dClosePosted = false;
+  SetWinView dView{*this};
 };
 
 }  // namespace velto

@@ -9,14 +9,6 @@
 
 namespace velto {
 
-namespace {
-
-constexpr std::int32_t kArrLinks = -1;
-constexpr std::int32_t kArrLinkSources = -2;
-constexpr std::int32_t kArrColourList = -3;
-
-}  // namespace
-
 L_ListS* BlocksSetfrm::ColourList(std::int16_t cinx) {
   switch (cinx) {
     case kColBlue: case kColRed: case kColAmber: case kColGreen: case kColPurple:
@@ -47,7 +39,7 @@ std::int32_t BlocksSetfrm::pPutArr_Inx(std::int32_t WhichArr_IN, std::int32_t In
   t([&] {
     if (WhichArr_IN == kArrLinks) {
       target = &dSetLinkArr;
-    } else if (WhichArr_IN == kArrLinkSources) {
+    } else if (WhichArr_IN == kArrLinkSrcs) {
       target = &dSetLinkSrcArr;
     } else if (WhichArr_IN == kArrColourList) {
       target = ColourList(Cinx_IN);
