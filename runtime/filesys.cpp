@@ -293,6 +293,34 @@ double DiskFreeBytes(std::string_view path) {
   return static_cast<double>(vfs.f_bavail) * static_cast<double>(vfs.f_frsize);
 }
 
+std::string MountPointOf(std::string_view windows_path) {
+  std::string native;
+  try {
+    native = SpeltNative(windows_path);
+  } catch (const VbError&) {
+    return {};
+  }
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  struct stat st{};
+  if (native.empty() || stat(native.c_str(), &st) != 0) return {};
+  const dev_t dev = st.st_dev;
+  auto is_drive_root = [](const std::string& n) {
+    const std::string w = ToWindows(n);
+    return w.size() <= 3 && w.size() >= 2 && w[1] == ':';
+  };
+  while (!is_drive_root(native)) {
+    const std::size_t slash = native.rfind('/');
+    if (slash == std::string::npos) break;
+    const std::string parent = slash == 0 ? std::string("/") : native.substr(0, slash);
+    struct stat up{};
+    if (parent == native || stat(parent.c_str(), &up) != 0 || up.st_dev != dev) break;
+    native = parent;
+  }
+  std::string w = ToWindows(native);
+  if (w.empty() || w.back() != '\\') w += '\\';
+  return w;
+}
+
 std::string CurrentUserName() {
   std::string name;
   if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) name = pw->pw_name;

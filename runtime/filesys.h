@@ -82,6 +82,10 @@ bool FileStamps(std::string_view path, double& modified_OUT, double& accessed_OU
                 double& changed_OUT);
 // Bytes free to the user on the drive that holds `path`; -1 when unknown.
 double DiskFreeBytes(std::string_view path);
+// The "drive" of a folder: the mount point that holds it (the walk up its
+// parents stops where the device changes or at the root of its drive
+// letter), as a Windows path ending in "\"; "" when the folder is missing.
+std::string MountPointOf(std::string_view windows_path);
 // The name of the user this program runs as.
 std::string CurrentUserName();
 
