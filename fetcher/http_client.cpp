@@ -442,16 +442,26 @@ bool w_inetget::OpenOutput(const std::string& file_name) {
     return false;
   }
   output_failed_ = false;
-  // An existing file of that name is replaced.
-  std::remove(native.c_str());
-  output_ = std::fopen(native.c_str(), "wb");
-  return output_ != nullptr;
+  // A staging file left by a fetch that never ended (the program was
+  // killed) is replaced; the output file itself stays until this fetch ends.
+  output_staging_ = native + std::string(kDownloadStagingEnding);
+  std::remove(output_staging_.c_str());
+  output_ = std::fopen(output_staging_.c_str(), "wb");
+  if (!output_) return false;
+  output_native_ = native;
+  return true;
 }
 
 void w_inetget::CloseOutput() {
   if (!output_) return;
   if (std::fclose(output_) != 0) output_failed_ = true;
   output_ = nullptr;
+  // The fetch's data, whole or partial, replaces an existing file of that
+  // name in one step.
+  if (std::rename(output_staging_.c_str(), output_native_.c_str()) != 0) {
+    output_failed_ = true;
+    std::remove(output_staging_.c_str());
+  }
 }
 
 void w_inetget::WriteOutput(std::string_view bytes) {

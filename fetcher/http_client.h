@@ -144,6 +144,8 @@ class w_inetget {
   // Interim (1xx) responses skipped before one fetch's final response; more
   // fail the fetch with code 4.
   static constexpr std::int32_t kMaxInterimResponses = 16;
+  // Appended to the output file's name for the file a fetch writes into.
+  static constexpr std::string_view kDownloadStagingEnding = ".~dl";
 
  private:
   template <typename Fn>
@@ -203,7 +205,13 @@ class w_inetget {
   std::string http_user_;
   std::string http_pass_;
   std::string debug_data_;
+  // The body is written to a staging file beside the output file and takes
+  // the output file's name when the fetch ends, so the output file only ever
+  // holds a finished fetch's data: a result posted before a restart still
+  // finds its download whole while the same request is fetched again.
   std::FILE* output_ = nullptr;
+  std::string output_native_;
+  std::string output_staging_;
   // A write to the output file failed (a full disk): the fetch cannot count
   // as complete.
   bool output_failed_ = false;

@@ -430,6 +430,34 @@ TEST_F(HttpClientTest, DisconnectCancels) {
   }
 }
 
+TEST_F(HttpClientTest, OutputFileHoldsOnlyAFinishedFetch) {
+  // A result posted before the program was killed names this file while the
+  // same request is fetched again: until the new fetch ends, the file keeps
+  // the earlier data whole; then the new data replace it in one step.
+  std::atomic<bool> release{false};
+  LoopbackServer server([&release](Conn& c) {
+    c.ReadHeader();
+    c.Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234");
+    while (!release) c.Pause(5);
+    c.Send("56789");
+  });
+  {
+    std::ofstream old(dir_ + "/page.htm", std::ios::binary);
+    old << "earlier fetch";
+  }
+  w_inetget client;
+  Recorder rec;
+  client.SetListener(&rec);
+  ASSERT_TRUE(client.W_GetURL_OK(Url(server.port()), OutFile()));
+  ASSERT_TRUE(platform::RunNestedUntil([&] { return rec.bytes > 0; }, 60000));
+  EXPECT_EQ(ReadOut(), "earlier fetch");
+  release = true;
+  ASSERT_TRUE(RunUntilEnded({&rec}));
+  EXPECT_EQ(rec.why, -1);
+  EXPECT_EQ(ReadOut(), "0123456789");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/page.htm" + std::string(w_inetget::kDownloadStagingEnding)));
+}
+
 TEST_F(HttpClientTest, SharedStatusIsACopy) {
   auto server = Serve("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
   w_inetget client;
