@@ -32,6 +32,12 @@ namespace velto {
 inline constexpr std::string_view kSetsMain = "Main";
 inline constexpr std::string_view kSetsIniName = "HoardSets.ini";
 
+// The sets' program-wide values: what HoardSets.ini says and the values
+// that mirror it, and what the page engine and the set windows share: the
+// current set window, the shared colour list and "Show Info for each Link".
+// Each has its one home here; the set windows' own working values (the last
+// code run, the last position written, the Tags given) are SETW_State()
+// (sets/set_state.h).
 struct SetsState {
   // HoardSets.ini (the start-up paths set it; empty: param\HoardSets.ini of
   // the data folder).
@@ -39,12 +45,14 @@ struct SetsState {
   // Sections of the loaded sets in load order, from 1; never filled = no
   // set loaded yet.
   L_ListS LoadedSetList;
-  // The set window shown now (at most one is visible).
+  // The set window shown now (at most one is visible): a loaded window's
+  // view, cleared when that view goes.
   SetWin* CurrentSetWin = nullptr;
   // The section of the set that receives saved pages.
   std::string SaveSetSecName;
-  // A copy of one colour list of a set window (pSetgColrList).
-  L_ListS SharedColrList;
+  // The shared colour list the list dialogs and summaries work in: a copy of
+  // one colour list of a set window (pSetgColrList).
+  L_ListS gColrList;
   // The check mark of "Show Info for each Link" (EFK).
   bool ShowLinkInfo = false;
   void reset() { *this = SetsState(); }

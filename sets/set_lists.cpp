@@ -1,6 +1,7 @@
 // The set window's list store: links, link sources and the five colour
 // lists, reached by other code only through these operations.
 #include "common/core/err.h"
+#include "pages/sets_settings.h"
 #include "common/text/chunk.h"
 #include "runtime/convert.h"
 #include "runtime/vb_error.h"
@@ -80,7 +81,7 @@ std::int32_t BlocksSetfrm::pUbndLst(std::int16_t Cinx_IN) {
 void BlocksSetfrm::pSetgColrList(std::int16_t Cinx_IN) {
   ErrTrap t("pSetgColrList", this);
   t([&] {
-    if (const L_ListS* list = ColourList(Cinx_IN)) L_CopyS(*list, SETW_State().gColrList, 0);
+    if (const L_ListS* list = ColourList(Cinx_IN)) L_CopyS(*list, SET_State().gColrList, 0);
   });
 }
 

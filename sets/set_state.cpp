@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "runtime/module_state.h"
+#include "pages/sets_settings.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_caption.h"
 #include "sets/set_checkmarks.h"
@@ -51,12 +52,20 @@ SetHookSet& SET_Hooks() {
 SetState& SETW_State() { return runtime::ModuleState<SetState>(); }
 
 BlocksSetfrm* SET_CurrentWin() {
-  auto frm = SETW_State().current.lock();
-  if (!frm || !frm->IsLoaded()) return nullptr;
-  return frm.get();
+  // Only a loaded set window's view counts; the pointer itself is compared,
+  // never followed, so a window gone since is simply not found.
+  const SetWin* current = SET_State().CurrentSetWin;
+  if (current == nullptr) return nullptr;
+  for (platform::Form& f : platform::Forms()) {
+    auto* frm = dynamic_cast<BlocksSetfrm*>(&f);
+    if (frm != nullptr && frm->IsLoaded() && &frm->View() == current) return frm;
+  }
+  return nullptr;
 }
 
-void SET_SetCurrentWin(const std::shared_ptr<BlocksSetfrm>& frm) { SETW_State().current = frm; }
+void SET_SetCurrentWin(const std::shared_ptr<BlocksSetfrm>& frm) {
+  SET_State().CurrentSetWin = frm ? &frm->View() : nullptr;
+}
 
 std::map<std::string, SetEntry>& SET_Entries() {
   static std::map<std::string, SetEntry> entries = DefaultEntries();

@@ -66,11 +66,14 @@ struct SetHookSet {
 };
 SetHookSet& SET_Hooks();
 
+// The set windows' own working values: what the windows of this process
+// did last (the code run, the position written, the Tags given) and what they
+// show. The values the sets settings file HoardSets.ini keeps, and those the
+// page engine shares with the windows (the current set window, the shared
+// colour list, "Show Info for each Link"), have their one home in SET_State()
+// (pages/sets_settings.h); SET_CurrentWin() below reads the current window
+// from there.
 struct SetState {
-  // The set window in front and acted upon.
-  std::weak_ptr<BlocksSetfrm> current;
-  // The shared list the list dialogs and summaries work in.
-  L_ListS gColrList;
   // The code last run through a set window's pDoAcFromTmr and the time-out
   // during which the grab and save dispatch skips it.
   std::string LastKeyCode;
@@ -79,8 +82,6 @@ struct SetState {
   std::string AllCodesText;
   // The set window's "<Left>|<Top>" as last saved.
   std::string LastLeftTop;
-  // True while "Show Info for each Link" is checked.
-  bool ShowLinkInfoOn = false;
   // Last function used when no program installed its own (tests, tools).
   std::string LastFnCode;
   // Set windows made in this process: the third chunk of their Tags, so two
@@ -98,7 +99,8 @@ struct SetState {
 };
 SetState& SETW_State();
 
-// The current set window (nullptr when none is loaded).
+// The current set window: the window behind SET_State().CurrentSetWin while
+// it is loaded, else nullptr.
 BlocksSetfrm* SET_CurrentWin();
 void SET_SetCurrentWin(const std::shared_ptr<BlocksSetfrm>& frm);
 

@@ -4,9 +4,11 @@
 
 #include "common/text/chunk.h"
 #include "pages/lst_items.h"
+#include "pages/sets_settings.h"
 #include "platform/controls/menu.h"
 #include "runtime/vb_error.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_counters.h"
 #include "sets/set_state.h"
 
 namespace velto {
@@ -34,6 +36,11 @@ bool IsSetWindow(const platform::Form& f) {
 
 }  // namespace
 
+SetWinView::~SetWinView() {
+  SetsState& st = SET_State();
+  if (st.CurrentSetWin == this) st.CurrentSetWin = nullptr;
+}
+
 std::string SetWinView::dSetSecName() const { return frm_.dSetSecName; }
 
 std::int32_t SetWinView::dNxtInxToShow(std::int16_t colour) const {
@@ -60,9 +67,7 @@ void SetWinView::pMoveListItem(std::int32_t from_index, std::int16_t from_c, std
 }
 
 void SetWinView::pSetCnt(std::int16_t c1, std::int16_t c2, std::int16_t c3, std::int16_t c4, std::int16_t c5) {
-  SET_Call(frm_, "pSetCnt",
-           std::to_string(c1) + "|" + std::to_string(c2) + "|" + std::to_string(c3) + "|" + std::to_string(c4) +
-               "|" + std::to_string(c5));
+  frm_.pSetCnt(c1, c2, c3, c4, c5);
 }
 
 std::int32_t SetWinView::pUbndLst(std::int16_t colour) const { return frm_.pUbndLst(colour); }
@@ -102,15 +107,8 @@ void SET_InstallServices() {
     return wins;
   };
   s.LST_MarkedColours = [](SetWin& win) {
-    std::string marked;
     BlocksSetfrm* frm = SET_WindowOf(win);
-    if (frm == nullptr) return marked;
-    for (std::int32_t i = 0; i <= 5; ++i) {
-      if (!frm->fCnt.Exists(i) || frm->fCnt(i).Caption().find('*') == std::string::npos) continue;
-      if (!marked.empty()) marked += "|";
-      marked += std::to_string(i);
-    }
-    return marked;
+    return frm != nullptr ? LST_MarkedColours(*frm) : std::string();
   };
   s.IE_QueueStatusMsg = [](const std::string& text) {
     BlocksSetfrm* frm = SET_CurrentWin();

@@ -7,7 +7,9 @@
 // parameters, pMoveListItem with an optional out). SetWinView is the small
 // adapter between the two: each window owns one (BlocksSetfrm::View()), it
 // lives exactly as long as its window and holds no state of its own, so
-// every call reads and changes the window itself.
+// every call reads and changes the window itself. The current set window
+// (SET_State().CurrentSetWin) is such a view; it is cleared when the view
+// goes with its window.
 //
 // SET_InstallServices fills the page engine's SET_Services() with what the
 // set-window layer offers:
@@ -34,6 +36,8 @@ class BlocksSetfrm;
 class SetWinView final : public SetWin {
  public:
   explicit SetWinView(BlocksSetfrm& frm) : frm_(frm) {}
+  // The page engine's current set window never points at a view that went.
+  ~SetWinView() override;
   SetWinView(const SetWinView&) = delete;
   SetWinView& operator=(const SetWinView&) = delete;
 

@@ -2,6 +2,7 @@
 // a page's items, with the blank element 0 that no operation may move.
 #include <gtest/gtest.h>
 
+#include "pages/sets_settings.h"
 #include "sets/blockssetfrm.h"
 #include "tests/sets/set_fixture.h"
 
@@ -129,11 +130,11 @@ TEST_F(SetListsTest, ThePageLookupDeliversItemsInListOrderWith32BitPages) {
 TEST_F(SetListsTest, TheSharedListIsAnExactCopyOfOneColour) {
   Fill(kColRed, {"r1", "r2"});
   w_->pSetgColrList(kColRed);
-  EXPECT_EQ(SETW_State().gColrList.Ubound(), 2);
-  EXPECT_EQ(L_GetS(SETW_State().gColrList, 0, "x"), "");
-  EXPECT_EQ(L_GetS(SETW_State().gColrList, 2, ""), "r2");
+  EXPECT_EQ(SET_State().gColrList.Ubound(), 2);
+  EXPECT_EQ(L_GetS(SET_State().gColrList, 0, "x"), "");
+  EXPECT_EQ(L_GetS(SET_State().gColrList, 2, ""), "r2");
   w_->pSetgColrList(kColSets);
-  EXPECT_EQ(SETW_State().gColrList.Ubound(), 2);
+  EXPECT_EQ(SET_State().gColrList.Ubound(), 2);
 }
 
 }  // namespace

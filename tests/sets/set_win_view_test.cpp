@@ -45,12 +45,12 @@ class SetWinViewTest : public SetWinTest {
  protected:
   void SetUp() override {
     SetWinTest::SetUp();
+    WriteSettings("CntRows=3\r\nMinWd=300\r\n");
     UAU_Init();
     SET_State().HoardSetsIni = "C:\\Velto Data\\param\\HoardSets.ini";
     prefix_.MakeDir(saved_);
     REQ_AddHooks().PG_CheckPage = TableOnlyCheck;
     REQ_AddHooks().LST_ChooseColour = SiteColour;
-    Record("pSetCnt");
     SET_InstallServices();
   }
   void TearDown() override {
@@ -146,9 +146,9 @@ TEST_F(SetWinViewTest, ARequestLandsInTheLoadedWindowOfItsSet) {
   EXPECT_EQ(win->dNxtInxToShow(kClrGreen), 1);
   EXPECT_EQ(win->ListItem(kClrPurple, 1), std::to_string(x) + "|0|0;2");
   EXPECT_EQ(win->dNxtInxToShow(kClrYellow), 0);
-  Calls();
   win->pSetCnt(kClrGreen, kClrPurple, -1, -1, -1);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"pSetCnt(3|5|-1|-1|-1)"}));
+  EXPECT_EQ(two->fCnt(kColGreen).Caption(), "1");
+  EXPECT_EQ(two->fCnt(kColPurple).Caption(), "1*");
 }
 
 TEST_F(SetWinViewTest, MenuChecksAndTheRequestListAreTheWindowsOwn) {
@@ -168,6 +168,27 @@ TEST_F(SetWinViewTest, MenuChecksAndTheRequestListAreTheWindowsOwn) {
   view.SetCDSPinis("C:\\r1.ini|");
   EXPECT_EQ(w->dCDSPinis, "C:\\r1.ini|");
   EXPECT_EQ(view.dSetSecName(), "4");
+}
+
+TEST_F(SetWinViewTest, TheCurrentWindowIsOneValueForThePageEngineAndTheWindows) {
+  auto first = Window("1");
+  auto second = Window("2");
+  // The window made current is the page engine's current window too.
+  EXPECT_EQ(SET_State().CurrentSetWin, &second->View());
+  SET_SetCurrentWin(first);
+  EXPECT_EQ(SET_CurrentWin(), first.get());
+  std::string section;
+  std::int32_t no = 0;
+  REQ_NextNo(section, no);
+  EXPECT_EQ(section, "1");
+  // An unloaded window is no longer current for the windows; once it is gone
+  // the page engine holds no pointer to it.
+  first->Unload();
+  EXPECT_EQ(SET_CurrentWin(), nullptr);
+  std::weak_ptr<BlocksSetfrm> gone = first;
+  first.reset();
+  ASSERT_TRUE(gone.expired());
+  EXPECT_EQ(SET_State().CurrentSetWin, nullptr);
 }
 
 TEST_F(SetWinViewTest, WithoutAnyWindowTheServicesAnswerNothing) {
