@@ -243,8 +243,8 @@ std::int16_t MB_SelectFromList(MbSelectArgs& a) {
       remembered = -1;
       continue;
     }
-    // 8. The options controls are saved.
-    SaveOptionControls(a, p);
+    // 8. The options controls are saved, except on Cancel.
+    if (!IsCancel(b, r)) SaveOptionControls(a, p);
     // 9. The selected item.
     remembered = index;
     a.selected = index >= 0 && index <= items.UBound() ? items(index) : std::string();

@@ -85,12 +85,15 @@ std::int32_t MB_Msg(const std::string& msg, const Variant& buttons, const Varian
                    true, 1, no_inline, inline_count);
     XCTL_LoadVals(def_section, def_file, t.defs, t.vals, t.lists, binds, val_file, val_section);
   }
+  const Table shown = t;
   // 3. The dialog.
   std::shared_ptr<Msgbxform> dialog;
   const std::int32_t table_buttons = MB_CountTableButtons(t.defs, t.vals);
   const std::int32_t result = MB_Dialog(msg, buttons, options, title, t.defs, t.vals, t.lists, details, dialog);
   // 4. Every button saves but a Cancel (Esc and the close box give its number).
   if (!def_section.empty() && !MB_IsCancelCaption(buttons, table_buttons, result)) {
+    XCTL_KeepMissing(def_section, def_file, t.defs, t.vals, t.lists, shown.vals, shown.lists, binds, val_file,
+                     val_section);
     XCTL_SaveVals(def_section, def_file, t.defs, t.vals, t.lists, binds, val_file, val_section);
   }
   return result;
@@ -263,6 +266,7 @@ std::int32_t MB_DialogValidated(const std::string& msg, const Variant& buttons, 
   XCTL_BuildCtls(def_section, def_key, def_file, true, t.defs, t.vals, t.lists, binds, list_section, true, 1,
                  no_inline, inline_count);
   XCTL_LoadVals(def_section, def_file, t.defs, t.vals, t.lists, binds, val_file, val_section);
+  const Table shown = t;
   // 2. Without buttons, OK only.
   const Variant used_buttons = runtime::VarCStr(buttons).empty() ? Variant(std::int32_t{1}) : buttons;
   // 3. The first notice; no cancel number yet.
@@ -289,7 +293,10 @@ std::int32_t MB_DialogValidated(const std::string& msg, const Variant& buttons, 
     }
     // f. passed: the values are saved.
     if (text.empty()) {
-      XCTL_SaveVals(def_section, def_file, t.defs, t.vals, t.lists, binds, val_file, val_section);
+      XctlBindList to_save = binds;
+      XCTL_KeepMissing(def_section, def_file, t.defs, t.vals, t.lists, shown.vals, shown.lists, to_save, val_file,
+                       val_section);
+      XCTL_SaveVals(def_section, def_file, t.defs, t.vals, t.lists, to_save, val_file, val_section);
       break;
     }
   }

@@ -164,6 +164,8 @@ void XCTL_Validate(const std::string& def_section, const std::string& def_file,
     const std::int32_t c = XCTL_CtlOfBinding(n, bind_nums);
     if (c < 0 || c > CtlVals.UBound()) continue;
     const std::string value = CtlVals(c);
+    // An untouched missing entry is never saved, so it needs no check.
+    if (IsMarker(value)) continue;
     // 3. Each rule in turn; the first that fails decides.
     VbArray<std::string> rules;
     CHUNK_SplitX(rules_text, "|", "{}", rules, 0, CHUNK_EscMark);
@@ -260,6 +262,36 @@ void XCTL_SaveVals(const std::string& def_section, const std::string& def_file,
     }
     XCTL_WriteBoundVal(type, value, binding, values_file_INOUT, values_section);
   });
+}
+
+void XCTL_KeepMissing(const std::string& def_section, const std::string& def_file,
+                      const VbArray<std::string>& CtlDefs, const VbArray<std::string>& CtlVals,
+                      const ARR_Tbl& CtlLists, const VbArray<std::string>& shown_vals,
+                      const ARR_Tbl& shown_lists, XctlBindList& bind_nums_INOUT,
+                      const std::string& values_file, const std::string& values_section) {
+  if (!bind_nums_INOUT.IsDimensioned()) return;
+  const std::string file = values_file.empty() ? def_file : values_file;
+  for (std::int32_t i = bind_nums_INOUT.LBound(); i <= bind_nums_INOUT.UBound(); ++i) {
+    const std::int16_t n = bind_nums_INOUT(i);
+    if (n <= 0) continue;
+    // 1. The binding and its control, as XCTL_SaveVals finds them.
+    const std::string binding = INI_GetV(def_section, std::to_string(n), def_file, INI_MissingMode::kMarker);
+    if (IsMarker(binding)) continue;
+    const std::int32_t c = XCTL_CtlOfBinding(n, bind_nums_INOUT);
+    if (c < 1 || c > CtlDefs.UBound() || c > shown_vals.UBound()) continue;
+    // 2. Only an entry that is missing now.
+    const std::string section = values_section.empty() ? CHUNK_Get(1, binding) : values_section;
+    if (!IsMarker(INI_GetV(section, CHUNK_Get(2, binding), file, INI_MissingMode::kMarker))) continue;
+    // 3. Left as shown: value and list state unchanged.
+    const std::string type = XCTL_CtlType(CtlDefs(c));
+    // A check box reads back "0" or "1" whatever it was given.
+    bool same = type == "CheckBox" ? (TXT_Val(CtlVals(c)) == 1) == (TXT_Val(shown_vals(c)) == 1)
+                                   : CtlVals(c) == shown_vals(c);
+    if (same && (type == "ComboBox" || type == "ListBox")) {
+      same = ARR_Get2DStr(CtlLists, c, 0) == ARR_Get2DStr(shown_lists, c, 0);
+    }
+    if (same) bind_nums_INOUT(i) = 0;
+  }
 }
 
 }  // namespace velto

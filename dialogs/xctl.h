@@ -17,11 +17,13 @@
 // below lim, "s-instr" forbidden texts (fields 4 on; field 3 true: exact),
 // "PD" a valid folder name, "PDe" an existing folder ("Sv" in the rule keeps
 // the normalised path); any other raises 10203. Field 2 replaces the
-// built-in message.
+// built-in message. A value that is still the missing-entry marker passes
+// (it is never saved).
 //
 // A value that is still the missing-entry marker ("*** not found ***") is
 // never written back, so an entry missing when the dialog opened stays
-// missing unless the user typed a value.
+// missing unless the user typed a value; XCTL_KeepMissing does the same for
+// controls that cannot hold the marker (check boxes, lists).
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,17 @@ void XCTL_SaveVals(const std::string& def_section, const std::string& def_file,
                    VbArray<std::string>& CtlDefs, VbArray<std::string>& CtlVals, ARR_Tbl& CtlLists,
                    const XctlBindList& bind_nums, std::string& values_file_INOUT,
                    const std::string& values_section);
+
+// After a dialog, before XCTL_SaveVals: every binding whose entry is missing
+// from the values file and whose control still holds what it showed when the
+// dialog opened (shown_vals, shown_lists: copies taken after XCTL_LoadVals)
+// is dropped from bind_nums_INOUT (its number becomes 0), so an untouched
+// check box or list leaves a missing setting missing.
+void XCTL_KeepMissing(const std::string& def_section, const std::string& def_file,
+                      const VbArray<std::string>& CtlDefs, const VbArray<std::string>& CtlVals,
+                      const ARR_Tbl& CtlLists, const VbArray<std::string>& shown_vals,
+                      const ARR_Tbl& shown_lists, XctlBindList& bind_nums_INOUT,
+                      const std::string& values_file, const std::string& values_section);
 
 std::string XCTL_CtlType(const std::string& definition);
 std::int32_t XCTL_CtlOfBinding(std::int16_t n, const XctlBindList& bind_nums);

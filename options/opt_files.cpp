@@ -4,6 +4,7 @@
 #include "common/core/vbtypes.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
+#include "options/opt_hooks.h"
 #include "pages/sets_settings.h"
 #include "runtime/module_state.h"
 
@@ -18,6 +19,7 @@ std::string ParamFile(const std::string& set, const char* name) {
 }  // namespace
 
 OptFiles& OPT_Files() { return runtime::ModuleState<OptFiles>(); }
+OptHooks& OPT_Hooks() { return runtime::ModuleState<OptHooks>(); }
 
 std::string OPT_MainIni() { return PAFN_State().gPAFN_MainIni; }
 std::string OPT_ScreensIni() { return ParamFile(OPT_Files().screens, "screens.ini"); }

@@ -1,8 +1,8 @@
 // What the options dialogs ask of the rest of Velto that lives above them:
-// the version check (request, show, switch its notices off) and the
-// scheduler window a restart closes. Velto fills them in at start; an empty
-// entry is reported as not available yet
-// (SET_NotAvailable) and does nothing.
+// the version check (request, show, switch its notices off), the folder
+// picker of the save functions and the scheduler window a restart closes.
+// Velto fills them in at start; an empty entry is reported as not available
+// yet (SET_NotAvailable) and does nothing.
 #pragma once
 
 #include <functional>
@@ -22,6 +22,9 @@ struct OptHooks {
   std::function<bool()> ShowVersionInfo;
   // Forgets the version notice waiting to be shown.
   std::function<void()> ClearPendingNotice;
+  // Lets the user pick a folder starting at folder_INOUT; false when none
+  // was picked.
+  std::function<bool(std::string& folder_INOUT)> PickFolder;
   // The window whose closing ends Velto for a restart.
   std::function<std::shared_ptr<platform::Form>()> SchedulerForm;
   void reset() { *this = OptHooks(); }

@@ -154,6 +154,20 @@ TEST_F(OptionsTest, MissingEntryMarkerIsNeverWritten) {
   EXPECT_EQ(INI_GetV("Main", "Missing", settings_, INI_MissingMode::kMarker), "set");
 }
 
+TEST_F(OptionsTest, UntouchedCheckBoxLeavesMissingSettingMissing) {
+  Def("Opts", "2", "Main|MissingFlag|1");
+  for (const bool toggle : {false, true}) {
+    SCOPED_TRACE(toggle ? "toggled" : "untouched");
+    user_.AnswerWith([&](Form& f) {
+      if (toggle) Dlg(f).fCheck(0).SetValue(1);
+      user_.Click(Dlg(f).fButton(1));
+    });
+    EXPECT_EQ(Validated(), 1);
+    EXPECT_EQ(INI_GetV("Main", "MissingFlag", settings_, INI_MissingMode::kMarker),
+              toggle ? "True" : std::string(INI_NotFound));
+  }
+}
+
 TEST_F(OptionsTest, ValuesSectionOverridesEveryBinding) {
   Val("Set 2", "Count", "12");
   Val("Set 2", "Enabled", "True");

@@ -20,14 +20,18 @@ class OptionsDlgTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/screens.ini", std::ios::binary);
-    prefix_.WriteFile(screens_, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    prefix_.WriteFile(screens_, Installed("screens.ini"));
+    prefix_.WriteFile(settings_, Installed("Hoardix.ini"));
     PAFN_State().gPAFN_MainIni = settings_;
     OPT_Files().screens = screens_;
     OPT_Files().ftr = ftr_;
     DC_State().req_queue = queue_;
     SET_State().HoardSetsIni = sets_;
-    INI_State().INI_CurMode = INI_MissingMode::kMarker;
+  }
+
+  static std::string Installed(const std::string& name) {
+    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   // Every entry of a file as "[section] key" -> value.
