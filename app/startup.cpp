@@ -44,6 +44,7 @@
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "runtime/variant.h"
+#include "sets/set_intake.h"
 #include "sets/set_state.h"
 #include "sets/set_win_view.h"
 
@@ -330,6 +331,8 @@ void START_Main(const std::string& command_line) {
     UAU_ResetResults();
     UAU_InstallExtraInfo();
     DC_Intake().apply = UAU_TakeResult;
+    // Every loaded set window moves its items by the results taken.
+    SET_InstallIntake();
     // The page check behind its host operation and the intake's re-requests;
     // it reads "Show Info for each Link" from the sets' state.
     UAU_InstallCheck();

@@ -16,7 +16,9 @@
 //
 // Entry points other code uses (by these names): the list store
 // (pPutArr_Inx, pUbndLst, pSetgColrList, pMoveListItem, pGetListItmsForUAU,
-// set_lists.cpp), the deferred-action host (pGetDoAcParms, pDoAcFromTmr,
+// set_lists.cpp), the result intake (pRecdOrFailedUAU, set_intake.cpp), the
+// duplicate removal (pDeleteFromMultiLists_DupeItems, set_dupes.cpp), the
+// deferred-action host (pGetDoAcParms, pDoAcFromTmr,
 // set_doac.cpp) and, through pDoAcFromTmr only, the menu-code dispatcher
 // (DoMnuKeys, AllMnuKeys, set_dispatch.cpp) with the non-menu codes
 // (DoNonMnuKeys, set_nonmnu.cpp). The menu handlers run in one frame
@@ -118,6 +120,14 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   L_ListS& SetLinkSrcArr() { return dSetLinkSrcArr; }
   // The window as the page engine sees it (set_win_view.h).
   SetWinView& View() { return dView; }
+
+  // ---- result intake and duplicate removal (set_intake.cpp, set_dupes.cpp) ----
+  void pRecdOrFailedUAU(std::int32_t ResultID, std::int32_t InxUAUPassed_IN,
+                        const std::string& AddToCDSXInxUAUReq_INOUT, std::int32_t Whyfailed_IN, bool Retry_IN,
+                        bool HaveUSedFileWithErr_IN, const L_ListL& LstInxUAUTopLevelUsersOfFile_IN);
+  void pDeleteFromMultiLists_DupeItems(const std::string& CDSCinxListsInSeqToChk_IN = "1|0|2|3|5",
+                                       std::int32_t* CntRemd_OUT = nullptr, const std::string& PisInfoPfx_IN = {},
+                                       bool ChkAllLddSets_IN = true);
 
   // ---- deferred actions (DoAcHost) ----
   platform::ControlArray<platform::Timer>& fDoActmr() override { return fDoActmrArr; }

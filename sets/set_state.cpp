@@ -8,6 +8,7 @@
 #include "sets/set_caption.h"
 #include "sets/set_checkmarks.h"
 #include "sets/set_counters.h"
+#include "sets/set_dupes.h"
 #include "sets/set_shownext.h"
 
 namespace velto {
@@ -39,6 +40,7 @@ std::map<std::string, SetEntry> DefaultEntries() {
   SET_AddCaptionEntries(m);
   SET_AddShowNextEntries(m);
   SET_AddCheckMarkEntries(m);
+  SET_AddDupeEntries(m);
   return m;
 }
 
