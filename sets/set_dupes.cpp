@@ -69,7 +69,7 @@ void LST_DeleteDupes(BlocksSetfrm& win, std::int16_t colour, std::int32_t& count
         --n;
         ++count_INOUT;
       }
-      if (progress_INOUT != -1) PIS_Update(progress_INOUT, "", report_no, 1, 0);
+      if (progress_INOUT != -1) PIS_Update(progress_INOUT, "", report_no, kTrue, kFalse);
     }
   } catch (...) {
     LST_DeleteItemsAt(std::move(gone), *list);
@@ -112,7 +112,7 @@ void BlocksSetfrm::pDeleteFromMultiLists_DupeItems(const std::string& CDSCinxLis
   }
   // 5. The report is closed and the pointer restored however the walk ended.
   ErrTrap done("pDeleteFromMultiLists_DupeItems", this);
-  done([&] { PIS_Done(report, 0); });
+  done([&] { PIS_Done(report, kFalse); });
   done([&] { MSE_SetPtr(saved); });
 }
 

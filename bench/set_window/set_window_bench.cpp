@@ -1,0 +1,233 @@
+// A set window under load, beside a plain std:: version in the same run.
+// For each N (items), with page indexes from 40,000 on (past 32,767):
+// - load: N items put into Blue, each put refreshing the counter caption;
+// - intake: 10,000 finished results taken (a quarter still waiting for a
+//   component, so they go to Amber, the rest to Green); at N = 5,000 half of
+//   them name pages without an item;
+// - dupes: 5,000 planted duplicates removed from Blue, each deletion taking
+//   its link number out of its request file ([Main] AbsURLs rewritten).
+// The plain version keeps vectors of strings, a hash map page -> positions
+// (moved items leave an empty slot), and rewrites the same request files
+// with std::ifstream / std::ofstream.
+// Usage: set_window_bench [N ...]   (default 5000 50000)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
+#include "common/files/pafn.h"
+#include "common/text/txt.h"
+#include "pages/uau_table.h"
+#include "platform/forms.h"
+#include "platform/profile.h"
+#include "runtime/paths.h"
+#include "sets/blockssetfrm.h"
+#include "sets/set_delete.h"
+#include "sets/set_state.h"
+
+namespace {
+
+constexpr int kFirstPage = 40000;
+constexpr int kResults = 10000;
+constexpr int kDupes = 5000;
+constexpr int kLinksPerFile = 100;
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+std::string Item(int page, int link, int req, int link_no) {
+  return std::to_string(page) + "|" + std::to_string(link) + "|" + std::to_string(req) + ";" +
+         std::to_string(link_no);
+}
+
+// Request files with 2 x 100 link numbers: the items use 1..100, the planted
+// duplicates 101..200.
+std::vector<std::string> WriteRequestFiles(const std::string& root, int files) {
+  std::vector<std::string> native;
+  const std::string dir = root + "/drive_c/Velto Data/req/";
+  std::filesystem::create_directories(dir);
+  for (int f = 0; f < files; ++f) {
+    std::string list;
+    for (int l = 1; l <= 2 * kLinksPerFile; ++l) list += (l > 1 ? "|" : "") + std::to_string(l);
+    const std::string name = dir + "r" + std::to_string(f) + ".ini";
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << "[Main]\r\nAbsURLs=" << list << "\r\nMaxNo=200\r\n";
+    native.push_back(name);
+  }
+  return native;
+}
+
+struct Work {
+  std::vector<std::string> items;   // the N Blue items
+  std::vector<int> result_pages;    // 10,000 results
+  std::vector<std::string> entries; // their component lists
+  std::vector<std::string> dupes;   // 5,000 planted duplicates
+};
+
+Work MakeWork(int n) {
+  Work w;
+  for (int i = 0; i < n; ++i) w.items.push_back(Item(kFirstPage + i, i, i / kLinksPerFile + 1, i % kLinksPerFile + 1));
+  for (int r = 0; r < kResults; ++r) {
+    const int k = static_cast<int>((static_cast<long long>(r) * 7919) % (n < kResults ? 2 * n : n));
+    w.result_pages.push_back(kFirstPage + k);
+    w.entries.push_back(r % 4 == 0 ? "-" + std::to_string(kFirstPage + 2 * n + r) : std::string());
+  }
+  for (int d = 0; d < kDupes; ++d) {
+    const int page = kFirstPage + static_cast<int>((static_cast<long long>(d) * 31) % n);
+    w.dupes.push_back(Item(page, n + d, d / kLinksPerFile + 1, kLinksPerFile + d % kLinksPerFile + 1));
+  }
+  return w;
+}
+
+struct Times {
+  double load = 0, intake = 0, dupes = 0;
+  long removed = 0;
+};
+
+// ---- the set window ---------------------------------------------------------
+Times RunWindow(const Work& work) {
+  Times t;
+  auto w = velto::platform::NewForm<velto::BlocksSetfrm>();
+  w->Load();
+  auto start = std::chrono::steady_clock::now();
+  for (const auto& item : work.items) w->pPutArr_Inx(-3, -1, item, 0, velto::kColBlue);
+  t.load = Seconds(start);
+  velto::L_ListL no_users(0, 0);
+  start = std::chrono::steady_clock::now();
+  for (std::size_t r = 0; r < work.result_pages.size(); ++r) {
+    w->pRecdOrFailedUAU(-4, work.result_pages[r], work.entries[r], 0, false, false, no_users);
+  }
+  t.intake = Seconds(start);
+  for (const auto& item : work.dupes) w->pPutArr_Inx(-3, -1, item, 0, velto::kColBlue);
+  std::int32_t removed = 0;
+  start = std::chrono::steady_clock::now();
+  w->pDeleteFromMultiLists_DupeItems("0", &removed, "", false);
+  t.dupes = Seconds(start);
+  t.removed = removed;
+  w->Unload();
+  return t;
+}
+
+// ---- the plain version --------------------------------------------------------
+void DropLinkNo(const std::string& native, const std::string& link_no) {
+  std::ifstream in(native, std::ios::binary);
+  std::stringstream buf;
+  buf << in.rdbuf();
+  in.close();
+  std::string text = buf.str();
+  const std::size_t at = text.find("AbsURLs=");
+  const std::size_t end = text.find("\r\n", at);
+  std::string list = "|" + text.substr(at + 8, end - at - 8) + "|";
+  const std::size_t hit = list.find("|" + link_no + "|");
+  if (hit == std::string::npos) return;
+  list.erase(hit, link_no.size() + 1);
+  text.replace(at + 8, end - at - 8, list.substr(1, list.size() - 2));
+  std::ofstream(native, std::ios::binary | std::ios::trunc) << text;
+}
+
+int PageOf(const std::string& item) { return std::atoi(item.c_str()); }
+
+Times RunPlain(const Work& work, const std::vector<std::string>& req_files) {
+  Times t;
+  std::vector<std::string> blue, amber, green;
+  std::unordered_map<int, std::vector<int>> blue_at;
+  std::string caption;
+  auto start = std::chrono::steady_clock::now();
+  for (const auto& item : work.items) {
+    blue_at[PageOf(item)].push_back(static_cast<int>(blue.size()));
+    blue.push_back(item);
+    caption = std::to_string(blue.size());
+  }
+  t.load = Seconds(start);
+  start = std::chrono::steady_clock::now();
+  for (std::size_t r = 0; r < work.result_pages.size(); ++r) {
+    auto it = blue_at.find(work.result_pages[r]);
+    if (it == blue_at.end()) continue;
+    for (auto p = it->second.rbegin(); p != it->second.rend(); ++p) {
+      std::string item = std::move(blue[*p]) + "|" + work.entries[r] + "|";
+      (item.find("|-") != std::string::npos ? amber : green).push_back(std::move(item));
+    }
+    blue_at.erase(it);
+  }
+  t.intake = Seconds(start);
+  for (const auto& item : work.dupes) {
+    blue_at[PageOf(item)].push_back(static_cast<int>(blue.size()));
+    blue.push_back(item);
+  }
+  start = std::chrono::steady_clock::now();
+  std::unordered_map<int, int> count;
+  for (const auto* list : {&blue, &amber, &green}) {
+    for (const auto& item : *list) {
+      if (!item.empty()) ++count[PageOf(item)];
+    }
+  }
+  for (std::size_t k = blue.size(); k-- > 0;) {
+    if (blue[k].empty()) continue;
+    int& c = count[PageOf(blue[k])];
+    if (c <= 1) continue;
+    --c;
+    ++t.removed;
+    const std::string field3 = blue[k].substr(blue[k].rfind('|') + 1);
+    const int req = std::atoi(field3.c_str());
+    DropLinkNo(req_files[static_cast<std::size_t>(req - 1)], field3.substr(field3.find(';') + 1));
+    blue[k].clear();
+  }
+  std::erase(blue, std::string());
+  t.dupes = Seconds(start);
+  return t;
+}
+
+void Print(const char* what, int n, double units, double mine, double plain) {
+  std::printf("%-7s N=%-6d set window %10.0f /s   plain %10.0f /s   ratio %6.2f\n", what, n, units / mine,
+              units / plain, mine / plain);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {5000, 50000};
+  const std::string root = std::filesystem::temp_directory_path().string() + "/velto-set-window-bench";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root + "/drive_c");
+  velto::runtime::SetPrefix(root);
+  velto::TXT_InitConsts();
+  velto::PAFN_State().gPAFN_MainIni = "C:\\Hoardix.ini";
+  velto::HostHooks().ErrorHandler = [](std::int32_t n, velto::HookForm, std::string& proc, std::string&) {
+    std::fprintf(stderr, "error %d in %s\n", n, proc.c_str());
+  };
+  // The counter caption as a refresh would write it.
+  std::string caption;
+  velto::SET_Entries()["LST_CntCaption"] = [&caption](velto::BlocksSetfrm& w, const std::string&) {
+    caption = std::to_string(w.pUbndLst(velto::kColBlue));
+  };
+  velto::SET_Entries()["pSetCnt"] = [](velto::BlocksSetfrm&, const std::string&) {};
+  for (int n : sizes) {
+    const Work work = MakeWork(n);
+    const int files = (n + kLinksPerFile - 1) / kLinksPerFile;
+    velto::UAU_Init();
+    std::vector<std::string> native = WriteRequestFiles(root, files);
+    velto::L_PutS(velto::UAU_Table().ReqFileList, -1, "");
+    for (int f = 0; f < files; ++f) {
+      velto::L_PutS(velto::UAU_Table().ReqFileList, -1, "C:\\Velto Data\\req\\r" + std::to_string(f) + ".ini|1");
+    }
+    velto::platform::ProfileClearCache();
+    const Times mine = RunWindow(work);
+    native = WriteRequestFiles(root, files);
+    const Times plain = RunPlain(work, native);
+    Print("load", n, n, mine.load, plain.load);
+    Print("intake", n, kResults, mine.intake, plain.intake);
+    Print("dupes", n, kDupes, mine.dupes, plain.dupes);
+    if (mine.removed != plain.removed) std::printf("  removed: set window %ld, plain %ld\n", mine.removed, plain.removed);
+  }
+  std::filesystem::remove_all(root);
+  return 0;
+}
