@@ -35,6 +35,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ inline constexpr std::string_view kNonMnuCodeList =
     "-togadr|Dummy add split at End list|-V|-GrabSel|-GrabAll|-GrabList|-GrabImgs|-FFGr|-FFPu|"
     "-FFAm|-K|FA|-SelSvdForms|-GrabByNmr|";
 inline constexpr std::string_view kNonMnuCodeListDebug = "LookUnder|Dummy add split at End list|";
+
+class SetPageIndex;
 
 class BlocksSetfrm : public platform::Form, public DoAcHost {
  public:
@@ -117,6 +120,9 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   L_ListS* ColourList(std::int16_t cinx);
   std::int32_t* NxtInxOf(std::int16_t cinx);
   L_ListS& SetLinkArr() { return dSetLinkArr; }
+  // Where each page's items sit in Blue (set_page_index.h); the list store
+  // reports its removals and appends to it.
+  SetPageIndex& BlueIndex();
   L_ListS& SetLinkSrcArr() { return dSetLinkSrcArr; }
   // The window as the page engine sees it (set_win_view.h).
   SetWinView& View() { return dView; }
@@ -175,6 +181,7 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   L_ListS dSetLinkSrcArr;
   // Indexed by ColourInx; element 4 is never used.
   std::array<L_ListS, 6> dColourLists;
+  std::shared_ptr<SetPageIndex> dBlueIndex;
   std::map<std::string, platform::Menu*> dMenus;
   // A close box reached inside a guarded pump is already posted again.
   bool dClosePosted = false;

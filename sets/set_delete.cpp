@@ -60,7 +60,11 @@ std::int32_t LST_ItemPageNo(const std::string& item) {
   std::int64_t n = 0;
   while (i < item.size() && i < 10 && IsDigit(item[i])) n = n * 10 + (item[i++] - '0');
   if (i > 0 && (i == item.size() || item[i] == '|')) return n <= 2147483647 ? static_cast<std::int32_t>(n) : -1;
-  return AsPage(CHUNK_GetN(1, item));
+  // Anything else is read as the number it starts with; one that overflows
+  // names no page.
+  double v = -1;
+  IgnoreErrors([&] { v = CHUNK_GetN(1, item); });
+  return AsPage(v);
 }
 
 void LST_ItemPages(const std::string& item, L_ListL& pages) {
@@ -70,9 +74,11 @@ void LST_ItemPages(const std::string& item, L_ListL& pages) {
   //    after a "|-".
   const std::string text = item + "-";
   for (std::size_t at = text.find("|-"); at != std::string::npos; at = text.find("|-", at + 2)) {
-    const std::string_view rest = std::string_view(text).substr(at + 2);
-    if (rest.empty() || !IsDigit(rest.front())) continue;
-    AddOnce(pages, AsPage(TXT_Val(rest.substr(0, rest.find('|')))));
+    std::size_t i = at + 2;
+    if (i >= text.size() || !IsDigit(text[i])) continue;
+    std::int64_t n = 0;
+    while (i < text.size() && IsDigit(text[i]) && n <= 2147483647) n = n * 10 + (text[i++] - '0');
+    AddOnce(pages, n <= 2147483647 ? static_cast<std::int32_t>(n) : -1);
   }
   // 3. The link leaves its request file's list of links.
   ErrTrap t("LST_ItemPages");

@@ -22,7 +22,8 @@ constexpr std::int16_t kAllColours[] = {kColBlue, kColRed, kColAmber, kColGreen,
 // Chunk n of the check order as a colour number; -1 when it is no whole
 // number of the 16-bit range.
 std::int16_t OrderColour(const std::string& order, std::int32_t n) {
-  const double v = CHUNK_GetN(n, order);
+  double v = -1;
+  IgnoreErrors([&] { v = CHUNK_GetN(n, order); });
   if (!std::isfinite(v) || v != std::floor(v) || v < -32768 || v > 32767) return -1;
   return static_cast<std::int16_t>(v);
 }

@@ -1,6 +1,7 @@
 #include "sets/set_intake.h"
 
 #include <cmath>
+#include <vector>
 
 #include "common/core/err.h"
 #include "common/text/chunk.h"
@@ -11,6 +12,7 @@
 #include "runtime/vb_error.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_delete.h"
+#include "sets/set_page_index.h"
 #include "sets/set_state.h"
 
 namespace velto {
@@ -52,12 +54,15 @@ void BlocksSetfrm::pRecdOrFailedUAU(std::int32_t ResultID, std::int32_t InxUAUPa
   const std::string appended = "|" + AddToCDSXInxUAUReq_INOUT + "|";
   bool moved = false;
 
-  // Phase 1: the page's own Blue items, the last first.
+  // Phase 1: the page's own Blue items, the last first (found through the
+  // window's index of Blue, not by reading the list).
   L_ListS& blue = *ColourList(kColBlue);
-  for (std::int32_t i = L_UbndS(blue, -1); i >= 1 && !t.Left(); --i) {
+  std::vector<std::int32_t> at;
+  t([&] { at = BlueIndex().Positions(page, blue); });
+  for (auto p = at.rbegin(); p != at.rend() && !t.Left(); ++p) {
+    const std::int32_t i = *p;
     t([&] {
       std::string& item = blue(i);
-      if (LST_ItemPageNo(item) != page) return;
       if (ResultID == kSetResultComplete || HaveUSedFileWithErr_IN) {
         // 1.1 The file was used although the fetch reported an error.
         if (HaveUSedFileWithErr_IN) {

@@ -6,6 +6,8 @@
 #include "runtime/convert.h"
 #include "runtime/vb_error.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_delete.h"
+#include "sets/set_page_index.h"
 #include "sets/set_state.h"
 
 namespace velto {
@@ -17,6 +19,11 @@ L_ListS* BlocksSetfrm::ColourList(std::int16_t cinx) {
     default:
       return nullptr;
   }
+}
+
+SetPageIndex& BlocksSetfrm::BlueIndex() {
+  if (!dBlueIndex) dBlueIndex = std::make_shared<SetPageIndex>();
+  return *dBlueIndex;
 }
 
 std::int32_t* BlocksSetfrm::NxtInxOf(std::int16_t cinx) {
@@ -49,9 +56,19 @@ std::int32_t BlocksSetfrm::pPutArr_Inx(std::int32_t WhichArr_IN, std::int32_t In
   if (target == nullptr) return 0;
   // 2. An append never takes the blank element 0 of a colour list.
   t([&] {
+    const std::size_t before = target->Items().size();
     bool out_of_space = false, appended = false;
     L_PutS(*target, Inx_IN, Value_IN, static_cast<std::int16_t>(UQOpt_IN), result, out_of_space, appended,
            false);
+    // Blue's page index follows an append; a put over an item starts it over.
+    if (target == &dColourLists[kColBlue]) {
+      const bool grew_by_one = target->Items().size() == before + 1 && result == target->Ubound();
+      if (grew_by_one) {
+        BlueIndex().OnAppend(LST_ItemPageNo(Value_IN), *target);
+      } else if (Inx_IN != -1) {
+        BlueIndex().Reset();
+      }
+    }
   });
   // 3. The counter follows a colour list, also when the item was there already.
   if (WhichArr_IN == kArrColourList) {
@@ -106,6 +123,7 @@ void BlocksSetfrm::pMoveListItem(std::int32_t FromListIndex_IN, std::int16_t Fro
   t([&] {
     item = L_GetS(*from, FromListIndex_IN, "");
     L_RemoveS(*from, FromListIndex_IN);
+    if (FromCInx_IN == kColBlue) BlueIndex().OnRemove(FromListIndex_IN, *from);
   });
   // 3. Show Next stays on the same following item.
   t([&] {
@@ -116,6 +134,7 @@ void BlocksSetfrm::pMoveListItem(std::int32_t FromListIndex_IN, std::int16_t Fro
   t([&] {
     if (L_ListS* to = ColourList(ToCInx_IN)) {
       const std::int32_t at = L_PutS(*to, -1, item, 0, false);
+      if (ToCInx_IN == kColBlue) BlueIndex().OnAppend(LST_ItemPageNo(item), *to);
       if (ToListIndex_OUT != nullptr) *ToListIndex_OUT = at;
     }
   });

@@ -167,15 +167,14 @@ void Remove(L_List<T>& list, std::int32_t index) {
   const std::int32_t lower = list.Lbound();  // error 9 without storage
   const std::int32_t upper = list.Ubound();
   if (index < lower || index > upper) return;
-  L_List<T> fresh;
   if (lower == upper) {
-    fresh.ReDim(0, 0);
-  } else {
-    fresh.ReDim(lower, upper - 1);
-    for (std::int32_t i = lower; i < index; ++i) fresh(i) = std::move(list(i));
-    for (std::int32_t i = index + 1; i <= upper; ++i) fresh(i - 1) = std::move(list(i));
+    list.ReDim(0, 0);
+    return;
   }
-  list = std::move(fresh);
+  // In place: the later elements move down one place and the last goes, so
+  // a removal allocates nothing and copies no text.
+  for (std::int32_t i = index; i < upper; ++i) list(i) = std::move(list(i + 1));
+  list.ReDimPreserve(upper - 1);
 }
 
 template <class T>

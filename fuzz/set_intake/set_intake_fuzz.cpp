@@ -22,6 +22,7 @@
 #include "platform/profile.h"
 #include "platform/test_user.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_delete.h"
 #include "sets/set_state.h"
 
 namespace {
