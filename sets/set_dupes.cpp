@@ -117,7 +117,12 @@ void BlocksSetfrm::pDeleteFromMultiLists_DupeItems(const std::string& CDSCinxLis
   done([&] { MSE_SetPtr(saved); });
 }
 
-void SET_AddDupeEntries(std::map<std::string, SetEntry>& entries) {
+void SET_AddListOpEntries(std::map<std::string, SetEntry>& entries) {
+  entries["pSetCnt"] = [](BlocksSetfrm& frm, const std::string& args) {
+    std::int16_t c[5] = {-1, -1, -1, -1, -1};
+    for (std::int32_t n = 1; n <= 5 && n <= CHUNK_Count(args); ++n) c[n - 1] = OrderColour(args, n);
+    frm.pSetCnt(c[0], c[1], c[2], c[3], c[4]);
+  };
   entries["pDeleteFromMultiLists_DupeItems"] = [](BlocksSetfrm& frm, const std::string& args) {
     frm.pDeleteFromMultiLists_DupeItems(args.empty() ? std::string(kSetDupeOrder) : args);
   };

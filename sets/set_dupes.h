@@ -38,10 +38,11 @@ inline constexpr std::string_view kSetDupeUnit = "Pages";
 void LST_DeleteDupes(BlocksSetfrm& win, std::int16_t colour, std::int32_t& count_INOUT, bool all_sets,
                      double& progress_INOUT, std::int32_t report_no);
 
-// The duplicate removals among the set window's entries by name (the
-// built-in entries carry them): "pDeleteFromMultiLists_DupeItems"
-// (arguments: the check order, empty for the default) and "LST_DeleteDupes"
-// (arguments: the colour; this window only, no report).
-void SET_AddDupeEntries(std::map<std::string, SetEntry>& entries);
+// The list operations among the set window's entries by name (the built-in
+// entries carry them): "pDeleteFromMultiLists_DupeItems" (arguments: the
+// check order, empty for the default), "LST_DeleteDupes" (arguments: the
+// colour; this window only, no report) and "pSetCnt" (arguments: up to five
+// colours), through which the intake and the page engine redraw counters.
+void SET_AddListOpEntries(std::map<std::string, SetEntry>& entries);
 
 }  // namespace velto

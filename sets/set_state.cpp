@@ -40,7 +40,7 @@ std::map<std::string, SetEntry> DefaultEntries() {
   SET_AddCaptionEntries(m);
   SET_AddShowNextEntries(m);
   SET_AddCheckMarkEntries(m);
-  SET_AddDupeEntries(m);
+  SET_AddListOpEntries(m);
   return m;
 }
 

@@ -191,5 +191,32 @@ TEST_F(SetIntakeTest, EveryLoadedWindowHearsAFinishedResult) {
   EXPECT_EQ(other->pUbndLst(kColBlue), 1);
 }
 
+TEST_F(SetIntakeTest, BlueItemsAreFoundAfterAnyChangeOfTheList) {
+  // The list store's own changes: appends, moves out of and back into Blue.
+  Put(kColBlue, {"40001|1|1;a", "40002|2|1;b", "40001|3|1;c", "40003|4|1;d"});
+  w_->pMoveListItem(2, kColBlue, kColRed);
+  w_->pMoveListItem(1, kColRed, kColBlue);
+  w_->pRecdOrFailedUAU(-4, 40001, "", 0, false, false, Users({}));
+  EXPECT_EQ(Get(kColBlue), (Items{"40003|4|1;d", "40002|2|1;b"}));
+  EXPECT_EQ(Get(kColGreen), (Items{"40001|3|1;c||", "40001|1|1;a||"}));
+  // Changes behind the list store's back: a put over an item, removals and
+  // appends straight on the list, and a list rebuilt.
+  w_->pPutArr_Inx(-3, 1, "40005|5|1;e", 0, kColBlue);
+  L_ListS& blue = *w_->ColourList(kColBlue);
+  L_PutS(blue, -1, "40002|6|1;f");
+  L_RemoveS(blue, 2);
+  L_PutS(blue, -1, "40005|7|1;g");
+  Calls();
+  w_->pRecdOrFailedUAU(-4, 40005, "", 0, false, false, Users({}));
+  w_->pRecdOrFailedUAU(1, 40002, "", 9, false, false, Users({}));
+  EXPECT_TRUE(Get(kColBlue).empty());
+  EXPECT_EQ(Get(kColRed), (Items{"40002|6|1;f|9"}));
+  L_ListS fresh(0, 0);
+  L_PutS(fresh, -1, "40003|8|1;h");
+  blue = std::move(fresh);
+  w_->pRecdOrFailedUAU(-4, 40003, "-1", 0, false, false, Users({}));
+  EXPECT_EQ(Get(kColAmber), (Items{"40003|8|1;h|-1|"}));
+}
+
 }  // namespace
 }  // namespace velto::testing
