@@ -56,10 +56,14 @@ void SetPageIndex::Build(const L_ListS& list) {
   slots_ = n;
   for (std::int32_t s = 1; s <= n; ++s) {
     alive_[static_cast<std::size_t>(s)] = 1;
-    tree_[static_cast<std::size_t>(s)] += 1;
-    const std::size_t parent = static_cast<std::size_t>(s) + (static_cast<std::size_t>(s) & (~static_cast<std::size_t>(s) + 1));
-    if (parent < tree_.size()) tree_[parent] += tree_[static_cast<std::size_t>(s)];
+    tree_[static_cast<std::size_t>(s)] = 1;
     by_page_[LST_ItemPageNo(list(s))].push_back(s);
+  }
+  // Each node adds its sum to its parent, up to the last node (also the
+  // nodes above n, which cover live slots too).
+  for (std::size_t i = 1; i < tree_.size(); ++i) {
+    const std::size_t parent = i + (i & (~i + 1));
+    if (parent < tree_.size()) tree_[parent] += tree_[i];
   }
   built_ = true;
   Note(list);
