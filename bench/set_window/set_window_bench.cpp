@@ -200,6 +200,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root + "/drive_c");
   velto::runtime::SetPrefix(root);
   velto::TXT_InitConsts();
+  // The window's counters read their colours from the settings.
+  std::ofstream(root + "/drive_c/Hoardix.ini", std::ios::binary) << "[Main]\r\nCntColorsBRAGY=1|2|3|4|5|6\r\n";
+  velto::platform::ProfileClearCache();
   velto::PAFN_State().gPAFN_MainIni = "C:\\Hoardix.ini";
   velto::HostHooks().ErrorHandler = [](std::int32_t n, velto::HookForm, std::string& proc, std::string&) {
     std::fprintf(stderr, "error %d in %s\n", n, proc.c_str());
@@ -210,6 +213,8 @@ int main(int argc, char** argv) {
     caption = std::to_string(w.pUbndLst(velto::kColBlue));
   };
   velto::SET_Entries()["pSetCnt"] = [](velto::BlocksSetfrm&, const std::string&) {};
+  // The counters' on-screen layout is not measured here.
+  velto::SET_Entries()["LST_LayoutCounters"] = [](velto::BlocksSetfrm&, const std::string&) {};
   for (int n : sizes) {
     const Work work = MakeWork(n);
     const int files = (n + kLinksPerFile - 1) / kLinksPerFile;
