@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/start_state.h"
+#include "channel/ctx_record.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "runtime/module_state.h"
@@ -53,6 +54,14 @@ bool IEC_TakeContextCmd(std::string& command_OUT) {
 void IEC_RunContextCmds() {
   std::string command;
   while (IEC_TakeContextCmd(command)) {
+    // Any local program can start Velto with this switch: only what the
+    // toolbar and the context menu send is taken, and it is run as a menu
+    // choice would be, never forced past a hidden or disabled item.
+    std::string reason;
+    if (!CTX_IsAcceptedCommand(command, reason)) {
+      std::fprintf(stderr, "velto: context command refused (%s)\n", reason.c_str());
+      continue;
+    }
     std::fprintf(stderr, "velto: context command \"%s\" taken\n", command.c_str());
     START_NotAvailable(PendingStep::kContextCommands);
   }

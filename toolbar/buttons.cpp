@@ -5,6 +5,7 @@
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "runtime/module_state.h"
+#include "toolbar/tb_log.h"
 #include "toolbar/toolbar_frm.h"
 
 namespace velto {
@@ -15,7 +16,12 @@ void TB_Main() {
   TXT_InitConsts();
   // The toolbar shows a set-up problem but never ends its host.
   PAFN_State().no_end_on_setup_error = true;
-  PAFN_LoadDataDir();
+  const std::string problem = PAFN_DataDirProblem();
+  if (problem.empty()) {
+    PAFN_LoadDataDir();
+  } else {
+    TB_Log("data folder: " + problem);
+  }
   INI_SetMainIniPath();
   SetupToolbarButtons();
 }

@@ -99,20 +99,25 @@ TEST(Velto, OneOfTwoRunsAndContextCommandsAreHandedOver) {
   EXPECT_NE(h.Stderr(refused).find("Cannot start two copies of Velto"), std::string::npos);
 
   // Two commands 0.1 s apart: both handed over, both taken once.
-  const pid_t c1 = h.Start({"/FromIEContext/EIB|first"});
+  const pid_t c1 = h.Start({"/FromIEContext/EIB"});
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const pid_t c2 = h.Start({"/FromIEContext/EIB|second"});
+  const pid_t c2 = h.Start({"/FromIEContext/EIG"});
   EXPECT_EQ(VeltoHarness::WaitExit(c1), 0);
   EXPECT_EQ(VeltoHarness::WaitExit(c2), 0);
+  // A code no menu of the toolbar or the context menu lists is refused.
+  const pid_t c3 = h.Start({"/FromIEContext/EOXXI"});
+  EXPECT_EQ(VeltoHarness::WaitExit(c3), 0);
   ASSERT_TRUE(VeltoHarness::WaitFor([&] {
     const std::string err = h.Stderr(runs);
-    return err.find("\"EIB|first\" taken") != std::string::npos && err.find("\"EIB|second\" taken") != std::string::npos;
+    return err.find("\"EIB\" taken") != std::string::npos && err.find("\"EIG\" taken") != std::string::npos &&
+           err.find("context command refused") != std::string::npos;
   })) << h.Stderr(runs);
+  EXPECT_EQ(h.Stderr(runs).find("\"EOXXI\" taken"), std::string::npos);
   const std::string err = h.Stderr(runs);
   // Each taken once. Two programs started 0.1 s apart may hand over in either
   // order on a loaded machine, so the order is not part of the check.
-  EXPECT_EQ(err.find("\"EIB|first\" taken"), err.rfind("\"EIB|first\" taken"));
-  EXPECT_EQ(err.find("\"EIB|second\" taken"), err.rfind("\"EIB|second\" taken"));
+  EXPECT_EQ(err.find("\"EIB\" taken"), err.rfind("\"EIB\" taken"));
+  EXPECT_EQ(err.find("\"EIG\" taken"), err.rfind("\"EIG\" taken"));
   ::kill(runs, SIGTERM);
   EXPECT_EQ(VeltoHarness::WaitExit(runs), 0);
 }

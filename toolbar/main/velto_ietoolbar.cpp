@@ -1,0 +1,76 @@
+// velto-ietoolbar: the native messaging host of Velto's browser toolbar. The
+// browser starts it when the toolbar extension connects and ends its input
+// when the extension disconnects; in between it reads one framed JSON message
+// at a time from standard input and answers on standard output. Diagnostics
+// go to standard error, which the browser keeps.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/core/err.h"
+#include "common/ini/ini.h"
+#include "platform/process.h"
+#include "toolbar/buttons.h"
+#include "toolbar/native_host.h"
+#include "toolbar/tb_log.h"
+
+namespace {
+
+bool WriteAll(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(1, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::printf(
+          "velto-ietoolbar: the native messaging host of Velto's browser toolbar. The browser\n"
+          "starts it for the toolbar extension; it reads framed JSON messages (a 4-byte length,\n"
+          "then the text) on standard input and starts Velto with \"/FromIEContext/<code>\".\n"
+          "\n"
+          "Environment:\n"
+          "  VELTO_PREFIX  the folder that stands for drive C: (default: ~/.velto)\n");
+      return 0;
+    }
+  }
+  velto::platform::InitApp(argc, argv);
+  velto::ERR_InstallHooks();
+  velto::ERR_State().Err_Silent = true;
+  velto::INI_State().IniHideMsgs = true;
+  velto::TB_Main();
+
+  velto::NativeHost host([](const std::string& json) {
+    if (!WriteAll(velto::NativeFrame(json))) velto::TB_Log("cannot write to the browser");
+  });
+  host.Connect();
+  velto::NativeFrameReader reader;
+  std::vector<velto::NativeFrameReader::Event> events;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(0, buffer, sizeof buffer);
+    if (n <= 0) break;  // the extension disconnected
+    events.clear();
+    reader.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), events);
+    for (const auto& e : events) {
+      if (!e.ok) {
+        velto::TB_Log("message refused: " + e.text);
+        continue;
+      }
+      host.HandleMessage(e.text);
+    }
+  }
+  host.Disconnect();
+  return 0;
+}
