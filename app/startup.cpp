@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/addin_setup.h"
 #include "app/cleanup.h"
 #include "app/cmdline.h"
 #include "app/context_cmds.h"
@@ -214,6 +215,8 @@ void START_Main(const std::string& command_line) {
   t([&] {
     Step(15);
     START_SetPaths();
+    // The browser gets the toolbar's extension when the add-in is added.
+    ADDIN_InstallBrowserHook();
     // Grab and save actions of an earlier run are not replayed.
     VH_ClearQueuedGrabs();
   });

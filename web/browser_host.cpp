@@ -29,6 +29,33 @@ void LogBrowser(std::int32_t number, const std::string& text) {
   ErrorHandler(number, nullptr, proc, extra);
 }
 
+// Loads the extension and sets its local storage, or uninstalls it; a failure
+// is logged and the browser runs on without it.
+void ApplyExtension(DevToolsPipe& pipe, const BrowserExtension& ext) {
+  if (!ext.load) {
+    if (ext.id.empty()) return;
+    JsonValue params = JsonValue::MakeObject();
+    params.Set("id", JsonValue::Str(ext.id));
+    // Not installed is the usual answer and no failure.
+    pipe.Call("Extensions.uninstall", params, "", kBrowserCallWaitMs);
+    return;
+  }
+  JsonValue params = JsonValue::MakeObject();
+  params.Set("path", JsonValue::Str(ext.folder));
+  CallResult r = pipe.Call("Extensions.loadUnpacked", params, "", kBrowserCallWaitMs);
+  if (!r.ok()) {
+    LogBrowser(kErrBrowserGone, "cannot load the extension " + ext.folder + ": " + r.message);
+    return;
+  }
+  if (!ext.storage.IsObject()) return;
+  JsonValue items = JsonValue::MakeObject();
+  items.Set("id", JsonValue::Str(r.result.Get("id").AsString()));
+  items.Set("storageArea", JsonValue::Str("local"));
+  items.Set("values", ext.storage);
+  CallResult w = pipe.Call("Extensions.setStorageItems", items, "", kBrowserCallWaitMs);
+  if (!w.ok()) LogBrowser(kErrBrowserGone, "cannot set the extension's storage: " + w.message);
+}
+
 std::string ReadCmdline(std::int32_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -182,6 +209,10 @@ bool BrowserHost::EnsureStarted(std::string& reason) {
     LogBrowser(kErrBrowserGone, "running as root: the browser is started without its sandbox");
   }
   args.insert(args.end(), s.launch.extra_args.begin(), s.launch.extra_args.end());
+  // The extension calls need this switch; they are open to the private pipe
+  // only, never to a port.
+  const BrowserExtension extension = s.launch.extension ? s.launch.extension() : BrowserExtension();
+  if (s.launch.extension) args.push_back("--enable-unsafe-extension-debugging");
   args.push_back("about:blank");
   try {
     s.pid = platform::StartProcess(runtime::ToWindows(s.launch.program), args, platform::SW_SHOWNORMAL, {},
@@ -219,6 +250,8 @@ bool BrowserHost::EnsureStarted(std::string& reason) {
   }
   CallResult list = s.pipe->Call("Target.getTargets", {}, "", kBrowserCallWaitMs);
   for (const JsonValue& info : list.result.Get("targetInfos").Items()) s.Track(info);
+  // 6. The extension is loaded (or taken out again) before any page uses it.
+  if (s.launch.extension) ApplyExtension(*s.pipe, extension);
   return true;
 }
 

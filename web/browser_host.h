@@ -49,12 +49,24 @@ inline constexpr std::int32_t kErrBrowserGone = -2147483647;       // browser en
 inline constexpr std::int32_t kErrBrowserHung = static_cast<std::int32_t>(0x8001010Au);        // no answer in time
 inline constexpr std::int32_t kErrAccessDenied = static_cast<std::int32_t>(0x80070005u);       // cross-origin frame
 
+// An unpacked extension the browser gets at each start: loaded from its
+// folder with its local storage set when `load`, else uninstalled by its id
+// (the profile keeps an extension once loaded).
+struct BrowserExtension {
+  bool load = false;
+  std::string folder;  // native
+  std::string id;
+  JsonValue storage;   // an object for the extension's local storage
+};
+
 // How the browser is started (tests add headless).
 struct BrowserLaunch {
   std::string program = kBrowserProgram;
   bool headless = false;
   std::vector<std::string> extra_args;
   std::int64_t start_wait_ms = kBrowserStartWaitMs;
+  // Asked at each start; none: no extension is touched.
+  std::function<BrowserExtension()> extension;
 };
 
 // One page target: a browser window of the system.

@@ -1,0 +1,148 @@
+#include "app/addin_setup.h"
+
+#include "common/files/fm.h"
+#include "common/files/fo.h"
+#include "common/files/pafn.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
+#include "platform/process.h"
+#include "runtime/paths.h"
+#include "runtime/vb_error.h"
+#include "web/browser_host.h"
+#include "web/json.h"
+
+namespace velto {
+
+namespace {
+
+constexpr char kSupportAddress[] = "support@velto.invalid";
+
+// A native path as the Windows path of drive Z:, the Linux root.
+std::string WindowsOfNative(const std::string& native) {
+  std::string out = "Z:" + native;
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+std::string ProfileWindows() { return WindowsOfNative(web::BrowserHost::Get().ProfileFolder()); }
+
+bool Flag(const char* key) {
+  return INI_GetBool("AddIn", key, ADDIN_FlagsFile(), INI_MissingMode::kEmpty);
+}
+
+// The host's manifest exists exactly while the toolbar or the context menu
+// is added.
+bool SyncManifest(std::string& reason_OUT) {
+  const bool wanted = Flag("Toolbar") || Flag("Context");
+  const std::string file = ADDIN_ManifestFile();
+  if (!wanted) {
+    VbBool exists = kFalse;
+    FO_CheckName(file, exists);
+    if (exists != kFalse && FM_DeleteFile(file, 0, kTrue) == kFalse) {
+      reason_OUT = "cannot remove " + file;
+      return false;
+    }
+    return true;
+  }
+  std::string native;
+  try {
+    native = runtime::ToNative(platform::App().Path + "\\velto-ietoolbar");
+  } catch (const runtime::VbError& e) {
+    reason_OUT = "velto-ietoolbar not found: " + e.Description();
+    return false;
+  }
+  std::string msg;
+  if (PAFN_FileThere(WindowsOfNative(native), 0, msg) == kFalse) {
+    reason_OUT = "velto-ietoolbar not found in " + platform::App().Path;
+    return false;
+  }
+  if (FO_WriteString(file, ADDIN_ManifestText(native), reason_OUT, "D") == kFalse) return false;
+  return true;
+}
+
+bool SetFlag(const char* key, bool add, std::string& reason_OUT) {
+  // The profile folder may not exist before the browser's first start.
+  VbBool created = kFalse;
+  FM_MakeDirs(ProfileWindows(), 0, created, -1);
+  INI_PutV("AddIn", key, IniValue(add), ADDIN_FlagsFile());
+  if (Flag(key) != add) {
+    reason_OUT = "cannot record the add-in in " + ADDIN_FlagsFile();
+    return false;
+  }
+  return SyncManifest(reason_OUT);
+}
+
+}  // namespace
+
+std::string ADDIN_ManifestFile() {
+  return ProfileWindows() + "\\NativeMessagingHosts\\" + kAddInHostName + ".json";
+}
+std::string ADDIN_FlagsFile() { return ProfileWindows() + "\\VeltoAddIn.ini"; }
+
+std::string ADDIN_ManifestText(const std::string& native_program) {
+  web::JsonValue m = web::JsonValue::MakeObject();
+  m.Set("name", web::JsonValue::Str(kAddInHostName));
+  m.Set("description", web::JsonValue::Str("Velto's toolbar and context menu"));
+  m.Set("path", web::JsonValue::Str(native_program));
+  m.Set("type", web::JsonValue::Str("stdio"));
+  web::JsonValue origins = web::JsonValue::MakeArray();
+  origins.Push(web::JsonValue::Str(std::string("chrome-extension://") + kAddInExtensionId + "/"));
+  m.Set("allowed_origins", std::move(origins));
+  return web::JsonWrite(m);
+}
+
+bool ADDIN_ToolbarPresent() { return Flag("Toolbar"); }
+bool ADDIN_ContextPresent() { return Flag("Context"); }
+
+bool ADDIN_SetToolbar(bool add, std::string& reason_OUT) { return SetFlag("Toolbar", add, reason_OUT); }
+bool ADDIN_SetContext(bool add, std::string& reason_OUT) { return SetFlag("Context", add, reason_OUT); }
+
+void ADDIN_InstallBrowserHook() {
+  web::BrowserHost& host = web::BrowserHost::Get();
+  web::BrowserLaunch launch = host.Launch();
+  launch.extension = [] {
+    web::BrowserExtension ext;
+    ext.id = kAddInExtensionId;
+    const bool toolbar = ADDIN_ToolbarPresent(), context = ADDIN_ContextPresent();
+    ext.load = toolbar || context;
+    if (!ext.load) return ext;
+    try {
+      ext.folder = runtime::ToNative(platform::App().Path + "\\extension");
+    } catch (const runtime::VbError&) {
+      ext.load = false;  // no extension installed: nothing to load
+      return ext;
+    }
+    ext.storage = web::JsonValue::MakeObject();
+    ext.storage.Set("toolbar", web::JsonValue::Boolean(toolbar));
+    ext.storage.Set("context", web::JsonValue::Boolean(context));
+    return ext;
+  };
+  host.SetLaunch(launch);
+}
+
+std::string IESETUP_ReportText(const std::string& caption, bool ok, const std::string& what, bool partial_text) {
+  const std::string& crcr = gCRCR();
+  const std::string a = "Changes will apply to NEW Internet Explorer Windows." + crcr +
+                        "Close any existing IE windows to see changed " + what;
+  std::string status, body;
+  if (ok) {
+    status = "Done.";
+    body = a;
+  } else if (partial_text) {
+    status = "NOT completed successfully.";
+    body = "Some " + what + " may have been added but some items could not be added or the " + what +
+           " will not always work." + crcr + "To add all " + what +
+           ", try again using Setup from the Start\\Programs menu or reinstall " + std::string(kProductName) +
+           ". If you continue to have problems please email " + kSupportAddress + " for more help." + crcr + a;
+  } else {
+    status = "NOT completed successfully.";
+    body =
+        "NB Some changes require XP and Windows 2000 users to be logged in as an administrator. Contact your "
+        "network administrator if the problem persists.";
+  }
+  return caption + " " + status + crcr + body;
+}
+
+}  // namespace velto

@@ -1,0 +1,41 @@
+// The browser add-in: Velto's toolbar and its context-menu entries live in a
+// browser extension that is loaded into Velto's own browser profile, and in
+// the native host velto-ietoolbar that the extension talks to. Adding either
+// one writes the native host's manifest into the profile's
+// "NativeMessagingHosts" folder (allowed for the extension alone) and records
+// the choice in the profile's "VeltoAddIn.ini"; removing both takes the
+// manifest away. Nothing is written outside the profile, which lies in the
+// prefix. The reports say "Done." only when every write really happened.
+#pragma once
+
+#include <string>
+
+namespace velto {
+
+inline constexpr char kAddInHostName[] = "com.velto.ietoolbar";
+// The extension's identifier follows from the public key in its manifest.
+inline constexpr char kAddInExtensionId[] = "ijdjegcnibhhjpabioihahicaennnlnn";
+
+// Windows paths of the files the add-in keeps in the browser profile.
+std::string ADDIN_ManifestFile();
+std::string ADDIN_FlagsFile();
+// The manifest's text for the host program at `native_program`.
+std::string ADDIN_ManifestText(const std::string& native_program);
+
+bool ADDIN_ToolbarPresent();
+bool ADDIN_ContextPresent();
+// Adds or removes one part; true when every file was written (or removed)
+// and reads back as intended, else false with the reason.
+bool ADDIN_SetToolbar(bool add, std::string& reason_OUT);
+bool ADDIN_SetContext(bool add, std::string& reason_OUT);
+
+// Makes the browser load the toolbar's extension (from the program folder's
+// "extension" folder) at each start while the toolbar or the context menu is
+// added, with both choices in its local storage, and uninstall it otherwise.
+void ADDIN_InstallBrowserHook();
+
+// The result message: Caption, " ", the status ("Done." or "NOT completed
+// successfully."), two line ends and the body.
+std::string IESETUP_ReportText(const std::string& caption, bool ok, const std::string& what, bool partial_text);
+
+}  // namespace velto

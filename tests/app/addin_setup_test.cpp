@@ -1,0 +1,93 @@
+#include "app/addin_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "runtime/paths.h"
+#include "tests/app/app_fixture.h"
+#include "web/browser_host.h"
+#include "web/json.h"
+
+namespace velto::testing {
+namespace {
+
+using AddInSetupTest = AppFixture;
+
+TEST_F(AddInSetupTest, ManifestExistsExactlyWhileAPartIsAdded) {
+  // The host program the manifest names, as the installation links it.
+  prefix_.WriteFile("C:\\Program Files\\Velto\\velto-ietoolbar", "#!/bin/sh\n");
+  const std::string manifest = runtime::ToNative(ADDIN_ManifestFile());
+  std::string reason;
+  ASSERT_TRUE(ADDIN_SetToolbar(true, reason)) << reason;
+  ASSERT_TRUE(std::filesystem::exists(manifest));
+  EXPECT_EQ(manifest.rfind(prefix_.root(), 0), 0u) << "written inside the prefix: " << manifest;
+  web::JsonValue m;
+  std::string text;
+  {
+    std::ifstream in(manifest);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_TRUE(web::JsonParse(text, m, reason)) << text;
+  EXPECT_EQ(m.Get("name").AsString(), kAddInHostName);
+  EXPECT_EQ(m.Get("type").AsString(), "stdio");
+  EXPECT_EQ(m.Get("path").AsString(), prefix_.drive_c() + "/Program Files/Velto/velto-ietoolbar");
+  EXPECT_EQ(m.Get("allowed_origins").At(0).AsString(), std::string("chrome-extension://") + kAddInExtensionId + "/");
+
+  ASSERT_TRUE(ADDIN_SetContext(true, reason)) << reason;
+  ASSERT_TRUE(ADDIN_SetToolbar(false, reason)) << reason;
+  EXPECT_FALSE(ADDIN_ToolbarPresent());
+  EXPECT_TRUE(ADDIN_ContextPresent());
+  EXPECT_TRUE(std::filesystem::exists(manifest)) << "the context menu still needs the host";
+  ASSERT_TRUE(ADDIN_SetContext(false, reason)) << reason;
+  EXPECT_FALSE(std::filesystem::exists(manifest));
+}
+
+TEST_F(AddInSetupTest, WithoutTheHostProgramAddingIsNotDone) {
+  std::string reason;
+  EXPECT_FALSE(ADDIN_SetToolbar(true, reason));
+  EXPECT_NE(reason.find("velto-ietoolbar"), std::string::npos) << reason;
+  EXPECT_FALSE(std::filesystem::exists(runtime::ToNative(ADDIN_ManifestFile())));
+  const std::string report = IESETUP_ReportText("Add IE Toolbar Now", false, "IE Toolbar", false);
+  EXPECT_EQ(report.rfind("Add IE Toolbar Now NOT completed successfully.\r\n\r\nNB Some changes", 0), 0u) << report;
+}
+
+TEST_F(AddInSetupTest, TheBrowserLoadsTheExtensionOnlyWhileAPartIsAdded) {
+  prefix_.WriteFile("C:\\Program Files\\Velto\\velto-ietoolbar", "#!/bin/sh\n");
+  prefix_.MakeDir("C:\\Program Files\\Velto\\extension");
+  const web::BrowserLaunch saved = web::BrowserHost::Get().Launch();
+  ADDIN_InstallBrowserHook();
+  const auto hook = web::BrowserHost::Get().Launch().extension;
+  web::BrowserHost::Get().SetLaunch(saved);
+  ASSERT_TRUE(hook);
+  web::BrowserExtension ext = hook();
+  EXPECT_FALSE(ext.load);
+  EXPECT_EQ(ext.id, kAddInExtensionId) << "a removed add-in is uninstalled by its id";
+  std::string reason;
+  ASSERT_TRUE(ADDIN_SetContext(true, reason)) << reason;
+  ext = hook();
+  EXPECT_TRUE(ext.load);
+  EXPECT_EQ(ext.folder, prefix_.drive_c() + "/Program Files/Velto/extension");
+  EXPECT_FALSE(ext.storage.Get("toolbar").AsBool(true));
+  EXPECT_TRUE(ext.storage.Get("context").AsBool(false));
+}
+
+TEST(AddInReport, Texts) {
+  TXT_InitConsts();
+  EXPECT_EQ(IESETUP_ReportText("Add IE Toolbar Now", true, "IE Toolbar", false),
+            "Add IE Toolbar Now Done.\r\n\r\nChanges will apply to NEW Internet Explorer Windows.\r\n\r\n"
+            "Close any existing IE windows to see changed IE Toolbar");
+  const std::string partial = IESETUP_ReportText("Add IE Context Menu Items Now", false, "IE context menu items", true);
+  EXPECT_EQ(partial.rfind("Add IE Context Menu Items Now NOT completed successfully.\r\n\r\nSome IE context menu items may "
+                          "have been added",
+                          0),
+            0u)
+      << partial;
+  EXPECT_NE(partial.find("Close any existing IE windows to see changed IE context menu items"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velto::testing
