@@ -52,7 +52,7 @@ TEST_F(AddInSetupTest, WithoutTheHostProgramAddingIsNotDone) {
   EXPECT_NE(reason.find("velto-ietoolbar"), std::string::npos) << reason;
   EXPECT_FALSE(std::filesystem::exists(runtime::ToNative(ADDIN_ManifestFile())));
   const std::string report = IESETUP_ReportText("Add IE Toolbar Now", false, "IE Toolbar", false);
-  EXPECT_EQ(report.rfind("Add IE Toolbar Now NOT completed successfully.\r\n\r\nNB Some changes", 0), 0u) << report;
+  EXPECT_EQ(report.rfind("Add IE Toolbar Now NOT completed successfully.\r\rNB Some changes", 0), 0u) << report;
 }
 
 TEST_F(AddInSetupTest, TheBrowserLoadsTheExtensionOnlyWhileAPartIsAdded) {
@@ -78,10 +78,10 @@ TEST_F(AddInSetupTest, TheBrowserLoadsTheExtensionOnlyWhileAPartIsAdded) {
 TEST(AddInReport, Texts) {
   TXT_InitConsts();
   EXPECT_EQ(IESETUP_ReportText("Add IE Toolbar Now", true, "IE Toolbar", false),
-            "Add IE Toolbar Now Done.\r\n\r\nChanges will apply to NEW Internet Explorer Windows.\r\n\r\n"
+            "Add IE Toolbar Now Done.\r\rChanges will apply to NEW Internet Explorer Windows.\r\r"
             "Close any existing IE windows to see changed IE Toolbar");
   const std::string partial = IESETUP_ReportText("Add IE Context Menu Items Now", false, "IE context menu items", true);
-  EXPECT_EQ(partial.rfind("Add IE Context Menu Items Now NOT completed successfully.\r\n\r\nSome IE context menu items may "
+  EXPECT_EQ(partial.rfind("Add IE Context Menu Items Now NOT completed successfully.\r\rSome IE context menu items may "
                           "have been added",
                           0),
             0u)
