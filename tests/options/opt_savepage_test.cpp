@@ -17,29 +17,6 @@ namespace {
 using platform::Form;
 using Map = std::map<std::string, std::string>;
 
-// The page engine's view of a loaded set: only its section matters here.
-class FakeSetWin : public SetWin {
- public:
-  explicit FakeSetWin(std::string section) : section_(std::move(section)) {}
-  std::string dSetSecName() const override { return section_; }
-  std::int32_t dNxtInxToShow(std::int16_t) const override { return 0; }
-  std::string dCDSPinis() const override { return {}; }
-  void SetCDSPinis(const std::string&) override {}
-  bool MenuChecked(const std::string&) const override { return false; }
-  void SetMenuChecked(const std::string&, bool) override {}
-  std::int32_t pPutArr_Inx(std::int16_t, std::int32_t, const std::string&, std::int16_t, std::int16_t, bool) override {
-    return 0;
-  }
-  void pMoveListItem(std::int32_t, std::int16_t, std::int16_t, std::int32_t&) override {}
-  void pSetCnt(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
-  std::int32_t pUbndLst(std::int16_t) const override { return 0; }
-  std::string LinkTextForListItem(const std::string&, std::string&, std::string&) const override { return {}; }
-  std::string ListItem(std::int16_t, std::int32_t) const override { return {}; }
-
- private:
-  std::string section_;
-};
-
 class SavePageTest : public OptionsDlgTest {
  protected:
   void SetUp() override {
@@ -71,15 +48,13 @@ class SavePageTest : public OptionsDlgTest {
     SET_SetCurrentWin(windows_[1]);
     SET_State().SaveSetSecName = "S1";
     SET_Services().LoadedSetWins = [this] {
-      return std::vector<SetWin*>{&fake_[0], &fake_[1]};
+      return std::vector<SetWin*>{&windows_[0]->View(), &windows_[1]->View()};
     };
-    SET_State().CurrentSetWin = &fake_[1];
     calls_.clear();
   }
   std::string Sets(const std::string& s, const std::string& k) { return INI_GetV(s, k, sets_, INI_MissingMode::kMarker); }
 
   std::vector<std::shared_ptr<BlocksSetfrm>> windows_;
-  FakeSetWin fake_[2] = {FakeSetWin("S1"), FakeSetWin("S2")};
   std::vector<std::string> calls_;
 };
 
