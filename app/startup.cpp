@@ -45,6 +45,7 @@
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "runtime/variant.h"
+#include "sets/set_caption.h"
 #include "sets/set_intake.h"
 #include "sets/set_state.h"
 #include "sets/set_win_view.h"
@@ -367,6 +368,13 @@ void START_Main(const std::string& command_line) {
     };
     // The page engine reaches the loaded set windows through their views.
     SET_InstallServices();
+    // The pause dialog of a press on a counter while the sets still load.
+    sets.StartupRunning = [] { return START_State().gStartupRunning; };
+    sets.LoadFaster = [] { START_State().FasterLoads = true; };
+    sets.ScreensIni = [] { return START_Paths().screens; };
+    // The row of buttons below the counters, and the panel's error tint.
+    SETW_State().Showbu = INI_GetBoolOr("Main", "Showbu", MainIni(), false);
+    SET_InstallIndicatorHooks();
     KEYS_State().AfterBuild = CHKKY_ReRegister;
     // The key definition dialogs read the menu tree and the user-menu codes.
     KDEF_State().MenuCodes = [](std::string& tree, std::string& user_codes) {
