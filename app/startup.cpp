@@ -7,6 +7,7 @@
 #include "app/cmdline.h"
 #include "app/context_cmds.h"
 #include "app/dclocl2velto.h"
+#include "app/fetcher_diag.h"
 #include "app/first_use.h"
 #include "app/result_intake.h"
 #include "app/main_tmr.h"
@@ -375,6 +376,8 @@ void START_Main(const std::string& command_line) {
     // The row of buttons below the counters, and the panel's error tint.
     SETW_State().Showbu = INI_GetBoolOr("Main", "Showbu", MainIni(), false);
     SET_InstallIndicatorHooks();
+    // The Red counter's hidden shortcut to the fetcher's diagnostics.
+    SET_Entries()["DC_FetcherDiagDlg"] = [](BlocksSetfrm&, const std::string&) { DC_FetcherDiagDlg(); };
     KEYS_State().AfterBuild = CHKKY_ReRegister;
     // The key definition dialogs read the menu tree and the user-menu codes.
     KDEF_State().MenuCodes = [](std::string& tree, std::string& user_codes) {

@@ -18,7 +18,8 @@
 // panel keeps its previous layout and the caller's handler records why.
 //
 // Operations reached by name from the window (SET_AddCounterEntries):
-// "LST_LayoutCounters", "LST_CntCaption" ("<colour>|<only if longer>").
+// "LST_LayoutCounters", "LST_CntCaption" ("<colour>|<only if longer>"),
+// "pSetCnt" ("<c1>|...|<c5>").
 #pragma once
 
 #include <cstdint>

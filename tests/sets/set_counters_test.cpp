@@ -200,7 +200,13 @@ TEST_F(SetCountersTest, SetCntRefreshesListCountersOnlyAndKeepsTheMark) {
   w_->pSetCnt(-1, 4, 77);
   EXPECT_EQ(w_->fCnt(3).Caption(), "0*");
   EXPECT_EQ(w_->fCnt(4).Caption(), "name");
-  w_->pSetCnt(1, 0, 3, 2);
+  // As the page engine's view asks (the intake's colours); the missing fifth
+  // chunk names no list, not Blue.
+  w_->fCnt(0).SetCaption("x");
+  SET_Call(*w_, "pSetCnt", "1|3|2");
+  EXPECT_EQ(w_->fCnt(0).Caption(), "x");
+  SET_Call(*w_, "pSetCnt", "1|0|3|2");
+  EXPECT_EQ(w_->fCnt(0).Caption(), "0");
   EXPECT_EQ(w_->fCnt(2).Caption(), "2");
   EXPECT_EQ(w_->fCnt(3).Caption(), "3*");
   EXPECT_EQ(w_->fCnt(1).Caption(), "0");
