@@ -16,6 +16,10 @@
 // - Menus: the menu bar and its drop-downs are built from the model when
 //   they open (a drop-down's own Click runs first, as the model expects);
 //   pop-up menus open at the mouse.
+// - A form with a window region shows as a frameless window as large as the
+//   whole form (its client area where border and caption bar would put it),
+//   masked to the region, so only the ellipse is drawn and takes the mouse.
+//   A topmost form stays on top of other windows.
 // - Modal forms, message boxes and the file and font dialogs run the loop's
 //   nested wait (platform/loop.h), never a Qt loop of their own, so sockets,
 //   timers and posted messages keep running while they are open.

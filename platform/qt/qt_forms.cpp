@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QWidget>
@@ -122,6 +123,8 @@ class FormWindow : public QWidget {
   };
   void SyncStructure();
   void SyncFrame();
+  // Frameless and masked to the form's window region while it has one.
+  void SyncShape();
   // Caption, icon, enabled and topmost: compared at every pass, since the
   // model changes them without telling the backend.
   void SyncWindowProps();
@@ -138,6 +141,7 @@ class FormWindow : public QWidget {
   bool all_dirty_ = true;
   bool menus_dirty_ = true;
   bool has_menu_bar_ = false;
+  bool shaped_ = false;
   std::string icon_path_;
 };
 
@@ -291,16 +295,51 @@ void FormWindow::SyncFrame() {
   const int bar = has_menu_bar_ ? kMenuBarPixels : 0;
   const int w = Pixels(form_->ScaleWidth());
   const int h = Pixels(form_->ScaleHeight());
-  menu_bar_->setGeometry(0, 0, w, kMenuBarPixels);
-  client_->setGeometry(0, bar, w, h);
+  // A window with a region draws its whole window itself, frameless: the
+  // client area sits where the border and the caption bar would put it, and
+  // the region's coordinates are the whole window's.
+  const bool shaped = form_->WindowRegion().has_value();
+  const int x0 = shaped ? Pixels((form_->Width() - form_->ScaleWidth()) / 2) : 0;
+  const int y0 = shaped ? Pixels(form_->Height() - form_->ScaleHeight()) - x0 - bar : 0;
+  menu_bar_->setGeometry(x0, y0, w, kMenuBarPixels);
+  client_->setGeometry(x0, y0 + bar, w, h);
+  SyncShape();
   if (form_->WindowState() == vbNormal) {
-    resize(w, h + bar);
+    if (shaped) {
+      resize(Pixels(form_->Width()), Pixels(form_->Height()));
+    } else {
+      resize(w, h + bar);
+    }
     move(Pixels(form_->Left()), Pixels(form_->Top()));
   }
   QPalette palette = client_->palette();
   palette.setColor(QPalette::Window, ToQColor(form_->BackColor()));
   client_->setAutoFillBackground(true);
   client_->setPalette(palette);
+  // The strip where the frame would be takes the form's colour.
+  setAutoFillBackground(shaped);
+  if (shaped) setPalette(palette);
+}
+
+void FormWindow::SyncShape() {
+  const auto& region = form_->WindowRegion();
+  const bool shaped = region.has_value();
+  if (shaped != shaped_) {
+    // Changing a window's flags hides it; it comes back as it was.
+    shaped_ = shaped;
+    const bool shown = isVisible();
+    setWindowFlag(Qt::FramelessWindowHint, shaped);
+    if (shown) show();
+  }
+  if (!shaped) {
+    if (!mask().isEmpty()) clearMask();
+    return;
+  }
+  // Only the ellipse shows and takes the mouse.
+  const auto& r = *region;
+  const QRegion ellipse(QRect(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top)),
+                        QRegion::Ellipse);
+  if (ellipse != mask()) setMask(ellipse);
 }
 
 void FormWindow::Sync() {

@@ -345,6 +345,9 @@ void UpdateGrid(FlexGrid& grid, QTableWidget& view) {
 
 }  // namespace
 
+// A control's BackColor until it is set: the system's button face.
+constexpr std::int32_t kDefaultBackColor = static_cast<std::int32_t>(0x8000000Fu);
+
 int Pixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixelF)); }
 
 QColor ToQColor(std::int32_t color) {
@@ -421,6 +424,14 @@ void UpdateView(Control& control, QWidget& view) {
 
   if (auto* c = dynamic_cast<Label*>(&control)) {
     auto& label = static_cast<QLabel&>(view);
+    // A label given a colour of its own (the set window's counters) fills
+    // with it; one left at the default shows what lies behind it.
+    const bool own_colour = c->BackColor() != kDefaultBackColor;
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::Window, ToQColor(c->BackColor()));
+    palette.setColor(QPalette::WindowText, ToQColor(c->ForeColor()));
+    label.setPalette(palette);
+    label.setAutoFillBackground(own_colour);
     label.setText(QLines(forms_detail::StripAccessMarks(c->Caption())));
     label.setWordWrap(c->WordWrap());
     label.setAlignment(AlignmentOf(c->Alignment()));

@@ -1,0 +1,136 @@
+// The set window on the Qt backend (offscreen): for each counters layout the
+// window shows frameless, masked to its ellipse, with the counters inside in
+// their colours and nothing painted outside. The pictures stay in the test's
+// temporary folder for people to look at.
+#include <QApplication>
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "common/core/host_hooks.h"
+#include "common/files/pafn.h"
+#include "common/text/txt.h"
+#include "platform/profile.h"
+#include "platform/qt/qt_views.h"
+#include "runtime/module_state.h"
+#include "sets/blockssetfrm.h"
+#include "sets/set_state.h"
+#include "tests/platform/qt/qt_fixture.h"
+
+namespace velto::testing {
+namespace {
+
+using platform::qt::Pixels;
+using platform::qt::ToQColor;
+using platform::qt::WindowOf;
+
+class SetWindowQtTest : public QtFormsTest {
+ protected:
+  void SetUp() override {
+    QtFormsTest::SetUp();
+    runtime::ResetModuleStates();
+    TXT_InitConsts();
+    platform::ProfileClearCache();
+    SET_ResetForTest();
+    prefix_.MakeDir("C:\\Velto Data\\param");
+    PAFN_State().gPAFN_MainIni = settings_;
+    HostHookSet hooks = SilentHostHooks();
+    hooks.INI_SectFile = [this](const std::string&, const std::string&) { return settings_; };
+    hooks.ErrorHandler = [this](std::int32_t err_no, HookForm, std::string& proc, std::string&) {
+      errors_.push_back(proc + ": " + std::to_string(err_no));
+    };
+    HostHooks() = hooks;
+    // What the browser would be told is of no interest here.
+    SET_Entries()["IE_QueueStatusMsg"] = [](BlocksSetfrm&, const std::string&) {};
+  }
+  void TearDown() override {
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    QtFormsTest::TearDown();
+    HostHooks() = saved_hooks_;
+    SET_ResetForTest();
+    runtime::ResetModuleStates();
+    platform::ProfileClearCache();
+  }
+
+  const std::string settings_ = "C:\\Velto Data\\param\\Hoardix.ini";
+  HostHookSet saved_hooks_ = HostHooks();
+  std::vector<std::string> errors_;
+};
+
+TEST_F(SetWindowQtTest, EachLayoutShowsOnlyItsEllipseWithTheCountersInside) {
+  for (const int rows : {3, 4, 6}) {
+    SCOPED_TRACE("CntRows " + std::to_string(rows));
+    prefix_.WriteFile(settings_, "[Main]\r\nCntColorsBRAGY=16711680|255|33023|65280|65535|16711935\r\nCntRows=" +
+                                     std::to_string(rows) +
+                                     "\r\nMinWd=300\r\nShowbu=False\r\nET=False\r\nAlwaysOnTop=True\r\n"
+                                     "EM=False\r\nEN=False\r\nEP=False\r\nEY=False\r\nES=False\r\nEFK=False\r\n"
+                                     "EL=False\r\n");
+    platform::ProfileClearCache();
+    auto w = platform::NewForm<BlocksSetfrm>();
+    w->dSetSecName = "1";
+    w->Load();
+    // Counts of one to three digits, so the columns differ in width.
+    const std::int32_t counts[] = {7, 12, 3, 105, 0, 9};
+    for (std::int16_t c : {kColBlue, kColRed, kColAmber, kColGreen, kColPurple}) {
+      for (std::int32_t i = 0; i < counts[c]; ++i) w->pPutArr_Inx(-3, -1, std::to_string(i + 1) + "|0|0;1", 0, c);
+    }
+    w->SetTopMost(true);
+    w->Show();
+    platform::DoEvents();
+    ASSERT_TRUE(w->WindowRegion().has_value());
+    QWidget* window = WindowOf(*w);
+    ASSERT_NE(window, nullptr);
+
+    // Frameless, on top, the whole window's size, masked to the ellipse.
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(window->size(), QSize(Pixels(w->Width()), Pixels(w->Height())));
+    const auto& r = *w->WindowRegion();
+    EXPECT_EQ(window->mask(), QRegion(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QRegion::Ellipse));
+
+    // The picture: painted over a transparent background, the mask applied.
+    QImage image(window->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    window->render(&image);
+    EXPECT_TRUE(image.save(QString::fromStdString(prefix_.drive_c() + "/set-window-rows-" + std::to_string(rows) +
+                                                  ".png")));
+    // Nothing is painted outside the ellipse: the corners stay transparent.
+    for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, 0),
+                                QPoint(image.width() - 1, image.height() - 1), QPoint(0, image.height() - 1)}) {
+      EXPECT_FALSE(window->mask().contains(corner));
+      EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << corner.x() << "," << corner.y();
+    }
+    // Each counter whose middle lies inside the ellipse shows there in its
+    // colour (most of its pixels inside the ellipse: the caption's digits
+    // take the rest).
+    const int x0 = Pixels((w->Width() - w->ScaleWidth()) / 2);
+    const int y0 = Pixels(w->Height() - w->ScaleHeight()) - x0;
+    int shown = 0;
+    for (std::int16_t i = 0; i <= 5; ++i) {
+      const platform::Label& cnt = w->fCnt(i);
+      EXPECT_TRUE(cnt.Visible());
+      const QRect rect(x0 + Pixels(w->fPicAll.Left() + cnt.Left()), y0 + Pixels(w->fPicAll.Top() + cnt.Top()),
+                       Pixels(cnt.Width()), Pixels(cnt.Height()));
+      if (!window->mask().contains(rect.center())) continue;
+      ++shown;
+      const QRgb colour = ToQColor(cnt.BackColor()).rgb();
+      int inside = 0, same = 0;
+      for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+          if (!window->mask().contains(QPoint(x, y))) continue;
+          ++inside;
+          if ((image.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu)) ++same;
+        }
+      }
+      EXPECT_GT(same * 2, inside) << "counter " << i << " at " << rect.x() << "," << rect.y();
+    }
+    EXPECT_GE(shown, 4) << "most counters lie inside the ellipse";
+    w->Unload();
+  }
+}
+
+}  // namespace
+}  // namespace velto::testing
