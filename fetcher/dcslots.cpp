@@ -355,7 +355,10 @@ void DCS_FlushResults() {
       numbers.push_back(f.n);
       moved = Q_FinishTaken(s.reader, ch, f.n) || moved;
     }
-    if (Q_EraseEntries(ReqQueue(), ch, numbers, kQSideFileSize)) {
+    if (!Q_EraseEntries(ReqQueue(), ch, numbers, kQSideFileSize)) {
+      s.erase_failing = false;
+    } else if (!s.erase_failing) {
+      s.erase_failing = true;
       LogQueueFault("DCS_FlushResults", "Finished requests could not be erased from " + ReqQueue());
     }
   }

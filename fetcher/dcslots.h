@@ -104,6 +104,8 @@ struct DCSState {
   std::vector<Finished> finished;
   // Some results could not be posted (reported once until all are posted).
   bool results_held = false;
+  // Finished requests could not be erased (reported once until an erase works).
+  bool erase_failing = false;
   // Post at the end of the loop pass instead of at the next poll (a long poll
   // interval would hold results back).
   bool flush_each_pass = false;

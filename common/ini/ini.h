@@ -12,6 +12,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,9 @@ struct IniModuleState {
   bool INI_WriteQuiet = false;
   // Result of the last profile write checked by CheckRC.
   bool INI_LastWriteFailed = false;
+  // Files (lower case) whose failed write was reported and that have not
+  // been written since: their further failures are not reported again.
+  std::set<std::string> INI_FailingFiles;
   // Replace control characters without a warning.
   bool INI_NoCtlCharWarning = false;
   // One-shot: the next name check is skipped (the layer's own reserved names).
@@ -152,7 +156,12 @@ void INIMsg_Section_EN_Missing(const std::string& section, const std::string& ke
 std::int32_t INI_Msg(const std::string& source, const std::string& message,
                      const std::string& buttons, const std::string& options,
                      const std::string& title);
-void CheckRC(std::int32_t result, const std::string& description, std::int16_t& mode_INOUT);
+// Reports a failed write (result 0) of `file` as `mode_INOUT` asks. A file
+// that keeps failing (frozen, a full disk) is reported once when its failures
+// begin, not once per attempt; its next successful write ends the spell and,
+// when messages go to the log, logs that writing works again.
+void CheckRC(std::int32_t result, const std::string& description, std::int16_t& mode_INOUT,
+             const std::string& file);
 
 // ---- writing ----------------------------------------------------------------
 void INI_PutV(const std::string& section, const std::string& key, const IniValue& value,

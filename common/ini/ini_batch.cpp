@@ -57,7 +57,7 @@ bool INI_PutEntries(const std::string& file, const std::vector<IniEntry>& entrie
   CheckRC(rc,
           "write to ini file: " + file + "\r. Entries: " + std::to_string(changes.size()) +
               "\r\rError ignored but data not written to ini file.",
-          mode_INOUT);
+          mode_INOUT, file);
   if (rc == 0) return false;
 
   // 5. The values that need parts.

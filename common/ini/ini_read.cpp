@@ -10,6 +10,7 @@
 #include "platform/profile.h"
 #include "runtime/convert.h"
 #include "runtime/module_state.h"
+#include "runtime/text.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
@@ -288,17 +289,26 @@ std::int32_t INI_Msg(const std::string& source, const std::string& message,
   return MB_Msg(message, buttons, options, title);
 }
 
-void CheckRC(std::int32_t result, const std::string& description, std::int16_t& mode_INOUT) {
+void CheckRC(std::int32_t result, const std::string& description, std::int16_t& mode_INOUT,
+             const std::string& file) {
   auto& st = INI_State();
   if (mode_INOUT == -1) mode_INOUT = st.INI_WriteQuiet ? 1 : 0;
+  const std::string spell_key = runtime::LCase(file);
   if (result != 0) {
     st.INI_LastWriteFailed = false;
     st.INI_WriteQuiet = false;
+    // The end of a spell of failures is worth one line in the log.
+    if (st.INI_FailingFiles.erase(spell_key) > 0 && st.IniHideMsgs) {
+      INI_Msg("CheckRC", "Writing to ini file " + file + " works again.", "1", "", "");
+    }
     return;
   }
   st.INI_LastWriteFailed = true;
   st.INI_WriteQuiet = false;
   if (mode_INOUT == 0) {
+    // 1. Reported once per spell: a file that cannot be written fails every
+    // attempt alike, and one report per attempt would flood the log.
+    if (!st.INI_FailingFiles.insert(spell_key).second) return;
     const std::string text = "Return code zero indicating error from attempt to " + description +
                              "\r\r" + "Press OK to continue.";
     if (INI_Msg("CheckRC", text, "1", "", "") == MB_InxCancel()) runtime::Raise(kErrUserCancel);

@@ -227,6 +227,35 @@ TEST_F(DcQueueTest, LongPartsThatCannotBeWrittenAreReportedWithoutTheirValue) {
   for (const auto& e : errors_) EXPECT_EQ(e.find("s3cret"), std::string::npos) << e;
 }
 
+// The request queue lost to damage after every request was read and erased:
+// no side file tells MaxNo any more, so the request writer numbers after the
+// last request it queued itself, never from 1 again behind the fetcher.
+TEST_F(DcQueueTest, RequestAfterRepairThatLostMaxNoNumbersAfterItsOwnLast) {
+  std::string id;
+  for (int i = 1; i <= 30; ++i) {
+    DC_QueueURLReq(i, "o", "http://a/" + std::to_string(i), DCReqOpts(), false, false, "", "", false, kDCReqChannel,
+                   id);
+  }
+  ASSERT_EQ(id, "2]30");
+  QueueReader r;
+  Q_LoadReader(r, req_);
+  QueueReadOptions plain;
+  plain.handle_ctl = false;
+  for (QueueEntry e = Q_ReadNext(req_, r.NextToRead, kQSideFileSize, plain); e.found;
+       e = Q_ReadNext(req_, r.NextToRead, kQSideFileSize, plain)) {
+    Q_EraseEntry(req_, e.n, e.ch, kQSideFileSize);
+  }
+  prefix_.WriteFile(req_, "\x01garbage");
+  platform::ProfileClearCache();
+
+  DC_QueueURLReq(31, "o", "http://a/31", DCReqOpts(), false, false, "", "", false, kDCReqChannel, id);
+  EXPECT_EQ(id, "2]31");
+  EXPECT_EQ(CHUNK_Get(kDCReqChannel, Get("Main", "MaxNo", req_)), "31");
+  const QueueEntry e = Q_ReadNext(req_, r.NextToRead, kQSideFileSize, plain);
+  ASSERT_TRUE(e.found);
+  EXPECT_EQ(DC_TextToRec(e.text).ReqId, 31);
+}
+
 TEST_F(DcQueueTest, PingClientIsEchoedOnlyForThisClient) {
   INI_PutV("Main", "PingClient", IniValue("Other5|120.5"), DC_State().rslt_queue, 0);
   DC_AnswerPingClient();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,46 @@ TEST_F(QueueTest, FinishedEntriesMoveTheRestartPointPastTheSmallestTaken) {
   Q_LoadReader(again, q_);
   EXPECT_EQ(Next(again, q_).text, "e9");
   EXPECT_DOUBLE_EQ(Q_PendingCount(q_), 1.0);
+}
+
+// A queue file that cannot be written fails every restart-point write alike:
+// the log gets one record when the spell begins, one when writing works
+// again, and one more for a second spell, not one per attempt.
+TEST_F(QueueTest, FrozenQueueFileIsLoggedOncePerSpell) {
+  INI_State().IniHideMsgs = true;  // messages go to the log, as in the fetcher
+  for (int i = 1; i <= 20; ++i) Q_Append(q_, "e" + std::to_string(i), 1, kQSideFileSize);
+  QueueReader r;
+  Q_LoadReader(r, q_);
+  auto finish_next = [&] {
+    const QueueEntry e = Next(r, q_);
+    ASSERT_TRUE(e.found);
+    Q_MarkTaken(r, e.ch, e.n);
+    Q_PutNextNo(r, e.ch, e.n, q_);
+  };
+  auto records = [&](std::string_view what) {
+    return std::count_if(errors_.begin(), errors_.end(), [&](const std::string& e) {
+      return e.find("DC_get2locl.ini") != std::string::npos && e.find(what) != std::string::npos;
+    });
+  };
+  constexpr std::string_view kFailed = "Return code zero";
+  constexpr std::string_view kAgain = "works again";
+  auto& sw = platform::ProfileTesting();
+
+  sw.unwritable_name = "DC_get2locl.ini";
+  for (int i = 0; i < 5; ++i) finish_next();
+  EXPECT_EQ(records(kFailed), 1) << ::testing::PrintToString(errors_);
+  EXPECT_EQ(records(kAgain), 0);
+
+  sw.unwritable_name.clear();
+  for (int i = 0; i < 3; ++i) finish_next();
+  EXPECT_EQ(records(kFailed), 1);
+  EXPECT_EQ(records(kAgain), 1) << ::testing::PrintToString(errors_);
+  EXPECT_EQ(Get("Main", "NextNoToStart", q_), "9");
+
+  sw.unwritable_name = "DC_get2locl.ini";
+  for (int i = 0; i < 4; ++i) finish_next();
+  EXPECT_EQ(records(kFailed), 2);
+  EXPECT_EQ(records(kAgain), 1);
 }
 
 TEST_F(QueueTest, PurgeDeletesSideFilesBeforeTheRestartPoint) {
