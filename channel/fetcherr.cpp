@@ -93,8 +93,11 @@ void DC_QueueURLReq(std::int32_t req_id, const std::string& out_file, const std:
   std::string maxno, section;
   const std::int32_t n = Q_NextNo(queue, ch, maxno, section);
   const std::string file = Q_SideFileName(n, ch, queue, kQSideFileSize);
-  Q_EnsurePrivateFile(queue);
-  Q_EnsurePrivateFile(file);
+  // Files read in this hold exist already; the side file is read now rather
+  // than by the write, which then uses that copy.
+  if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
+  platform::ProfileDocument(file);
+  if (!platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
   INI_PutV(section, std::to_string(n), IniValue(DC_RecToText(rec)), file, 0);
   if (long_parts) {
     PutSecret(section, std::string(kQLongPart1Key) + std::to_string(n), long_part1, file);

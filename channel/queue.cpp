@@ -231,6 +231,9 @@ std::int32_t Q_Append(const std::string& queue, const std::string& text, std::in
   const std::int32_t n = Q_NextNo(queue, ch, maxno, section);
   const std::string file = Q_SideFileName(n, ch, queue, d);
   if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
+  // The side file is read now rather than by the write: read once in this
+  // hold, it is known to exist, and the write uses that copy.
+  if (file != queue) platform::ProfileDocument(file);
   if (file != queue && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
   Put(section, std::to_string(n), text, file);
   Q_PutMaxNo(queue, n, ch, maxno);
@@ -266,6 +269,7 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
   for (const auto& [ch, text] : entries) {
     const std::int32_t n = LastUsedNo(queue, ch, maxno) + 1;
     const std::string file = Q_SideFileName(n, ch, queue, d);
+    if (file != queue) platform::ProfileDocument(file);
     if (file != queue && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
     INI_State().INI_LastWriteFailed = false;
     const std::string section = Q_ChanSection(queue, ch);

@@ -530,20 +530,23 @@ void StoreLocked(const std::string& native, CacheEntry entry) {
   }
 }
 
-// Reads the whole file into `buf` (grown as needed, never shrunk, so one
-// buffer serves a thread's every call) and gives the bytes read.
+// Reads the whole regular file into `buf` (grown as needed, never shrunk, so
+// one buffer serves a thread's every call) and gives the bytes read. A read
+// of a regular file returns less than asked only at its end, so a file that
+// did not grow beyond the hint is read with one call.
 std::optional<std::string_view> ReadWhole(int fd, off_t size_hint, std::string& buf) {
   if (buf.size() < static_cast<std::size_t>(size_hint) + 1) buf.resize(static_cast<std::size_t>(size_hint) + 1);
   std::size_t got = 0;
   for (;;) {
     if (got == buf.size()) buf.resize(buf.size() * 2);
-    ssize_t n = read(fd, buf.data() + got, buf.size() - got);
+    const std::size_t asked = buf.size() - got;
+    ssize_t n = read(fd, buf.data() + got, asked);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
-    if (n == 0) break;
     got += static_cast<std::size_t>(n);
+    if (static_cast<std::size_t>(n) < asked) break;
   }
   return std::string_view(buf.data(), got);
 }
@@ -567,8 +570,10 @@ struct Loaded {
 // The file, from the cache when it can be trusted. Called with the folder's
 // lock held (`hold` null when the folder could not be locked). `parse`: the
 // caller needs the parsed form; otherwise the text is enough, and a text read
-// from disk lives in the thread's read buffer until the next call.
-Loaded Load(const std::string& native, const FolderLock* hold, bool parse) {
+// from disk lives in the thread's read buffer until the next call. `known`:
+// the file's status as the caller has just found it (a regular file), so it
+// is not asked for again; a file changed since is only read anew.
+Loaded Load(const std::string& native, const FolderLock* hold, bool parse, const struct stat* known = nullptr) {
   Loaded result;
   result.doc = EmptyDocument();
   const ProfileTestSwitches& sw = ProfileTesting();
@@ -594,7 +599,7 @@ Loaded Load(const std::string& native, const FolderLock* hold, bool parse) {
     }
   }
   struct stat st{};
-  const bool found = stat(native.c_str(), &st) == 0;
+  const bool found = known ? (st = *known, true) : stat(native.c_str(), &st) == 0;
   if (!found || !S_ISREG(st.st_mode)) {
     std::lock_guard<std::mutex> g(g_cache_mutex);
     Cache().erase(native);
@@ -631,16 +636,17 @@ Loaded Load(const std::string& native, const FolderLock* hold, bool parse) {
     }
   }
 
+  // The status above is the one the text is cached under: a file changed
+  // between it and the read shows another status next time and is read
+  // again, so the cache never holds text under a status it did not have
+  // before that text was read.
   int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return result;  // unreadable: reads as empty
-  struct stat fst{};
-  std::optional<std::string_view> bytes;
-  if (fstat(fd, &fst) == 0) bytes = ReadWhole(fd, fst.st_size, ThreadReadBuffer());
+  const std::optional<std::string_view> bytes = ReadWhole(fd, st.st_size, ThreadReadBuffer());
   close(fd);
   if (!bytes) return result;
   result.readable = true;
-  result.size = fst.st_size;
-  result.mode = fst.st_mode & 07777;
+  result.size = static_cast<off_t>(bytes->size());
   if (!parse) {
     // Only a write needs it: it caches the text it writes, not this one.
     result.text = *bytes;
@@ -658,11 +664,11 @@ Loaded Load(const std::string& native, const FolderLock* hold, bool parse) {
   result.text = result.doc->text();
   if (!sw.bypass_cache) {
     CacheEntry e;
-    e.stamp = StampOf(fst);
+    e.stamp = StampOf(st);
     e.doc = result.doc;
     e.verified_ns = RealNowNs();
     e.epoch = hold ? hold->epoch : 0;
-    e.mode = fst.st_mode & 07777;
+    e.mode = st.st_mode & 07777;
     std::lock_guard<std::mutex> g(g_cache_mutex);
     StoreLocked(native, std::move(e));
   }
@@ -674,8 +680,9 @@ Loaded Load(const std::string& native, const FolderLock* hold, bool parse) {
 // or grown by whole lines, so an unchanged settled status means an unchanged
 // file. Null when that cannot be told this cheaply.
 // `spelt_OUT` gets the path as spelt when a file stands there (that is then
-// the file's native path).
-std::shared_ptr<const IniDocument> SettledCopy(std::string_view windows_path, std::string& spelt_OUT) {
+// the file's native path), and `st_OUT` its status, for the read that follows.
+std::shared_ptr<const IniDocument> SettledCopy(std::string_view windows_path, std::string& spelt_OUT,
+                                               struct stat& st_OUT) {
   spelt_OUT.clear();
   if (windows_path.find_first_of("\\/:") == std::string_view::npos) return nullptr;
   std::string native;
@@ -684,7 +691,7 @@ std::shared_ptr<const IniDocument> SettledCopy(std::string_view windows_path, st
   } catch (const runtime::VbError&) {
     return nullptr;
   }
-  struct stat st{};
+  struct stat& st = st_OUT;
   if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   spelt_OUT = native;
   const ProfileTestSwitches& sw = ProfileTesting();
@@ -741,24 +748,30 @@ std::shared_ptr<const IniDocument> ReadDocument(std::string_view windows_path);
 std::shared_ptr<const IniDocument> PeekDocument(std::string_view windows_path) {
   if (NativePathInHold(windows_path)) return ReadDocument(windows_path);
   std::string spelt;
-  if (auto settled = SettledCopy(windows_path, spelt)) return settled;
-  auto native = spelt.empty() ? NativePath(windows_path) : std::optional<std::string>(spelt);
+  struct stat st{};
+  if (auto settled = SettledCopy(windows_path, spelt, st)) return settled;
+  if (!spelt.empty()) return Load(spelt, nullptr, true, &st).doc;
+  auto native = NativePath(windows_path);
   if (!native) return EmptyDocument();
   return Load(*native, nullptr, true).doc;
 }
 
 std::shared_ptr<const IniDocument> ReadDocument(std::string_view windows_path) {
   auto native = NativePathInHold(windows_path);
+  std::string spelt;
+  struct stat st{};
   if (!native) {
-    std::string spelt;
-    if (auto settled = SettledCopy(windows_path, spelt)) return settled;
+    if (auto settled = SettledCopy(windows_path, spelt, st)) return settled;
     native = spelt.empty() ? NativePath(windows_path) : std::optional<std::string>(spelt);
   }
   if (!native) return EmptyDocument();
   // A folder that cannot be locked (or does not exist) is read unlocked:
   // files are only ever replaced whole, so the read still sees one version.
   FolderHold hold(FolderOf(*native), false);
-  return Load(*native, hold.get(), true).doc;
+  // The status found above serves the read when nobody could write in
+  // between: this thread already held the folder's lock when it was made.
+  const bool held_before = hold.get() && hold.get()->depth > 1;
+  return Load(*native, hold.get(), true, !spelt.empty() && held_before ? &st : nullptr).doc;
 }
 
 // Writes `text` as the new content of `native`: a temporary file in the same
@@ -956,18 +969,24 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
   // What we wrote can be trusted without reading it again only while this
   // hold lasts (another process may write the moment it ends, within the
   // same time-stamp tick), so it is kept only when a ProfileLock goes on.
+  // Its status is not asked for: a copy written within the last tick is
+  // never trusted on status alone, so the next hold reads the file anyway;
+  // the stamp kept matches no file, only the size and the rights are known.
   struct stat st{};
   const bool held_on = hold.get()->depth > 1;
+  const bool mode_known = cur.exists || stat(native->c_str(), &st) == 0;
   std::lock_guard<std::mutex> g(g_cache_mutex);
-  if (sw.bypass_cache || !held_on || stat(native->c_str(), &st) != 0) {
+  if (sw.bypass_cache || !held_on || !mode_known) {
     Cache().erase(*native);
   } else {
     CacheEntry e;
-    e.stamp = StampOf(st);
+    e.stamp.size = static_cast<off_t>(text.size());
+    e.stamp.mtime_ns = -1;
+    e.stamp.ctime_ns = -1;
     e.text = std::make_shared<const std::string>(text);
     e.verified_ns = RealNowNs();
     e.epoch = hold.get()->epoch;
-    e.mode = st.st_mode & 07777;
+    e.mode = cur.exists ? cur.mode : st.st_mode & 07777;
     StoreLocked(*native, std::move(e));
   }
   return 1;
@@ -1038,6 +1057,16 @@ std::vector<std::string> ProfileKeyNames(std::string_view section, std::string_v
 }
 
 ProfileLock::ProfileLock(std::string_view windows_path) {
+  // The folder as spelt is the folder the path names when it opens (no
+  // other spelling is looked for then), so the common case costs no lookup.
+  if (windows_path.find_first_of("\\/:") != std::string_view::npos) {
+    try {
+      folder_ = AcquireFolder(FolderOf(fs::SpeltNative(windows_path)), true);
+    } catch (const runtime::VbError&) {
+      folder_ = nullptr;
+    }
+    if (folder_) return;
+  }
   if (auto native = NativePathFast(windows_path)) folder_ = AcquireFolder(FolderOf(*native), true);
 }
 
