@@ -43,6 +43,10 @@ BlocksSetfrm::BlocksSetfrm() : Form("BlocksSetfrm") {
   fDoActmrArr(0).SetEnabled(false);
   fCnt(0).SetContainer(&fPicAll);
   fButt(0).SetContainer(&fPicAll);
+  // Every list has its blank element 0 from the start, so a load that an
+  // error ends early (the counters' layout, say) never leaves a list whose
+  // first item would sit where the loops do not look.
+  for (L_ListS& list : dColourLists) L_EnsureDimS(list);
   BuildMenus();
   WireEvents();
 }

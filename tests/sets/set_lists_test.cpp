@@ -2,7 +2,9 @@
 // a page's items, with the blank element 0 that no operation may move.
 #include <gtest/gtest.h>
 
+#include "common/core/err.h"
 #include "pages/sets_settings.h"
+#include "runtime/vb_error.h"
 #include "sets/blockssetfrm.h"
 #include "tests/sets/set_fixture.h"
 
@@ -55,6 +57,19 @@ TEST_F(SetListsTest, PutsGoBehindTheBlankAndRefreshTheCounterEvenWhenRefused) {
   Fill(kColBlue, {"1", "2"});
   EXPECT_EQ(w_->pUbndLst(-1), 4);
   EXPECT_EQ(w_->pUbndLst(4), 0);
+}
+
+TEST_F(SetListsTest, ALoadEndedByAnErrorStillLeavesTheBlankElements) {
+  // The counters' layout fails and errors are not resumed: the load stops
+  // there, yet every list keeps its blank, so the first item is item 1.
+  SET_Entries()["LST_LayoutCounters"] = [](BlocksSetfrm&, const std::string&) { runtime::Raise(9); };
+  ERR_State().Err_ResumeNext = false;
+  auto w = platform::NewForm<BlocksSetfrm>();
+  w->Load();
+  for (std::int16_t c : {kColBlue, kColRed, kColAmber, kColGreen, kColPurple}) {
+    EXPECT_EQ(w->pPutArr_Inx(-3, -1, "1|1|1;u", 0, c), 1) << c;
+  }
+  EXPECT_FALSE(errors_.empty());
 }
 
 TEST_F(SetListsTest, MovesPullTheShowNextIndexBackAndDeleteWithoutATarget) {
