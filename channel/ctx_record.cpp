@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/text/url.h"
+
 namespace velto {
 
 namespace {
@@ -25,20 +27,7 @@ int HexValue(char c) {
 }  // namespace
 
 std::string CTX_EncodeField(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size());
-  for (char ch : value) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (NeedsEscape(c)) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
+  return URL_PercentEncode(value, NeedsEscape);
 }
 
 bool CTX_DecodeField(std::string_view encoded, std::string& value_OUT) {

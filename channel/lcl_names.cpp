@@ -1,5 +1,6 @@
 #include "channel/lcl_names.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "channel/lcl_state.h"
@@ -52,22 +53,9 @@ const std::string& UnescapeKeepList() {
 // so a URL read from a page never carries a line break or a blank into a
 // request line, a block line or a file name.
 void EncodeControls(std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::size_t i = 0;
-  while (i < text.size() && !IsControlOrBlank(static_cast<unsigned char>(text[i]))) ++i;
-  if (i == text.size()) return;
-  std::string out = text.substr(0, i);
-  for (; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (IsControlOrBlank(c)) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  text = std::move(out);
+  const auto needs = [](char c) { return IsControlOrBlank(static_cast<unsigned char>(c)); };
+  if (std::none_of(text.begin(), text.end(), needs)) return;
+  text = URL_PercentEncode(text, IsControlOrBlank);
 }
 
 std::string Hash64(std::string_view text) {

@@ -54,17 +54,6 @@ std::string CleanRelative(const std::string& rest) {
   return out;
 }
 
-std::vector<std::string> SplitList(const std::string& text) {
-  std::vector<std::string> out;
-  if (text.empty()) return out;
-  VbArray<std::string> parts;
-  CHUNK_Split(text, parts, 1);
-  for (std::int32_t i = parts.LBound(); i <= parts.UBound(); ++i) {
-    if (!parts(i).empty()) out.push_back(parts(i));
-  }
-  return out;
-}
-
 std::string LocalPages() {
   std::string pages = WithSep(INI_GetV("Main", "DirPages", PAFN_State().gPAFN_MainIni, INI_MissingMode::kEmpty));
   return pages.empty() ? WithSep(LCL_State().gPAFN_DirPages) : pages;
@@ -120,7 +109,7 @@ void SET_CopySavePgOpts(const std::string& source_ini, const std::string& from, 
   if (screens.empty()) return;
   const std::string target = target_ini.empty() ? source_ini : target_ini;
   for (const std::string& entry :
-       SplitList(INI_GetV("Options", "SvPgCtls", screens, INI_MissingMode::kEmpty))) {
+       CHUNK_NonEmpty(INI_GetV("Options", "SvPgCtls", screens, INI_MissingMode::kEmpty))) {
     const std::string key = CHUNK_Get(2, INI_GetV("Options", entry, screens, INI_MissingMode::kEmpty));
     if (key.empty()) continue;
     INI_PutV(to, key, IniValue(INI_GetV(from, key, source_ini, INI_MissingMode::kEmpty)), target);
@@ -141,7 +130,7 @@ void SET_CopyOtherSet(const std::string& pages_folder, const std::string& mappin
     const std::string local_pages = LocalPages();
     // 2. - 3. Each request file copied below the local pages folder.
     std::string list;
-    for (const std::string& req : SplitList(INI_GetV(section, "SrcPAFNs4Hoardix", sets_ini, INI_MissingMode::kEmpty))) {
+    for (const std::string& req : CHUNK_NonEmpty(INI_GetV(section, "SrcPAFNs4Hoardix", sets_ini, INI_MissingMode::kEmpty))) {
       // 3.1 Only a leading other pages folder is read from the pages folder
       // chosen; the target never leaves the local pages folder.
       const std::string source =
@@ -194,7 +183,7 @@ void SET_MergeCopiedSet(const std::string& copied, const std::string& target) {
   t([&] {
     const std::string sets = SET_SetsIni();
     std::string list = INI_GetV(target, "SrcPAFNs4Hoardix", sets, INI_MissingMode::kEmpty);
-    for (const std::string& f : SplitList(INI_GetV(copied, "SrcPAFNs4Hoardix", sets, INI_MissingMode::kEmpty))) {
+    for (const std::string& f : CHUNK_NonEmpty(INI_GetV(copied, "SrcPAFNs4Hoardix", sets, INI_MissingMode::kEmpty))) {
       VbBool added = kFalse;
       list = CHUNK_AddItem(list, f, "|", CHUNK_NoExclude, kUqIgnoreCase, kFalse, kFalse, added);
     }

@@ -32,17 +32,6 @@ constexpr std::string_view kKeySources = "SrcPAFNs4Hoardix";
 // The most bytes of the set's name in a saved set file's name.
 constexpr std::size_t kSavedSetNameMax = 200;
 
-std::vector<std::string> SplitList(const std::string& text) {
-  std::vector<std::string> out;
-  if (text.empty()) return out;
-  VbArray<std::string> parts;
-  CHUNK_Split(text, parts, 1);
-  for (std::int32_t i = parts.LBound(); i <= parts.UBound(); ++i) {
-    if (!parts(i).empty()) out.push_back(parts(i));
-  }
-  return out;
-}
-
 std::string JoinList(const std::vector<std::string>& items) {
   if (items.empty()) return std::string();
   VbArray<std::string> parts(1, static_cast<std::int32_t>(items.size()));
@@ -147,7 +136,7 @@ std::string SET_SavedSetFileName(const std::string& display_name, double date) {
 
 L_ListS SET_RecentSavedSets() {
   L_ListS list(0, 0);
-  for (const std::string& p : SplitList(INI_GetV(std::string(kMain), std::string(kKeyRecent), SET_SvdSetsIni(),
+  for (const std::string& p : CHUNK_NonEmpty(INI_GetV(std::string(kMain), std::string(kKeyRecent), SET_SvdSetsIni(),
                                                  INI_MissingMode::kEmpty))) {
     L_PutS(list, -1, p);
   }
@@ -159,7 +148,7 @@ void SET_AddRecentSavedSet(const std::string& path) {
   t([&] {
     const std::string ini = SET_SvdSetsIni();
     std::vector<std::string> list{path};
-    for (const std::string& p : SplitList(INI_GetV(std::string(kMain), std::string(kKeyRecent), ini,
+    for (const std::string& p : CHUNK_NonEmpty(INI_GetV(std::string(kMain), std::string(kKeyRecent), ini,
                                                    INI_MissingMode::kEmpty))) {
       if (!runtime::TextEquals(p, path)) list.push_back(p);
     }
@@ -184,7 +173,7 @@ void SET_SaveListPages(const std::string& filter, const L_ListS& list, const std
     if (filter == "*") {
       for (std::int32_t k = 1; k <= L_UbndS(list, 0); ++k) numbers.push_back(k);
     } else {
-      for (const std::string& n : SplitList(filter)) numbers.push_back(static_cast<std::int32_t>(TXT_Val(n)));
+      for (const std::string& n : CHUNK_NonEmpty(filter)) numbers.push_back(static_cast<std::int32_t>(TXT_Val(n)));
     }
     const std::string head = "Saving [selected] pages as a set." + gCRCR() + "Save List: " + list_progress + gCRCR();
     for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -250,7 +239,7 @@ bool SET_SaveReqFileCopy(SaveSourceTable::Row& row, const std::string& folder, s
     // 4. - 6. The saved links, their page copies and the component folder.
     std::vector<IniEntry> entries;
     entries.push_back({std::string(kMain), "AbsURLs", IniValue(row.LinkNos)});
-    const std::vector<std::string> links = SplitList(row.LinkNos);
+    const std::vector<std::string> links = CHUNK_NonEmpty(row.LinkNos);
     VbArray<std::string> copies;
     CHUNK_Split(row.PageCopies, copies, 1);
     for (std::size_t i = 0; i < links.size(); ++i) {

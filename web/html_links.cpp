@@ -28,21 +28,12 @@ std::string CleanUrl(std::string_view url) {
   while (!url.empty() && (url.back() == ' ' || IsControl(static_cast<unsigned char>(url.back())))) {
     url.remove_suffix(1);
   }
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(url.size());
+  std::string kept;
+  kept.reserve(url.size());
   for (char ch : url) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\t' || c == '\r' || c == '\n') continue;
-    if (IsControl(c)) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += ch;
-    }
+    if (ch != '\t' && ch != '\r' && ch != '\n') kept += ch;
   }
-  return out;
+  return URL_PercentEncode(kept, IsControl);
 }
 
 // RFC 3986 section 5.2.4 on a path that starts with "/".

@@ -2,6 +2,7 @@
 
 #include "common/core/host_hooks.h"
 #include "common/text/chunk.h"
+#include "common/text/url.h"
 #include "common/ui/act.h"
 #include "web/html_entities.h"
 #include "web/ie_objs.h"
@@ -14,19 +15,7 @@ std::string IE_ElemType(const JsonValue& element) {
 }
 
 std::string IE_FieldKeyName(const std::string& name) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : name) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127 || c == '=' || c == '%') {
-      out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return URL_PercentEncode(name, [](unsigned char u) { return u < 32 || u == 127 || u == '=' || u == '%'; });
 }
 
 std::string IE_ElemFieldEntry(const std::string& element_type, const JsonValue& element) {

@@ -35,17 +35,6 @@ void RefreshAltList(std::int32_t n, const std::string& base) {
 
 namespace {
 
-std::vector<std::string> SplitList(const std::string& list) {
-  std::vector<std::string> out;
-  if (list.empty()) return out;
-  VbArray<std::string> parts;
-  CHUNK_SplitX(list, "|", CHUNK_NoExclude, parts, 1);
-  for (const auto& p : parts.Items()) {
-    if (!p.empty()) out.push_back(p);
-  }
-  return out;
-}
-
 std::string JoinList(const std::vector<std::string>& files) {
   VbArray<std::string> arr(0, static_cast<std::int32_t>(files.size()));
   for (std::size_t i = 0; i < files.size(); ++i) arr(static_cast<std::int32_t>(i + 1)) = files[i];
@@ -206,7 +195,7 @@ void INI_MergeAltFiles(const std::string& redirected_path) {
   platform::ProfileLock lock(base);
   RefreshAltList(n, base);
   const std::string list = st.INI_AltList[n];
-  const auto files = SplitList(list);
+  const auto files = CHUNK_NonEmpty(list);
   std::int64_t total = FileLen(base);
   if (total < 0 || total > kIniAltFileLimit) return;
   for (const auto& f : files) {
@@ -272,10 +261,10 @@ bool INI_AltReadFile(const std::string& section, const std::string& key, std::st
     if (k == kIniMissingNumber) return false;
     section_ptr_OUT = k;
   }
-  auto files = SplitList(st.INI_AltList[n]);
+  auto files = CHUNK_NonEmpty(st.INI_AltList[n]);
   if (k < 1 || k > static_cast<std::int32_t>(files.size())) {
     RefreshAltList(n, file_INOUT);
-    files = SplitList(st.INI_AltList[n]);
+    files = CHUNK_NonEmpty(st.INI_AltList[n]);
   }
   file_INOUT = k >= 1 && k <= static_cast<std::int32_t>(files.size()) ? files[k - 1] : std::string();
   return true;
@@ -318,7 +307,7 @@ std::string INI_RewriteAltFile(const std::string& section, const std::string& ke
     // taken up again instead of starting another file, so a file that cannot
     // be written gets one alternative file, not one per write.
     const std::string known = INI_GetV("Main", t.base, INI_AltFilesPath(), INI_MissingMode::kMarker);
-    t.files = SplitList(known == INI_NotFound ? std::string() : known);
+    t.files = CHUNK_NonEmpty(known == INI_NotFound ? std::string() : known);
     const bool fresh = t.files.empty();
     if (fresh) {
       const std::string name = UnusedName(t.base);
@@ -341,7 +330,7 @@ std::string INI_RewriteAltFile(const std::string& section, const std::string& ke
     t.newest = t.files.back();
   } else {
     RefreshAltList(t.n, t.base);
-    t.files = SplitList(st.INI_AltList[t.n]);
+    t.files = CHUNK_NonEmpty(st.INI_AltList[t.n]);
     if (t.files.empty()) {
       StartNewFile(t);
     } else {

@@ -439,6 +439,17 @@ void CHUNK_Split(std::string_view text, VbArray<std::string>& chunks_OUT, std::i
   CHUNK_SplitX(text, kBar, CHUNK_NoExclude, chunks_OUT, lbound, esc_mark);
 }
 
+std::vector<std::string> CHUNK_NonEmpty(std::string_view text) {
+  std::vector<std::string> out;
+  if (text.empty()) return out;
+  VbArray<std::string> chunks;
+  CHUNK_Split(text, chunks, 1);
+  for (const std::string& chunk : chunks.Items()) {
+    if (!chunk.empty()) out.push_back(chunk);
+  }
+  return out;
+}
+
 namespace {
 
 template <class T, class Convert>

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/core/vbtypes.h"
 #include "runtime/variant.h"
@@ -120,6 +121,9 @@ void CHUNK_PutX(std::int32_t n, std::string& text_INOUT, std::string_view sep,
 // --- Typed splits and joins ("|", plain mode) -------------------------------
 void CHUNK_Split(std::string_view text, VbArray<std::string>& chunks_OUT, std::int32_t lbound,
                  std::string_view esc_mark = CHUNK_EscMark);
+// The non-empty chunks of a "|" list, in order (lists of files, numbers and
+// names stored in one setting).
+std::vector<std::string> CHUNK_NonEmpty(std::string_view text);
 // Whole numbers are rounded half to even; a value that does not fit raises error 6.
 void CHUNK_SplitI(std::string_view text, VbArray<std::int16_t>& values_OUT, std::int32_t lbound);
 // Values above 2147483647 are capped there. With `fast`, the text is split at

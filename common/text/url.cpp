@@ -21,19 +21,9 @@ bool IsSchemeChar(unsigned char c) {
 // unreserved characters and "/" is escaped, so "#", "?", "%" and ";" in a
 // file name never change how the URL is read.
 std::string EncodePath(std::string_view native) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(native.size() + 16);
-  for (unsigned char c : native) {
-    if (std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return URL_PercentEncode(native, [](unsigned char c) {
+    return !(std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~' || c == '/');
+  });
 }
 
 // The text after the last "file:///" (ignoring case); `found` tells whether

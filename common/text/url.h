@@ -15,6 +15,28 @@
 
 namespace velto {
 
+// Percent-encodes ("%XX", upper-case hex digits) every byte for which
+// `escape(byte)` holds and copies the others: the one encoder behind file
+// URLs, cleaned page URLs, form field keys and context records, each with
+// its own set of bytes to escape.
+template <typename Escape>
+std::string URL_PercentEncode(std::string_view text, Escape escape) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (escape(c)) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 struct H_URLParts {
   std::string Scheme;    // before the first ":"
   std::string Host;      // network location, without "//" and the "/" after it

@@ -23,9 +23,9 @@ TEST(Install, LaysOutProgramWindowsAndDataFolders) {
   testing::TempPrefix prefix;
   std::string build = prefix.root() + "/build";
   fs::create_directories(build + "/app");
-  fs::create_directories(build + "/toolbar");
+  fs::create_directories(build + "/toolbar/main");
   prefix.WriteFile("C:\\..\\build\\app\\velto", "#!/bin/sh\n");
-  prefix.WriteFile("C:\\..\\build\\toolbar\\libvelto-ietoolbar.so", "");
+  prefix.WriteFile("C:\\..\\build\\toolbar\\main\\velto-ietoolbar", "#!/bin/sh\n");
 
   ASSERT_EQ(RunInstall(Quote(prefix.root()) + " " + Quote(build)), 0);
 
@@ -44,7 +44,10 @@ TEST(Install, LaysOutProgramWindowsAndDataFolders) {
 
   // Built deliverables are linked; missing ones are simply absent.
   EXPECT_EQ(fs::read_symlink(prefix.NativeExact("C:\\Program Files\\Velto\\velto")), build + "/app/velto");
-  EXPECT_TRUE(fs::is_symlink(prefix.NativeExact("C:\\Program Files\\Velto\\libvelto-ietoolbar.so")));
+  EXPECT_EQ(fs::read_symlink(prefix.NativeExact("C:\\Program Files\\Velto\\velto-ietoolbar")),
+            build + "/toolbar/main/velto-ietoolbar");
+  // The toolbar's browser extension comes from the source tree.
+  EXPECT_TRUE(fs::is_directory(prefix.NativeExact("C:\\Program Files\\Velto\\extension")));
   EXPECT_FALSE(prefix.Exists("C:\\Program Files\\Velto\\velto-pagegrabber"));
 }
 
