@@ -15,6 +15,8 @@
 #include "dialogs/mb_wrappers.h"
 #include "options/abt.h"
 #include "options/opt_files.h"
+#include "options/opt_hooks.h"
+#include "pages/uau_results.h"
 #include "pages/uau_table.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
@@ -237,8 +239,14 @@ void VCHK_ShowResult(const DCReqRec& rec) {
     // 3. A failed periodic request is due again at the next trigger.
     s.NextCheckDay = Today();
   }
-  // 4. The user asked: say why nothing came.
-  if (!s.UserAsked || !not_shown) return;
+  // 4. The user asked: an answer shown is the one asked for, so later
+  //    periodic answers are not forced on the user; otherwise say why
+  //    nothing came.
+  if (!s.UserAsked) return;
+  if (!not_shown) {
+    s.UserAsked = false;
+    return;
+  }
   if (problem.empty()) {
     problem = rec.HttpStatus == 404 ? "No new Version info on site. Go to " +
                                           MainSetting("MakerSiteName", kVchkDefaultSite) + " to check further."
@@ -287,6 +295,21 @@ void VCHK_ShowLast(bool force, bool& not_shown_INOUT) {
     return;
   }
   VCHK_ApplyInfo(text, force, not_shown_INOUT);
+}
+
+void VCHK_InstallHooks() {
+  OptHooks& h = OPT_Hooks();
+  h.RequestVersionCheck = [] {
+    VCHK_Request();
+    VCHK_State().UserAsked = true;
+  };
+  h.ShowVersionInfo = [] {
+    bool not_shown = true;
+    VCHK_ShowLast(true, not_shown);
+    return !not_shown;
+  };
+  h.ClearPendingNotice = [] { VCHK_State().NoticeKind.clear(); };
+  UAU_ResultHooks().VCHK_ShowResult = [](const DCReqRec& rec) { VCHK_ShowResult(rec); };
 }
 
 }  // namespace velto

@@ -82,5 +82,10 @@ std::string VCHK_ResultPath();
 std::string VCHK_RequestURL();
 // Stores NextCheckDay and NoticeUntilDay in "CodesV".
 void VCHK_StoreDays();
+// Puts the check where the options dialogs and the result intake call it:
+// the dialogs' request (the user asked: the answer or its failure is shown),
+// last-answer and notices-off buttons, and the intake of results with
+// request id kVchkReqId.
+void VCHK_InstallHooks();
 
 }  // namespace velto

@@ -8,6 +8,9 @@
 #include "channel/lcl_state.h"
 #include "channel/queue.h"
 #include "options/abt.h"
+#include "options/opt_fetcher.h"
+#include "options/opt_hooks.h"
+#include "pages/uau_results.h"
 #include "pages/uau_table.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"
@@ -227,6 +230,34 @@ TEST_F(VchkTest, ShowLastForcesANoticeNotShownAtOnce) {
   EXPECT_FALSE(not_shown);
   EXPECT_EQ(shown, std::vector<std::string>{"quiet"});
   EXPECT_EQ(VCHK_State().NoticeKind, "");
+}
+
+TEST_F(VchkTest, OptionsDialogButtonsAskShowAndTheAnswerArrives) {
+  VCHK_InstallHooks();
+  // "Request": queued, and the user is told it will come.
+  std::vector<std::string> shown;
+  user_.AnswerWith([&](Form& f) { user_.Click(Dlg(f).fButton(1)); });
+  Expect(1, shown);
+  OPT_PgFetchDlg();
+  EXPECT_EQ(shown, std::vector<std::string>{
+                       "Latest Version Check Info Requested. It will be displayed as soon as it is received."});
+  EXPECT_NE(Queue().find("vchk.txt?"), std::string::npos);
+  EXPECT_TRUE(VCHK_State().UserAsked);
+  // The answer comes through the result intake; asked for, it is shown even
+  // though its record does not ask for that.
+  Answer("O060310|quiet news|0");
+  Expect(1, shown);
+  UAU_ResultHooks().VCHK_ShowResult(Complete());
+  EXPECT_EQ(shown.back(), "quiet news");
+  EXPECT_FALSE(VCHK_State().UserAsked);
+  // "Show last" shows it again.
+  user_.AnswerWith([&](Form& f) { user_.Click(Dlg(f).fButton(2)); });
+  Expect(1, shown);
+  OPT_PgFetchDlg();
+  EXPECT_EQ(shown.back(), "quiet news");
+  EXPECT_EQ(shown.size(), 3u);
+  OPT_Hooks().reset();
+  UAU_ResultHooks() = UauResultHooks();
 }
 
 }  // namespace
