@@ -95,8 +95,20 @@ TEST_F(UninstTest, ChoicesDeleteOnlyVeltosFiles) {
     UNINST_State().reset();
     INI_PutV("Main", "SetsLdd", "Set1|Set2", sets_);
     Lay(kPages);
+    // Links into a folder of the user's: neither followed nor removed.
+    prefix_.WriteFile("C:\\outside\\keep.txt", "mine");
+    prefix_.MakeDir(std::string(kPages) + "www.linked.com");
+    std::filesystem::remove(prefix_.NativeExact(std::string(kPages) + "www.linked.com\\l.txt"));
+    std::filesystem::create_symlink(prefix_.NativeExact("C:\\outside\\keep.txt"),
+                                    prefix_.NativeExact(std::string(kPages) + "www.linked.com\\l.txt"));
+    std::filesystem::remove(prefix_.NativeExact(std::string(kPages) + "www.dirlink.com"));
+    std::filesystem::create_directory_symlink(prefix_.NativeExact("C:\\outside"),
+                                              prefix_.NativeExact(std::string(kPages) + "www.dirlink.com"));
     Choose(c.answer);
     START_UninstallDlg();
+    EXPECT_EQ(prefix_.ReadFile("C:\\outside\\keep.txt"), "mine");
+    EXPECT_TRUE(prefix_.Exists(std::string(kPages) + "www.linked.com\\l.txt"));
+    EXPECT_TRUE(prefix_.Exists(std::string(kPages) + "www.dirlink.com"));
     EXPECT_NE(text_.find("Files that you have placed there using other applications are kept."), std::string::npos);
     for (const std::string& f : velto_pages_) EXPECT_EQ(prefix_.Exists(f), !c.pages_go) << f;
     for (const std::string& f : velto_lists_) EXPECT_EQ(prefix_.Exists(f), !c.lists_go) << f;
