@@ -8,6 +8,7 @@
 #include "sets/set_caption.h"
 #include "sets/set_checkmarks.h"
 #include "sets/set_counters.h"
+#include "sets/set_dialog.h"
 #include "sets/set_dupes.h"
 #include "sets/set_shownext.h"
 
@@ -41,6 +42,7 @@ std::map<std::string, SetEntry> DefaultEntries() {
   SET_AddShowNextEntries(m);
   SET_AddCheckMarkEntries(m);
   SET_AddListOpEntries(m);
+  SET_AddSetsDialogEntries(m);
   return m;
 }
 

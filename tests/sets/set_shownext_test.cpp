@@ -24,7 +24,8 @@ class SetShowNextTest : public SetWinTest {
     const auto recorders = SET_Entries();
     SET_ResetEntries();
     for (const auto& [name, entry] : recorders) SET_Entries().emplace(name, entry);
-    for (const char* name : {"IE_StartQuitBlank", "SET_IndexPage", "DC_FetcherDiagDlg", "OPT_SetFltrMnuChecks"}) {
+    for (const char* name :
+         {"IE_StartQuitBlank", "SET_IndexPage", "DC_FetcherDiagDlg", "OPT_SetFltrMnuChecks", "fMnu_EIS_Click"}) {
       Record(name);
     }
     SET_Hooks().ShowNext = [this](BlocksSetfrm&, std::int16_t colour, bool new_win) {
