@@ -12,6 +12,7 @@
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "common/ui/mse.h"
+#include "pages/pg_check.h"
 #include "pages/req_add.h"
 #include "pages/sets_settings.h"
 #include "platform/profile.h"
@@ -160,6 +161,14 @@ void SET_CopyOtherSet(const std::string& pages_folder, const std::string& mappin
             WU_CopyFileWithType(from, local, type, false);
           }
         }
+        // The page's block names its components under the folder it was
+        // saved in: the page is moved to the local pages folder.
+        if (PAFN_FileThere(local, 0, reason)) {
+          std::vector<std::string> keys, values;
+          WU_ReadBlock(local, keys, values, kWuBlockEntries);
+          bool failed = false;
+          if (!keys.empty()) WU_UseCacheDir(local, keys, values, std::string(kLclPagesToken), failed);
+        }
         INI_PutV("Main", "Pafn", IniValue(local), free);
       }
       // 3.5 The local pages folder applies.
@@ -198,6 +207,43 @@ void SET_MergeCopiedSet(const std::string& copied, const std::string& target) {
   });
 }
 
+void SET_OtherDriveLookup(const std::string& url, const std::string& local_file, const std::string& other_folder,
+                          const std::string& replace, bool& found_OUT, std::string& content_type_OUT,
+                          bool& elsewhere_OUT, const std::string& /*cache_folder*/,
+                          const std::string& override_file) {
+  found_OUT = false;
+  elsewhere_OUT = false;
+  auto& st = SET_OtherDriveState();
+  const std::string map = other_folder + "|" + replace;
+  if (st.LookupMap != map) {
+    st.LookupMap = map;
+    st.LookedUp.clear();
+  }
+  // 1. Each URL once while the map holds.
+  if (!st.LookedUp.insert(runtime::LCase(url)).second) return;
+  // 2. Only a missing file inside the local pages folder is filled in.
+  const std::string local_pages = LocalPages();
+  std::string reason;
+  if (!UnderFolder(local_file, local_pages) || PAFN_FileThere(local_file, 0, reason)) return;
+  // 3. The source: the override file's place below the folder to read from
+  // when it lies under the other pages folder, else the local file's place
+  // below the other folder. Relative parts are cleaned, so the source stays
+  // inside the folder read from.
+  const std::string other_pages = WithSep(CHUNK_Get(1, replace));
+  const std::string read_from = WithSep(CHUNK_Get(2, replace));
+  std::string source;
+  if (!override_file.empty() && UnderFolder(override_file, other_pages) && !read_from.empty()) {
+    source = read_from + CleanRelative(override_file.substr(other_pages.size()));
+  } else if (!other_folder.empty()) {
+    source = WithSep(other_folder) + CleanRelative(local_file.substr(local_pages.size()));
+  }
+  if (source.empty() || !PAFN_FileThere(source, 0, reason)) return;
+  // 4. The copy, with its content type.
+  VbBool made = kFalse;
+  FM_MakeDirs(FN_Dir(local_file, "\\"), 0, made, -1);
+  found_OUT = WU_CopyFileWithType(source, local_file, content_type_OUT, false);
+}
+
 bool SET_CopyOtherSets(const std::string& pages_folder, const std::string& sets_ini, const std::string& mapping,
                        const std::vector<std::string>& sections) {
   auto& st = SET_OtherDriveState();
@@ -217,6 +263,13 @@ bool SET_CopyOtherSets(const std::string& pages_folder, const std::string& sets_
   const bool into_current = current != nullptr && current->pUbndLst(-1) == 0;
   // 4. The sets load while pages are taken from the other pages folder.
   st.OtherDriveMap = WithSep(pages_folder) + "|" + WithSep(CHUNK_Get(1, mapping)) + "|" + WithSep(pages_folder);
+  // The page check reads the map from its own state; the lookup stands in
+  // for its cache-folder copy while the sets load.
+  auto& pg = PG_State();
+  const std::string saved_map = pg.OtherDriveMap;
+  const auto saved_lookup = pg.AltCacheLookup;
+  pg.OtherDriveMap = st.OtherDriveMap;
+  pg.AltCacheLookup = SET_OtherDriveLookup;
   for (std::size_t i = 0; i < copied.size(); ++i) {
     if (i == 0 && into_current) {
       std::string files = INI_GetV(copied[i], "SrcPAFNs4Hoardix", SET_SetsIni(), INI_MissingMode::kEmpty);
@@ -228,6 +281,8 @@ bool SET_CopyOtherSets(const std::string& pages_folder, const std::string& sets_
     }
   }
   st.OtherDriveMap.clear();
+  pg.OtherDriveMap = saved_map;
+  pg.AltCacheLookup = saved_lookup;
   MSE_HideInfoMsg();
   return true;
 }

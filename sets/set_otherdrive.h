@@ -20,6 +20,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct OtherDriveState {
   // Opens a copied set in a new set window added to SetsLdd (the set-window
   // layer fills it in; empty: the section is left for the next start).
   std::function<void(const std::string& section)> OpenSetWindow;
+  // The map the lookup last worked under and the URLs it handled then
+  // (lower case): each URL is looked up once per load.
+  std::string LookupMap;
+  std::set<std::string> LookedUp;
   void reset() { *this = OtherDriveState(); }
 };
 OtherDriveState& SET_OtherDriveState();
@@ -69,8 +74,20 @@ void SET_CopyOtherSet(const std::string& pages_folder, const std::string& mappin
 // MaxReqNo the larger of both) and erases the copied section.
 void SET_MergeCopiedSet(const std::string& copied, const std::string& target);
 
+// The page check's cache-folder copy while copied sets load: a page or
+// component whose local file (inside the local pages folder) is missing is
+// copied from its place below `other_folder`, or, for an override file under
+// the other installation's pages folder (`replace` "that folder|folder to
+// read from"), from that file's place in the folder to read from. found_OUT
+// when the local file was copied in now; each URL is handled once.
+void SET_OtherDriveLookup(const std::string& url, const std::string& local_file, const std::string& other_folder,
+                          const std::string& replace, bool& found_OUT, std::string& content_type_OUT,
+                          bool& elsewhere_OUT, const std::string& cache_folder, const std::string& override_file);
+
 // Copies the listed sets and opens them; with an empty current window the
-// first one goes into it. True.
+// first one goes into it. While they load the page check copies missing
+// pages and components from the other pages folder (SET_OtherDriveLookup).
+// True.
 bool SET_CopyOtherSets(const std::string& pages_folder, const std::string& sets_ini, const std::string& mapping,
                        const std::vector<std::string>& sections);
 

@@ -5,6 +5,7 @@
 #include "channel/lcl_names.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
+#include "pages/pg_check.h"
 #include "pages/req_add.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
@@ -127,7 +128,11 @@ TEST_F(OtherDriveTest, EmptyCurrentWindowKeepsTheCopiedPages) {
     return kClrBlue;
   };
   std::vector<std::string> opened;
-  SET_OtherDriveState().OpenSetWindow = [&](const std::string& s) { opened.push_back(s); };
+  std::string map_while_loading;
+  SET_OtherDriveState().OpenSetWindow = [&](const std::string& s) {
+    opened.push_back(s);
+    if (PG_State().AltCacheLookup) map_while_loading = PG_State().OtherDriveMap;
+  };
   ASSERT_TRUE(SET_CopyOtherSets(other_ + "pages\\", other_ + "param\\HoardSets.ini",
                                 "E:\\Other\\pages\\|" + other_ + "pages\\", {"3", "3"}));
   REQ_AddHooks().reset();
@@ -138,6 +143,46 @@ TEST_F(OtherDriveTest, EmptyCurrentWindowKeepsTheCopiedPages) {
   EXPECT_EQ(Get("2", "SrcPAFNs4Hoardix", sets_), "");
   EXPECT_EQ(opened, std::vector<std::string>{"3"});
   EXPECT_EQ(SET_OtherDriveState().OtherDriveMap, "");
+  // The page check copied from the other pages folder while the sets loaded.
+  EXPECT_EQ(map_while_loading, other_ + "pages\\|E:\\Other\\pages\\|" + other_ + "pages\\");
+  EXPECT_EQ(PG_State().OtherDriveMap, "");
+  EXPECT_FALSE(PG_State().AltCacheLookup);
+}
+
+// The page check's copy from the other pages folder: only a missing file
+// inside the local pages folder, from inside the folder read from, once per
+// URL.
+TEST_F(OtherDriveTest, MissingFilesComeFromTheOtherPagesFolderOnce) {
+  const std::string read_from = other_ + "pages\\";
+  const std::string replace = "E:\\Other\\pages\\|" + read_from;
+  const std::string img = Local("http://a.com/i.gif");
+  prefix_.WriteFile(read_from + img.substr(pages_.size()), "GIF89a");
+  prefix_.WriteFile(read_from + "kept.gif", "kept");
+  prefix_.WriteFile(pages_ + "here.gif", "here");
+  struct Case {
+    const char* name;
+    std::string url, local, override_file;
+    bool found;
+    std::string content;  // of the local file afterwards ("" none)
+  } cases[] = {
+      {"missing: copied", "http://a.com/i.gif", img, "", true, "GIF89a"},
+      {"the same URL again", "http://a.com/i.gif", img, "", false, "GIF89a"},
+      {"present: left alone", "http://h/", pages_ + "here.gif", "", false, "here"},
+      {"override under the other pages folder", "http://k/", pages_ + "k.gif", "E:\\Other\\pages\\kept.gif", true,
+       "kept"},
+      {"override climbing out", "http://u/", pages_ + "u.gif", "E:\\Other\\pages\\..\\param\\Hoardix.ini", false,
+       ""},
+      {"target outside the pages folder", "http://o/", "C:\\Velto Data\\param\\x.gif", "", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool found = false, elsewhere = true;
+    std::string type;
+    SET_OtherDriveLookup(c.url, c.local, read_from, replace, found, type, elsewhere, "gPAFN_DirPages", c.override_file);
+    EXPECT_EQ(found, c.found);
+    EXPECT_FALSE(elsewhere);
+    EXPECT_EQ(prefix_.Exists(c.local) ? Raw(c.local) : "", c.content);
+  }
 }
 
 }  // namespace
