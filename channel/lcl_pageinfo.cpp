@@ -1,20 +1,74 @@
 #include "channel/lcl_pageinfo.h"
 
+#include <map>
+#include <vector>
+
+#include "common/core/err.h"
 #include "common/files/fn.h"
 #include "common/ini/ini.h"
+#include "runtime/text.h"
 
 namespace velto {
+
+namespace {
+
+// The open batches: their depth, the entries kept per page information file
+// (in the order written) and the latest type per file and name (lower case).
+struct TypeBatch {
+  int depth = 0;
+  std::map<std::string, std::vector<IniEntry>> pending;
+  std::map<std::string, std::string> latest;
+};
+TypeBatch& Batch() {
+  static TypeBatch batch;
+  return batch;
+}
+std::string BatchKey(const std::string& ini, const std::string& name) {
+  return runtime::LCase(ini) + "|" + runtime::LCase(name);
+}
+
+}  // namespace
+
+LclContentTypeBatch::LclContentTypeBatch() { ++Batch().depth; }
+
+LclContentTypeBatch::~LclContentTypeBatch() {
+  if (--Batch().depth == 0) IgnoreErrors([] { Flush(); });
+}
+
+void LclContentTypeBatch::Flush() {
+  auto& b = Batch();
+  auto pending = std::move(b.pending);
+  b.pending.clear();
+  b.latest.clear();
+  for (auto& [ini, entries] : pending) {
+    std::int16_t mode = -1;
+    INI_PutEntries(ini, entries, mode);
+  }
+}
 
 std::string LCL_PageInfoIniPath(const std::string& file) {
   return FN_Dir(file, "\\") + std::string(kLclPageInfoName);
 }
 
 std::string LCL_GetContentType(const std::string& file) {
+  const auto& b = Batch();
+  if (!b.latest.empty()) {
+    auto it = b.latest.find(BatchKey(LCL_PageInfoIniPath(file), FN_FileName(file, "\\")));
+    if (it != b.latest.end()) return it->second;
+  }
   return INI_GetV(std::string(kLclContentTypeSection), FN_FileName(file, "\\"),
                   LCL_PageInfoIniPath(file), INI_MissingMode::kEmpty);
 }
 
 void LCL_PutContentType(const std::string& file, const std::string& content_type) {
+  auto& b = Batch();
+  if (b.depth > 0) {
+    const std::string ini = LCL_PageInfoIniPath(file);
+    const std::string name = FN_FileName(file, "\\");
+    b.pending[ini].push_back({std::string(kLclContentTypeSection), name, IniValue(content_type)});
+    b.latest[BatchKey(ini, name)] = content_type;
+    return;
+  }
   INI_PutV(std::string(kLclContentTypeSection), FN_FileName(file, "\\"), IniValue(content_type),
            LCL_PageInfoIniPath(file), -1);
 }

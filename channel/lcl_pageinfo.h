@@ -27,6 +27,19 @@ std::string LCL_PageInfoIniPath(const std::string& file);
 // [ContentType] and [ContainerPage] of a file ("" when absent).
 std::string LCL_GetContentType(const std::string& file);
 void LCL_PutContentType(const std::string& file, const std::string& content_type);
+
+// While a batch is open, content types written are kept (reads see them at
+// once) and written when the outermost batch closes: one change per page
+// information file, not one rewrite of a growing file per copied file.
+// Flush writes them earlier; a batch closed by an error still writes them.
+class LclContentTypeBatch {
+ public:
+  LclContentTypeBatch();
+  ~LclContentTypeBatch();
+  LclContentTypeBatch(const LclContentTypeBatch&) = delete;
+  LclContentTypeBatch& operator=(const LclContentTypeBatch&) = delete;
+  static void Flush();
+};
 std::string LCL_GetContainerPage(const std::string& file);
 void LCL_PutContainerPage(const std::string& file, const std::string& container);
 

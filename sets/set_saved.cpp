@@ -2,6 +2,7 @@
 // opening such a file again.
 #include "sets/set_saved.h"
 
+#include "channel/lcl_pageinfo.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/files/fm.h"
@@ -112,11 +113,9 @@ SavedSetHooks& SET_SavedSetHooks() {
 }
 
 std::size_t SaveSourceTable::RowOf(const std::string& req_file) {
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (runtime::TextEquals(rows[r].ReqFile, req_file)) return r;
-  }
-  rows.push_back(Row{req_file, "", "", "", ""});
-  return rows.size() - 1;
+  const auto [it, added] = index_.emplace(runtime::LCase(req_file), rows.size());
+  if (added) rows.push_back(Row{req_file, "", "", "", ""});
+  return it->second;
 }
 
 std::string SET_SvdSetsIni() { return PAFN_DataPath(std::string(kSvdSetsIniName), "param", kFalse); }
@@ -166,6 +165,9 @@ bool SET_CheckSaveFolder(std::string& folder_INOUT, std::string& msg_OUT) {
 void SET_SaveListPages(const std::string& filter, const L_ListS& list, const std::string& folder,
                        const L_ListS& link_list, const L_ListS& link_src_list, bool write_set,
                        SaveSourceTable& table, const std::string& list_progress, bool replace) {
+  // The copies' content types go into the save folder's page information
+  // file in one change per list.
+  LclContentTypeBatch types;
   ErrTrap t("SET_SaveListPages");
   t([&] {
     // 1. The item numbers: every item for "*", else those listed.

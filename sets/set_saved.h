@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct SaveSourceTable {
   std::vector<Row> rows;
   // The row of the request file, added when new.
   std::size_t RowOf(const std::string& req_file);
+
+ private:
+  // Rows by their request file in lower case.
+  std::map<std::string, std::size_t> index_;
 };
 
 // What the set window layer does for an opened saved set. Left empty, a
