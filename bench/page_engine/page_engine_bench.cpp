@@ -37,6 +37,7 @@
 #include "pages/uau_results.h"
 #include "pages/uau_table.h"
 #include "runtime/paths.h"
+#include "bench/support/page_check_stub.h"
 #include "tests/pages/fake_set_win.h"
 
 namespace {
@@ -76,36 +77,13 @@ std::vector<std::string> WriteRequestFiles(const std::string& root, int pages) {
 }
 
 // ---- the page engine ------------------------------------------------------
-// The page check reduced to the page table (key, record, pending fetch), so
-// that both sides do the same work: the disk checks of a real page check
-// are not part of the plain version.
-bool TableCheck(std::string&, const std::string& url, const std::string& kind, velto::ShowFlags&,
-                std::int32_t& page, std::string& comp, std::string& fragment, velto::VbBool& is_local,
-                velto::VbBool& present, double time, std::int32_t parent, const std::string& cache,
-                const std::string& override_file, velto::VbBool, std::string& norm, std::string& file) {
-  using namespace velto;
-  std::string scheme;
-  VbBool flag = kFalse;
-  file = LCL_LocalFileForURL(url, scheme, flag, norm, fragment, cache, kFalse, kFalse);
-  if (!override_file.empty()) file = override_file;
-  is_local = kFalse;
-  bool added = false;
-  page = UAU_AppendKey(cache, norm, added);
-  UAU_AddPage(file, kind, time, parent, page, added);
-  present = kFalse;
-  UAU_AddPending(page);
-  UAU_PutFld(kUauFldFetchId, page, "2]" + std::to_string(page));
-  comp = "-" + std::to_string(page);
-  return true;
-}
-
 void EngineStart(const std::vector<std::string>& files) {
   using namespace velto;
   UAU_Init();
   UAU_ResetExtraInfo();
   UAU_ResetResults();
   REQ_AddHooks().reset();
-  REQ_AddHooks().PG_CheckPage = TableCheck;
+  REQ_AddHooks().PG_CheckPage = bench::PendingFetchCheck;
   REQ_AddHooks().LST_ChooseColour = LST_ChooseColour;
   testing::FakeSetWin win("1");
   SET_State().CurrentSetWin = &win;

@@ -29,6 +29,7 @@
 #include "platform/profile.h"
 #include "runtime/paths.h"
 #include "sets/set_saved.h"
+#include "bench/support/page_check_stub.h"
 #include "tests/pages/fake_set_win.h"
 
 namespace {
@@ -80,29 +81,6 @@ std::string WriteSet(int items) {
   return files;
 }
 
-// The page check reduced to the page table and one look at the disk.
-bool PresentCheck(std::string&, const std::string& url, const std::string& kind, velto::ShowFlags&,
-                  std::int32_t& page, std::string&, std::string& fragment, velto::VbBool& is_local,
-                  velto::VbBool& present, double time, std::int32_t parent, const std::string& cache,
-                  const std::string& override_file, velto::VbBool, std::string& norm, std::string& file) {
-  using namespace velto;
-  std::string scheme;
-  VbBool flag = kFalse;
-  file = LCL_LocalFileForURL(url, scheme, flag, norm, fragment, cache, kFalse, kFalse);
-  if (!override_file.empty()) file = override_file;
-  is_local = kFalse;
-  bool added = false;
-  page = UAU_AppendKey(cache == kLclPagesToken ? "" : cache, norm, added);
-  UAU_AddPage(file, kind, time, parent, page, added);
-  std::error_code ec;
-  present = ToVbBool(std::filesystem::exists(runtime::ToNative(file), ec));
-  return true;
-}
-
-std::int16_t PresentIsGreen(bool, bool present, const std::string&, std::string&) {
-  return present ? velto::kClrGreen : velto::kClrBlue;
-}
-
 velto::L_ListS ToList(const std::vector<std::string>& items) {
   velto::L_ListS l(0, 0);
   for (std::size_t i = 1; i < items.size(); ++i) velto::L_PutS(l, -1, items[i]);
@@ -138,8 +116,8 @@ int main(int argc, char** argv) {
   WriteNative(SET_State().HoardSetsIni, "[Main]\r\nMaxSetNo=1\r\nSetsLdd=1\r\n[1]\r\nMaxReqNo=" +
                                             std::to_string(items / kLinksPerFile) + "\r\n");
   INI_PutV("1", "SrcPAFNs4Hoardix", IniValue(files), SET_State().HoardSetsIni);
-  REQ_AddHooks().PG_CheckPage = PresentCheck;
-  REQ_AddHooks().LST_ChooseColour = PresentIsGreen;
+  REQ_AddHooks().PG_CheckPage = bench::PresentOnDiskCheck;
+  REQ_AddHooks().LST_ChooseColour = bench::PresentIsGreen;
 
   testing::FakeSetWin win("1");
   SET_State().CurrentSetWin = &win;

@@ -14,33 +14,11 @@
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "tests/pages/fake_set_win.h"
+#include "tests/sets/page_check_fixture.h"
 #include "tests/pages/pages_test_support.h"
 
 namespace velto::testing {
 namespace {
-
-// The page check the lists use: the page's record, present when its file
-// (or the file a saved page names) exists.
-bool FileCheck(std::string&, const std::string& url, const std::string& kind, ShowFlags&, std::int32_t& page,
-               std::string&, std::string& fragment, VbBool& is_local, VbBool& present, double time,
-               std::int32_t parent, const std::string& cache, const std::string& override_file, VbBool,
-               std::string& norm, std::string& file) {
-  std::string scheme;
-  VbBool flag = kFalse;
-  file = LCL_LocalFileForURL(url, scheme, flag, norm, fragment, cache, kFalse, kFalse);
-  if (!override_file.empty()) file = override_file;
-  is_local = kFalse;
-  bool added = false;
-  page = UAU_AppendKey(cache == kLclPagesToken ? "" : cache, norm, added);
-  UAU_AddPage(file, kind, time, parent, page, added);
-  std::string unused;
-  present = ToVbBool(PAFN_FileExists(file, kFalse, unused) != kFalse);
-  return true;
-}
-
-std::int16_t PresentIsGreen(bool, bool present, const std::string&, std::string&) {
-  return present ? kClrGreen : kClrBlue;
-}
 
 L_ListS ToList(const std::vector<std::string>& items) {
   L_ListS l(0, 0);
