@@ -10,6 +10,7 @@
 #include "sets/set_counters.h"
 #include "sets/set_dialog.h"
 #include "sets/set_dupes.h"
+#include "sets/set_saved_dlg.h"
 #include "sets/set_shownext.h"
 
 namespace velto {
@@ -43,6 +44,7 @@ std::map<std::string, SetEntry> DefaultEntries() {
   SET_AddCheckMarkEntries(m);
   SET_AddListOpEntries(m);
   SET_AddSetsDialogEntries(m);
+  SET_AddSavedSetDialogEntries(m);
   return m;
 }
 

@@ -1,0 +1,192 @@
+// Open Saved Set's questions and the choice of another installation's
+// folder through TestUser, on the shipped dialog definitions.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/ini/ini.h"
+#include "pages/sets_settings.h"
+#include "sets/set_open_dlg.h"
+#include "sets/set_otherdrive.h"
+#include "sets/set_saved.h"
+#include "tests/sets/set_fixture.h"
+
+namespace velto::testing {
+namespace {
+
+using platform::Form;
+using Step = std::function<void(Form&)>;
+
+Msgbxform& Dlg(Form& f) { return static_cast<Msgbxform&>(f); }
+
+class OpenDlgTest : public SetWinTest {
+ protected:
+  void SetUp() override {
+    SetWinTest::SetUp();
+    PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
+    SET_OpenDlgHooks().reset();
+    SET_OtherDriveState().reset();
+    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/screens.ini", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    prefix_.WriteFile(screens_, text.str());
+    SET_Hooks().ScreensIni = [this] { return screens_; };
+    prefix_.WriteFile("C:\\Velto Data\\param\\HoardSvdSets.ini",
+                      "[Main]\r\nLastSvDir=C:\\Saves\\a.velts|C:\\Saves\\b.velts\r\n");
+    prefix_.WriteFile("C:\\Other\\param\\Hoardix.ini", "[Main]\r\nDirPages=E:\\Other\\pages\\\r\n");
+    prefix_.WriteFile("C:\\Other\\param\\HoardSets.ini", "[Main]\r\nSetsLdd=3\r\n");
+    prefix_.MakeDir("C:\\Empty");
+    platform::ProfileClearCache();
+  }
+  void TearDown() override {
+    SET_OpenDlgHooks().reset();
+    SET_OtherDriveState().reset();
+    SetWinTest::TearDown();
+  }
+  // Presses the visible button of that caption, with list row `row`
+  // selected (-1: none) and, when given, the text typed into the box.
+  Step Press(std::string caption, std::int32_t row = -1, std::string typed = "\x01") {
+    return [this, caption, row, typed](Form& f) {
+      Msgbxform& d = Dlg(f);
+      if (d.fValiPic.Visible()) user_.PressKey(platform::vbKeyReturn);
+      if (d.fListBox.Count() > 0) d.fListBox(0).SetListIndex(row);
+      if (typed != "\x01") {
+        for (std::int32_t i : d.fTextBox.Indexes()) {
+          if (d.fTextBox(i).Visible()) d.fTextBox(i).SetText(typed);
+        }
+      }
+      for (std::int32_t i : d.fButton.Indexes()) {
+        if (d.fButton(i).Visible() && d.fButton(i).Caption() == caption) {
+          user_.Click(d.fButton(i));
+          return;
+        }
+      }
+      ADD_FAILURE() << "no button " << caption << " in " << d.fMsg.Caption();
+      user_.PressKey(platform::vbKeyEscape);
+    };
+  }
+  Step Message() {
+    return [this](Form& f) {
+      messages_.push_back(Dlg(f).fMsg.Caption());
+      user_.PressKey(platform::vbKeyReturn);
+    };
+  }
+  Step Look(std::function<void(Msgbxform&)> look, Step then) {
+    return [look, then](Form& f) {
+      look(Dlg(f));
+      then(f);
+    };
+  }
+  std::string Recent() { return INI_GetV("Main", "LastSvDir", SET_SvdSetsIni(), INI_MissingMode::kEmpty); }
+
+  const std::string screens_ = "C:\\Velto Data\\param\\screens.ini";
+  std::vector<std::string> messages_;
+};
+
+TEST_F(OpenDlgTest, OpenSavedSetAnswers) {
+  const std::string kBrowse = "Enter or &Browse for File ...";
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::string file;  // answer of the file dialog ("" none, "-" cancel)
+    bool result;
+    std::string path;
+    std::string recent;
+  };
+  const std::string old = "C:\\Saves\\a.velts|C:\\Saves\\b.velts";
+  const std::vector<Case> cases = {
+      {"Cancel", {Press("&Cancel")}, "", false, "", old},
+      {"an entry chosen", {Press("&OK", 1)}, "", true, "C:\\Saves\\b.velts", "C:\\Saves\\b.velts|C:\\Saves\\a.velts"},
+      {"a name typed", {Press(kBrowse), Press("&OK", -1, "C:\\Saves\\x.velts")}, "", true, "C:\\Saves\\x.velts",
+       "C:\\Saves\\x.velts|" + old},
+      {"the name box cancelled", {Press(kBrowse), Press("&Cancel")}, "", false, "", old},
+      {"a file browsed", {Press(kBrowse), Press("&Browse")}, "C:\\Saves\\c.velts", true, "C:\\Saves\\c.velts",
+       "C:\\Saves\\c.velts|" + old},
+      {"browse cancelled, then a name",
+       {Press(kBrowse), Press("&Browse"), Press("&OK", -1, "C:\\y.velts")},
+       "-",
+       true,
+       "C:\\y.velts",
+       "C:\\y.velts|" + old},
+      {"another drive cancelled shows the list again",
+       {Press("Load Sets from Other &Drive ..."), Press("&Cancel"), Press("&Cancel")},
+       "",
+       false,
+       "",
+       old},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    INI_PutV("Main", "LastSvDir", old, SET_SvdSetsIni());
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      user_.AnswerWith(c.steps[i]);
+      if (i == 1 && c.file == "-") user_.AnswerCancel();
+      if (i == 1 && !c.file.empty() && c.file != "-") user_.AnswerFile(c.file);
+    }
+    std::string path;
+    EXPECT_EQ(SET_OpenSavedSetDlg(path), c.result);
+    EXPECT_EQ(user_.PendingAnswers(), 0u);
+    if (c.result) EXPECT_EQ(path, c.path);
+    EXPECT_EQ(Recent(), c.recent);
+  }
+}
+
+TEST_F(OpenDlgTest, OtherInstallationFolder) {
+  // A folder without installation data is refused; then one with it.
+  std::string folder, pages, sets_ini, mapping;
+  user_.AnswerWith(Press("Use &Folder Entered", -1, "C:\\Empty"));
+  user_.AnswerWith(Press("&OK"));
+  user_.AnswerWith(Message());
+  user_.AnswerWith(Press("Use &Folder Entered", -1, "C:\\Other"));
+  user_.AnswerWith(Press("&OK"));
+  ASSERT_TRUE(SET_PickOtherInstall(folder, pages, sets_ini, mapping));
+  EXPECT_EQ(messages_, std::vector<std::string>{"The folder entered does not have Velto installation data."});
+  EXPECT_EQ(folder, "C:\\Other\\");
+  EXPECT_EQ(pages, "E:\\Other\\pages\\");
+  EXPECT_EQ(mapping, "E:\\Other\\pages\\|E:\\Other\\pages\\");
+  EXPECT_EQ(INI_GetV("Main", "SetCpyFromDongle_LastVals", settings_, INI_MissingMode::kEmpty), "C:\\Other\\");
+
+  // The advanced options: the proposed pages folder is the drive's Vcache.
+  std::string proposed;
+  user_.AnswerWith(Press("Ad&vanced ...", 0));
+  user_.AnswerWith([&](Form& f) {
+    Msgbxform& d = Dlg(f);
+    for (std::int32_t i : d.fTextBox.Indexes()) {
+      if (d.fTextBox(i).Visible()) proposed = d.fTextBox(i).Text();
+    }
+    for (std::int32_t i : d.fCheck.Indexes()) {
+      if (d.fCheck(i).Visible()) d.fCheck(i).SetValue(1);
+    }
+    user_.Click(d.fButton(1));
+  });
+  user_.AnswerWith(Press("&OK", 0));
+  folder.clear();
+  ASSERT_TRUE(SET_PickOtherInstall(folder, pages, sets_ini, mapping));
+  EXPECT_EQ(proposed, SET_OtherDriveVcache("C:\\Other\\"));
+  EXPECT_EQ(pages, proposed);
+  EXPECT_EQ(mapping, "E:\\Other\\pages\\|" + proposed);
+
+  // Cancel.
+  user_.AnswerWith(Press("&Cancel"));
+  EXPECT_FALSE(SET_PickOtherInstall(folder, pages, sets_ini, mapping));
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+}
+
+TEST_F(OpenDlgTest, LoadFromOtherDriveCancelledAtTheSetChoice) {
+  std::vector<std::string> offered;
+  SET_OpenDlgHooks().StartupSelDlg = [&](std::vector<std::string>& sets, const std::string& tail,
+                                         const std::string&, const std::string&, const std::string& exit) {
+    offered = sets;
+    EXPECT_EQ(tail, ".");
+    EXPECT_EQ(exit, "&Cancel");
+    return false;
+  };
+  user_.AnswerWith(Press("Use &Folder Entered", -1, "C:\\Other"));
+  user_.AnswerWith(Press("&OK"));
+  EXPECT_FALSE(SET_LoadFromOtherDrive());
+  EXPECT_EQ(offered, std::vector<std::string>{"3"});
+}
+
+}  // namespace
+}  // namespace velto::testing

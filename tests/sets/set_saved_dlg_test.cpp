@@ -1,0 +1,134 @@
+// Save Set's questions through TestUser: the folder box with its answers,
+// Browse and refused names; replacing a set's saved set file or writing a
+// new one.
+#include <gtest/gtest.h>
+
+#include "common/ini/ini.h"
+#include "pages/sets_settings.h"
+#include "sets/blockssetfrm.h"
+#include "sets/set_saved.h"
+#include "sets/set_saved_dlg.h"
+#include "tests/sets/set_fixture.h"
+
+namespace velto::testing {
+namespace {
+
+using platform::Form;
+
+Msgbxform& Dlg(Form& f) { return static_cast<Msgbxform&>(f); }
+
+class SaveSetDlgTest : public SetWinTest {
+ protected:
+  void SetUp() override {
+    SetWinTest::SetUp();
+    PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
+    SET_State().HoardSetsIni = sets_ini_;
+    prefix_.WriteFile(sets_ini_, "[Main]\r\nSetsLdd=1\r\n[1]\r\nMaxReqNo=0\r\n");
+    platform::ProfileClearCache();
+  }
+  // The folder box: what it showed, then `act`.
+  std::function<void(Form&)> Box(std::function<void(Msgbxform&)> act) {
+    return [this, act](Form& f) {
+      shown_.push_back(Dlg(f).fTextBox(0).Text());
+      act(Dlg(f));
+    };
+  }
+  std::function<void(Form&)> Enter(std::string text) {
+    return Box([this, text](Msgbxform& d) {
+      d.fTextBox(0).SetText(text);
+      user_.Click(d.fButton(1));
+    });
+  }
+  std::function<void(Form&)> Press(std::int32_t button) {
+    return Box([this, button](Msgbxform& d) { user_.Click(d.fButton(button)); });
+  }
+  std::function<void(Form&)> Message() {
+    return [this](Form& f) {
+      messages_.push_back(Dlg(f).fMsg.Caption());
+      user_.PressKey(platform::vbKeyReturn);
+    };
+  }
+  std::string LastSvDir() { return INI_GetV("Main", "LastSvDir", settings_, INI_MissingMode::kEmpty); }
+
+  const std::string sets_ini_ = "C:\\Velto Data\\param\\HoardSets.ini";
+  std::vector<std::string> shown_, messages_;
+};
+
+TEST_F(SaveSetDlgTest, FolderQuestion) {
+  struct Case {
+    const char* name;
+    std::vector<std::function<void(Form&)>> steps;
+    bool cancel_file_dialog;
+    std::string folder;
+    std::vector<std::string> shown;
+    std::string last;  // LastSvDir afterwards
+  };
+  const std::vector<Case> cases = {
+      {"OK", {Enter("C:\\Saves")}, false, "C:\\Saves\\", {"C:\\Old"}, "C:\\Saves"},
+      {"Cancel", {Press(2)}, false, "", {"C:\\Old"}, "C:\\Old"},
+      {"empty text", {Enter("")}, false, "", {"C:\\Old"}, "C:\\Old"},
+      {"a refused name is shown again",
+       {Enter("C:\\a|b"), Message(), Enter("C:\\Good")},
+       false,
+       "C:\\Good\\",
+       {"C:\\Old", "C:\\a|b"},
+       "C:\\Good"},
+      {"Browse takes the chosen name", {Press(3), Press(1)}, false, "C:\\Picked\\", {"C:\\Old", "C:\\Picked"},
+       "C:\\Picked"},
+      {"Browse cancelled keeps the text", {Press(3), Press(1)}, true, "C:\\Old\\", {"C:\\Old", "C:\\Old"},
+       "C:\\Old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    INI_PutV("Main", "LastSvDir", "C:\\Old", settings_);
+    shown_.clear();
+    user_.AnswerWith(c.steps[0]);
+    if (c.steps.size() > 1 && !c.cancel_file_dialog && std::string(c.name).rfind("Browse", 0) == 0) {
+      user_.AnswerFile("C:\\Picked");
+    } else if (c.cancel_file_dialog) {
+      user_.AnswerCancel();
+    }
+    for (std::size_t i = 1; i < c.steps.size(); ++i) user_.AnswerWith(c.steps[i]);
+    EXPECT_EQ(SET_ChooseSaveFolder(), c.folder);
+    EXPECT_EQ(user_.PendingAnswers(), 0u);
+    EXPECT_EQ(shown_, c.shown);
+    EXPECT_EQ(LastSvDir(), c.last);
+  }
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find('|'), std::string::npos) << messages_[0];
+}
+
+TEST_F(SaveSetDlgTest, SaveSetReplacesOrWritesANewFile) {
+  auto w = NewWindow();
+  std::map<std::string, SetEntry> built_in;
+  SET_AddSavedSetDialogEntries(built_in);
+  SET_Entries()["fMnu_EA_Click"] = built_in["fMnu_EA_Click"];
+  w->dSetSecName = "1";
+  const std::string old = "C:\\Saves\\old.velts";
+  prefix_.WriteFile(old, "[Main]\r\nold=1\r\n");
+  // No, then Cancel in the folder box: nothing written, nothing changed.
+  w->dFromPAFN_Set = old;
+  user_.Answer("&No");
+  user_.AnswerWith(Press(2));
+  SET_Call(*w, "fMnu_EA_Click");
+  EXPECT_EQ(w->dFromPAFN_Set, old);
+  EXPECT_EQ(INI_GetV("1", "Pafn", sets_ini_, INI_MissingMode::kEmpty), "");
+  // Yes: no folder question; the file is written again under its name.
+  user_.Answer("&Yes");
+  SET_Call(*w, "fMnu_EA_Click");
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+  EXPECT_EQ(w->dFromPAFN_Set, old);
+  EXPECT_EQ(INI_GetV("1", "Pafn", sets_ini_, INI_MissingMode::kEmpty), old);
+  EXPECT_EQ(INI_GetV("Main", "old", old, INI_MissingMode::kEmpty), "");
+  EXPECT_EQ(INI_GetV("Main", "MaxReqNo", old, INI_MissingMode::kEmpty), "0");
+  // A set not loaded from a saved set: the folder, then a new dated file.
+  w->dFromPAFN_Set.clear();
+  user_.AnswerWith(Enter("C:\\Saves"));
+  SET_Call(*w, "fMnu_EA_Click");
+  EXPECT_NE(w->dFromPAFN_Set, old);
+  EXPECT_EQ(w->dFromPAFN_Set.rfind("C:\\Saves\\", 0), 0u) << w->dFromPAFN_Set;
+  EXPECT_EQ(SET_RecentSavedSets()(1), w->dFromPAFN_Set);
+}
+
+}  // namespace
+}  // namespace velto::testing
