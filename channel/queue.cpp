@@ -389,9 +389,23 @@ bool Q_HasUnread(const std::string& queue, const std::vector<std::int32_t>& next
   return false;
 }
 
-QueueEntry Q_ReadNext(const std::string& queue, std::vector<std::int32_t>& next_to_read, std::int32_t d,
-                      const QueueReadOptions& options) {
-  QueueEntry out;
+namespace {
+
+// A control entry: channel 1, a ping or a reply.
+bool IsCtlEntry(std::string_view text, std::int32_t ch) {
+  if (ch != 1) return false;
+  const std::string kind = CHUNK_Get(kQCtlKind, text);
+  return kind == kQPing || kind == kQReply;
+}
+
+}  // namespace
+
+std::vector<QueueEntry> Q_ReadMany(const std::string& queue, std::vector<std::int32_t>& next_to_read,
+                                   std::int32_t d, std::size_t max, QueueEntry& end_OUT,
+                                   const QueueReadOptions& options) {
+  std::vector<QueueEntry> found;
+  end_OUT = QueueEntry();
+  if (max == 0) return found;
   // 1. One lock over the scan: the queue file and its side files are read
   // once each, and nobody appends in between.
   std::optional<platform::ProfileLock> lock(std::in_place, queue);
@@ -403,47 +417,58 @@ QueueEntry Q_ReadNext(const std::string& queue, std::vector<std::int32_t>& next_
   // 2. Channel by channel, entry by entry, up to the channel's MaxNo.
   std::int32_t holes = 0;
   for (std::int32_t ch = 1; ch <= channels; ++ch) {
-    out.ch = ch;
+    end_OUT.ch = ch;
     if (!options.chan_filter.empty() && CHUNK_Find(options.chan_filter, std::to_string(ch), kTrue) < 1) continue;
     if (max_no[ch] < next_to_read[ch]) continue;
     const std::string section = Q_ChanSection(queue, ch);
     while (max_no[ch] >= next_to_read[ch]) {
       const std::int32_t n = next_to_read[ch];
       const std::string file = Q_SideFileName(n, ch, queue, d);
-      out.section = section;
-      out.n = n;
+      end_OUT.section = section;
+      end_OUT.n = n;
       std::string value = Get(section, std::to_string(n), file, INI_MissingMode::kMarker);
       next_to_read[ch] = n + 1;
       if (value.rfind(INI_NotFound, 0) == 0) {
-        out.hole = true;  // erased, or never written
-        if (++holes >= kQMaxHolesPerRead) return out;
+        end_OUT.hole = true;  // erased, or never written
+        if (++holes >= kQMaxHolesPerRead) return found;
         continue;
       }
       // 3. A control entry is answered without the lock (answers go to
-      // other queues, perhaps in other folders).
-      bool exit_flag = false, erase = false;
-      if (options.handle_ctl) {
+      // other queues, perhaps in other folders); an ordinary entry keeps it.
+      if (options.handle_ctl && IsCtlEntry(value, ch)) {
+        bool exit_flag = false, erase = false;
         lock.reset();
-        const bool handled = Q_HandleCtlMsg(value, ch, options.default_reply, options.default_d, exit_flag, erase);
+        Q_HandleCtlMsg(value, ch, options.default_reply, options.default_d, exit_flag, erase);
         lock.emplace(queue);
-        if (handled) {
-          if (erase) INI_EraseEntry(section, std::to_string(n), file);
-          if (exit_flag) {
-            lock.reset();
-            EraseQuitRequests(queue, value, ch, n, section, next_to_read, d, options);
-            Q_ExitOnRequest();
-            out.ch = ch;
-            return out;
-          }
-          continue;
+        if (erase) INI_EraseEntry(section, std::to_string(n), file);
+        if (exit_flag) {
+          lock.reset();
+          EraseQuitRequests(queue, value, ch, n, section, next_to_read, d, options);
+          Q_ExitOnRequest();
+          end_OUT.ch = ch;
+          return found;
         }
+        continue;
       }
-      out.found = true;
-      out.text = std::move(value);
-      return out;
+      QueueEntry entry;
+      entry.found = true;
+      entry.text = std::move(value);
+      entry.ch = ch;
+      entry.section = section;
+      entry.n = n;
+      entry.hole = end_OUT.hole;
+      found.push_back(std::move(entry));
+      if (found.size() >= max) return found;
     }
   }
-  return out;
+  return found;
+}
+
+QueueEntry Q_ReadNext(const std::string& queue, std::vector<std::int32_t>& next_to_read, std::int32_t d,
+                      const QueueReadOptions& options) {
+  QueueEntry end;
+  std::vector<QueueEntry> found = Q_ReadMany(queue, next_to_read, d, 1, end, options);
+  return found.empty() ? end : std::move(found.front());
 }
 
 void Q_SendPing(std::string_view target, std::int32_t d, const std::string& queue,

@@ -126,6 +126,14 @@ struct QueueReadOptions {
 // lock, except while a control entry is answered.
 QueueEntry Q_ReadNext(const std::string& queue, std::vector<std::int32_t>& next_to_read, std::int32_t d,
                       const QueueReadOptions& options = {});
+// The same for up to `max` ordinary entries in one scan under one lock (the
+// lock is let go only while a control entry is answered). end_OUT tells where
+// the scan stopped: the last channel and number looked at, and whether a
+// missing entry was stepped over (each entry returned also says whether one
+// was stepped over before it).
+std::vector<QueueEntry> Q_ReadMany(const std::string& queue, std::vector<std::int32_t>& next_to_read,
+                                   std::int32_t d, std::size_t max, QueueEntry& end_OUT,
+                                   const QueueReadOptions& options = {});
 // True when MaxNo names an entry at or after `next_to_read` on a channel of
 // the filter (one read of the queue file without its lock, one stat when it
 // is unchanged). A damaged queue file is repaired first

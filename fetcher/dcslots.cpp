@@ -240,60 +240,91 @@ bool TakeDeferred(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_OUT
 
 }  // namespace
 
+namespace {
+
+// Hands a request read earlier to the slot record.
+void GiveReady(DCSState::Ready& ready, DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_OUT,
+               std::int32_t& n_OUT) {
+  rec.Req = std::move(ready.rec.Req);
+  rec.OptsText = std::move(ready.rec.OptsText);
+  rec.StateText = std::move(ready.rec.StateText);
+  rec.ReplyQueue = std::move(ready.rec.ReplyQueue);
+  ch_OUT = ready.ch;
+  section_OUT = std::move(ready.section);
+  n_OUT = ready.n;
+}
+
+}  // namespace
+
 bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_OUT,
-                     std::int32_t& n_OUT) {
+                     std::int32_t& n_OUT, std::int32_t want) {
   DCSState& s = DCS_State();
-  // 1. Requests set aside first; nothing unread at the last look: nothing to read.
+  // 1. Requests set aside first, then those read by an earlier batch;
+  // nothing unread at the last look: nothing to read.
   n_OUT = -1;
   if (!s.deferred.empty() && TakeDeferred(rec, ch_OUT, section_OUT, n_OUT)) return true;
+  auto give_first = [&] {
+    GiveReady(s.ready.front(), rec, ch_OUT, section_OUT, n_OUT);
+    s.ready.pop_front();
+    return true;
+  };
+  if (!s.ready.empty()) return give_first();
   if (!s.work_waiting) return false;
-  bool taken = false, dropped = false, hole_seen = false;
-  for (;;) {
-    // 2. The next entry of any channel.
-    const QueueEntry entry = Q_ReadNext(ReqQueue(), s.reader.NextToRead, kQSideFileSize);
-    hole_seen = hole_seen || entry.hole;
-    if (!entry.found) break;
-    const std::string& text = entry.text;
-    const std::string& section = entry.section;
-    const std::int32_t ch = entry.ch, n = entry.n;
-    // 3. Control messages are the poll's.
-    if (ch == kCtlChannel) continue;
-    // 4. Its client decides: taken, set aside while checked, or retired.
-    Verdict v = Verdict::kSetAside;
-    try {
-      v = Judge(text, ch, n, rec);
-    } catch (...) {
-      // Not recorded as alive: the request stays unfinished in the queue.
+  bool dropped = false, hole_seen = false;
+  while (s.ready.empty()) {
+    // 2. The next entries of any channel, as many as slots want them, in
+    // one scan under one lock.
+    QueueEntry end;
+    std::vector<QueueEntry> batch =
+        Q_ReadMany(ReqQueue(), s.reader.NextToRead, kQSideFileSize, static_cast<std::size_t>(std::max(want, 1)), end);
+    hole_seen = hole_seen || end.hole;
+    if (batch.empty()) break;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      const QueueEntry& entry = batch[i];
+      const std::int32_t ch = entry.ch, n = entry.n;
+      // 3. Control messages are the poll's.
+      if (ch == kCtlChannel) continue;
+      // 4. Its client decides: taken, set aside while checked, or retired.
+      DCSState::Ready ready{DCSlotRec(), ch, entry.section, n};
+      Verdict v = Verdict::kSetAside;
+      try {
+        v = Judge(entry.text, ch, n, ready.rec);
+      } catch (...) {
+        // Not recorded as alive: the request stays unfinished in the queue.
+        // The requests read with it are judged again later, not skipped.
+        WGX_AddNoToItem(s.reader.Taken, ch, n);
+        for (std::size_t j = i + 1; j < batch.size(); ++j) {
+          if (batch[j].ch == kCtlChannel) continue;
+          WGX_AddNoToItem(s.reader.Taken, batch[j].ch, batch[j].n);
+          s.deferred.emplace_back(batch[j].ch, batch[j].n);
+        }
+        Q_SaveNextNos(s.reader, ReqQueue());
+        throw;
+      }
+      if (v == Verdict::kRetired) {
+        dropped = true;
+        continue;
+      }
       WGX_AddNoToItem(s.reader.Taken, ch, n);
-      Q_SaveNextNos(s.reader, ReqQueue());
-      throw;
+      if (v == Verdict::kSetAside) {
+        s.deferred.emplace_back(ch, n);
+        continue;
+      }
+      // 5. Taken: kept for this slot and the free slots that ask next.
+      s.ready.push_back(std::move(ready));
     }
-    if (v == Verdict::kRetired) {
-      dropped = true;
-      continue;
-    }
-    WGX_AddNoToItem(s.reader.Taken, ch, n);
-    if (v == Verdict::kSetAside) {
-      s.deferred.emplace_back(ch, n);
-      continue;
-    }
-    // 5. Taken.
-    ch_OUT = ch;
-    section_OUT = section;
-    n_OUT = n;
-    taken = true;
-    break;
   }
   // 6. Restart points moved past holes and dropped requests are written;
   // an empty read leaves the queue alone until the next look.
   if (dropped || hole_seen) Q_SaveNextNos(s.reader, ReqQueue());
-  if (!taken && s.deferred.empty()) s.work_waiting = false;
-  return taken;
+  if (!s.ready.empty()) return give_first();
+  if (s.deferred.empty()) s.work_waiting = false;
+  return false;
 }
 
 bool DCS_WorkWaiting() {
   DCSState& s = DCS_State();
-  s.work_waiting = !s.deferred.empty() || Q_HasUnread(ReqQueue(), s.reader.NextToRead);
+  s.work_waiting = !s.deferred.empty() || !s.ready.empty() || Q_HasUnread(ReqQueue(), s.reader.NextToRead);
   return s.work_waiting;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,14 @@ struct DCSState {
   // count as taken, so the restart point stays on them, and are looked at
   // again before any further entry is read.
   std::vector<std::pair<std::int32_t, std::int32_t>> deferred;
+  // Requests of live clients read by a batch and not yet given to a slot.
+  struct Ready {
+    DCSlotRec rec;
+    std::int32_t ch = 0;
+    std::string section;
+    std::int32_t n = 0;
+  };
+  std::deque<Ready> ready;
   // Requests of dead clients dropped since start (tests and logs).
   std::int32_t dropped = 0;
   // Something unread was in the request queue when it was last looked at;
@@ -121,9 +130,12 @@ void DCS_Init(const std::string& param_folder);
 void DCS_PollQueue();
 // Takes the next request of a live client into `rec`; false (entry number
 // -1) when none is waiting. A request whose client is still being checked is
-// set aside and the requests behind it are read on.
+// set aside and the requests behind it are read on. When the queue must be
+// read, up to `want` requests (the free slots) are read in one scan under one
+// lock; those beyond the first wait in `ready` for the next free slots that
+// ask, taken (the restart point stays on them) but not yet fetched.
 bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_OUT,
-                     std::int32_t& n_OUT);
+                     std::int32_t& n_OUT, std::int32_t want = 1);
 // Advances the liveness check of `client`; the reply queue is set when alive.
 // A client that echoed but has no [Main] entry raises 1001.
 ClientLiveness DCS_ClientAlive(const std::string& client, std::string& reply_queue_OUT);

@@ -310,7 +310,10 @@ bool WGS_StartFetch(std::int32_t s, bool restart) {
   if (!restart) {
     std::int32_t ch = 0, n = -1;
     std::string section;
-    if (!DCS_TakeRequest(r, ch, section, n)) return false;
+    // The queue is read for every free slot at once (this one among them).
+    std::int32_t free_slots = 0;
+    for (const DCSlotRec& slot : st.slots) free_slots += slot.Req.Busy ? 0 : 1;
+    if (!DCS_TakeRequest(r, ch, section, n, free_slots)) return false;
     r.ReqSection = section;
     r.ReqChannel = ch;
     r.ReqEntryNo = n;

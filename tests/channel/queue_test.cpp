@@ -148,6 +148,41 @@ TEST_F(QueueTest, ReaderReportsHolesAndReadsEachChannelInOrder) {
   EXPECT_FALSE(Next(only2, q_, "2").found);
 }
 
+// A batch read stops at its count, keeps the order of single reads (channel
+// by channel, across side files), steps over holes and answers a control
+// entry met on the way.
+TEST_F(QueueTest, BatchReadTakesUpToItsCountInTheOrderOfSingleReads) {
+  Q_State().own_letter = std::string(kQLetterFetcher);
+  Q_Append(q_, Ctl(kQPing, "W", "B", rslt_, false), 1, kQSideFileSize);
+  Q_Append(q_, "c1", 1, kQSideFileSize);
+  for (int i = 1; i <= 102; ++i) Q_Append(q_, "e" + std::to_string(i), 2, kQSideFileSize);
+  Q_EraseEntry(q_, 99, 2, kQSideFileSize);
+  auto texts = [](const std::vector<QueueEntry>& v) {
+    std::vector<std::string> out;
+    for (const QueueEntry& e : v) out.push_back(e.text + (e.hole ? "*" : ""));
+    return out;
+  };
+
+  QueueReader r;
+  Q_LoadReader(r, q_);
+  r.NextToRead = {0, 1, 1};
+  QueueEntry end;
+  EXPECT_TRUE(Q_ReadMany(q_, r.NextToRead, kQSideFileSize, 0, end).empty());
+  EXPECT_EQ(r.NextToRead, (std::vector<std::int32_t>{0, 1, 1})) << "a batch of none reads nothing";
+  EXPECT_EQ(texts(Q_ReadMany(q_, r.NextToRead, kQSideFileSize, 3, end)), (std::vector<std::string>{"c1", "e1", "e2"}));
+  EXPECT_EQ(r.NextToRead, (std::vector<std::int32_t>{0, 3, 3}));
+  EXPECT_EQ(Get("1", "1", param_ + "DC_RsltGetURL1.0.ini"), Ctl(kQReply, "W", "B", rslt_, false))
+      << "the ping met on the way is answered";
+
+  r.NextToRead[2] = 97;
+  EXPECT_EQ(texts(Q_ReadMany(q_, r.NextToRead, kQSideFileSize, 10, end)),
+            (std::vector<std::string>{"e97", "e98", "e100*", "e101*", "e102*"}));
+  EXPECT_FALSE(end.found);
+  EXPECT_TRUE(end.hole);
+  EXPECT_EQ(r.NextToRead[2], 103);
+  EXPECT_TRUE(Q_ReadMany(q_, r.NextToRead, kQSideFileSize, 10, end).empty());
+}
+
 TEST_F(QueueTest, ADamagedMaxNoIsReadPastInBoundedSteps) {
   INI_PutV("1", "1400", IniValue("late"), Q_SideFileName(1400, 1, q_, kQSideFileSize), 0);
   INI_PutV("Main", "MaxNo", IniValue("1500"), q_, 0);

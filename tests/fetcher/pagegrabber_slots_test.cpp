@@ -147,6 +147,14 @@ class FetcherQueueTest : public ::testing::Test {
   std::string PingWritten() const { return INI_GetV("Main", "PingClient", DC_State().rslt_queue, INI_MissingMode::kEmpty); }
   void Echo() { INI_PutV("Main", "PingClient", IniValue(PingWritten()), Req(), 0); }
   void Advance(double s) { clock_.clock().AdvanceSeconds(s); }
+  void Queue(std::int32_t id, const std::string& client) {
+    DCReqRec rec;
+    rec.ReqId = id;
+    rec.URL = "http://127.0.0.1:9/" + std::to_string(id);
+    rec.OutFile = "C:\\q\\p" + std::to_string(id) + ".###";
+    rec.ClientID = client;
+    Q_Append(Req(), DC_RecToText(rec), 2, kQSideFileSize);
+  }
 
   testing::TempPrefix prefix_;
   runtime::ScopedVirtualClock clock_;
@@ -212,6 +220,58 @@ TEST_F(FetcherQueueTest, EchoWithoutRegistrationRaisesAndIsNotRecorded) {
     EXPECT_EQ(e.Number(), 1001);
   }
   EXPECT_TRUE(DCS_State().live.empty());
+}
+
+// The first free slot's take reads as many requests as slots are free in one
+// scan; the next slots get them in order without reading the queue again,
+// and every one stays taken (the restart point on the first) until finished.
+TEST_F(FetcherQueueTest, FreeSlotsTakeTheirRequestsFromOneRead) {
+  DCS_State().live.emplace_back("Hoard1", "C:\\q\\reply.ini");
+  for (int i = 1; i <= 4; ++i) Queue(i, "Hoard1");
+  DCSState& s = DCS_State();
+  DCSlotRec rec;
+  std::int32_t ch = 0, n = -1;
+  std::string section;
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(DCS_TakeRequest(rec, ch, section, n, 3)) << i;
+    EXPECT_EQ(n, i);
+    EXPECT_EQ(ch, 2);
+    EXPECT_EQ(rec.Req.ReqId, i);
+    EXPECT_EQ(rec.ReplyQueue, "C:\\q\\reply.ini");
+    EXPECT_EQ(s.reader.NextToRead[2], 4) << "read once, for three slots";
+  }
+  EXPECT_EQ(s.reader.Taken[2], "1|2|3");
+  ASSERT_TRUE(DCS_TakeRequest(rec, ch, section, n, 1));
+  EXPECT_EQ(n, 4);
+  EXPECT_FALSE(DCS_TakeRequest(rec, ch, section, n, 16));
+  EXPECT_EQ(n, -1);
+  Q_SaveNextNos(s.reader, Req());
+  EXPECT_EQ(CHUNK_Get(2, INI_GetV("Main", "NextNoToStart", Req(), INI_MissingMode::kEmpty)), "1");
+}
+
+// A client check that raises in the middle of a batch leaves the requests
+// read with it taken and looked at again, never stepped over.
+TEST_F(FetcherQueueTest, ARaisingClientCheckMidBatchLosesNoRequestReadWithIt) {
+  DCS_State().live.emplace_back("Hoard1", "C:\\q\\reply.ini");
+  std::string reply;
+  ASSERT_EQ(DCS_ClientAlive("Hoard2", reply), ClientLiveness::kPending);
+  Echo();  // echoed without registering: its check raises
+  Advance(0.3);
+  Queue(1, "Hoard2");
+  Queue(2, "Hoard1");
+  Queue(3, "Hoard1");
+  INI_State().IniHideMsgs = true;
+  DCSlotRec rec;
+  std::int32_t ch = 0, n = -1;
+  std::string section;
+  EXPECT_THROW(DCS_TakeRequest(rec, ch, section, n, 3), runtime::VbError);
+  EXPECT_EQ(DCS_State().reader.Taken[2], "1|2|3");
+  for (int want : {2, 3}) {
+    ASSERT_TRUE(DCS_TakeRequest(rec, ch, section, n, 3));
+    EXPECT_EQ(n, want);
+  }
+  EXPECT_EQ(CHUNK_Get(2, INI_GetV("Main", "NextNoToStart", Req(), INI_MissingMode::kEmpty)), "1")
+      << "the request whose check raised stays unfinished";
 }
 
 TEST_F(FetcherQueueTest, WatchdogCountsIdleTimeAcrossMidnight) {
