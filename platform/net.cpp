@@ -31,6 +31,7 @@ struct Sock {
   bool read_armed = true;      // the next data may post FD_READ
   bool write_blocked = false;  // a send met a full buffer: FD_WRITE when writable
   bool close_posted = false;
+  bool nonblocking = false;    // O_NONBLOCK is set on fd
 };
 
 struct Lookup {
@@ -170,10 +171,15 @@ void OnReady(SOCKET s, unsigned ready) {
   UpdateWatch(s, *sock);
 }
 
-bool SetNonBlocking(int fd, bool on) {
-  const int flags = ::fcntl(fd, F_GETFL, 0);
+// Sets or clears O_NONBLOCK, with no system call when the socket is already
+// in that mode.
+bool SetNonBlocking(Sock& sock, bool on) {
+  if (sock.nonblocking == on) return true;
+  const int flags = ::fcntl(sock.fd, F_GETFL, 0);
   if (flags < 0) return false;
-  return ::fcntl(fd, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK)) == 0;
+  if (::fcntl(sock.fd, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK)) != 0) return false;
+  sock.nonblocking = on;
+  return true;
 }
 
 // A blocking call: runs nested loops until `ready` or a cancel. Returns 0, or
@@ -284,7 +290,7 @@ int Connect(SOCKET s, const SockAddrIn& address) {
   sin.sin_port = address.sin_port;
   sin.sin_addr.s_addr = address.sin_addr;
   const int fd = sock->fd;
-  SetNonBlocking(fd, true);
+  SetNonBlocking(*sock, true);
   const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&sin), sizeof sin);
   if (rc == 0) {
     sock->connected = true;
@@ -293,13 +299,13 @@ int Connect(SOCKET s, const SockAddrIn& address) {
       Post(s, *sock, FD_WRITE, 0);
       UpdateWatch(s, *sock);
     } else {
-      SetNonBlocking(fd, false);
+      SetNonBlocking(*sock, false);
     }
     return 0;
   }
   if (errno != EINPROGRESS) {
     const int error = WsaFromErrno(errno);
-    if (!sock->async) SetNonBlocking(fd, false);
+    if (!sock->async) SetNonBlocking(*sock, false);
     return Fail(error);
   }
   if (sock->async) {
@@ -312,7 +318,7 @@ int Connect(SOCKET s, const SockAddrIn& address) {
   sock = Find(s);
   if (waited != 0 || !sock) return Fail(WSAEINTR);
   const int error = PendingError(fd);
-  SetNonBlocking(fd, false);
+  SetNonBlocking(*sock, false);
   if (error != 0) return Fail(WsaFromErrno(error));
   sock->connected = true;
   return 0;
@@ -439,7 +445,7 @@ int WSAAsyncSelect(SOCKET s, Hwnd hwnd, std::uint32_t msg, std::int32_t events) 
   Sock* sock = Find(s);
   if (!sock) return Fail(WSAENOTSOCK);
   if (events != 0 && hwnd == 0) return Fail(WSAEINVAL);
-  SetNonBlocking(sock->fd, true);
+  SetNonBlocking(*sock, true);
   sock->async = events != 0;
   sock->hwnd = hwnd;
   sock->msg = msg;
