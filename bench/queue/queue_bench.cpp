@@ -8,6 +8,7 @@
 //   build/<dir>/bench/queue/queue_bench
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,7 @@ std::string Entry(int i) {
 }
 
 constexpr int kReaderPollMs = 10;
+constexpr int kPerRound = 300;
 
 // Reads until `count` entries were taken; returns how many were. Each pass
 // looks whether anything is new (without the lock, as the fetcher's poll
@@ -84,9 +86,8 @@ int ReadAll(const std::string& queue, int count) {
     platform::ProfileLock lock(queue);
     std::vector<std::int32_t> numbers;
     std::int32_t ch = 0;
-    for (;;) {
-      const QueueEntry e = Q_ReadNext(queue, reader.NextToRead, kQSideFileSize, plain);
-      if (!e.found) break;
+    QueueEntry end;
+    for (const QueueEntry& e : Q_ReadMany(queue, reader.NextToRead, kQSideFileSize, kPerRound, end, plain)) {
       Q_MarkTaken(reader, e.ch, e.n);
       numbers.push_back(e.n);
       ch = e.ch;
@@ -100,8 +101,6 @@ int ReadAll(const std::string& queue, int count) {
   }
   return taken;
 }
-
-constexpr int kPerRound = 300;
 
 void BM_AppendAndTakeTwoProcesses(benchmark::State& state) {
   Setup();
@@ -120,37 +119,61 @@ void BM_AppendAndTakeTwoProcesses(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendAndTakeTwoProcesses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The floor: a plain append-only file, each line appended under the folder's
-// profile lock, while a reader process counts the lines under the same lock.
+// The floor: a plain append-only file, one line appended per entry under the
+// folder's profile lock, while a reader process takes what is new by reading
+// the tail, under the same lock. Both sides work as the queue's do: the
+// writer one append per entry (its file kept open), the reader one look at
+// the file's size per pass without the lock, the same pause when nothing is
+// new, and a locked read of the new bytes only.
+int TakeTail(const std::string& file, const std::string& native, int count) {
+  const double limit = runtime::MonoSeconds() + 120;
+  int lines = 0;
+  off_t taken_to = 0;
+  std::string partial;
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return 0;
+  while (lines < count && runtime::MonoSeconds() < limit) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size <= taken_to) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kReaderPollMs));
+      continue;
+    }
+    platform::ProfileLock lock(file);
+    char buf[65536];
+    for (;;) {
+      const ssize_t got = ::pread(fd, buf, sizeof buf, taken_to);
+      if (got <= 0) break;
+      taken_to += got;
+      partial.append(buf, static_cast<std::size_t>(got));
+    }
+    // Whole lines only: a line being written stays for the next pass.
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = partial.find('\n', start)) != std::string::npos; start = nl + 1) ++lines;
+    partial.erase(0, start);
+  }
+  ::close(fd);
+  return lines;
+}
+
 void BM_PlainAppendFloorTwoProcesses(benchmark::State& state) {
   Setup();
   for (auto _ : state) {
     const std::string file = FreshQueue() + ".log";
     const std::string native = runtime::ToNative(file);
+    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      state.SkipWithError("open");
+      break;
+    }
     const double start = runtime::MonoSeconds();
     pid_t reader = fork();
-    if (reader == 0) {
-      const double limit = runtime::MonoSeconds() + 120;
-      int lines = 0;
-      while (lines < kPerRound && runtime::MonoSeconds() < limit) {
-        platform::ProfileLock lock(file);
-        lines = 0;
-        if (FILE* f = std::fopen(native.c_str(), "rb")) {
-          for (int c; (c = std::fgetc(f)) != EOF;) lines += c == '\n';
-          std::fclose(f);
-        }
-      }
-      _exit(lines >= kPerRound ? 0 : 1);
-    }
+    if (reader == 0) _exit(TakeTail(file, native, kPerRound) == kPerRound ? 0 : 1);
     for (int i = 1; i <= kPerRound; ++i) {
-      platform::ProfileLock lock(file);
       const std::string line = std::to_string(i) + "=" + Entry(i) + "\r\n";
-      const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) state.SkipWithError("write");
-        ::close(fd);
-      }
+      platform::ProfileLock lock(file);
+      if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) state.SkipWithError("write");
     }
+    ::close(fd);
     int status = 0;
     waitpid(reader, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("reader lost lines");
