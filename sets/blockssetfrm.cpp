@@ -119,6 +119,7 @@ void BlocksSetfrm::Form_Load() {
   t([&] { SET_Call(*this, "SET_LoadMenuChecks", "Main|" + MainIni()); });
   // 6. Each colour list holds only its permanent blank element 0.
   t([&] {
+    ForgetHoles();
     for (L_ListS& list : dColourLists) {
       list = L_ListS();
       L_EnsureDimS(list);

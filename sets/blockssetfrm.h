@@ -13,6 +13,11 @@
 // Lists. Each colour list (0 Blue, 1 Red, 2 Amber, 3 Green, 5 Purple) keeps a
 // permanent blank element 0; items run from 1 to the upper bound, so the
 // upper bound is the number of items. Page indexes are 32-bit throughout.
+// The result intake moves many items out of a list in a row; each move
+// leaves a hole instead of shifting the rest of the list, and the list
+// closes up once, the first time anything else reads it (ColourList,
+// NxtInxOf, the list operations). pUbndLst and the counters count around
+// the holes, so a run of results never closes the list per result.
 //
 // Entry points other code uses (by these names): the list store
 // (pPutArr_Inx, pUbndLst, pSetgColrList, pMoveListItem, pGetListItmsForUAU,
@@ -117,8 +122,13 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
                           L_ListL& ListIndexes_OUT);
   // The colour list of a ColourInx (nullptr: the number names no list) and
   // its show-next index.
+  // Both close up the list's holes first.
   L_ListS* ColourList(std::int16_t cinx);
   std::int32_t* NxtInxOf(std::int16_t cinx);
+  // The list as stored, holes included (nullptr: no list), and whether a
+  // position of it is a hole.
+  L_ListS* StoredList(std::int16_t cinx);
+  bool IsHole(std::int16_t cinx, std::int32_t pos) const;
   L_ListS& SetLinkArr() { return dSetLinkArr; }
   // Where each page's items sit in Blue (set_page_index.h); the list store
   // reports its removals and appends to it.
@@ -134,6 +144,11 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   void pDeleteFromMultiLists_DupeItems(const std::string& CDSCinxListsInSeqToChk_IN = "1|0|2|3|5",
                                        std::int32_t* CntRemd_OUT = nullptr, const std::string& PisInfoPfx_IN = {},
                                        bool ChkAllLddSets_IN = true);
+  // Opens the items-required dialog for rows CDSSelRows_IN (a "|" list of
+  // list indexes) of colour list Cinx_IN and returns its result; False when
+  // nothing was opened (events off, or no such list). Reports its errors
+  // under its own name (set_items_reqd.cpp).
+  bool pDepList4CDSInxes(std::int16_t Cinx_IN, std::string CDSSelRows_IN);
 
   // ---- deferred actions (DoAcHost) ----
   platform::ControlArray<platform::Timer>& fDoActmr() override { return fDoActmrArr; }
@@ -170,6 +185,14 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   void fCnt_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift);
   void fButt_Click(std::int16_t Index);
   void StartupPauseDialog();
+  // ---- the list store's holes (set_lists.cpp) ----
+  // Takes item `pos` (1..upper bound, not a hole) out of list `from`,
+  // leaving a hole, and appends it to list `to` (none: the item goes).
+  void MoveLeavingHole(std::int32_t pos, std::int16_t from, std::int16_t to);
+  // Closes up the holes of one list: the items keep their order, and the
+  // show-next index stays on the same item (or the one before a gone one).
+  void CloseHoles(std::int16_t cinx);
+  void ForgetHoles();
 
   std::int32_t dDoAcTmr_MaxInx_ = 0;
   std::int32_t dDoAcTmr_MaxInxFixed_ = 0;
@@ -181,6 +204,12 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   L_ListS dSetLinkSrcArr;
   // Indexed by ColourInx; element 4 is never used.
   std::array<L_ListS, 6> dColourLists;
+  // Per colour list: which positions are holes, and how many.
+  struct ListHoles {
+    std::vector<std::uint8_t> at;
+    std::int32_t count = 0;
+  };
+  std::array<ListHoles, 6> dHoles;
   std::shared_ptr<SetPageIndex> dBlueIndex;
   std::map<std::string, platform::Menu*> dMenus;
   // A close box reached inside a guarded pump is already posted again.

@@ -79,11 +79,11 @@ bool LST_CntLabel(BlocksSetfrm& win, std::int16_t index) {
 void LST_SetCntCaption(BlocksSetfrm& win, std::int16_t colour, bool no_layout, bool& changed_OUT,
                        bool only_if_longer) {
   changed_OUT = false;
-  const L_ListS* list = win.ColourList(colour);
-  if (list == nullptr) return;
+  if (win.StoredList(colour) == nullptr) return;
   platform::Label& counter = win.fCnt(colour);
-  // 1. The count, keeping the show-next mark.
-  const std::string caption = runtime::CStr(L_UbndS(*list, -1)) + (HasMark(counter) ? "*" : "");
+  // 1. The count, keeping the show-next mark (a count leaves the list as it
+  //    is stored).
+  const std::string caption = runtime::CStr(win.pUbndLst(colour)) + (HasMark(counter) ? "*" : "");
   const bool longer = caption.size() > counter.Caption().size();
   counter.SetCaption(caption);
   // 2. A shorter caption keeps its width when the caller asks only for growth.

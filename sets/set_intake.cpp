@@ -54,11 +54,13 @@ void BlocksSetfrm::pRecdOrFailedUAU(std::int32_t ResultID, std::int32_t InxUAUPa
   const std::string appended = "|" + AddToCDSXInxUAUReq_INOUT + "|";
   bool moved = false;
 
+  // The moves leave holes (the lists close up when something else reads
+  // them), so a run of results never shifts a list per item.
   // Phase 1: the page's own Blue items, the last first (found through the
   // window's index of Blue, not by reading the list).
-  L_ListS& blue = *ColourList(kColBlue);
+  L_ListS& blue = *StoredList(kColBlue);
   std::vector<std::int32_t> at;
-  t([&] { at = BlueIndex().Positions(page, blue); });
+  t([&] { at = BlueIndex().Positions(page, blue, dHoles[kColBlue].at); });
   for (auto p = at.rbegin(); p != at.rend() && !t.Left(); ++p) {
     const std::int32_t i = *p;
     t([&] {
@@ -76,7 +78,7 @@ void BlocksSetfrm::pRecdOrFailedUAU(std::int32_t ResultID, std::int32_t InxUAUPa
             LST_ItemPages(item, unused);
             CHUNK_Put(4, item, runtime::CStr(kFetchErrImgBelowMin));
             moved = true;
-            pMoveListItem(i, kColBlue, kColRed);
+            MoveLeavingHole(i, kColBlue, kColRed);
             return;
           }
         }
@@ -84,12 +86,12 @@ void BlocksSetfrm::pRecdOrFailedUAU(std::int32_t ResultID, std::int32_t InxUAUPa
         item += appended;
         const bool pending = item.find("|-") != std::string::npos;
         moved = true;
-        pMoveListItem(i, kColBlue, pending ? kColAmber : kColGreen);
+        MoveLeavingHole(i, kColBlue, pending ? kColAmber : kColGreen);
       } else if (ResultID == kSetResultFailed) {
         // 2. Failed: the outcome code in field 4, to Red.
         CHUNK_Put(4, item, runtime::CStr(Whyfailed_IN));
         moved = true;
-        pMoveListItem(i, kColBlue, kColRed);
+        MoveLeavingHole(i, kColBlue, kColRed);
       } else {
         // 3.
         runtime::Raise(kErrSetBadResult);
@@ -105,21 +107,23 @@ void BlocksSetfrm::pRecdOrFailedUAU(std::int32_t ResultID, std::int32_t InxUAUPa
   for (std::int32_t j = 1; j <= users && !t.Left(); ++j) {
     const std::int32_t user = LstInxUAUTopLevelUsersOfFile_IN(j);
     // 4. Amber: the pending entry goes, the component's own entries come.
-    L_ListS& amber = *ColourList(kColAmber);
+    L_ListS& amber = *StoredList(kColAmber);
     for (std::int32_t i = L_UbndS(amber, -1); i >= 1 && !t.Left(); --i) {
+      if (IsHole(kColAmber, i)) continue;
       t([&] {
         std::string& item = amber(i);
         if (!ItemErrMark(item, user, failed, err_mark)) return;
         item = TXT_Replace(item, pending_entry, "|", kTrue) + appended;
         if (item.find("|-") != std::string::npos) return;
         moved = true;
-        pMoveListItem(i, kColAmber, kColGreen);
+        MoveLeavingHole(i, kColAmber, kColGreen);
       });
     }
     // 5., 6. Green and Purple keep their places; only the mark changes.
     for (std::int16_t c : {kColGreen, kColPurple}) {
-      L_ListS& list = *ColourList(c);
+      L_ListS& list = *StoredList(c);
       for (std::int32_t i = L_UbndS(list, -1); i >= 1 && !t.Left(); --i) {
+        if (IsHole(c, i)) continue;
         t([&] { ItemErrMark(list(i), user, failed, err_mark); });
       }
     }

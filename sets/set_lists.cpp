@@ -12,7 +12,7 @@
 
 namespace velto {
 
-L_ListS* BlocksSetfrm::ColourList(std::int16_t cinx) {
+L_ListS* BlocksSetfrm::StoredList(std::int16_t cinx) {
   switch (cinx) {
     case kColBlue: case kColRed: case kColAmber: case kColGreen: case kColPurple:
       return &dColourLists[static_cast<std::size_t>(cinx)];
@@ -21,12 +21,79 @@ L_ListS* BlocksSetfrm::ColourList(std::int16_t cinx) {
   }
 }
 
+L_ListS* BlocksSetfrm::ColourList(std::int16_t cinx) {
+  L_ListS* list = StoredList(cinx);
+  if (list != nullptr) CloseHoles(cinx);
+  return list;
+}
+
+bool BlocksSetfrm::IsHole(std::int16_t cinx, std::int32_t pos) const {
+  const auto& at = dHoles[static_cast<std::size_t>(cinx)].at;
+  return pos >= 0 && static_cast<std::size_t>(pos) < at.size() && at[static_cast<std::size_t>(pos)] != 0;
+}
+
+void BlocksSetfrm::ForgetHoles() {
+  for (ListHoles& h : dHoles) h = ListHoles();
+}
+
+void BlocksSetfrm::MoveLeavingHole(std::int32_t pos, std::int16_t from, std::int16_t to) {
+  L_ListS* list = StoredList(from);
+  // 1. Only an item can move: never the blank element 0, a hole or a
+  //    position past the end.
+  if (list == nullptr || pos < 1 || pos > L_UbndS(*list, -1) || IsHole(from, pos)) {
+    runtime::Raise(runtime::kErrSubscript);
+  }
+  // 2. The item leaves a hole; the rest of the list keeps its positions.
+  std::string item = std::move((*list)(pos));
+  ListHoles& holes = dHoles[static_cast<std::size_t>(from)];
+  if (holes.at.size() < list->Items().size()) holes.at.resize(list->Items().size(), 0);
+  holes.at[static_cast<std::size_t>(pos)] = 1;
+  ++holes.count;
+  if (from == kColBlue) BlueIndex().OnHole(pos);
+  // 3. Appended to the target list behind its own holes.
+  if (L_ListS* target = StoredList(to)) {
+    const std::int32_t page = to == kColBlue ? LST_ItemPageNo(item) : 0;
+    L_PutS(*target, -1, std::move(item), 0, false);
+    if (to == kColBlue) BlueIndex().OnAppend(page, *target);
+  }
+}
+
+void BlocksSetfrm::CloseHoles(std::int16_t cinx) {
+  ListHoles& holes = dHoles[static_cast<std::size_t>(cinx)];
+  if (holes.count == 0) return;
+  L_ListS& list = dColourLists[static_cast<std::size_t>(cinx)];
+  const std::int32_t ubound = list.Ubound();
+  // 1. The show-next index loses one for each hole at or before it, as it
+  //    would have for each removal one by one.
+  std::int32_t* nxt = nullptr;
+  switch (cinx) {
+    case kColBlue: nxt = &dNxtInxBtoShow; break;
+    case kColRed: nxt = &dNxtInxRtoShow; break;
+    case kColAmber: nxt = &dNxtInxAtoShow; break;
+    case kColGreen: nxt = &dNxtInxGtoShow; break;
+    default: nxt = &dNxtInxPtoShow; break;
+  }
+  std::int32_t before_nxt = 0;
+  for (std::int32_t i = 1; i <= std::min(*nxt, ubound); ++i) before_nxt += IsHole(cinx, i) ? 1 : 0;
+  *nxt = std::max<std::int32_t>(0, *nxt - before_nxt);
+  // 2. The items in their order, moved once; element 0 stays the blank.
+  L_ListS kept(0, ubound - holes.count);
+  std::int32_t to = 0;
+  for (std::int32_t i = 0; i <= ubound; ++i) {
+    if (!IsHole(cinx, i)) kept(to++) = std::move(list(i));
+  }
+  list = std::move(kept);
+  holes = ListHoles();
+  if (cinx == kColBlue) BlueIndex().OnClose(list);
+}
+
 SetPageIndex& BlocksSetfrm::BlueIndex() {
   if (!dBlueIndex) dBlueIndex = std::make_shared<SetPageIndex>();
   return *dBlueIndex;
 }
 
 std::int32_t* BlocksSetfrm::NxtInxOf(std::int16_t cinx) {
+  if (StoredList(cinx) != nullptr) CloseHoles(cinx);
   switch (cinx) {
     case kColBlue: return &dNxtInxBtoShow;
     case kColRed: return &dNxtInxRtoShow;
@@ -83,13 +150,15 @@ std::int32_t BlocksSetfrm::pPutArr_Inx(std::int32_t WhichArr_IN, std::int32_t In
 std::int32_t BlocksSetfrm::pUbndLst(std::int16_t Cinx_IN) {
   std::int32_t result = 0;
   ErrTrap t("pUbndLst", this);
+  // The items, holes not counted: a count never closes up a list.
+  const auto count = [this](std::int16_t c) {
+    return L_UbndS(*StoredList(c), -1) - dHoles[static_cast<std::size_t>(c)].count;
+  };
   t([&] {
-    if (const L_ListS* list = ColourList(Cinx_IN)) {
-      result = L_UbndS(*list, -1);
+    if (StoredList(Cinx_IN) != nullptr) {
+      result = count(Cinx_IN);
     } else if (Cinx_IN == -1) {
-      for (std::int16_t c : {kColBlue, kColRed, kColAmber, kColGreen, kColPurple}) {
-        result += L_UbndS(*ColourList(c), -1);
-      }
+      for (std::int16_t c : {kColBlue, kColRed, kColAmber, kColGreen, kColPurple}) result += count(c);
     }
   });
   return result;

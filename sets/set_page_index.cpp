@@ -47,16 +47,21 @@ std::int32_t SetPageIndex::SlotAt(std::int32_t pos) const {
   return static_cast<std::int32_t>(at + 1);
 }
 
-void SetPageIndex::Build(const L_ListS& list) {
+void SetPageIndex::Build(const L_ListS& list, const std::vector<std::uint8_t>& holes) {
   const std::int32_t n = UpperBound(list);
   const std::size_t capacity = static_cast<std::size_t>(std::max<std::int32_t>(16, 2 * n));
   tree_.assign(capacity + 1, 0);
   alive_.assign(capacity + 1, 0);
   by_page_.clear();
+  holes_.clear();
   slots_ = n;
   for (std::int32_t s = 1; s <= n; ++s) {
-    alive_[static_cast<std::size_t>(s)] = 1;
     tree_[static_cast<std::size_t>(s)] = 1;
+    if (static_cast<std::size_t>(s) < holes.size() && holes[static_cast<std::size_t>(s)] != 0) {
+      holes_.push_back(s);
+      continue;
+    }
+    alive_[static_cast<std::size_t>(s)] = 1;
     by_page_[LST_ItemPageNo(list(s))].push_back(s);
   }
   // Each node adds its sum to its parent, up to the last node (also the
@@ -69,10 +74,11 @@ void SetPageIndex::Build(const L_ListS& list) {
   Note(list);
 }
 
-std::vector<std::int32_t> SetPageIndex::Positions(std::int32_t page, const L_ListS& list) {
+std::vector<std::int32_t> SetPageIndex::Positions(std::int32_t page, const L_ListS& list,
+                                                  const std::vector<std::uint8_t>& holes) {
   std::vector<std::int32_t> out;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!Matches(list)) Build(list);
+    if (!Matches(list)) Build(list, holes);
     out.clear();
     bool stale = false;
     auto it = by_page_.find(page);
@@ -97,7 +103,7 @@ std::vector<std::int32_t> SetPageIndex::Positions(std::int32_t page, const L_Lis
 }
 
 void SetPageIndex::OnRemove(std::int32_t pos, const L_ListS& list) {
-  if (!built_ || size_ != list.Items().size() + 1 || pos < 1 || pos > slots_) {
+  if (!built_ || !holes_.empty() || size_ != list.Items().size() + 1 || pos < 1 || pos > slots_) {
     built_ = false;
     return;
   }
@@ -108,6 +114,28 @@ void SetPageIndex::OnRemove(std::int32_t pos, const L_ListS& list) {
   }
   alive_[static_cast<std::size_t>(slot)] = 0;
   Add(slot, -1);
+  Note(list);
+}
+
+void SetPageIndex::OnHole(std::int32_t pos) {
+  if (!built_) return;
+  const std::int32_t slot = pos >= 1 && pos <= Prefix(slots_) ? SlotAt(pos) : 0;
+  if (slot < 1 || slot > slots_ || alive_[static_cast<std::size_t>(slot)] == 0) {
+    built_ = false;
+    return;
+  }
+  // The slot keeps counting until the list closes up.
+  alive_[static_cast<std::size_t>(slot)] = 0;
+  holes_.push_back(slot);
+}
+
+void SetPageIndex::OnClose(const L_ListS& list) {
+  if (!built_ || size_ != list.Items().size() + holes_.size()) {
+    built_ = false;
+    return;
+  }
+  for (std::int32_t slot : holes_) Add(slot, -1);
+  holes_.clear();
   Note(list);
 }
 

@@ -4,14 +4,21 @@
 // the results.
 //
 // The index numbers the list's items in slots in the order they entered
-// and keeps a Fenwick tree of the live slots, so a slot's position is the
-// number of live slots up to it: a removal anywhere costs O(log n), an
-// append O(1), a lookup O(log n) per item of the page.
+// and keeps a Fenwick tree of the slots that still hold an element, so a
+// slot's position is the number of such slots up to it: a removal anywhere
+// costs O(log n), an append O(1), a lookup O(log n) per item of the page.
 //
-// The list owner reports its removals and appends. Any other change is
-// caught on use: the index remembers the list's storage and size, and every
-// position it hands out is checked against the item's page; a mismatch
-// rebuilds the index from the list (O(n), once) before answering.
+// Holes. The list store can take an item out and leave a hole in its place
+// (BlocksSetfrm's moves of the result intake); the list closes up later, all
+// holes at once. A hole keeps its slot counted, so the positions of the
+// other items stay as the list has them, but it names no page any more;
+// when the list closes up, the hole slots stop counting.
+//
+// The list owner reports its removals, holes, closings and appends. Any
+// other change is caught on use: the index remembers the list's storage and
+// size, and every position it hands out is checked against the item's page;
+// a mismatch rebuilds the index from the list (O(n), once) before
+// answering.
 #pragma once
 
 #include <cstdint>
@@ -25,15 +32,22 @@ namespace velto {
 class SetPageIndex {
  public:
   // The positions (1..upper bound) of the items of `page`, ascending.
-  std::vector<std::int32_t> Positions(std::int32_t page, const L_ListS& list);
+  // `holes` flags the positions that are holes (may be shorter than the
+  // list: missing flags are items).
+  std::vector<std::int32_t> Positions(std::int32_t page, const L_ListS& list,
+                                      const std::vector<std::uint8_t>& holes);
   // The owner removed the item at `pos` / appended an item of `page`.
   void OnRemove(std::int32_t pos, const L_ListS& list);
   void OnAppend(std::int32_t page, const L_ListS& list);
+  // The owner turned the item at `pos` into a hole (the list's size is
+  // unchanged), or closed up every hole of the list.
+  void OnHole(std::int32_t pos);
+  void OnClose(const L_ListS& list);
   // Forget everything; the next lookup rebuilds.
   void Reset() { built_ = false; }
 
  private:
-  void Build(const L_ListS& list);
+  void Build(const L_ListS& list, const std::vector<std::uint8_t>& holes);
   bool Matches(const L_ListS& list) const;
   void Note(const L_ListS& list);
   void Add(std::int32_t slot, std::int32_t delta);
@@ -45,7 +59,8 @@ class SetPageIndex {
   std::size_t size_ = 0;
   std::int32_t slots_ = 0;
   std::vector<std::int32_t> tree_;   // Fenwick tree over slots 1..capacity
-  std::vector<std::uint8_t> alive_;  // by slot
+  std::vector<std::uint8_t> alive_;  // by slot: holds an item
+  std::vector<std::int32_t> holes_;  // slots that are holes, still counted
   std::unordered_map<std::int32_t, std::vector<std::int32_t>> by_page_;
 };
 

@@ -9,6 +9,7 @@
 #include "common/ini/ini.h"
 #include "common/ui/mse.h"
 #include "pages/uau_table.h"
+#include "runtime/vb_error.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_delete.h"
 #include "sets/set_dupes.h"
@@ -242,6 +243,55 @@ TEST_F(SetDupesTest, ItemPagesAndCounterLists) {
   some(2) = 5;
   LST_SetCntArr(*w, some);
   EXPECT_EQ(Calls(), (Items{"pSetCnt(-1|-1|-1|-1|-1)", "pSetCnt(3|5|-1|-1|-1)"}));
+}
+
+TEST_F(SetDupesTest, TheItemsRequiredDialogOpensOnlyForAColourListWithEventsOn) {
+  auto w = Window("S1", {{"41000|1"}, {"42000|2", "43000|3"}});
+  w->pPutArr_Inx(-1, -1, "42000|0", 0);
+  std::vector<std::string> opened;
+  bool answer = true;
+  SET_Hooks().ItemsReqdDlg = [&](BlocksSetfrm& frm, L_ListS& list, const std::string& rows, L_ListS& links,
+                                 L_ListS&, std::int16_t colour, bool flag) {
+    EXPECT_EQ(&frm, w.get());
+    EXPECT_EQ(&list, frm.ColourList(colour));
+    EXPECT_EQ(&links, &frm.SetLinkArr());
+    opened.push_back(std::to_string(colour) + ":" + rows + ":" + L_GetS(list, 1, "") + ":" + (flag ? "T" : "F"));
+    return answer;
+  };
+  struct Case {
+    std::int16_t cinx;
+    bool events_off;
+    bool answer;
+    bool result;
+    const char* opened;
+  };
+  const Case cases[] = {
+      {kColBlue, false, true, true, "0:1|2:42000|2:F"},
+      {kColRed, false, false, false, "1:1:41000|1:F"},
+      {kColGreen, false, true, true, "3:1::F"},
+      {kColSets, false, true, false, ""},
+      {-1, false, true, false, ""},
+      {kColBlue, true, true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cinx);
+    opened.clear();
+    answer = c.answer;
+    MSE_State().MSE_EventsOff = c.events_off ? kTrue : kFalse;
+    MSE_State().MSE_CurPtr = 5;
+    EXPECT_EQ(w->pDepList4CDSInxes(c.cinx, c.cinx == kColBlue ? "1|2" : "1"), c.result);
+    EXPECT_EQ(opened, *c.opened ? Items{c.opened} : Items{});
+    EXPECT_EQ(MSE_State().MSE_CurPtr, 5);
+  }
+  MSE_State().MSE_EventsOff = kFalse;
+  // A failing dialog is reported under the operation's name; no dialog yet
+  // opens nothing.
+  SET_Hooks().ItemsReqdDlg = [](BlocksSetfrm&, L_ListS&, const std::string&, L_ListS&, L_ListS&, std::int16_t,
+                                bool) -> bool { runtime::Raise(5); };
+  EXPECT_FALSE(w->pDepList4CDSInxes(kColBlue, "1"));
+  EXPECT_EQ(errors_, Items{"pDepList4CDSInxes: 5"});
+  SET_Hooks().ItemsReqdDlg = nullptr;
+  EXPECT_FALSE(w->pDepList4CDSInxes(kColBlue, "1"));
 }
 
 }  // namespace

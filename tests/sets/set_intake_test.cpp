@@ -218,5 +218,43 @@ TEST_F(SetIntakeTest, BlueItemsAreFoundAfterAnyChangeOfTheList) {
   EXPECT_EQ(Get(kColAmber), (Items{"40003|8|1;h|-1|"}));
 }
 
+TEST_F(SetIntakeTest, ARunOfResultsLeavesHolesThatCloseUpOnceWithShowNextKept) {
+  Items blue;
+  for (int p = 1; p <= 10; ++p) blue.push_back(std::to_string(p == 8 ? 40003 : 40000 + p) + "|" + std::to_string(p));
+  Put(kColBlue, blue);
+  w_->dNxtInxBtoShow = 6;  // 40006|6
+  w_->dNxtInxGtoShow = 0;
+  for (std::int32_t page : {40003, 40005, 40009}) {
+    w_->pRecdOrFailedUAU(-4, page, "", 0, false, false, Users({}));
+  }
+  // The counts leave out the holes without closing up the list.
+  EXPECT_EQ(w_->pUbndLst(kColBlue), 6);
+  EXPECT_EQ(w_->pUbndLst(-1), 10);
+  EXPECT_EQ(w_->StoredList(kColBlue)->Ubound(), 10);
+  EXPECT_EQ(w_->dNxtInxBtoShow, 6);
+  // The first reader closes the list up: order kept, show-next on 40006.
+  EXPECT_EQ(Get(kColBlue), (Items{"40001|1", "40002|2", "40004|4", "40006|6", "40007|7", "40010|10"}));
+  EXPECT_EQ(w_->dNxtInxBtoShow, 4);
+  EXPECT_EQ(Get(kColGreen), (Items{"40003|8||", "40003|3||", "40005|5||", "40009|9||"}));
+  // A show-next index on an item that went falls back to the one before.
+  w_->dNxtInxBtoShow = 3;  // 40004
+  w_->pRecdOrFailedUAU(1, 40004, "", 7, false, false, Users({}));
+  w_->pRecdOrFailedUAU(1, 40002, "", 7, false, false, Users({}));
+  EXPECT_EQ(*w_->NxtInxOf(kColBlue), 1);
+  // Holes in Amber too, and a list store move between results.
+  w_->pRecdOrFailedUAU(-4, 40007, "-50001", 0, false, false, Users({}));
+  w_->pRecdOrFailedUAU(-4, 40010, "-50002", 0, false, false, Users({}));
+  w_->pRecdOrFailedUAU(-4, 50001, "", 0, false, false, Users({40007}));
+  w_->pMoveListItem(1, kColBlue, kColPurple);
+  w_->pRecdOrFailedUAU(-4, 40006, "", 0, false, false, Users({}));
+  w_->pRecdOrFailedUAU(-4, 50002, "", 0, false, false, Users({40010}));
+  EXPECT_TRUE(Get(kColBlue).empty());
+  EXPECT_TRUE(Get(kColAmber).empty());
+  EXPECT_EQ(Get(kColPurple), (Items{"40001|1"}));
+  EXPECT_EQ(Get(kColGreen).size(), 7U);
+  EXPECT_EQ(Get(kColGreen).back(), "40010|10|||");
+  EXPECT_TRUE(errors_.empty());
+}
+
 }  // namespace
 }  // namespace velto::testing
