@@ -17,11 +17,10 @@ std::string_view START_PendingName(PendingStep step) {
     case PendingStep::kMediaTypes: return "media types for the page fetcher";
     case PendingStep::kPageTable: return "page table";
     case PendingStep::kAddInSetup: return "browser add-in setup";
-    case PendingStep::kTipsAndStartPages: return "tips, start pages and version check";
+    case PendingStep::kTips: return "tips of the day";
     case PendingStep::kGrabActions: return "queued grab and save actions";
     case PendingStep::kContextCommands: return "context-menu commands";
     case PendingStep::kErrorIndicator: return "error indicator";
-    case PendingStep::kUninstallOptions: return "uninstall options";
     case PendingStep::kOptionsTakeOver: return "browser path and proxy take-over";
   }
   return "unknown step";

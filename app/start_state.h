@@ -26,11 +26,10 @@ enum class PendingStep {
   kMediaTypes,            // media-type rules for the page fetcher
   kPageTable,             // the page table and applying results to it
   kAddInSetup,            // the browser add-in setup dialog (first use per user)
-  kTipsAndStartPages,     // tips of the day, first start page, start pages, version check
+  kTips,                  // tips of the day at start
   kGrabActions,           // queued grab and save actions
   kContextCommands,       // running a context-menu command
   kErrorIndicator,        // the red "E" on the set window
-  kUninstallOptions,      // the uninstall options dialog
   kOptionsTakeOver,       // browser path and proxy take-over after installation
 };
 

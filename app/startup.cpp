@@ -9,6 +9,7 @@
 #include "app/dclocl2velto.h"
 #include "app/fetcher_diag.h"
 #include "app/first_use.h"
+#include "app/periphery.h"
 #include "app/result_intake.h"
 #include "app/main_tmr.h"
 #include "app/start_paths.h"
@@ -166,7 +167,7 @@ void START_Main(const std::string& command_line) {
     // 10. The uninstall options, and the start ends.
     Step(10);
     if (cmd.kind == CmdKind::kUninstall) {
-      START_NotAvailable(PendingStep::kUninstallOptions);
+      START_UninstallStep();
       EndStart(0);
     }
     // 11.-13. Taking the marker is the instance test: atomic across
@@ -219,6 +220,8 @@ void START_Main(const std::string& command_line) {
     START_SetPaths();
     // The browser gets the toolbar's extension when the add-in is added.
     ADDIN_InstallBrowserHook();
+    // The version check's hooks and the uninstall's add-in removal.
+    START_InstallPeriphery();
     // Grab and save actions of an earlier run are not replayed.
     VH_ClearQueuedGrabs();
   });
@@ -451,8 +454,9 @@ void START_Main(const std::string& command_line) {
   st.LastFnCode = "ht";
   // 54.-56. Tips, the first start page, start pages and always-on-top.
   Step(54);
-  START_NotAvailable(PendingStep::kTipsAndStartPages);
+  t([&] { START_FirstStartStep(st.FirstStart); });
   Step(55);
+  t([&] { START_StartPagesStep(); });
   Step(56);
   // 57. The clean-up runs 120 s from now.
   t([&] {
