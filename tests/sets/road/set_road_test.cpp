@@ -1,0 +1,239 @@
+// Three set windows on the whole result road: the main program starts the
+// real page fetcher and localiser, the windows' links are fetched from a
+// loopback server, and the results come back through the scheduler's result
+// taking (-41). Between its ticks the test deletes, moves and de-duplicates
+// items whose pages are still being fetched (the server holds them until
+// the edits are done).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "app/startup.h"
+#include "channel/fetcherr.h"
+#include "pages/req_add.h"
+#include "pages/uau_results.h"
+#include "sets/blockssetfrm.h"
+#include "sets/set_delete.h"
+#include "sets/set_state.h"
+#include "tests/app/app_fixture.h"
+#include "tests/integration/http_server.h"
+
+namespace velto::testing {
+namespace {
+
+using Paths = std::multiset<std::string>;
+
+// Bounded with room for a loaded two-core machine.
+constexpr std::int64_t kRoadWaitMs = 180000;
+constexpr std::int16_t kColours[] = {kColBlue, kColRed, kColAmber, kColGreen, kColPurple};
+
+class SetRoadTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    std::filesystem::create_symlink(VELTO_PAGEGRABBER_EXE,
+                                    prefix_.drive_c() + "/Program Files/Velto/velto-pagegrabber");
+    std::filesystem::create_symlink(VELTO_LOCALISER_EXE,
+                                    prefix_.drive_c() + "/Program Files/Velto/velto-backgroundlocalise");
+    ::setenv("VELTO_PREFIX", prefix_.root().c_str(), 1);
+    PAFN_State().reset();
+    START_Paths().reset();
+  }
+  void TearDown() override {
+    for (auto& w : wins_) {
+      if (w->IsLoaded()) w->Unload();
+    }
+    wins_.clear();
+    if (MT_State().main) {
+      try {
+        MT_EndVelto(0);
+      } catch (const platform::ProgramEnded&) {
+      }
+    }
+    platform::ResetLoopForTest();
+    for (std::string_view caption : {kFetcherCaption, kLocaliserCaption}) {
+      const std::int32_t left = platform::FindWindow("", caption);
+      if (left == 0) continue;
+      std::int32_t pid = 0;
+      platform::GetWindowThreadProcessId(left, &pid);
+      if (pid > 0) platform::TerminateProcess(pid, -1);
+    }
+    ::unsetenv("VELTO_PREFIX");
+    AppFixture::TearDown();
+  }
+
+  // A set window with the links of one request file.
+  BlocksSetfrm& Window(const std::string& section, const HttpServer& server, const std::vector<std::string>& paths) {
+    auto w = platform::NewForm<BlocksSetfrm>();
+    w->dSetSecName = section;
+    w->Load();
+    std::string text = "[Main]\r\nEN=True\r\nEP=True\r\nEM=True\r\nAbsURLs=";
+    for (std::size_t i = 1; i <= paths.size(); ++i) text += (i > 1 ? "|" : "") + std::to_string(i);
+    text += "\r\n";
+    for (std::size_t i = 1; i <= paths.size(); ++i) {
+      text += "[" + std::to_string(i) + "]\r\nAbsURLs=" + server.Url(paths[i - 1]) + "\r\nLnkTxts=" +
+              paths[i - 1] + "\r\n";
+    }
+    std::string file = std::string(kDataDir) + "\\req\\" + section + ".ini";
+    prefix_.WriteFile(file, text);
+    bool missing = false;
+    GRAB_AddReqToLists(file, w->View(), nullptr, false, missing, false);
+    EXPECT_FALSE(missing);
+    wins_.push_back(w);
+    return *w;
+  }
+
+  // The link text (the server path) of each item of a list.
+  static Paths Listed(BlocksSetfrm& w, std::int16_t colour) {
+    Paths out;
+    const L_ListS& list = *w.ColourList(colour);
+    for (std::int32_t i = 1; i <= list.Ubound(); ++i) {
+      std::string url, req;
+      out.insert(w.View().LinkTextForListItem(list(i), url, req));
+    }
+    return out;
+  }
+  static std::int32_t Position(BlocksSetfrm& w, std::int16_t colour, const std::string& path) {
+    const L_ListS& list = *w.ColourList(colour);
+    for (std::int32_t i = 1; i <= list.Ubound(); ++i) {
+      std::string url, req;
+      if (w.View().LinkTextForListItem(list(i), url, req) == path) return i;
+    }
+    return 0;
+  }
+  bool Waiting(const std::string& path) {
+    for (auto& w : wins_) {
+      for (std::int16_t c : {kColBlue, kColAmber}) {
+        const Paths p = Listed(*w, c);
+        if (path.empty() ? !p.empty() : p.count(path) != 0) return true;
+      }
+    }
+    return false;
+  }
+  // The entries still waiting in channel `ch` of a queue file.
+  static std::size_t QueueEntries(const std::string& queue, std::int32_t ch) {
+    platform::ProfileClearCache();
+    std::string maxno, section;
+    const std::int32_t next = Q_NextNo(queue, ch, maxno, section);
+    std::size_t count = 0;
+    for (std::int32_t n = 1; n < next; ++n) {
+      const std::string v = INI_GetV(section, std::to_string(n), Q_SideFileName(n, ch, queue, kQSideFileSize),
+                                     INI_MissingMode::kMarker);
+      if (!v.starts_with(INI_NotFound)) ++count;
+    }
+    return count;
+  }
+
+  std::vector<std::shared_ptr<BlocksSetfrm>> wins_;
+};
+
+HttpServer::Reply Site(const HttpServer::Request& req, HttpServer& server) {
+  HttpServer::Reply r;
+  const std::string& p = req.path;
+  if (p.starts_with("/img")) {
+    r.headers.push_back({"Content-Type", "image/png"});
+    r.body = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, 'x');
+    return r;
+  }
+  // The held pages answer once the test has made its edits.
+  if (p.starts_with("/held")) server.WaitForRelease();
+  r.headers.push_back({"Content-Type", "text/html"});
+  r.body = "<html><body>" + p;
+  // Even pages have an image, so their items wait in Amber for it.
+  if (p.back() % 2 == 0) r.body += "<img src=\"/img" + p.substr(1) + ".png\">";
+  r.body += "</body></html>";
+  return r;
+}
+
+TEST_F(SetRoadTest, ThreeWindowsTakeEachResultOnceWhileTheTestEditsTheirLists) {
+  HttpServer server(Site);
+  START_Main("");
+  // The counters' colours (an installed main settings file has none yet).
+  INI_PutV("Main", "CntColorsBRAGY", std::string("16711680|255|33023|65280|65535|16711935"), MainIni(), -1);
+  platform::ProfileClearCache();
+  // The counters' on-screen layout is not what this test looks at.
+  SET_Entries()["LST_LayoutCounters"] = [](BlocksSetfrm&, const std::string&) {};
+  ASSERT_NE(platform::FindWindow("", kFetcherCaption), 0);
+  ASSERT_NE(platform::FindWindow("", kLocaliserCaption), 0);
+  // Each finished result offered to the windows, by page.
+  std::map<std::int32_t, int> offers;
+  auto offer = UAU_ResultHooks().RecdOrFailed;
+  ASSERT_TRUE(offer);
+  UAU_ResultHooks().RecdOrFailed = [&](const DCReqRec& rec, std::int32_t page, bool complete,
+                                       const std::string& entries, const L_ListL& listed) {
+    if (complete) ++offers[page];
+    offer(rec, page, complete, entries, listed);
+  };
+
+  BlocksSetfrm& one = Window("S1", server, {"/p1", "/p2", "/p3", "/held1", "/held2"});
+  BlocksSetfrm& two = Window("S2", server, {"/p2", "/p3", "/p4", "/held1", "/held3"});
+  BlocksSetfrm& three = Window("S3", server, {"/p1", "/p4", "/held2", "/held3", "/held3"});
+  for (auto& w : wins_) EXPECT_EQ(w->pUbndLst(kColBlue) + w->pUbndLst(kColAmber), 5) << w->dSetSecName;
+
+  // 1. The pages the server answers at once arrive, item by item.
+  ASSERT_TRUE(platform::RunNestedUntil(
+      [&] {
+        for (const char* p : {"/p1", "/p2", "/p3", "/p4"}) {
+          if (Waiting(p)) return false;
+        }
+        return true;
+      },
+      kRoadWaitMs))
+      << ::testing::PrintToString(errors_);
+  // 2. Between two ticks, while the held pages are still fetched: a delete,
+  //    a move and a de-duplication.
+  const std::int32_t held1 = Position(one, kColBlue, "/held1");
+  ASSERT_GT(held1, 0);
+  LST_DeleteItems(std::to_string(held1), *one.ColourList(kColBlue));
+  const std::int32_t held3 = Position(two, kColBlue, "/held3");
+  ASSERT_GT(held3, 0);
+  two.pMoveListItem(held3, kColBlue, kColPurple);
+  std::int32_t removed = 0;
+  three.pDeleteFromMultiLists_DupeItems("0", &removed, "", false);
+  EXPECT_EQ(removed, 1);
+  for (auto& w : wins_) w->pSetCnt(kColBlue, kColPurple);
+  server.Release();
+  // 3. The rest arrives.
+  ASSERT_TRUE(platform::RunNestedUntil([&] { return !Waiting(""); }, kRoadWaitMs))
+      << ::testing::PrintToString(errors_);
+  // 4. Every result of a listed page went to its windows once; every
+  //    item is in the colour its last result gives, the deleted one stays
+  //    deleted and the moved one stays where the test put it.
+  for (const auto& [page, n] : offers) EXPECT_EQ(n, 1) << "page " << page;
+  EXPECT_GE(offers.size(), 7U);
+  EXPECT_EQ(Listed(one, kColGreen), (Paths{"/p1", "/p2", "/p3", "/held2"}));
+  EXPECT_EQ(Listed(two, kColGreen), (Paths{"/p2", "/p3", "/p4", "/held1"}));
+  EXPECT_EQ(Listed(two, kColPurple), (Paths{"/held3"}));
+  EXPECT_EQ(Listed(three, kColGreen), (Paths{"/p1", "/p4", "/held2", "/held3"}));
+  for (auto& w : wins_) {
+    SCOPED_TRACE(w->dSetSecName);
+    EXPECT_TRUE(Listed(*w, kColRed).empty());
+    if (w.get() != &two) EXPECT_TRUE(Listed(*w, kColPurple).empty());
+    // The counters show the lists.
+    w->pSetCnt(kColBlue, kColRed, kColAmber, kColGreen, kColPurple);
+    for (std::int16_t c : kColours) {
+      std::string caption = w->fCnt(c).Caption();
+      if (!caption.empty() && caption.back() == '*') caption.pop_back();
+      EXPECT_EQ(caption, std::to_string(w->ColourList(c)->Ubound())) << "colour " << c;
+    }
+  }
+  // 5. No request is left in either queue.
+  EXPECT_TRUE(platform::RunNestedUntil(
+      [&] {
+        return QueueEntries(DC_State().req_queue, kDCReqChannel) == 0 &&
+               QueueEntries(DC_Sup().locl2velto, 2) == 0;
+      },
+      kRoadWaitMs));
+  // The counters' caption refresh still reports error 9 under the full
+  // start-up (its width check); the intake and the list edits report none.
+  std::vector<std::string> others;
+  for (const std::string& e : errors_) {
+    if (e != "9@pPutArr_Inx" && e != "9@pSetCnt") others.push_back(e);
+  }
+  EXPECT_TRUE(others.empty()) << ::testing::PrintToString(errors_);
+}
+
+}  // namespace
+}  // namespace velto::testing
