@@ -6,6 +6,7 @@
 #include "common/text/url.h"
 #include "platform/loop.h"
 #include "runtime/text.h"
+#include "web/html_entities.h"
 #include "web/html_links.h"
 
 namespace velto {
@@ -78,21 +79,7 @@ void LCL_Tick(std::int32_t index, std::int32_t& next_tick, std::int32_t interval
   next_tick = index > kNeverTick - interval ? kNeverTick : index + interval;
 }
 
-std::string LCL_HtmlAttr(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '\'': out += "&#39;"; break;
-      case '"': out += "&quot;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string LCL_HtmlAttr(std::string_view text) { return HTML_EscText(text); }
 
 std::string LCL_ResolveLink(const std::string& link, const std::string& base) {
   return HTML_AbsURL(link, base);

@@ -15,11 +15,7 @@ namespace velto {
 namespace {
 
 // A number read from outside text as an index; error 9 when it cannot be one.
-std::int32_t IndexOf(std::string_view text) {
-  const double value = TXT_Val(text);
-  if (!std::isfinite(value) || value < INT32_MIN || value > INT32_MAX) runtime::Raise(runtime::kErrSubscript);
-  return static_cast<std::int32_t>(value);
-}
+std::int32_t IndexOf(std::string_view text) { return LST_ItemIndex(text); }
 
 // The request file named by the request index before the first ";" of
 // chunk 3 of the item.
@@ -35,6 +31,12 @@ std::int32_t PageOf(const std::string& item) {
 }
 
 }  // namespace
+
+std::int32_t LST_ItemIndex(std::string_view text) {
+  const double value = TXT_Val(text);
+  if (!std::isfinite(value) || value < INT32_MIN || value > INT32_MAX) runtime::Raise(runtime::kErrSubscript);
+  return static_cast<std::int32_t>(value);
+}
 
 std::string LST_ItemShowFile(const std::string& item, std::string& other_OUT) {
   const std::int32_t page = PageOf(item);

@@ -23,6 +23,9 @@ namespace velto {
 inline constexpr std::string_view kLstPagesToken = "gPAFN_DirPages";
 
 
+// A list or link position written in an item: its number, raising run-time
+// error 9 when it does not fit a 32-bit index.
+std::int32_t LST_ItemIndex(std::string_view text);
 // The file to show: field 5 of the page record (the display copy) with
 // other_OUT field 1 when field 5 is set, else field 1 with other_OUT empty.
 std::string LST_ItemShowFile(const std::string& item, std::string& other_OUT);

@@ -11,6 +11,7 @@
 #include "sets/set_dialog.h"
 #include "sets/set_dupes.h"
 #include "sets/set_saved_dlg.h"
+#include "sets/lst_index.h"
 #include "sets/set_shownext.h"
 
 namespace velto {
@@ -45,6 +46,7 @@ std::map<std::string, SetEntry> DefaultEntries() {
   SET_AddListOpEntries(m);
   SET_AddSetsDialogEntries(m);
   SET_AddSavedSetDialogEntries(m);
+  SET_AddIndexEntries(m);
   return m;
 }
 

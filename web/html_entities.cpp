@@ -254,4 +254,52 @@ std::string HTML_DecodeEntities(std::string_view text, bool show_message, HtmlTa
   return out;
 }
 
+std::string HTML_EscText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string HTML_SafeHref(std::string_view url) {
+  static constexpr std::string_view kKeptSchemes[] = {"http:", "https:", "file:"};
+  bool kept = false;
+  for (std::string_view scheme : kKeptSchemes) {
+    if (url.size() < scheme.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < scheme.size() && same; ++i) {
+      const char c = url[i];
+      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == scheme[i];
+    }
+    if (same) {
+      kept = true;
+      break;
+    }
+  }
+  if (!kept) return {};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(url.size());
+  for (char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F) {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0x0F];
+    } else {
+      encoded += c;
+    }
+  }
+  return HTML_EscText(encoded);
+}
+
 }  // namespace velto

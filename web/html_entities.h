@@ -56,4 +56,16 @@ std::string HTML_EscNonPrintable(std::string_view text, bool keep_line_breaks);
 std::string HTML_DecodeEntities(std::string_view text, bool show_message,
                                 HtmlTarget target = HtmlTarget::kCp1252);
 
+// The text as it may stand in an element's content or a quoted attribute
+// value: "&", "<", ">", the double and the single quote become references, so
+// no text taken from a web page can open a tag or end an attribute.
+std::string HTML_EscText(std::string_view text);
+
+// An address that may stand in an href written by this program: only http,
+// https and file addresses are kept (the scheme compared ignoring case, with
+// nothing before it), so "javascript:", "data:" and addresses that a browser
+// would read relative to the written file give "". A kept address has its
+// blanks and control characters percent-encoded and is escaped as text.
+std::string HTML_SafeHref(std::string_view url);
+
 }  // namespace velto
