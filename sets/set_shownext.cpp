@@ -6,7 +6,9 @@
 #include "common/text/txt.h"
 #include "platform/controls/menu.h"
 #include "sets/blockssetfrm.h"
+#include "pages/sets_settings.h"
 #include "sets/set_counters.h"
+#include "sets/set_win_view.h"
 
 namespace velto {
 
@@ -60,20 +62,24 @@ void ShowNextByCode(BlocksSetfrm& win, const std::string& code, bool new_win) {
   std::string step = code;
   if (step == "EOO") step = Count(win, kColGreen) < 1 ? "EOA" : "EOG";
   const std::string marks = LST_MarkedColours(win);
+  bool shown = false;
   if (step == "EOP") {
     // 3.
     MarkAlone(win, kColPurple);
-    ShowNextOf(win, kColPurple, new_win);
+    shown = ShowNextOf(win, kColPurple, new_win);
   } else if (step == "EOA") {
     // 4. A choice that holds Amber stays.
     if (!LST_IsMarked(marks, kColAmber)) MarkAlone(win, kColAmber);
-    ShowNextOf(win, kColAmber, new_win);
+    shown = ShowNextOf(win, kColAmber, new_win);
   } else if (step == "EOG") {
     // 5. The shown Green item has moved to Purple, so the next one now sits
     //    at the old index.
     if (!LST_IsMarked(marks, kColGreen)) MarkAlone(win, kColGreen);
-    if (ShowNextOf(win, kColGreen, new_win)) --win.dNxtInxGtoShow;
+    shown = ShowNextOf(win, kColGreen, new_win);
+    if (shown) --win.dNxtInxGtoShow;
   }
+  // 6. The set's state is stored once the next index is final.
+  if (shown) SET_PersistState(win.View());
 }
 
 void ShowNextSelected(BlocksSetfrm& win, bool new_win) {

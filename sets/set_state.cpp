@@ -12,6 +12,7 @@
 #include "sets/set_dupes.h"
 #include "sets/set_saved_dlg.h"
 #include "sets/lst_index.h"
+#include "sets/lst_show.h"
 #include "sets/set_shownext.h"
 
 namespace velto {
@@ -28,6 +29,7 @@ SetHookSet DefaultHooks() {
   h.StartupRunning = [] { return false; };
   h.LoadFaster = [] { SET_NotAvailable("start-up (faster loads)"); };
   h.ScreensIni = [] { return std::string(); };
+  h.ShowNext = [](BlocksSetfrm& frm, std::int16_t colour, bool new_win) { return LST_ShowNext(frm, colour, new_win); };
   return h;
 }
 
