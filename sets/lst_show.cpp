@@ -134,4 +134,15 @@ bool LST_ShowItem(BlocksSetfrm& win, std::int32_t& index_INOUT, std::int16_t col
   return true;
 }
 
+void SET_AddShowEntries(std::map<std::string, SetEntry>& entries) {
+  entries["IE_OpenURLInWindow"] = [](BlocksSetfrm&, const std::string& url) {
+    web::BrowserRef used;
+    IE_OpenURL(url, false, false, used);
+  };
+  entries["IE_OpenURL"] = [](BlocksSetfrm&, const std::string& url) {
+    web::BrowserRef used;
+    IE_OpenURL(url, true, false, used);
+  };
+}
+
 }  // namespace velto

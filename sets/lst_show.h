@@ -15,16 +15,22 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
-namespace velto {
+#include "sets/set_state.h"
 
-class BlocksSetfrm;
+namespace velto {
 
 // True when an item was shown (or the walk went on to show one).
 bool LST_ShowNext(BlocksSetfrm& win, std::int16_t colour, bool& new_win_INOUT);
 // Shows item `index_INOUT` of list `colour`; nothing above the list's end.
 // index_INOUT becomes the item's Purple position after a Green move.
 bool LST_ShowItem(BlocksSetfrm& win, std::int32_t& index_INOUT, std::int16_t colour, bool new_win);
+
+// "IE_OpenURLInWindow" (the index page) and "IE_OpenURL" (a new window, the
+// items-required dialog's link source): the address shown in Velto's own
+// browser window.
+void SET_AddShowEntries(std::map<std::string, SetEntry>& entries);
 
 }  // namespace velto

@@ -49,6 +49,7 @@ std::map<std::string, SetEntry> DefaultEntries() {
   SET_AddSetsDialogEntries(m);
   SET_AddSavedSetDialogEntries(m);
   SET_AddIndexEntries(m);
+  SET_AddShowEntries(m);
   return m;
 }
 
