@@ -61,6 +61,8 @@ std::string LCL_GetContentType(const std::string& file) {
 }
 
 void LCL_PutContentType(const std::string& file, const std::string& content_type) {
+  // No type where none is stored changes nothing a reader sees: no write.
+  if (content_type.empty() && LCL_GetContentType(file).empty()) return;
   auto& b = Batch();
   if (b.depth > 0) {
     const std::string ini = LCL_PageInfoIniPath(file);

@@ -153,5 +153,31 @@ TEST_F(LclBlockTest, PageInformationFileKeepsTypesContainersAndErrors) {
   EXPECT_EQ(back.Bytes, "10|12");
 }
 
+TEST_F(LclBlockTest, ContentTypesOfABatchAreReadAtOnceAndWrittenWhenItCloses) {
+  const std::string a = pages_ + "t\\a.htm";
+  const std::string b = pages_ + "t\\b.gif";
+  const std::string ini = pages_ + "t\\~!err.ini";
+  prefix_.MakeDir(pages_ + "t");
+  {
+    LclContentTypeBatch outer;
+    {
+      LclContentTypeBatch inner;
+      LCL_PutContentType(a, "text/html");
+      LCL_PutContentType(b, "image/gif");
+      LCL_PutContentType(b, "image/png");
+    }
+    // Kept until the outer batch closes, and read from there meanwhile.
+    EXPECT_FALSE(prefix_.Exists(ini));
+    EXPECT_EQ(LCL_GetContentType(b), "image/png");
+  }
+  EXPECT_EQ(LCL_GetContentType(a), "text/html");
+  EXPECT_EQ(LCL_GetContentType(b), "image/png");
+  // No type where none is stored writes nothing; a stored type is cleared.
+  LCL_PutContentType(pages_ + "t\\c.htm", "");
+  EXPECT_EQ(prefix_.ReadFile(ini).find("c.htm"), std::string::npos);
+  LCL_PutContentType(b, "");
+  EXPECT_EQ(LCL_GetContentType(b), "");
+}
+
 }  // namespace
 }  // namespace velto::testing
