@@ -17,8 +17,9 @@ namespace {
 constexpr const char* kDefSection = "KeyDef";
 constexpr const char* kDefKey = "XBot";
 constexpr const char* kBinding = "61";
-// Codes whose action shows no message on a browser window.
-constexpr const char* kNoMessageCodes = "|by|efk|eflx|-u|-r|-l|-s|-e|-k|";
+// Codes whose action shows no message on a browser window ("EFL", the check
+// of which links are available, is one of them).
+constexpr const char* kNoMessageCodes = "|by|efk|efl|-u|-r|-l|-s|-e|-k|";
 
 std::string DefFile() { return PAFN_State().gPAFN_MainIni; }
 std::string ValuesFile() { return INI_SectFile(kKeysIEMsgSection, ""); }
@@ -69,6 +70,14 @@ void OPT_KeyDefOpts(std::int32_t mode, std::int32_t key_code, const std::vector<
   VbBool no_keys = kFalse;
   MB_MsgOK("Warning. Show Message is not allowed for this menu item." + gCRCR() + "Option has been switched off.",
            details, no_keys);
+}
+
+void OPT_GetIEMsgFlag(std::int32_t key_code, std::string& action_INOUT, const std::string& screens_text,
+                      const std::string& shifts_text) {
+  const std::string v =
+      INI_GetV(kKeysIEMsgSection, KEY_OptKeyName(key_code, screens_text, shifts_text), ValuesFile(),
+               INI_MissingMode::kEmpty);
+  if (!v.empty() && IsTrueTxt(v) != kFalse) CHUNK_Put(3, action_INOUT, "True");
 }
 
 }  // namespace velto

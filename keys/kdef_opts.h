@@ -36,4 +36,10 @@ void OPT_KeyDefOpts(std::int32_t mode, std::int32_t key_code, const std::vector<
                     VbArray<std::string>& CtlVals, ARR_Tbl& CtlLists, const std::string& action, bool& force_OUT,
                     bool& no_switch_OUT);
 
+// Sets field 3 of a definition's action text to "True" when keydef.ini
+// [IEMsg] holds true under its option key name (screens and shift states as
+// written in the definition); a missing or false entry leaves it as it was.
+void OPT_GetIEMsgFlag(std::int32_t key_code, std::string& action_INOUT, const std::string& screens_text,
+                      const std::string& shifts_text);
+
 }  // namespace velto

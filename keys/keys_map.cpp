@@ -8,6 +8,7 @@
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "dialogs/mb_state.h"
+#include "keys/kdef_opts.h"
 #include "keys/keys_names.h"
 #include "runtime/module_state.h"
 
@@ -195,12 +196,6 @@ std::string KEY_OptKeyName(std::int32_t key_code, const std::string& screens_tex
          TXT_Replace(shifts_text, "|", "_", kTrue);
 }
 
-bool KEYS_GetIEMsgFlag(std::int32_t key_code, const KeyDef& def) {
-  const std::string v = INI_GetV(kKeysIEMsgSection, KEY_OptKeyName(key_code, def.screens_text, def.shifts_text),
-                                 kHostFile, INI_MissingMode::kEmpty);
-  return IsTrueTxt(v) != kFalse && !v.empty();
-}
-
 void KEYS_BuildMap() {
   KeysState& st = KEYS_State();
   // 1.
@@ -227,8 +222,8 @@ void KEYS_BuildMap() {
     // 3.2
     for (std::size_t d = 1; d < defs.size(); ++d) {
       KeyDef def = KEYS_ParseDef(defs[d]);
-      if (!def.action.empty() && def.action[0] != '{' && KEYS_GetIEMsgFlag(k, def)) {
-        CHUNK_Put(3, def.action, "True");
+      if (!def.action.empty() && def.action[0] != '{') {
+        OPT_GetIEMsgFlag(k, def.action, def.screens_text, def.shifts_text);
       }
       for (std::int32_t s : def.screens) {
         if (s < 0 || s > last_screen) continue;

@@ -119,8 +119,6 @@ std::string KEYS_ScreenNames(std::vector<std::int32_t>& screens_OUT, const std::
 // Shift, Alt, Ctrl, run together.
 std::string KEYS_ShiftNames(std::vector<std::int32_t>& shifts_OUT, const std::string& shift_list,
                             const std::string& format, const std::string& sep);
-// The browser-message flag of a definition ([IEMsg], missing reads false).
-bool KEYS_GetIEMsgFlag(std::int32_t key_code, const KeyDef& def);
 // The [IEMsg] entry name of a definition: code, ".", screens, ".", shift
 // states, the lists as written with "|" replaced by "_".
 std::string KEY_OptKeyName(std::int32_t key_code, const std::string& screens_text,

@@ -37,10 +37,10 @@ class KeyDefineTest : public KeysTest {
                       "[KeyDef]\r\nXBot=KeyDefCtls|XBot\r\n61=IEMsg|0.0.0|3\r\n[KeyDefCtls]\r\n"
                       "XBot={CheckBox|IEMsgSpec||61|}\r\nIEMsgSpec=Show the action's &message\r\n");
     screen_ = std::make_shared<MenuScreen>();
-    screen_->menu = "|EZ|EK|EG|ES|-|EM|-U|ZZ1|";
+    screen_->menu = "|EZ|EK|EG|ES|-|EM|-U|EFL|ZZ1|";
     screen_->rows["-"] = "-|0|0|-1|-1||||False";
     KDEF_State().MenuCodes = [](std::string& tree, std::string& user) {
-      tree = "|EZ|EK|EG|ES|EM|-U|";
+      tree = "|EZ|EK|EG|ES|EM|-U|EFL|";
       user = "|Z_(0)|ZZ1|ZZ1_(0)|";
     };
   }
@@ -134,30 +134,39 @@ TEST_F(KeyDefineTest, DefineANewKey) {
 }
 
 TEST_F(KeyDefineTest, MessageOptionSavedWithTheDefinitionAndRefusedForSomeCodes) {
-  for (const char* item : {"Caption EM", "Caption -U"}) {
-    const std::int16_t key = std::string(item) == "Caption EM" ? 'R' : 'T';
-    Then([this, key](Form&) { user_.PressKey(key); });
+  // The check of which links are available (EFL) shows no message either.
+  const struct {
+    const char* item;
+    std::int16_t key;
+    const char* stored;
+  } cases[] = {{"Caption EM", 'R', "True"}, {"Caption -U", 'T', "False"}, {"Caption EFL", 'U', "False"}};
+  const std::string warning =
+      "Warning. Show Message is not allowed for this menu item." + gCRCR() + "Option has been switched off.";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    shown_.clear();
+    Then([this, key = c.key](Form&) { user_.PressKey(key); });
     Then([this](Form& f) {
       Pick(f, "Set Window");
       Press(f, "Ne&w");
     });
-    Then([this, item](Form& f) {
+    Then([this, item = c.item](Form& f) {
       Pick(f, item);
       Tick(f, "Ctrl  [");
       Tick(f, "Show the action's");
       Press(f, "&OK");
     });
-    if (std::string(item) == "Caption -U") Answer("&OK");
+    const bool refused = std::string(c.stored) == "False";
+    if (refused) Answer("&OK");
     EXPECT_TRUE(Define(0));
+    ASSERT_EQ(shown_.size(), refused ? 4u : 3u);
+    if (refused) EXPECT_EQ(shown_[3], warning);
+    EXPECT_EQ(INI_GetV("IEMsg", std::to_string(c.key) + ". 0. 2", keydef_, INI_MissingMode::kEmpty), c.stored);
   }
-  ASSERT_EQ(shown_.size(), 7u);
-  EXPECT_EQ(shown_[6], "Warning. Show Message is not allowed for this menu item." + gCRCR() +
-                           "Option has been switched off.");
-  EXPECT_EQ(INI_GetV("IEMsg", "82. 0. 2", keydef_, INI_MissingMode::kEmpty), "True");
-  EXPECT_EQ(INI_GetV("IEMsg", "84. 0. 2", keydef_, INI_MissingMode::kEmpty), "False");
   // The key map reads the option back.
   KEYS_BuildMap();
   EXPECT_EQ(KEYS_State().KeyMap.At(82, 0, 2), "EM|True|True");
+  EXPECT_EQ(KEYS_State().KeyMap.At(84, 0, 2), "-U|True");
 }
 
 TEST_F(KeyDefineTest, CancelledDialogsWriteNothing) {
