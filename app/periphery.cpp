@@ -41,6 +41,7 @@ void START_UninstallStep() {
 void START_FirstStartStep(bool first_start) {
   // 1. The first start after an installation builds the start page and
   // schedules the first version check for tomorrow.
+  // Other starts show the tips of the day instead (the start-up's step).
   if (first_start) {
     ABT_FirstStartPage();
     VchkState& v = VCHK_State();
@@ -48,9 +49,6 @@ void START_FirstStartStep(bool first_start) {
     v.NextCheckDay = tomorrow;
     v.NoticeUntilDay = tomorrow + kVchkNoticeDays;
     VCHK_StoreDays();
-  } else {
-    // 2. Other starts would show the tips of the day.
-    START_NotAvailable(PendingStep::kTips);
   }
 }
 

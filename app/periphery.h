@@ -10,8 +10,8 @@
 // - START_FirstStartStep(first_start): on the first start after an
 //   installation it builds the start page and sets the version check's first
 //   schedule (next check tomorrow, notices until ten days later, stored in
-//   [Main] "CodesV"). Other starts would show the tips of the day, which are
-//   not built yet: they are logged as pending.
+//   [Main] "CodesV"). Other starts show the tips of the day instead (the
+//   start-up's own step).
 // - START_StartPagesStep opens the start page once, then the version page
 //   when it is due.
 #pragma once

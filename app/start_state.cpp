@@ -14,14 +14,11 @@ std::string_view START_PendingName(PendingStep step) {
     case PendingStep::kBrowser: return "browser access";
     case PendingStep::kSetWindows: return "set windows";
     case PendingStep::kStatusWindow: return "status window";
-    case PendingStep::kMediaTypes: return "media types for the page fetcher";
     case PendingStep::kPageTable: return "page table";
     case PendingStep::kAddInSetup: return "browser add-in setup";
-    case PendingStep::kTips: return "tips of the day";
     case PendingStep::kGrabActions: return "queued grab and save actions";
     case PendingStep::kContextCommands: return "context-menu commands";
     case PendingStep::kErrorIndicator: return "error indicator";
-    case PendingStep::kOptionsTakeOver: return "browser path and proxy take-over";
   }
   return "unknown step";
 }

@@ -23,14 +23,11 @@ enum class PendingStep {
   kBrowser,               // the foreground browser window and browser access
   kSetWindows,            // set windows: loading the sets, showing them, their position
   kStatusWindow,          // the status window while starting
-  kMediaTypes,            // media-type rules for the page fetcher
   kPageTable,             // the page table and applying results to it
   kAddInSetup,            // the browser add-in setup dialog (first use per user)
-  kTips,                  // tips of the day at start
   kGrabActions,           // queued grab and save actions
   kContextCommands,       // running a context-menu command
   kErrorIndicator,        // the red "E" on the set window
-  kOptionsTakeOver,       // browser path and proxy take-over after installation
 };
 
 // What a pending step is called in the log.

@@ -40,6 +40,13 @@
 #include "keys/chkky_tables.h"
 #include "keys/kdef_dialogs.h"
 #include "keys/keys_map.h"
+#include "options/opt_fetcher.h"
+#include "options/opt_files.h"
+#include "options/opt_hooks.h"
+#include "options/opt_proxy.h"
+#include "options/opt_view.h"
+#include "options/tips.h"
+#include "options/vchk.h"
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "platform/process.h"
@@ -77,6 +84,20 @@ bool ClaimMarker() {
 }
 
 void EndStart(int code) { platform::EndProgram(code); }
+
+// The options dialogs read this run's parameter files and close the
+// scheduler window for a restart.
+void InstallOptions() {
+  OPT_Files().screens = START_Paths().screens;
+  OPT_Files().ftr = START_Paths().ftr;
+  OPT_Hooks().SchedulerForm = []() -> std::shared_ptr<platform::Form> { return MT_State().main; };
+}
+
+// The tips of the day over the scheduler window's picture.
+void ShowTips(std::int16_t force, const std::string& text) {
+  const auto& main = MT_State().main;
+  TIPS_Show(force, main ? main->ftipsbackpic.GetPicture() : platform::Picture(), text);
+}
 
 }  // namespace
 
@@ -218,6 +239,7 @@ void START_Main(const std::string& command_line) {
   t([&] {
     Step(15);
     START_SetPaths();
+    InstallOptions();
     // The browser gets the toolbar's extension when the add-in is added.
     ADDIN_InstallBrowserHook();
     // The version check's hooks and the uninstall's add-in removal.
@@ -236,7 +258,10 @@ void START_Main(const std::string& command_line) {
     // Nothing is installed on this platform: the installer named on the
     // command line is neither kept nor run; the settings are filled.
     t([&] { START_SetupParmList(MainIni()); });
-    START_NotAvailable(PendingStep::kOptionsTakeOver);
+    // The browser's path in its long form, and the system's proxy when it is
+    // switched on.
+    t([&] { OPT_ChkFireFoxPath(); });
+    t([&] { OPT_ProxyDlg(1); });
     EndStart(0);
   }
   if (cmd.kind == CmdKind::kSetupIE) {
@@ -298,9 +323,8 @@ void START_Main(const std::string& command_line) {
   t([&] {
     Step(27);
     st.gStartupLoading = true;
-    START_NotAvailable(PendingStep::kMediaTypes);
-    const std::string timeout = INI_GetV("Main", "TimeOutSecs", MainIni(), INI_MissingMode::kMarker);
-    if (timeout.rfind(INI_NotFound, 0) != 0) INI_PutV("Main", "TimeOutSecs", timeout, DC_State().req_queue, -1);
+    OPT_ApplyMediaTypes();
+    OPT_CopyTimeOut();
   });
   // 28. Whether a page fetcher ran before this start.
   bool fetcher_was_up = true;
@@ -345,6 +369,8 @@ void START_Main(const std::string& command_line) {
     // it reads "Show Info for each Link" from the sets' state.
     UAU_InstallCheck();
     PG_State().ShowLinkInfo = [] { return SET_State().ShowLinkInfo; };
+    // The version check answers the options dialogs and takes its results.
+    VCHK_InstallHooks();
   });
   t([&] {
     Step(34);
@@ -381,6 +407,8 @@ void START_Main(const std::string& command_line) {
     SET_InstallIndicatorHooks();
     // The Red counter's hidden shortcut to the fetcher's diagnostics.
     SET_Entries()["DC_FetcherDiagDlg"] = [](BlocksSetfrm&, const std::string&) { DC_FetcherDiagDlg(); };
+    // Help's tips item shows them whatever the start-up switch says.
+    SET_Entries()["fMnu_HT_Click"] = [](BlocksSetfrm&, const std::string&) { ShowTips(-1, ""); };
     KEYS_State().AfterBuild = CHKKY_ReRegister;
     // The key definition dialogs read the menu tree and the user-menu codes.
     KDEF_State().MenuCodes = [](std::string& tree, std::string& user_codes) {
@@ -455,6 +483,8 @@ void START_Main(const std::string& command_line) {
   // 54.-56. Tips, the first start page, start pages and always-on-top.
   Step(54);
   t([&] { START_FirstStartStep(st.FirstStart); });
+  // A later start shows the next tip when the user wants them at start.
+  if (!st.FirstStart) t([&] { ShowTips(0, st.Welcome); });
   Step(55);
   t([&] { START_StartPagesStep(); });
   Step(56);

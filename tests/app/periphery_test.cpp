@@ -107,12 +107,11 @@ TEST_F(PeripheryTest, FirstStartOpensTheStartPageOnceAndSchedulesTheVersionCheck
   EXPECT_TRUE(static_cast<bool>(UNINST_State().remove_toolbar));
 
   // The next start, the same day: no start page again, no version page yet,
-  // the schedule kept; the tips are logged as not available.
+  // the schedule kept.
   START_FirstStartStep(false);
   START_StartPagesStep();
   EXPECT_EQ(Navigations().size(), 1u);
   EXPECT_EQ(Main("CodesV"), std::to_string(today + 1) + "|" + std::to_string(today + 1 + kVchkNoticeDays));
-  EXPECT_TRUE(START_PendingReached(PendingStep::kTips));
 }
 
 }  // namespace

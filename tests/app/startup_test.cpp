@@ -2,8 +2,12 @@
 
 #include <filesystem>
 #include <numeric>
+#include <optional>
 
 #include "app/startup.h"
+#include "options/opt_files.h"
+#include "options/opt_hooks.h"
+#include "options/opt_proxy.h"
 #include "runtime/clock.h"
 #include "tests/app/app_fixture.h"
 
@@ -72,6 +76,52 @@ TEST_F(StartupTest, RunsItsStepsInOrderStartsBothProgramsAndKeepsThemAnswering) 
       << ::testing::PrintToString(errors_);
   EXPECT_TRUE(DOAC_IsQueued(MainTmr(), "-42"));
   EXPECT_EQ(DC_Sup().restart_count, 0);
+}
+
+TEST_F(StartupTest, AFreshStartAppliesTheOptionsAndShowsTheNextTip) {
+  // Only PDF and ZIP applications are fetched; the fetch time-out is 42 s.
+  // (The start sets the main settings path itself.)
+  const std::string main_ini = std::string(kParamDir) + "Hoardix.ini";
+  INI_PutV("Main", "18", false, main_ini, -1);
+  INI_PutV("Main", "17", "PDF|zip|Pdf", main_ini, -1);
+  INI_PutV("Main", "TimeOutSecs", 42, main_ini, -1);
+  prefix_.WriteFile(std::string(kParamDir) + "tips.ini", "[Tips]\r\nT0=first\r\nT1=second\r\nCurr No=1\r\nShow At Start=True\r\n");
+  START_Main("");
+  const std::string& queue = DC_State().req_queue;
+  EXPECT_EQ(INI_GetV("Media Types Dflt", "CDSTypes", queue, INI_MissingMode::kMarker), "application");
+  EXPECT_EQ(INI_GetV("application", "download", queue, INI_MissingMode::kMarker), "False");
+  EXPECT_EQ(INI_GetV("application", "CDSSubTypeExcpns", queue, INI_MissingMode::kMarker), "pdf|zip");
+  EXPECT_EQ(INI_GetV("application/pdf", "download", queue, INI_MissingMode::kMarker), "True");
+  EXPECT_EQ(INI_GetV("Main", "TimeOutSecs", queue, INI_MissingMode::kMarker), "42");
+  // The options dialogs use this run's files and scheduler window.
+  EXPECT_EQ(OPT_ScreensIni(), START_Paths().screens);
+  EXPECT_EQ(OPT_FtrIni(), START_Paths().ftr);
+  ASSERT_TRUE(OPT_Hooks().SchedulerForm);
+  EXPECT_EQ(OPT_Hooks().SchedulerForm().get(), MT_State().main.get());
+  EXPECT_TRUE(OPT_Hooks().RequestVersionCheck);
+  // The tip of the day was shown at start (and closed), the next one is due.
+  EXPECT_EQ(INI_GetV("Tips", "Curr No", START_Paths().tips, INI_MissingMode::kMarker), "2");
+}
+
+TEST_F(StartupTest, TheInstallStepTakesOverTheSystemProxyAndEnds) {
+  const OptEnvReader saved = OPT_EnvReader();
+  OPT_EnvReader() = [](const std::string& name) -> std::optional<std::string> {
+    if (name == "http_proxy") return "http=proxy.example:3128;https=secure.example:443";
+    return std::nullopt;
+  };
+  int code = -1;
+  try {
+    START_Main("/1INST");
+  } catch (const platform::ProgramEnded& e) {
+    code = e.code;
+  }
+  OPT_EnvReader() = saved;
+  EXPECT_EQ(code, 0);
+  const std::string& queue = DC_State().req_queue;
+  EXPECT_EQ(INI_GetV("Main", "ProxyAddress", queue, INI_MissingMode::kMarker), "proxy.example");
+  EXPECT_EQ(INI_GetV("Main", "ProxyPort", queue, INI_MissingMode::kMarker), "3128");
+  // No background program was started for it.
+  EXPECT_EQ(platform::FindWindow("", kFetcherCaption), 0);
 }
 
 TEST_F(StartupTest, AnUnansweredQuitRequestIsTakenBack) {
