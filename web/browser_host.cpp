@@ -29,33 +29,6 @@ void LogBrowser(std::int32_t number, const std::string& text) {
   ErrorHandler(number, nullptr, proc, extra);
 }
 
-// Loads the extension and sets its local storage, or uninstalls it; a failure
-// is logged and the browser runs on without it.
-void ApplyExtension(DevToolsPipe& pipe, const BrowserExtension& ext) {
-  if (!ext.load) {
-    if (ext.id.empty()) return;
-    JsonValue params = JsonValue::MakeObject();
-    params.Set("id", JsonValue::Str(ext.id));
-    // Not installed is the usual answer and no failure.
-    pipe.Call("Extensions.uninstall", params, "", kBrowserCallWaitMs);
-    return;
-  }
-  JsonValue params = JsonValue::MakeObject();
-  params.Set("path", JsonValue::Str(ext.folder));
-  CallResult r = pipe.Call("Extensions.loadUnpacked", params, "", kBrowserCallWaitMs);
-  if (!r.ok()) {
-    LogBrowser(kErrBrowserGone, "cannot load the extension " + ext.folder + ": " + r.message);
-    return;
-  }
-  if (!ext.storage.IsObject()) return;
-  JsonValue items = JsonValue::MakeObject();
-  items.Set("id", JsonValue::Str(r.result.Get("id").AsString()));
-  items.Set("storageArea", JsonValue::Str("local"));
-  items.Set("values", ext.storage);
-  CallResult w = pipe.Call("Extensions.setStorageItems", items, "", kBrowserCallWaitMs);
-  if (!w.ok()) LogBrowser(kErrBrowserGone, "cannot set the extension's storage: " + w.message);
-}
-
 std::string ReadCmdline(std::int32_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -71,6 +44,9 @@ bool TargetGoneMessage(const std::string& m) {
 
 }  // namespace
 
+// The pause before a storage call is asked again.
+constexpr std::int64_t kExtensionRetryMs = 250;
+
 struct BrowserHost::State {
   BrowserLaunch launch;
   std::unique_ptr<DevToolsPipe> pipe;
@@ -78,8 +54,20 @@ struct BrowserHost::State {
   std::uint64_t generation = 0;
   std::int32_t next_hwnd = kBrowserFirstHwnd;
   std::vector<BrowserRef> pages;  // creation order
+  std::map<std::string, std::string> workers;  // service worker target id -> its script's address
+
+  // The target of a running service worker whose script lies under `origin`;
+  // empty when none runs.
+  std::string WorkerUnder(const std::string& origin) const {
+    for (const auto& [id, url] : workers) {
+      if (url.rfind(origin, 0) == 0) return id;
+    }
+    return std::string();
+  }
 
   void Ended();
+  void ApplyExtension(const BrowserExtension& ext);
+  bool SetExtensionStorage(const std::string& id, const JsonValue& values, std::string& reason_OUT);
   void OnEvent(const std::string& method, const JsonValue& params, const std::string& session);
   BrowserRef Find(const std::string& target_id) const {
     for (const BrowserRef& p : pages) {
@@ -88,6 +76,10 @@ struct BrowserHost::State {
     return nullptr;
   }
   void Track(const JsonValue& info) {
+    if (info.Get("type").AsString() == "service_worker") {
+      workers[info.Get("targetId").AsString()] = info.Get("url").AsString();
+      return;
+    }
     if (info.Get("type").AsString() != "page") return;
     const std::string& id = info.Get("targetId").AsString();
     BrowserRef page = Find(id);
@@ -102,6 +94,7 @@ struct BrowserHost::State {
     page->title = info.Get("title").AsString();
   }
   void Drop(const std::string& target_id) {
+    workers.erase(target_id);
     for (auto it = pages.begin(); it != pages.end(); ++it) {
       if ((*it)->target_id == target_id) {
         (*it)->alive = false;
@@ -117,6 +110,7 @@ void BrowserHost::State::Ended() {
   // Every reference dies with the browser; the list is empty.
   for (const BrowserRef& p : pages) p->alive = false;
   pages.clear();
+  workers.clear();
   ++generation;
 }
 
@@ -131,6 +125,84 @@ void BrowserHost::State::OnEvent(const std::string& method, const JsonValue& par
       if (p->session_id == session) p->session_id.clear();
     }
   }
+}
+
+// Loads the extension and sets its local storage, or uninstalls it; a failure
+// is logged and the browser runs on without it.
+void BrowserHost::State::ApplyExtension(const BrowserExtension& ext) {
+  if (!ext.load) {
+    if (ext.id.empty()) return;
+    JsonValue params = JsonValue::MakeObject();
+    params.Set("id", JsonValue::Str(ext.id));
+    // Not installed is the usual answer and no failure.
+    pipe->Call("Extensions.uninstall", params, "", kBrowserCallWaitMs);
+    return;
+  }
+  JsonValue params = JsonValue::MakeObject();
+  params.Set("path", JsonValue::Str(ext.folder));
+  CallResult r = pipe->Call("Extensions.loadUnpacked", params, "", kBrowserCallWaitMs);
+  if (!r.ok()) {
+    LogBrowser(kErrBrowserGone, "cannot load the extension " + ext.folder + ": " + r.message);
+    return;
+  }
+  if (!ext.storage.IsObject()) return;
+  std::string reason;
+  if (!SetExtensionStorage(r.result.Get("id").AsString(), ext.storage, reason)) {
+    LogBrowser(kErrBrowserGone, "cannot set the extension's storage: " + reason);
+  }
+}
+
+// The storage calls work only on a session of the extension's own service
+// worker, which the browser starts shortly after the load: the worker's
+// creation is awaited (its event arrives on the channel), a session is
+// attached to it for the one call and detached again.
+bool BrowserHost::State::SetExtensionStorage(const std::string& id, const JsonValue& values,
+                                              std::string& reason_OUT) {
+  // 1. The worker of the extension, once it runs.
+  const std::string origin = "chrome-extension://" + id + "/";
+  CallResult list = pipe->Call("Target.getTargets", {}, "", kBrowserCallWaitMs);
+  for (const JsonValue& info : list.result.Get("targetInfos").Items()) Track(info);
+  platform::RunNestedUntil([&] { return !WorkerUnder(origin).empty() || !pipe->IsOpen(); },
+                           kExtensionWorkerWaitMs);
+  const std::string worker = WorkerUnder(origin);
+  if (worker.empty()) {
+    reason_OUT = "its service worker did not start";
+    return false;
+  }
+  // 2. A session on the worker.
+  JsonValue attach = JsonValue::MakeObject();
+  attach.Set("targetId", JsonValue::Str(worker));
+  attach.Set("flatten", JsonValue::Boolean(true));
+  CallResult a = pipe->Call("Target.attachToTarget", attach, "", kBrowserCallWaitMs);
+  const std::string session = a.result.Get("sessionId").AsString();
+  if (!a.ok() || session.empty()) {
+    reason_OUT = "cannot attach to its service worker: " + a.message;
+    return false;
+  }
+  // 3. The values, merged into the extension's local storage.
+  JsonValue items = JsonValue::MakeObject();
+  items.Set("id", JsonValue::Str(id));
+  items.Set("storageArea", JsonValue::Str("local"));
+  items.Set("values", values);
+  // A freshly loaded extension's worker can run a moment before the browser
+  // finds the extension for the call ("Extension not found."): the call is
+  // asked again after a short pause, within the worker's wait.
+  CallResult w = pipe->Call("Extensions.setStorageItems", items, session, kBrowserCallWaitMs);
+  for (std::int64_t waited = 0; w.status == CallStatus::kError && waited < kExtensionWorkerWaitMs;
+       waited += kExtensionRetryMs) {
+    platform::RunNestedUntil([] { return false; }, kExtensionRetryMs);
+    w = pipe->Call("Extensions.setStorageItems", items, session, kBrowserCallWaitMs);
+  }
+  // 4. The session is not kept.
+  JsonValue detach = JsonValue::MakeObject();
+  detach.Set("sessionId", JsonValue::Str(session));
+  pipe->Call("Target.detachFromTarget", detach, "", kBrowserCallWaitMs);
+  pipe->ForgetSession(session);
+  if (!w.ok()) {
+    reason_OUT = w.message;
+    return false;
+  }
+  return true;
 }
 
 BrowserHost& BrowserHost::Get() {
@@ -251,7 +323,7 @@ bool BrowserHost::EnsureStarted(std::string& reason) {
   CallResult list = s.pipe->Call("Target.getTargets", {}, "", kBrowserCallWaitMs);
   for (const JsonValue& info : list.result.Get("targetInfos").Items()) s.Track(info);
   // 6. The extension is loaded (or taken out again) before any page uses it.
-  if (s.launch.extension) ApplyExtension(*s.pipe, extension);
+  if (s.launch.extension) s.ApplyExtension(extension);
   return true;
 }
 

@@ -38,6 +38,8 @@ inline constexpr const char* kBrowserProgram = "/usr/bin/chromium";
 inline constexpr std::int64_t kBrowserStartWaitMs = 60000;
 inline constexpr std::int64_t kBrowserCallWaitMs = 15000;
 inline constexpr std::int64_t kBrowserCloseGraceMs = 5000;
+// How long a loaded extension's service worker may take to start.
+inline constexpr std::int64_t kExtensionWorkerWaitMs = 15000;
 // Window handles of page targets are counted from here, apart from the
 // handles of the program's own windows.
 inline constexpr std::int32_t kBrowserFirstHwnd = 0x00400000;
@@ -51,7 +53,9 @@ inline constexpr std::int32_t kErrAccessDenied = static_cast<std::int32_t>(0x800
 
 // An unpacked extension the browser gets at each start: loaded from its
 // folder with its local storage set when `load`, else uninstalled by its id
-// (the profile keeps an extension once loaded).
+// (the profile keeps an extension once loaded). The storage is set through
+// the extension's service worker, so an extension with storage to set must
+// have one.
 struct BrowserExtension {
   bool load = false;
   std::string folder;  // native

@@ -1,0 +1,153 @@
+// The toolbar's extension in a real headless Chromium started the way Velto
+// starts its browser: loaded over the debugging pipe with the add-in choices
+// in its local storage. Each choice must show in the extension alone: the
+// toolbar's buttons in its pop-up page, the context-menu entries in the menu.
+// Skipped when Chromium is missing; every wait is bounded with room for a
+// loaded machine.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
+#include "platform/loop.h"
+#include "tests/support/temp_prefix.h"
+#include "web/browser_host.h"
+#include "web/json.h"
+
+namespace velto::testing {
+namespace {
+
+using web::BrowserExtension;
+using web::BrowserHost;
+using web::BrowserLaunch;
+using web::BrowserRef;
+using web::JsonValue;
+using web::PageCall;
+
+constexpr std::int64_t kWait = 60000;
+// The identifier the public key in the extension's manifest gives it.
+constexpr char kExtensionId[] = "ijdjegcnibhhjpabioihahicaennnlnn";
+
+// Asks `cond` every half second (the browser's own loop runs in between)
+// until it holds or the wait is over.
+bool Eventually(const std::function<bool()>& cond) {
+  for (std::int64_t waited = 0; waited < kWait; waited += 500) {
+    if (cond()) return true;
+    platform::RunNestedUntil([] { return false; }, 500);
+  }
+  return cond();
+}
+
+class ExtensionBrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access(web::kBrowserProgram, X_OK) != 0) GTEST_SKIP() << "no Chromium at " << web::kBrowserProgram;
+    platform::ResetLoopForTest();
+    HostHookSet hooks = SilentHostHooks();
+    hooks.ErrorHandler = [this](std::int32_t, HookForm, std::string&, std::string& extra) {
+      logged_ += extra + "\n";
+    };
+    hooks_ = std::make_unique<ScopedHostHooks>(hooks);
+  }
+  void TearDown() override {
+    BrowserHost::Get().Stop();
+    BrowserHost::Get().SetLaunch(BrowserLaunch());
+    hooks_.reset();
+    ERR_State().reset();
+    platform::ResetLoopForTest();
+  }
+
+  // (Re)starts the browser with the extension loaded and the two choices in
+  // its storage, or with it taken out.
+  void StartBrowser(bool load, bool toolbar, bool context) {
+    BrowserHost& host = BrowserHost::Get();
+    host.Stop();
+    BrowserLaunch launch;
+    launch.headless = true;
+    launch.extension = [=] {
+      BrowserExtension ext;
+      ext.id = kExtensionId;
+      ext.load = load;
+      ext.folder = std::string(VELTO_SOURCE_DIR) + "/toolbar/extension";
+      ext.storage = JsonValue::MakeObject();
+      ext.storage.Set("toolbar", JsonValue::Boolean(toolbar));
+      ext.storage.Set("context", JsonValue::Boolean(context));
+      return ext;
+    };
+    host.SetLaunch(launch);
+    std::string reason;
+    ASSERT_TRUE(host.EnsureStarted(reason)) << reason;
+  }
+
+  // What the extension shows, read from its pop-up page opened in a tab:
+  // the stored choices, the toolbar's buttons and status line, and whether
+  // the context-menu entry "grab" exists (updating a missing entry fails).
+  JsonValue Shown() {
+    BrowserRef page;
+    PageCall r = BrowserHost::Get().CreatePage(std::string("chrome-extension://") + kExtensionId + "/popup.html", page);
+    if (!r.ok() || !page) {
+      ADD_FAILURE() << "cannot open the pop-up: " << r.message;
+      return {};
+    }
+    JsonValue out;
+    JsonValue eval = JsonValue::MakeObject();
+    eval.Set("expression", JsonValue::Str(R"JS((async () => {
+      const flags = await chrome.storage.local.get(null);
+      const menu = await new Promise((done) =>
+          chrome.contextMenus.update("grab", {}, () => done(!chrome.runtime.lastError)));
+      return JSON.stringify({toolbar: flags.toolbar, context: flags.context, menu,
+          buttons: document.querySelectorAll("#buttons button").length,
+          status: document.getElementById("status").textContent});
+    })())JS"));
+    eval.Set("awaitPromise", JsonValue::Boolean(true));
+    eval.Set("returnByValue", JsonValue::Boolean(true));
+    PageCall last;
+    Eventually([&] {
+      last = BrowserHost::Get().Call(page, "Runtime.evaluate", eval);
+      std::string reason;
+      return last.ok() && web::JsonParse(last.result.Get("result").Get("value").AsString(), out, reason) &&
+             !out.Get("status").AsString().empty();
+    });
+    EXPECT_TRUE(last.ok()) << last.message;
+    BrowserHost::Get().ClosePage(page);
+    return out;
+  }
+
+  TempPrefix prefix_;
+  std::string logged_;
+  std::unique_ptr<ScopedHostHooks> hooks_;
+};
+
+TEST_F(ExtensionBrowserTest, EachAddedPartShowsWithoutTheOther) {
+  // The toolbar alone: six buttons, and no context-menu entries once the
+  // stored choice has reached the menu.
+  StartBrowser(true, true, false);
+  JsonValue shown = Shown();
+  EXPECT_TRUE(shown.Get("toolbar").AsBool(false)) << logged_;
+  EXPECT_FALSE(shown.Get("context").AsBool(true)) << logged_;
+  EXPECT_EQ(shown.Get("buttons").AsNumber(), 6);
+  EXPECT_TRUE(Eventually([&] { return !Shown().Get("menu").AsBool(true); })) << "context entries still shown";
+
+  // After a restart with the choices turned round: the entries, no toolbar.
+  StartBrowser(true, false, true);
+  shown = Shown();
+  EXPECT_FALSE(shown.Get("toolbar").AsBool(true)) << logged_;
+  EXPECT_TRUE(shown.Get("context").AsBool(false)) << logged_;
+  EXPECT_EQ(shown.Get("buttons").AsNumber(), 0);
+  EXPECT_EQ(shown.Get("status").AsString(), "The Velto toolbar is not added.");
+  EXPECT_TRUE(Eventually([&] { return Shown().Get("menu").AsBool(false); })) << "context entries not shown";
+  EXPECT_EQ(logged_.find("extension"), std::string::npos) << logged_;
+
+  // Both removed: the extension is gone from the browser.
+  StartBrowser(false, false, false);
+  PageCall targets = BrowserHost::Get().Call(nullptr, "Target.getTargets", JsonValue::MakeObject());
+  ASSERT_TRUE(targets.ok()) << targets.message;
+  for (const JsonValue& info : targets.result.Get("targetInfos").Items()) {
+    EXPECT_EQ(info.Get("url").AsString().find(kExtensionId), std::string::npos) << info.Get("url").AsString();
+  }
+}
+
+}  // namespace
+}  // namespace velto::testing
