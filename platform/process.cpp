@@ -186,6 +186,8 @@ int StartupWindowState() {
   return static_cast<int>(n);
 }
 
+std::optional<std::string> FindInPath(std::string_view name) { return SearchPath(name); }
+
 std::int32_t StartProcess(std::string_view windows_path, const std::vector<std::string>& args, int show,
                           std::string_view working_dir, const std::vector<int>& handed_fds) {
   ReapAll();

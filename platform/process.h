@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,10 @@ inline constexpr std::size_t kMaxHandedFds = 8;
 std::int32_t StartProcess(std::string_view windows_path, const std::vector<std::string>& args,
                           int show = SW_SHOWNORMAL, std::string_view working_dir = {},
                           const std::vector<int>& handed_fds = {});
+
+// The native path of the executable file `name` in the folders of PATH, in
+// their order; none when no folder has it.
+std::optional<std::string> FindInPath(std::string_view name);
 
 // Waits up to `timeout_ms` (-1: no limit) for the process to end, running the
 // message loop meanwhile. True when it has ended (also when it never existed).

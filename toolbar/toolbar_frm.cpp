@@ -6,6 +6,7 @@
 #include "common/text/txt.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "runtime/paths.h"
 #include "runtime/vb_error.h"
 #include "toolbar/tb_log.h"
 
@@ -203,10 +204,15 @@ void ToolbarFrm::SwitchOption(int index) {
 
 void ToolbarFrm::OpenInOtherBrowser() {
   const std::string caption = captions_[static_cast<std::size_t>(TB_ItemIndex("fMnu_FO"))];
-  // 1. The other browser's program from the main settings INI.
-  const std::string exe = INI_GetV("Main", "FireFox", PAFN_State().gPAFN_MainIni, INI_MissingMode::kEmpty);
+  // 1. The other browser: the program the main settings INI names, else the
+  //    desktop's default browser through its opener when one is installed.
+  std::string exe = INI_GetV("Main", "FireFox", PAFN_State().gPAFN_MainIni, INI_MissingMode::kEmpty);
   std::string msg;
-  if (!exe.empty() && PAFN_FileThere(exe, 0, msg) != kFalse) {
+  if (exe.empty() || PAFN_FileThere(exe, 0, msg) == kFalse) {
+    exe.clear();
+    if (const auto opener = platform::FindInPath(kDesktopOpener)) exe = runtime::ToWindows(*opener);
+  }
+  if (!exe.empty()) {
     // 2. The page's address goes to it as one argument.
     std::string url;
     try {

@@ -8,8 +8,9 @@
 // again); the started Velto passes the code to the running one and ends. After
 // sending, the browser's status line reads "Sent. Request: " and the item's
 // caption without "&". Three items switch grab options in the main settings
-// INI, one opens the current page in another browser, and the Velto button
-// starts Velto without a code.
+// INI, one opens the current page in another browser (the program the main
+// settings INI names, else the desktop's default browser through xdg-open),
+// and the Velto button starts Velto without a code.
 //
 // A chosen item reaches the form's window as WM_COMMAND with the item's
 // command identifier (kFirstItemCommandId + its row in TB_MenuItems()); those
@@ -59,6 +60,8 @@ int TB_ItemIndex(std::string_view name);
 inline constexpr std::int32_t kFirstItemCommandId = 100;
 inline constexpr std::string_view kVeltoSwitch = "/FromIEContext/";
 inline constexpr std::string_view kSentPrefix = "Sent. Request: ";
+// The desktop's opener of addresses in the user's default browser.
+inline constexpr std::string_view kDesktopOpener = "xdg-open";
 
 // The browser the toolbar sits in, as the command form sees it.
 class ToolbarBrowser {

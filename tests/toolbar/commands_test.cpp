@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
@@ -133,12 +141,28 @@ TEST_F(CommandsTest, OptionSwitchWritesTheOppositeAndTheNextOpeningShowsIt) {
   EXPECT_FALSE(form.ShowMenuByCaption("&Grab")) << "captions compare exactly";
 }
 
+// PATH set to the given folders for one test.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& path) {
+    if (const char* old = std::getenv("PATH")) saved_ = old;
+    ::setenv("PATH", path.c_str(), 1);
+  }
+  ~ScopedPath() { ::setenv("PATH", saved_.c_str(), 1); }
+
+ private:
+  std::string saved_;
+};
+
 TEST_F(CommandsTest, OtherBrowserGetsTheAddressAsOneArgument) {
   RecordingBrowser browser;
   ToolbarFrm form;
   form.Init(&browser);
   const int fo = TB_ItemIndex("fMnu_FO");
-  // No program configured: the question; Yes sends EOXXT.
+  // No program configured and no desktop opener: the question; Yes sends
+  // EOXXT.
+  prefix_.MakeDir("C:\empty");
+  ScopedPath path(prefix_.drive_c() + "/empty");
   browser.answer_yes = true;
   form.ClickItem(fo);
   ASSERT_EQ(browser.messages.size(), 1u);
@@ -159,6 +183,40 @@ TEST_F(CommandsTest, OtherBrowserGetsTheAddressAsOneArgument) {
   form.ClickItem(fo);
   EXPECT_EQ(browser.messages.back(), "Cannot access URL page");
   EXPECT_EQ(StartedPrograms().size(), 1u);
+}
+
+TEST_F(CommandsTest, WithoutItsOwnProgramTheOtherBrowserIsTheDesktopDefault) {
+  // A recording xdg-open first on PATH, and the real program starter: the
+  // address reaches it as its only argument, shell words and all.
+  const std::string bin = prefix_.drive_c() + "/bin";
+  const std::string record = prefix_.root() + "/opened.txt";
+  prefix_.WriteFile("C:\\bin\\xdg-open",
+                    "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record + ".part\"\n"
+                    "mv \"" + record + ".part\" \"" + record + "\"\n");
+  ASSERT_EQ(::chmod((bin + "/xdg-open").c_str(), 0755), 0);
+  ScopedPath path(bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+  ToolbarFrm::SetProgramStarter(nullptr);
+  RecordingBrowser browser;
+  ToolbarFrm form;
+  form.Init(&browser);
+  browser.href = "http://h/a b;$(touch x)\" --new-window";
+  form.ClickItem(TB_ItemIndex("fMnu_FO"));
+  EXPECT_TRUE(browser.messages.empty());
+  std::string opened;
+  for (int i = 0; i < 600 && !std::filesystem::exists(record); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::ifstream in(record);
+  opened.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  EXPECT_EQ(opened, "http://h/a b;$(touch x)\" --new-window\n");
+
+  // A program of its own in the main settings comes first.
+  prefix_.WriteFile("C:\\Other\\browser", "#!/bin/sh\n");
+  INI_PutV("Main", "FireFox", "C:\\Other\\browser", MainIni());
+  ToolbarFrm::SetProgramStarter(RecordStart);
+  form.ClickItem(TB_ItemIndex("fMnu_FO"));
+  ASSERT_EQ(StartedPrograms().size(), 1u);
+  EXPECT_EQ(StartedPrograms()[0].exe, "C:\\Other\\browser");
 }
 
 }  // namespace
