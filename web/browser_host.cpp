@@ -68,6 +68,8 @@ struct BrowserHost::State {
   void Ended();
   void ApplyExtension(const BrowserExtension& ext);
   bool SetExtensionStorage(const std::string& id, const JsonValue& values, std::string& reason_OUT);
+  CallResult CallOnTarget(const std::string& target_id, std::string_view method, JsonValue params,
+                          std::int64_t timeout_ms);
   void OnEvent(const std::string& method, const JsonValue& params, const std::string& session);
   BrowserRef Find(const std::string& target_id) const {
     for (const BrowserRef& p : pages) {
@@ -154,8 +156,7 @@ void BrowserHost::State::ApplyExtension(const BrowserExtension& ext) {
 
 // The storage calls work only on a session of the extension's own service
 // worker, which the browser starts shortly after the load: the worker's
-// creation is awaited (its event arrives on the channel), a session is
-// attached to it for the one call and detached again.
+// creation is awaited (its event arrives on the channel).
 bool BrowserHost::State::SetExtensionStorage(const std::string& id, const JsonValue& values,
                                               std::string& reason_OUT) {
   // 1. The worker of the extension, once it runs.
@@ -169,40 +170,46 @@ bool BrowserHost::State::SetExtensionStorage(const std::string& id, const JsonVa
     reason_OUT = "its service worker did not start";
     return false;
   }
-  // 2. A session on the worker.
-  JsonValue attach = JsonValue::MakeObject();
-  attach.Set("targetId", JsonValue::Str(worker));
-  attach.Set("flatten", JsonValue::Boolean(true));
-  CallResult a = pipe->Call("Target.attachToTarget", attach, "", kBrowserCallWaitMs);
-  const std::string session = a.result.Get("sessionId").AsString();
-  if (!a.ok() || session.empty()) {
-    reason_OUT = "cannot attach to its service worker: " + a.message;
-    return false;
-  }
-  // 3. The values, merged into the extension's local storage.
+  // 2. The values, merged into the extension's local storage. A freshly
+  // loaded extension's worker can run a moment before the browser finds the
+  // extension for the call ("Extension not found."): the call is asked again
+  // after a short pause, within the worker's wait.
   JsonValue items = JsonValue::MakeObject();
   items.Set("id", JsonValue::Str(id));
   items.Set("storageArea", JsonValue::Str("local"));
   items.Set("values", values);
-  // A freshly loaded extension's worker can run a moment before the browser
-  // finds the extension for the call ("Extension not found."): the call is
-  // asked again after a short pause, within the worker's wait.
-  CallResult w = pipe->Call("Extensions.setStorageItems", items, session, kBrowserCallWaitMs);
+  CallResult w = CallOnTarget(worker, "Extensions.setStorageItems", items, kBrowserCallWaitMs);
   for (std::int64_t waited = 0; w.status == CallStatus::kError && waited < kExtensionWorkerWaitMs;
        waited += kExtensionRetryMs) {
     platform::RunNestedUntil([] { return false; }, kExtensionRetryMs);
-    w = pipe->Call("Extensions.setStorageItems", items, session, kBrowserCallWaitMs);
+    w = CallOnTarget(worker, "Extensions.setStorageItems", items, kBrowserCallWaitMs);
   }
-  // 4. The session is not kept.
-  JsonValue detach = JsonValue::MakeObject();
-  detach.Set("sessionId", JsonValue::Str(session));
-  pipe->Call("Target.detachFromTarget", detach, "", kBrowserCallWaitMs);
-  pipe->ForgetSession(session);
   if (!w.ok()) {
     reason_OUT = w.message;
     return false;
   }
   return true;
+}
+
+// A session is attached to the target for the one call and detached again.
+CallResult BrowserHost::State::CallOnTarget(const std::string& target_id, std::string_view method,
+                                            JsonValue params, std::int64_t timeout_ms) {
+  JsonValue attach = JsonValue::MakeObject();
+  attach.Set("targetId", JsonValue::Str(target_id));
+  attach.Set("flatten", JsonValue::Boolean(true));
+  CallResult a = pipe->Call("Target.attachToTarget", attach, "", timeout_ms);
+  const std::string session = a.result.Get("sessionId").AsString();
+  if (!a.ok() || session.empty()) {
+    a.message = "cannot attach to the target: " + a.message;
+    if (a.ok()) a.status = CallStatus::kError;
+    return a;
+  }
+  CallResult r = pipe->Call(method, std::move(params), session, timeout_ms);
+  JsonValue detach = JsonValue::MakeObject();
+  detach.Set("sessionId", JsonValue::Str(session));
+  pipe->Call("Target.detachFromTarget", detach, "", timeout_ms);
+  pipe->ForgetSession(session);
+  return r;
 }
 
 BrowserHost& BrowserHost::Get() {
@@ -432,6 +439,32 @@ PageCall BrowserHost::Call(const BrowserRef& page, std::string_view method, Json
     case CallStatus::kHung: out.err = kErrBrowserHung; break;
   }
   if (out.err == 0 && page && !page->alive) out.err = kErrObjectDisconnected;
+  return out;
+}
+
+std::vector<std::string> BrowserHost::WorkersUnder(const std::string& origin) const {
+  std::vector<std::string> out;
+  if (!Running()) return out;
+  for (const auto& [id, url] : state_->workers) {
+    if (url.rfind(origin, 0) == 0) out.push_back(id);
+  }
+  return out;
+}
+
+PageCall BrowserHost::CallWorker(const std::string& target_id, std::string_view method, JsonValue params,
+                                 std::int64_t timeout_ms) {
+  PageCall out;
+  if (!Running()) return PageCall{kErrBrowserGone, "the browser is not running", {}};
+  CallResult r = state_->CallOnTarget(target_id, method, std::move(params), timeout_ms);
+  out.message = r.message;
+  switch (r.status) {
+    case CallStatus::kOk: out.result = std::move(r.result); break;
+    case CallStatus::kError:
+    case CallStatus::kDetached: out.err = kErrObjectDisconnected; break;
+    case CallStatus::kClosed: out.err = kErrBrowserGone; break;
+    case CallStatus::kTimedOut:
+    case CallStatus::kHung: out.err = kErrBrowserHung; break;
+  }
   return out;
 }
 

@@ -133,6 +133,13 @@ class BrowserHost {
   PageCall Run(const BrowserRef& page, const std::string& function_declaration, const JsonValue& args,
                std::int64_t timeout_ms = kBrowserCallWaitMs);
 
+  // The running service workers whose script lies under `origin` (as
+  // "chrome-extension://<id>/"), and a call on one of them through a session
+  // attached for that call alone.
+  std::vector<std::string> WorkersUnder(const std::string& origin) const;
+  PageCall CallWorker(const std::string& target_id, std::string_view method, JsonValue params,
+                      std::int64_t timeout_ms = kBrowserCallWaitMs);
+
   // True while the reference is a live page of the running browser.
   bool IsLive(const BrowserRef& page) const;
 

@@ -33,7 +33,8 @@ chrome.storage.onChanged.addListener((changes, area) => {
   if (area === "local" && "context" in changes) buildMenus();
 });
 
-chrome.contextMenus.onClicked.addListener((info, tab) => {
+// Sends one chosen entry, with the page's values it needs, to the host.
+function sendContextEntry(info, tab) {
   const message = {
     cmd: "context",
     entry: String(info.menuItemId),
@@ -45,4 +46,6 @@ chrome.contextMenus.onClicked.addListener((info, tab) => {
     url: veltoField(tab && tab.url),
   };
   chrome.runtime.sendNativeMessage(VELTO_HOST, message, () => void chrome.runtime.lastError);
-});
+}
+
+chrome.contextMenus.onClicked.addListener(sendContextEntry);

@@ -11,13 +11,19 @@
 #include <vector>
 
 #include "common/core/err.h"
+#include "common/files/pafn.h"
 #include "common/ini/ini.h"
+#include "common/text/txt.h"
 #include "platform/process.h"
+#include "runtime/paths.h"
 #include "toolbar/buttons.h"
 #include "toolbar/native_host.h"
 #include "toolbar/tb_log.h"
 
 namespace {
+
+// The exit code of a start without a data folder, as Velto's own.
+constexpr int kExitNoDataFolder = 2;
 
 bool WriteAll(const std::string& bytes) {
   std::size_t done = 0;
@@ -49,6 +55,17 @@ int main(int argc, char** argv) {
   velto::ERR_InstallHooks();
   velto::ERR_State().Err_Silent = true;
   velto::INI_State().IniHideMsgs = true;
+  // Without its data folder the host can do nothing: one line on standard
+  // error says why (the browser keeps it), and the host ends, which the
+  // extension sees as its connection closing.
+  velto::TXT_InitConsts();
+  if (const std::string problem = velto::PAFN_DataDirProblem(); !problem.empty()) {
+    std::fprintf(stderr,
+                 "velto-ietoolbar: no data folder. %s. The prefix is %s (VELTO_PREFIX). Run scripts/install, or "
+                 "correct that entry.\n",
+                 problem.c_str(), velto::runtime::Prefix().c_str());
+    return kExitNoDataFolder;
+  }
   velto::TB_Main();
 
   velto::NativeHost host([](const std::string& json) {
