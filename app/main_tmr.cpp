@@ -17,6 +17,10 @@
 #include "platform/window.h"
 #include "runtime/module_state.h"
 #include "runtime/vb_error.h"
+#include "sets/blockssetfrm.h"
+#include "sets/set_caption.h"
+#include "sets/set_close.h"
+#include "sets/set_state.h"
 
 namespace velto {
 
@@ -156,7 +160,15 @@ void MainTmrfrm::RunAction(std::int32_t ac, std::string& parm) {
   std::int32_t used = 0;
   switch (ac) {
     case kMtAcSets:
+      // The sets dialog, then the current set window's counters.
+      if (BlocksSetfrm* cur = SET_CurrentWin()) {
+        SET_Call(*cur, "SET_SetsMenuAc");
+        if (BlocksSetfrm* now = SET_CurrentWin()) SET_Refresh(*now);
+      }
+      break;
     case kMtAcCloseSet:
+      SET_Close(parm);
+      break;
     case kMtAcDrag:
       START_NotAvailable(PendingStep::kSetWindows);
       break;

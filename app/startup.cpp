@@ -54,8 +54,10 @@
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "runtime/variant.h"
+#include "sets/blockssetfrm.h"
 #include "sets/set_caption.h"
 #include "sets/set_intake.h"
+#include "sets/set_startup.h"
 #include "sets/set_state.h"
 #include "sets/set_win_view.h"
 
@@ -306,8 +308,14 @@ void START_Main(const std::string& command_line) {
     LCL_LoadMaxLenHTML();
   });
   // 23.-25. The set window and the status window while starting.
-  Step(23);
-  START_NotAvailable(PendingStep::kSetWindows);
+  std::shared_ptr<BlocksSetfrm> starting_win;
+  t([&] {
+    Step(23);
+    starting_win = platform::DefaultInstance<BlocksSetfrm>();
+    SET_SetCurrentWin(starting_win);
+    starting_win->Load();
+    SET_RestorePos(*starting_win);
+  });
   Step(24);
   START_NotAvailable(PendingStep::kStatusWindow);
   Step(25);
@@ -402,6 +410,13 @@ void START_Main(const std::string& command_line) {
     sets.StartupRunning = [] { return START_State().gStartupRunning; };
     sets.LoadFaster = [] { START_State().FasterLoads = true; };
     sets.ScreensIni = [] { return START_Paths().screens; };
+    // Saved sets and sets from another drive open their windows; the
+    // start-up grid's Exit and the Exit command end the program.
+    SET_InstallSetOpeners();
+    SET_StartupHooks().ExitProgram = [] {
+      START_DropDeadClients();
+      MT_EndVelto(0);
+    };
     // The row of buttons below the counters, and the panel's error tint.
     SETW_State().Showbu = INI_GetBoolOr("Main", "Showbu", MainIni(), false);
     SET_InstallIndicatorHooks();
@@ -446,16 +461,29 @@ void START_Main(const std::string& command_line) {
   });
   // 43.-47. Settings for opening cached files, and the sets.
   Step(43);
-  Step(44);
-  Step(45);
-  START_NotAvailable(PendingStep::kSetWindows);
-  Step(46);
-  Step(47);
-  // 48. The scheduler window is hidden.
+  t([&] {
+    Step(44);
+    st.FasterLoads = INI_GetBoolOr("Main", "FasterLoads2", MainIni(), false);
+  });
+  t([&] {
+    Step(45);
+    SET_LoadAtStart(cmd.no_sets);
+  });
+  t([&] {
+    Step(46);
+    if (starting_win && starting_win->IsLoaded()) starting_win->Unload();
+    starting_win.reset();
+  });
+  t([&] {
+    Step(47);
+    st.FasterLoads = INI_GetBoolOr("Main", "FasterLoads1", MainIni(), false);
+  });
+  // 48. The scheduler window is hidden, the current set window shown.
   t([&] {
     Step(48);
     MainTmr().Hide();
     MSE_DoEvents();
+    if (BlocksSetfrm* cur = SET_CurrentWin()) cur->Show();
   });
   // 49. The continuous result intake (-41) starts.
   t([&] {
@@ -487,7 +515,10 @@ void START_Main(const std::string& command_line) {
   if (!st.FirstStart) t([&] { ShowTips(0, st.Welcome); });
   Step(55);
   t([&] { START_StartPagesStep(); });
-  Step(56);
+  t([&] {
+    Step(56);
+    SET_ApplyAlwaysOnTop();
+  });
   // 57. The clean-up runs 120 s from now.
   t([&] {
     Step(57);

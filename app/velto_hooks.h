@@ -27,13 +27,10 @@
 
 #include "common/core/vbtypes.h"
 #include "platform/forms.h"
+#include "sets/set_menu_table.h"
 
 namespace velto {
 
-inline constexpr std::string_view kMnuTreeDef =
-    "EZ|U|EK|EG|{EOXX|1}|EOXXV|EOXX7|EOXXG|EOXXD|EOXXT|EOXXW|EOXXI|EOXXF|{EOXXL|-1}|-|ES|EL|-|{EF|1}|"
-    "EFK|{EFL|-1}|EM|EP|EN|EY|-|EW|ET|EE|EA|-|BY|BN|-|{EO|1}|EON|EOE|EOQ|EOT|-|EOG|EOA|EOO|{EOP|-1}|"
-    "{EI|1}|EIL|EIS|-|EIB|EIJ|EIA|EIG|EIP|-|EID|{EIO|-1}";
 inline constexpr std::string_view kUserMenuCodes =
     "|Z_(0)|ZZ1|ZZ1_(0)|ZZ2|ZZ2_(0)|ZZ3|ZZ3_(0)|ZZ4|ZZ4_(0)|ZZ5|ZZ5_(0)|";
 

@@ -14,6 +14,14 @@
 
 namespace velto {
 
+// The tree of the user menus every set window receives: bracket-mode chunks
+// ("{}", "|"); "{CODE|1}" opens a submenu headed by CODE, "{CODE|-1}" is the
+// submenu's last item, "-" a separator.
+inline constexpr std::string_view kMnuTreeDef =
+    "EZ|U|EK|EG|{EOXX|1}|EOXXV|EOXX7|EOXXG|EOXXD|EOXXT|EOXXW|EOXXI|EOXXF|{EOXXL|-1}|-|ES|EL|-|{EF|1}|"
+    "EFK|{EFL|-1}|EM|EP|EN|EY|-|EW|ET|EE|EA|-|BY|BN|-|{EO|1}|EON|EOE|EOQ|EOT|-|EOG|EOA|EOO|{EOP|-1}|"
+    "{EI|1}|EIL|EIS|-|EIB|EIJ|EIA|EIG|EIP|-|EID|{EIO|-1}";
+
 enum class MnuKind : std::uint8_t {
   kTop,           // HOARDIXMENU, B, C, E, X: the item's own test
   kBasicsItem,    // under B: B's test and handler first

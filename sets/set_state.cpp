@@ -14,6 +14,7 @@
 #include "sets/lst_index.h"
 #include "sets/lst_show.h"
 #include "sets/set_shownext.h"
+#include "sets/set_startup.h"
 
 namespace velto {
 
@@ -50,6 +51,7 @@ std::map<std::string, SetEntry> DefaultEntries() {
   SET_AddSavedSetDialogEntries(m);
   SET_AddIndexEntries(m);
   SET_AddShowEntries(m);
+  SET_AddStartupEntries(m);
   return m;
 }
 

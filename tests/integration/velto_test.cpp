@@ -70,8 +70,8 @@ TEST(Velto, StartsRestoresRegistersAndEndsInOrder) {
   EXPECT_EQ(INI_GetV("Main", id, VeltoHarness::Param("DC_ReqURL.ini"), INI_MissingMode::kEmpty), VeltoHarness::Param("DC_get2locl.ini"));
   // Steps of later parts are named once, not faked.
   const std::string err = h.Stderr(velto);
-  EXPECT_NE(err.find("set windows: not available yet"), std::string::npos) << err;
-  EXPECT_EQ(err.find("set windows: not available yet"), err.rfind("set windows: not available yet"));
+  EXPECT_NE(err.find("status window: not available yet"), std::string::npos) << err;
+  EXPECT_EQ(err.find("status window: not available yet"), err.rfind("status window: not available yet"));
 
   // Closing Velto asks both background programs to quit; all three end, no
   // caption stays.
@@ -247,6 +247,36 @@ TEST(Velto, FailedStartsEndWithACodeAndAMessage) {
   // --help says what the program is and ends at once.
   v = h.Start({"--help"});
   EXPECT_EQ(VeltoHarness::WaitExit(v), 0);
+}
+
+}  // namespace
+}  // namespace velto::testing
+
+namespace velto::testing {
+namespace {
+
+// Two saved sets load in their windows, the last one shown; ending on
+// SIGTERM keeps them for the next start, which loads them again.
+TEST(Velto, LoadsItsSetsAtEveryStart) {
+  VeltoHarness h;
+  const std::string sets = "[Main]\r\nMaxSetNo=2\r\nSetsLdd=1|2\r\nSetSecName_Save=1\r\n"
+                           "[1]\r\nDisplayInx=0|0|0|0|0\r\n[2]\r\nDisplayInx=0|0|0|0|0\r\nCDSSelInx=3\r\n";
+  h.prefix().WriteFile("C:\\Velto Data\\param\\HoardSets.ini", sets);
+  INI_PutV("Main", "StartupSelSets", "False", VeltoHarness::Param("Hoardix.ini"), 0);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const pid_t velto = h.Start();
+    ASSERT_TRUE(h.WaitUp()) << h.Stderr(velto);
+    EXPECT_TRUE(VeltoHarness::WaitFor([] { return VeltoHarness::WindowPid(" Velto - 2/2") != 0; }))
+        << h.Stderr(velto);
+    EXPECT_EQ(VeltoHarness::WindowPid(" Velto - 2/2"), velto);
+    ::kill(velto, SIGTERM);
+    EXPECT_EQ(VeltoHarness::WaitExit(velto), 0) << h.Stderr(velto);
+    platform::ProfileClearCache();
+    EXPECT_EQ(INI_GetV("Main", "SetsLdd", VeltoHarness::Param("HoardSets.ini"), INI_MissingMode::kEmpty), "1|2");
+    EXPECT_EQ(INI_GetV("Main", "MaxSetNo", VeltoHarness::Param("HoardSets.ini"), INI_MissingMode::kEmpty), "2");
+    EXPECT_EQ(VeltoHarness::WindowPid(" Velto - 2/2"), 0);
+  }
 }
 
 }  // namespace

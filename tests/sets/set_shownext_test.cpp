@@ -25,7 +25,8 @@ class SetShowNextTest : public SetWinTest {
     SET_ResetEntries();
     for (const auto& [name, entry] : recorders) SET_Entries().emplace(name, entry);
     for (const char* name :
-         {"IE_StartQuitBlank", "SET_IndexPage", "DC_FetcherDiagDlg", "OPT_SetFltrMnuChecks", "fMnu_EIS_Click"}) {
+         {"IE_StartQuitBlank", "SET_IndexPage", "DC_FetcherDiagDlg", "OPT_SetFltrMnuChecks", "fMnu_EIS_Click",
+          "fMnu_X_Click"}) {
       Record(name);
     }
     SET_Hooks().ShowNext = [this](BlocksSetfrm&, std::int16_t colour, bool new_win) {
