@@ -188,7 +188,9 @@ void SET_ShapeElliptic(BlocksSetfrm& win) {
 std::string LST_MarkedColours(BlocksSetfrm& win) {
   std::string marks;
   for (std::int16_t i = 0; i < kCounters; ++i) {
-    if (!win.fCnt.Exists(i) || !HasMark(win.fCnt(i))) continue;
+    // The Yellow counter shows the set's name (or the loading text), never a
+    // show-next mark, whatever characters that holds.
+    if (i == kColSets || !win.fCnt.Exists(i) || !HasMark(win.fCnt(i))) continue;
     if (!marks.empty()) marks += "|";
     marks += std::to_string(i);
   }

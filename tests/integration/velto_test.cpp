@@ -55,8 +55,6 @@ TEST(Velto, StartsRestoresRegistersAndEndsInOrder) {
   // Restored from the installation copies; the damaged file kept aside.
   EXPECT_EQ(h.prefix().ReadFile("C:\\Velto Data\\param\\Hoarddetl.ini"),
             h.prefix().ReadFile("C:\\Velto Data\\param\\install\\Hoarddetl.ini"));
-  EXPECT_EQ(h.prefix().ReadFile("C:\\Velto Data\\param\\HoardSets.ini"),
-            h.prefix().ReadFile("C:\\Velto Data\\param\\install\\HoardSets.ini"));
   EXPECT_TRUE(h.prefix().Exists("C:\\Velto Data\\param\\HoardSets.ini.damaged"));
   // The earlier client is dead, this run's client registered.
   ASSERT_TRUE(VeltoHarness::WaitFor([&] {
@@ -81,6 +79,12 @@ TEST(Velto, StartsRestoresRegistersAndEndsInOrder) {
   EXPECT_EQ(platform::FindWindow("", "Velto MainTmrFrm"), 0);
   EXPECT_EQ(platform::FindWindow("", "Velto.wwwget"), 0);
   EXPECT_EQ(platform::FindWindow("", "Velto.locl"), 0);
+  // The restored sets file holds the one new set this start made.
+  platform::ProfileClearCache();
+  EXPECT_EQ(INI_GetV("Main", "SetsLdd", VeltoHarness::Param("HoardSets.ini"), INI_MissingMode::kEmpty), "1");
+  EXPECT_EQ(INI_GetV("Main", "MaxSetNo", VeltoHarness::Param("HoardSets.ini"), INI_MissingMode::kEmpty), "1");
+  // The Yellow counter's loading text is no show-next mark.
+  EXPECT_EQ(INI_GetV("1", "CDSSelInx", VeltoHarness::Param("HoardSets.ini"), INI_MissingMode::kEmpty), "3");
 }
 
 TEST(Velto, OneOfTwoRunsAndContextCommandsAreHandedOver) {

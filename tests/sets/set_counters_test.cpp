@@ -222,8 +222,9 @@ TEST_F(SetCountersTest, MarksAreReadAscendingAndStoredWithTheSet) {
   EXPECT_NE(prefix_.ReadFile(sets_ini_).find("CDSSelInx=2|3"), std::string::npos);
   LST_MarkShowNextColour(*w_, kColPurple, false);
   EXPECT_EQ(LST_MarkedColours(*w_), "5");
+  // The Yellow counter's text (the set's name, "** LOADING **") is no mark.
   for (std::int16_t i = 0; i < 6; ++i) w_->fCnt(i).SetCaption("1*");
-  EXPECT_EQ(LST_MarkedColours(*w_), "0|1|2|3|4|5");
+  EXPECT_EQ(LST_MarkedColours(*w_), "0|1|2|3|5");
 }
 
 TEST_F(SetCountersTest, CaptionShowsPositionNameAndWhereSavedPagesGo) {
