@@ -3,6 +3,12 @@
 #include "runtime/clock.h"
 #include "tests/app/app_fixture.h"
 
+#include "pages/sets_settings.h"
+#include "sets/blockssetfrm.h"
+#include "sets/set_delete.h"
+#include "sets/set_startup.h"
+#include "sets/set_state.h"
+
 namespace velto::testing {
 namespace {
 
@@ -63,6 +69,34 @@ TEST_F(SchedulerWindowTest, CleanUpQueuedBeforeMidnightRunsJustAfterIt) {
   EXPECT_NEAR(runtime::Timer(), 70.0, 2.0);
   // The next clean-up waits on its own element.
   EXPECT_TRUE(DOAC_IsQueued(m, std::to_string(kMtAcCleanup)));
+}
+
+// Action 1 runs the sets dialog on the current set window, action 2 closes
+// the set its text names.
+TEST_F(SchedulerWindowTest, SetActionsRunTheSetsDialogAndCloseASet) {
+  MainTmrfrm& m = LoadScheduler();
+  prefix_.WriteFile(std::string(kParamDir) + "HoardSets.ini", "[Main]\r\nMaxSetNo=2\r\nSetsLdd=1|2\r\n");
+  INI_PutV("Main", "StartupSelSets", "False", MainIni(), -1);
+  INI_PutV("Main", "LeftTop", "0|0", MainIni(), -1);
+  INI_State().INI_CurMode = INI_MissingMode::kEmpty;
+  SET_ResetForTest();
+  SET_LoadAtStart(false);
+  std::vector<std::string> dialog_on;
+  SET_Entries()["SET_SetsMenuAc"] = [&](BlocksSetfrm& w, const std::string&) { dialog_on.push_back(w.dSetSecName); };
+  std::int32_t ac = kMtAcSets;
+  std::string parm;
+  m.pDoAcFromTmr(ac, parm);
+  EXPECT_EQ(dialog_on, std::vector<std::string>{"2"});
+  ac = kMtAcCloseSet;
+  parm = "2";
+  m.pDoAcFromTmr(ac, parm);
+  auto wins = SET_LoadedWins();
+  ASSERT_EQ(wins.size(), 1u);
+  EXPECT_EQ(wins[0]->dSetSecName, "1");
+  EXPECT_EQ(SET_CurrentWin(), wins[0]);
+  EXPECT_EQ(INI_GetV("Main", "SetsLdd", SET_SetsIni(), INI_MissingMode::kEmpty), "1");
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  SET_ResetForTest();
 }
 
 }  // namespace

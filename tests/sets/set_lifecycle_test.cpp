@@ -5,7 +5,11 @@
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
 #include "dialogs/msgbxform.h"
+#include "channel/dcreq.h"
+#include "channel/fetcherr.h"
+#include "channel/queue.h"
 #include "pages/sets_settings.h"
+#include "pages/uau_table.h"
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/menu.h"
 #include "sets/set_close.h"
@@ -338,6 +342,61 @@ TEST_F(SetLifecycleTest, RequestFileOwnerMatchesWholeEntriesOnly) {
   EXPECT_FALSE(SET_OfReqFile("C:\\a\\r", section));
   EXPECT_FALSE(SET_OfReqFile("C:\\a\\r2.INI", section));
   EXPECT_EQ(section, "");
+}
+
+}  // namespace
+}  // namespace velto::testing
+
+namespace velto::testing {
+namespace {
+
+// Closing withdraws the queued fetches of the set's Blue and Amber pages and
+// their pending components, but not those another loaded set still waits for.
+TEST_F(SetLifecycleTest, ClosingWithdrawsOnlyFetchesNoOtherSetWaitsFor) {
+  WriteSets("MaxSetNo=3\r\nSetsLdd=1|3\r\n");
+  WriteSettings("StartupSelSets=False\r\n");
+  SET_LoadAtStart(false);
+  auto wins = SET_LoadedWins();
+  ASSERT_EQ(wins.size(), 2u);
+  DC_InitReqQueue("C:\\Velto Data\\param\\");
+  const std::string queue = DC_ReqQueuePath();
+  UAU_Init();
+  std::vector<std::int32_t> pages, entries;
+  for (int i = 1; i <= 4; ++i) {
+    bool added = false;
+    const std::int32_t p = UAU_AppendKey("", "http://a.test/" + std::to_string(i) + ".htm", added);
+    UAU_AddPage("C:\\p" + std::to_string(i) + ".htm", "HTML", 0, -1, p, added);
+    const std::int32_t n = Q_Append(queue, "request " + std::to_string(i), kDCReqChannel, kQSideFileSize);
+    UAU_PutFld(kUauFldFetchId, p, std::to_string(kDCReqChannel) + "]" + std::to_string(n));
+    UAU_AddPending(p);
+    pages.push_back(p);
+    entries.push_back(n);
+  }
+  auto item = [&](int i, const std::string& tail = "") { return std::to_string(pages[i]) + "|1|1;1" + tail; };
+  // Set 3: page 0 Blue, page 1 Amber with page 2 a pending component, page
+  // 3 Green. Set 1 waits for page 1 too.
+  wins[1]->pPutArr_Inx(-3, -1, item(0), 0, kColBlue);
+  wins[1]->pPutArr_Inx(-3, -1, item(1, "|-" + std::to_string(pages[2]) + "|"), 0, kColAmber);
+  wins[1]->pPutArr_Inx(-3, -1, item(3), 0, kColGreen);
+  wins[0]->pPutArr_Inx(-3, -1, item(1), 0, kColBlue);
+  SET_Close("3");
+  auto queued = [&](int i) {
+    platform::ProfileClearCache();
+    std::string maxno, section;
+    Q_NextNo(queue, kDCReqChannel, maxno, section);
+    const std::string v = INI_GetV(section, std::to_string(entries[static_cast<std::size_t>(i)]),
+                                   Q_SideFileName(entries[static_cast<std::size_t>(i)], kDCReqChannel, queue,
+                                                  kQSideFileSize),
+                                   INI_MissingMode::kMarker);
+    return v.rfind(INI_NotFound, 0) != 0;
+  };
+  EXPECT_FALSE(queued(0));
+  EXPECT_TRUE(queued(1));
+  EXPECT_FALSE(queued(2));
+  EXPECT_TRUE(queued(3));
+  EXPECT_FALSE(UAU_IsPending(pages[0]));
+  EXPECT_TRUE(UAU_IsPending(pages[1]));
+  EXPECT_FALSE(UAU_IsPending(pages[2]));
 }
 
 }  // namespace
