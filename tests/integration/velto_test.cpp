@@ -83,8 +83,9 @@ TEST(Velto, StartsRestoresRegistersAndEndsInOrder) {
   platform::ProfileClearCache();
   EXPECT_EQ(INI_GetV("Main", "SetsLdd", VeltoHarness::Param("HoardSets.ini"), INI_MissingMode::kEmpty), "1");
   EXPECT_EQ(INI_GetV("Main", "MaxSetNo", VeltoHarness::Param("HoardSets.ini"), INI_MissingMode::kEmpty), "1");
-  // The Yellow counter's loading text is no show-next mark.
-  EXPECT_EQ(INI_GetV("1", "CDSSelInx", VeltoHarness::Param("HoardSets.ini"), INI_MissingMode::kEmpty), "3");
+  // A set without marks shows Amber or Green next; the Yellow counter's
+  // loading text is no show-next mark.
+  EXPECT_EQ(INI_GetV("1", "CDSSelInx", VeltoHarness::Param("HoardSets.ini"), INI_MissingMode::kEmpty), "2|3");
 }
 
 TEST(Velto, OneOfTwoRunsAndContextCommandsAreHandedOver) {
