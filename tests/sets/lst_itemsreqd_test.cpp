@@ -47,12 +47,15 @@ class LstItemsReqdTest : public ListItemsTest {
       }
       user_.Click(Button(f, button));
     });
+    // Opened directly, or as the set window opens it for chosen rows.
+    if (through_window_) return win_->pDepList4CDSInxes(kColGreen, sel);
     return LST_ItemsReqdDlg(*win_, *win_->ColourList(kColGreen), sel, win_->SetLinkArr(), win_->SetLinkSrcArr(),
                             kColGreen);
   }
   std::string Url(int n) { return "http://a.com/" + std::to_string(n); }
   std::vector<std::string> rows_;
   std::string message_;
+  bool through_window_ = false;
 };
 
 TEST_F(LstItemsReqdTest, RowsForNotesPendingAndFailedComponentsInItemOrder) {
@@ -78,6 +81,14 @@ TEST_F(LstItemsReqdTest, CompleteItemsGiveTheMessageAndCancelGivesFalse) {
   win_->pPutArr_Inx(-3, 1, Item(1, "-" + P(5)), 0, kColGreen);
   EXPECT_FALSE(Run("1", "&Cancel"));
   EXPECT_EQ(ListOf(kColGreen)[0], "#1|" + std::to_string(link_) + "|0;1|-" + P(5));
+}
+
+TEST_F(LstItemsReqdTest, TheSetWindowOpensTheDialogForChosenRows) {
+  win_->pPutArr_Inx(-3, 1, Item(1, "-" + P(5)), 0, kColGreen);
+  through_window_ = true;
+  EXPECT_TRUE(Run("1", "&OK (Back To green List)"));
+  EXPECT_EQ(message_, "Items Required for 1 link(s) selected from green list are:");
+  EXPECT_FALSE(Run("1", "&Cancel"));
 }
 
 TEST_F(LstItemsReqdTest, ShowLinkSourceOpensTheGrabbedFromPage) {

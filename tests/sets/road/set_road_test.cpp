@@ -150,11 +150,6 @@ HttpServer::Reply Site(const HttpServer::Request& req, HttpServer& server) {
 TEST_F(SetRoadTest, ThreeWindowsTakeEachResultOnceWhileTheTestEditsTheirLists) {
   HttpServer server(Site);
   START_Main("");
-  // The counters' colours (an installed main settings file has none yet).
-  INI_PutV("Main", "CntColorsBRAGY", std::string("16711680|255|33023|65280|65535|16711935"), MainIni(), -1);
-  platform::ProfileClearCache();
-  // The counters' on-screen layout is not what this test looks at.
-  SET_Entries()["LST_LayoutCounters"] = [](BlocksSetfrm&, const std::string&) {};
   ASSERT_NE(platform::FindWindow("", kFetcherCaption), 0);
   ASSERT_NE(platform::FindWindow("", kLocaliserCaption), 0);
   // Each finished result offered to the windows, by page.
@@ -226,15 +221,12 @@ TEST_F(SetRoadTest, ThreeWindowsTakeEachResultOnceWhileTheTestEditsTheirLists) {
                QueueEntries(DC_Sup().locl2velto, 2) == 0;
       },
       kRoadWaitMs));
-  // The intake and the list edits report no error. (Under the full start-up
-  // the counters' caption refresh still reports error 9, and the browser
-  // host its own start on a machine without a browser display.)
+  // Nothing on the road reports an error. (The browser host may report its
+  // own start on a machine without a browser display: the start page is not
+  // what this test looks at.)
   std::vector<std::string> ours;
   for (const std::string& e : errors_) {
-    for (const char* proc : {"@pRecdOrFailedUAU", "@pMoveListItem", "@pDeleteFromMultiLists_DupeItems",
-                             "@LST_DeleteDupes", "@pUbndLst", "@DC_TakeLoclResult", "@UAU_TakeResult"}) {
-      if (e.ends_with(proc)) ours.push_back(e);
-    }
+    if (!e.ends_with("@BrowserHost")) ours.push_back(e);
   }
   EXPECT_TRUE(ours.empty()) << ::testing::PrintToString(errors_);
 }
