@@ -11,21 +11,12 @@
 #include "pages/uau_extra.h"
 #include "runtime/vb_error.h"
 #include "tests/sets/list_items_fixture.h"
+#include "tests/dialogs/dialog_buttons.h"
 
 namespace velto::testing {
 namespace {
 
 using platform::Form;
-
-Msgbxform& Dlg(Form& f) { return static_cast<Msgbxform&>(f); }
-
-platform::CommandButton& Button(Form& f, std::string_view caption) {
-  Msgbxform& d = Dlg(f);
-  for (std::int32_t i : d.fButton.Indexes()) {
-    if (i > 0 && d.fButton(i).Visible() && d.fButton(i).Caption() == caption) return d.fButton(i);
-  }
-  throw std::logic_error("no button " + std::string(caption));
-}
 
 class LstItemsReqdTest : public ListItemsTest {
  protected:
