@@ -44,6 +44,7 @@
 #include "options/opt_files.h"
 #include "options/opt_hooks.h"
 #include "options/opt_proxy.h"
+#include "options/opt_saveset.h"
 #include "options/opt_view.h"
 #include "options/tips.h"
 #include "options/vchk.h"
@@ -422,6 +423,8 @@ void START_Main(const std::string& command_line) {
     SET_InstallIndicatorHooks();
     // The Red counter's hidden shortcut to the fetcher's diagnostics.
     SET_Entries()["DC_FetcherDiagDlg"] = [](BlocksSetfrm&, const std::string&) { DC_FetcherDiagDlg(); };
+    // The sets dialog's choice of the set for saved pages.
+    SET_Entries()["SETS_SetSaveSet"] = [](BlocksSetfrm&, const std::string& section) { SETS_SetSaveSet(section); };
     // Help's tips item shows them whatever the start-up switch says.
     SET_Entries()["fMnu_HT_Click"] = [](BlocksSetfrm&, const std::string&) { ShowTips(-1, ""); };
     KEYS_State().AfterBuild = CHKKY_ReRegister;
