@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/cleanup.h"
@@ -69,6 +70,25 @@ class AppFixture : public ::testing::Test {
     };
     START_SetDataDir();
     START_SetPaths();
+  }
+  // Ends a Velto that START_Main started here: both background programs are
+  // asked to quit, and any still showing its caption is ended.
+  void EndStartedVelto() {
+    if (MT_State().main) {
+      try {
+        MT_EndVelto(0);
+      } catch (const platform::ProgramEnded&) {
+      }
+    }
+    platform::ResetLoopForTest();
+    for (std::string_view caption : {kFetcherCaption, kLocaliserCaption}) {
+      const std::int32_t left = platform::FindWindow("", caption);
+      if (left == 0) continue;
+      std::int32_t pid = 0;
+      platform::GetWindowThreadProcessId(left, &pid);
+      if (pid > 0) platform::TerminateProcess(pid, -1);
+    }
+    ::unsetenv("VELTO_PREFIX");
   }
   void TearDown() override {
     MT_State().reset();

@@ -32,21 +32,7 @@ class StartupTest : public AppFixture {
   }
   void TearDown() override {
     // The one way out: both background programs are asked to quit.
-    if (MT_State().main) {
-      try {
-        MT_EndVelto(0);
-      } catch (const platform::ProgramEnded&) {
-      }
-    }
-    platform::ResetLoopForTest();
-    for (std::string_view caption : {kFetcherCaption, kLocaliserCaption}) {
-      const std::int32_t left = platform::FindWindow("", caption);
-      if (left == 0) continue;
-      std::int32_t pid = 0;
-      platform::GetWindowThreadProcessId(left, &pid);
-      if (pid > 0) platform::TerminateProcess(pid, -1);
-    }
-    ::unsetenv("VELTO_PREFIX");
+    EndStartedVelto();
     AppFixture::TearDown();
   }
 };
