@@ -83,7 +83,14 @@ TEST(ToolbarEndToEnd, ToolbarCommandsAndContextGrabsReachTheRunningVelto) {
   BrowserHost::Get().SetLaunch(launch);
   ADDIN_InstallBrowserHook();
   BrowserHost& host = BrowserHost::Get();
-  ASSERT_TRUE(host.EnsureStarted(reason)) << reason;
+  // Chromium now and then closes its channel while it starts with an unpacked
+  // extension (about one start in four here); a second start is a new browser.
+  bool started = host.EnsureStarted(reason);
+  for (int retry = 0; retry < 2 && !started; ++retry) {
+    host.Stop();
+    started = host.EnsureStarted(reason);
+  }
+  ASSERT_TRUE(started) << reason;
   struct Stop {
     ~Stop() {
       BrowserHost::Get().Stop();
