@@ -5,6 +5,7 @@
 #include "runtime/module_state.h"
 #include "pages/sets_settings.h"
 #include "sets/blockssetfrm.h"
+#include "sets/grab_url.h"
 #include "sets/set_caption.h"
 #include "sets/set_checkmarks.h"
 #include "sets/set_counters.h"
@@ -55,6 +56,7 @@ std::map<std::string, SetEntry> DefaultEntries() {
   SET_AddIndexEntries(m);
   SET_AddShowEntries(m);
   SET_AddStartupEntries(m);
+  SET_AddGrabUrlEntries(m);
   return m;
 }
 

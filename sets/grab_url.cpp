@@ -1,0 +1,246 @@
+#include "sets/grab_url.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "channel/lcl_state.h"
+#include "common/core/arr.h"
+#include "common/core/err.h"
+#include "common/core/showflags.h"
+#include "common/files/fn.h"
+#include "common/files/fo.h"
+#include "common/files/pafn.h"
+#include "common/ini/chunk_ini.h"
+#include "common/ini/ini.h"
+#include "common/text/chunk.h"
+#include "common/text/csv.h"
+#include "common/text/txt.h"
+#include "common/text/url.h"
+#include "common/ui/mse.h"
+#include "dialogs/mb_instances.h"
+#include "dialogs/mb_select.h"
+#include "dialogs/mb_wrappers.h"
+#include "dialogs/mbo.h"
+#include "keys/chkky_server.h"
+#include "keys/kreq_client.h"
+#include "pages/req_add.h"
+#include "pages/req_files.h"
+#include "pages/sets_settings.h"
+#include "runtime/clock.h"
+#include "runtime/format.h"
+#include "runtime/vb_error.h"
+#include "runtime/text.h"
+#include "web/html_entities.h"
+#include "runtime/module_state.h"
+#include "sets/blockssetfrm.h"
+#include "sets/lst_editlink.h"
+
+namespace velto {
+
+GrabUrlHooks& GRAB_UrlHooks() { return runtime::ModuleState<GrabUrlHooks>(); }
+
+namespace {
+
+std::string MainIni() { return PAFN_State().gPAFN_MainIni; }
+
+void PostStatus(const std::string& text) {
+  if (GRAB_UrlHooks().PostStatus) {
+    GRAB_UrlHooks().PostStatus(text);
+  } else {
+    // Shown in the browser's status bar; the server takes it at once.
+    KREQ_PostShort("1", text);
+    IgnoreErrors([] { CHKKY_ServeRequests(); });
+  }
+  MSE_HideInfoMsg();
+}
+
+void Message(const std::string& text) {
+  std::string details;
+  VbBool no_keys = kFalse;
+  MB_MsgOK(text, details, no_keys);
+}
+
+SetWin& CurrentWin() {
+  SetWin* win = SET_State().CurrentSetWin;
+  if (win == nullptr) runtime::Raise(runtime::kErrObjectVariableNotSet, "no current set window");
+  return *win;
+}
+
+std::string CurrentSetName() {
+  bool generated = false;
+  return SET_DisplayName(CurrentWin().dSetSecName(), generated);
+}
+
+// One more link in the running total of grabbed links ([Main] TTLPg).
+void AddToTotal() {
+  const double total = TXT_Val(INI_GetV("Main", "TTLPg", MainIni(), INI_MissingMode::kEmpty)) + 1;
+  INI_PutV("Main", "TTLPg", runtime::Format(runtime::Variant(total), "0"), MainIni());
+}
+
+}  // namespace
+
+bool GRAB_EnteredURL(const std::string& entered, std::string& url_OUT) {
+  url_OUT.clear();
+  // 1. No scheme: an http address.
+  const std::string text = entered.find(':') == std::string::npos ? "http://" + entered : entered;
+  // 2. Only http and file.
+  std::string combined;
+  const H_URLParts parts = H_SplitURL(text, combined);
+  const std::string scheme = runtime::LCase(parts.Scheme);
+  if (scheme != "http" && scheme != "file") return false;
+  // 3. Normalised.
+  url_OUT = H_JoinURL(parts);
+  return true;
+}
+
+std::string GRAB_StubPage(const std::string& entered, const std::string& url, double when) {
+  // Both texts escaped, nothing decoded: the page shows what was typed.
+  return "<HTML><BODY>URL entered: <SPAN style='background-color: yellow;'>" + HTML_EscText(entered) + "</SPAN> [" +
+         HTML_EscText(url) + "]<BR><BR>on " +
+         runtime::Format(runtime::Variant::FromDate(when), "ddd. dd mmm yyyy, hh:nn") + "</BODY>";
+}
+
+void GRAB_URL(const std::string& entered, const std::string& comment) {
+  // 1.-2. The address, or the refusal.
+  std::string url;
+  if (!GRAB_EnteredURL(entered, url)) {
+    Message("URL: " + entered + " cannot be grabbed." + gCRCR() + "Only http: or file: addresses are accepted.");
+    return;
+  }
+  // 3.-4. The stub page under a free name derived from the day's request page.
+  const std::string dated = LCL_State().DatedReqPath;
+  std::string stub_file;
+  if (dated.empty() || FN_MakeUnusedName(dated, stub_file, kFalse, kTrue) == kFalse || stub_file.empty()) {
+    runtime::Raise(kErrNoStubName, "no free name for the page of an entered URL beside \"" + dated + "\"");
+  }
+  std::string reason;
+  if (FO_WriteString(stub_file, GRAB_StubPage(entered, url, runtime::Now()), reason, "D") == kFalse) {
+    Message("Cannot save entered URL" + gCRCR() + reason);
+    return;
+  }
+  // 5. The request: one link, the stub page as its From Page.
+  std::string section;
+  std::int32_t req_no = 0;
+  REQ_NextNo(section, req_no);
+  SetWin& win = CurrentWin();
+  ShowFlags flags;
+  SET_GetShowFlags(win, flags);
+  L_ListS urls(0, 0), texts(0, 0), overrides(0, 0);
+  L_PutS(urls, -1, url);
+  L_PutS(texts, -1, "Grab URL: " + entered);
+  std::string req_file;
+  REQ_WriteFile(dated, section, req_no, "URL entered: " + entered, url, url, req_file, urls, texts, overrides,
+                flags, 0, "");
+  if (req_file.empty()) return;  // 8201, reported by the writer
+  INI_PutV("Main", "Pafn", stub_file, req_file);
+  INI_PutV("Main", "Save_Comments", comment, req_file);
+  // 6. The status bar.
+  PostStatus("Page requested & added to current set [" + CurrentSetName() + "]. ");
+  // 7. Into the lists at once.
+  std::string files = req_file;
+  bool missing = false;
+  GRAB_AddReqToLists(files, win, nullptr, true, missing, false);
+  // 8. Listed among the window's request files of this run; one more link.
+  VbBool added = kFalse;
+  win.SetCDSPinis(CHUNK_AddItem(win.dCDSPinis(), req_file, "|", CHUNK_NoExclude, kUqNone, kFalse, kFalse, added));
+  AddToTotal();
+}
+
+void GRAB_RecentToTop(const std::string& key, const std::string& item) {
+  std::string positions;
+  CHUNK_IniRemoveItem("Main", key, MainIni(), item, "|", CHUNK_NoExclude, kFalse, positions, INI_MissingMode::kEmpty);
+  VbBool added = kFalse;
+  CHUNK_IniAddItem("Main", key, MainIni(), item, "|", CHUNK_NoExclude, kUqIgnoreCase, kFalse, kTrue, added,
+                   INI_MissingMode::kEmpty);
+}
+
+bool GRAB_URLPickRecent(std::string& url_OUT) {
+  MbSelectArgs a;
+  a.ini_file = MainIni();
+  a.section = "Main";
+  a.key = "LastUrl2Grab";
+  a.item_word = "URL to grab";
+  a.caption_suffix = "URL";
+  a.ok = true;
+  a.up_caption = "Move &Up";
+  a.down_caption = "Move Do&wn";
+  a.remove_caption = "R&emove ";
+  a.cancel_flag = true;
+  a.cancel_caption = "&Cancel";
+  a.message = "Select from the list and press OK or press Cancel to enter URL." + gCR() +
+              "URL selected will always be moved to the top of the list." + gCRCR() +
+              "Use Sort and Move buttons to change the list sequence." + gCR() +
+              "The new list sequence will be used next time this list is displayed." + gCR();
+  const std::int16_t r = MB_SelectFromList(a);
+  MB_UnloadDialogs("");
+  if (r != 2 || a.selected.empty()) return false;
+  url_OUT = a.selected;
+  return true;
+}
+
+void GRAB_URLsFromFile() {
+  std::string details;
+  const std::string file = MB_InputBox("Enter PAFN with List of URLs", "", "", details);
+  if (file.empty()) return;
+  ARR_Tbl table;
+  std::int32_t status = 0;
+  CSV_Load(file, "", "eof", table, status, kFalse, kFalse, ",", 1, 1);
+  if (!table.HasStorage() || table.Lbound(2) > 1 || table.Ubound(2) < 1) return;
+  for (std::int32_t r = std::max(table.Lbound(1), 1); r <= table.Ubound(1); ++r) {
+    const std::string first = runtime::Trim(runtime::VarCStr(table(r, 1)));
+    if (!first.empty()) GRAB_URL(first, "From " + file);
+  }
+}
+
+bool GRAB_URLDlg(std::string& url_OUT, std::string& comment_OUT) {
+  // 1. The definition's own button (the recent list) comes first: OK is 2,
+  //    Cancel 3, "Load from &List" 4.
+  constexpr std::int32_t kRecent = 1, kOK = 2, kCancel = 3, kFromList = 4;
+  const std::string sets = SET_SetsIni();
+  for (;;) {
+    // 2. The dialog over [Main] of HoardSets.ini.
+    std::string notice, val_file = sets, val_section, details;
+    std::int32_t validate = -1;
+    std::shared_ptr<Msgbxform> dialog;
+    const std::int32_t r = MB_DialogValidated(
+        "Enter URL to grab. It will be saved to the Velto cache and added to Velto set " + CurrentSetName() + gCR(),
+        runtime::Variant(std::string("&OK|&Cancel|Load from &List")),
+        runtime::Variant(MBO_FixedWidth(9000) + MBO_DfltButton(kOK) + MBO_Esc(kCancel)), "- Grab URL", "Options",
+        "GrabURL", LST_ScreensIni(), notice, val_file, val_section, validate, details, dialog);
+    std::string url;
+    if (r == kRecent) {
+      // 3. A recent URL, or the dialog again.
+      if (!GRAB_URLPickRecent(url)) continue;
+    } else if (r == kCancel || r <= 0) {
+      // 4. Cancelled (also a dialog that gave no button).
+      PostStatus("Grab URL Cancelled.");
+      return false;
+    } else if (r == kOK) {
+      // 5. The URL typed; an empty one asks again.
+      url = INI_GetV("Main", "URL", sets, INI_MissingMode::kEmpty);
+      if (runtime::Trim(url).empty()) continue;
+    } else if (r == kFromList) {
+      // 6.
+      GRAB_URLsFromFile();
+      return false;
+    } else {
+      continue;
+    }
+    // 7.
+    GRAB_RecentURLToTop(url);
+    url_OUT = url;
+    comment_OUT = INI_GetV("Main", "comment", sets, INI_MissingMode::kEmpty);
+    return true;
+  }
+}
+
+void GRAB_URLFromDlg() {
+  std::string url, comment;
+  if (GRAB_URLDlg(url, comment)) GRAB_URL(url, comment);
+}
+
+void SET_AddGrabUrlEntries(std::map<std::string, SetEntry>& entries) {
+  entries["fMnu_U_Click"] = [](BlocksSetfrm&, const std::string&) { GRAB_URLFromDlg(); };
+}
+
+}  // namespace velto
