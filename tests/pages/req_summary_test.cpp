@@ -25,9 +25,29 @@ TEST_F(ReqSummaryTest, SiteNamesOfHosts) {
       {"FILE:///C:/x.htm", "file"},
   };
   for (const auto& c : cases) EXPECT_EQ(URL_SiteName(c.url), c.site) << c.url;
-  std::string label;
-  EXPECT_EQ(URL_HostCore("www.bbc.co.uk", label), "bbc.co.uk");
-  EXPECT_EQ(label, "bbc");
+}
+
+TEST(UrlHostCore, LabelAndTheHostAfterIt) {
+  struct Case {
+    const char* host;
+    const char* core;
+    const char* label;
+  } cases[] = {
+      {"www.bbc.co.uk", "bbc.co.uk", "bbc"},
+      {"WWW.Example.COM", "Example.COM", "Example"},  // the skip list ignores case
+      {"www.com.com", "www.com.com", "www"},           // "com" is skipped wherever it stands
+      {"news.bbc.bbc.co.uk", "bbc.co.uk", "bbc"},      // the text after the label's last occurrence
+      {"a..org", "a..org", "a"},                       // an empty label is skipped
+      {"co.uk", "co.uk", "co.uk"},                     // nothing qualifies: the whole host
+      {"uk", "uk", "uk"},                              // the top-level label is never examined
+      {"intranet", "intranet", "intranet"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string label = "stale";
+    EXPECT_EQ(URL_HostCore(c.host, label), c.core) << c.host;
+    EXPECT_EQ(label, c.label) << c.host;
+  }
 }
 
 TEST_F(ReqSummaryTest, KeyOptionName) {
