@@ -39,13 +39,17 @@ class GrabDialogsTest : public DialogTest {
     DialogTest::SetUp();
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     PAFN_State().gPAFN_MainIni = settings_;
-    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/screens.ini", std::ios::binary);
-    prefix_.WriteFile("C:\\Velto Data\\param\\screens.ini",
-                      std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    INI_PutV("Main", "WngNoLinks", "50", settings_);
+    // The shipped option definitions and settings (the link limit among them).
+    prefix_.WriteFile("C:\\Velto Data\\param\\screens.ini", Shipped("screens.ini"));
+    prefix_.WriteFile(settings_, Shipped("Hoardix.ini"));
+    platform::ProfileClearCache();
     INI_PutV("Main", "EL", "False", settings_);
     INI_PutV("Main", "ES", "False", settings_);
     web::IE_SetAccess(&browser_);
+  }
+  static std::string Shipped(const std::string& name) {
+    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   void TearDown() override {
     web::IE_SetAccess(nullptr);
