@@ -100,7 +100,18 @@ std::string GRAB_StubPage(const std::string& entered, const std::string& url, do
          runtime::Format(runtime::Variant::FromDate(when), "ddd. dd mmm yyyy, hh:nn") + "</BODY>";
 }
 
-void GRAB_URL(const std::string& entered, const std::string& comment) {
+void GRAB_URL(const std::string& entered_text, const std::string& comment_text) {
+  // 0. Settings lines hold no line breaks: an address loses its tabs and line
+  //    breaks (as browsers drop them from addresses), a comment has them as
+  //    blanks. Otherwise the writer would drop the whole value.
+  std::string entered, comment;
+  for (const char c : entered_text) {
+    if (c != '\r' && c != '\n' && c != '\t') entered += c;
+  }
+  for (const char c : comment_text) {
+    if (c == '\n' && !comment.empty() && comment.back() == ' ') continue;
+    comment += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
+  }
   // 1.-2. The address, or the refusal.
   std::string url;
   if (!GRAB_EnteredURL(entered, url)) {

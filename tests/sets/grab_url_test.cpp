@@ -255,5 +255,21 @@ TEST_F(GrabUrlTest, UrlListFromAFileSkipsBlankLines) {
             "From C:\\lists\\urls.txt");
 }
 
+TEST_F(GrabUrlTest, LineBreaksInTheTextsAreDroppedNotTheValues) {
+  // A text taken from a page may hold line breaks: none reaches the request
+  // file, where it would either start entries of its own or lose the value.
+  GRAB_URL("http://a.com/x\r\n[3]\r\nAbsURLs=file:///C:/secret\t", "note\r\nPafn=C:\\evil.htm");
+  const std::string req = win_->View().dCDSPinis();
+  ASSERT_FALSE(req.empty());
+  const std::string url = "http://a.com/x[3]AbsURLs=file:///C:/secret";
+  EXPECT_EQ(INI_GetV("Main", "AbsURLs", req, INI_MissingMode::kEmpty), "2");
+  EXPECT_EQ(INI_GetV("2", "AbsURLs", req, INI_MissingMode::kEmpty), url);
+  EXPECT_EQ(INI_GetV("Main", "locationname", req, INI_MissingMode::kEmpty), "URL entered: " + url);
+  EXPECT_EQ(INI_GetV("Main", "Pafn", req, INI_MissingMode::kEmpty), day_ + "hd0101.htm");
+  EXPECT_EQ(INI_GetV("Main", "Save_Comments", req, INI_MissingMode::kEmpty), "note Pafn=C:\\evil.htm");
+  EXPECT_EQ(INI_GetV("3", "AbsURLs", req, INI_MissingMode::kMarker), INI_NotFound);
+  EXPECT_EQ(win_->pUbndLst(kClrBlue), 1);
+}
+
 }  // namespace
 }  // namespace velto::testing
