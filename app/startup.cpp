@@ -60,6 +60,7 @@
 #include "sets/set_intake.h"
 #include "sets/set_startup.h"
 #include "sets/set_state.h"
+#include "sets/set_status.h"
 #include "sets/set_win_view.h"
 
 namespace velto {
@@ -317,9 +318,16 @@ void START_Main(const std::string& command_line) {
     starting_win->Load();
     SET_RestorePos(*starting_win);
   });
-  Step(24);
-  START_NotAvailable(PendingStep::kStatusWindow);
-  Step(25);
+  // 24. The status window beside it; each progress line replaces what
+  // follows the marker.
+  t([&] {
+    Step(24);
+    SET_ShowStatusInfo("Starting Velto" + std::string(kStatusMarker) + gCR() + gCR() + gCR() + gCR() + gCR());
+  });
+  t([&] {
+    Step(25);
+    SET_StatusAfterMarker(gCRCR() + "Creating net connection.");
+  });
   // 26. The scheduler's timer and its continuous actions.
   t([&] {
     Step(26);
@@ -385,7 +393,10 @@ void START_Main(const std::string& command_line) {
     Step(34);
     LCL_SkipWhenRefresh();
   });
-  Step(35);
+  t([&] {
+    Step(35);
+    SET_StatusAfterMarker(gCRCR() + "Define Keys.");
+  });
   t([&] {
     Step(36);
     // The key request channel's host and file, and what Velto's client of
@@ -395,6 +406,7 @@ void START_Main(const std::string& command_line) {
     client.DetlIni = START_Paths().detl;
     client.PagesFolder = CLN_State().pages_folder;
     CHKKY_Hooks().SetLastFnCode = [](const std::string& code) { START_State().LastFnCode = code; };
+    CHKKY_Hooks().SET_ShowStatusInfo = SET_ShowStatusInfo;
     // The set windows see the same switches, last function and scheduler.
     SetHookSet& sets = SET_Hooks();
     sets.DebugMode = [] { return START_State().gDebugMode; };

@@ -18,6 +18,7 @@
 #include "platform/profile.h"
 #include "runtime/filesys.h"
 #include "runtime/text.h"
+#include "sets/set_status.h"
 
 namespace velto {
 
@@ -248,7 +249,7 @@ bool SET_CopyOtherSets(const std::string& pages_folder, const std::string& sets_
                        const std::vector<std::string>& sections) {
   auto& st = SET_OtherDriveState();
   const std::string head = "Loading sets from other drive.\r\xA0\xA0" + gCRCR();
-  MSE_InfoMsg(head, kTrue);
+  SET_ShowStatusInfo(head);
   // 1. - 2. Every chosen set copied into a new section.
   std::vector<std::string> copied;
   for (std::size_t i = 0; i < sections.size(); ++i) {

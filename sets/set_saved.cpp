@@ -22,6 +22,7 @@
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
+#include "sets/set_status.h"
 
 namespace velto {
 
@@ -441,7 +442,8 @@ void SET_LoadSavedSet(const std::string& path, bool into_new_set) {
       INI_PutV(section, "Pafn", IniValue(path), SET_SetsIni());
     }
     // 5. - 7. The request files' links into the current window's lists.
-    MSE_InfoMsg("Loading saved set: " + base + "\r\xA0\xA0" + gCRCR(), kTrue);
+    MSE_DoEvents();
+    SET_ShowStatusInfo("Loading saved set: " + base + "\r\xA0\xA0" + gCRCR());
     if (st.CurrentSetWin != nullptr && st.CurrentSetWin->dSetSecName() == section) {
       std::string files = INI_GetV(section, std::string(kKeySources), SET_SetsIni(), INI_MissingMode::kEmpty);
       bool missing = false;

@@ -16,6 +16,7 @@
 #include "sets/blockssetfrm.h"
 #include "sets/set_saved.h"
 #include "sets/set_state.h"
+#include "sets/set_status.h"
 
 namespace velto {
 
@@ -79,7 +80,7 @@ void SET_SaveAsSetDlg(const std::array<SaveListArg, 5>& lists, const L_ListS& li
     VbBool made = kFalse;
     FM_MakeDirs(folder, 0, made, -1);
     // 3. - 4. The lists, one after the other.
-    MSE_InfoMsg(std::string(kSaveHead) + gCRCR() + gCRCR(), kTrue);
+    SET_ShowStatusInfo(std::string(kSaveHead) + gCRCR() + gCRCR());
     SaveSourceTable table;
     for (std::size_t n = 0; n < lists.size(); ++n) {
       if (lists[n].list == nullptr || lists[n].filter.empty()) continue;

@@ -27,6 +27,7 @@
 #include "sets/set_open_dlg.h"
 #include "sets/set_otherdrive.h"
 #include "sets/set_saved.h"
+#include "sets/set_status.h"
 #include "sets/set_switch.h"
 
 namespace velto {
@@ -47,16 +48,6 @@ std::vector<std::string> SplitSets(const std::string& text) {
   CHUNK_Split(text, parts, 1);
   for (std::int32_t i = 1; i <= parts.UBound(); ++i) out.push_back(parts(i));
   return out;
-}
-
-// The status window's text with everything after its last marker replaced.
-void StatusAfterMarker(const std::string& tail) {
-  auto& win = MSE_State().InfoMsgWin;
-  if (!win || !FRM_IsLoaded(win.get())) return;
-  IgnoreErrors([&] {
-    const std::string text = runtime::CStr(win->ControlByName("fMsg").GetProperty("Caption"));
-    MSE_InfoMsg(TXT_ReplaceAfterLast(text, kStatusMarker, std::string(kStatusMarker) + tail), kFalse);
-  });
 }
 
 }  // namespace
@@ -108,7 +99,7 @@ bool SET_StartupSelDlg(std::vector<std::string>& sets_INOUT, const std::string& 
   MSE_HideInfoMsg();
   if (auto* main = dynamic_cast<platform::Form*>(SET_Hooks().MainTmrHost())) main->Show();
   const std::string head = "Get info for all sets.\n\xA0\xA0" + gCRCR();
-  MSE_InfoMsg(head, kTrue);
+  SET_ShowStatusInfo(head);
   // 3. One row per set: its name and what its request files hold.
   const auto n = static_cast<std::int32_t>(sets_INOUT.size());
   std::string rows;
@@ -177,9 +168,8 @@ bool SET_StartupSelDlg(std::vector<std::string>& sets_INOUT, const std::string& 
     }
   }
   // 7.
-  MSE_InfoMsg("No. of sets selected: " + std::to_string(sets_INOUT.size()) + std::string(kStatusMarker) + gCR() +
-                  gCR() + gCR() + gCR() + gCR(),
-              kFalse);
+  SET_ShowStatusInfo("No. of sets selected: " + std::to_string(sets_INOUT.size()) + std::string(kStatusMarker) +
+                     gCR() + gCR() + gCR() + gCR() + gCR());
   return true;
 }
 
@@ -204,7 +194,7 @@ void SET_LoadSetList(const std::vector<std::string>& sets, bool add, bool persis
       }
     });
     // 3.
-    t([&] { StatusAfterMarker(gCRCR() + "Load Existing Sets. Set: " + place + "." + gCR()); });
+    t([&] { SET_StatusAfterMarker(gCRCR() + "Load Existing Sets. Set: " + place + "." + gCR()); });
     // 4. - 5. The lists from the request files.
     t([&] {
       SetWin* cur = SET_State().CurrentSetWin;

@@ -37,8 +37,6 @@ namespace velto {
 class BlocksSetfrm;
 
 inline constexpr std::string_view kNewSetsDefault = "NewSetsDefault";
-// The status text's marker: the text after its last occurrence is replaced.
-inline constexpr std::string_view kStatusMarker = "\xA0 \xA0";
 
 struct SetStartupHooks {
   // Drops dead fetcher clients, unloads the scheduler window and ends the

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "channel/fetcherr.h"
@@ -66,10 +68,14 @@ TEST(Velto, StartsRestoresRegistersAndEndsInOrder) {
   platform::ProfileClearCache();
   EXPECT_EQ(INI_GetV("Dead", "Hoard20250101_1.5_42", VeltoHarness::Param("DC_ReqURL.ini"), INI_MissingMode::kEmpty), "True");
   EXPECT_EQ(INI_GetV("Main", id, VeltoHarness::Param("DC_ReqURL.ini"), INI_MissingMode::kEmpty), VeltoHarness::Param("DC_get2locl.ini"));
-  // Steps of later parts are named once, not faked.
+  // Steps of later parts are named once, not faked; the status window is built.
   const std::string err = h.Stderr(velto);
-  EXPECT_NE(err.find("status window: not available yet"), std::string::npos) << err;
-  EXPECT_EQ(err.find("status window: not available yet"), err.rfind("status window: not available yet"));
+  EXPECT_EQ(err.find("status window: not available yet"), std::string::npos) << err;
+  std::set<std::string> notes;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("not available yet") != std::string::npos) EXPECT_TRUE(notes.insert(line).second) << line;
+  }
 
   // Closing Velto asks both background programs to quit; all three end, no
   // caption stays.
