@@ -20,7 +20,9 @@
 #include "sets/blockssetfrm.h"
 #include "sets/set_caption.h"
 #include "sets/set_close.h"
+#include "sets/set_drag.h"
 #include "sets/set_state.h"
+#include "sets/set_status.h"
 
 namespace velto {
 
@@ -170,7 +172,8 @@ void MainTmrfrm::RunAction(std::int32_t ac, std::string& parm) {
       SET_Close(parm);
       break;
     case kMtAcDrag:
-      START_NotAvailable(PendingStep::kSetWindows);
+      // The window follows the pointer every tick while the button is held.
+      if (SET_DragToPointer()) DOAC_QueueSoon(*this, std::to_string(kMtAcDrag), false);
       break;
     case kMtAcGrabs:
       START_NotAvailable(PendingStep::kGrabActions);
@@ -191,8 +194,12 @@ void MainTmrfrm::RunAction(std::int32_t ac, std::string& parm) {
       break;
     }
     case kMtAcCloseStatus:
-      // Set windows that are busy would hold this back; there are none yet.
-      MSE_HideInfoMsg();
+      // The status window stays while the set window's key actions run.
+      if (SET_StatusMustWait()) {
+        DOAC_Queue(*this, std::to_string(kMtAcCloseStatus), DOAC_Flags(false, true, true), used, -1);
+      } else {
+        MSE_HideInfoMsg();
+      }
       break;
     case kMtAcErrIndicator:
       if (START_State().gStartupRunning) {

@@ -12,7 +12,6 @@ std::string_view START_PendingName(PendingStep step) {
   switch (step) {
     case PendingStep::kGraphicalDisplay: return "graphical display";
     case PendingStep::kBrowser: return "browser access";
-    case PendingStep::kSetWindows: return "set windows";
     case PendingStep::kPageTable: return "page table";
     case PendingStep::kAddInSetup: return "browser add-in setup";
     case PendingStep::kGrabActions: return "queued grab and save actions";

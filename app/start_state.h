@@ -21,7 +21,6 @@ namespace velto {
 enum class PendingStep {
   kGraphicalDisplay,      // the Qt backend: Velto runs headless meanwhile
   kBrowser,               // the foreground browser window and browser access
-  kSetWindows,            // set windows: loading the sets, showing them, their position
   kPageTable,             // the page table and applying results to it
   kAddInSetup,            // the browser add-in setup dialog (first use per user)
   kGrabActions,           // queued grab and save actions

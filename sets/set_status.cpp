@@ -7,6 +7,7 @@
 #include "common/core/err.h"
 #include "common/text/txt.h"
 #include "common/ui/act.h"
+#include "common/ui/doac.h"
 #include "common/ui/frm.h"
 #include "common/ui/mse.h"
 #include "dialogs/mb_dialog.h"
@@ -22,6 +23,8 @@ namespace velto {
 namespace {
 
 constexpr float kStatusWidth = 4000;
+// The set window's action that runs a menu code.
+constexpr std::int32_t kAcRunMenuCode = -1;
 // SetWindowPos flags: keep the size and the position.
 constexpr std::int32_t kSwpNoSize = 0x0001;
 constexpr std::int32_t kSwpNoMove = 0x0002;
@@ -79,6 +82,12 @@ void SET_ShowStatusInfo(const std::string& text) {
   WND_SetPos(dialog->hWnd(), kHwndTopmost, 0, 0, 0, 0, kSwpNoMove | kSwpNoSize);
   MSE_DoEvents();
   if (dialog->IsLoaded()) dialog->fOptions_IN.SetTag(TXT_Replace(dialog->fOptions_IN.Tag(), "NoHide", "", kFalse));
+}
+
+bool SET_StatusMustWait() {
+  BlocksSetfrm* set = SET_CurrentWin();
+  if (set == nullptr || !set->IsLoaded()) return false;
+  return set->dProcessingAc == kAcRunMenuCode || DOAC_IsQueued(*set, std::to_string(kAcRunMenuCode));
 }
 
 void SET_StatusAfterMarker(const std::string& tail) {

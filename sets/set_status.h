@@ -34,6 +34,10 @@ void SET_ShowStatusInfo(const std::string& text);
 // `tail`; nothing when the window is not loaded.
 void SET_StatusAfterMarker(const std::string& tail);
 
+// True while the current set window runs a key action (menu code) or has
+// one queued: the scheduler then puts off hiding the status window.
+bool SET_StatusMustWait();
+
 // Where the status window goes (twips), from the set window's left, width,
 // top and picture height, the status window's own width and height and the
 // work area's width and height.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/clock.h"
+#include "runtime/convert.h"
 #include "tests/app/app_fixture.h"
 
 #include "pages/sets_settings.h"
@@ -8,6 +9,7 @@
 #include "sets/set_delete.h"
 #include "sets/set_startup.h"
 #include "sets/set_state.h"
+#include "sets/set_status.h"
 
 namespace velto::testing {
 namespace {
@@ -95,6 +97,88 @@ TEST_F(SchedulerWindowTest, SetActionsRunTheSetsDialogAndCloseASet) {
   EXPECT_EQ(wins[0]->dSetSecName, "1");
   EXPECT_EQ(SET_CurrentWin(), wins[0]);
   EXPECT_EQ(INI_GetV("Main", "SetsLdd", SET_SetsIni(), INI_MissingMode::kEmpty), "1");
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  SET_ResetForTest();
+}
+
+// Action 9 puts off hiding the status window while the current set window
+// runs a key action or has one queued; then it hides and unloads it.
+TEST_F(SchedulerWindowTest, StatusWindowStaysUntilTheSetWindowsKeyActionsAreDone) {
+  MainTmrfrm& m = LoadScheduler();
+  auto set = platform::NewForm<BlocksSetfrm>();
+  set->Load();
+  SET_SetCurrentWin(set);
+  SET_ShowStatusInfo("Processing Key. Please Wait.");
+  ASSERT_NE(MSE_State().InfoMsgWin, nullptr);
+  auto run9 = [&] {
+    std::int32_t ac = kMtAcCloseStatus;
+    std::string parm;
+    m.pDoAcFromTmr(ac, parm);
+  };
+  std::int32_t used = 0;
+  DOAC_Queue(*set, "-1|EZ", "", used, -1);
+  run9();
+  EXPECT_NE(MSE_State().InfoMsgWin, nullptr);
+  EXPECT_TRUE(DOAC_IsQueued(m, std::to_string(kMtAcCloseStatus)));
+  DOAC_Cancel(*set, "-1");
+  set->dProcessingAc = -1;
+  run9();
+  EXPECT_NE(MSE_State().InfoMsgWin, nullptr);
+  set->dProcessingAc = 0;
+  run9();
+  EXPECT_EQ(MSE_State().InfoMsgWin, nullptr);
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  SET_ResetForTest();
+}
+
+// Action 8 brings the set window back under a pointer that left it, keeps
+// half of it on the screen, records the place, and looks again while the
+// button is held.
+TEST_F(SchedulerWindowTest, DragBringsTheSetWindowUnderThePointerWhileTheButtonIsHeld) {
+  MainTmrfrm& m = LoadScheduler();
+  auto set = platform::NewForm<BlocksSetfrm>();
+  set->Load();
+  set->Move(0, 0, 3000, 1500);
+  SET_SetCurrentWin(set);
+  auto run8 = [&] {
+    DOAC_Cancel(m, std::to_string(kMtAcDrag));
+    std::int32_t ac = kMtAcDrag;
+    std::string parm;
+    m.pDoAcFromTmr(ac, parm);
+  };
+  auto& screen = platform::Screen();
+  const float tpp = static_cast<float>(screen.TwipsPerPixelX());
+  struct Case {
+    const char* name;
+    std::int32_t x_px, y_px;
+    std::int16_t buttons;
+    float left, top;  // expected; -1: kept at least half on the screen
+    bool again;
+  };
+  const Case cases[] = {
+      {"outside, held: centred on the pointer", 600, 400, platform::vbLeftButton, 600 * tpp - 1500, 400 * tpp - 750,
+       true},
+      {"inside, released: nothing moves", 600, 400, 0, 600 * tpp - 1500, 400 * tpp - 750, false},
+      {"far corner: half stays on the screen", 1023, 767, platform::vbLeftButton, -1, -1, true},
+  };
+  for (const Case& c : cases) {
+    screen.SetCursorPos(c.x_px, c.y_px);
+    screen.SetMouseButtons(c.buttons);
+    run8();
+    if (c.left >= 0) {
+      EXPECT_EQ(set->Left(), c.left) << c.name;
+      EXPECT_EQ(set->Top(), c.top) << c.name;
+    } else {
+      EXPECT_LE(set->Left() + set->Width() / 2, screen.Width()) << c.name;
+      EXPECT_LE(set->Top() + set->Height() / 2, screen.Height()) << c.name;
+    }
+    EXPECT_EQ(DOAC_IsQueued(m, std::to_string(kMtAcDrag)), c.again) << c.name;
+    platform::ProfileClearCache();
+    EXPECT_EQ(INI_GetV("Main", "LeftTop", MainIni(), INI_MissingMode::kEmpty),
+              runtime::CStr(set->Left()) + "|" + runtime::CStr(set->Top()))
+        << c.name;
+  }
+  screen.SetMouseButtons(0);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   SET_ResetForTest();
 }
