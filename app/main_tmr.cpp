@@ -3,6 +3,7 @@
 #include "app/cleanup.h"
 #include "app/context_cmds.h"
 #include "app/dclocl2velto.h"
+#include "app/grab_runner.h"
 #include "app/result_intake.h"
 #include "app/start_state.h"
 #include "channel/fetcherr.h"
@@ -176,7 +177,7 @@ void MainTmrfrm::RunAction(std::int32_t ac, std::string& parm) {
       if (SET_DragToPointer()) DOAC_QueueSoon(*this, std::to_string(kMtAcDrag), false);
       break;
     case kMtAcGrabs:
-      START_NotAvailable(PendingStep::kGrabActions);
+      GRAB_RunQueuedAcs();
       break;
     case kMtAcStatusText:
       START_NotAvailable(PendingStep::kBrowser);

@@ -40,11 +40,11 @@ TEST_F(VeltoHooksTest, QueuedGrabsOfAnEarlierRunAreNotReplayed) {
   INI_PutV("Main", "SecListHoard", "today", detl, -1);
   EXPECT_EQ(VH_State().SecListHoard, "today");
   EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, INI_MissingMode::kEmpty), "today");
-  // The counter is kept and written through; its write runs the grab
-  // dispatch at once (not available yet: logged, nothing faked).
+  // The counter is kept and written through; its write runs the queued
+  // actions at once, which takes the queue.
   INI_PutV("Main", "SecListHoardMaxSecNo_", 3, detl, -1);
   EXPECT_EQ(VH_State().SecListHoardMaxSecNo, 3);
-  EXPECT_TRUE(START_PendingReached(PendingStep::kGrabActions));
+  EXPECT_EQ(VH_State().SecListHoard, "");
   VH_State().reset();
   EXPECT_EQ(INI_GetV("Main", "SecListHoardMaxSecNo_", detl, INI_MissingMode::kEmpty), "0");
 }

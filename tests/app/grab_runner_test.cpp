@@ -1,0 +1,98 @@
+// The queued grab and save actions: one run takes every queued entry, a
+// failing entry is reported and the next still runs, a repeated key within
+// the key delay runs once, and every entry's section is erased.
+#include "app/grab_runner.h"
+
+#include <gtest/gtest.h>
+
+#include "channel/lcl_names.h"
+#include "common/system/timeout.h"
+#include "pages/req_add.h"
+#include "pages/sets_settings.h"
+#include "pages/uau_table.h"
+#include "sets/grab_links.h"
+#include "sets/set_state.h"
+#include "tests/app/app_fixture.h"
+#include "tests/pages/fake_set_win.h"
+
+namespace velto::testing {
+namespace {
+
+bool StandInCheck(std::string&, const std::string& url, const std::string& kind, ShowFlags&, std::int32_t& page,
+                  std::string&, std::string& fragment, VbBool& is_local, VbBool& present, double time,
+                  std::int32_t parent, const std::string& cache, const std::string&, VbBool, std::string& norm,
+                  std::string& file) {
+  std::string scheme;
+  VbBool flag = kFalse;
+  file = LCL_LocalFileForURL(url, scheme, flag, norm, fragment, cache, kFalse, kFalse);
+  is_local = present = kFalse;
+  bool added = false;
+  page = UAU_AppendKey("", norm, added);
+  UAU_AddPage(file, kind, time, parent, page, added);
+  return true;
+}
+
+class GrabRunnerTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    LoadScheduler();
+    UAU_Init();
+    LCL_State().gPAFN_DirPages = std::string(kDataDir) + "\\pages\\";
+    prefix_.MakeDir(LCL_State().gPAFN_DirPages);
+    REQ_AddHooks().PG_CheckPage = StandInCheck;
+    SET_State().CurrentSetWin = &win_;
+    GRAB_Hooks().PostStatus = [this](const std::string& s) { status_.push_back(s); };
+    GRAB_Hooks().MsgOK = [this](const std::string& s) { messages_.push_back(s); };
+    INI_PutV("Main", "ES", "False", MainIni());
+    INI_PutV("Main", "EL", "False", MainIni());
+  }
+  void TearDown() override {
+    GRAB_Hooks().reset();
+    REQ_AddHooks().reset();
+    SET_State().CurrentSetWin = nullptr;
+    AppFixture::TearDown();
+  }
+  // Section `sec` of Hoarddetl.ini lists one capture of a page with one link.
+  void Entry(const std::string& sec, const std::string& link, bool write = true) {
+    const std::string path = LCL_State().gPAFN_DirPages + sec + ".htm";
+    if (write) {
+      prefix_.WriteFile(path, "<!--ORL\r\nlocationurl=http://h.test/" + sec + ".htm\r\nORL-->\r\n<a href='" + link +
+                                  "'>L</a>");
+    }
+    INI_PutV(sec, "PList", path, START_Paths().detl);
+  }
+
+  FakeSetWin win_{"1"};
+  std::vector<std::string> status_;
+};
+
+TEST_F(GrabRunnerTest, EveryEntryRunsOnceAndEverySectionIsErased) {
+  const std::string detl = START_Paths().detl;
+  Entry("PB1", "/one.htm");
+  Entry("PB2", "/two.htm", false);  // its capture is missing: the grab fails
+  Entry("PB3", "/three.htm");
+  Entry("PB4", "/four.htm");
+  Entry("PB5", "/five.htm");
+  // The set window ran -GrabAll a moment ago: the key came twice.
+  SETW_State().LastKeyCode = "-GrabAll";
+  TO_Start(600, SETW_State().KeyDelay);
+  INI_PutV("Main", "SecListHoard", "{EZ|PB1}|{EZ|PB2}|{EZ|PB3}|{-GrabAll|PB4}|{EK|PB5}", detl, -1);
+  // Writing the counter runs the queue at once.
+  INI_PutV("Main", "SecListHoardMaxSecNo_", 5, detl, -1);
+
+  // The first and the third grab ran; the second failed and was reported;
+  // the repeated key and the save code did nothing.
+  EXPECT_EQ(status_, (std::vector<std::string>(2, "Found 1 Links. Adding to Lists and Requesting pages.")));
+  EXPECT_EQ(errors_, (std::vector<std::string>{"8812@GRAB_RunQueuedAcs"}));
+  EXPECT_TRUE(START_PendingReached(PendingStep::kSaveActions));
+  EXPECT_EQ(win_.list(kClrBlue), (std::vector<std::string>{"", "1|1|0;2", "2|2|1;2"}));
+  // The queue is empty and every section is gone.
+  EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, INI_MissingMode::kEmpty), "");
+  for (const char* sec : {"PB1", "PB2", "PB3", "PB4", "PB5"}) {
+    EXPECT_EQ(INI_GetV(sec, "PList", detl, INI_MissingMode::kEmpty), "") << sec;
+  }
+}
+
+}  // namespace
+}  // namespace velto::testing
