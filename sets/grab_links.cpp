@@ -18,6 +18,7 @@
 #include "dialogs/mb_wrappers.h"
 #include "keys/chkky_server.h"
 #include "keys/kreq_client.h"
+#include "pages/grab_dialogs.h"
 #include "pages/lst_items.h"
 #include "pages/pg_saved.h"
 #include "pages/req_add.h"
@@ -60,28 +61,39 @@ std::string RuleText(const std::string& text) {
   return text.starts_with(kLinkFollowingMark) ? text.substr(kLinkFollowingMark.size()) : text;
 }
 
-bool ConfirmLimit(double count, SetWin& win, const std::string& key, std::string& warnings,
+bool ConfirmLimit(double count, SetWin* win, const std::string& key, std::string& warnings,
                   const std::string& rule_text, bool& repeat) {
   auto& h = GRAB_Hooks().ConfirmLimit;
   if (h) return h(count, win, key, warnings, rule_text, repeat);
-  (void)count, (void)win, (void)key, (void)warnings, (void)rule_text, (void)repeat;
-  return true;
+  return GRAB_ConfirmLimit(count, win, key, warnings, rule_text, repeat);
 }
 
-bool NoneFound(const std::string& message, const std::string& rule_section, double before,
-               const std::string& frame, const VbArray<std::string>& tag_names, SetWin& win, const std::string& key,
+bool NoneFound(const std::string& message, const std::string& rule_section, std::int32_t before,
+               const std::string& frame, const L_ListS& tag_names, SetWin* win, const std::string& key,
                std::string& warnings, std::string& rule_text) {
   auto& h = GRAB_Hooks().NoneFoundDlg;
   if (h) return h(message, rule_section, before, frame, tag_names, win, key, warnings, rule_text);
-  (void)message, (void)rule_section, (void)before, (void)frame, (void)tag_names, (void)win, (void)key, (void)warnings, (void)rule_text;
-  return false;
+  return GRAB_NoneFoundDlg(message, rule_section, before, frame, tag_names, win, key, warnings, rule_text);
 }
 
 bool PickFromList(L_ListS& urls, L_ListS& texts, std::string& warnings, bool& repeat) {
   auto& h = GRAB_Hooks().PickFromList;
   if (h) return h(urls, texts, warnings, repeat);
-  (void)urls, (void)texts, (void)warnings, (void)repeat;
-  return true;
+  return GRAB_PickFromList(urls, texts, warnings, repeat);
+}
+
+void Step(const char* step) {
+  if (auto& h = GRAB_Hooks().Step) h(step);
+}
+
+// The capture's information block: the first comment of the page that
+// opens it.
+std::string InfoBlock(const LclHtmlLists& lists) {
+  const std::size_t n = std::min<std::size_t>(lists.TagTexts.size(), 8);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (lists.TagTexts[i].starts_with("<!--ORL")) return lists.TagTexts[i];
+  }
+  return {};
 }
 
 void MsgOK(const std::string& text) {
@@ -167,7 +179,8 @@ bool GRAB_AccessErrCut(std::string_view selection, std::string& warning_OUT, std
   return true;
 }
 
-void GRAB_CollectLinks(bool selected_only, const std::string& selection, const std::string& base,
+void GRAB_CollectLinks(bool selected_only, const std::string& selection, const std::string& block,
+                       const std::string& base,
                        const VbArray<std::string>& tag_names, const VbArray<std::string>& tag_texts,
                        const VbArray<std::string>& texts, bool images, bool add_attr_text, GrabLinks& links_OUT,
                        std::string& warnings_INOUT, std::string& problem_frame_OUT) {
@@ -182,7 +195,10 @@ void GRAB_CollectLinks(bool selected_only, const std::string& selection, const s
     warnings_INOUT.clear();
     problem_frame_OUT.clear();
     std::string warning;
-    if (GRAB_AccessErrCut(selection, warning, problem_frame_OUT)) warnings_INOUT = warning;
+    if (GRAB_AccessErrCut(selection, warning, problem_frame_OUT) ||
+        GRAB_AccessErrCut(block, warning, problem_frame_OUT)) {
+      warnings_INOUT = warning;
+    }
     // 2. The links of the selected HTML, as far as the length limit.
     VbArray<std::string> chunks(1, {selection});
     bool cut = false;
@@ -396,6 +412,7 @@ void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& Fold
     a.folder = FolderToken;
     a.Run(false, SelectedOnly, -1);
     bool selection_done = SelectedOnly;
+    Step("analysed");
     if (a.base.empty()) runtime::Raise(kErrGrabNoBase, "The page " + saved + " gives no base address");
 
     // 4.3 Collect, filter and confirm, again while the user asks.
@@ -409,7 +426,7 @@ void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& Fold
                                  texts = a.Arr(a.lists.Texts);
       // B. Collection.
       warnings.clear();
-      GRAB_CollectLinks(SelectedOnly, a.selection, a.base, names, tag_texts, texts, Images, add_attr, links, warnings,
+      GRAB_CollectLinks(SelectedOnly, a.selection, InfoBlock(a.lists), a.base, names, tag_texts, texts, Images, add_attr, links, warnings,
                         problem_frame);
       if (Images) {
         if (MainBool("ImgAddTxt", INI_MissingMode::kEmpty)) GRAB_PrefixImgTxt(links);
@@ -448,19 +465,20 @@ void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& Fold
       key = ChooseFromList ? "NoneOrLmtGrabSel" : rule_applied ? "NoneOrLmt" : "NoneOrLmtESonly";
       // G. Confirmation.
       bool repeat = false;
-      const VbArray<std::string> tag_names = names;
+      L_ListS tag_names(0, std::max<std::int32_t>(0, static_cast<std::int32_t>(a.lists.TagNames.size()) - 1));
+      for (std::size_t t = 0; t < a.lists.TagNames.size(); ++t) tag_names(static_cast<std::int32_t>(t)) = a.lists.TagNames[t];
       if (!ChooseFromList) {
         if (SkipLimitConfirm) {
           SkipLimitConfirm = false;
         } else {
           const double count = L_UbndS(links.texts, 0);
-          if (!ConfirmLimit(count, *win, key, warnings, rule_text, repeat)) return;
+          if (!ConfirmLimit(count, win, key, warnings, rule_text, repeat)) return;
         }
         if (!repeat && links.Count() == 0) {
           if (QuietIfNone) return;
           const std::string msg = "Add " + std::string(SelectedOnly ? "Selected" : "All") + " " + kind + ". No " +
                                   (no_dupes ? "(new) " : "") + kind + " found.";
-          if (!NoneFound(msg, rule_section, before_rule, problem_frame, tag_names, *win, key, warnings, rule_text)) {
+          if (!NoneFound(msg, rule_section, before_rule, problem_frame, tag_names, win, key, warnings, rule_text)) {
             return;
           }
           repeat = true;
@@ -469,7 +487,7 @@ void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& Fold
       } else {
         if (links.Count() == 0) {
           const std::string msg = "Select " + kind + ". No " + kind + " Found.";
-          if (!NoneFound(msg, rule_section, before_rule, problem_frame, tag_names, *win, key, warnings, rule_text)) {
+          if (!NoneFound(msg, rule_section, before_rule, problem_frame, tag_names, win, key, warnings, rule_text)) {
             return;
           }
           repeat = true;
@@ -486,6 +504,7 @@ void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& Fold
       }
     }
 
+    Step("filtered");
     // 4.4 The request file.
     ShowFlags flags;
     SET_GetShowFlags(*win, flags);
@@ -498,6 +517,7 @@ void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& Fold
       FLT_PutCond(rule_section, req_file, cond);
       INI_PutV(rule_section, std::string(kFltColKey), col_type, req_file);
     }
+    Step("requested");
     // 4.6 The status line.
     const std::int32_t n = L_UbndS(links.urls, 0);
     PostStatus("Found " + std::to_string(n) + " " + kind + "." + size_note + " Adding to Lists and Requesting pages.");
@@ -508,6 +528,7 @@ void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& Fold
     std::string files = req_file;
     bool missing = false;
     GRAB_AddReqToLists(files, *win, nullptr, false, missing, false);
+    Step("listed");
     // 4.9 The request file of this run.
     VbBool added = kFalse;
     win->SetCDSPinis(CHUNK_AddItem(win->dCDSPinis(), req_file, "|", CHUNK_NoExclude, 0, kFalse, kFalse, added));
@@ -516,6 +537,7 @@ void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& Fold
     GRAB_KeepFromPage(saved, cache_file, is_copy != kFalse, req_file);
     // 4.11 The running total.
     GRAB_AddTotal(n);
+    Step("localised");
   }
 }
 

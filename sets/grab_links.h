@@ -76,11 +76,11 @@ GrabState& GRAB_State();
 
 struct GrabHooks {
   // Part of the grab's questions (the grab dialogs when empty).
-  std::function<bool(double count, SetWin& win, const std::string& key, std::string& warnings,
+  std::function<bool(double count, SetWin* win, const std::string& key, std::string& warnings,
                      const std::string& rule_text, bool& repeat)>
       ConfirmLimit;
-  std::function<bool(const std::string& message, const std::string& rule_section, double count_before,
-                     const std::string& problem_frame, const VbArray<std::string>& tag_names, SetWin& win,
+  std::function<bool(const std::string& message, const std::string& rule_section, std::int32_t count_before,
+                     const std::string& problem_frame, const L_ListS& tag_names, SetWin* win,
                      const std::string& key, std::string& warnings, std::string& rule_text)>
       NoneFoundDlg;
   std::function<bool(L_ListS& urls, L_ListS& texts, std::string& warnings, bool& repeat)> PickFromList;
@@ -89,6 +89,9 @@ struct GrabHooks {
   // The status line for the browser (posted on the key-request channel and
   // served at once when empty).
   std::function<void(const std::string& text)> PostStatus;
+  // Told when a step of the grab ends ("analysed", "collected", "filtered",
+  // "requested", "listed", "localised"); measurements hang here.
+  std::function<void(const char* step)> Step;
   void reset() { *this = GrabHooks(); }
 };
 GrabHooks& GRAB_Hooks();
@@ -105,8 +108,11 @@ void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& Fold
 bool GRAB_AccessErrCut(std::string_view selection, std::string& warning_OUT, std::string& frame_OUT);
 
 // Collection over the analysed page or its selection. Images: tag IMG, SRC.
-// Links: tag A, HREF, with TITLE and ALT texts when add_attr_text.
-void GRAB_CollectLinks(bool selected_only, const std::string& selection, const std::string& base,
+// Links: tag A, HREF, with TITLE and ALT texts when add_attr_text. The
+// access-error mark is looked for in the selection, then in the capture's
+// information block (`block`), where the capture writes it.
+void GRAB_CollectLinks(bool selected_only, const std::string& selection, const std::string& block,
+                       const std::string& base,
                        const VbArray<std::string>& tag_names, const VbArray<std::string>& tag_texts,
                        const VbArray<std::string>& texts, bool images, bool add_attr_text, GrabLinks& links_OUT,
                        std::string& warnings_INOUT, std::string& problem_frame_OUT);

@@ -57,7 +57,7 @@ class GrabTest : public PagesTest {
     GRAB_State().FtrIni = param_ + "HoardixFtr.ini";
     auto& h = GRAB_Hooks();
     h.reset();
-    h.ConfirmLimit = [this](double count, SetWin&, const std::string& key, std::string& warnings,
+    h.ConfirmLimit = [this](double count, SetWin*, const std::string& key, std::string& warnings,
                             const std::string& rule, bool& repeat) {
       // Below [Main] WngNoLinks nothing is shown.
       repeat = false;
@@ -67,8 +67,8 @@ class GrabTest : public PagesTest {
       warnings.clear();
       return confirm_;
     };
-    h.NoneFoundDlg = [this](const std::string& msg, const std::string&, double before, const std::string& frame,
-                            const VbArray<std::string>&, SetWin&, const std::string& key, std::string& warnings,
+    h.NoneFoundDlg = [this](const std::string& msg, const std::string&, std::int32_t before,
+                            const std::string& frame, const L_ListS&, SetWin*, const std::string& key, std::string& warnings,
                             std::string&) {
       asked_.push_back("none " + msg + " " + key + " before " + std::to_string(static_cast<int>(before)) +
                        (frame.empty() ? "" : " frame " + frame));
@@ -233,6 +233,10 @@ TEST_F(GrabTest, NothingLeftAsksWhyAndEndsTheGrab) {
        "<!--selectedHTML\r\n<<AccessErr>>=Access denied|http://x.test/f.htm.<<AccessErr>>\r\nselectedHTML-->",
        "none Add Selected Links. No (new) Links found. NoneOrLmtESonly before 0 frame http://x.test/f.htm",
        "***** WARNING. Access denied *****"},
+      {"the capture writes the mark into its block", {.selected = true, .skip = true}, "",
+       "<!--selectedHTML\r\nselectedHTML-->",
+       "none Add Selected Links. No (new) Links found. NoneOrLmtESonly before 0 frame http://y.test/",
+       "***** WARNING. Blocked *****"},
       {"GrabList without links", {.list = true}, "GrabListNoDupes=True\r\n", "<p>no links</p>",
        "none Select Links. No Links Found. NoneOrLmtGrabSel before 0", ""},
       {"quiet", {.quiet = true}, "", "<p>no links</p>", "", ""},
@@ -243,7 +247,8 @@ TEST_F(GrabTest, NothingLeftAsksWhyAndEndsTheGrab) {
     asked_.clear();
     status_.clear();
     warnings_.clear();
-    WebCapture(c.html);
+    WebCapture(c.html, std::string(c.name).starts_with("the capture")
+                           ? "\r\n<<AccessErr>>=Blocked|http://y.test/.<<AccessErr>>" : "");
     Grab(c.args);
     EXPECT_EQ(asked_, c.asked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.asked});
     EXPECT_NE(warnings_.find(c.warning), std::string::npos) << warnings_;
@@ -251,7 +256,7 @@ TEST_F(GrabTest, NothingLeftAsksWhyAndEndsTheGrab) {
     EXPECT_EQ(Get("1", "SrcPAFNs4Hoardix", sets_), "");
   }
   // Every grab used its number up.
-  EXPECT_EQ(Get("1", "MaxReqNo", sets_), "4");
+  EXPECT_EQ(Get("1", "MaxReqNo", sets_), "5");
 }
 
 TEST_F(GrabTest, FilterRuleAppliesAndAMissingRuleAppliesNone) {
