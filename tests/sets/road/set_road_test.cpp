@@ -1,9 +1,9 @@
-// Three set windows on the whole result road: the main program starts the
+// Set windows on the whole result road: the main program starts the
 // real page fetcher and localiser, the windows' links are fetched from a
 // loopback server, and the results come back through the scheduler's result
-// taking (-41). Between its ticks the test deletes, moves and de-duplicates
-// items whose pages are still being fetched (the server holds them until
-// the edits are done).
+// taking (-41). Between its ticks the tests delete, move and de-duplicate
+// items whose pages are still being fetched, or close a set (the server
+// holds the pages until the test has acted).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +12,12 @@
 
 #include "app/startup.h"
 #include "channel/fetcherr.h"
+#include "fetcher/wwwgetsub.h"
 #include "pages/req_add.h"
+#include "pages/sets_settings.h"
 #include "pages/uau_results.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_close.h"
 #include "sets/set_delete.h"
 #include "sets/set_state.h"
 #include "tests/app/app_fixture.h"
@@ -50,11 +53,8 @@ class SetRoadTest : public AppFixture {
     AppFixture::TearDown();
   }
 
-  // A set window with the links of one request file.
-  BlocksSetfrm& Window(const std::string& section, const HttpServer& server, const std::vector<std::string>& paths) {
-    auto w = platform::NewForm<BlocksSetfrm>();
-    w->dSetSecName = section;
-    w->Load();
+  // A request file with one link per server path; its path.
+  std::string ReqFile(const std::string& name, const HttpServer& server, const std::vector<std::string>& paths) {
     std::string text = "[Main]\r\nEN=True\r\nEP=True\r\nEM=True\r\nAbsURLs=";
     for (std::size_t i = 1; i <= paths.size(); ++i) text += (i > 1 ? "|" : "") + std::to_string(i);
     text += "\r\n";
@@ -62,8 +62,17 @@ class SetRoadTest : public AppFixture {
       text += "[" + std::to_string(i) + "]\r\nAbsURLs=" + server.Url(paths[i - 1]) + "\r\nLnkTxts=" +
               paths[i - 1] + "\r\n";
     }
-    std::string file = std::string(kDataDir) + "\\req\\" + section + ".ini";
+    std::string file = std::string(kDataDir) + "\\req\\" + name + ".ini";
     prefix_.WriteFile(file, text);
+    return file;
+  }
+
+  // A set window with the links of one request file.
+  BlocksSetfrm& Window(const std::string& section, const HttpServer& server, const std::vector<std::string>& paths) {
+    auto w = platform::NewForm<BlocksSetfrm>();
+    w->dSetSecName = section;
+    w->Load();
+    std::string file = ReqFile(section, server, paths);
     bool missing = false;
     GRAB_AddReqToLists(file, w->View(), nullptr, false, missing, false);
     EXPECT_FALSE(missing);
@@ -210,6 +219,93 @@ TEST_F(SetRoadTest, ThreeWindowsTakeEachResultOnceWhileTheTestEditsTheirLists) {
   // Nothing on the road reports an error. (The browser host may report its
   // own start on a machine without a browser display: the start page is not
   // what this test looks at.)
+  std::vector<std::string> ours;
+  for (const std::string& e : errors_) {
+    if (!e.ends_with("@BrowserHost")) ours.push_back(e);
+  }
+  EXPECT_TRUE(ours.empty()) << ::testing::PrintToString(errors_);
+}
+
+// Pages held by the server until the test releases them.
+HttpServer::Reply Held(const HttpServer::Request& req, HttpServer& server) {
+  HttpServer::Reply r;
+  if (req.path.starts_with("/held")) server.WaitForRelease();
+  r.headers.push_back({"Content-Type", "text/html"});
+  r.body = "<html><body>" + req.path + "</body></html>";
+  return r;
+}
+
+// Two sets loaded at start-up share a page; the first waits for more pages
+// than the fetcher has slots. Closing it while the fetcher holds its slots
+// erases its untaken requests from the queue but the shared page's; the
+// results of the requests already taken still arrive and reach only the
+// other set's window.
+TEST_F(SetRoadTest, ClosingASetWithdrawsItsUntakenFetchesAndLeavesItsTakenResultsToTheOtherSet) {
+  HttpServer server(Held);
+  std::vector<std::string> first;
+  for (int i = 1; i <= 20; ++i) first.push_back("/held/c" + std::to_string(i));
+  first.push_back("/held/shared");
+  const std::vector<std::string> second = {"/held/shared", "/held/o1"};
+  const std::string f1 = ReqFile("S1", server, first);
+  const std::string f2 = ReqFile("S2", server, second);
+  prefix_.WriteFile(std::string(kParamDir) + "HoardSets.ini",
+                    "[Main]\r\nMaxSetNo=2\r\nSetsLdd=1|2\r\n[1]\r\nSrcPAFNs4Hoardix=" + f1 +
+                        "\r\n[2]\r\nSrcPAFNs4Hoardix=" + f2 + "\r\n");
+  INI_PutV("Main", "StartupSelSets", "False", std::string(kParamDir) + "Hoardix.ini", -1);
+  platform::ProfileClearCache();
+  std::int32_t completes = 0;
+  START_Main("");
+  auto offer = UAU_ResultHooks().RecdOrFailed;
+  ASSERT_TRUE(offer);
+  UAU_ResultHooks().RecdOrFailed = [&](const DCReqRec& rec, std::int32_t page, bool complete,
+                                       const std::string& entries, const L_ListL& listed) {
+    if (complete) ++completes;
+    offer(rec, page, complete, entries, listed);
+  };
+  auto loaded = SET_LoadedWins();
+  ASSERT_EQ(loaded.size(), 2u);
+  BlocksSetfrm* one = nullptr;
+  BlocksSetfrm* two = nullptr;
+  for (auto& w : loaded) (w->dSetSecName == "1" ? one : two) = w;
+  ASSERT_TRUE(one && two);
+  ASSERT_EQ(one->pUbndLst(kColBlue), 21);
+  ASSERT_EQ(two->pUbndLst(kColBlue), 2);
+
+  // 1. The fetcher fills every slot with a held page; the rest waits in the queue.
+  const std::string queue = DC_State().req_queue;
+  ASSERT_TRUE(platform::RunNestedUntil([&] { return server.Active() == kWGSSlots; }, kRoadWaitMs))
+      << server.Active() << " " << ::testing::PrintToString(errors_);
+  std::set<std::string> taken;
+  for (const auto& p : first) {
+    if (server.Count(p) > 0) taken.insert(p);
+  }
+  if (server.Count("/held/o1") > 0) taken.insert("/held/o1");
+  ASSERT_EQ(taken.size(), static_cast<std::size_t>(kWGSSlots));
+  // A request stays in the queue until its fetch ends.
+  EXPECT_EQ(QueueEntries(queue, kDCReqChannel), 22u);
+
+  // 2. Closing the first set: only the second set's pages stay queued.
+  SET_Close("1");
+  one = nullptr;
+  EXPECT_EQ(SET_LoadedWins(), std::vector<BlocksSetfrm*>{two});
+  EXPECT_EQ(INI_GetV("Main", "SetsLdd", SET_SetsIni(), INI_MissingMode::kEmpty), "2");
+  EXPECT_EQ(QueueEntries(queue, kDCReqChannel), second.size());
+  std::size_t kept = 0;
+  for (const auto& p : second) kept += taken.count(p) == 0 ? 1 : 0;
+
+  // 3. The held pages answer: the taken ones come back, the withdrawn ones
+  //    are never fetched.
+  server.Release();
+  const std::int32_t expected = static_cast<std::int32_t>(taken.size() + kept);
+  ASSERT_TRUE(platform::RunNestedUntil(
+      [&] { return completes >= expected && Listed(*two, kColGreen).size() == 2; }, kRoadWaitMs))
+      << completes << " " << ::testing::PrintToString(errors_);
+  for (const auto& p : first) EXPECT_EQ(server.Count(p), taken.count(p) != 0 || p == "/held/shared" ? 1 : 0) << p;
+  EXPECT_EQ(server.Count("/held/o1"), 1);
+  // Only the other set's window took them.
+  EXPECT_EQ(Listed(*two, kColGreen), (Paths{"/held/shared", "/held/o1"}));
+  for (std::int16_t c : {kColBlue, kColRed, kColAmber, kColPurple}) EXPECT_TRUE(Listed(*two, c).empty()) << c;
+  EXPECT_EQ(completes, expected);
   std::vector<std::string> ours;
   for (const std::string& e : errors_) {
     if (!e.ends_with("@BrowserHost")) ours.push_back(e);
