@@ -188,6 +188,14 @@ int StartupWindowState() {
 
 std::optional<std::string> FindInPath(std::string_view name) { return SearchPath(name); }
 
+std::optional<std::string> FindProgram(std::string_view windows_path) {
+  try {
+    return ResolveProgram(windows_path);
+  } catch (const runtime::VbError&) {
+    return std::nullopt;  // an unmapped drive names no program
+  }
+}
+
 std::int32_t StartProcess(std::string_view windows_path, const std::vector<std::string>& args, int show,
                           std::string_view working_dir, const std::vector<int>& handed_fds) {
   ReapAll();

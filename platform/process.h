@@ -53,6 +53,10 @@ std::int32_t StartProcess(std::string_view windows_path, const std::vector<std::
 // their order; none when no folder has it.
 std::optional<std::string> FindInPath(std::string_view name);
 
+// The native program StartProcess would run for `windows_path` (the exact
+// file, "X.exe" as "X", a bare name in PATH); none when there is none.
+std::optional<std::string> FindProgram(std::string_view windows_path);
+
 // Waits up to `timeout_ms` (-1: no limit) for the process to end, running the
 // message loop meanwhile. True when it has ended (also when it never existed).
 bool WaitForProcess(std::int32_t pid, std::int64_t timeout_ms);

@@ -14,6 +14,7 @@
 #include "sets/set_saved_dlg.h"
 #include "sets/lst_index.h"
 #include "sets/lst_itemsreqd.h"
+#include "sets/lst_open.h"
 #include "sets/lst_show.h"
 #include "sets/set_shownext.h"
 #include "sets/set_startup.h"
@@ -55,6 +56,7 @@ std::map<std::string, SetEntry> DefaultEntries() {
   SET_AddSavedSetDialogEntries(m);
   SET_AddIndexEntries(m);
   SET_AddShowEntries(m);
+  SET_AddOpenSelectedEntries(m);
   SET_AddStartupEntries(m);
   SET_AddGrabUrlEntries(m);
   return m;
