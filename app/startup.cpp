@@ -437,6 +437,8 @@ void START_Main(const std::string& command_line) {
     SET_Entries()["DC_FetcherDiagDlg"] = [](BlocksSetfrm&, const std::string&) { DC_FetcherDiagDlg(); };
     // The sets dialog's choice of the set for saved pages.
     SET_Entries()["SETS_SetSaveSet"] = [](BlocksSetfrm&, const std::string& section) { SETS_SetSaveSet(section); };
+    // Showing a list item gives the periodic version check its chance.
+    SET_Entries()["VCHK_CheckDue"] = [](BlocksSetfrm&, const std::string&) { VCHK_CheckDue(); };
     // Help's tips item shows them whatever the start-up switch says.
     SET_Entries()["fMnu_HT_Click"] = [](BlocksSetfrm&, const std::string&) { ShowTips(-1, ""); };
     KEYS_State().AfterBuild = CHKKY_ReRegister;

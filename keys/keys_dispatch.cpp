@@ -11,6 +11,7 @@
 #include "keys/keys_map.h"
 #include "keys/keys_names.h"
 #include "platform/controls.h"
+#include "runtime/module_state.h"
 
 namespace velto {
 
@@ -121,6 +122,8 @@ std::int32_t KEYS_FindKeyForAc(const std::string& code, std::int32_t screen, std
   return -1;
 }
 
+KeysShowNextKey& KEYS_ShowNextKey() { return runtime::ModuleState<KeysShowNextKey>(); }
+
 void KEYS_DlgKeys(HookForm dialog_form, std::int16_t& key_code, std::int16_t& shift) {
   if (dialog_form == nullptr) return;
   auto& dialog = *static_cast<Msgbxform*>(dialog_form);
@@ -150,7 +153,12 @@ void KEYS_DlgKeys(HookForm dialog_form, std::int16_t& key_code, std::int16_t& sh
   if (!KEYS_State().KeyMap.IsDimensioned()) return;
   DoAcHost* screen_form = KEYS_CurrentScreenForm();
   if (screen_form == nullptr) return;
-  // 7.
+  // 7. Show Next's key inside its end-of-list message restarts the list
+  //    before the key runs.
+  if (const KeysShowNextKey& next = KEYS_ShowNextKey();
+      !next.text.empty() && next.restart && next.text == std::to_string(key_code) + "|" + std::to_string(shift)) {
+    next.restart(next.colour);
+  }
   if (!KEYS_DoKey(*screen_form, nullptr, kKeysScreenSet, false, key_code, shift)) return;
   // 8. Any further key closes the dialog, and runs nothing more.
   dialog.fOptions_IN.SetTag(dialog.fOptions_IN.Tag() + std::string(kMbCloseAtRelease));

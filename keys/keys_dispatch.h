@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/core/host_hooks.h"
@@ -50,6 +51,20 @@ bool KEYS_IsAvailable(DoAcHost& form, const std::string& code);
 // shift name and "+" only for states other than 0) and the whole action.
 std::int32_t KEYS_FindKeyForAc(const std::string& code, std::int32_t screen, std::int32_t& shift_OUT,
                                std::string& description_OUT, std::string& action_OUT);
+
+// Show Next's key while Show Next's end-of-list message is open: the key
+// bound to "-ShwNxt", written "<key code>|<shift state>" ("-1" when the
+// list was empty, which no key matches; empty while no such message is
+// open), the list's colour, and what pressing it does first: the list starts
+// again at its first item. The key then runs as any bound key does and the
+// message closes as if OK had been chosen.
+struct KeysShowNextKey {
+  std::string text;
+  std::int16_t colour = -1;
+  std::function<void(std::int16_t colour)> restart;
+  void reset() { *this = KeysShowNextKey(); }
+};
+KeysShowNextKey& KEYS_ShowNextKey();
 
 // The dialog key hook: runs the program's keys inside a dialog.
 void KEYS_DlgKeys(HookForm dialog, std::int16_t& key_code, std::int16_t& shift);

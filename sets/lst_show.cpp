@@ -7,6 +7,8 @@
 #include "common/text/url.h"
 #include "dialogs/ctl_table.h"
 #include "dialogs/mbo.h"
+#include "keys/keys_dispatch.h"
+#include "keys/keys_map.h"
 #include "pages/lst_colour.h"
 #include "pages/lst_items.h"
 #include "pages/pg_show.h"
@@ -48,6 +50,19 @@ bool EndOfList(BlocksSetfrm& win, std::int16_t colour, std::int32_t count) {
     if (o.colour == colour || win.pUbndLst(o.colour) == 0) continue;
     o.button = MB_AddButt(o.caption + SET_KeyTextForCode(LST_ShowNextCode(o.colour)), buttons, reset);
   }
+  // 4. While the message is open, Show Next's own key starts the list again
+  //    at its first item (the dialog key hook) and closes it as OK.
+  std::int32_t shift = -1;
+  std::string description, action;
+  const std::int32_t key =
+      count > 0 ? KEYS_FindKeyForAc(std::string(kShowNextAction), kKeysScreenSet, shift, description, action) : -1;
+  KeysShowNextKey& next_key = KEYS_ShowNextKey();
+  next_key.text = key < 0 ? "-1" : std::to_string(key) + "|" + std::to_string(shift);
+  next_key.colour = colour;
+  next_key.restart = [](std::int16_t c) { LST_NxtInxToShow("p", c, 1); };
+  struct Clear {
+    ~Clear() { KEYS_ShowNextKey().reset(); }
+  } clear_after;
   const std::int32_t r = MB_Msg(msg, buttons, MBO_Esc(ok) + MBO_MaxBpl(3), "");
   if (r == ok) return false;
   if (r == restart) {
@@ -119,7 +134,11 @@ bool LST_ShowItem(BlocksSetfrm& win, std::int32_t& index_INOUT, std::int16_t col
   }
   // 4.-5. The fragment of the link and the cached file shown.
   const std::string fragment = LST_LinkFragment(win.SetLinkArr()(LST_ItemIndex(CHUNK_Get(2, item))));
-  if (!PG_ShowCached(file, address + fragment, new_win, page)) return false;
+  if (!PG_ShowCached(file, address + fragment, new_win, page)) {
+    // 7. Shown or not, the periodic version check gets its chance.
+    SET_Call(win, "VCHK_CheckDue");
+    return false;
+  }
   // 6. The record of the shown item and the status text.
   PgShowState& st = PG_ShowState();
   st.LastShownPage.item = index_INOUT;
@@ -131,6 +150,8 @@ bool LST_ShowItem(BlocksSetfrm& win, std::int32_t& index_INOUT, std::int16_t col
                    req_file);
   web::IE_SetStatus(st.OwnIE, "Done. " + std::to_string(asked) + "/" + std::to_string(count) + " from " +
                                   LST_ColourName(colour, false) + " list. Link Was: " + link_text);
+  // 7.
+  SET_Call(win, "VCHK_CheckDue");
   return true;
 }
 

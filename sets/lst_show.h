@@ -6,7 +6,12 @@
 //
 // At the end of a list one message offers OK, Restart at top and the list's
 // dialog (for a non-empty list), and Show Next of each other non-empty list
-// among Amber, Green and Purple, each with its key label.
+// among Amber, Green and Purple, each with its key label. While it is open,
+// pressing Show Next's own key sets the list's next index to 1 and closes it
+// as OK; the key then runs Show Next again from the top (KEYS_ShowNextKey).
+//
+// Every item display with a valid index, shown or not, ends with the entry
+// "VCHK_CheckDue" (the periodic version check).
 //
 // The set's state is stored once the list's next index is final: after the
 // next index was advanced and, for Green, after the window stepped it back

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
 #include "dialogs/msgbxform.h"
+#include "keys/keys_dispatch.h"
 #include "pages/pg_show.h"
 #include "pages/sets_settings.h"
 #include "sets/set_shownext.h"
@@ -113,6 +116,58 @@ TEST_F(LstShowTest, RestartAtTopAndANewWindowAfterTheUserNavigated) {
   EXPECT_EQ(CHUNK_Get(5, DisplayInx()), "2");
   EXPECT_EQ(fake_.windows.size(), windows + 1);
   EXPECT_EQ(Status(), "Done. 1/3 from purple list. Link Was: Link &amp; Text");
+}
+
+TEST_F(LstShowTest, ShowNextsKeyInsideTheEndOfListMessageRestartsTheList) {
+  WriteKeys("KC118=[-ShwNxt|True];[ 0];[ 0]\r\n");
+  KEYS_BuildMap();
+  auto screen = std::make_shared<RecordingScreen>();
+  screen->Show();
+  KEYS_CurrentScreenForm() = screen.get();
+  Record("VCHK_CheckDue");
+  for (int k = 0; k < 3; ++k) win_->pMoveListItem(1, kColGreen, kColPurple);
+  for (int k = 1; k <= 3; ++k) ShowNextByCode(*win_, "EOP", false);
+  // Every item shown gave the version check its chance; a position past the
+  // end shows nothing and gives none.
+  const auto checks = [this] {
+    const auto c = Calls();
+    return std::count(c.begin(), c.end(), "VCHK_CheckDue");
+  };
+  EXPECT_EQ(checks(), 3);
+  std::int32_t past = 4;
+  EXPECT_FALSE(LST_ShowItem(*win_, past, kColPurple, false));
+  EXPECT_EQ(checks(), 0);
+  // The user presses the Show Next key while the all-viewed message is open.
+  bool open_after = true;
+  std::string restart_caption, key_text;
+  user_.AnswerWith([&](Form& f) {
+    Msgbxform& d = Dlg(f);
+    restart_caption = d.fButton(2).Caption();
+    key_text = KEYS_ShowNextKey().text;
+    user_.PressKey(118);
+    open_after = f.IsLoaded() && f.Visible();
+    if (open_after) user_.Click(d.fButton(1));
+  });
+  bool new_win = false;
+  EXPECT_FALSE(LST_ShowNext(*win_, kColPurple, new_win));
+  EXPECT_FALSE(open_after);
+  EXPECT_EQ(restart_caption, "&Restart at top  [F7]");
+  EXPECT_EQ(key_text, "118|0");
+  EXPECT_EQ(win_->dNxtInxPtoShow, 1);
+  EXPECT_TRUE(KEYS_ShowNextKey().text.empty());
+  // The key itself runs Show Next on the set window, which starts at item 1.
+  platform::RunNestedUntil([&] { return !screen->ran.empty(); }, 2000);
+  EXPECT_EQ(screen->ran, (std::vector<std::string>{"-ShwNxt|True"}));
+  ShowNextByCode(*win_, "EOP", false);
+  EXPECT_EQ(Status(), "Done. 1/3 from purple list. Link Was: Link &amp; Text");
+  EXPECT_EQ(win_->dNxtInxPtoShow, 2);
+  // Another key inside the message leaves the list where it is.
+  for (int k = 2; k <= 3; ++k) ShowNextByCode(*win_, "EOP", false);
+  AnswerMessage("&OK");
+  EXPECT_FALSE(LST_ShowNext(*win_, kColPurple, new_win));
+  EXPECT_EQ(win_->dNxtInxPtoShow, 4);
+  KEYS_CurrentScreenForm() = nullptr;
+  screen->Unload();
 }
 
 }  // namespace
