@@ -439,6 +439,8 @@ void START_Main(const std::string& command_line) {
     SET_Entries()["SETS_SetSaveSet"] = [](BlocksSetfrm&, const std::string& section) { SETS_SetSaveSet(section); };
     // Showing a list item gives the periodic version check its chance.
     SET_Entries()["VCHK_CheckDue"] = [](BlocksSetfrm&, const std::string&) { VCHK_CheckDue(); };
+    // Open Selected asks for its program's path in the "List n Show" options.
+    SET_Entries()["OPT_ListShowDlg"] = [](BlocksSetfrm&, const std::string&) { OPT_ListShowDlg(); };
     // Help's tips item shows them whatever the start-up switch says.
     SET_Entries()["fMnu_HT_Click"] = [](BlocksSetfrm&, const std::string&) { ShowTips(-1, ""); };
     KEYS_State().AfterBuild = CHKKY_ReRegister;
