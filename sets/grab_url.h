@@ -13,7 +13,10 @@
 //   written, no request number taken.
 // - The entered text may come from a web page (grab by number): the stub
 //   page shows the text and the URL HTML-escaped and decodes nothing, so no
-//   entered text can become markup.
+//   entered text can become markup. Tabs and line breaks are dropped from
+//   the entered text (browsers drop them from addresses too) and a comment's
+//   line breaks become blanks, so neither can add entries to the request
+//   file or lose its value there.
 // - No free stub page name raises error 8622 (not trapped: the caller's
 //   handler reports it); a stub page that cannot be written is reported
 //   ("Cannot save entered URL") and nothing else happens.
