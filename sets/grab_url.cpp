@@ -33,6 +33,7 @@
 #include "web/html_entities.h"
 #include "runtime/module_state.h"
 #include "sets/blockssetfrm.h"
+#include "sets/grab_links.h"
 #include "sets/lst_editlink.h"
 
 namespace velto {
@@ -69,12 +70,6 @@ SetWin& CurrentWin() {
 std::string CurrentSetName() {
   bool generated = false;
   return SET_DisplayName(CurrentWin().dSetSecName(), generated);
-}
-
-// One more link in the running total of grabbed links ([Main] TTLPg).
-void AddToTotal() {
-  const double total = TXT_Val(INI_GetV("Main", "TTLPg", MainIni(), INI_MissingMode::kEmpty)) + 1;
-  INI_PutV("Main", "TTLPg", runtime::Format(runtime::Variant(total), "0"), MainIni());
 }
 
 }  // namespace
@@ -154,7 +149,7 @@ void GRAB_URL(const std::string& entered_text, const std::string& comment_text) 
   // 8. Listed among the window's request files of this run; one more link.
   VbBool added = kFalse;
   win.SetCDSPinis(CHUNK_AddItem(win.dCDSPinis(), req_file, "|", CHUNK_NoExclude, kUqNone, kFalse, kFalse, added));
-  AddToTotal();
+  GRAB_AddTotal(1);
 }
 
 void GRAB_RecentToTop(const std::string& key, const std::string& item) {

@@ -13,6 +13,7 @@
 #include "pages/req_files.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
+#include "sets/grab_links.h"
 #include "sets/set_win_view.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/set_fixture.h"
@@ -89,6 +90,7 @@ class GrabUrlTest : public SetWinTest {
     REQ_AddHooks().PG_CheckPage = TableOnlyCheck;
     REQ_AddHooks().LST_ChooseColour = AllBlue;
     GRAB_UrlHooks().PostStatus = [this](const std::string& s) { status_.push_back(s); };
+    GRAB_State().reset();
     SET_InstallServices();
     win_ = NewWindow();
     win_->dSetSecName = "S1";
