@@ -17,6 +17,7 @@
 #include "platform/controls/common_dialog.h"
 #include "sets/set_otherdrive.h"
 #include "sets/set_saved.h"
+#include "sets/set_startup.h"
 #include "sets/set_state.h"
 
 namespace velto {
@@ -82,11 +83,6 @@ bool AskFileName(std::string& path_INOUT) {
 }
 
 }  // namespace
-
-OpenDlgHooks& SET_OpenDlgHooks() {
-  static OpenDlgHooks hooks;
-  return hooks;
-}
 
 bool SET_OpenSavedSetDlg(std::string& path_INOUT) {
   bool chosen = false;
@@ -258,12 +254,7 @@ bool SET_LoadFromOtherDrive() {
     std::vector<std::string> sets =
         CHUNK_NonEmpty(INI_GetV("Main", "SetsLdd", sets_ini, INI_MissingMode::kEmpty));
     // 3. The user keeps the sets wanted.
-    auto& hooks = SET_OpenDlgHooks();
-    if (hooks.StartupSelDlg) {
-      if (!hooks.StartupSelDlg(sets, ".", sets_ini, mapping, "&Cancel")) return;
-    } else {
-      SET_NotAvailable("SET_StartupSelDlg (every set of the other installation is taken)");
-    }
+    if (!SET_StartupSelDlg(sets, ".", "Options", "Startup", Screens(), sets_ini, mapping, "&Cancel")) return;
     // 4. The copies.
     loaded = SET_CopyOtherSets(pages, sets_ini, mapping, sets);
   });

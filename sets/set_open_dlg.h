@@ -17,25 +17,14 @@
 //   data is refused with a message and the dialog shown again. The folder
 //   then leads the list.
 // - SET_LoadFromOtherDrive: the folder, then the choice of its loaded sets
-//   (the start-up's set selection, a hook; without it every set is taken),
-//   then the copies. False when the user cancelled anywhere.
+//   (the start-up's set selection, SET_StartupSelDlg), then the copies.
+//   False when the user cancelled anywhere.
 #pragma once
 
-#include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace velto {
-
-struct OpenDlgHooks {
-  // The set selection of the start-up: removes the sets the user does not
-  // want; false for the exit caption (cancel).
-  std::function<bool(std::vector<std::string>& sets, const std::string& prompt_tail, const std::string& sets_ini,
-                     const std::string& mapping, const std::string& exit_caption)>
-      StartupSelDlg;
-  void reset() { *this = OpenDlgHooks(); }
-};
-OpenDlgHooks& SET_OpenDlgHooks();
 
 // The hint shown in the recent list's message.
 inline constexpr std::string_view kOpenSavedSetHint = "** Enter or Browse for .velts file **";

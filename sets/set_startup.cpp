@@ -24,7 +24,6 @@
 #include "sets/blockssetfrm.h"
 #include "sets/set_caption.h"
 #include "sets/set_close.h"
-#include "sets/set_open_dlg.h"
 #include "sets/set_otherdrive.h"
 #include "sets/set_saved.h"
 #include "sets/set_status.h"
@@ -418,13 +417,6 @@ void SET_InstallSetOpeners() {
   SET_OtherDriveState().OpenSetWindow = [](const std::string& section) {
     bool any = false;
     SET_LoadSetList({section}, true, true, any, false);
-  };
-  // The sets of another installation are chosen in the start-up's grid.
-  SET_OpenDlgHooks().StartupSelDlg = [](std::vector<std::string>& sets, const std::string& prompt_tail,
-                                        const std::string& sets_ini, const std::string& mapping,
-                                        const std::string& exit_caption) {
-    const std::string screens = SET_Hooks().ScreensIni ? SET_Hooks().ScreensIni() : std::string();
-    return SET_StartupSelDlg(sets, prompt_tail, "Options", "Startup", screens, sets_ini, mapping, exit_caption);
   };
 }
 

@@ -25,7 +25,6 @@ class OpenDlgTest : public SetWinTest {
   void SetUp() override {
     SetWinTest::SetUp();
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
-    SET_OpenDlgHooks().reset();
     SET_OtherDriveState().reset();
     std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/screens.ini", std::ios::binary);
     std::stringstream text;
@@ -40,7 +39,6 @@ class OpenDlgTest : public SetWinTest {
     platform::ProfileClearCache();
   }
   void TearDown() override {
-    SET_OpenDlgHooks().reset();
     SET_OtherDriveState().reset();
     SetWinTest::TearDown();
   }
@@ -174,18 +172,29 @@ TEST_F(OpenDlgTest, OtherInstallationFolder) {
 }
 
 TEST_F(OpenDlgTest, LoadFromOtherDriveCancelledAtTheSetChoice) {
+  // The installation's one loaded set is offered in the start-up's grid,
+  // whose exit button reads Cancel.
+  prefix_.WriteFile(SET_SetsIni(), "[3]\r\nUserName4Set=Third\r\n");
+  platform::ProfileClearCache();
+  std::string message;
   std::vector<std::string> offered;
-  SET_OpenDlgHooks().StartupSelDlg = [&](std::vector<std::string>& sets, const std::string& tail,
-                                         const std::string&, const std::string&, const std::string& exit) {
-    offered = sets;
-    EXPECT_EQ(tail, ".");
-    EXPECT_EQ(exit, "&Cancel");
-    return false;
-  };
   user_.AnswerWith(Press("Use &Folder Entered", -1, "C:\\Other"));
   user_.AnswerWith(Press("&OK"));
+  user_.AnswerWith(Look(
+      [&](Msgbxform& d) {
+        message = d.fMsg.Caption();
+        platform::FlexGrid& g = d.fGrid(0);
+        for (std::int32_t r = 1; r < g.Rows(); ++r) {
+          std::string row;
+          for (std::int32_t c = 0; c < g.Cols(); ++c) row += g.TextMatrix(r, c) + "|";
+          offered.push_back(row);
+        }
+      },
+      Press("&Cancel")));
   EXPECT_FALSE(SET_LoadFromOtherDrive());
-  EXPECT_EQ(offered, std::vector<std::string>{"3"});
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+  EXPECT_EQ(message.rfind("Remove Sets which you don't want to load now.", 0), 0u) << message;
+  EXPECT_EQ(offered, std::vector<std::string>{"1|1.|Third|0|0||"});
 }
 
 }  // namespace
