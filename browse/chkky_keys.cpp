@@ -99,7 +99,7 @@ void PostItem(const std::string& param, const std::string& files) {
   const auto chunk = [&](std::int32_t i) { return i <= parts.UBound() ? parts(i) : std::string(); };
   const std::string section = chunk(1), key = chunk(2), file = chunk(3), item = chunk(4);
   // 1. The next section number.
-  const std::int32_t n = INI_IncCounter(section, "MaxSecNo_" + key, file, kFalse, INI_MissingMode::kEmpty);
+  const std::int32_t n = INI_IncCounter(section, key + "MaxSecNo_", file, kFalse, INI_MissingMode::kEmpty);
   // 2. The page section that lists the saved files.
   std::string page_section;
   if (!files.empty()) {
@@ -112,7 +112,7 @@ void PostItem(const std::string& param, const std::string& files) {
   CHUNK_IniAddItem(section, key, file, item + "|" + page_section, "|", "{}", kUqExact, kFalse, kFalse, added,
                    INI_MissingMode::kCurrent);
   // 4. The counter, written even when the item was there already.
-  INI_PutV(section, "MaxSecNo_" + key, n, file);
+  INI_PutV(section, key + "MaxSecNo_", n, file);
 }
 
 void WaitText() {

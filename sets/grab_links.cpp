@@ -226,7 +226,10 @@ void GRAB_DropCacheLinks(GrabLinks& links) {
   std::vector<char> keep(static_cast<std::size_t>(n) + 1, 1);
   bool any = false;
   for (std::int32_t i = n; i >= 1; --i) {
-    if (At(links.tags, i).find(kGrabCacheClass) != std::string::npos) keep[static_cast<std::size_t>(i)] = 0, any = true;
+    const std::string tag = At(links.tags, i);
+    if (tag.find(kGrabCacheClass) != std::string::npos || tag.find(kGrabCacheClassQuoted) != std::string::npos) {
+      keep[static_cast<std::size_t>(i)] = 0, any = true;
+    }
   }
   if (any) links.Keep(keep);
 }

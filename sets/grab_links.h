@@ -45,6 +45,8 @@ inline constexpr std::string_view kGrabNoIEText =
     "Start IE, go to web site and select some links to grab.";
 inline constexpr std::string_view kGrabNoIEReason = "Cannot Grab Links because there is no IE window";
 inline constexpr std::string_view kGrabCacheClass = "class=velto_cache ";
+// The same mark as the browser writes it back when it serialises a capture.
+inline constexpr std::string_view kGrabCacheClassQuoted = "class=\"velto_cache\"";
 inline constexpr std::string_view kGrabAccessErr = "<<AccessErr>>";
 inline constexpr std::string_view kGrabFromPageErr =
     "Error when try to save From Page. From Page will not be available.";
@@ -118,7 +120,8 @@ void GRAB_CollectLinks(bool selected_only, const std::string& selection, const s
                        std::string& warnings_INOUT, std::string& problem_frame_OUT);
 // "Image: " before every text.
 void GRAB_PrefixImgTxt(GrabLinks& links);
-// Drops every link whose tag carries "class=velto_cache " (exact case).
+// Drops every link whose tag carries "class=velto_cache " (exact case), or
+// class="velto_cache" as a browser's capture writes the same tag.
 void GRAB_DropCacheLinks(GrabLinks& links);
 // The local file name of every URL.
 void GRAB_LinkFileNames(GrabLinks& links);

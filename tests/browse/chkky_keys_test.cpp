@@ -97,7 +97,7 @@ TEST_F(ChkKyKeysTest, WaitSaveAndPostWithAWindowNamesTheSavedFile) {
   EXPECT_TRUE(prefix_.Exists("C:\\pages\\k.txt"));
   EXPECT_EQ(INI_GetV("Main", "SecListHoard", kDetl, INI_MissingMode::kEmpty), "{EZ|PBSec1}");
   EXPECT_EQ(INI_GetV("PBSec1", "PList", kDetl, INI_MissingMode::kEmpty), "C:\\pages\\k.txt");
-  EXPECT_EQ(INI_GetV("Main", "MaxSecNo_SecListHoard", kDetl, INI_MissingMode::kEmpty), "1");
+  EXPECT_EQ(INI_GetV("Main", "SecListHoardMaxSecNo_", kDetl, INI_MissingMode::kEmpty), "1");
 }
 
 TEST_F(ChkKyKeysTest, WithoutAWindowNothingIsSavedAndTheItemHasNoPageSection) {
@@ -110,7 +110,7 @@ TEST_F(ChkKyKeysTest, WithoutAWindowNothingIsSavedAndTheItemHasNoPageSection) {
   // The same item again adds nothing, but the counter moves on.
   CHKKY_RunKeyActions("K1", false, 0, {nullptr});
   EXPECT_EQ(INI_GetV("Main", "SecListHoard", kDetl, INI_MissingMode::kEmpty), "{EZ|}");
-  EXPECT_EQ(INI_GetV("Main", "MaxSecNo_SecListHoard", kDetl, INI_MissingMode::kEmpty), "2");
+  EXPECT_EQ(INI_GetV("Main", "SecListHoardMaxSecNo_", kDetl, INI_MissingMode::kEmpty), "2");
 }
 
 TEST_F(ChkKyKeysTest, WindowArrangementsOnRealNumbers) {

@@ -1,0 +1,207 @@
+// A grab of a page of 20,000 links: the page captured from the browser, then
+// GRAB_FromIEDoc with the program's own page check, up to the last page
+// request queued in DC_ReqURL.ini; beside a baseline that lists the same
+// links (address and text) with one Runtime.evaluate over
+// document.querySelectorAll, in one headless Chromium in the same run. Each
+// side runs three times on a fresh page table and queue; the best pass
+// counts. Prints both times, their ratio and the grab's time by phase.
+//
+// Usage: grab_bench [links]   (default 20000)
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "browse/chkky_pages.h"
+#include "channel/dcreq.h"
+#include "channel/lcl_state.h"
+#include "common/core/host_hooks.h"
+#include "common/files/pafn.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
+#include "pages/pg_check.h"
+#include "pages/sets_settings.h"
+#include "pages/uau_table.h"
+#include "platform/profile.h"
+#include "runtime/paths.h"
+#include "sets/grab_links.h"
+#include "web/browser_host.h"
+#include "web/ie_objs.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using velto::web::BrowserHost;
+using velto::web::JsonValue;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+std::string LinkPage(int links) {
+  std::string page = "<html><head><title>Links</title></head><body>\n";
+  for (int i = 0; i < links; ++i) {
+    page += "<p><a href=\"http://example.com/a/" + std::to_string(i) + ".htm\">link number " + std::to_string(i) +
+            "</a></p>\n";
+  }
+  return page + "</body></html>\n";
+}
+
+// The set window the grab fills: lists in memory, nothing drawn.
+class BenchSetWin : public velto::SetWin {
+ public:
+  BenchSetWin() {
+    for (auto& l : lists_) l = {""};
+    links_ = srcs_ = {""};
+  }
+  std::string dSetSecName() const override { return "1"; }
+  std::int32_t dNxtInxToShow(std::int16_t) const override { return 1; }
+  std::string dCDSPinis() const override { return cdspinis_; }
+  void SetCDSPinis(const std::string& v) override { cdspinis_ = v; }
+  bool MenuChecked(const std::string&) const override { return false; }
+  void SetMenuChecked(const std::string&, bool) override {}
+  std::int32_t pPutArr_Inx(std::int16_t which, std::int32_t, const std::string& value, std::int16_t uq,
+                           std::int16_t cinx, bool) override {
+    std::vector<std::string>& arr = which == -1 ? links_ : which == -2 ? srcs_ : lists_.at(cinx);
+    if (which == -1 && uq == 1) {
+      const auto [it, added] = link_index_.try_emplace(value, static_cast<std::int32_t>(arr.size()));
+      if (!added) return it->second;
+    }
+    arr.push_back(value);
+    return static_cast<std::int32_t>(arr.size()) - 1;
+  }
+  void pMoveListItem(std::int32_t, std::int16_t, std::int16_t, std::int32_t& to) override { to = -1; }
+  void pSetCnt(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
+  std::int32_t pUbndLst(std::int16_t colour) const override {
+    return static_cast<std::int32_t>(lists_.at(colour < 0 ? 0 : colour).size()) - 1;
+  }
+  std::string LinkTextForListItem(const std::string&, std::string&, std::string&) const override { return {}; }
+  std::string ListItem(std::int16_t colour, std::int32_t inx) const override {
+    const auto& l = lists_.at(colour);
+    return inx >= 0 && inx < static_cast<std::int32_t>(l.size()) ? l[static_cast<std::size_t>(inx)] : std::string();
+  }
+  std::size_t Items() const {
+    std::size_t n = 0;
+    for (const auto& l : lists_) n += l.size() - 1;
+    return n;
+  }
+
+ private:
+  std::array<std::vector<std::string>, 6> lists_;
+  std::vector<std::string> links_, srcs_;
+  std::map<std::string, std::int32_t> link_index_;
+  std::string cdspinis_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace velto;
+  const int links = argc > 1 ? std::max(1, atoi(argv[1])) : 20000;
+  char folder[] = "/tmp/velto-bench-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  const std::string root = folder;
+  std::filesystem::create_directories(root + "/drive_c/Velto Data/param");
+  std::filesystem::create_directories(root + "/drive_c/Velto Data/pages/~saved");
+  runtime::SetPrefix(root);
+  TXT_InitConsts();
+  HostHooks() = SilentHostHooks();
+  const std::string page_path = root + "/drive_c/links.htm";
+  std::ofstream(page_path, std::ios::binary) << LinkPage(links);
+  const std::string param = "C:\\Velto Data\\param\\";
+  PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
+  PAFN_State().gPAFN_MainIni = param + "Hoardix.ini";
+  INI_PutV("Main", "WngNoLinks", "1000000", PAFN_State().gPAFN_MainIni);
+  INI_PutV("Main", "AddToSet_NoDupes", "False", PAFN_State().gPAFN_MainIni);
+  INI_PutV("Main", "ES", "False", PAFN_State().gPAFN_MainIni);
+  INI_PutV("Main", "EL", "False", PAFN_State().gPAFN_MainIni);
+  LCL_State().gPAFN_DirPages = "C:\\Velto Data\\pages\\";
+  LCL_SetMaxLenHTML(100000000);
+  SET_State().HoardSetsIni = param + "HoardSets.ini";
+  GRAB_State().DetlIni = param + "Hoarddetl.ini";
+  GRAB_State().FtrIni = param + "HoardixFtr.ini";
+  GRAB_Hooks().PostStatus = [](const std::string&) {};
+  GRAB_Hooks().MsgOK = [](const std::string&) {};
+
+  web::BrowserLaunch launch;
+  launch.headless = true;
+  BrowserHost::Get().SetLaunch(launch);
+  bool created = false;
+  web::BrowserRef own, page, browser;
+  if (!web::IE_OpenWindow("file://" + page_path, created, own, false, false, page, browser, "", -1, -1, -1, -1) ||
+      !web::IE_WaitNotBusy(page, 0.2f, 120)) {
+    std::fprintf(stderr, "the browser did not show the page\n");
+    return 1;
+  }
+
+  const char* phases[] = {"capture", "analysed", "filtered", "requested", "listed", "localised"};
+  std::map<std::string, double> best_phase;
+  double best_grab = 1e9, best_query = 1e9;
+  std::size_t items = 0, queued = 0, listed = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    // A fresh table, queue and set for every pass.
+    UAU_Init();
+    UAU_InstallCheck();
+    PG_State().reset();
+    std::filesystem::remove(runtime::ToNative(param + "DC_ReqURL.ini"));
+    std::filesystem::remove(runtime::ToNative(param + "HoardSets.ini"));
+    platform::ProfileClearCache();
+    DC_InitReqQueue(param);
+    BenchSetWin win;
+    SET_State().CurrentSetWin = &win;
+
+    std::map<std::string, double> phase;
+    const auto t0 = Clock::now();
+    auto last = t0;
+    // The capture of the page, as the key-request server writes it.
+    AcReqRec rec;
+    rec.SaveMode = "c";
+    rec.InfoFile = "C:\\Velto Data\\pages\\~saved\\capture" + std::to_string(pass) + ".htm";
+    rec.ReplaceFile = true;
+    rec.WantSelection = rec.WantBrowserProps = rec.WantDocProps = true;
+    std::string files;
+    CHKKY_WritePageFile(rec, page, files);
+    INI_PutV("PB1", "PList", files, GRAB_State().DetlIni);
+    phase["capture"] = Seconds(last);
+    last = Clock::now();
+    GRAB_Hooks().Step = [&](const char* step) {
+      phase[step] = Seconds(last);
+      last = Clock::now();
+    };
+    std::string sec = "PB1", token = "gPAFN_DirPages", kind;
+    bool selected = false, quiet = false, skip = true, no_rule = true, from_list = false, images = false;
+    GRAB_FromIEDoc(sec, selected, token, quiet, skip, no_rule, from_list, images, kind);
+    const double grab = Seconds(t0);
+    if (grab < best_grab) {
+      best_grab = grab;
+      best_phase = phase;
+    }
+    items = win.Items();
+    listed = static_cast<std::size_t>(UAU_Count());
+    queued = UAU_Table().FetchPendingList.HasStorage() ? UAU_Table().FetchPendingList.Items().size() - 1 : 0;
+
+    // The baseline: one protocol query listing the same links.
+    const auto q0 = Clock::now();
+    JsonValue p = JsonValue::MakeObject();
+    p.Set("expression", JsonValue::Str("Array.from(document.querySelectorAll('a[href]'), a => a.href + '\\t' + "
+                                       "a.textContent).join('\\n')"));
+    p.Set("returnByValue", JsonValue::Boolean(true));
+    web::PageCall r = BrowserHost::Get().Call(page, "Runtime.evaluate", p);
+    best_query = std::min(best_query, Seconds(q0));
+    if (!r.ok()) std::fprintf(stderr, "the query failed: %s\n", r.message.c_str());
+  }
+  std::printf("page: %d links; items %zu, pages %zu, fetches queued %zu\n", links, items, listed, queued);
+  std::printf("grab (capture to last request queued): %.1f ms\n", best_grab * 1000);
+  for (const char* ph : phases) std::printf("  %-10s %.1f ms\n", ph, best_phase[ph] * 1000);
+  std::printf("one protocol query listing the links:  %.1f ms\n", best_query * 1000);
+  std::printf("ratio grab / query:                    %.1f\n", best_grab / best_query);
+  BrowserHost::Get().Stop();
+  runtime::SetPrefix("");
+  std::filesystem::remove_all(root);
+  return 0;
+}

@@ -1,0 +1,164 @@
+// The grab on a real headless Chromium: a frameset from two loopback sites
+// whose same-site frame holds the selection, saved by the key actions -20 and
+// -10 through the key channel, then the queued-action runner and the grab
+// with the program's own page check: the request file, the items on a set
+// window, the page table and one fetch request per page.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/grab_runner.h"
+#include "browse/chkky_keys.h"
+#include "browse/chkky_state.h"
+#include "channel/dcreq.h"
+#include "channel/fetcherr.h"
+#include "pages/pg_check.h"
+#include "pages/sets_settings.h"
+#include "pages/uau_table.h"
+#include "sets/blockssetfrm.h"
+#include "sets/grab_links.h"
+#include "sets/set_state.h"
+#include "sets/set_win_view.h"
+#include "tests/app/app_fixture.h"
+#include "tests/browse/loopback_server.h"
+#include "web/browser_host.h"
+#include "web/ie_access.h"
+#include "web/ie_objs.h"
+
+namespace velto::testing {
+namespace {
+
+using web::BrowserRef;
+
+bool WaitFor(const std::function<bool()>& cond) {
+  platform::LoopTimer look([] {});
+  look.SetInterval(50);
+  look.SetEnabled(true);
+  return platform::RunNestedUntil(cond, 60000);
+}
+
+class GrabChromiumTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    LoadScheduler();
+    UAU_Init();
+    UAU_InstallCheck();
+    SET_InstallServices();
+    LCL_State().gPAFN_DirPages = std::string(kDataDir) + "\\pages\\";
+    prefix_.MakeDir(LCL_State().gPAFN_DirPages + "~saved");
+    win_ = platform::NewForm<BlocksSetfrm>();
+    win_->dSetSecName = "1";
+    win_->Load();
+    SET_SetCurrentWin(win_);
+    GRAB_Hooks().PostStatus = [this](const std::string& s) { status_.push_back(s); };
+    GRAB_Hooks().MsgOK = [this](const std::string& s) { shown_.push_back(s); };
+    GRAB_Hooks().ConfirmLimit = [](double, SetWin*, const std::string&, std::string&, const std::string&, bool&) {
+      return true;
+    };
+    INI_PutV("Main", "ES", "True", MainIni());
+    INI_PutV("Main", "EL", "False", MainIni());
+    CHKKY_State().reset();
+    CHKKY_Hooks().reset();
+    web::BrowserLaunch launch;
+    launch.headless = true;
+    web::BrowserHost::Get().SetLaunch(launch);
+    web::IE_SetAccess(nullptr);
+  }
+  void TearDown() override {
+    web::BrowserHost::Get().Stop();
+    GRAB_Hooks().reset();
+    CHKKY_State().reset();
+    win_.reset();
+    AppFixture::TearDown();
+  }
+
+  std::shared_ptr<BlocksSetfrm> win_;
+  LoopbackServer server_;
+  std::vector<std::string> status_, shown_;
+};
+
+TEST_F(GrabChromiumTest, SelectedLinksOfAFrameBecomeItemsPagesAndFetches) {
+  const std::string a = server_.Origin(0), b = server_.Origin(1);
+  server_.Add(0, "/top.htm",
+              {"<html><head><title>Frames</title></head><frameset cols='50%,50%'><frame src='/links.htm'>"
+               "<frame src='" + b + "/other.htm'></frameset></html>"});
+  server_.Add(0, "/links.htm",
+              {"<html><head><title>Links</title><base href='" + a + "/dir/'></head>"
+               "<body onload='getSelection().selectAllChildren(document.body)'>"
+               "<a href='one.htm'>One</a> <a href='/abs.htm'>Abs</a> <a href='javascript:void(0)'>Js</a> "
+               "<a href='mailto:x@h.test'>Mail</a> <a href='file:///etc/passwd'>File</a> "
+               "<a href='" + b + "/two.htm'>Two</a> <A class=velto_cache HREF='/cached.htm'>Cached</a> "
+               "<a href='one.htm#again'>One again</a> <img src='pic.gif'><img srcset='set.gif 2x'></body></html>"});
+  server_.Add(1, "/other.htm", {"<html><body><a href='/hidden.htm'>Hidden</a></body></html>"});
+  bool created = false;
+  BrowserRef own, page, browser;
+  ASSERT_TRUE(web::IE_OpenWindow(a + "/top.htm", created, own, false, false, page, browser, "", -1, -1, -1, -1));
+  ASSERT_TRUE(WaitFor([&] { return web::IE_DocHref(page) == a + "/top.htm" && !web::IE_IsBusy(page, true); }));
+  ASSERT_TRUE(WaitFor([&] { return web::IE_Access().FrameGet(page, {0}, "Selection.Type").result.AsString() == "Text"; }));
+
+  // -20|-10: the page saved, the grab queued; the queue runs at once.
+  AcReqRec rec;
+  rec.SaveMode = "c";
+  rec.InfoFile = std::string(kDataDir) + "\\pages\\~saved\\grab.htm";
+  rec.WantSelection = rec.WantDocProps = rec.WantBrowserProps = true;
+  rec.WantFrames = "True";
+  const std::string detl = START_Paths().detl;
+  CHKKY_State().KeyReqIni = std::string(kDataDir) + "\\keyreq.ini";
+  prefix_.WriteFile(CHKKY_State().KeyReqIni, "[K1]\r\nAction=-20|-10\r\nAcParm0=" + DC_AcRecToText(rec) +
+                                                 "\r\nAcParm1=Main|SecListHoard|" + detl + "|EZ\r\n");
+  CHKKY_RunKeyActions("K1", true, 0, {page});
+
+  // The request: the frame's selected links from 2 on (resolved against the
+  // frame's address), the later of two links to one page, no script, mail,
+  // file or cache link, no image.
+  const std::string sets = SET_State().HoardSetsIni;
+  const std::string req = INI_GetV("1", "SrcPAFNs4Hoardix", sets, INI_MissingMode::kEmpty);
+  ASSERT_FALSE(req.empty()) << prefix_.ReadFile(detl);
+  const auto get = [&](const std::string& s, const std::string& k) {
+    return INI_GetV(s, k, req, INI_MissingMode::kEmpty);
+  };
+  EXPECT_EQ(get("Main", "ReqSeqNo"), "1");
+  EXPECT_EQ(get("Main", "locationurl"), a + "/top.htm");
+  EXPECT_EQ(get("Main", "SelFromFramDoc.location.href"), a + "/links.htm");
+  EXPECT_EQ(get("Main", "AbsURLs"), "2|3|4");
+  const std::vector<std::string> urls = {a + "/abs.htm", b + "/two.htm", a + "/one.htm#again"};
+  for (std::size_t i = 0; i < urls.size(); ++i) EXPECT_EQ(get(std::to_string(i + 2), "AbsURLs"), urls[i]);
+  EXPECT_EQ(get("4", "LnkTxts"), "One again");
+  EXPECT_EQ(status_, (std::vector<std::string>{"Found 3 Links. Adding to Lists and Requesting pages."}));
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_NE(shown_[0].find("(file:, mailto:, javascript:)"), std::string::npos) << shown_[0];
+  // The items wait in Blue; every page has a key, a record and one fetch.
+  SetWin& w = *SET_State().CurrentSetWin;
+  EXPECT_EQ(w.pUbndLst(kClrBlue), 3);
+  // The fetch requests on channel 2 of DC_ReqURL.ini, by URL.
+  std::map<std::string, int> fetches;
+  std::vector<std::int32_t> next(4, 1);
+  QueueEntry end;
+  QueueReadOptions only2;
+  only2.chan_filter = "2";
+  only2.handle_ctl = false;
+  for (const QueueEntry& e : Q_ReadMany(DC_State().req_queue, next, kQSideFileSize, 100, end, only2)) {
+    const DCReqRec r = DC_TextToRec(e.text);
+    ++fetches[r.URL];
+    EXPECT_TRUE(r.OutFile.ends_with(".###")) << r.OutFile;
+  }
+  for (const std::string& u : urls) {
+    const std::string bare = u.substr(0, u.find('#'));
+    const std::int32_t p = UAU_FindKeyInTable("", bare);
+    ASSERT_GT(p, 0) << bare;
+    EXPECT_FALSE(UAU_GetFld(kUauFldFile, p).empty());
+    EXPECT_EQ(UAU_GetFld(kUauFldKinds, p), "HTML");
+    EXPECT_FALSE(UAU_GetFld(kUauFldFetchId, p).empty());
+    EXPECT_TRUE(UAU_IsPending(p));
+    EXPECT_EQ(fetches[bare], 1) << bare;
+  }
+  // The saved page is the From Page now, localised beside the frame's cache file.
+  EXPECT_FALSE(get("Main", "Pafn").empty());
+  EXPECT_EQ(INI_GetV("PBSec1", "PList", detl, INI_MissingMode::kEmpty), "");
+}
+
+}  // namespace
+}  // namespace velto::testing
