@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,31 @@ struct BrowserHost::State {
   std::int32_t next_hwnd = kBrowserFirstHwnd;
   std::vector<BrowserRef> pages;  // creation order
   std::map<std::string, std::string> workers;  // service worker target id -> its script's address
+  int owner_lock = -1;  // the profile's owner lock while this process holds it
+
+  // Takes the profile's owner lock (kept until Stop). False when another
+  // live process holds it: that process's browser runs on the profile, and a
+  // second browser there would hand itself over to the first and quit.
+  bool TakeOwnerLock(const std::string& path, std::string& reason_OUT) {
+    if (owner_lock >= 0) return true;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      reason_OUT = "cannot open the browser profile's lock " + path;
+      return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      reason_OUT = "the browser profile is in use by another Velto process (" + path + ")";
+      return false;
+    }
+    owner_lock = fd;
+    return true;
+  }
+  void ReleaseOwnerLock() {
+    if (owner_lock < 0) return;
+    ::close(owner_lock);  // closing the only descriptor releases the lock
+    owner_lock = -1;
+  }
 
   // The target of a running service worker whose script lies under `origin`;
   // empty when none runs.
@@ -251,8 +277,17 @@ bool BrowserHost::EnsureStarted(std::string& reason) {
     LogBrowser(kErrBrowserGone, reason);
     return false;
   }
-  // 2. A browser left on this profile by an earlier run is closed first: the
-  // profile lock names its process ("host-pid").
+  // 2. The profile is owned by one process at a time. Chromium allows one
+  // browser per profile: a second one started there hands its command line
+  // over to the first and quits, closing its channel, so a process whose
+  // profile another live process owns starts nothing.
+  if (!s.TakeOwnerLock(runtime::Prefix() + "/browser/profile.lock", reason)) {
+    LogBrowser(kErrBrowserGone, reason);
+    return false;
+  }
+  // 3. With the ownership held, a browser still on the profile was left by
+  // an earlier run and is closed first: the profile lock names its process
+  // ("host-pid").
   char link[512];
   const ssize_t n = ::readlink((profile + "/SingletonLock").c_str(), link, sizeof link - 1);
   if (n > 0) {
@@ -265,7 +300,7 @@ bool BrowserHost::EnsureStarted(std::string& reason) {
       if (!platform::WaitForProcess(old, kBrowserCloseGraceMs)) ::kill(old, SIGKILL);
     }
   }
-  // 3. Two pipes: the browser reads commands on its descriptor 3 and writes
+  // 4. Two pipes: the browser reads commands on its descriptor 3 and writes
   // answers on its descriptor 4.
   int to_browser[2], from_browser[2];
   if (::pipe2(to_browser, O_CLOEXEC) != 0) {
@@ -308,7 +343,7 @@ bool BrowserHost::EnsureStarted(std::string& reason) {
     LogBrowser(kErrBrowserGone, reason);
     return false;
   }
-  // 4. The channel; its end kills every reference.
+  // 5. The channel; its end kills every reference.
   s.pipe = std::make_unique<DevToolsPipe>(to_browser[1], from_browser[0]);
   std::weak_ptr<State> weak = state_;
   s.pipe->SetEventHandler([weak](const std::string& m, const JsonValue& p, const std::string& sess) {
@@ -317,7 +352,7 @@ bool BrowserHost::EnsureStarted(std::string& reason) {
   s.pipe->SetClosedHandler([weak](const std::string&) {
     if (auto st = weak.lock()) st->Ended();
   });
-  // 5. The first answer shows the browser is ready; targets are then tracked.
+  // 6. The first answer shows the browser is ready; targets are then tracked.
   JsonValue discover = JsonValue::MakeObject();
   discover.Set("discover", JsonValue::Boolean(true));
   CallResult r = s.pipe->Call("Target.setDiscoverTargets", discover, "", s.launch.start_wait_ms);
@@ -329,7 +364,7 @@ bool BrowserHost::EnsureStarted(std::string& reason) {
   }
   CallResult list = s.pipe->Call("Target.getTargets", {}, "", kBrowserCallWaitMs);
   for (const JsonValue& info : list.result.Get("targetInfos").Items()) s.Track(info);
-  // 6. The extension is loaded (or taken out again) before any page uses it.
+  // 7. The extension is loaded (or taken out again) before any page uses it.
   if (s.launch.extension) s.ApplyExtension(extension);
   return true;
 }
@@ -348,6 +383,8 @@ void BrowserHost::Stop() {
     if (!platform::WaitForProcess(s.pid, kBrowserCloseGraceMs)) platform::TerminateProcess(s.pid, kBrowserCloseGraceMs);
     s.pid = 0;
   }
+  // 3. The profile is free for another process once the browser is gone.
+  s.ReleaseOwnerLock();
 }
 
 std::vector<BrowserRef> BrowserHost::Pages() const { return Running() ? state_->pages : std::vector<BrowserRef>{}; }

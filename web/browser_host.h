@@ -4,6 +4,11 @@
 // on a TCP port, so no other local user or web page can drive it.
 //
 // Rules:
+// - One process owns the profile at a time (<prefix>/browser/profile.lock,
+//   taken at the first start, given up by Stop or the process's end). Start
+//   in a process whose profile another live process owns fails at once with
+//   the reason: Chromium keeps one browser per profile, and a second one
+//   would hand itself over to the first and quit, closing its channel.
 // - Start closes a browser that an earlier run left on the same profile (its
 //   profile lock names it), then starts a new one and waits for its first
 //   answer. One that cannot start is logged; the callers then see none.

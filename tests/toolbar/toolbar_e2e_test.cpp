@@ -66,12 +66,10 @@ TEST(ToolbarEndToEnd, ToolbarCommandsAndContextGrabsReachTheRunningVelto) {
   std::filesystem::create_symlink(VELTO_IETOOLBAR_EXE, program + "velto-ietoolbar");
   std::filesystem::create_symlink(std::string(VELTO_SOURCE_DIR) + "/toolbar/extension", program + "extension");
 
-  // 1. Velto runs.
-  const pid_t velto = h.Start();
-  ASSERT_TRUE(h.WaitUp()) << h.Stderr(velto);
-
-  // 2. The toolbar and the context menu are added the way Velto adds them,
-  // and the browser starts with the extension.
+  // 1. The toolbar and the context menu are added the way Velto adds them,
+  // and the browser starts with the extension. This process owns the
+  // browser's profile from here on, so the Velto started next finds it owned
+  // and starts no browser of its own there.
   platform::ResetLoopForTest();
   ScopedHostHooks hooks(SilentHostHooks());
   platform::App().Path = "C:\\Program Files\\Velto";
@@ -83,14 +81,7 @@ TEST(ToolbarEndToEnd, ToolbarCommandsAndContextGrabsReachTheRunningVelto) {
   BrowserHost::Get().SetLaunch(launch);
   ADDIN_InstallBrowserHook();
   BrowserHost& host = BrowserHost::Get();
-  // Chromium now and then closes its channel while it starts with an unpacked
-  // extension (about one start in four here); a second start is a new browser.
-  bool started = host.EnsureStarted(reason);
-  for (int retry = 0; retry < 2 && !started; ++retry) {
-    host.Stop();
-    started = host.EnsureStarted(reason);
-  }
-  ASSERT_TRUE(started) << reason;
+  ASSERT_TRUE(host.EnsureStarted(reason)) << reason;
   struct Stop {
     ~Stop() {
       BrowserHost::Get().Stop();
@@ -99,6 +90,10 @@ TEST(ToolbarEndToEnd, ToolbarCommandsAndContextGrabsReachTheRunningVelto) {
       platform::ResetLoopForTest();
     }
   } stop;
+
+  // 2. Velto runs.
+  const pid_t velto = h.Start();
+  ASSERT_TRUE(h.WaitUp()) << h.Stderr(velto);
   const std::string origin = std::string("chrome-extension://") + kAddInExtensionId + "/";
 
   // 3. A context-menu grab of an image whose page values hold the record's

@@ -3,7 +3,9 @@
 #include "web/browser_host.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,6 +232,33 @@ TEST_F(BrowserHostTest, BrowserLeftByAnEarlierRunIsClosedFirst) {
   BrowserRef page;
   EXPECT_TRUE(host.CreatePage("about:blank", page).ok());
   platform::TerminateProcess(old);
+}
+
+// Two processes on one profile: Chromium would let the second browser hand
+// itself over to the first and quit with its channel closed. The owner's
+// lock (taken here on a descriptor of its own, as another process would)
+// makes the second start fail at once, with no browser started and the
+// owner's browser untouched; once the owner lets go, the start works.
+TEST_F(BrowserHostTest, ProfileOwnedByAnotherProcessIsNotShared) {
+  BrowserHost& host = BrowserHost::Get();
+  std::filesystem::create_directories(runtime::Prefix() + "/browser");
+  const int other = ::open((runtime::Prefix() + "/browser/profile.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  std::string reason;
+  EXPECT_FALSE(host.EnsureStarted(reason));
+  EXPECT_NE(reason.find("in use by another Velto process"), std::string::npos) << reason;
+  EXPECT_FALSE(host.Running());
+  EXPECT_EQ(host.ProcessId(), 0);
+  ASSERT_FALSE(logged_.empty());
+  EXPECT_NE(logged_.back().find("in use by another Velto process"), std::string::npos);
+  ::close(other);
+  ASSERT_TRUE(host.EnsureStarted(reason)) << reason;
+  // Owned now: another process's attempt is refused.
+  const int late = ::open((runtime::Prefix() + "/browser/profile.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(late, 0);
+  EXPECT_NE(::flock(late, LOCK_EX | LOCK_NB), 0);
+  ::close(late);
 }
 
 }  // namespace
