@@ -14,6 +14,7 @@
 #include "common/ui/mse.h"
 #include "keys/chkky_poll.h"
 #include "keys/chkky_server.h"
+#include "keys/kreq_client.h"
 #include "platform/loop.h"
 #include "platform/window.h"
 #include "runtime/module_state.h"
@@ -24,6 +25,7 @@
 #include "sets/set_drag.h"
 #include "sets/set_state.h"
 #include "sets/set_status.h"
+#include "web/ie_status.h"
 
 namespace velto {
 
@@ -179,9 +181,22 @@ void MainTmrfrm::RunAction(std::int32_t ac, std::string& parm) {
     case kMtAcGrabs:
       GRAB_RunQueuedAcs();
       break;
-    case kMtAcStatusText:
-      START_NotAvailable(PendingStep::kBrowser);
+    case kMtAcStatusText: {
+      // 1. Held back while anything else is under way: a modal dialog or a
+      // pop-up menu is open, the current set window has a menu action or a
+      // key action queued, or a grab or the key channel is queued here. The
+      // text stays pending.
+      BlocksSetfrm* cur = SET_CurrentWin();
+      if (MSE_State().MSE_ModalOpen != kFalse || MSE_State().MSE_PopupActive != kFalse ||
+          (cur != nullptr && (DOAC_IsQueued(*cur, "-1") || DOAC_IsQueued(*cur, "-2"))) ||
+          DOAC_IsQueued(*this, std::to_string(kMtAcGrabs)) || DOAC_IsQueued(*this, std::to_string(kMtAcKeyRequests))) {
+        DOAC_Queue(*this, std::to_string(kMtAcStatusText), DOAC_Flags(false, true, true), used, -1);
+        break;
+      }
+      // 2. The key channel puts it into the browser's status line.
+      KREQ_PostShort("1", web::IE_TakeStatusText());
       break;
+    }
     case kMtAcPageKey:
       START_NotAvailable(PendingStep::kPageTable);
       break;
@@ -260,6 +275,9 @@ void MainTmrfrm::KeyRequests() {
   // Every request posted so far, one per call.
   while (CHKKY_ServeRequests()) {
   }
+  // All served: the -30 each serve queued again is dropped, so the channel
+  // only runs when a request wakes it (and work waiting for it can run).
+  DOAC_Cancel(*this, std::to_string(kMtAcKeyRequests));
 }
 
 void MainTmrfrm::fDoActmr_Timer(std::int16_t index) {

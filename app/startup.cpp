@@ -62,6 +62,7 @@
 #include "sets/set_state.h"
 #include "sets/set_status.h"
 #include "sets/set_win_view.h"
+#include "web/ie_status.h"
 
 namespace velto {
 
@@ -173,6 +174,10 @@ void START_Main(const std::string& command_line) {
     st.gStartupRunning = true;
     MT_State().main = platform::NewForm<MainTmrfrm>();
     MT_State().main->Load();
+    // The status text for the browser runs as the scheduler's action 4; a
+    // command handed over from the context menu keeps the status line.
+    web::IE_StatusState().scheduler = MT_State().main.get();
+    web::IE_StatusState().context_pending = [] { return START_State().gContextStartIE; };
   });
   early([&] {
     // 6. The foreground browser window becomes the current one.
@@ -443,6 +448,12 @@ void START_Main(const std::string& command_line) {
     SET_Entries()["OPT_ListShowDlg"] = [](BlocksSetfrm&, const std::string&) { OPT_ListShowDlg(); };
     // Help's tips item shows them whatever the start-up switch says.
     SET_Entries()["fMnu_HT_Click"] = [](BlocksSetfrm&, const std::string&) { ShowTips(-1, ""); };
+    // The set windows' status texts for the browser: "<text>|<on-top check>".
+    SET_Entries()["IE_QueueStatusMsg"] = [](BlocksSetfrm&, const std::string& args) {
+      const std::size_t bar = args.rfind('|');
+      const std::string text = bar == std::string::npos ? args : args.substr(0, bar);
+      web::IE_QueueStatusMsg(text, bar != std::string::npos && args.substr(bar + 1) == "True");
+    };
     KEYS_State().AfterBuild = CHKKY_ReRegister;
     // The key definition dialogs read the menu tree and the user-menu codes.
     KDEF_State().MenuCodes = [](std::string& tree, std::string& user_codes) {

@@ -12,6 +12,7 @@
 #include "runtime/text.h"
 #include "web/html_entities.h"
 #include "web/ie_objs.h"
+#include "web/ie_status.h"
 
 namespace velto {
 
@@ -111,6 +112,8 @@ bool IE_OpenURL(const std::string& url, bool new_win, bool address_bar, web::Bro
                           result, browser, "", -1, -1, -1, -1)) {
     return false;
   }
+  // A status text still queued would land on the page just shown.
+  web::IE_CancelStatusMsg();
   used_OUT = result;
   st.LastShownPage = ShownPageRec{-1, -1, -1, address};
   if (result == st.OwnIE) st.OwnIEShownPage = st.LastShownPage;
@@ -125,6 +128,7 @@ bool PG_ShowCached(const std::string& file, const std::string& url, bool new_win
   if (!IE_OpenURL(address, new_win, false, used)) return false;
   // 6. The load wait, then the shown page's index.
   web::IE_WaitNotBusy(used, kShowPollSeconds, kShowWaitSeconds);
+  web::IE_Access().Set(used, "AddressBar", web::JsonValue::Boolean(false));  // failures ignored
   PgShowState& st = PG_ShowState();
   if (page >= 0) {
     st.LastShownPage.page = page;

@@ -6,7 +6,9 @@
 //
 // Members (the names the accessors use):
 //   browser: "Busy", "ReadyState", "StatusText", "FullName", "hWnd",
-//            "LocationURL", "LocationName", "Offline" (a kept value only),
+//            "LocationURL", "LocationName", "Offline" (on: a local page shown
+//            in the window, and any page followed from it, fetches nothing
+//            from the network; a web address Velto shows there loads online),
 //            "Visible", "FullScreen",
 //            "Top", "Left", "Width", "Height", "AddressBar", "MenuBar",
 //            "ToolBar", "StatusBar", "TheaterMode", "ShowBrowserBar" (set only;

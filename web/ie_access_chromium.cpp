@@ -5,6 +5,7 @@
 #include <map>
 
 #include "runtime/paths.h"
+#include "runtime/text.h"
 #include "web/ie_access.h"
 
 namespace velto::web {
@@ -105,6 +106,8 @@ class ChromiumAccess : public IeAccess {
     if (member == "ShowBrowserBar") return {};
     if (bool* kept = Kept(page, member)) {
       *kept = value.AsBool();
+      // Going online takes effect at once; going offline with the next page.
+      if (member == "Offline" && !*kept) return Emulate(page, false);
       if (member == "FullScreen") return SetBounds(page, "windowState", JsonValue::Str(*kept ? "fullscreen" : "normal"));
       return {};
     }
@@ -121,6 +124,8 @@ class ChromiumAccess : public IeAccess {
     JsonValue cache = Obj();
     cache.Set("cacheDisabled", JsonValue::Boolean(true));
     PageCall r = host.Call(page, "Network.setCacheDisabled", cache);
+    if (!r.ok()) return r;
+    r = Emulate(page, page->offline && !IsWebAddress(url));
     if (!r.ok()) return r;
     JsonValue nav = Obj();
     nav.Set("url", JsonValue::Str(url));
@@ -228,14 +233,31 @@ class ChromiumAccess : public IeAccess {
     if (member == "ToolBar") return &page->tool_bar;
     if (member == "StatusBar") return &page->status_bar;
     if (member == "TheaterMode") return &page->theater_mode;
-    // Offline is kept as a value only: every window Velto opens sets it, and
-    // emulating a network outage there would stop any web page loading in
-    // the very windows Velto opens for the user (the error-report form, the
-    // list and help pages).
     if (member == "Offline") return &page->offline;
     if (member == "Visible") return &page->visible;
     if (member == "FullScreen") return &page->full_screen;
     return nullptr;
+  }
+
+  // Offline windows: a local page Velto shows there (a cached file, an index
+  // page) fetches nothing from the network, nor does any page the user
+  // follows from it. A web address Velto itself shows there loads online:
+  // some of its windows show web pages on purpose (the error-report form,
+  // the online version of a page).
+  static bool IsWebAddress(const std::string& url) {
+    const std::string lower = runtime::LCase(url.substr(0, 8));
+    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+  }
+  static PageCall Emulate(const BrowserRef& page, bool offline) {
+    // The emulation holds only while the page's network domain is on.
+    PageCall on = BrowserHost::Get().Call(page, "Network.enable", Obj());
+    if (!on.ok()) return on;
+    JsonValue net = Obj();
+    net.Set("offline", JsonValue::Boolean(offline));
+    net.Set("latency", JsonValue::Num(0));
+    net.Set("downloadThroughput", JsonValue::Num(-1));
+    net.Set("uploadThroughput", JsonValue::Num(-1));
+    return BrowserHost::Get().Call(page, "Network.emulateNetworkConditions", net);
   }
 
   static PageCall Gone(const BrowserRef& page, PageCall r) {

@@ -93,6 +93,9 @@ TEST_F(PgShowTest, ShownInTheOwnWindowUntilTheUserClosesIt) {
   EXPECT_EQ(PG_ShowState().LastShownPage.page, 7);
   EXPECT_EQ(PG_ShowState().OwnIEShownPage.page, 7);
   EXPECT_EQ(PG_ShowState().LastShownPage.url, H_PathToFileURL(dir_ + "a.htm") + "#top");
+  // The window works offline and shows no address bar once the page is up.
+  EXPECT_TRUE(fake_.Get(first, "Offline").result.AsBool());
+  EXPECT_FALSE(fake_.Get(first, "AddressBar").result.AsBool());
   // The browser was given the file URL with the fragment.
   bool navigated = false;
   for (const auto& call : fake_.calls) {

@@ -1,0 +1,202 @@
+// What Velto shows, in a real headless Chromium: Show Next puts an item's
+// cached page into the own window, and that window works offline (nothing
+// of the page is fetched from the network until Offline is switched off);
+// a fetched text file holding markup is shown as text and runs nothing; the
+// index page of values from web pages runs nothing either. Skipped when
+// Chromium is missing.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "common/text/url.h"
+#include "pages/lst_colour.h"
+#include "pages/lst_index_page.h"
+#include "pages/pg_show.h"
+#include "pages/sets_settings.h"
+#include "platform/loop.h"
+#include "runtime/clock.h"
+#include "sets/lst_show.h"
+#include "sets/set_shownext.h"
+#include "tests/sets/list_items_fixture.h"
+#include "web/browser_host.h"
+#include "web/ie_access.h"
+
+namespace velto::testing {
+namespace {
+
+using web::BrowserHost;
+using web::BrowserRef;
+using web::JsonValue;
+
+constexpr std::int64_t kWaitMs = 60000;
+
+// A loopback port that notes whether anything connected to it.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      throw std::runtime_error("cannot listen on loopback");
+    }
+    port_ = ntohs(a.sin_port);
+  }
+  ~Listener() { ::close(fd_); }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  bool Touched() {
+    const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) return touched_;
+    ::close(c);
+    return touched_ = true;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  bool touched_ = false;
+};
+
+// Each case starts the browser after the fixture has set up its event loop
+// (whose reset would drop the browser's channel) and ends it after.
+class ShownPagesInChromium : public ListItemsTest {
+ protected:
+  void SetUp() override {
+    if (::access(web::kBrowserProgram, X_OK) != 0) GTEST_SKIP() << "no Chromium at " << web::kBrowserProgram;
+    ListItemsTest::SetUp();
+    // The browser answers in real time.
+    runtime::SetClock(nullptr);
+    web::IE_SetAccess(nullptr);
+    PG_ShowState().reset();
+    web::BrowserLaunch launch;
+    launch.headless = true;
+    BrowserHost::Get().SetLaunch(launch);
+    std::string reason;
+    ASSERT_TRUE(BrowserHost::Get().EnsureStarted(reason)) << reason;
+    // As root the start logs that the sandbox is off; that is no failure here.
+    handler_errors_.clear();
+  }
+  void TearDown() override {
+    BrowserHost::Get().Stop();
+    BrowserHost::Get().SetLaunch(web::BrowserLaunch());
+    PG_ShowState().reset();
+    ListItemsTest::TearDown();
+  }
+  // An expression's value in the page's own world (where the page's scripts
+  // run); "" when it cannot be read.
+  static std::string Eval(const BrowserRef& page, const std::string& expression) {
+    JsonValue p = JsonValue::MakeObject();
+    p.Set("expression", JsonValue::Str("String(" + expression + ")"));
+    p.Set("returnByValue", JsonValue::Boolean(true));
+    web::PageCall r = BrowserHost::Get().Call(page, "Runtime.evaluate", p);
+    return r.ok() ? r.result.Get("result").Get("value").AsString() : std::string();
+  }
+  // Until the page shows `url` (its start) loaded.
+  static bool WaitLoaded(const BrowserRef& page, const std::string& url) {
+    platform::LoopTimer look([] {});
+    look.SetInterval(50);
+    look.SetEnabled(true);
+    return platform::RunNestedUntil(
+        [&] {
+          const std::string s = Eval(page, "document.readyState + ' ' + location.href");
+          return s.rfind("complete " + url, 0) == 0;
+        },
+        kWaitMs);
+  }
+  static void Settle(std::int64_t ms) {
+    platform::LoopTimer look([] {});
+    look.SetInterval(50);
+    look.SetEnabled(true);
+    platform::RunNestedUntil([] { return false; }, ms);
+  }
+};
+
+TEST_F(ShownPagesInChromium, ShowNextShowsTheCachedPageOffline) {
+  Listener net;
+  WriteSettings("CntRows=3\r\nMinWd=300\r\n");
+  SET_State().HoardSetsIni = "C:\\Velto Data\\param\\HoardSets.ini";
+  win_->dSetSecName = "S1";
+  for (int n = 1; n <= 8; ++n) {
+    prefix_.WriteFile("C:\\Velto Data\\pages\\" + std::to_string(n) + ".htm",
+                      "<p id=t>page " + std::to_string(n) + "</p><img src=\"" + net.Url("/i.png") + "\">");
+  }
+  ShowNextByCode(*win_, "EOG", false);
+  const BrowserRef own = PG_ShowState().OwnIE;
+  ASSERT_TRUE(own != nullptr);
+  const std::string url = H_PathToFileURL("C:\\Velto Data\\pages\\1.htm");
+  ASSERT_TRUE(WaitLoaded(own, url)) << Eval(own, "location.href");
+  EXPECT_EQ(Eval(own, "document.getElementById('t').textContent"), "page 1");
+  EXPECT_EQ(own->status_text, "Done. 1/8 from green list. Link Was: Link &amp; Text");
+  EXPECT_EQ(ListOf(kColPurple).size(), 1u);
+  // Offline: the page's image is not fetched.
+  Settle(1000);
+  EXPECT_FALSE(net.Touched());
+  // Online again, the same page does fetch it (the check above can see one).
+  ASSERT_TRUE(web::IE_Access().Set(own, "Offline", JsonValue::Boolean(false)).ok());
+  ASSERT_TRUE(web::IE_Access().Navigate(own, url).ok());
+  EXPECT_TRUE(platform::RunNestedUntil([&] { return net.Touched(); }, kWaitMs));
+}
+
+TEST_F(ShownPagesInChromium, TextFileHoldingMarkupIsShownAsTextAndRunsNothing) {
+  const std::string file = "C:\\Velto Data\\pages\\a.com\\n.txt";
+  prefix_.WriteFile(file, "<script>window.ran = 1</script><img src=x onerror=\"window.ran = 2\"> & more");
+  std::string slashed = file;
+  for (char& c : slashed) {
+    if (c == '\\') c = '/';
+  }
+  // The fragment makes it go through Velto's page.
+  ASSERT_TRUE(PG_ShowCached(file, slashed + "#part", false, 3));
+  const BrowserRef own = PG_ShowState().OwnIE;
+  ASSERT_TRUE(own != nullptr);
+  ASSERT_TRUE(WaitLoaded(own, H_PathToFileURL("C:\\Velto Data\\pages\\a.com\\~.temp.n.txt.htm") + "#part"))
+      << Eval(own, "location.href");
+  Settle(300);
+  EXPECT_EQ(Eval(own, "typeof window.ran"), "undefined");
+  EXPECT_EQ(Eval(own, "document.scripts.length + document.images.length"), "0");
+  EXPECT_NE(Eval(own, "document.body.textContent").find("<script>window.ran = 1</script>"), std::string::npos);
+}
+
+TEST_F(ShownPagesInChromium, IndexPageOfHostileValuesRunsNothing) {
+  IndexTemplates t;
+  t.top = "<html><body>";
+  t.sum_header = "<h1>##Name##</h1>";
+  t.sum_line = "<p>##Name##: ##Cnt##</p>";
+  t.list_header = "<h2><a href=\"##list.href##\">##list.text##</a></h2><ul>";
+  t.entry = "<li title=\"##link.text##\"><a href=\"##link.href##\">##link.text##</a> "
+            "<a href=\"##linkonsite.href##\">##linkonsite.text##</a> [##comments.text##] "
+            "<a href=\"##from.href##\">##from.text##</a></li>";
+  t.list_end = "</ul>";
+  t.eof = "</body></html>";
+  IndexList green;
+  green.colour = kClrGreen;
+  green.name = "Green List";
+  green.site_list = "<script>window.ran = 3</script>";
+  ListDispRec r;
+  r.URL = "javascript:window.ran = 4";
+  r.LinkText = "\"><script>window.ran = 5</script>";
+  r.Site = "<img src=x onerror=\"window.ran = 6\">";
+  r.Comments = "<svg onload=\"window.ran = 7\"></svg> & more";
+  r.FromTitle = "</a><script>window.ran = 8</script>";
+  green.recs = {ListDispRec(), r};
+  const std::string page = "C:\\Velto Data\\LastIndex.htm";
+  prefix_.WriteFile(page, LST_IndexPageText(t, "<script>window.ran = 9</script>", {green}));
+  BrowserRef used;
+  ASSERT_TRUE(IE_OpenURL(H_PathToFileURL(page), false, false, used));
+  ASSERT_TRUE(WaitLoaded(used, H_PathToFileURL(page))) << Eval(used, "location.href");
+  Settle(300);
+  EXPECT_EQ(Eval(used, "typeof window.ran"), "undefined");
+  EXPECT_EQ(Eval(used, "document.scripts.length + document.images.length + document.querySelectorAll('svg').length"),
+            "0");
+  EXPECT_EQ(Eval(used, "[...document.links].filter(a => a.protocol === 'javascript:').length"), "0");
+}
+
+}  // namespace
+}  // namespace velto::testing
