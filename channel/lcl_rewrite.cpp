@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "channel/lcl_linkinfo.h"
+#include "channel/lcl_markers.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_style.h"
 #include "common/text/url.h"
@@ -21,8 +22,8 @@ constexpr std::string_view kSelEnd = "selectedHTML-->";
 constexpr std::string_view kFirstNames[] = {kLclNoImages1, kLclNoScripts3, kLclNoScripts1, kLclNoObj1};
 constexpr std::string_view kSecondNames[] = {kLclNoImages2, kLclNoScripts4, kLclNoScripts2, kLclNoObj2};
 
-std::string Shown(std::string_view name) { return "<!-- " + std::string(name) + " -->"; }
-std::string Hidden(std::string_view name) { return "<!-- " + std::string(name); }
+std::string Shown(std::string_view name) { return LCL_ShownMarker(name); }
+std::string Hidden(std::string_view name) { return LCL_HiddenMarker(name); }
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 
@@ -376,11 +377,8 @@ class Walk {
     return true;
   }
 
-  static std::string Unreopen(std::string body, const std::string& reopen) {
-    for (const std::string end : {"-->", "--!>"}) {
-      body = runtime::Replace(body, end + reopen, end);
-    }
-    return body;
+  static std::string Unreopen(const std::string& body, const std::string& reopen) {
+    return LCL_Unreopen(body, reopen);
   }
 
   void Meta(std::int32_t i) {
@@ -488,22 +486,7 @@ class Walk {
   // In a commented-out element every comment end reopens the comment, so
   // nothing of the element escapes it.
   static std::string Reopen(const std::string& body, const std::string& reopen) {
-    if (reopen.empty()) return body;
-    std::string out;
-    out.reserve(body.size() + 32);
-    std::size_t pos = 0;
-    for (;;) {
-      const std::size_t a = body.find("-->", pos);
-      const std::size_t b = body.find("--!>", pos);
-      const std::size_t at = std::min(a, b);
-      if (at == std::string::npos) break;
-      const std::size_t len = at == a ? 3 : 4;
-      out.append(body, pos, at + len - pos);
-      out += reopen;
-      pos = at + len;
-    }
-    out.append(body, pos, std::string::npos);
-    return out;
+    return LCL_Reopen(body, reopen);
   }
 
   // Out(i) += prefix + body + suffix + text. In the hidden form the body's

@@ -6,8 +6,13 @@
 #include "common/files/fm.h"
 #include "common/files/fn.h"
 #include "common/files/fo.h"
+#include "common/files/pafn.h"
+#include "common/ini/ini.h"
 #include "common/system/dosjob.h"
+#include "common/text/chunk.h"
 #include "common/text/url.h"
+#include "pages/pg_showcopy.h"
+#include "pages/req_add.h"
 #include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "web/html_entities.h"
@@ -120,7 +125,13 @@ bool IE_OpenURL(const std::string& url, bool new_win, bool address_bar, web::Bro
   return true;
 }
 
-bool PG_ShowCached(const std::string& file, const std::string& url, bool new_win, std::int32_t page) {
+bool PG_ShowCached(const std::string& file, const std::string& url, bool new_win, std::int32_t page,
+                   const std::string& cache_folder) {
+  // 1. The display copies of the file and its frames.
+  bool missing = false;
+  const std::string& main_ini = PAFN_State().gPAFN_MainIni;
+  const bool apply = IsTrueTxt(INI_GetV("Main", "EY", main_ini, INI_MissingMode::kEmpty)) != kFalse;
+  PG_PrepShowCopies(file, REQ_ShowFlags(main_ini, missing), page, cache_folder, apply, true);
   // 2.-4. The address, through Velto's own page when the file needs one.
   const std::string address = PG_ShowAddress(file, url);
   // 5. The navigation.

@@ -70,7 +70,11 @@ std::string PG_ShowAddress(const std::string& file, const std::string& url);
 // one is gone), without reading or writing the browser cache; the window used
 // goes to used_OUT. False when no navigation was started.
 bool IE_OpenURL(const std::string& url, bool new_win, bool address_bar, web::BrowserRef& used_OUT);
-// Shows the cached file; `page` >= 0 is recorded as the shown page.
-bool PG_ShowCached(const std::string& file, const std::string& url, bool new_win, std::int32_t page);
+// Shows the cached file; `page` >= 0 is recorded as the shown page. The file
+// and its frame pages are first switched to the show options of the main
+// settings (PG_PrepShowCopies, with [Main] EY as its apply switch) in the
+// page's cache folder.
+bool PG_ShowCached(const std::string& file, const std::string& url, bool new_win, std::int32_t page,
+                   const std::string& cache_folder = "gPAFN_DirPages");
 
 }  // namespace velto

@@ -134,7 +134,7 @@ bool LST_ShowItem(BlocksSetfrm& win, std::int32_t& index_INOUT, std::int16_t col
   }
   // 4.-5. The fragment of the link and the cached file shown.
   const std::string fragment = LST_LinkFragment(win.SetLinkArr()(LST_ItemIndex(CHUNK_Get(2, item))));
-  if (!PG_ShowCached(file, address + fragment, new_win, page)) {
+  if (!PG_ShowCached(file, address + fragment, new_win, page, LST_ItemCacheDir(item))) {
     // 7. Shown or not, the periodic version check gets its chance.
     SET_Call(win, "VCHK_CheckDue");
     return false;
