@@ -68,10 +68,20 @@ class Switcher {
   // the close marker, or 0 when tag i does not start such an element.
   std::int32_t Hide(std::int32_t i, std::string& out) const {
     if (!IsComment(L_, i) || Tag(i) != shown_open_) return 0;
-    std::string body = Text(i);
+    // Only an element that starts right after the marker: the form Show
+    // recognises.
+    if (!Text(i).empty() || i >= n_ || (IsComment(L_, i + 1) && Tag(i + 1) == shown_close_)) return 0;
+    std::string body;
     for (std::int32_t j = i + 1; j <= n_; ++j) {
       if (IsComment(L_, j) && Tag(j) == shown_close_) {
-        out += hidden_open_ + LCL_Reopen(body, reopen_) + hidden_close_ + Text(j);
+        out += hidden_open_ + LCL_Reopen(body, reopen_) + hidden_close_;
+        // A comment opening with the reopen word right after the element
+        // would read as part of it: a line break (as the writer puts after
+        // every element) keeps them apart.
+        if (greedy_ && Text(j).empty() && j < n_ && IsComment(L_, j + 1) && Tag(j + 1).starts_with(reopen_)) {
+          out += "\r\n";
+        }
+        out += Text(j);
         return j + 1;
       }
       // A second open marker before the close: not an element Velto wrote.
@@ -87,11 +97,21 @@ class Switcher {
     if (!IsComment(L_, i) || !OpensHidden(Tag(i), hidden_open_)) return 0;
     std::string all = Tag(i);
     std::int32_t j = i;
-    while (j < n_ && Text(j).empty() && IsComment(L_, j + 1) && Tag(j + 1).starts_with(reopen_) &&
-           (greedy_ || !all.ends_with(hidden_close_))) {
+    // The element ends at the last close of its chain (the first when the
+    // reopen word is the open word).
+    std::int32_t end = all.ends_with(hidden_close_) ? i : 0;
+    std::size_t end_size = all.size();
+    while ((greedy_ || end == 0) && j < n_ && Text(j).empty() && IsComment(L_, j + 1) &&
+           Tag(j + 1).starts_with(reopen_)) {
       all += Tag(++j);
+      if (all.ends_with(hidden_close_)) {
+        end = j;
+        end_size = all.size();
+      }
     }
-    if (!all.ends_with(hidden_close_) || all.size() < hidden_open_.size() + hidden_close_.size()) return 0;
+    if (end == 0 || end_size < hidden_open_.size() + hidden_close_.size()) return 0;
+    all.resize(end_size);
+    j = end;
     const std::string body =
         all.substr(hidden_open_.size(), all.size() - hidden_open_.size() - hidden_close_.size());
     out += shown_open_ + LCL_Unreopen(body, reopen_) + shown_close_ + Text(j);

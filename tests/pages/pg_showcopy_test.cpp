@@ -223,5 +223,28 @@ TEST_F(PgShowCopyTest, ShowingACachedPageAppliesTheMainSettingsWhenAsked) {
   web::IE_SetAccess(nullptr);
 }
 
+TEST_F(PgShowCopyTest, TheSourcePageOfALinkIsPreparedAndShown) {
+  web::FakeIeAccess fake;
+  web::IE_SetAccess(&fake);
+  const std::string ini = PAFN_State().gPAFN_MainIni;
+  for (const char* key : {"EM", "EP", "EN", "EY"}) INI_PutV("Main", key, true, ini);
+  Localise(Flags(false, false, false));
+  const std::string req = param_ + "r0.ini";
+  prefix_.WriteFile(req, "[Main]\r\nPafn=" + page_ + "\r\n");
+  auto& list = UAU_Table().ReqFileList;
+  list.ReDim(0, 0);
+  list(0) = req + "|True|True|True|False|True";
+  web::BrowserRef browser;
+  EXPECT_TRUE(LST_ShowLinkSource("#1|1|0;1", false, browser));
+  EXPECT_EQ(Raw(page_), Localise(Flags(true, true, true)));
+  bool navigated = false;
+  for (const auto& call : fake.calls) navigated |= call.find("Navigate " + H_PathToFileURL(page_)) != std::string::npos;
+  EXPECT_TRUE(navigated);
+  // An item whose request file names no page shows nothing.
+  prefix_.WriteFile(req, "[Main]\r\n");
+  EXPECT_FALSE(LST_ShowLinkSource("#1|1|0;1", false, browser));
+  web::IE_SetAccess(nullptr);
+}
+
 }  // namespace
 }  // namespace velto::testing
