@@ -251,8 +251,9 @@ void MainTmrfrm::Results() {
   DOAC_Queue(*this, std::to_string(kMtAcResults), DOAC_Flags(true, false, true), used, -1);
   // 2. The fetcher's liveness check of this client is echoed.
   DC_AnswerPingClient();
-  // 3. While the start-up loads, no result is taken; otherwise up to five.
-  if (START_State().gStartupLoading) return;
+  // 3. While the start-up loads or a list dialog holds the lists, no result
+  //    is taken; otherwise up to five.
+  if (START_State().gStartupLoading || SETW_State().HoldResults) return;
   for (int i = 0; i < kResultsPerRun; ++i) {
     if (!DC_TakeLoclResult()) break;
     MSE_DoEvents();

@@ -428,6 +428,7 @@ void START_Main(const std::string& command_line) {
     sets.StartupRunning = [] { return START_State().gStartupRunning; };
     sets.LoadFaster = [] { START_State().FasterLoads = true; };
     sets.ScreensIni = [] { return START_Paths().screens; };
+    sets.LinksRequested = [] { return START_State().LinksRequestedTotal; };
     // Saved sets and sets from another drive open their windows; the
     // start-up grid's Exit and the Exit command end the program.
     SET_InstallSetOpeners();

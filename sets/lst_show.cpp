@@ -6,6 +6,8 @@
 #include "common/text/txt.h"
 #include "common/text/url.h"
 #include "dialogs/ctl_table.h"
+#include "dialogs/mb_instances.h"
+#include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"
 #include "keys/keys_dispatch.h"
 #include "keys/keys_map.h"
@@ -153,6 +155,19 @@ bool LST_ShowItem(BlocksSetfrm& win, std::int32_t& index_INOUT, std::int16_t col
   // 7.
   SET_Call(win, "VCHK_CheckDue");
   return true;
+}
+
+std::int32_t LST_ChkListNotEmpty(const L_ListS& list, const std::string& list_name, bool show_msg) {
+  const std::int32_t count = L_UbndS(list, -1);
+  if (show_msg && count <= 0) {
+    MB_UnloadDialogs("");
+    std::string details;
+    VbBool no_keys = kFalse;
+    MB_MsgOK("At present there are no entries in the " + list_name + " list." + gCR() + gCR() +
+                 std::string(kLstEmptyListTail),
+             details, no_keys);
+  }
+  return std::max<std::int32_t>(count, 0);
 }
 
 void SET_AddShowEntries(std::map<std::string, SetEntry>& entries) {

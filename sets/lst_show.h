@@ -33,6 +33,11 @@ bool LST_ShowNext(BlocksSetfrm& win, std::int16_t colour, bool& new_win_INOUT);
 // index_INOUT becomes the item's Purple position after a Green move.
 bool LST_ShowItem(BlocksSetfrm& win, std::int32_t& index_INOUT, std::int16_t colour, bool new_win);
 
+// The list's upper bound (0: no items). With show_msg and no items every
+// dialog window closes and the user is told the list is empty.
+std::int32_t LST_ChkListNotEmpty(const L_ListS& list, const std::string& list_name, bool show_msg);
+inline constexpr std::string_view kLstEmptyListTail = "Select Links and press the Hoardix key to add requests for web pages.";
+
 // "IE_OpenURLInWindow" (the index page) and "IE_OpenURL" (a new window, the
 // items-required dialog's link source): the address shown in Velto's own
 // browser window.

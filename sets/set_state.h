@@ -70,6 +70,8 @@ struct SetHookSet {
   std::function<bool(BlocksSetfrm& frm, L_ListS& list, const std::string& rows, L_ListS& links, L_ListS& srcs,
                      std::int16_t colour, bool flag)>
       ItemsReqdDlg;
+  // The running total of links requested (gTotalLinks); empty: none shown.
+  std::function<double()> LinksRequested;
 };
 SetHookSet& SET_Hooks();
 
@@ -100,6 +102,9 @@ struct SetState {
   // [Main] "Short SaveToSet Ind", read at the first caption of the run:
   // -1 not read yet, else 0 or 1.
   std::int32_t ShortSaveIndCache = -1;
+  // HoldResults: set while a list dialog is open, so the scheduler takes no
+  // fetch results into the lists under it.
+  bool HoldResults = false;
   // Entry names already reported as not available.
   std::set<std::string> reported;
   void reset() { *this = SetState(); }
