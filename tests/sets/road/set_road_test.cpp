@@ -3,7 +3,9 @@
 // loopback server, and the results come back through the scheduler's result
 // taking (-41). Between its ticks the tests delete, move and de-duplicate
 // items whose pages are still being fetched, or close a set (the server
-// holds the pages until the test has acted).
+// holds the pages until the test has acted). A list dialog holds the results
+// while it is open: the user deletes and refreshes items meanwhile, and every
+// result is taken once it closes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,14 @@
 
 #include "app/startup.h"
 #include "channel/fetcherr.h"
+#include "common/ini/ini.h"
+#include "dialogs/msgbxform.h"
+#include "platform/test_user.h"
+#include "runtime/paths.h"
+#include "pages/lst_items.h"
+#include "pages/uau_table.h"
+#include "sets/lst_listdlg.h"
+#include "tests/dialogs/dialog_buttons.h"
 #include "fetcher/wwwgetsub.h"
 #include "pages/req_add.h"
 #include "pages/sets_settings.h"
@@ -306,6 +316,102 @@ TEST_F(SetRoadTest, ClosingASetWithdrawsItsUntakenFetchesAndLeavesItsTakenResult
   EXPECT_EQ(Listed(*two, kColGreen), (Paths{"/held/shared", "/held/o1"}));
   for (std::int16_t c : {kColBlue, kColRed, kColAmber, kColPurple}) EXPECT_TRUE(Listed(*two, c).empty()) << c;
   EXPECT_EQ(completes, expected);
+  std::vector<std::string> ours;
+  for (const std::string& e : errors_) {
+    if (!e.ends_with("@BrowserHost")) ours.push_back(e);
+  }
+  EXPECT_TRUE(ours.empty()) << ::testing::PrintToString(errors_);
+}
+
+HttpServer::Reply PlainPage(const HttpServer::Request& req, HttpServer&) {
+  HttpServer::Reply r;
+  r.headers.push_back({"Content-Type", "text/html"});
+  r.body = "<html><body>" + req.path + "</body></html>";
+  return r;
+}
+
+// The dialog on screen: rows first..last selected, then `button` pressed;
+// `wait` runs first (the loop turns meanwhile, the dialog still open).
+void AnswerDialog(platform::TestUser& user, std::function<void()> wait, std::int32_t first, std::int32_t last,
+                  const std::string& button, std::int32_t* rows_OUT = nullptr) {
+  user.AnswerWith([=, &user](platform::Form& f) {
+    if (wait) wait();
+    Msgbxform& d = Dlg(f);
+    platform::FlexGrid& g = d.fGrid(d.fGrid.Indexes().back());
+    if (rows_OUT != nullptr) *rows_OUT = g.Rows() - 1;
+    if (first > 0) {
+      g.SetRow(first);
+      g.SetRowSel(last);
+    }
+    user.Click(Button(f, button));
+  });
+}
+
+TEST_F(SetRoadTest, ResultsWaitWhileAListDialogIsOpenAndAreAllTakenAfterIt) {
+  HttpServer server(PlainPage);
+  START_Main("");
+  INI_PutV("Main", "Intnl - shwopts", true, MainIni());
+  std::vector<std::string> paths;
+  for (int i = 1; i <= 200; ++i) paths.push_back("/p" + std::to_string(i));
+  BlocksSetfrm& w = Window("S1", server, paths);
+  ASSERT_EQ(w.pUbndLst(kColBlue), 200);
+  platform::TestUser user;
+  const std::string& results = DC_Sup().locl2velto;
+
+  // 1. The Blue list's dialog is open while all 200 results queue; nothing
+  //    moves under it. The user deletes rows 1-3, then closes it.
+  bool all_queued = false, held = false;
+  std::int32_t rows = 0;
+  AnswerDialog(
+      user,
+      [&] {
+        all_queued = platform::RunNestedUntil([&] { return QueueEntries(results, 2) >= 200; }, kRoadWaitMs);
+        held = SETW_State().HoldResults && Listed(w, kColBlue).size() == 200;
+      },
+      1, 3, "D&elete Page from List");
+  AnswerDialog(user, {}, 0, 0, "&OK", &rows);
+  LST_ListDlg(w, w.dNxtInxBtoShow, *w.ColourList(kColBlue), w.SetLinkArr(), w.SetLinkSrcArr(), kColBlue, true);
+  EXPECT_TRUE(all_queued);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(rows, 197);
+  EXPECT_FALSE(SETW_State().HoldResults);
+  ASSERT_TRUE(platform::RunNestedUntil([&] { return !Waiting(""); }, kRoadWaitMs))
+      << ::testing::PrintToString(errors_);
+  Paths green = Listed(w, kColGreen);
+  EXPECT_EQ(green.size(), 197u);
+  for (const char* gone : {"/p1", "/p2", "/p3"}) EXPECT_EQ(green.count(gone), 0u) << gone;
+
+  // 2. Two Green pages lose their cached files; the user refreshes them in
+  //    the Green list's dialog: they go back to Blue, their new results
+  //    wait while the dialog is open and are taken after it.
+  std::vector<std::string> files;
+  for (std::int32_t i = 1; i <= 2; ++i) {
+    const std::int32_t page = LST_ItemIndex(CHUNK_Get(1, (*w.ColourList(kColGreen))(i)));
+    files.push_back(runtime::ToNative(UAU_GetFld(kUauFldFile, page)));
+    std::filesystem::remove(files.back());
+  }
+  bool refetched = false;
+  AnswerDialog(user, {}, 1, 2, "&Refresh Page (Send To Blue)");
+  AnswerDialog(
+      user,
+      [&] {
+        refetched = platform::RunNestedUntil([&] { return QueueEntries(results, 2) >= 2; }, kRoadWaitMs) &&
+                    w.pUbndLst(kColBlue) == 2;
+      },
+      0, 0, "&OK", &rows);
+  LST_ListDlg(w, w.dNxtInxGtoShow, *w.ColourList(kColGreen), w.SetLinkArr(), w.SetLinkSrcArr(), kColGreen, true);
+  EXPECT_TRUE(refetched);
+  EXPECT_EQ(rows, 195);
+  ASSERT_TRUE(platform::RunNestedUntil([&] { return !Waiting(""); }, kRoadWaitMs))
+      << ::testing::PrintToString(errors_);
+  EXPECT_EQ(Listed(w, kColGreen), green);
+  for (const std::string& f : files) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  // 3. Nothing is left in either queue, and nothing reported an error.
+  EXPECT_TRUE(platform::RunNestedUntil(
+      [&] {
+        return QueueEntries(DC_State().req_queue, kDCReqChannel) == 0 && QueueEntries(results, 2) == 0;
+      },
+      kRoadWaitMs));
   std::vector<std::string> ours;
   for (const std::string& e : errors_) {
     if (!e.ends_with("@BrowserHost")) ours.push_back(e);
