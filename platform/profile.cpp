@@ -5,11 +5,15 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/fs.h"
 #include "runtime/text.h"
@@ -196,25 +200,176 @@ IniEdit EditCrLfText(std::string_view text, std::string_view section, ProfileTex
   return splice(text.size(), text.size(), added);
 }
 
+// Refuses what would not read back as written: a line break would cut the
+// line and make up other lines, keys or sections; so would a key that holds
+// "=" or reads as a header or a comment.
+bool RefusedEntry(std::string_view section, ProfileText key, ProfileText value) {
+  if (!key || !value) return false;
+  std::string_view k = TrimBlanks(*key);
+  if (HasLineBreak(section) || HasLineBreak(*key) || HasLineBreak(*value)) return true;
+  if (k.find('=') != std::string_view::npos) return true;
+  return !k.empty() && (k.front() == '[' || k.front() == ';');
+}
+
+std::string FoldedName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(runtime::LowerChar(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A CR LF text under a batch of changes: its lines held per section with
+// each section's keys indexed, so that one change costs about its own line
+// rather than the whole text. Every change has exactly the effect
+// EditCrLfText would have on the text as the changes before left it.
+class BatchText {
+ public:
+  explicit BatchText(std::string_view crlf_text) {
+    ForEachLine(crlf_text, [&](std::string_view content, std::size_t begin, std::size_t next) {
+      const std::string line(crlf_text.substr(begin, next - begin));
+      const LineInfo info = ClassifyLine(content);
+      if (info.kind == IniLineKind::kHeader) {
+        if (!sects_.empty()) SettleTail(*sects_.back());
+        AddSection(info.name, line);
+      } else if (sects_.empty()) {
+        prelude_.append(line);
+      } else {
+        Sect& s = *sects_.back();
+        if (info.kind == IniLineKind::kKey) s.keys[FoldedName(info.name)].push_back(s.body.size());
+        s.body.push_back(line);
+      }
+      return true;
+    });
+    if (!sects_.empty()) SettleTail(*sects_.back());
+  }
+
+  IniEdit Apply(std::string_view section, ProfileText key, ProfileText value) {
+    const std::string_view sec = TrimBlanks(section);
+    Sect* s = FirstLive(sec);
+    // 1. No key: the whole first section of that name goes.
+    if (!key) {
+      if (s == nullptr) return IniEdit::kUnchanged;
+      s->gone = true;
+      by_name_[FoldedName(sec)].pop_front();
+      return IniEdit::kChanged;
+    }
+    const std::string_view k = TrimBlanks(*key);
+    std::size_t at = kNone;
+    if (s != nullptr) {
+      auto it = s->keys.find(FoldedName(k));
+      if (it != s->keys.end() && !it->second.empty()) at = it->second.front();
+    }
+    // 2. No value: the first key of that name goes; blank lines it leaves at
+    //    the section's end count as the section's tail again.
+    if (!value) {
+      if (at == kNone) return IniEdit::kUnchanged;
+      s->body[at].clear();
+      auto& places = s->keys[FoldedName(k)];
+      places.erase(places.begin());
+      SettleTail(*s);
+      return IniEdit::kChanged;
+    }
+    // 3. A value: an existing key keeps its spelling and place, a new key
+    //    goes after the section's last non-blank line, a new section at the end.
+    if (at != kNone) {
+      const LineInfo info = ClassifyLine(std::string_view(s->body[at]).substr(0, s->body[at].size() - 2));
+      std::string entry = EntryLine(info.name, *value);
+      if (entry == s->body[at]) return IniEdit::kUnchanged;
+      s->body[at] = std::move(entry);
+      return IniEdit::kChanged;
+    }
+    if (s == nullptr) s = &AddSection(sec, "[" + std::string(sec) + "]\r\n");
+    s->keys[FoldedName(k)].push_back(s->body.size());
+    s->body.push_back(EntryLine(k, *value));
+    return IniEdit::kChanged;
+  }
+
+  std::string Join() const {
+    std::string out = prelude_;
+    for (const auto& s : sects_) {
+      if (s->gone) continue;
+      out.append(s->header);
+      for (const std::string& line : s->body) out.append(line);
+      for (const std::string& line : s->tail) out.append(line);
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  struct Sect {
+    std::string header;
+    std::vector<std::string> body;  // up to the last non-blank line; "" is a deleted line
+    std::deque<std::string> tail;   // the blank lines after it
+    std::unordered_map<std::string, std::vector<std::size_t>> keys;  // folded name -> body places
+    bool gone = false;
+  };
+
+  static std::string EntryLine(std::string_view name, std::string_view value) {
+    std::string entry(name);
+    entry.push_back('=');
+    entry.append(value);
+    entry.append("\r\n");
+    return entry;
+  }
+
+  static bool IsBlankLine(const std::string& line) {
+    return ClassifyLine(std::string_view(line).substr(0, line.size() - 2)).kind == IniLineKind::kBlank;
+  }
+
+  // Moves deleted and blank lines off the end of the body.
+  static void SettleTail(Sect& s) {
+    while (!s.body.empty() && (s.body.back().empty() || IsBlankLine(s.body.back()))) {
+      if (!s.body.back().empty()) s.tail.push_front(std::move(s.body.back()));
+      s.body.pop_back();
+    }
+  }
+
+  Sect& AddSection(std::string_view name, std::string header) {
+    sects_.push_back(std::make_unique<Sect>());
+    sects_.back()->header = std::move(header);
+    by_name_[FoldedName(name)].push_back(sects_.back().get());
+    return *sects_.back();
+  }
+
+  Sect* FirstLive(std::string_view name) {
+    auto it = by_name_.find(FoldedName(name));
+    return it == by_name_.end() || it->second.empty() ? nullptr : it->second.front();
+  }
+
+  std::string prelude_;
+  std::vector<std::unique_ptr<Sect>> sects_;
+  std::unordered_map<std::string, std::deque<Sect*>> by_name_;  // live sections, first first
+};
+
 }  // namespace
 
 IniEdit EditIniText(std::string_view text, std::string_view section, ProfileText key, ProfileText value,
                     std::string& new_text) {
-  if (key && value) {
-    // Refuse what would not read back as written: a line break would cut the
-    // line and make up other lines, keys or sections; so would a key that
-    // holds "=" or reads as a header or a comment.
-    std::string_view k = TrimBlanks(*key);
-    if (HasLineBreak(section) || HasLineBreak(*key) || HasLineBreak(*value)) return IniEdit::kRefused;
-    if (k.find('=') != std::string_view::npos) return IniEdit::kRefused;
-    if (!k.empty() && (k.front() == '[' || k.front() == ';')) return IniEdit::kRefused;
-  }
+  if (RefusedEntry(section, key, value)) return IniEdit::kRefused;
   if (IsCrLfText(text)) return EditCrLfText(text, section, key, value, new_text);
   // Other line ends: the result is written with CR LF throughout, whatever
   // the edit (but a text that needs no change is left alone).
   const std::string crlf = ToCrLfText(text);
   IniEdit r = EditCrLfText(crlf, section, key, value, new_text);
   return r;
+}
+
+IniEdit EditIniTextBatch(std::string_view text, const std::vector<ProfileChange>& changes, std::string& new_text) {
+  // 1. Any refused change refuses the batch, before anything is edited.
+  for (const auto& c : changes) {
+    if (RefusedEntry(c.section, c.key, c.value)) return IniEdit::kRefused;
+  }
+  // 2. The changes in order on the text's lines; the text is joined once.
+  BatchText edited(IsCrLfText(text) ? text : std::string_view(ToCrLfText(text)));
+  bool changed = false;
+  for (const auto& c : changes) {
+    const ProfileText key = c.key ? ProfileText(*c.key) : std::nullopt;
+    const ProfileText value = c.value ? ProfileText(*c.value) : std::nullopt;
+    if (edited.Apply(c.section, key, value) == IniEdit::kChanged) changed = true;
+  }
+  if (!changed) return IniEdit::kUnchanged;
+  new_text = edited.Join();
+  return IniEdit::kChanged;
 }
 
 // ---------------------------------------------------------------------------
@@ -1007,21 +1162,7 @@ std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKey
 std::int32_t WritePrivateProfileChanges(const std::vector<ProfileChange>& changes, std::string_view lpFileName) {
   if (changes.empty()) return 1;
   return WriteEdited(lpFileName, [&](std::string_view cur, std::string& out) {
-    std::string from(cur), next;
-    bool changed = false;
-    for (const auto& c : changes) {
-      const ProfileText key = c.key ? ProfileText(*c.key) : std::nullopt;
-      const ProfileText value = c.value ? ProfileText(*c.value) : std::nullopt;
-      const IniEdit r = EditIniText(from, c.section, key, value, next);
-      if (r == IniEdit::kRefused) return IniEdit::kRefused;
-      if (r == IniEdit::kChanged) {
-        from.swap(next);
-        changed = true;
-      }
-    }
-    if (!changed) return IniEdit::kUnchanged;
-    out = std::move(from);
-    return IniEdit::kChanged;
+    return EditIniTextBatch(cur, changes, out);
   });
 }
 

@@ -170,6 +170,10 @@ enum class IniLineKind : std::uint8_t { kOther, kBlank, kComment, kHeader, kKey 
 enum class IniEdit { kChanged, kUnchanged, kRefused };
 IniEdit EditIniText(std::string_view text, std::string_view section, ProfileText key, ProfileText value,
                     std::string& new_text);
+// Several changes of one text, in order, with the result of one EditIniText
+// after another (the batch is refused whole when any change is refused), at
+// a cost of one pass over the text plus each change's own lines.
+IniEdit EditIniTextBatch(std::string_view text, const std::vector<ProfileChange>& changes, std::string& new_text);
 
 // One INI text, parsed. Lookups follow the rules at the top of this file.
 // Built only through Parse and kept behind a shared pointer, because its

@@ -385,3 +385,59 @@ TEST_F(ProfileTest, ConcurrentProcessesLoseNothing) {
 
 }  // namespace
 }  // namespace velto::platform
+
+// A batch of changes gives exactly the text that one edit after another
+// gives, over texts with repeated sections, blank runs, comments, keys
+// spelt in other cases, LF-only and unterminated lines, and changes that
+// add, replace, delete keys and whole sections or are refused.
+TEST(ProfileBatchEdit, EqualsOneEditAfterAnother) {
+  const std::vector<std::string> pieces = {
+      "[A]",   "[a]",  " [ B ] ", "[C]",  "k=1",  "K = 2", "k2=x", "  ",  "",    "; note",
+      "other", "=v",   "k3=\"q\"", "[b]", "k=1\r"};
+  const std::vector<std::string> sections = {"A", "a", "B", "C", "D", " b "};
+  const std::vector<std::string> keys = {"k", "K", "k2", "k3", "new", " k ", "", "a=b", "[x"};
+  const std::vector<std::string> values = {"1", "2", "", "x", "long value", "line\nbreak"};
+  std::uint32_t seed = 12345;
+  auto next = [&](std::size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::size_t>((seed >> 8) % n);
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const std::size_t lines = next(14);
+    for (std::size_t i = 0; i < lines; ++i) {
+      text += pieces[next(pieces.size())];
+      if (i + 1 < lines || next(3) != 0) text += next(4) == 0 ? "\n" : "\r\n";
+    }
+    std::vector<velto::platform::ProfileChange> changes;
+    const std::size_t n = 1 + next(8);
+    for (std::size_t i = 0; i < n; ++i) {
+      velto::platform::ProfileChange c;
+      c.section = sections[next(sections.size())];
+      const std::size_t kind = next(10);
+      if (kind > 0) c.key = keys[next(keys.size())];
+      if (kind > 3) c.value = values[next(values.size())];
+      changes.push_back(c);
+    }
+    // One after another, refused as a whole when any is refused.
+    std::string expected = text, step;
+    velto::platform::IniEdit want = velto::platform::IniEdit::kUnchanged;
+    for (const auto& c : changes) {
+      const velto::platform::ProfileText key = c.key ? velto::platform::ProfileText(*c.key) : std::nullopt;
+      const velto::platform::ProfileText value = c.value ? velto::platform::ProfileText(*c.value) : std::nullopt;
+      const velto::platform::IniEdit r = velto::platform::EditIniText(expected, c.section, key, value, step);
+      if (r == velto::platform::IniEdit::kRefused) {
+        want = r;
+        break;
+      }
+      if (r == velto::platform::IniEdit::kChanged) {
+        expected.swap(step);
+        want = r;
+      }
+    }
+    std::string got;
+    const velto::platform::IniEdit r = velto::platform::EditIniTextBatch(text, changes, got);
+    ASSERT_EQ(r, want) << "round " << round << " text [" << text << "]";
+    if (r == velto::platform::IniEdit::kChanged) ASSERT_EQ(got, expected) << "round " << round << " text [" << text << "]";
+  }
+}
