@@ -19,6 +19,7 @@
 #include "pages/lst_colour.h"
 #include "pages/lst_items.h"
 #include "pages/pg_show.h"
+#include "pages/pg_showcopy.h"
 #include "pages/sets_settings.h"
 #include "platform/forms.h"
 #include "sets/blockssetfrm.h"
@@ -365,12 +366,8 @@ void SET_AddListDlgEntries(std::map<std::string, SetEntry>& entries) {
   entries["LST_ShowLinkSource"] = [](BlocksSetfrm&, const std::string& args) {
     const bool new_win = CHUNK_Get(1, args) == "1";
     const std::string item = args.substr(std::min(args.size(), args.find('|') + 1));
-    std::string link_no;
-    const std::string req_file = LST_ItemReqFile(item, link_no);
-    const std::string page_file = INI_GetV("Main", "Pafn", req_file, INI_MissingMode::kEmpty);
-    if (page_file.empty()) return;
     web::BrowserRef used;
-    IE_OpenURL(H_PathToFileURL(page_file), new_win, false, used);
+    LST_ShowLinkSource(item, new_win, used);
   };
 }
 
