@@ -13,7 +13,9 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "runtime/clock.h"
 
@@ -53,6 +55,8 @@ struct LoopState {
   std::mutex task_mutex;
   std::deque<std::function<void()>> tasks;  // guarded by task_mutex
   int wake_fd = -1;                           // eventfd: RunOnLoop from other threads
+
+  std::vector<std::function<void()>> pass_end_tasks;  // loop thread only
 
   int depth = 0;
   bool quit = false;
@@ -120,7 +124,9 @@ std::optional<std::int64_t> NextTimerDue() {
 }
 
 bool HasPendingWork() {
-  if (!S().messages.empty() || g_tasks_pending.load() || g_term_pending != 0) return true;
+  if (!S().messages.empty() || !S().pass_end_tasks.empty() || g_tasks_pending.load() || g_term_pending != 0) {
+    return true;
+  }
   auto next = NextTimerDue();
   return next && *next <= Now();
 }
@@ -268,9 +274,31 @@ void RunDueTimers() {
   }
 }
 
+// Runs the pass-end tasks queued so far; those they queue wait for the next
+// pass.
+void RunPassEndTasks() {
+  std::vector<std::function<void()>>& queued = S().pass_end_tasks;
+  if (queued.empty()) return;
+  std::vector<std::function<void()>> tasks;
+  tasks.swap(queued);
+  std::size_t next = 0;
+  try {
+    while (next < tasks.size()) {
+      std::function<void()> task = std::move(tasks[next++]);
+      if (task) task();
+      ThrowIfEnding();
+    }
+  } catch (...) {
+    // The tasks not run yet keep their turn, ahead of those queued since.
+    queued.insert(queued.begin(), std::make_move_iterator(tasks.begin() + static_cast<std::ptrdiff_t>(next)),
+                  std::make_move_iterator(tasks.end()));
+    throw;
+  }
+}
+
 // One pass: backend events, descriptors (waiting up to `timeout_ms`; not
 // polled when the caller just did), the close request, tasks, queued
-// messages, due timers.
+// messages, due timers, pass-end tasks.
 void Pass(int timeout_ms, bool poll = true) {
   ThrowIfEnding();
   LoopState& s = S();
@@ -281,6 +309,7 @@ void Pass(int timeout_ms, bool poll = true) {
   RunTasks();
   DispatchMessages();
   RunDueTimers();
+  RunPassEndTasks();
 }
 
 // One iteration of a blocking loop: waits for the next thing to do (a ready
@@ -436,6 +465,8 @@ void RunOnLoop(std::function<void()> task) {
   [[maybe_unused]] ssize_t n = ::write(s.wake_fd, &one, sizeof one);
 }
 
+void RunAtPassEnd(std::function<void()> task) { S().pass_end_tasks.push_back(std::move(task)); }
+
 // ---- Running -----------------------------------------------------------------------------
 
 void DoEvents() {
@@ -496,6 +527,7 @@ void InstallTerminationHandler() {
 void ResetLoopForTest() {
   LoopState& s = S();
   s.messages.clear();
+  s.pass_end_tasks.clear();
   {
     std::lock_guard<std::mutex> lock(s.task_mutex);
     s.tasks.clear();

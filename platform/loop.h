@@ -166,6 +166,15 @@ std::size_t QueuedMessageCount();
 // (helper threads hand their results back this way); wakes a blocked wait.
 void RunOnLoop(std::function<void()> task);
 
+// Runs `task` on the loop thread at the end of the current pass, after its
+// descriptors, messages and due timers (called outside a pass: at the end of
+// the next one, which then comes without waiting). Work that a handler
+// finishes can so start its follow-up in the same pass without running it
+// inside the handler. Tasks queued by such a task run at the end of the next
+// pass, so a task that queues itself cannot hold a pass forever. Loop thread
+// only.
+void RunAtPassEnd(std::function<void()> task);
+
 // ---- Running -----------------------------------------------------------------
 
 // Processes everything pending once without blocking: backend events, ready
@@ -200,7 +209,7 @@ void InstallTerminationHandler();
 
 // ---- Tests -------------------------------------------------------------------
 
-// Forgets every queued message and task, watch, quit and end request and the
+// Forgets every queued message and task (pass-end tasks too), watch, quit and end request and the
 // close handler; timers still alive are left to their owners.
 void ResetLoopForTest();
 

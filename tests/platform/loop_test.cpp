@@ -245,6 +245,44 @@ TEST_F(LoopTest, PostedMessagesWaitForTheLoopSentOnesRunAtOnce) {
   EXPECT_TRUE(std::find(seen.begin(), seen.end(), WM_USER + 3) == seen.end());
 }
 
+// Work a message handler or a tick leaves for the end of the pass runs in that
+// same pass, before the (virtual) clock moves; what such work queues in turn
+// waits for the next pass, which a waiting loop starts without waiting.
+TEST_F(LoopTest, PassEndTasksRunInTheSamePassWithoutTheClockMoving) {
+  std::vector<std::string> order;
+  Hwnd w = CreateWindow("Test", "", [&](Hwnd, std::uint32_t, WParam, LParam) -> LResult {
+    order.push_back("message");
+    RunAtPassEnd([&] {
+      order.push_back("end 1");
+      RunAtPassEnd([&] { order.push_back("end 2"); });
+    });
+    return 0;
+  });
+  LoopTimer tick([&] { order.push_back("tick"); });
+  tick.SetInterval(10);
+  tick.SetEnabled(true);
+  clock_.clock().AdvanceSeconds(0.01);
+  ASSERT_TRUE(PostMessage(w, WM_USER));
+  DoEvents();
+  EXPECT_EQ(order, (std::vector<std::string>{"message", "tick", "end 1"}));
+  const std::int64_t before = NowMs();
+  EXPECT_TRUE(RunNestedUntil([&] { return order.size() == 4; }, 5));
+  EXPECT_EQ(order.back(), "end 2");
+  EXPECT_EQ(NowMs(), before) << "a queued pass-end task is work to do, not a reason to wait";
+}
+
+// A pass-end task that fails reaches the caller; the tasks queued with it
+// still run, at the next pass.
+TEST_F(LoopTest, PassEndTaskErrorKeepsTheOthersQueued) {
+  int ran = 0;
+  RunAtPassEnd([] { throw std::runtime_error("broken"); });
+  RunAtPassEnd([&] { ++ran; });
+  EXPECT_THROW(DoEvents(), std::runtime_error);
+  EXPECT_EQ(ran, 0);
+  DoEvents();
+  EXPECT_EQ(ran, 1);
+}
+
 class Pipe {
  public:
   Pipe() { EXPECT_EQ(::pipe2(fds_, O_CLOEXEC | O_NONBLOCK), 0); }
