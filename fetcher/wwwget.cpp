@@ -7,7 +7,6 @@
 
 #include "channel/dcreq.h"
 #include "channel/queue.h"
-#include "common/text/chunk.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/ini/ini.h"
@@ -143,26 +142,14 @@ void WwwGetfrm::Startup() {
   WGS_InstallRoutines();
   WGS_State().hv_free_slots = true;
   WGS_State().end_program = [this] { IgnoreErrors([&] { Unload(platform::vbFormCode); }); };
-  WGS_State().rearm = [this](std::int32_t s) { IgnoreErrors([&] { ArmSlot(s); }); };
-  dDoAcTmr_MaxInxFixed_ = kWwwTimerElements - 1;
-  // 14. One timer element per slot (before 13, so that the poll's first
-  // re-arm finds every element).
-  for (std::int32_t s = 0; s < kWwwTimerElements - 1; ++s) {
-    slot_codes_[static_cast<std::size_t>(s)] = static_cast<std::int16_t>(s + kWwwAcFirstSlot);
-    fDoActmr().Load(s + 1).SetTag("");
-    fDoActmr()(s + 1).SetInterval(interval_ms_);
-  }
-  slot_codes_[kWwwTimerElements - 1] = 0;
-  // Removing an action "from every element" must reach the slot elements
-  // too, or a re-arm could queue a slot's start twice.
-  dDoAcTmr_MaxInx_ = kWwwTimerElements - 1;
   // 13. The first poll.
   std::int32_t used = 0;
   DOAC_Queue(*this, std::to_string(kWwwAcPoll), DOAC_Flags(true, false, true), used, -1);
-  // Changes of the request queue wake an idle poll; without the watch the
-  // poll keeps its interval.
+  // Changes of the request queue start free slots and wake an idle poll;
+  // without the watch new requests wait for the poll, which keeps its
+  // interval.
   try {
-    queue_watch_.Start(runtime::ToNative(DC_State().req_queue), [this] { WakePoll(); });
+    queue_watch_.Start(runtime::ToNative(DC_State().req_queue), [this] { QueueChanged(); });
   } catch (const runtime::VbError&) {
     // No native path: polled at the usual interval.
   }
@@ -210,28 +197,20 @@ void WwwGetfrm::ReadSettings(const std::string& req_queue) {
   interval_ms_ = std::max(kWwwMinIntervalMs, std::min<std::int32_t>(runtime::ToLong(interval), 65535));
 }
 
-void WwwGetfrm::pGetDoAcParms(std::int32_t& Ac_IN) {
+void WwwGetfrm::pGetDoAcParms(std::int32_t& /*Ac_IN*/) {
   DoAcParms& p = DOAC_State().parms;
   p.TmrInx = 0;
-  for (std::int32_t s = 0; s < kWwwTimerElements - 1; ++s) {
-    if (Ac_IN == slot_codes_[static_cast<std::size_t>(s)]) p.TmrInx = s + 1;
-  }
   p.RunInDoEvents = kTrue;
   p.Reserved = kTrue;
 }
 
-void WwwGetfrm::pDoAcFromTmr(std::int32_t& Ac_IN, std::string& Parm_IN) {
+void WwwGetfrm::pDoAcFromTmr(std::int32_t& Ac_IN, std::string& /*Parm_IN*/) {
   LogOnly();
   ErrCaught caught;
   const bool ok = ERR_RunStep(
       [&] {
         if (Ac_IN == kWwwAcPoll) {
           Poll();
-        } else if (Ac_IN >= kWwwAcFirstSlot && Ac_IN < kWwwAcFirstSlot + kWGSSlots) {
-          const std::int32_t s = runtime::ToLong(TXT_Val(CHUNK_Get(1, Parm_IN)));
-          if (s >= 0 && s < kWGSSlots && !WGS_State().slots[static_cast<std::size_t>(s)].Req.Busy) {
-            WGS_StartFetch(s, false);
-          }
         } else if (Ac_IN == kWwwAcUnload) {
           Unload(platform::vbFormCode);
         }
@@ -246,18 +225,12 @@ void WwwGetfrm::Poll() {
   DOAC_Queue(*this, std::to_string(kWwwAcPoll), DOAC_Flags(true, false, true), used, -1);
   // 2. Results finished since the last poll are posted together.
   DCS_FlushResults();
-  // 3. Free slots are armed only when the request queue holds something
-  // unread: an idle poll reads the queue once (one stat while it is unchanged).
+  // 3. Free slots start at the end of this pass when the request queue
+  // holds something unread: an idle poll reads the queue once (one stat
+  // while it is unchanged).
   WGSState& st = WGS_State();
   const bool waiting = DCS_WorkWaiting();
-  if (st.hv_free_slots && waiting) {
-    st.hv_free_slots = false;
-    for (std::int32_t s = 0; s < kWGSSlots; ++s) {
-      if (st.slots[static_cast<std::size_t>(s)].Req.Busy) continue;
-      st.hv_free_slots = true;
-      ArmSlot(s);
-    }
-  }
+  if (waiting) StartFreeSlots();
   // 4. The poll ran: the error deadline of the timers is cleared.
   poll_ran_ = true;
   // 5. Fetches past their time limit end.
@@ -270,11 +243,26 @@ void WwwGetfrm::Poll() {
   PacePoll(!waiting && !busy);
 }
 
-void WwwGetfrm::ArmSlot(std::int32_t s) {
-  if (s < 0 || s >= kWGSSlots || !fDoActmr().Exists(s + 1)) return;
-  std::int32_t used = 0;
-  const std::string text = std::to_string(slot_codes_[static_cast<std::size_t>(s)]) + "|" + std::to_string(s);
-  DOAC_Queue(*this, text, DOAC_Flags(false, true, false), used, -1);
+void WwwGetfrm::StartFreeSlots() {
+  WGSState& st = WGS_State();
+  if (!st.hv_free_slots) return;
+  st.hv_free_slots = false;
+  for (std::int32_t s = 0; s < kWGSSlots; ++s) {
+    if (st.slots[static_cast<std::size_t>(s)].Req.Busy) continue;
+    st.hv_free_slots = true;
+    WGS_StartSoon(s);
+  }
+}
+
+void WwwGetfrm::QueueChanged() {
+  WakePoll();
+  // Only a free slot has a use for the news; reading the queue for it is
+  // one stat and a read of what was appended.
+  if (!WGS_State().hv_free_slots) return;
+  ErrCaught caught;
+  if (!ERR_RunStep([&] { if (DCS_WorkWaiting()) StartFreeSlots(); }, caught)) {
+    Log(caught.number, "QueueChanged", caught.text);
+  }
 }
 
 void WwwGetfrm::fDoActmr_Timer(std::int16_t index) {
@@ -317,13 +305,10 @@ void WwwGetfrm::Form_QueryUnload(std::int16_t& cancel, std::int16_t unload_mode)
 }
 
 void WwwGetfrm::Form_Unload(std::int16_t& /*cancel*/) {
-  // 1. No further ticks, no further wake-ups.
+  // 1. No further ticks, wake-ups or slot starts.
   queue_watch_.Stop();
-  IgnoreErrors([&] {
-    for (std::int32_t i = 0; i < kWwwTimerElements; ++i) {
-      if (fDoActmr().Exists(i)) fDoActmr()(i).SetEnabled(false);
-    }
-  });
+  WGS_StopStarts();
+  IgnoreErrors([&] { fDoActmr()(0).SetEnabled(false); });
   // 2. The socket layer ends.
   IgnoreErrors([] { WIG_Cleanup(); });
   // 3. Every open file is closed.

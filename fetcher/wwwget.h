@@ -1,10 +1,10 @@
 // The page fetcher's hidden start form: its caption "Velto.wwwget" makes
-// the running fetcher findable and is the single-instance test; an array of
-// 17 timers drives all of its work through the deferred-action scheduler
-// (element 0 the poll, element s + 1 the start action of slot s).
+// the running fetcher findable and is the single-instance test; its timer
+// drives the poll through the deferred-action scheduler. Slots do not wait
+// for a timer: a slot that finishes, a poll that finds work and a change of
+// the request queue start free slots at the end of the same loop pass.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,19 +17,17 @@
 namespace velto {
 
 inline constexpr std::string_view kWwwGetCaption = "Velto.wwwget";
-// Action codes: the poll, the unload, and slot s's start (s + 2).
+// Action codes: the poll and the unload.
 inline constexpr std::int32_t kWwwAcPoll = 1;
 inline constexpr std::int32_t kWwwAcUnload = -2;
-inline constexpr std::int32_t kWwwAcFirstSlot = 2;
-inline constexpr std::int32_t kWwwTimerElements = 17;
 inline constexpr std::int32_t kWwwMinIntervalMs = 10;
 // Longest poll interval at which finished results wait for the poll to be
 // posted together.
 inline constexpr std::int32_t kWwwFlushAtPollMaxMs = 50;
 // An idle fetcher (nothing unread, no slot busy, no result to post) whose
 // request queue is watched polls at this interval after kWwwIdlePolls idle
-// polls in a row; a change of the queue brings the usual interval back at
-// once.
+// polls in a row; a change of the queue brings the usual interval back and
+// starts the free slots at once.
 inline constexpr std::int32_t kWwwIdleIntervalMs = 1000;
 inline constexpr std::int32_t kWwwIdlePolls = 10;
 
@@ -37,7 +35,7 @@ class WwwGetfrm : public platform::Form, public DoAcHost {
  public:
   WwwGetfrm();
 
-  // The action timers: element 0 the poll, element s + 1 slot s's start.
+  // The action timer (element 0): the poll and the unload.
   platform::ControlArray<platform::Timer>& fDoActmr() override { return timers_; }
   std::int32_t& dDoAcTmr_MaxInx() override { return dDoAcTmr_MaxInx_; }
   std::int32_t& dDoAcTmr_MaxInxFixed() override { return dDoAcTmr_MaxInxFixed_; }
@@ -51,14 +49,17 @@ class WwwGetfrm : public platform::Form, public DoAcHost {
 
   // Grace period of the tick error rule (seconds); nothing sets it.
   double gShowGenlErrAfter = 0;
-  // The interval all action timers run at (ms), from ChkIntervalmsecs.
+  // The poll interval (ms), from ChkIntervalmsecs.
   std::int32_t IntervalMs() const { return interval_ms_; }
 
  private:
   void Startup();
   void Poll();
-  // Queues slot s's start action on its own timer element.
-  void ArmSlot(std::int32_t s);
+  // Starts every free slot at the end of this pass when the request queue
+  // holds something unread (one stat of the queue while it is unchanged).
+  void StartFreeSlots();
+  // The request queue file changed: new requests are taken now.
+  void QueueChanged();
   void ReadSettings(const std::string& req_queue);
   // Slows the poll after a run of idle polls, speeds it up again otherwise.
   void PacePoll(bool idle);
@@ -68,7 +69,6 @@ class WwwGetfrm : public platform::Form, public DoAcHost {
   platform::ControlArray<platform::Timer>& timers_ = AddArray<platform::Timer>("fDoActmr");
   std::int32_t dDoAcTmr_MaxInx_ = 0;
   std::int32_t dDoAcTmr_MaxInxFixed_ = 0;
-  std::array<std::int16_t, kWwwTimerElements> slot_codes_{};
   double err_deadline_ = 0;
   bool poll_ran_ = false;
   std::int32_t interval_ms_ = kWwwMinIntervalMs;

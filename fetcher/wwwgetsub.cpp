@@ -71,7 +71,7 @@ void PostAndFree(std::int32_t s, std::int32_t kind, std::int32_t reason, bool cl
   r.Req.LastRecdTime = 0;
   r.Req.BytesRecd = 0;
   WGS_State().hv_free_slots = true;
-  if (WGS_State().rearm) WGS_State().rearm(s);
+  WGS_StartSoon(s);
 }
 
 // ---- URL references (RFC 3986) ------------------------------------------------
@@ -310,10 +310,10 @@ bool WGS_StartFetch(std::int32_t s, bool restart) {
   if (!restart) {
     std::int32_t ch = 0, n = -1;
     std::string section;
-    // The queue is read for every free slot at once (this one among them).
-    std::int32_t free_slots = 0;
-    for (const DCSlotRec& slot : st.slots) free_slots += slot.Req.Busy ? 0 : 1;
-    if (!DCS_TakeRequest(r, ch, section, n, free_slots)) return false;
+    // One read of the queue serves as many requests as there are slots:
+    // slots finish one at a time, and the next ones take theirs without
+    // reading the queue again.
+    if (!DCS_TakeRequest(r, ch, section, n, kWGSSlots)) return false;
     r.ReqSection = section;
     r.ReqChannel = ch;
     r.ReqEntryNo = n;
@@ -359,6 +359,24 @@ bool WGS_StartFetch(std::int32_t s, bool restart) {
   // 8. The slot was used.
   return true;
 }
+
+void WGS_StartSoon(std::int32_t s) {
+  if (!Valid(s)) return;
+  WGSState& st = WGS_State();
+  bool& queued = st.start_queued[static_cast<std::size_t>(s)];
+  if (queued || !st.start_token) return;
+  queued = true;
+  platform::RunAtPassEnd([s, token = std::weak_ptr<const bool>(st.start_token)] {
+    if (token.expired()) return;
+    WGSState& now = WGS_State();
+    now.start_queued[static_cast<std::size_t>(s)] = false;
+    if (now.slots[static_cast<std::size_t>(s)].Req.Busy) return;
+    ErrCaught caught;
+    if (!ERR_RunStep([&] { WGS_StartFetch(s, false); }, caught)) Log(caught.number, "WGS_StartSoon", caught.text);
+  });
+}
+
+void WGS_StopStarts() { WGS_State().start_token.reset(); }
 
 void WGS_SlotEvent(std::int32_t s, std::int32_t kind, std::int64_t value, std::int32_t& reason_INOUT) {
   if (!Valid(s)) return;

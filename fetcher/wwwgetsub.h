@@ -49,9 +49,11 @@ struct WGSState {
   std::array<DCSlotRec, kWGSSlots> slots;
   // The last re-arm found a free slot (the start form's dHvFreeSlots).
   bool hv_free_slots = true;
-  // Queues a freed slot's start action at once, so that it looks for its
-  // next request at its own timer's next tick rather than after the poll's.
-  std::function<void(std::int32_t slot)> rearm;
+  // Slots whose start waits for the end of the loop pass.
+  std::array<bool, kWGSSlots> start_queued{};
+  // Alive while slots may be started; a queued start whose token has gone
+  // (the fetcher unloads, or the state was reset) does nothing.
+  std::shared_ptr<const bool> start_token = std::make_shared<const bool>(true);
   // Unloads the start form and ends the program (disk full).
   std::function<void()> end_program;
   void reset() { *this = WGSState(); }
@@ -63,6 +65,13 @@ void WGS_InstallRoutines();
 
 void WGS_NewSlotWindow(std::int32_t s);
 bool WGS_StartFetch(std::int32_t s, bool restart);
+// Starts slot s's next request at the end of the current loop pass, when it
+// is still free then: a slot that finishes in a pass takes its next request
+// in that pass, outside the client's own event. Queued once per slot;
+// failures are logged.
+void WGS_StartSoon(std::int32_t s);
+// No slot starts from now on (the fetcher unloads).
+void WGS_StopStarts();
 void WGS_SlotEvent(std::int32_t s, std::int32_t kind, std::int64_t value, std::int32_t& reason_INOUT);
 void WGS_Redirect(std::int32_t s, std::string& location_INOUT);
 void WGS_RunTimeErr(std::int32_t e);

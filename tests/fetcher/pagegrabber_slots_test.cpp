@@ -9,7 +9,9 @@
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "fetcher/dcslots.h"
+#include "fetcher/w_inetgetsub.h"
 #include "fetcher/wwwgetsub.h"
+#include "platform/loop.h"
 #include "platform/profile.h"
 #include "runtime/clock.h"
 #include "runtime/module_state.h"
@@ -348,6 +350,43 @@ TEST_F(FetcherQueueTest, WholeFetchLimitEndsASteadilyTricklingFetch) {
   DCS_FlushResults();  // results are posted together at the poll
   ASSERT_EQ(Q_NextNo(reply, 2, maxno, section), 2);
   EXPECT_EQ(CHUNK_Get(9, INI_GetV(section, "1", Q_SideFileName(1, 2, reply, 100), INI_MissingMode::kEmpty)), "14");
+}
+
+// A slot that finishes takes the next request at the end of the same loop
+// pass: no timer tick, no movement of the clock in between.
+TEST_F(FetcherQueueTest, FinishedSlotTakesTheNextRequestInTheSamePass) {
+  platform::ResetLoopForTest();
+  std::string description;
+  ASSERT_TRUE(WIG_Startup(description));
+  INI_PutV("Main", "Hoard1", IniValue("C:\\q\\reply.ini"), Req(), 0);
+  DCS_State().live.emplace_back("Hoard1", "C:\\q\\reply.ini");
+  Queue(1, "Hoard1");
+  Queue(2, "Hoard1");
+  DCSlotRec& r = WGS_State().slots[0];
+  std::int32_t ch = 0, n = -1;
+  std::string section;
+  ASSERT_TRUE(DCS_TakeRequest(r, ch, section, n, 1));
+  ASSERT_EQ(r.Req.ReqId, 1);
+  r.ReqChannel = ch;
+  r.ReqEntryNo = n;
+  r.Req.Busy = true;
+  const std::int64_t before = runtime::MonoMicros();
+  std::int32_t why = 0;
+  WGS_SlotEvent(0, kDCEventComplete, 0, why);
+  EXPECT_FALSE(r.Req.Busy) << "freed, the next start waits for the end of the pass";
+  platform::DoEvents();
+  EXPECT_TRUE(r.Req.Busy);
+  EXPECT_EQ(r.Req.ReqId, 2);
+  EXPECT_EQ(runtime::MonoMicros(), before);
+  // A start still queued when the slots stop does nothing.
+  WGS_State().windows[0]->fInetGet_Slot.W_Disconnect_OK();
+  r.Req.Busy = false;
+  WGS_StartSoon(0);
+  WGS_StopStarts();
+  Queue(3, "Hoard1");
+  platform::DoEvents();
+  EXPECT_FALSE(r.Req.Busy);
+  WIG_Cleanup();
 }
 
 TEST_F(FetcherQueueTest, RefusedOutputFileIsPostedWithCodeSevenUntouched) {
