@@ -28,10 +28,7 @@ void RemoveAddIn() {
 
 }  // namespace
 
-void START_InstallPeriphery() {
-  VCHK_InstallHooks();
-  UNINST_State().remove_toolbar = RemoveAddIn;
-}
+void START_InstallPeriphery() { UNINST_State().remove_toolbar = RemoveAddIn; }
 
 void START_UninstallStep() {
   UNINST_State().remove_toolbar = RemoveAddIn;

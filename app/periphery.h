@@ -1,11 +1,11 @@
 // The program's periphery at start-up: the uninstall options of a "/UNINST"
-// start, the version check's hooks, and the maker's start and version pages.
+// start, and the maker's start and version pages. (The version check's
+// hooks are installed with the result intake, after its hooks are reset.)
 //
 // Contract:
-// - START_InstallPeriphery puts the version check where the options dialogs
-//   and the result intake call it, and gives the uninstall options the
-//   removal of the browser add-in (toolbar and context menu: with the
-//   program gone, neither may stay in the profile).
+// - START_InstallPeriphery gives the uninstall options the removal of the
+//   browser add-in (toolbar and context menu: with the program gone, neither
+//   may stay in the profile).
 // - START_UninstallStep runs the uninstall options; the caller ends the start.
 // - START_FirstStartStep(first_start): on the first start after an
 //   installation it builds the start page and sets the version check's first

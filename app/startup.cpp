@@ -251,7 +251,7 @@ void START_Main(const std::string& command_line) {
     InstallOptions();
     // The browser gets the toolbar's extension when the add-in is added.
     ADDIN_InstallBrowserHook();
-    // The version check's hooks and the uninstall's add-in removal.
+    // The uninstall's add-in removal.
     START_InstallPeriphery();
     // Grab and save actions of an earlier run are not replayed.
     VH_ClearQueuedGrabs();
