@@ -29,6 +29,7 @@
 #include "common/text/txt.h"
 #include "platform/profile.h"
 #include "platform/window.h"
+#include "tests/support/queue_waiting.h"
 #include "tests/support/temp_prefix.h"
 
 extern char** environ;
@@ -139,19 +140,6 @@ class VeltoHarness {
     return WaitFor([] {
       return WindowPid("Velto MainTmrFrm") != 0 && WindowPid("Velto.wwwget") != 0 && WindowPid("Velto.locl") != 0;
     });
-  }
-  // The entries still waiting in channel `ch` of a queue file.
-  static std::size_t Waiting(const std::string& queue, std::int32_t ch = kDCReqChannel) {
-    platform::ProfileClearCache();
-    std::string maxno, section;
-    const std::int32_t next = Q_NextNo(queue, ch, maxno, section);
-    std::size_t count = 0;
-    for (std::int32_t n = 1; n < next; ++n) {
-      const std::string v = INI_GetV(section, std::to_string(n), Q_SideFileName(n, ch, queue, kQSideFileSize),
-                                     INI_MissingMode::kMarker);
-      if (v.rfind(INI_NotFound, 0) != 0) ++count;
-    }
-    return count;
   }
   // Velto's client id of this run, once registered.
   std::string ClientId() {

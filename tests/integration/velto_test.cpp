@@ -12,6 +12,7 @@
 #include "channel/fetcherr.h"
 #include "tests/integration/http_server.h"
 #include "tests/integration/velto_harness.h"
+#include "tests/support/queue_waiting.h"
 
 namespace velto::testing {
 namespace {
@@ -195,9 +196,9 @@ TEST(Velto, WatchdogRestartsKilledOrStoppedProgramsAndLosesNoRequest) {
     std::string maxno, section;
     platform::ProfileClearCache();
     return h.prefix().Exists("C:\\Velto Data\\pages\\p8.htm") &&
-           Q_NextNo(results, kDCReqChannel, maxno, section) >= 3 && VeltoHarness::Waiting(results) == 0;
+           Q_NextNo(results, kDCReqChannel, maxno, section) >= 3 && QueueEntriesWaiting(results, kDCReqChannel) == 0;
   })) << h.Stderr(velto);
-  EXPECT_EQ(VeltoHarness::Waiting(VeltoHarness::Param("DC_get2locl.ini")), 0U);
+  EXPECT_EQ(QueueEntriesWaiting(VeltoHarness::Param("DC_get2locl.ini"), kDCReqChannel), 0U);
 
   // A fetcher that stops answering is ended and started again. A process
   // stopped while it holds the queue folder's file lock blocks every other

@@ -32,6 +32,7 @@
 #include "sets/set_state.h"
 #include "tests/app/app_fixture.h"
 #include "tests/integration/http_server.h"
+#include "tests/support/queue_waiting.h"
 
 namespace velto::testing {
 namespace {
@@ -117,20 +118,6 @@ class SetRoadTest : public AppFixture {
     }
     return false;
   }
-  // The entries still waiting in channel `ch` of a queue file.
-  static std::size_t QueueEntries(const std::string& queue, std::int32_t ch) {
-    platform::ProfileClearCache();
-    std::string maxno, section;
-    const std::int32_t next = Q_NextNo(queue, ch, maxno, section);
-    std::size_t count = 0;
-    for (std::int32_t n = 1; n < next; ++n) {
-      const std::string v = INI_GetV(section, std::to_string(n), Q_SideFileName(n, ch, queue, kQSideFileSize),
-                                     INI_MissingMode::kMarker);
-      if (!v.starts_with(INI_NotFound)) ++count;
-    }
-    return count;
-  }
-
   std::vector<std::shared_ptr<BlocksSetfrm>> wins_;
 };
 
@@ -222,8 +209,8 @@ TEST_F(SetRoadTest, ThreeWindowsTakeEachResultOnceWhileTheTestEditsTheirLists) {
   // 5. No request is left in either queue.
   EXPECT_TRUE(platform::RunNestedUntil(
       [&] {
-        return QueueEntries(DC_State().req_queue, kDCReqChannel) == 0 &&
-               QueueEntries(DC_Sup().locl2velto, 2) == 0;
+        return QueueEntriesWaiting(DC_State().req_queue, kDCReqChannel) == 0 &&
+               QueueEntriesWaiting(DC_Sup().locl2velto, 2) == 0;
       },
       kRoadWaitMs));
   // Nothing on the road reports an error. (The browser host may report its

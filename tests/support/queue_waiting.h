@@ -1,0 +1,31 @@
+// How many entries of one channel of a queue file are still waiting, read
+// the way any other program reads the file (fresh from disk), for tests that
+// wait until a queue has been worked off.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "channel/queue.h"
+#include "common/ini/ini.h"
+#include "platform/profile.h"
+
+namespace velto::testing {
+
+// The entries numbered below the channel's next number that are still in
+// the file (or in their side file).
+inline std::size_t QueueEntriesWaiting(const std::string& queue, std::int32_t ch) {
+  platform::ProfileClearCache();
+  std::string maxno, section;
+  const std::int32_t next = Q_NextNo(queue, ch, maxno, section);
+  std::size_t count = 0;
+  for (std::int32_t n = 1; n < next; ++n) {
+    const std::string v =
+        INI_GetV(section, std::to_string(n), Q_SideFileName(n, ch, queue, kQSideFileSize), INI_MissingMode::kMarker);
+    if (!v.starts_with(INI_NotFound)) ++count;
+  }
+  return count;
+}
+
+}  // namespace velto::testing
