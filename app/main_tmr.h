@@ -37,13 +37,13 @@
 #include <string_view>
 
 #include "common/ui/doac.h"
+#include "common/ui/frm.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
 
 namespace velto {
 
 inline constexpr std::string_view kMainTmrCaption = "Velto.MainTmrfrm";
-inline constexpr std::string_view kMarkerCaption = "Velto MainTmrFrm";
 inline constexpr std::int32_t kMainTmrMinIntervalMs = 10;
 
 inline constexpr std::int32_t kMtAcSets = 1;

@@ -14,6 +14,7 @@
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "common/ui/act.h"
+#include "common/ui/frm.h"
 #include "dialogs/mb_wrappers.h"
 #include "options/abt.h"
 #include "options/opt_files.h"
@@ -28,8 +29,6 @@ namespace velto {
 
 namespace {
 
-// The caption of the window a running Velto keeps while it runs.
-constexpr const char* kMarkerCaption = "Velto MainTmrFrm";
 constexpr const char* kPartial = ".###";
 
 // Folders of the system whose files are never Velto's to delete, as native
@@ -146,7 +145,7 @@ bool UNINST_QuitRunningVelto() {
   const UninstState& s = UNINST_State();
   platform::Hwnd previous = 0;
   for (;;) {
-    const platform::Hwnd hwnd = ACT_FindOwnWindow(kMarkerCaption);
+    const platform::Hwnd hwnd = ACT_FindOwnWindow(std::string(kMarkerCaption));
     if (hwnd == 0) return true;
     // One that outlived being ended cannot be helped.
     if (hwnd == previous) return false;

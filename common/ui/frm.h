@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/core/llist.h"
 #include "common/core/vbtypes.h"
@@ -21,6 +22,11 @@ namespace velto {
 namespace platform {
 class Form;
 }  // namespace platform
+
+// The caption of the marker window a running Velto keeps: taking it is
+// Velto's single-instance test, and other programs and the uninstall find a
+// running Velto by it.
+inline constexpr std::string_view kMarkerCaption = "Velto MainTmrFrm";
 
 // A left or top that is not given (any value below -2147483647 counts).
 inline constexpr float kPosNotGivenF = -2147483648.0f;
