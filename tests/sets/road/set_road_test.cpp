@@ -279,14 +279,14 @@ TEST_F(SetRoadTest, ClosingASetWithdrawsItsUntakenFetchesAndLeavesItsTakenResult
   if (server.Count("/held/o1") > 0) taken.insert("/held/o1");
   ASSERT_EQ(taken.size(), static_cast<std::size_t>(kWGSSlots));
   // A request stays in the queue until its fetch ends.
-  EXPECT_EQ(QueueEntries(queue, kDCReqChannel), 22u);
+  EXPECT_EQ(QueueEntriesWaiting(queue, kDCReqChannel), 22u);
 
   // 2. Closing the first set: only the second set's pages stay queued.
   SET_Close("1");
   one = nullptr;
   EXPECT_EQ(SET_LoadedWins(), std::vector<BlocksSetfrm*>{two});
   EXPECT_EQ(INI_GetV("Main", "SetsLdd", SET_SetsIni(), INI_MissingMode::kEmpty), "2");
-  EXPECT_EQ(QueueEntries(queue, kDCReqChannel), second.size());
+  EXPECT_EQ(QueueEntriesWaiting(queue, kDCReqChannel), second.size());
   std::size_t kept = 0;
   for (const auto& p : second) kept += taken.count(p) == 0 ? 1 : 0;
 
