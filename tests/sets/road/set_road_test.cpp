@@ -352,7 +352,7 @@ TEST_F(SetRoadTest, ResultsWaitWhileAListDialogIsOpenAndAreAllTakenAfterIt) {
   AnswerDialog(
       user,
       [&] {
-        all_queued = platform::RunNestedUntil([&] { return QueueEntries(results, 2) >= 200; }, kRoadWaitMs);
+        all_queued = platform::RunNestedUntil([&] { return QueueEntriesWaiting(results, 2) >= 200; }, kRoadWaitMs);
         held = SETW_State().HoldResults && Listed(w, kColBlue).size() == 200;
       },
       1, 3, "D&elete Page from List");
@@ -382,7 +382,7 @@ TEST_F(SetRoadTest, ResultsWaitWhileAListDialogIsOpenAndAreAllTakenAfterIt) {
   AnswerDialog(
       user,
       [&] {
-        refetched = platform::RunNestedUntil([&] { return QueueEntries(results, 2) >= 2; }, kRoadWaitMs) &&
+        refetched = platform::RunNestedUntil([&] { return QueueEntriesWaiting(results, 2) >= 2; }, kRoadWaitMs) &&
                     w.pUbndLst(kColBlue) == 2;
       },
       0, 0, "&OK", &rows);
@@ -396,7 +396,7 @@ TEST_F(SetRoadTest, ResultsWaitWhileAListDialogIsOpenAndAreAllTakenAfterIt) {
   // 3. Nothing is left in either queue, and nothing reported an error.
   EXPECT_TRUE(platform::RunNestedUntil(
       [&] {
-        return QueueEntries(DC_State().req_queue, kDCReqChannel) == 0 && QueueEntries(results, 2) == 0;
+        return QueueEntriesWaiting(DC_State().req_queue, kDCReqChannel) == 0 && QueueEntriesWaiting(results, 2) == 0;
       },
       kRoadWaitMs));
   std::vector<std::string> ours;
