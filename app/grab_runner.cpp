@@ -67,9 +67,7 @@ void RunGrab(const GrabCode& g, const std::string& section) {
   auto& gs = GRAB_State();
   gs.DetlIni = START_Paths().detl;
   gs.FtrIni = START_Paths().ftr;
-  gs.gTotalLinks = static_cast<float>(START_State().LinksRequestedTotal);
   GRAB_FromIEDoc(entry, selected, token, quiet, skip, no_rule, from_list, images, kind);
-  START_State().LinksRequestedTotal = gs.gTotalLinks;
 }
 
 // The status window's text with the description of the code after the last

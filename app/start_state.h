@@ -45,7 +45,6 @@ struct StartState {
   bool FirstStart = false;
   // The day number the installation was first started on (0: never recorded).
   std::int32_t InstallDay = 0;
-  double LinksRequestedTotal = 0;
   std::string HelpFolder;
   std::string LastFnCode;
   std::string Welcome;

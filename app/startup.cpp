@@ -56,6 +56,7 @@
 #include "runtime/format.h"
 #include "runtime/variant.h"
 #include "sets/blockssetfrm.h"
+#include "sets/grab_links.h"
 #include "sets/set_caption.h"
 #include "sets/set_intake.h"
 #include "sets/set_startup.h"
@@ -308,7 +309,7 @@ void START_Main(const std::string& command_line) {
   // 20.-22. Pages requested so far, the help folder and the HTML length limit.
   t([&] {
     Step(20);
-    st.LinksRequestedTotal = TXT_Val(INI_GetV("Main", "TTLPg", MainIni(), INI_MissingMode::kEmpty));
+    GRAB_State().gTotalLinks = static_cast<float>(TXT_Val(INI_GetV("Main", "TTLPg", MainIni(), INI_MissingMode::kEmpty)));
     Step(21);
     st.HelpFolder = PAFN_DataPath("help\\", "", kFalse);
     Step(22);
@@ -428,7 +429,7 @@ void START_Main(const std::string& command_line) {
     sets.StartupRunning = [] { return START_State().gStartupRunning; };
     sets.LoadFaster = [] { START_State().FasterLoads = true; };
     sets.ScreensIni = [] { return START_Paths().screens; };
-    sets.LinksRequested = [] { return START_State().LinksRequestedTotal; };
+    sets.LinksRequested = [] { return static_cast<double>(GRAB_State().gTotalLinks); };
     // Saved sets and sets from another drive open their windows; the
     // start-up grid's Exit and the Exit command end the program.
     SET_InstallSetOpeners();

@@ -94,5 +94,18 @@ TEST_F(GrabRunnerTest, EveryEntryRunsOnceAndEverySectionIsErased) {
   }
 }
 
+// The running total has one home: a link counted outside the queue (an
+// entered URL) stays counted when the next queued grab adds its links.
+TEST_F(GrabRunnerTest, QueuedGrabsAddToTheTotalThatOtherGrabsKeep) {
+  const std::string detl = START_Paths().detl;
+  INI_PutV("Main", "TTLPg", "7", MainIni());
+  GRAB_State().gTotalLinks = 7;
+  GRAB_AddTotal(1);  // an entered URL
+  Entry("PB1", "/one.htm");
+  INI_PutV("Main", "SecListHoard", "{EZ|PB1}", detl, -1);
+  INI_PutV("Main", "SecListHoardMaxSecNo_", 1, detl, -1);
+  EXPECT_EQ(INI_GetV("Main", "TTLPg", MainIni(), INI_MissingMode::kEmpty), "9");
+}
+
 }  // namespace
 }  // namespace velto::testing
