@@ -310,10 +310,12 @@ bool WGS_StartFetch(std::int32_t s, bool restart) {
   if (!restart) {
     std::int32_t ch = 0, n = -1;
     std::string section;
-    // One read of the queue serves as many requests as there are slots:
-    // slots finish one at a time, and the next ones take theirs without
-    // reading the queue again.
-    if (!DCS_TakeRequest(r, ch, section, n, kWGSSlots)) return false;
+    // The queue is read for every free slot at once (this one among them).
+    // No more: a request read ahead of a free slot would be fetched even
+    // after its set withdrew it from the queue.
+    std::int32_t free_slots = 0;
+    for (const DCSlotRec& slot : st.slots) free_slots += slot.Req.Busy ? 0 : 1;
+    if (!DCS_TakeRequest(r, ch, section, n, free_slots)) return false;
     r.ReqSection = section;
     r.ReqChannel = ch;
     r.ReqEntryNo = n;
