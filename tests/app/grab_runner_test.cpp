@@ -14,23 +14,10 @@
 #include "sets/set_state.h"
 #include "tests/app/app_fixture.h"
 #include "tests/pages/fake_set_win.h"
+#include "tests/sets/page_check_fixture.h"
 
 namespace velto::testing {
 namespace {
-
-bool StandInCheck(std::string&, const std::string& url, const std::string& kind, ShowFlags&, std::int32_t& page,
-                  std::string&, std::string& fragment, VbBool& is_local, VbBool& present, double time,
-                  std::int32_t parent, const std::string& cache, const std::string&, VbBool, std::string& norm,
-                  std::string& file) {
-  std::string scheme;
-  VbBool flag = kFalse;
-  file = LCL_LocalFileForURL(url, scheme, flag, norm, fragment, cache, kFalse, kFalse);
-  is_local = present = kFalse;
-  bool added = false;
-  page = UAU_AppendKey("", norm, added);
-  UAU_AddPage(file, kind, time, parent, page, added);
-  return true;
-}
 
 class GrabRunnerTest : public AppFixture {
  protected:
@@ -40,7 +27,7 @@ class GrabRunnerTest : public AppFixture {
     UAU_Init();
     LCL_State().gPAFN_DirPages = std::string(kDataDir) + "\\pages\\";
     prefix_.MakeDir(LCL_State().gPAFN_DirPages);
-    REQ_AddHooks().PG_CheckPage = StandInCheck;
+    REQ_AddHooks().PG_CheckPage = FileCheck;
     SET_State().CurrentSetWin = &win_;
     GRAB_Hooks().PostStatus = [this](const std::string& s) { status_.push_back(s); };
     GRAB_Hooks().MsgOK = [this](const std::string& s) { messages_.push_back(s); };
