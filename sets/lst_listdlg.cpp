@@ -205,7 +205,7 @@ ListDlgGrid LST_ListDlgGrid(std::int16_t colour, const std::vector<ListDispRec>&
 }
 
 void LST_ListDlg(BlocksSetfrm& win, std::int32_t& next_inx, L_ListS& list, L_ListS& link_arr,
-                 L_ListS& link_src_arr, std::int16_t colour, bool items_reqd_flag) {
+                 L_ListS& link_src_arr, std::int16_t colour, [[maybe_unused]] bool items_reqd_flag) {
   ErrTrap trap("LST_ListDlg", &win);
   HoldGuard hold;
   std::shared_ptr<Msgbxform> dialog;
@@ -313,10 +313,7 @@ void LST_ListDlg(BlocksSetfrm& win, std::int32_t& next_inx, L_ListS& list, L_Lis
         next = Next::kEnd;
       } else if (r == b.items_reqd) {
         CloseDialogs();
-        auto& reqd = SET_Hooks().ItemsReqdDlg;
-        const bool again = reqd ? reqd(win, list, sel, link_arr, link_src_arr, colour, items_reqd_flag) : false;
-        if (!reqd) SET_NotAvailable("LST_ItemsReqdDlg");
-        next = again ? Next::kRead : Next::kEnd;
+        next = LST_ItemsReqdDlg(win, list, sel, link_arr, link_src_arr, colour) ? Next::kRead : Next::kEnd;
       } else if (r == b.dupes) {
         std::int32_t removed = 0;
         double no_report = -1;

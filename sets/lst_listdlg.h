@@ -54,6 +54,8 @@ struct ListDlgGrid {
 ListDlgGrid LST_ListDlgGrid(std::int16_t colour, const std::vector<ListDispRec>& recs,
                             std::int16_t show_page_button, std::int32_t screen_width, std::int32_t screen_height);
 
+// `items_reqd_flag` is the callers' option for the items-required dialog,
+// which this version of that dialog does not use.
 void LST_ListDlg(BlocksSetfrm& win, std::int32_t& next_inx, L_ListS& list, L_ListS& link_arr,
                  L_ListS& link_src_arr, std::int16_t colour, bool items_reqd_flag);
 

@@ -3,7 +3,7 @@
 #include "common/core/err.h"
 #include "common/ui/mse.h"
 #include "sets/blockssetfrm.h"
-#include "sets/set_state.h"
+#include "sets/lst_itemsreqd.h"
 
 namespace velto {
 
@@ -18,12 +18,7 @@ bool BlocksSetfrm::pDepList4CDSInxes(std::int16_t Cinx_IN, std::string CDSSelRow
   t([&] {
     L_ListS* list = ColourList(Cinx_IN);
     if (list == nullptr) return;
-    auto& dialog = SET_Hooks().ItemsReqdDlg;
-    if (!dialog) {
-      SET_NotAvailable("LST_ItemsReqdDlg");
-      return;
-    }
-    result = dialog(*this, *list, CDSSelRows_IN, dSetLinkArr, dSetLinkSrcArr, Cinx_IN, false);
+    result = LST_ItemsReqdDlg(*this, *list, CDSSelRows_IN, dSetLinkArr, dSetLinkSrcArr, Cinx_IN);
   });
   // 3. The pointer as it was, however the dialog ended.
   ErrTrap done("pDepList4CDSInxes", this);

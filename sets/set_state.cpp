@@ -13,7 +13,6 @@
 #include "sets/set_dupes.h"
 #include "sets/set_saved_dlg.h"
 #include "sets/lst_index.h"
-#include "sets/lst_itemsreqd.h"
 #include "sets/lst_open.h"
 #include "sets/lst_listdlg.h"
 #include "sets/lst_show.h"
@@ -35,8 +34,6 @@ SetHookSet DefaultHooks() {
   h.LoadFaster = [] { SET_NotAvailable("start-up (faster loads)"); };
   h.ScreensIni = [] { return std::string(); };
   h.ShowNext = [](BlocksSetfrm& frm, std::int16_t colour, bool new_win) { return LST_ShowNext(frm, colour, new_win); };
-  h.ItemsReqdDlg = [](BlocksSetfrm& frm, L_ListS& list, const std::string& rows, L_ListS& links, L_ListS& srcs,
-                      std::int16_t colour, bool) { return LST_ItemsReqdDlg(frm, list, rows, links, srcs, colour); };
   return h;
 }
 

@@ -63,13 +63,6 @@ struct SetHookSet {
   // Shows the next item of a colour list in the browser (LST_ShowNext);
   // true when an item was shown. Empty: not available yet.
   std::function<bool(BlocksSetfrm& frm, std::int16_t colour, bool new_win)> ShowNext;
-  // The items-required dialog (LST_ItemsReqdDlg) for rows (a "|" list of
-  // list indexes) of colour list `colour`: the window, the list, the rows,
-  // SetLinkArr, SetLinkSrcArr, the colour and the dialog's option flag; its
-  // result comes back. Empty: not available yet.
-  std::function<bool(BlocksSetfrm& frm, L_ListS& list, const std::string& rows, L_ListS& links, L_ListS& srcs,
-                     std::int16_t colour, bool flag)>
-      ItemsReqdDlg;
   // The running total of links requested (gTotalLinks); empty: none shown.
   std::function<double()> LinksRequested;
 };

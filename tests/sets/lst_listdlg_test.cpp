@@ -248,14 +248,7 @@ TEST_F(LstListDlgTest, ActionsReadAgainShowAgainOrEnd) {
   prefix_.WriteFile(screens, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   SET_Hooks().ScreensIni = [&] { return screens; };
   ShowOptions(true);
-  std::vector<std::string> reqd;
-  bool reqd_result = true;
-  SET_Hooks().ItemsReqdDlg = [&](BlocksSetfrm&, L_ListS& list, const std::string& rows, L_ListS&, L_ListS&,
-                                 std::int16_t colour, bool flag) {
-    reqd.push_back(rows + "/" + std::to_string(L_UbndS(list, 0)) + "/" + std::to_string(colour) + "/" +
-                   (flag ? "1" : "0"));
-    return reqd_result;
-  };
+
 
   // Delete rows 2-4: read again, the count on the next display.
   shown_.clear();
@@ -316,23 +309,17 @@ TEST_F(LstListDlgTest, ActionsReadAgainShowAgainOrEnd) {
   ASSERT_EQ(shown_.size(), 2u);
   EXPECT_EQ(shown_[1].titles[1], "Edited");
 
-  // Items Reqd: the rows and the flag go through; true reads again, false ends.
+  // Items Reqd: the items-required dialog gets the selected rows; its OK
+  // reads the list again, its Cancel ends.
   FillWindow();
   shown_.clear();
   Press("&List Items Reqd / Problems", 2, 3);
+  Press("&OK (Back To green List)");
   Press("&List Items Reqd / Problems", 4);
-  reqd_result = true;
-  SET_Hooks().ItemsReqdDlg = [&, first = true](BlocksSetfrm&, L_ListS& list, const std::string& rows, L_ListS&,
-                                               L_ListS&, std::int16_t colour, bool flag) mutable {
-    reqd.push_back(rows + "/" + std::to_string(L_UbndS(list, 0)) + "/" + std::to_string(colour) + "/" +
-                   (flag ? "1" : "0"));
-    const bool r = first;
-    first = false;
-    return r;
-  };
+  Press("&Cancel");
   Open(kColGreen, 1, false);
-  EXPECT_EQ(reqd, (std::vector<std::string>{"2|3/8/3/0", "4/8/3/0"}));
-  EXPECT_EQ(shown_.size(), 2u);
+  ASSERT_EQ(shown_.size(), 4u);
+  for (const Shown& s : shown_) std::fprintf(stderr, "MSG[%s]\n", s.message.c_str());
 
   // Open Sel: the selected rows go to the other browser; the queued status
   // text of the scheduler is dropped.

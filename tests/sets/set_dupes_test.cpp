@@ -13,6 +13,8 @@
 #include "sets/blockssetfrm.h"
 #include "sets/set_delete.h"
 #include "sets/set_dupes.h"
+#include "sets/lst_itemsreqd.h"
+#include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {
@@ -246,52 +248,74 @@ TEST_F(SetDupesTest, ItemPagesAndCounterLists) {
 }
 
 TEST_F(SetDupesTest, TheItemsRequiredDialogOpensOnlyForAColourListWithEventsOn) {
-  auto w = Window("S1", {{"41000|1"}, {"42000|2", "43000|3"}});
-  w->pPutArr_Inx(-1, -1, "42000|0", 0);
+  // The first Red and Blue items each wait for a component of their own and
+  // the window's one link points at a page of its own, so the grid's cells
+  // (component file, link URL) tell which list, rows and links the dialog got.
+  auto key = [](const std::string& url) {
+    bool added = false;
+    return std::to_string(UAU_AppendKey("gPAFN_DirPages", url, added));
+  };
+  const std::string linked = key("http://a.com/linked.htm");
+  const std::string red = key("http://a.com/red.png");
+  const std::string blue = key("http://a.com/blue.png");
+  auto w = Window("S1", {});
+  const std::int32_t src = w->pPutArr_Inx(-2, -1, "C:\\req\\none.ini|Link", 0, 0);
+  const std::string link = std::to_string(w->pPutArr_Inx(-1, -1, linked + "|" + std::to_string(src), 0, 0));
+  const std::pair<std::int16_t, std::string> items[] = {
+      {kColRed, "41000|" + link + "|0;1|-" + red}, {kColBlue, "42000|" + link + "|0;1|-" + blue},
+      {kColBlue, "43000|" + link + "|0;1"}, {kColGreen, "44000|" + link + "|0;1"},
+      // Its link is missing: the dialog fails on it.
+      {kColAmber, "45000|99|0;1|-" + blue}};
+  for (const auto& [colour, item] : items) w->pPutArr_Inx(-3, -1, item, 0, colour);
   std::vector<std::string> opened;
-  bool answer = true;
-  SET_Hooks().ItemsReqdDlg = [&](BlocksSetfrm& frm, L_ListS& list, const std::string& rows, L_ListS& links,
-                                 L_ListS&, std::int16_t colour, bool flag) {
-    EXPECT_EQ(&frm, w.get());
-    EXPECT_EQ(&list, frm.ColourList(colour));
-    EXPECT_EQ(&links, &frm.SetLinkArr());
-    opened.push_back(std::to_string(colour) + ":" + rows + ":" + L_GetS(list, 1, "") + ":" + (flag ? "T" : "F"));
-    return answer;
+  // The user reads the message and the grid's rows, then presses `button`.
+  auto answer = [&](std::string button) {
+    user_.AnswerWith([&, button](platform::Form& f) {
+      std::string seen = Dlg(f).fMsg.Caption();
+      if (Dlg(f).fGrid.Exists(0) && Dlg(f).fGrid(0).Visible()) {
+        platform::FlexGrid& g = Dlg(f).fGrid(0);
+        for (std::int32_t r = 1; r < g.Rows(); ++r) seen += "|" + g.TextMatrix(r, 1) + "," + g.TextMatrix(r, 4);
+      }
+      opened.push_back(seen);
+      user_.Click(Button(f, button));
+    });
   };
   struct Case {
     std::int16_t cinx;
     bool events_off;
-    bool answer;
+    const char* button;  // nullptr: no dialog may open
     bool result;
-    const char* opened;
+    std::string opened;
   };
   const Case cases[] = {
-      {kColBlue, false, true, true, "0:1|2:42000|2:F"},
-      {kColRed, false, false, false, "1:1:41000|1:F"},
-      {kColGreen, false, true, true, "3:1::F"},
-      {kColSets, false, true, false, ""},
-      {-1, false, true, false, ""},
-      {kColBlue, true, true, false, ""},
+      {kColBlue, false, "&OK (Back To blue List)", true,
+       "Items Required for 2 link(s) selected from blue list are:|BLUE.PNG,http://a.com/linked.htm"},
+      {kColRed, false, "&Cancel", false,
+       "Items Required for 1 link(s) selected from red list are:|RED.PNG,http://a.com/linked.htm"},
+      {kColGreen, false, "&OK", true, std::string(kReqdNoRows)},
+      {kColSets, false, nullptr, false, ""},
+      {-1, false, nullptr, false, ""},
+      {kColBlue, true, nullptr, false, ""},
   };
+  const std::size_t notices = user_.Notices().size();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cinx);
     opened.clear();
-    answer = c.answer;
+    if (c.button != nullptr) answer(c.button);
     MSE_State().MSE_EventsOff = c.events_off ? kTrue : kFalse;
     MSE_State().MSE_CurPtr = 5;
     EXPECT_EQ(w->pDepList4CDSInxes(c.cinx, c.cinx == kColBlue ? "1|2" : "1"), c.result);
-    EXPECT_EQ(opened, *c.opened ? Items{c.opened} : Items{});
+    EXPECT_EQ(opened, c.opened.empty() ? Items{} : Items{c.opened});
+    EXPECT_EQ(user_.PendingAnswers(), 0u);
+    EXPECT_EQ(user_.Notices().size(), notices);
     EXPECT_EQ(MSE_State().MSE_CurPtr, 5);
   }
   MSE_State().MSE_EventsOff = kFalse;
-  // A failing dialog is reported under the operation's name; no dialog yet
-  // opens nothing.
-  SET_Hooks().ItemsReqdDlg = [](BlocksSetfrm&, L_ListS&, const std::string&, L_ListS&, L_ListS&, std::int16_t,
-                                bool) -> bool { runtime::Raise(5); };
-  EXPECT_FALSE(w->pDepList4CDSInxes(kColBlue, "1"));
-  EXPECT_EQ(errors_, Items{"pDepList4CDSInxes: 5"});
-  SET_Hooks().ItemsReqdDlg = nullptr;
-  EXPECT_FALSE(w->pDepList4CDSInxes(kColBlue, "1"));
+  // A failing dialog is reported under the operation's name, and the pointer
+  // is put back.
+  EXPECT_FALSE(w->pDepList4CDSInxes(kColAmber, "1"));
+  EXPECT_EQ(errors_, Items{"pDepList4CDSInxes: " + std::to_string(runtime::kErrSubscript)});
+  EXPECT_EQ(MSE_State().MSE_CurPtr, 5);
 }
 
 }  // namespace
