@@ -23,6 +23,7 @@
 #include "pages/sets_settings.h"
 #include "runtime/vb_error.h"
 #include "sets/blockssetfrm.h"
+#include "sets/lst_itemsreqd.h"
 #include "sets/set_caption.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/list_items_fixture.h"
@@ -310,16 +311,19 @@ TEST_F(LstListDlgTest, ActionsReadAgainShowAgainOrEnd) {
   EXPECT_EQ(shown_[1].titles[1], "Edited");
 
   // Items Reqd: the items-required dialog gets the selected rows; its OK
-  // reads the list again, its Cancel ends.
+  // reads the list again, its Cancel ends. Row 9 waits for page 2.
   FillWindow();
+  win_->pPutArr_Inx(-3, -1, Item(1, "-" + P(2)), 0, kColGreen);
   shown_.clear();
   Press("&List Items Reqd / Problems", 2, 3);
-  Press("&OK (Back To green List)");
-  Press("&List Items Reqd / Problems", 4);
+  Press("&OK");
+  Press("&List Items Reqd / Problems", 9);
   Press("&Cancel");
   Open(kColGreen, 1, false);
   ASSERT_EQ(shown_.size(), 4u);
-  for (const Shown& s : shown_) std::fprintf(stderr, "MSG[%s]\n", s.message.c_str());
+  EXPECT_EQ(shown_[1].message, kReqdNoRows);
+  EXPECT_EQ(shown_[3].message, "Items Required for 1 link(s) selected from green list are:");
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
 
   // Open Sel: the selected rows go to the other browser; the queued status
   // text of the scheduler is dropped.
