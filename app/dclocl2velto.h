@@ -25,11 +25,10 @@
 #include <string_view>
 
 #include "channel/queue.h"
+#include "common/ui/frm.h"
 
 namespace velto {
 
-inline constexpr std::string_view kFetcherCaption = "Velto.wwwget";
-inline constexpr std::string_view kLocaliserCaption = "Velto.locl";
 inline constexpr std::int32_t kErrFetcherNoStart = 8123;
 inline constexpr std::int32_t kErrLocaliserNoStart = 8127;
 inline constexpr std::int32_t kErrUnknownHelper = 32912;

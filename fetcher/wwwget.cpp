@@ -91,8 +91,8 @@ void WwwGetfrm::Form_Load() {
   // of two fetchers started together exactly one gets it, and the other ends
   // without touching any file. A caption that cannot be taken although no
   // other copy shows it means the run folder is unusable.
-  if (!platform::ClaimUniqueCaption(hWnd(), kWwwGetCaption)) {
-    if (platform::FindWindow("", kWwwGetCaption) != 0) {
+  if (!platform::ClaimUniqueCaption(hWnd(), kFetcherCaption)) {
+    if (platform::FindWindow("", kFetcherCaption) != 0) {
       std::fprintf(stderr, "velto-pagegrabber: another copy is already running; this one ends\n");
       platform::EndProgram(0);
     }
@@ -117,7 +117,7 @@ void WwwGetfrm::Startup() {
   // 2. The text constants.
   TXT_InitConsts();
   // 4. The caption (taken in step 3) and the queue identity.
-  SetCaption(kWwwGetCaption);
+  SetCaption(kFetcherCaption);
   Q_State().own_letter = std::string(kQLetterFetcher);
   Q_State().main_window = weak_from_this();
   // 5. The data folder and its param folder.

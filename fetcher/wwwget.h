@@ -12,11 +12,11 @@
 #include "common/ui/doac.h"
 #include "fetcher/queue_watch.h"
 #include "platform/controls.h"
+#include "common/ui/frm.h"
 #include "platform/forms.h"
 
 namespace velto {
 
-inline constexpr std::string_view kWwwGetCaption = "Velto.wwwget";
 // Action codes: the poll and the unload.
 inline constexpr std::int32_t kWwwAcPoll = 1;
 inline constexpr std::int32_t kWwwAcUnload = -2;

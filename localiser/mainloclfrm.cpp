@@ -114,7 +114,7 @@ void MainLoclFrm::Form_Load() {
   // 5. Taking the caption is the single-instance test, and it comes first:
   // of two localisers started together exactly one gets it, and the other
   // ends without touching any queue.
-  if (!platform::ClaimUniqueCaption(hWnd(), kLoclCaption)) platform::EndProgram(0);
+  if (!platform::ClaimUniqueCaption(hWnd(), kLocaliserCaption)) platform::EndProgram(0);
   // Without its data folder the localiser can do nothing: one line, exit 1.
   if (const std::string problem = PAFN_DataDirProblem(); !problem.empty()) {
     std::fprintf(stderr, "velto-backgroundlocalise: %s\n", problem.c_str());
@@ -140,7 +140,7 @@ void MainLoclFrm::Startup() {
   const std::string param = PAFN_DataPath("", "param", kTrue);
   DC_InitReqQueue(param);
   ERR_LoadLogPath(DC_State().req_queue);
-  SetCaption(kLoclCaption);
+  SetCaption(kLocaliserCaption);
   Q_State().own_letter = std::string(kQLetterLocaliser);
   Q_State().main_window = weak_from_this();
   LM_InstallHooks();

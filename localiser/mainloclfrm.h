@@ -19,11 +19,11 @@
 #include "channel/queue.h"
 #include "common/ui/doac.h"
 #include "platform/controls.h"
+#include "common/ui/frm.h"
 #include "platform/forms.h"
 
 namespace velto {
 
-inline constexpr std::string_view kLoclCaption = "Velto.locl";
 inline constexpr std::int32_t kLoclAcWork = 1;
 inline constexpr std::int32_t kLoclDefaultTickMs = 100;
 // Raised by pGetDoAcParms for an unknown action code.

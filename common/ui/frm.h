@@ -27,6 +27,11 @@ class Form;
 // Velto's single-instance test, and other programs and the uninstall find a
 // running Velto by it.
 inline constexpr std::string_view kMarkerCaption = "Velto MainTmrFrm";
+// The hidden windows of the fetcher and the localiser: each claims its
+// caption as its single-instance test, and Velto finds, starts and stops
+// them by it.
+inline constexpr std::string_view kFetcherCaption = "Velto.wwwget";
+inline constexpr std::string_view kLocaliserCaption = "Velto.locl";
 
 // A left or top that is not given (any value below -2147483647 counts).
 inline constexpr float kPosNotGivenF = -2147483648.0f;

@@ -2,7 +2,7 @@
 // window (action -30 woken by every write of the in-memory MaxReq), and
 // Velto's client of it: registration, run now, dropping the client, two
 // requests taken in one run, the time-out, and the texts of the requests.
-#include "tests/app/app_fixture.h"
+#include "tests/app/key_channel_fixture.h"
 
 #include "browse/chkky_state.h"
 #include "channel/fetcherr.h"
@@ -17,30 +17,14 @@
 namespace velto::testing {
 namespace {
 
-class KeyChannelTest : public AppFixture {
+class KeyChannelTest : public KeyChannelFixture {
  protected:
   void SetUp() override {
-    AppFixture::SetUp();
-    CHKKY_State().reset();
-    CHKKY_Hooks().reset();
-    CHKKY_Tables().reset();
-    CHKKY_Client() = ChkClientSettings();
-    KEYS_State().reset();
-    web::IE_SetAccess(&fake_);
-    window_ = fake_.AddWindow("http://a/", "A");
+    KeyChannelFixture::SetUp();
     CHKKY_Tables().RunKeyActions = [this](const std::string& section, bool found, std::int32_t index,
                                          const std::vector<web::BrowserRef>&) {
       ran_.push_back(section + (found ? ":found " : ":none ") + std::to_string(index));
     };
-  }
-  void TearDown() override {
-    web::IE_SetAccess(nullptr);
-    CHKKY_State().reset();
-    CHKKY_Hooks().reset();
-    CHKKY_Tables().reset();
-    CHKKY_Client() = ChkClientSettings();
-    KEYS_State().reset();
-    AppFixture::TearDown();
   }
   // The scheduler running with the channel handed its host and file, as
   // the start-up does.
@@ -69,8 +53,6 @@ class KeyChannelTest : public AppFixture {
     platform::RunNestedUntil([] { return false; }, 50);
   }
 
-  web::FakeIeAccess fake_;
-  web::BrowserRef window_;
   std::vector<std::string> ran_;
 };
 

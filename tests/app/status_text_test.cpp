@@ -3,7 +3,7 @@
 // queued or a dialog or menu is open, then hands the text to the key-check
 // channel, whose server puts it into the current browser window's status
 // line. Runs on the fake browser with the real scheduler and channel.
-#include "tests/app/app_fixture.h"
+#include "tests/app/key_channel_fixture.h"
 
 #include "browse/chkky_state.h"
 #include "keys/chkky_reg.h"
@@ -20,29 +20,13 @@ namespace {
 
 const std::string kStatusAc = std::to_string(kMtAcStatusText);
 
-class StatusTextTest : public AppFixture {
+class StatusTextTest : public KeyChannelFixture {
  protected:
   void SetUp() override {
-    AppFixture::SetUp();
-    CHKKY_State().reset();
-    CHKKY_Hooks().reset();
-    CHKKY_Tables().reset();
-    CHKKY_Client() = ChkClientSettings();
-    KEYS_State().reset();
-    web::IE_SetAccess(&fake_);
-    window_ = fake_.AddWindow("http://a/", "A");
+    KeyChannelFixture::SetUp();
     MainTmrfrm& m = LoadScheduler();
     web::IE_StatusState().scheduler = &m;
     web::IE_StatusState().context_pending = [this] { return context_pending_; };
-  }
-  void TearDown() override {
-    web::IE_SetAccess(nullptr);
-    CHKKY_State().reset();
-    CHKKY_Hooks().reset();
-    CHKKY_Tables().reset();
-    CHKKY_Client() = ChkClientSettings();
-    KEYS_State().reset();
-    AppFixture::TearDown();
   }
   // The scheduler's timers and the channel's server running, as after start.
   void Run() {
@@ -59,8 +43,6 @@ class StatusTextTest : public AppFixture {
     return out;
   }
 
-  web::FakeIeAccess fake_;
-  web::BrowserRef window_;
   bool context_pending_ = false;
 };
 

@@ -27,6 +27,7 @@
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
+#include "common/ui/frm.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "tests/support/queue_waiting.h"
@@ -65,7 +66,7 @@ class VeltoHarness {
     }
     // Background programs started by a killed Velto are ended by their
     // caption.
-    for (const char* caption : {"Velto.wwwget", "Velto.locl"}) {
+    for (std::string_view caption : {kFetcherCaption, kLocaliserCaption}) {
       for (int i = 0; i < 3; ++i) {
         const platform::Hwnd h = platform::FindWindow("", caption);
         std::int32_t pid = 0;
@@ -138,7 +139,8 @@ class VeltoHarness {
   // Velto's marker and both background programs' windows are up.
   bool WaitUp() {
     return WaitFor([] {
-      return WindowPid("Velto MainTmrFrm") != 0 && WindowPid("Velto.wwwget") != 0 && WindowPid("Velto.locl") != 0;
+      return WindowPid(std::string(kMarkerCaption)) != 0 && WindowPid(std::string(kFetcherCaption)) != 0 &&
+             WindowPid(std::string(kLocaliserCaption)) != 0;
     });
   }
   // Velto's client id of this run, once registered.
