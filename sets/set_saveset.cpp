@@ -1,11 +1,10 @@
-#include "options/opt_saveset.h"
+#include "sets/set_saveset.h"
 
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "common/ui/frm.h"
 #include "dialogs/mb_seqedit.h"
-#include "options/opt_files.h"
 #include "pages/sets_settings.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_state.h"
@@ -69,7 +68,7 @@ void SETS_SetSaveSet(const std::string& section) {
   SET_State().SaveSetSecName = section;
   BlocksSetfrm* win = SET_CurrentWin();
   if (win != nullptr) SET_Call(*win, "SET_Caption");
-  INI_PutV(std::string(kSetsMain), "SetSecName_Save", section, OPT_SetsIni());
+  INI_PutV(std::string(kSetsMain), "SetSecName_Save", section, SET_SetsIni());
   if (win != nullptr) {
     SET_Call(*win, "LST_CntLabel", "4");
     SET_Call(*win, "LST_CntLabel", "5");
