@@ -43,6 +43,7 @@
 #include "options/opt_fetcher.h"
 #include "options/opt_files.h"
 #include "options/opt_hooks.h"
+#include "sets/sav_options.h"
 #include "options/opt_proxy.h"
 #include "options/opt_saveset.h"
 #include "options/opt_view.h"
@@ -97,6 +98,7 @@ void InstallOptions() {
   OPT_Files().screens = START_Paths().screens;
   OPT_Files().ftr = START_Paths().ftr;
   OPT_Hooks().SchedulerForm = []() -> std::shared_ptr<platform::Form> { return MT_State().main; };
+  OPT_Hooks().PickFolder = [](std::string& folder) { return SAV_PickFolder(folder); };
 }
 
 // The tips of the day over the scheduler window's picture.
