@@ -2,13 +2,88 @@
 
 #include <cstdio>
 
+#include "app/main_tmr.h"
 #include "app/start_state.h"
 #include "channel/ctx_record.h"
+#include "common/core/err.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
+#include "common/text/txt.h"
+#include "common/ui/mse.h"
+#include "keys/keys_dispatch.h"
 #include "runtime/module_state.h"
+#include "sets/blockssetfrm.h"
+#include "sets/set_state.h"
+#include "web/ie_objs.h"
+#include "web/ie_status.h"
 
 namespace velto {
+
+namespace {
+
+// The longest page name a link text made from a document URL carries.
+constexpr std::int32_t kSavedFromNameMax = 50;
+
+DoAcHost* Target() {
+  const ContextCmdHooks& h = IEC_State().hooks;
+  if (h.target) return h.target();
+  return SET_CurrentWin();
+}
+
+DoAcHost* Scheduler() {
+  const ContextCmdHooks& h = IEC_State().hooks;
+  if (h.scheduler) return h.scheduler();
+  const auto& main = MT_State().main;
+  return main && main->IsLoaded() ? main.get() : nullptr;
+}
+
+// The page name of a document URL: the text after the last "://", its folder
+// part and the last segment without its extension, "/" turned into "-", cut
+// to `max_len` with "---" at the end.
+std::string NameFromURL(const std::string& url, std::int32_t max_len) {
+  const std::size_t scheme = url.rfind("://");
+  std::string rest = scheme == std::string::npos ? url : url.substr(scheme + 3);
+  const std::size_t slash = rest.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : rest.substr(0, slash + 1);
+  std::string last = slash == std::string::npos ? rest : rest.substr(slash + 1);
+  const std::size_t dot = last.rfind('.');
+  if (dot != std::string::npos) last.resize(dot);
+  std::string name = dir + last;
+  for (char& c : name) {
+    if (c == '/') c = '-';
+  }
+  return TXT_LeftN(name, max_len, "---");
+}
+
+void RunCommand(const std::string& command) {
+  // 6. A menu code runs on the current set window.
+  if (command.rfind("Grab|", 0) != 0) {
+    DoAcHost* target = Target();
+    if (target == nullptr) {
+      std::fprintf(stderr, "velto: context command \"%s\" dropped: no set window\n", command.c_str());
+      return;
+    }
+    KEYS_RunOnForm(*target, command, true);
+    return;
+  }
+  // 7.-9. A save record: its fields decoded (it was checked when taken).
+  CtxGrabRecord record;
+  std::string reason;
+  if (!CTX_ParseRecord(command, record, reason)) {
+    std::fprintf(stderr, "velto: context command refused (%s)\n", reason.c_str());
+    return;
+  }
+  const IecSaveItem item = IEC_SaveItemOf(record.target, record.page_url, record.link_text, record.title,
+                                          record.save_as, record.image);
+  // 10.
+  if (IEC_State().hooks.save_item) {
+    IEC_State().hooks.save_item(item);
+  } else {
+    START_NotAvailable(PendingStep::kSaveItems);
+  }
+}
+
+}  // namespace
 
 ContextCmdState& IEC_State() { return runtime::ModuleState<ContextCmdState>(); }
 
@@ -51,20 +126,69 @@ bool IEC_TakeContextCmd(std::string& command_OUT) {
   return true;
 }
 
-void IEC_RunContextCmds() {
-  std::string command;
-  while (IEC_TakeContextCmd(command)) {
-    // Any local program can start Velto with this switch: only what the
-    // toolbar and the context menu send is taken, and it is run as a menu
-    // choice would be, never forced past a hidden or disabled item.
-    std::string reason;
-    if (!CTX_IsAcceptedCommand(command, reason)) {
-      std::fprintf(stderr, "velto: context command refused (%s)\n", reason.c_str());
-      continue;
-    }
-    std::fprintf(stderr, "velto: context command \"%s\" taken\n", command.c_str());
-    START_NotAvailable(PendingStep::kContextCommands);
+IecSaveItem IEC_SaveItemOf(const std::string& target, const std::string& page_url, const std::string& link_text,
+                           const std::string& title, bool save_as, bool image) {
+  IecSaveItem item;
+  item.url = target;
+  item.title = title;
+  item.save_as = save_as;
+  item.kind = image ? "GrabIMG" : "";
+  // 8. A link text is never empty.
+  item.link_text = link_text;
+  if (item.link_text.empty()) {
+    item.link_text = "Saved From " + (!title.empty() ? title : NameFromURL(page_url, kSavedFromNameMax));
   }
+  // 9.
+  item.page_url = page_url;
+  web::IE_NormFileURL(item.page_url);
+  return item;
+}
+
+void IEC_RunContextCmd() {
+  ContextCmdState& s = IEC_State();
+  ErrTrap trap("IEC_RunContextCmd");
+  trap([&] {
+    // 1. Left alone while the program starts or a guarded pump runs.
+    if (START_State().gStartupRunning || MSE_State().MSE_EventsOff != kFalse) return;
+    // 2. The next accepted command, unless one is held already. Any local
+    // program can start Velto with the context switch: only what the toolbar
+    // and the context menu send is taken.
+    while (!s.held) {
+      std::string command;
+      if (!IEC_TakeContextCmd(command)) return;
+      std::string reason;
+      if (!CTX_IsAcceptedCommand(command, reason)) {
+        std::fprintf(stderr, "velto: context command refused (%s)\n", reason.c_str());
+        continue;
+      }
+      if (command.empty()) continue;  // a plain start of Velto
+      s.held = command;
+    }
+    // 3. It waits for the browser in front; action 4 brings it forward.
+    bool found = false;
+    web::BrowserRef front;
+    web::IE_GetForeground(found, front);
+    if (!found) {
+      if (DoAcHost* scheduler = Scheduler()) {
+        std::int32_t used = 0;
+        DOAC_Queue(*scheduler, web::kIeStatusAc, DOAC_Flags(false, true, true), used, -1);
+      }
+      return;
+    }
+    // 4. Velto started by this command: the browser gets the focus first.
+    if (START_State().gContextStartIE) {
+      START_State().gContextStartIE = false;
+      IgnoreErrors([&] {
+        web::IE_Focus(front);
+        MSE_DoEvents();
+      });
+      return;
+    }
+    // 5. Released before it runs: it runs once.
+    const std::string command = *s.held;
+    s.held.reset();
+    RunCommand(command);
+  });
 }
 
 }  // namespace velto
