@@ -22,6 +22,7 @@
 #include "sets/blockssetfrm.h"
 #include "sets/set_caption.h"
 #include "sets/set_close.h"
+#include "sets/lst_pagekeys.h"
 #include "sets/set_drag.h"
 #include "sets/set_state.h"
 #include "sets/set_status.h"
@@ -197,9 +198,13 @@ void MainTmrfrm::RunAction(std::int32_t ac, std::string& parm) {
       KREQ_PostShort("1", web::IE_TakeStatusText());
       break;
     }
-    case kMtAcPageKey:
-      START_NotAvailable(PendingStep::kPageTable);
+    case kMtAcPageKey: {
+      // A page key that waited behind action 4: "<code>|<status>".
+      const std::size_t bar = parm.find('|');
+      std::string item;
+      LST_DoPageKeyAc(parm.substr(0, bar), "", bar == std::string::npos ? std::string() : parm.substr(bar + 1), item);
       break;
+    }
     case kMtAcCleanup: {
       // 1. Old cache files go.
       CLN_DelOldCache();

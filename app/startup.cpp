@@ -43,6 +43,7 @@
 #include "options/opt_fetcher.h"
 #include "options/opt_files.h"
 #include "options/opt_hooks.h"
+#include "options/opt_menu_texts.h"
 #include "sets/sav_options.h"
 #include "options/opt_proxy.h"
 #include "options/opt_saveset.h"
@@ -58,6 +59,7 @@
 #include "runtime/variant.h"
 #include "sets/blockssetfrm.h"
 #include "sets/grab_links.h"
+#include "sets/lst_pagekeys.h"
 #include "sets/set_caption.h"
 #include "sets/set_intake.h"
 #include "sets/set_startup.h"
@@ -458,6 +460,8 @@ void START_Main(const std::string& command_line) {
       const std::string text = bar == std::string::npos ? args : args.substr(0, bar);
       web::IE_QueueStatusMsg(text, bar != std::string::npos && args.substr(bar + 1) == "True");
     };
+    // The page keys put the new show options into the status bar.
+    LST_PageKeyHooks().NewOptsText = OPT_NewOptsText;
     KEYS_State().AfterBuild = CHKKY_ReRegister;
     // The key definition dialogs read the menu tree and the user-menu codes.
     KDEF_State().MenuCodes = [](std::string& tree, std::string& user_codes) {

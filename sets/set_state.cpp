@@ -15,6 +15,7 @@
 #include "sets/lst_index.h"
 #include "sets/lst_open.h"
 #include "sets/lst_listdlg.h"
+#include "sets/lst_pagekeys.h"
 #include "sets/lst_show.h"
 #include "sets/set_shownext.h"
 #include "sets/set_startup.h"
@@ -58,6 +59,7 @@ std::map<std::string, SetEntry> DefaultEntries() {
   SET_AddListDlgEntries(m);
   SET_AddStartupEntries(m);
   SET_AddGrabUrlEntries(m);
+  SET_AddPageKeyEntries(m);
   return m;
 }
 

@@ -12,7 +12,8 @@
 //            "Visible", "FullScreen",
 //            "Top", "Left", "Width", "Height", "AddressBar", "MenuBar",
 //            "ToolBar", "StatusBar", "TheaterMode", "ShowBrowserBar" (set only;
-//            no effect)
+//            no effect), "ScrollPage" (set only: 1 presses Page Down in
+//            the page, -1 Page Up)
 //   document: "Document.location.href", "Document.Selection.Type",
 //             "Document.Selection.createRange.htmlText"
 //   frame (a path of indexes into window.frames from the top document; an

@@ -104,6 +104,7 @@ class ChromiumAccess : public IeAccess {
     }
     // The browser bar has no counterpart: showing it does nothing.
     if (member == "ShowBrowserBar") return {};
+    if (member == "ScrollPage") return PressPageKey(page, value.AsNumber() < 0);
     if (bool* kept = Kept(page, member)) {
       *kept = value.AsBool();
       // Going online takes effect at once; going offline with the next page.
@@ -258,6 +259,22 @@ class ChromiumAccess : public IeAccess {
     net.Set("downloadThroughput", JsonValue::Num(-1));
     net.Set("uploadThroughput", JsonValue::Num(-1));
     return BrowserHost::Get().Call(page, "Network.emulateNetworkConditions", net);
+  }
+
+  // Page Up or Page Down pressed in the page, as the user would press it:
+  // the page scrolls as it does for the key, and no script runs for it.
+  static PageCall PressPageKey(const BrowserRef& page, bool up) {
+    const char* name = up ? "PageUp" : "PageDown";
+    for (const char* type : {"rawKeyDown", "keyUp"}) {
+      JsonValue key = Obj();
+      key.Set("type", JsonValue::Str(type));
+      key.Set("key", JsonValue::Str(name));
+      key.Set("code", JsonValue::Str(name));
+      key.Set("windowsVirtualKeyCode", JsonValue::Num(up ? 33 : 34));
+      PageCall r = BrowserHost::Get().Call(page, "Input.dispatchKeyEvent", key);
+      if (!r.ok()) return Gone(page, r);
+    }
+    return {};
   }
 
   static PageCall Gone(const BrowserRef& page, PageCall r) {
