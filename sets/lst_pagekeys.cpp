@@ -356,11 +356,18 @@ void LST_GrabByNumber(const std::string& page_file, const std::string& page_url)
     std::string details;
     std::shared_ptr<Msgbxform> dialog;
     const std::string text = "Enter no of link to grab & press F6 or enter" + grabbed + gCR() + "Link No: " + digits;
-    const std::int16_t r = MB_Dialog(text, runtime::Variant(std::string("&OK")),
-                                     runtime::Variant(MBO_AnyKeyHides() + MBO_NoHide("", 0, 0)), "", defs, vals,
-                                     lists, details, dialog);
-    if (r != kMbKeyHidResult) break;  // OK or the close box: done
-    const std::int32_t key = static_cast<std::int32_t>(TXT_Val(CHUNK_Get(1, vals.UBound() >= 0 ? vals(0) : "")));
+    const std::int16_t r = MB_Dialog(text, runtime::Variant(std::string("&OK|&Cancel")),
+                                     runtime::Variant(MBO_AnyKeyHides() + MBO_NoHide("", 0, 0) + MBO_Esc(2)), "",
+                                     defs, vals, lists, details, dialog);
+    // Only this pass's window stays, until the next pass replaces it.
+    MB_UnloadDialogs(dialog ? dialog->Tag() : std::string());
+    // Enter presses OK; Esc, Cancel and the close box end.
+    std::int32_t key = 13;
+    if (r == kMbKeyHidResult) {
+      key = static_cast<std::int32_t>(TXT_Val(CHUNK_Get(1, vals.UBound() >= 0 ? vals(0) : "")));
+    } else if (r != 1) {
+      break;
+    }
     const std::string url = digits.empty() ? std::string() : LCL_InfoGet(keys, values, "L~" + digits);
     if (key == 33 || key == 34) {
       if (browser) {
@@ -383,7 +390,12 @@ void LST_GrabByNumber(const std::string& page_file, const std::string& page_url)
       if (!url.empty()) {
         grabbed += grabbed.empty() ? "" + gCR() + "Grabbed: " : ", ";
         grabbed += digits;
-        GRAB_URL(url, "Grabbed as link no. " + digits + " from " + page_file);
+        const std::string comment = "Grabbed as link no. " + digits + " from " + page_file;
+        if (LST_PageKeyHooks().Grab) {
+          LST_PageKeyHooks().Grab(url, comment);
+        } else {
+          GRAB_URL(url, comment);
+        }
         digits.clear();
       }
     } else if (key == 27) {

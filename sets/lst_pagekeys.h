@@ -24,9 +24,10 @@
 //   and a save still running is never reported as failed before the wait
 //   ends.
 // - Browsing by numbers: digits typed select a link of the page's block
-//   ("L~<n>"); Enter or F6 grabs it, F8 opens its local copy, Page Up and
-//   Page Down scroll the browser, Backspace or Delete drops the last digit,
-//   Esc ends.
+//   ("L~<n>"); Enter (the dialog's OK) or F6 grabs it, F8 opens its local
+//   copy, Page Up and Page Down scroll the browser, Backspace or Delete drops
+//   the last digit, Esc (the dialog's Cancel) ends. Keys other than digits
+//   are not typed into the number.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,8 @@ struct PageKeyHooks {
   // Asks for the browser's current page to be saved into the save set;
   // empty: the key-request channel's EK.
   std::function<void()> RequestSave;
+  // Grabs one link of the page (GRAB_URL when empty).
+  std::function<void(const std::string& url, const std::string& comment)> Grab;
   // How long "-GrabByNmr" waits for that save (seconds).
   float SaveWaitSeconds = 60.0f;
   void reset() { *this = PageKeyHooks(); }
