@@ -13,6 +13,7 @@
 #include "keys/keys_dispatch.h"
 #include "runtime/module_state.h"
 #include "sets/blockssetfrm.h"
+#include "sets/sav_item.h"
 #include "sets/set_state.h"
 #include "web/ie_objs.h"
 #include "web/ie_status.h"
@@ -79,7 +80,7 @@ void RunCommand(const std::string& command) {
   if (IEC_State().hooks.save_item) {
     IEC_State().hooks.save_item(item);
   } else {
-    START_NotAvailable(PendingStep::kSaveItems);
+    SAV_SaveItem(item.url, item.title, item.page_url, item.link_text, item.save_as, item.kind);
   }
 }
 

@@ -49,7 +49,7 @@ struct ContextCmdHooks {
   std::function<DoAcHost*()> target;
   // The scheduler window that runs action 4; nullptr: none.
   std::function<DoAcHost*()> scheduler;
-  // Saves one image or link; empty: logged as not available.
+  // Saves one image or link; empty: SAV_SaveItem.
   std::function<void(const IecSaveItem& item)> save_item;
   void reset() { *this = ContextCmdHooks(); }
 };

@@ -16,7 +16,6 @@ std::string_view START_PendingName(PendingStep step) {
     case PendingStep::kAddInSetup: return "browser add-in setup";
     case PendingStep::kSaveActions: return "saving pages and form contents";
     case PendingStep::kContextCommands: return "context-menu commands";
-    case PendingStep::kSaveItems: return "saving single images and links";
     case PendingStep::kErrorIndicator: return "error indicator";
   }
   return "unknown step";

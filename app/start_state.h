@@ -25,7 +25,6 @@ enum class PendingStep {
   kAddInSetup,            // the browser add-in setup dialog (first use per user)
   kSaveActions,           // saving pages and form contents (queued EK, EK1, FA)
   kContextCommands,       // running a context-menu command
-  kSaveItems,             // saving a single image or link (context menu)
   kErrorIndicator,        // the red "E" on the set window
 };
 
