@@ -266,23 +266,44 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
   Q_CheckQueueFile(queue, d);
   std::string maxno = Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty);
   if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
-  for (const auto& [ch, text] : entries) {
-    const std::int32_t n = LastUsedNo(queue, ch, maxno) + 1;
-    const std::string file = Q_SideFileName(n, ch, queue, d);
+  // 1. Numbered in order; the entries that share a file (a side file holds
+  // a hundred numbers of a channel) are written to it as one append.
+  std::size_t at = 0;
+  std::vector<IniEntry> run;
+  std::vector<std::pair<std::int32_t, std::int32_t>> run_numbers;  // (channel, number)
+  while (at < entries.size()) {
+    run.clear();
+    run_numbers.clear();
+    std::string maxno_after = maxno;
+    const std::int32_t first_n = LastUsedNo(queue, entries[at].first, maxno_after) + 1;
+    const std::string file = Q_SideFileName(first_n, entries[at].first, queue, d);
+    for (; at < entries.size(); ++at) {
+      const auto& [ch, text] = entries[at];
+      const std::int32_t n = LastUsedNo(queue, ch, maxno_after) + 1;
+      if (Q_SideFileName(n, ch, queue, d) != file) break;
+      run.push_back({Q_ChanSection(queue, ch), std::to_string(n), IniValue(text)});
+      run_numbers.emplace_back(ch, n);
+      CHUNK_Put(ch, maxno_after, std::to_string(n));
+    }
     if (file != queue) platform::ProfileDocument(file);
     if (file != queue && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
     INI_State().INI_LastWriteFailed = false;
-    const std::string section = Q_ChanSection(queue, ch);
-    Put(section, std::to_string(n), text, file);
-    // An entry that could not be written into its file ends the batch (one
-    // moved into an alternative file would be found by no queue reader); its
-    // number is used again by the next append, as nobody has seen it.
-    if (INI_State().INI_LastWriteFailed ||
-        !platform::ProfileGet(INI_EscapeSection(section), INI_EscapeKey(std::to_string(n)), file)) {
-      break;
+    std::int16_t mode = 0;
+    INI_PutEntries(file, run, mode);
+    // 2. Only the entries found in their file count, up to the first one
+    // missing (an entry moved into an alternative file would be found by no
+    // queue reader): the batch ends there, and the numbers not counted are
+    // used again by the next append, as nobody has seen them.
+    bool whole = true;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      if (!platform::ProfileGet(INI_EscapeSection(run[i].section), INI_EscapeKey(run[i].key), file)) {
+        whole = false;
+        break;
+      }
+      CHUNK_Put(run_numbers[i].first, maxno, std::to_string(run_numbers[i].second));
+      numbers.push_back(run_numbers[i].second);
     }
-    CHUNK_Put(ch, maxno, std::to_string(n));
-    numbers.push_back(n);
+    if (!whole) break;
   }
   if (numbers.empty()) return numbers;
   INI_State().INI_LastWriteFailed = false;

@@ -105,6 +105,36 @@ TEST_F(QueueTest, PlainProfileCallsAndTheQueueReadEachOthersFiles) {
   EXPECT_TRUE(Q_HasUnread(peer, r.NextToRead));
 }
 
+// A batch is written one side file at a time; a side file that cannot be
+// written ends it there: the entries of the files before count (MaxNo
+// names them), the rest are numbered again by the next batch.
+TEST_F(QueueTest, BatchAppendStopsAtTheFirstSideFileThatCannotBeWritten) {
+  std::vector<std::pair<std::int32_t, std::string>> batch;
+  for (int i = 1; i <= 95; ++i) batch.emplace_back(2, "first" + std::to_string(i));
+  batch.emplace_back(3, "other");
+  ASSERT_EQ(Q_AppendMany(q_, batch, kQSideFileSize).size(), 96u);
+  EXPECT_EQ(Get("Main", "MaxNo", q_), "|95|1");
+
+  batch.clear();
+  for (int i = 96; i <= 105; ++i) batch.emplace_back(2, "second" + std::to_string(i));
+  platform::ProfileTesting().unwritable_name = "DC_get2locl2.1.ini";
+  const std::vector<std::int32_t> numbers = Q_AppendMany(q_, batch, kQSideFileSize);
+  platform::ProfileTesting().unwritable_name.clear();
+  EXPECT_EQ(numbers, (std::vector<std::int32_t>{96, 97, 98, 99}));
+  EXPECT_EQ(Get("Main", "MaxNo", q_), "|99|1");
+
+  batch.erase(batch.begin(), batch.begin() + 4);
+  EXPECT_EQ(Q_AppendMany(q_, batch, kQSideFileSize), (std::vector<std::int32_t>{100, 101, 102, 103, 104, 105}));
+  EXPECT_EQ(Get("Main", "MaxNo", q_), "|105|1");
+  for (int n : {1, 95, 96, 99, 100, 105}) {
+    std::string out;
+    const std::string file = Q_SideFileName(n, 2, q_, kQSideFileSize);
+    const std::uint32_t got = platform::GetPrivateProfileStringA("2", std::to_string(n), "<none>", out, 200, file);
+    EXPECT_EQ(out.substr(0, got), (n <= 95 ? "first" : "second") + std::to_string(n)) << n;
+  }
+  EXPECT_EQ(Get("3", "1", Q_SideFileName(1, 3, q_, kQSideFileSize)), "other");
+}
+
 TEST(QueueNames, SideFilesHoldAHundredEntriesEach) {
   const std::string q = "C:\\D\\param\\DC_get2locl.ini";
   struct Case {
