@@ -428,14 +428,15 @@ void IniDocument::Index() {
 }
 
 void IniDocument::IndexKeys() const {
-  std::call_once(keys_indexed_, [this] {
-    for (const Section& s : sections_) {
-      for (std::size_t i = s.header + 1; i < s.end; ++i) {
-        if (lines_[i].kind == IniLineKind::kKey) s.key_index.emplace(lines_[i].name, i);
-      }
+  if (keys_ready_.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> g(keys_mutex_);
+  if (keys_ready_.load(std::memory_order_relaxed)) return;
+  for (const Section& s : sections_) {
+    for (std::size_t i = s.header + 1; i < s.end; ++i) {
+      if (lines_[i].kind == IniLineKind::kKey) s.key_index.emplace(lines_[i].name, i);
     }
-    keys_ready_.store(true, std::memory_order_release);
-  });
+  }
+  keys_ready_.store(true, std::memory_order_release);
 }
 
 std::size_t IniDocument::FindKey(const Section& s, std::string_view name) const {

@@ -230,7 +230,9 @@ class IniDocument {
   NameIndex section_index_;        // name -> index in sections_
   // A file is often read for one key and then dropped (a write, a busy queue
   // file): keys are found by a scan until the second lookup, which indexes them.
-  mutable std::once_flag keys_indexed_;
+  // Guards the one-time key index (a plain mutex: once built, lookups skip
+  // it, and building it costs no wake-up call the way std::call_once does).
+  mutable std::mutex keys_mutex_;
   mutable std::atomic<bool> keys_ready_{false};
   mutable std::atomic<int> lookups_{0};
 };
