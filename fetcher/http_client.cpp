@@ -1,5 +1,8 @@
 #include "fetcher/http_client.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <new>
@@ -444,29 +447,56 @@ bool w_inetget::OpenOutput(const std::string& file_name) {
   output_failed_ = false;
   // A staging file left by a fetch that never ended (the program was
   // killed) is replaced; the output file itself stays until this fetch ends.
+  // The staging file is made new (never opened through a link left at its
+  // name), so an old one is removed only when it is there.
   output_staging_ = native + std::string(kDownloadStagingEnding);
-  std::remove(output_staging_.c_str());
-  output_ = std::fopen(output_staging_.c_str(), "wb");
-  if (!output_) return false;
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  output_ = ::open(output_staging_.c_str(), kFlags, 0666);
+  if (output_ < 0 && errno == EEXIST && ::unlink(output_staging_.c_str()) == 0) {
+    output_ = ::open(output_staging_.c_str(), kFlags, 0666);
+  }
+  if (output_ < 0) return false;
+  output_buffer_.clear();
   output_native_ = native;
   return true;
 }
 
+// Writes the buffered bytes out; false (and the fetch's output failed) when
+// they could not all be written.
+bool w_inetget::FlushOutput() {
+  std::size_t done = 0;
+  while (done < output_buffer_.size()) {
+    const ssize_t n = ::write(output_, output_buffer_.data() + done, output_buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      output_failed_ = true;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  output_buffer_.clear();
+  return !output_failed_;
+}
+
 void w_inetget::CloseOutput() {
-  if (!output_) return;
-  if (std::fclose(output_) != 0) output_failed_ = true;
-  output_ = nullptr;
+  if (output_ < 0) return;
+  FlushOutput();
+  if (::close(output_) != 0) output_failed_ = true;
+  output_ = -1;
   // The fetch's data, whole or partial, replaces an existing file of that
   // name in one step.
   if (std::rename(output_staging_.c_str(), output_native_.c_str()) != 0) {
     output_failed_ = true;
-    std::remove(output_staging_.c_str());
+    ::unlink(output_staging_.c_str());
   }
 }
 
 void w_inetget::WriteOutput(std::string_view bytes) {
-  if (!output_ || bytes.empty()) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), output_) != bytes.size()) output_failed_ = true;
+  if (output_ < 0 || bytes.empty() || output_failed_) return;
+  if (output_buffer_.capacity() < kOutputBufferBytes) output_buffer_.reserve(kOutputBufferBytes);
+  if (output_buffer_.size() + bytes.size() > kOutputBufferBytes && !FlushOutput()) return;
+  output_buffer_.append(bytes);
+  if (output_buffer_.size() >= kOutputBufferBytes) FlushOutput();
 }
 
 void w_inetget::CloseSocketNow() {

@@ -146,6 +146,7 @@ class w_inetget {
   static constexpr std::int32_t kMaxInterimResponses = 16;
   // Appended to the output file's name for the file a fetch writes into.
   static constexpr std::string_view kDownloadStagingEnding = ".~dl";
+  static constexpr std::size_t kOutputBufferBytes = 64 * 1024;
 
  private:
   template <typename Fn>
@@ -157,6 +158,7 @@ class w_inetget {
   void ResetFetchState();
   bool OpenOutput(const std::string& file_name);
   void CloseOutput();
+  bool FlushOutput();
   void WriteOutput(std::string_view bytes);
   void CloseSocketNow();
   bool Socks() const { return proxy_type_ == kProxySocks4 || proxy_type_ == kProxySocks5; }
@@ -209,7 +211,10 @@ class w_inetget {
   // the output file's name when the fetch ends, so the output file only ever
   // holds a finished fetch's data: a result posted before a restart still
   // finds its download whole while the same request is fetched again.
-  std::FILE* output_ = nullptr;
+  // Written through a buffer of its own (kOutputBufferBytes): no stream
+  // layer that asks for the file's status before its first write.
+  int output_ = -1;
+  std::string output_buffer_;
   std::string output_native_;
   std::string output_staging_;
   // A write to the output file failed (a full disk): the fetch cannot count

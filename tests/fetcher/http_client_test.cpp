@@ -458,6 +458,35 @@ TEST_F(HttpClientTest, OutputFileHoldsOnlyAFinishedFetch) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/page.htm" + std::string(w_inetget::kDownloadStagingEnding)));
 }
 
+TEST_F(HttpClientTest, LeftoverStagingEntryIsReplacedNeverWrittenThrough) {
+  // A staging file left by a killed fetch is replaced; one that is a link
+  // to another file leaves that file as it was.
+  const std::string staging = dir_ + "/page.htm" + std::string(w_inetget::kDownloadStagingEnding);
+  {
+    std::ofstream victim(dir_ + "/victim", std::ios::binary);
+    victim << "keep";
+  }
+  for (bool link : {false, true}) {
+    std::filesystem::remove(staging);
+    if (link) {
+      std::filesystem::create_symlink(dir_ + "/victim", staging);
+    } else {
+      std::ofstream(staging, std::ios::binary) << "stale bytes of a killed fetch";
+    }
+    auto server = Serve("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nnew");
+    w_inetget client;
+    Recorder rec;
+    client.SetListener(&rec);
+    ASSERT_TRUE(client.W_GetURL_OK(Url(server->port()), OutFile()));
+    ASSERT_TRUE(RunUntilEnded({&rec}));
+    EXPECT_EQ(rec.why, -1) << link;
+    EXPECT_EQ(ReadOut(), "new") << link;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(staging))) << link;
+  }
+  std::ifstream victim(dir_ + "/victim", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep");
+}
+
 TEST_F(HttpClientTest, SharedStatusIsACopy) {
   auto server = Serve("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
   w_inetget client;
