@@ -1,6 +1,7 @@
 #include "runtime/folder_names.h"
 
 #include <dirent.h>
+#include <climits>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +113,9 @@ void DrainNotices(Indexes& ix) {
     const ssize_t got = read(ix.notify_fd, buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;  // EAGAIN: nothing further waits
+    // A read that left room for another notice of the longest name took
+    // every notice queued: asking again would only meet EAGAIN.
+    const bool drained = static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf;
     for (ssize_t at = 0; at < got;) {
       const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
@@ -133,6 +137,7 @@ void DrainNotices(Indexes& ix) {
       if (ev->mask & (IN_CREATE | IN_MOVED_TO)) f->second.Add(name);
       if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) f->second.Remove(name);
     }
+    if (drained) return;
   }
 }
 

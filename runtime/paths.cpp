@@ -243,7 +243,10 @@ std::string ToNative(std::string_view windows_path) {
       out = root;
     }
     for (std::size_t k = matched; k < comps.size(); ++k) {
-      std::string on_disk = FindOnDisk(out, comps[k]);
+      // The whole path was just found missing as spelt: with its folder
+      // found, only the last name's other spellings are left to look at.
+      const bool exact_missing = k + 1 == comps.size() && matched == k && comps[k] != "." && comps[k] != "..";
+      std::string on_disk = exact_missing ? FindFoldedName(out, comps[k]) : FindOnDisk(out, comps[k]);
       out = JoinNative(out, on_disk.empty() ? comps[k] : on_disk);
     }
   }
