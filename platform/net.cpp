@@ -175,9 +175,10 @@ void OnReady(SOCKET s, unsigned ready) {
 // in that mode.
 bool SetNonBlocking(Sock& sock, bool on) {
   if (sock.nonblocking == on) return true;
-  const int flags = ::fcntl(sock.fd, F_GETFL, 0);
-  if (flags < 0) return false;
-  if (::fcntl(sock.fd, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK)) != 0) return false;
+  // One call that sets or clears only this flag, where F_GETFL and F_SETFL
+  // take two.
+  int value = on ? 1 : 0;
+  if (::ioctl(sock.fd, FIONBIO, &value) != 0) return false;
   sock.nonblocking = on;
   return true;
 }
