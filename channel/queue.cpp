@@ -388,7 +388,7 @@ void Q_ExitOnRequest() {
 }
 
 bool Q_HasUnread(const std::string& queue, const std::vector<std::int32_t>& next_to_read,
-                 const std::string& chan_filter, std::int32_t d) {
+                 const std::string& chan_filter, std::int32_t d, std::vector<std::int32_t>* max_no_OUT) {
   // One read of the queue file, without its lock: appenders are never kept
   // waiting by a look that finds nothing new (MaxNo is written after the
   // entries, so a number seen here has its entry; a look made just before an
@@ -403,6 +403,7 @@ bool Q_HasUnread(const std::string& queue, const std::vector<std::int32_t>& next
   for (std::int32_t ch = 1; ch < static_cast<std::int32_t>(next_to_read.size()); ++ch) {
     if (At(max_no, ch) < next_to_read[ch] - 1) RaiseMaxNo(queue, ch, next_to_read[ch] - 1);
   }
+  if (max_no_OUT) *max_no_OUT = max_no;
   for (std::int32_t ch = 1; ch < static_cast<std::int32_t>(max_no.size()); ++ch) {
     if (!chan_filter.empty() && CHUNK_Find(chan_filter, std::to_string(ch), kTrue) < 1) continue;
     if (max_no[ch] >= std::max(At(next_to_read, ch), 1)) return true;

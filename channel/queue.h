@@ -139,8 +139,12 @@ std::vector<QueueEntry> Q_ReadMany(const std::string& queue, std::vector<std::in
 // is unchanged). A damaged queue file is repaired first
 // (channel/queue_repair.h), and a MaxNo found below the entries this reader
 // has read (lost with the damage) is raised back to them.
+// max_no_OUT, when given, gets the MaxNo list looked at (element k =
+// channel k, element 0 unused), so a caller can tell which channels have
+// something new without reading the file again.
 bool Q_HasUnread(const std::string& queue, const std::vector<std::int32_t>& next_to_read,
-                 const std::string& chan_filter = {}, std::int32_t d = kQSideFileSize);
+                 const std::string& chan_filter = {}, std::int32_t d = kQSideFileSize,
+                 std::vector<std::int32_t>* max_no_OUT = nullptr);
 bool Q_HandleCtlMsg(std::string& text_INOUT, std::int32_t ch, const std::string& default_reply,
                     std::int32_t default_d, bool& exit_OUT, bool& erase_OUT);
 // Unloads the registered main window, or ends the program at once.

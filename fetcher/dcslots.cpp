@@ -105,6 +105,8 @@ void DCS_Init(const std::string& param_folder) {
 
 void DCS_PollQueue() {
   DCSState& s = DCS_State();
+  // Nothing new on channel 1 at the last look: no read under the lock.
+  if (!s.ctl_waiting) return;
   // Every control message waiting is dealt with inside the read; it returns
   // once channel 1 has nothing further (or the program was asked to quit).
   QueueReadOptions ctl_only;
@@ -324,7 +326,12 @@ bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_
 
 bool DCS_WorkWaiting() {
   DCSState& s = DCS_State();
-  s.work_waiting = !s.deferred.empty() || !s.ready.empty() || Q_HasUnread(ReqQueue(), s.reader.NextToRead);
+  std::vector<std::int32_t> max_no;
+  const bool unread = Q_HasUnread(ReqQueue(), s.reader.NextToRead, {}, kQSideFileSize, &max_no);
+  const std::int32_t next_ctl =
+      static_cast<std::size_t>(kCtlChannel) < s.reader.NextToRead.size() ? s.reader.NextToRead[kCtlChannel] : 0;
+  s.ctl_waiting = static_cast<std::size_t>(kCtlChannel) < max_no.size() && max_no[kCtlChannel] >= std::max(next_ctl, 1);
+  s.work_waiting = !s.deferred.empty() || !s.ready.empty() || unread;
   return s.work_waiting;
 }
 

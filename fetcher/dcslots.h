@@ -102,6 +102,9 @@ struct DCSState {
   // while false, a free slot does not read the queue again before the next
   // poll.
   bool work_waiting = true;
+  // Channel 1 (control messages) had something unread at that look: only
+  // then does the poll read the queue for control messages.
+  bool ctl_waiting = true;
   // Finished fetches whose results are not posted yet: they are posted
   // together (DCS_FlushResults), and stay taken until then.
   struct Finished {
