@@ -43,6 +43,7 @@
 #include "options/opt_fetcher.h"
 #include "options/opt_files.h"
 #include "options/opt_hooks.h"
+#include "options/opt_menu_entries.h"
 #include "options/opt_menu_texts.h"
 #include "sets/sav_options.h"
 #include "options/opt_proxy.h"
@@ -450,8 +451,11 @@ void START_Main(const std::string& command_line) {
     SET_Entries()["SETS_SetSaveSet"] = [](BlocksSetfrm&, const std::string& section) { SETS_SetSaveSet(section); };
     // Showing a list item gives the periodic version check its chance.
     SET_Entries()["VCHK_CheckDue"] = [](BlocksSetfrm&, const std::string&) { VCHK_CheckDue(); };
-    // Open Selected asks for its program's path in the "List n Show" options.
-    SET_Entries()["OPT_ListShowDlg"] = [](BlocksSetfrm&, const std::string&) { OPT_ListShowDlg(); };
+    // The menu items' options dialogs, About and the error-list report; Open
+    // Selected asks for its program's path in the "List n Show" options.
+    OPT_AddMenuEntries();
+    // Help's Problems item reports restarts of the background programs first.
+    SET_Entries()["DC_RestartCountMsg"] = [](BlocksSetfrm&, const std::string&) { DC_RestartCountMsg(); };
     // Help's tips item shows them whatever the start-up switch says.
     SET_Entries()["fMnu_HT_Click"] = [](BlocksSetfrm&, const std::string&) { ShowTips(-1, ""); };
     // The set windows' status texts for the browser: "<text>|<on-top check>".

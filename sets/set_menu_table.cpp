@@ -96,7 +96,7 @@ const std::vector<MnuCodeDef> kTable = {
 };
 
 // Handlers whose stored text is not their own code; frame-only handlers,
-// the E head and Help for last function store nothing.
+// the E head, Help for last function and the user-menu items store nothing.
 const std::map<std::string_view, std::string_view> kLastFnTexts = {
     {"fMnu_C_Click", "c"},
     {"fMnu_HC_Click", "hc"},
@@ -105,6 +105,8 @@ const std::map<std::string_view, std::string_view> kLastFnTexts = {
     {"fMnu_HM_Click", "hm"},
     {"fMnu_HQ_Click", "hq"},
     {"fMnu_HA_Click", "HA"},
+    {"fMnu_HT_Click", "ht"},
+    {"fMnu_X_Click", "x"},
     {"fMnu_EOxx7_Click", "EOXX7"},
     {"fMnu_HoardixMenu_Click", ""},
     {"fMnu_B_Click", ""},
@@ -114,6 +116,12 @@ const std::map<std::string_view, std::string_view> kLastFnTexts = {
     {"fMnu_E_5_Click", ""},
     {"fMnu_EOXXS_Click", ""},
     {"fMnu_HL_Click", ""},
+    {"fMnu_z__Click", ""},
+    {"fMnu_zz1__Click", ""},
+    {"fMnu_zz2__Click", ""},
+    {"fMnu_zz3__Click", ""},
+    {"fMnu_zz4__Click", ""},
+    {"fMnu_zz5__Click", ""},
 };
 
 }  // namespace

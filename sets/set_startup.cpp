@@ -397,14 +397,19 @@ void SET_AddStartupEntries(std::map<std::string, SetEntry>& entries) {
   // Called on the set's own window by the sets dialog (the section as text).
   entries["SET_SwitchWindow"] = [](BlocksSetfrm& win, const std::string&) { SET_SwitchWindow(win); };
   entries["SET_Close"] = [](BlocksSetfrm&, const std::string& section) { SET_Close(section); };
-  // New set: from the defaults or from this set, shown at once.
+  // New set: from the defaults or from this set, shown at once. While a
+  // modal dialog is open no window is hidden or shown under it.
   entries["fMnu_EW_Click"] = [](BlocksSetfrm& win, const std::string&) {
-    if (MSE_State().MSE_ModalOpen == kFalse) win.Hide();
-    SET_NewSetFrom(win.dSetSecName);
+    const bool modal = MSE_State().MSE_ModalOpen != kFalse;
+    BlocksSetfrm* old = SET_CurrentWin();
+    if (!modal && old != nullptr) old->Hide();
+    SET_NewSetFrom(old != nullptr ? old->dSetSecName : win.dSetSecName);
     if (BlocksSetfrm* cur = SET_CurrentWin()) {
-      cur->Show();
+      if (!modal) cur->Show();
       SET_Refresh(*cur);
     }
+    // Loading the set may have stored another last function.
+    SET_Hooks().SetLastFnCode("EW");
   };
 }
 

@@ -11,6 +11,7 @@
 #include "sets/set_counters.h"
 #include "sets/set_dialog.h"
 #include "sets/set_dupes.h"
+#include "sets/set_menu_items.h"
 #include "sets/set_saved_dlg.h"
 #include "sets/lst_index.h"
 #include "sets/lst_open.h"
@@ -60,6 +61,8 @@ std::map<std::string, SetEntry> DefaultEntries() {
   SET_AddStartupEntries(m);
   SET_AddGrabUrlEntries(m);
   SET_AddPageKeyEntries(m);
+  SET_AddMenuItemEntries(m);
+  SET_AddHelpItemEntries(m);
   return m;
 }
 
@@ -115,6 +118,7 @@ void SET_ResetForTest() {
   SETW_State().reset();
   SET_Hooks() = DefaultHooks();
   SET_ResetEntries();
+  SET_MenuCalls().reset();
 }
 
 }  // namespace velto

@@ -147,14 +147,15 @@ TEST_F(SetDispatchTest, TheHandlerFrameStoresTheLastFunctionAndReportsFailuresUn
     const char* stored;
   };
   for (const LastFn& c : {LastFn{"C", "c"}, LastFn{"EOXX7", "EOXX7"}, LastFn{"EIA", "EIA"}, LastFn{"HA", "HA"},
-                          LastFn{"HK", "hk"}, LastFn{"ZZ2_(0)", "ZZ2_"}}) {
+                          LastFn{"HK", "hk"}, LastFn{"HT", "ht"}, LastFn{"X", "x"}}) {
     SET_Hooks().SetLastFnCode("none");
     w_->DoMnuKeys(c.code, "-1", false);
     EXPECT_EQ(SET_Hooks().GetLastFnCode(), c.stored) << c.code;
   }
-  // Heads, separators and Help for last function keep the last function.
+  // Heads, separators, Help for last function and the user items keep the
+  // last function.
   SET_Hooks().SetLastFnCode("kept");
-  for (const char* code : {"E_4", "HL", "HOARDIXMENU", "EOXXS", "B"}) w_->DoMnuKeys(code, "-1", false);
+  for (const char* code : {"E_4", "HL", "HOARDIXMENU", "EOXXS", "B", "ZZ2_(0)"}) w_->DoMnuKeys(code, "-1", false);
   EXPECT_EQ(SET_Hooks().GetLastFnCode(), "kept");
   // While a guarded pump runs a handler does nothing at all.
   Calls();

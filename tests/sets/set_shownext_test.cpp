@@ -26,7 +26,7 @@ class SetShowNextTest : public SetWinTest {
     for (const auto& [name, entry] : recorders) SET_Entries().emplace(name, entry);
     for (const char* name :
          {"IE_StartQuitBlank", "SET_IndexPage", "DC_FetcherDiagDlg", "OPT_SetFltrMnuChecks", "fMnu_EIS_Click",
-          "fMnu_X_Click", "fMnu_EIB_Click", "fMnu_EIJ_Click", "fMnu_EIA_Click", "fMnu_EIG_Click", "fMnu_EIP_Click"}) {
+          "fMnu_X_Click", "fMnu_EZ_Click", "fMnu_EIB_Click", "fMnu_EIJ_Click", "fMnu_EIA_Click", "fMnu_EIG_Click", "fMnu_EIP_Click"}) {
       Record(name);
     }
     SET_Hooks().ShowNext = [this](BlocksSetfrm&, std::int16_t colour, bool new_win) {

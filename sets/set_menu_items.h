@@ -1,0 +1,74 @@
+// The menu items of a set window that manage sets, switch view options, open
+// the key definitions, the options dialogs and the help, hand grab and save
+// codes to the key request channel, and run the user menus' copies.
+//
+// Contract:
+// - Every handler body is one step inside the handler frame (RunHandler):
+//   it calls the code that does the work and keeps no state of its own.
+// - Work that lives above the set windows (options dialogs, About, the
+//   error-list report, the restart report) and work that shows something
+//   is reached by name through SET_Entries(), so Velto installs it and a
+//   test replaces it with a recorder. The names and their "|" arguments:
+//     "CHKKY_ReqAction"   code: run now for the browser window in front
+//     "LST_DoPageKeyAc"   code, or code "|" status text (its two chunks)
+//     "IE_StartQuitBlank" the blank browser before a help page (no-op here)
+//     "HLP_ShowTopic"     page: the whole page, current set window as owner
+//     "HLP_ShowFnHelp"    code: the help topic of a function code
+//     "HLP_ShowAgain"     the last help window back
+//     "KEYS_HelpScreen"   screen number: key table with "Define &Key"
+//     "SET_LoadSavedSet"  path "|" True (into a new set) or False
+//     "SET_ShowStatusInfo" text; "KEYS_BuildMap"; "MSE_HideInfoMsg"
+//     "OPT_SavePgDlg" (set section text), "OPT_GrabOptsDlg",
+//     "OPT_CacheDirDlg", "OPT_PgFetchDlg", "OPT_ViewDlg", "OPT_ListShowDlg",
+//     "OPT_NewSetDfltDlg", "OPT_GeneralDlg", "OPT_LnkFltrDlg",
+//     "IESETUP_Dlg", "ABT_About", "DC_RestartCountMsg",
+//     "FB_ErrListReport" (the text to send).
+//   The set windows' library installs the ones it can reach itself; the
+//   options library installs its own (OPT_AddMenuEntries), Velto the rest.
+// - Calls whose answer the handler needs go through SET_MenuCalls().
+// - A user-menu item runs chunk 1 of its Tag through DoMnuKeys with "-1",
+//   forced; an empty Tag runs nothing. Only a pick in fMnu_z_ refreshes
+//   the user items' check marks afterwards.
+// - Save Set keeps the set's saved set file (dFromPAFN_Set and "Pafn") when
+//   the folder question was cancelled, so the next Save Set still offers to
+//   replace it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "sets/set_state.h"
+
+namespace velto {
+
+namespace platform {
+class Menu;
+}
+
+struct SetMenuCalls {
+  // Lets the user choose a saved set file; false when none was chosen.
+  std::function<bool(std::string& path_INOUT)> OpenSavedSetDlg;
+  // The key definition dialogs for a key still to choose; true when a
+  // definition was saved.
+  std::function<bool(BlocksSetfrm& frm)> DefineKey;
+  // The error-log viewer: 2 when the user pressed OK to send `text_OUT`.
+  std::function<std::int16_t(std::string& text_OUT)> ShowErrLog;
+  // " <caption without &>: Y" or ": N" for a check-mark item.
+  std::function<std::string(const platform::Menu& item)> MnuCheckText;
+  void reset();
+};
+SetMenuCalls& SET_MenuCalls();
+
+// The path of the first help page: strtinfo.htm after a command from the
+// browser's context menu ("IEContext"), else hoardixmenu.htm, in the help
+// folder.
+std::string HLP_StartPagePath();
+
+// Adds the handler bodies of these items and the by-name calls the set
+// windows' library can reach.
+void SET_AddMenuItemEntries(std::map<std::string, SetEntry>& entries);
+void SET_AddHelpItemEntries(std::map<std::string, SetEntry>& entries);
+
+}  // namespace velto
