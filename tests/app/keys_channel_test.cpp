@@ -12,6 +12,9 @@
 #include "keys/chkky_tables.h"
 #include "keys/keys_map.h"
 #include "keys/kreq_client.h"
+#include "platform/test_user.h"
+#include "sets/blockssetfrm.h"
+#include "sets/set_state.h"
 #include "web/ie_access.h"
 
 namespace velto::testing {
@@ -204,6 +207,33 @@ TEST_F(KeyChannelTest, RebuildingTheKeyMapRegistersTheBrowserKeysInOneBatch) {
   PumpUntilServed(10);
   EXPECT_EQ(CHKKY_Tables().KeyCombos.size(), 3u);
   EXPECT_EQ(CHKKY_Tables().ComboRequests[0], "K8");
+}
+
+// The set window's Save Page As item hands "EK1" to the channel, which runs
+// it now; the last function is "EK" as soon as the request is handed over.
+TEST_F(KeyChannelTest, SavePageAsFromTheSetWindowsMenuRunsNowAndLeavesEK) {
+  StartScheduler();
+  CHKKY_Client().DetlIni = "C:\\Velto Data\\param\\Hoarddetl.ini";
+  CHKKY_Client().PagesFolder = "C:\\Velto Data\\pages\\";
+  SET_ResetForTest();
+  std::string last_fn;
+  SET_Hooks().GetLastFnCode = [&] { return last_fn; };
+  SET_Hooks().SetLastFnCode = [&](const std::string& code) { last_fn = code; };
+  CHKKY_Hooks().SetLastFnCode = SET_Hooks().SetLastFnCode;
+  auto set = platform::NewForm<BlocksSetfrm>();
+  set->Load();
+  SET_SetCurrentWin(set);
+  set->Show();
+  platform::TestUser user;
+  user.PickMenu(*set, "fMnu_EG");
+  EXPECT_EQ(last_fn, "EK");
+  EXPECT_EQ(Req("K1", "StartAc"), "4");
+  AcReqRec save;
+  DC_TextToAcRec(Req("K1", "AcParm0"), save);
+  EXPECT_EQ(save.WantFrames, "True");
+  EXPECT_EQ(save.StatusTemplate, "Save Page Started. Please Wait.");
+  set->Unload();
+  SET_ResetForTest();
 }
 
 }  // namespace

@@ -113,6 +113,13 @@ TEST_F(SaveSetDlgTest, SaveSetReplacesOrWritesANewFile) {
   SET_Call(*w, "fMnu_EA_Click");
   EXPECT_EQ(w->dFromPAFN_Set, old);
   EXPECT_EQ(INI_GetV("1", "Pafn", sets_ini_, INI_MissingMode::kEmpty), "");
+  // Esc on the question is No: the folder question follows; cancelled, the
+  // set still belongs to its saved set file.
+  user_.AnswerWith([this](Form&) { user_.PressKey(platform::vbKeyEscape); });
+  user_.AnswerWith(Press(2));
+  SET_Call(*w, "fMnu_EA_Click");
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+  EXPECT_EQ(w->dFromPAFN_Set, old);
   // Yes: no folder question; the file is written again under its name.
   user_.Answer("&Yes");
   SET_Call(*w, "fMnu_EA_Click");
