@@ -163,6 +163,7 @@ void IEC_RunContextCmd() {
         continue;
       }
       if (command.empty()) continue;  // a plain start of Velto
+      std::fprintf(stderr, "velto: context command \"%s\" taken\n", command.c_str());
       s.held = command;
     }
     // 3. It waits for the browser in front; action 4 brings it forward.
