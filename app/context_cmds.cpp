@@ -151,12 +151,11 @@ void IEC_RunContextCmd() {
   trap([&] {
     // 1. Left alone while the program starts or a guarded pump runs.
     if (START_State().gStartupRunning || MSE_State().MSE_EventsOff != kFalse) return;
-    // 2. The next accepted command, unless one is held already. Any local
+    // 2. Every accepted command waiting in the queue is taken, in order. Any local
     // program can start Velto with the context switch: only what the toolbar
     // and the context menu send is taken.
-    while (!s.held) {
-      std::string command;
-      if (!IEC_TakeContextCmd(command)) return;
+    std::string command;
+    while (IEC_TakeContextCmd(command)) {
       std::string reason;
       if (!CTX_IsAcceptedCommand(command, reason)) {
         std::fprintf(stderr, "velto: context command refused (%s)\n", reason.c_str());
@@ -164,8 +163,9 @@ void IEC_RunContextCmd() {
       }
       if (command.empty()) continue;  // a plain start of Velto
       std::fprintf(stderr, "velto: context command \"%s\" taken\n", command.c_str());
-      s.held = command;
+      s.held.push_back(command);
     }
+    if (s.held.empty()) return;
     // 3. It waits for the browser in front; action 4 brings it forward.
     bool found = false;
     web::BrowserRef front;
@@ -187,8 +187,8 @@ void IEC_RunContextCmd() {
       return;
     }
     // 5. Released before it runs: it runs once.
-    const std::string command = *s.held;
-    s.held.reset();
+    command = s.held.front();
+    s.held.pop_front();
     RunCommand(command);
   });
 }

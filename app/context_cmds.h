@@ -24,7 +24,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <deque>
 #include <string>
 
 #include "channel/queue.h"
@@ -58,8 +58,9 @@ struct ContextCmdState {
   std::string queue;
   QueueReader reader;
   bool reader_loaded = false;
-  // The command taken from the queue and waiting for the browser in front.
-  std::optional<std::string> held;
+  // Commands taken from the queue and waiting for the browser in front, in
+  // order.
+  std::deque<std::string> held;
   ContextCmdHooks hooks;
   void reset() { *this = ContextCmdState(); }
 };
