@@ -17,6 +17,7 @@
 #include "channel/lcl_names.h"
 #include "sets/blockssetfrm.h"
 #include "sets/grab_links.h"
+#include "sets/sav_page.h"
 #include "sets/set_state.h"
 
 namespace velto {
@@ -68,6 +69,13 @@ void RunGrab(const GrabCode& g, const std::string& section) {
   gs.DetlIni = START_Paths().detl;
   gs.FtrIni = START_Paths().ftr;
   GRAB_FromIEDoc(entry, selected, token, quiet, skip, no_rule, from_list, images, kind);
+}
+
+// F2: the captured page saved into a chosen folder.
+void RunSavePage(const std::string& section, bool as_flag) {
+  START_State().LastFnCode = "EK";
+  GRAB_State().DetlIni = START_Paths().detl;
+  SAV_SavePage(section, as_flag);
 }
 
 // The status window's text with the description of the code after the last
@@ -151,6 +159,8 @@ void GRAB_RunQueuedAcs() {
       // 4.4 Dispatch.
       if (const GrabCode* g = FindGrab(code)) {
         RunGrab(*g, section);
+      } else if (code == "EK" || code == "EK1") {
+        RunSavePage(section, code == "EK1");
       } else if (IsSaveCode(code)) {
         START_NotAvailable(PendingStep::kSaveActions);
       } else {

@@ -385,6 +385,15 @@ VbBool FO_WriteString(const std::string& file, const std::string& text, std::str
       reason_OUT.clear();
       return kTrue;
     }
+    // A new file under "D" is written whole too: it appears complete or
+    // not at all.
+    if (letter == "D") {
+      if (!ReplaceContents(file, text)) {
+        reason_OUT = "Error when try to open file.";
+        return kFalse;
+      }
+      return kTrue;
+    }
   }
   std::int16_t fn = 0;
   VbBool check = kFalse;

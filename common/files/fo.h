@@ -61,7 +61,8 @@ VbBool FO_ReadBlocks(const std::string& name, std::int32_t start_byte, VbBool sh
                      std::string& details_INOUT, std::string& reason_OUT);
 // Writes the text (no line end) by the existing-file letter. "D" (and "W"
 // answered OK) replace an existing file through a temporary file renamed
-// over it.
+// over it; "D" writes a new file the same way, so it is never seen half
+// written.
 VbBool FO_WriteString(const std::string& file, const std::string& text, std::string& reason_OUT,
                       const std::string& letter);
 void FO_ReplaceInTextFile(const std::string& file, const VbArray<std::string>& finds,

@@ -11,6 +11,7 @@
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
 #include "sets/grab_links.h"
+#include "sets/sav_page.h"
 #include "sets/set_state.h"
 #include "tests/app/app_fixture.h"
 #include "tests/pages/fake_set_win.h"
@@ -33,9 +34,14 @@ class GrabRunnerTest : public AppFixture {
     GRAB_Hooks().MsgOK = [this](const std::string& s) { messages_.push_back(s); };
     INI_PutV("Main", "ES", "False", MainIni());
     INI_PutV("Main", "EL", "False", MainIni());
+    SAV_Hooks().OptionsDlg = [this](bool, const std::string& dlg_id, SavOptions&) {
+      saves_.push_back(dlg_id);
+      return false;
+    };
   }
   void TearDown() override {
     GRAB_Hooks().reset();
+    SAV_Hooks().reset();
     REQ_AddHooks().reset();
     SET_State().CurrentSetWin = nullptr;
     AppFixture::TearDown();
@@ -51,7 +57,7 @@ class GrabRunnerTest : public AppFixture {
   }
 
   FakeSetWin win_{"1"};
-  std::vector<std::string> status_;
+  std::vector<std::string> status_, saves_;
 };
 
 TEST_F(GrabRunnerTest, EveryEntryRunsOnceAndEverySectionIsErased) {
@@ -69,10 +75,11 @@ TEST_F(GrabRunnerTest, EveryEntryRunsOnceAndEverySectionIsErased) {
   INI_PutV("Main", "SecListHoardMaxSecNo_", 5, detl, -1);
 
   // The first and the third grab ran; the second failed and was reported;
-  // the repeated key and the save code did nothing.
+  // the repeated key did nothing; the save asked for its options (and was
+  // cancelled).
   EXPECT_EQ(status_, (std::vector<std::string>(2, "Found 1 Links. Adding to Lists and Requesting pages.")));
   EXPECT_EQ(errors_, (std::vector<std::string>{"8812@GRAB_RunQueuedAcs"}));
-  EXPECT_TRUE(START_PendingReached(PendingStep::kSaveActions));
+  EXPECT_EQ(saves_, (std::vector<std::string>{"SvPg"}));
   EXPECT_EQ(win_.list(kClrBlue), (std::vector<std::string>{"", "1|1|0;2", "2|2|1;2"}));
   // The queue is empty and every section is gone.
   EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, INI_MissingMode::kEmpty), "");
