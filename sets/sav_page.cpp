@@ -155,6 +155,11 @@ bool SAV_MakeSaveReq(const std::string& title, const std::string& page_url, cons
   set_win_OUT = opts.set_win;
   set_sec_OUT = opts.set_sec;
   comment_OUT = opts.comment;
+  // 7. The request folder, made first: it also makes a typed folder that
+  // does not exist yet, in which free names are then looked for.
+  const std::string req_dir = opts.dir + std::string(kSavDataFolder) + "\\";
+  VbBool made = kFalse;
+  FM_MakeDirs(req_dir, 0, made, -1);
   // 5. The component folder.
   comp_dir_OUT = SAV_ComponentDir(opts.dir, opts.name, false, false);
   // 6. The single link: the URL with its page file.
@@ -163,10 +168,6 @@ bool SAV_MakeSaveReq(const std::string& title, const std::string& page_url, cons
   L_PutS(urls, -1, url);
   L_PutS(texts, -1, link_text.empty() ? title : link_text);
   L_PutS(overrides, -1, target_OUT);
-  // 7. The request folder.
-  const std::string req_dir = opts.dir + std::string(kSavDataFolder) + "\\";
-  VbBool made = kFalse;
-  FM_MakeDirs(req_dir, 0, made, -1);
   // 8. Show flags from the format, else from the set window's check marks.
   ShowFlags flags;
   if (opts.html_only || opts.text) {

@@ -14,11 +14,16 @@
 #include "browse/chkky_state.h"
 #include "channel/dcreq.h"
 #include "channel/fetcherr.h"
+#include "channel/lcl_names.h"
+#include "common/files/fn.h"
+#include "common/text/url.h"
 #include "pages/pg_check.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
 #include "sets/blockssetfrm.h"
 #include "sets/grab_links.h"
+#include "sets/sav_frames.h"
+#include "sets/sav_page.h"
 #include "sets/set_state.h"
 #include "sets/set_win_view.h"
 #include "tests/app/app_fixture.h"
@@ -70,6 +75,7 @@ class GrabChromiumTest : public AppFixture {
   void TearDown() override {
     web::BrowserHost::Get().Stop();
     GRAB_Hooks().reset();
+    SAV_Hooks().reset();
     CHKKY_State().reset();
     win_.reset();
     AppFixture::TearDown();
@@ -158,6 +164,68 @@ TEST_F(GrabChromiumTest, SelectedLinksOfAFrameBecomeItemsPagesAndFetches) {
   // The saved page is the From Page now, localised beside the frame's cache file.
   EXPECT_FALSE(get("Main", "Pafn").empty());
   EXPECT_EQ(INI_GetV("PBSec1", "PList", detl, INI_MissingMode::kEmpty), "");
+}
+
+// F2 on a real browser: two frames of one URL, an iframe and escaped text;
+// the page file holds the top document as the browser serialised it, the
+// frame document lies once in the component folder, and the request file
+// in "~data" names both.
+TEST_F(GrabChromiumTest, SavedPageLeavesPageFileFramesAndRequest) {
+  const std::string a = server_.Origin(0);
+  server_.Add(0, "/top.htm",
+              {"<html><head><title>Saved</title></head><frameset cols='50%,50%'><frame name=l src='/f.htm'>"
+               "<frame name=r src='/f.htm'></frameset></html>"});
+  server_.Add(0, "/f.htm", {"<html><body><p>&lt;script&gt;x()&lt;/script&gt;</p><iframe src='/i.htm'></iframe></body></html>"});
+  server_.Add(0, "/i.htm", {"<html><body>inner</body></html>"});
+  bool created = false;
+  BrowserRef own, page, browser;
+  ASSERT_TRUE(web::IE_OpenWindow(a + "/top.htm", created, own, false, false, page, browser, "", -1, -1, -1, -1));
+  ASSERT_TRUE(WaitFor([&] { return web::IE_DocHref(page) == a + "/top.htm" && !web::IE_IsBusy(page, true); }));
+  const std::string dir = std::string(kDataDir) + "\\Saved\\";
+  std::vector<std::string> saved;
+  SAV_Hooks().OptionsDlg = [&](bool, const std::string&, SavOptions& o) {
+    o.dir = dir;
+    o.name = "page";
+    o.complete = true;
+    o.set_win = SET_State().CurrentSetWin;
+    return true;
+  };
+  SAV_Hooks().PostStatus = [&](const std::string& s) { saved.push_back(s); };
+  AcReqRec rec;
+  rec.SaveMode = "c";
+  rec.InfoFile = std::string(kDataDir) + "\\pages\\~saved\\save.htm";
+  rec.WantDocProps = true;
+  rec.WantFrames = "True";
+  const std::string detl = START_Paths().detl;
+  CHKKY_State().KeyReqIni = std::string(kDataDir) + "\\keyreq.ini";
+  prefix_.WriteFile(CHKKY_State().KeyReqIni, "[K1]\r\nAction=-20|-10\r\nAcParm0=" + DC_AcRecToText(rec) +
+                                                 "\r\nAcParm1=Main|SecListHoard|" + detl + "|EK\r\n");
+  CHKKY_RunKeyActions("K1", true, 0, {page});
+
+  ASSERT_EQ(saved.size(), 1u) << ::testing::PrintToString(errors_) << prefix_.ReadFile(detl);
+  const std::string text = prefix_.ReadFile(dir + "page.htm");
+  EXPECT_EQ(text.find(kSavFrameSep), std::string::npos);
+  std::string scheme, norm, fragment;
+  VbBool is_file = kFalse;
+  const std::string frame =
+      LCL_LocalFileForURL(a + "/f.htm", scheme, is_file, norm, fragment, dir + "page\\", kFalse, kFalse);
+  // The page opens from disk: both frames name the one frame file.
+  const std::string frame_url = H_PathToFileURL(frame);
+  std::size_t named = 0;
+  for (std::size_t p = 0; (p = text.find(frame_url.substr(frame_url.find("Velto%20Data")), p)) != std::string::npos; ++p) {
+    ++named;
+  }
+  EXPECT_EQ(named, 2u) << frame_url << "\n" << text;
+  const std::string doc = prefix_.ReadFile(frame);
+  const std::string shown = "&lt;script&gt;x()&lt;/script&gt;";
+  ASSERT_NE(doc.find(shown), std::string::npos) << doc;
+  EXPECT_EQ(doc.find(shown, doc.find(shown) + 1), std::string::npos) << "one document, written whole: " << doc;
+  const std::string req = INI_GetV("1", "SrcPAFNs4Hoardix", SET_State().HoardSetsIni, INI_MissingMode::kEmpty);
+  ASSERT_FALSE(req.empty());
+  EXPECT_EQ(FN_Dir(req), dir + "~data\\");
+  EXPECT_EQ(INI_GetV("Main", "UseCacheDir", req, INI_MissingMode::kEmpty), dir + "page\\");
+  EXPECT_EQ(INI_GetV("Main", "Pafn", req, INI_MissingMode::kEmpty), dir + "page.htm");
+  EXPECT_EQ(SET_State().CurrentSetWin->pUbndLst(-1), 1);
 }
 
 }  // namespace

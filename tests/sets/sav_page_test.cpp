@@ -328,5 +328,36 @@ TEST_F(SavPageTest, HostileTitleAndFrameAddressesStayInTheirFolders) {
   }
 }
 
+TEST_F(SavPageTest, LocalisedCopyKeepsTheListedRequestsAddressesAndPageFile) {
+  // A page of the set, listed with its request, and Velto's localised copy
+  // of it that the browser shows.
+  std::string first_req;
+  REQ_WriteFile(pages_ + "first.htm", "1", 1, "First", "http://h.test/first.htm", "http://h.test/orig.htm", first_req,
+                List({"http://h.test/orig.htm"}), List({"Orig"}), List({""}), ShowFlags(), 0, "");
+  ASSERT_FALSE(first_req.empty());
+  INI_PutV("Main", "Pafn", "C:\\Elsewhere\\orig.htm", first_req);
+  std::string files = first_req;
+  bool missing = false;
+  GRAB_AddReqToLists(files, win_, nullptr, false, missing, false);
+  const std::string copy = pages_ + "h.test\\orig.htm";
+  prefix_.WriteFile(copy, "<!--ORL\r\nIs.Localised=True\r\nSelFromFramDoc.location.href=http://h.test/orig.htm\r\n"
+                          "document.title=Original\r\nORL-->\r\n<html>local copy</html>");
+  const std::string capture =
+      Show("file:///C:/Velto%20Data/pages/h.test/orig.htm", "orig.htm", "<html>as the browser holds it</html>");
+  SAV_SavePage("PB1", false);
+  const std::string list = ReqList();
+  ASSERT_EQ(CHUNK_Count(list), 2) << list;
+  const std::string req = CHUNK_Get(2, list);
+  EXPECT_EQ(Get("Main", "locationurl", req), "http://h.test/first.htm");
+  EXPECT_EQ(Get("Main", "locationname", req), "First");
+  EXPECT_EQ(Get("Main", "SelFromFramDoc.location.href", req), "http://h.test/orig.htm");
+  EXPECT_EQ(Get("Main", "Pafn", req), "C:\\Elsewhere\\orig.htm");
+  // The copy's own text is saved, under the copy's title.
+  EXPECT_EQ(asked_, (std::vector<std::string>{std::string("SvPg ") + kStamp + "Original"}));
+  const std::string page = dir_ + kStamp + "Original.htm";
+  EXPECT_NE(Raw(page).find("<html>local copy</html>"), std::string::npos);
+  EXPECT_FALSE(Exists(capture));
+}
+
 }  // namespace
 }  // namespace velto::testing
