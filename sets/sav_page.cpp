@@ -31,6 +31,7 @@
 #include "runtime/vb_error.h"
 #include "sets/grab_links.h"
 #include "sets/sav_frames.h"
+#include "sets/sav_options.h"
 #include "sets/set_state.h"
 
 namespace velto {
@@ -53,8 +54,8 @@ void PostStatus(const std::string& text) {
 
 bool OptionsDlg(bool as_flag, const std::string& dlg_id, SavOptions& opts) {
   if (auto& h = SAV_Hooks().OptionsDlg) return h(as_flag, dlg_id, opts);
-  SET_NotAvailable("SAV_OptionsDlg");
-  return false;
+  return SAV_OptionsDlg(as_flag, opts.dir, opts.name, opts.html_only, opts.text, opts.complete, opts.comment,
+                        opts.set_win, dlg_id, opts.set_sec);
 }
 
 // Cuts a UTF-8 text to at most n bytes without splitting a character.
