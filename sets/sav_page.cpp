@@ -39,7 +39,7 @@ namespace velto {
 namespace {
 
 void MsgOK(const std::string& text) {
-  if (auto& h = SAV_Hooks().MsgOK) return h(text);
+  if (auto& h = SAV_PageHooks().MsgOK) return h(text);
   std::string details;
   VbBool no_keys = kFalse;
   MB_MsgOK(text, details, no_keys);
@@ -47,13 +47,13 @@ void MsgOK(const std::string& text) {
 
 // Shown in the browser's status bar; the server takes it at once.
 void PostStatus(const std::string& text) {
-  if (auto& h = SAV_Hooks().PostStatus) return h(text);
+  if (auto& h = SAV_PageHooks().PostStatus) return h(text);
   KREQ_PostShort("1", text);
   IgnoreErrors([] { CHKKY_ServeRequests(); });
 }
 
 bool OptionsDlg(bool as_flag, const std::string& dlg_id, SavOptions& opts) {
-  if (auto& h = SAV_Hooks().OptionsDlg) return h(as_flag, dlg_id, opts);
+  if (auto& h = SAV_PageHooks().OptionsDlg) return h(as_flag, dlg_id, opts);
   return SAV_OptionsDlg(as_flag, opts.dir, opts.name, opts.html_only, opts.text, opts.complete, opts.comment,
                         opts.set_win, dlg_id, opts.set_sec);
 }
@@ -94,8 +94,8 @@ std::string ReadPage(const std::string& source, bool frames, const std::string& 
 
 }  // namespace
 
-SavHooks& SAV_Hooks() {
-  static SavHooks hooks;
+SavPageHooks& SAV_PageHooks() {
+  static SavPageHooks hooks;
   return hooks;
 }
 

@@ -29,7 +29,7 @@
 //   set whose lists receive the page.
 //
 // The options dialog, message box and status line can be replaced through
-// SAV_Hooks (tests script them). Runs on the program's window thread only.
+// SAV_PageHooks (tests script them). Runs on the program's window thread only.
 #pragma once
 
 #include <cstdint>
@@ -67,14 +67,14 @@ struct SavOptions {
   std::string set_sec;        // out: that set's section
 };
 
-struct SavHooks {
+struct SavPageHooks {
   // The options dialog: (as_flag, dlg_id, options); false when cancelled.
   std::function<bool(bool as_flag, const std::string& dlg_id, SavOptions& opts)> OptionsDlg;
   std::function<void(const std::string& text)> MsgOK;
   std::function<void(const std::string& text)> PostStatus;
-  void reset() { *this = SavHooks(); }
+  void reset() { *this = SavPageHooks(); }
 };
-SavHooks& SAV_Hooks();
+SavPageHooks& SAV_PageHooks();
 
 // Saves every capture listed in [entry_sec] PList of Hoarddetl.ini (the
 // grab's GRAB_State().DetlIni). as_flag: "Save Page As" (EK1).

@@ -75,7 +75,7 @@ class GrabChromiumTest : public AppFixture {
   void TearDown() override {
     web::BrowserHost::Get().Stop();
     GRAB_Hooks().reset();
-    SAV_Hooks().reset();
+    SAV_PageHooks().reset();
     CHKKY_State().reset();
     win_.reset();
     AppFixture::TearDown();
@@ -183,14 +183,14 @@ TEST_F(GrabChromiumTest, SavedPageLeavesPageFileFramesAndRequest) {
   ASSERT_TRUE(WaitFor([&] { return web::IE_DocHref(page) == a + "/top.htm" && !web::IE_IsBusy(page, true); }));
   const std::string dir = std::string(kDataDir) + "\\Saved\\";
   std::vector<std::string> saved;
-  SAV_Hooks().OptionsDlg = [&](bool, const std::string&, SavOptions& o) {
+  SAV_PageHooks().OptionsDlg = [&](bool, const std::string&, SavOptions& o) {
     o.dir = dir;
     o.name = "page";
     o.complete = true;
     o.set_win = SET_State().CurrentSetWin;
     return true;
   };
-  SAV_Hooks().PostStatus = [&](const std::string& s) { saved.push_back(s); };
+  SAV_PageHooks().PostStatus = [&](const std::string& s) { saved.push_back(s); };
   AcReqRec rec;
   rec.SaveMode = "c";
   rec.InfoFile = std::string(kDataDir) + "\\pages\\~saved\\save.htm";

@@ -34,14 +34,14 @@ class GrabRunnerTest : public AppFixture {
     GRAB_Hooks().MsgOK = [this](const std::string& s) { messages_.push_back(s); };
     INI_PutV("Main", "ES", "False", MainIni());
     INI_PutV("Main", "EL", "False", MainIni());
-    SAV_Hooks().OptionsDlg = [this](bool, const std::string& dlg_id, SavOptions&) {
+    SAV_PageHooks().OptionsDlg = [this](bool, const std::string& dlg_id, SavOptions&) {
       saves_.push_back(dlg_id);
       return false;
     };
   }
   void TearDown() override {
     GRAB_Hooks().reset();
-    SAV_Hooks().reset();
+    SAV_PageHooks().reset();
     REQ_AddHooks().reset();
     SET_State().CurrentSetWin = nullptr;
     AppFixture::TearDown();

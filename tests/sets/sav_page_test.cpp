@@ -133,7 +133,7 @@ class SavPageTest : public PagesTest {
     GRAB_State().DetlIni = param_ + "Hoarddetl.ini";
     prefix_.MakeDir(dir_);
     prefix_.MakeDir(pages_ + "~saved");
-    auto& h = SAV_Hooks();
+    auto& h = SAV_PageHooks();
     h.reset();
     h.OptionsDlg = [this](bool, const std::string& dlg_id, SavOptions& o) {
       asked_.push_back(dlg_id + " " + o.name);
@@ -149,7 +149,7 @@ class SavPageTest : public PagesTest {
     h.PostStatus = [this](const std::string& text) { status_.push_back(text); };
   }
   void TearDown() override {
-    SAV_Hooks().reset();
+    SAV_PageHooks().reset();
     REQ_AddHooks().reset();
     web::IE_SetAccess(nullptr);
     PagesTest::TearDown();
@@ -277,7 +277,7 @@ TEST_F(SavPageTest, UnwritableFolderLeavesNoRequest) {
   // A target folder below a file cannot be made (by any user, root too).
   const std::string capture = Show("http://h.test/dir/page.htm", "Blocked", "<html>b</html>");
   prefix_.WriteFile("C:\\blocker", "a file");
-  SAV_Hooks().OptionsDlg = [this](bool, const std::string&, SavOptions& o) {
+  SAV_PageHooks().OptionsDlg = [this](bool, const std::string&, SavOptions& o) {
     o.dir = "C:\\blocker\\sub\\";
     o.set_win = &win_;
     return true;
