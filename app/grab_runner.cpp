@@ -14,6 +14,7 @@
 #include "dialogs/mb_state.h"
 #include "dialogs/msgbxform.h"
 #include "keys/keys_dispatch.h"
+#include "platform/forms.h"
 #include "channel/lcl_names.h"
 #include "sets/blockssetfrm.h"
 #include "sets/grab_links.h"
@@ -84,7 +85,13 @@ void Describe(BlocksSetfrm& win, const std::string& code) {
   const std::string desc = CHUNK_Get(1, KEYS_DescribeOnForm(win, code));
   std::string text;
   auto& m = MSE_State();
-  if (m.InfoMsgWin) text = FRM_GetMsgCtl(m.InfoMsgWin->Ref(), runtime::Variant(std::string())).ToText();
+  // The status window's message label comes back as an object: its text is
+  // the label's caption.
+  if (m.InfoMsgWin) {
+    const runtime::Variant msg = FRM_GetMsgCtl(m.InfoMsgWin->Ref(), runtime::Variant(std::string()));
+    const auto* label = msg.IsObject() ? dynamic_cast<const platform::Object*>(msg.Obj().get()) : nullptr;
+    text = label != nullptr ? label->GetProperty("Caption").ToText() : msg.ToText();
+  }
   const std::size_t mark = text.rfind(kBlank160);
   if (mark == std::string::npos) {
     text += kBlank160;

@@ -361,6 +361,11 @@ void START_Main(const std::string& command_line) {
     fetcher_was_up = platform::FindWindow("", kFetcherCaption) != 0;
   });
   // 29. The channel: queues, both background programs and the first watchdog pass.
+  //     Client ids of earlier runs are declared dead first (step 40's work):
+  //     a page fetcher that read their leftover requests before that would
+  //     ping a client that is gone and hold every request back until the
+  //     ping runs out.
+  t([&] { START_DropDeadClients(); });
   t([&] {
     Step(29);
     DC_InitHelpers("", false);
@@ -482,11 +487,9 @@ void START_Main(const std::string& command_line) {
     Step(39);
     MSE_DoEvents();
   });
-  // 40. Client ids of earlier runs are dead.
-  t([&] {
-    Step(40);
-    START_DropDeadClients();
-  });
+  // 40. Client ids of earlier runs were declared dead before the page
+  //     fetcher started (step 29).
+  Step(40);
   // 41. This run's client id, registered with its reply queue.
   t([&] {
     Step(41);

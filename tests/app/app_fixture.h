@@ -53,6 +53,12 @@ class AppFixture : public ::testing::Test {
                             "\" >/dev/null";
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("scripts/install failed");
     ResetAll();
+    StartState();
+  }
+  // What a run of the program holds in memory before its start: the program
+  // path, the constants, the host hooks (errors and messages collected) and
+  // the paths.
+  void StartState() {
     platform::App().Path = "C:\\Program Files\\Velto";
     platform::App().EXEName = "velto";
     TXT_InitConsts();
@@ -97,6 +103,18 @@ class AppFixture : public ::testing::Test {
     platform::DestroyAllWindowsForTest();
     hooks_.reset();
     ResetAll();
+  }
+
+  // A new run of the program on the same prefix: every window, form, timer
+  // and module state of this one is forgotten, the prefix's files stay.
+  void FreshRun() {
+    MT_State().reset();
+    platform::ResetFormsForTest();
+    platform::ResetLoopForTest();
+    platform::DestroyAllWindowsForTest();
+    hooks_.reset();
+    ResetAll();
+    StartState();
   }
 
   static void ResetAll() {

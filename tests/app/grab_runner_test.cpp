@@ -7,6 +7,9 @@
 
 #include "channel/lcl_names.h"
 #include "common/system/timeout.h"
+#include "common/ui/mse.h"
+#include "dialogs/msgbxform.h"
+#include "sets/blockssetfrm.h"
 #include "pages/req_add.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
@@ -99,6 +102,35 @@ TEST_F(GrabRunnerTest, QueuedGrabsAddToTheTotalThatOtherGrabsKeep) {
   INI_PutV("Main", "SecListHoard", "{EZ|PB1}", detl, -1);
   INI_PutV("Main", "SecListHoardMaxSecNo_", 1, detl, -1);
   EXPECT_EQ(INI_GetV("Main", "TTLPg", MainIni(), INI_MissingMode::kEmpty), "9");
+}
+
+// With a real set window current, each code is described in the status
+// window: its text is read from the message label (an object, not text),
+// cut after its last character 160, and the description follows. Reading
+// the label as text once failed every grab with a type mismatch.
+TEST_F(GrabRunnerTest, TheStatusWindowKeepsItsTextUpToTheMarkAndGainsTheDescription) {
+  auto set = platform::NewForm<BlocksSetfrm>();
+  set->dSetSecName = "1";
+  set->Load();
+  SET_SetCurrentWin(set);
+  auto status = platform::NewForm<Msgbxform>();
+  status->Show();
+  status->fMsg.SetCaption("Saving\xA0old description");
+  MSE_State().InfoMsgWin = status;
+  Entry("PB1", "/one.htm");
+  INI_PutV("Main", "SecListHoard", "{EZ|PB1}", START_Paths().detl, -1);
+  INI_PutV("Main", "SecListHoardMaxSecNo_", 1, START_Paths().detl, -1);
+
+  EXPECT_TRUE(errors_.empty()) << ::testing::PrintToString(errors_);
+  EXPECT_EQ(status_, (std::vector<std::string>{"Found 1 Links. Adding to Lists and Requesting pages."}));
+  EXPECT_EQ(set->pUbndLst(kClrBlue), 1);
+  const std::string shown = status->fMsg.Caption();
+  const std::string kept = "Saving\xA0" + gCRCR();
+  EXPECT_TRUE(shown.starts_with(kept)) << shown;
+  EXPECT_GT(shown.size(), kept.size()) << shown;
+  EXPECT_EQ(shown.find("old description"), std::string::npos) << shown;
+  MSE_State().InfoMsgWin.reset();
+  SET_State().CurrentSetWin = nullptr;
 }
 
 }  // namespace
