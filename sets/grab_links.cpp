@@ -104,14 +104,6 @@ void MsgOK(const std::string& text) {
   MB_MsgOK(text, details, no_keys);
 }
 
-void PostStatus(const std::string& text) {
-  auto& h = GRAB_Hooks().PostStatus;
-  if (h) return h(text);
-  // Shown in the browser's status bar; the server takes it at once.
-  KREQ_PostShort("1", text);
-  IgnoreErrors([] { CHKKY_ServeRequests(); });
-}
-
 // The analysis of one saved page as the grab asks it.
 struct PageAnalysis {
   std::string path, url, folder;
@@ -134,6 +126,17 @@ struct PageAnalysis {
 };
 
 }  // namespace
+
+void GRAB_PostStatus(const std::string& text) {
+  if (auto& h = GRAB_Hooks().PostStatus) {
+    h(text);
+  } else {
+    // Shown in the browser's status bar; the server takes it at once.
+    KREQ_PostShort("1", text);
+    IgnoreErrors([] { CHKKY_ServeRequests(); });
+  }
+  MSE_HideInfoMsg();
+}
 
 GrabState& GRAB_State() {
   static GrabState s;
@@ -523,8 +526,7 @@ void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& Fold
     Step("requested");
     // 4.6 The status line.
     const std::int32_t n = L_UbndS(links.urls, 0);
-    PostStatus("Found " + std::to_string(n) + " " + kind + "." + size_note + " Adding to Lists and Requesting pages.");
-    MSE_HideInfoMsg();
+    GRAB_PostStatus("Found " + std::to_string(n) + " " + kind + "." + size_note + " Adding to Lists and Requesting pages.");
     // 4.7 Warnings not shown yet.
     if (!warnings.empty()) MsgOK(warnings);
     // 4.8 The pages join the lists and are requested.

@@ -98,6 +98,10 @@ struct GrabHooks {
 };
 GrabHooks& GRAB_Hooks();
 
+// Puts a grab's status line into the browser's status bar (through
+// GRAB_Hooks().PostStatus when set), then hides the info window.
+void GRAB_PostStatus(const std::string& text);
+
 // The grab. Arguments as the queued-action runner passes them.
 void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& FolderToken, bool& QuietIfNone,
                     bool& SkipLimitConfirm, bool& NoFilterRule, bool& ChooseFromList, bool& Images,

@@ -16,13 +16,10 @@
 #include "common/text/csv.h"
 #include "common/text/txt.h"
 #include "common/text/url.h"
-#include "common/ui/mse.h"
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_select.h"
 #include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"
-#include "keys/chkky_server.h"
-#include "keys/kreq_client.h"
 #include "pages/req_add.h"
 #include "pages/req_files.h"
 #include "pages/sets_settings.h"
@@ -31,29 +28,15 @@
 #include "runtime/vb_error.h"
 #include "runtime/text.h"
 #include "web/html_entities.h"
-#include "runtime/module_state.h"
 #include "sets/blockssetfrm.h"
 #include "sets/grab_links.h"
 #include "sets/lst_editlink.h"
 
 namespace velto {
 
-GrabUrlHooks& GRAB_UrlHooks() { return runtime::ModuleState<GrabUrlHooks>(); }
-
 namespace {
 
 std::string MainIni() { return PAFN_State().gPAFN_MainIni; }
-
-void PostStatus(const std::string& text) {
-  if (GRAB_UrlHooks().PostStatus) {
-    GRAB_UrlHooks().PostStatus(text);
-  } else {
-    // Shown in the browser's status bar; the server takes it at once.
-    KREQ_PostShort("1", text);
-    IgnoreErrors([] { CHKKY_ServeRequests(); });
-  }
-  MSE_HideInfoMsg();
-}
 
 void Message(const std::string& text) {
   std::string details;
@@ -141,7 +124,7 @@ void GRAB_URL(const std::string& entered_text, const std::string& comment_text) 
   INI_PutV("Main", "Pafn", stub_file, req_file);
   INI_PutV("Main", "Save_Comments", comment, req_file);
   // 6. The status bar.
-  PostStatus("Page requested & added to current set [" + CurrentSetName() + "]. ");
+  GRAB_PostStatus("Page requested & added to current set [" + CurrentSetName() + "]. ");
   // 7. Into the lists at once.
   std::string files = req_file;
   bool missing = false;
@@ -219,7 +202,7 @@ bool GRAB_URLDlg(std::string& url_OUT, std::string& comment_OUT) {
       if (!GRAB_URLPickRecent(url)) continue;
     } else if (r == kCancel || r <= 0) {
       // 4. Cancelled (also a dialog that gave no button).
-      PostStatus("Grab URL Cancelled.");
+      GRAB_PostStatus("Grab URL Cancelled.");
       return false;
     } else if (r == kOK) {
       // 5. The URL typed; an empty one asks again.

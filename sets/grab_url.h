@@ -24,7 +24,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 
@@ -34,14 +33,6 @@ namespace velto {
 
 // No free name for the stub page of an entered URL.
 inline constexpr std::int32_t kErrNoStubName = 8622;
-
-struct GrabUrlHooks {
-  // Puts a text into the current browser window's status bar at once (the
-  // key-request channel when empty).
-  std::function<void(const std::string& text)> PostStatus;
-  void reset() { *this = GrabUrlHooks(); }
-};
-GrabUrlHooks& GRAB_UrlHooks();
 
 // The set window's menu item U: the dialog, then the grab of its URL.
 void GRAB_URLFromDlg();

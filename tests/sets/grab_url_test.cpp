@@ -89,7 +89,7 @@ class GrabUrlTest : public SetWinTest {
     LCL_State().DatedReqPath = day_ + "hd0101.htm";
     REQ_AddHooks().PG_CheckPage = TableOnlyCheck;
     REQ_AddHooks().LST_ChooseColour = AllBlue;
-    GRAB_UrlHooks().PostStatus = [this](const std::string& s) { status_.push_back(s); };
+    GRAB_Hooks().PostStatus = [this](const std::string& s) { status_.push_back(s); };
     GRAB_State().reset();
     SET_InstallServices();
     win_ = NewWindow();
@@ -98,7 +98,7 @@ class GrabUrlTest : public SetWinTest {
   }
   void TearDown() override {
     win_.reset();
-    GRAB_UrlHooks().reset();
+    GRAB_Hooks().reset();
     SET_Services().reset();
     REQ_AddHooks().reset();
     SET_State().reset();
