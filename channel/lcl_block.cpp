@@ -152,20 +152,18 @@ std::string LCL_ImageStub(const std::string& new_path) {
   return t;
 }
 
-void LCL_ParseInfoBlock(std::string_view text, std::vector<std::string>& keys_OUT,
-                        std::vector<std::string>& values_OUT, std::int32_t line_limit) {
-  keys_OUT.assign(1, std::string());
-  values_OUT.assign(1, std::string());
-  std::unordered_map<std::string, std::size_t> place;
+LclBlockLines LCL_FindInfoBlock(std::string_view text, std::int32_t line_limit) {
+  LclBlockLines block;
   std::int32_t line_no = 0;
   bool in_block = false;
   std::size_t pos = 0;
-  while (pos <= text.size()) {
+  while (pos < text.size()) {
     if (line_limit > 0 && line_no >= line_limit) break;
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t stop = end;
+    if (stop > pos && text[stop - 1] == '\r') --stop;
+    const std::string_view line = text.substr(pos, stop - pos);
     ++line_no;
     if (!in_block) {
       if (StartsWithNoCase(line, kLclBlockStart)) {
@@ -175,21 +173,34 @@ void LCL_ParseInfoBlock(std::string_view text, std::vector<std::string>& keys_OU
         break;
       }
     } else {
-      if (StartsWithNoCase(line, kLclBlockEnd)) break;
-      const std::size_t eq = line.find('=');
-      if (eq != std::string_view::npos) {
-        std::string key(line.substr(0, eq));
-        auto [it, added] = place.try_emplace(key, keys_OUT.size());
-        if (added) {
-          keys_OUT.push_back(key);
-          values_OUT.emplace_back(line.substr(eq + 1));
-        } else {
-          values_OUT[it->second] = std::string(line.substr(eq + 1));
-        }
+      if (StartsWithNoCase(line, kLclBlockEnd)) {
+        block.After = end < text.size() ? end + 1 : end;
+        break;
       }
+      block.Lines.emplace_back(pos, stop);
     }
-    if (end == text.size()) break;
     pos = end + 1;
+  }
+  return block;
+}
+
+void LCL_ParseInfoBlock(std::string_view text, std::vector<std::string>& keys_OUT,
+                        std::vector<std::string>& values_OUT, std::int32_t line_limit) {
+  keys_OUT.assign(1, std::string());
+  values_OUT.assign(1, std::string());
+  std::unordered_map<std::string, std::size_t> place;
+  for (const auto& [first, second] : LCL_FindInfoBlock(text, line_limit).Lines) {
+    const std::string_view line = text.substr(first, second - first);
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string key(line.substr(0, eq));
+    auto [it, added] = place.try_emplace(key, keys_OUT.size());
+    if (added) {
+      keys_OUT.push_back(key);
+      values_OUT.emplace_back(line.substr(eq + 1));
+    } else {
+      values_OUT[it->second] = std::string(line.substr(eq + 1));
+    }
   }
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/core/showflags.h"
@@ -113,6 +114,19 @@ std::string LCL_ImageStub(const std::string& new_path);
 bool LCL_ReadInfoBlock(const std::string& path, std::vector<std::string>& keys_INOUT,
                        std::vector<std::string>& values_INOUT, std::int32_t line_limit,
                        bool reuse);
+// Where the block of a text lies, by the one rule every reader and editor
+// of blocks keeps: it opens on a line starting with kLclBlockStart (any case)
+// among the first kLclBlockFirstLines lines and runs to the first line
+// starting with kLclBlockEnd. `Lines` holds each line inside as offsets
+// [first, second) without its line break, also when the block is never
+// closed; `After` is the offset just after the closing line and its line
+// break, npos when there is no closing line. With `line_limit` above 0 only
+// that many lines of the text are looked at.
+struct LclBlockLines {
+  std::vector<std::pair<std::size_t, std::size_t>> Lines;
+  std::size_t After = std::string_view::npos;
+};
+LclBlockLines LCL_FindInfoBlock(std::string_view text, std::int32_t line_limit = 0);
 // The block of a text already in memory, by the same rules.
 void LCL_ParseInfoBlock(std::string_view text, std::vector<std::string>& keys_OUT,
                         std::vector<std::string>& values_OUT, std::int32_t line_limit);

@@ -4,7 +4,6 @@
 #include "channel/lcl_localise.h"
 #include "channel/lcl_rewrite.h"
 #include "common/files/fo.h"
-#include "runtime/text.h"
 
 namespace velto {
 
@@ -125,10 +124,6 @@ class Switcher {
   int count_ = 0;
 };
 
-bool StartsWithNoCase(std::string_view line, std::string_view prefix) {
-  return line.size() >= prefix.size() && runtime::UCase(line.substr(0, prefix.size())) == runtime::UCase(prefix);
-}
-
 }  // namespace
 
 int PG_SwitchMarkers(std::string& text_INOUT, const LclMarkerGroup& group, bool show) {
@@ -140,59 +135,24 @@ int PG_SwitchMarkers(std::string& text_INOUT, const LclMarkerGroup& group, bool 
   return count;
 }
 
-namespace {
-
-// Walks the lines of the page's information block, found by the rules its
-// reader keeps: it opens on one of the first lines and runs to its closing
-// line. `on_line` gets each line inside (start and end offsets, without the
-// line break) and answers how much the line grew. The offset just after
-// the closing line, npos when the page has no complete block.
-template <typename OnLine>
-std::size_t WalkBlock(std::string& text, OnLine on_line) {
-  std::int32_t line_no = 0;
-  bool in_block = false;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::size_t stop = end;
-    if (stop > pos && text[stop - 1] == '\r') --stop;
-    const std::string_view line(text.data() + pos, stop - pos);
-    ++line_no;
-    if (!in_block) {
-      if (StartsWithNoCase(line, kLclBlockStart)) {
-        in_block = true;
-      } else if (line_no >= kLclBlockFirstLines) {
-        break;
-      }
-    } else {
-      if (StartsWithNoCase(line, kLclBlockEnd)) return end < text.size() ? end + 1 : end;
-      end += on_line(pos, stop);
-    }
-    pos = end + 1;
-  }
-  return std::string::npos;
-}
-
-}  // namespace
-
 int PG_SetBlockValue(std::string& text_INOUT, const std::string& key, const std::string& value) {
   int changed = 0;
   const std::string v = LCL_BlockValue(value);
-  WalkBlock(text_INOUT, [&](std::size_t pos, std::size_t stop) -> std::size_t {
-    const std::string_view line(text_INOUT.data() + pos, stop - pos);
+  const LclBlockLines block = LCL_FindInfoBlock(text_INOUT);
+  // Last line first, so that the offsets of the earlier lines still hold.
+  for (auto it = block.Lines.rbegin(); it != block.Lines.rend(); ++it) {
+    const auto [first, second] = *it;
+    const std::string_view line(text_INOUT.data() + first, second - first);
     const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos || line.substr(0, eq) != key || line.substr(eq + 1) == v) return 0;
-    const std::size_t old_len = stop - pos - eq - 1;
-    text_INOUT.replace(pos + eq + 1, old_len, v);
+    if (eq == std::string_view::npos || line.substr(0, eq) != key || line.substr(eq + 1) == v) continue;
+    text_INOUT.replace(first + eq + 1, second - first - eq - 1, v);
     ++changed;
-    return v.size() - old_len;
-  });
+  }
   return changed;
 }
 
 int PG_SetScriptGuard(std::string& text_INOUT, bool on) {
-  const std::size_t at = WalkBlock(text_INOUT, [](std::size_t, std::size_t) -> std::size_t { return 0; });
+  const std::size_t at = LCL_FindInfoBlock(text_INOUT).After;
   if (at == std::string::npos) return 0;
   const std::string line = std::string(kLclNoScriptsMeta) + "\r\n";
   const bool there = text_INOUT.compare(at, line.size(), line) == 0;

@@ -91,6 +91,30 @@ TEST_F(LclBlockTest, OnlyTheBlockAtItsPlaceCounts) {
   EXPECT_EQ(LCL_InfoGet(keys, values, "B"), "");
 }
 
+// Readers and editors share one walk: the lines inside and the offset just
+// after the closing line, where the editor puts the script guard.
+TEST(LclFindInfoBlock, GivesTheLinesInsideAndWhereTheBlockEnds) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+    std::size_t after;
+  } cases[] = {
+      {"<HTML>\r\n<!--ORL\r\nA=1\r\n\r\nB=2\r\nORL-->\r\n<BODY>", {"A=1", "", "B=2"}, 37},
+      {"<!--ORL\nA=1\nORL-->", {"A=1"}, 18},
+      // Never closed: the lines are read, there is no end.
+      {"<!--ORL\r\nA=1\r\nB=2", {"A=1", "B=2"}, std::string::npos},
+      {"<HTML>\r\n<BODY>\r\n\r\n<!--ORL\r\nA=1\r\nORL-->\r\n", {}, std::string::npos},
+      {"", {}, std::string::npos},
+  };
+  for (const auto& c : cases) {
+    const LclBlockLines block = LCL_FindInfoBlock(c.text);
+    std::vector<std::string> lines;
+    for (const auto& [first, second] : block.Lines) lines.push_back(c.text.substr(first, second - first));
+    EXPECT_EQ(lines, c.lines) << c.text;
+    EXPECT_EQ(block.After, c.after) << c.text;
+  }
+}
+
 TEST_F(LclBlockTest, ContainerBlockReadsBackItsImageCount) {
   std::vector<std::string> keys, values;
   LCL_ParseInfoBlock("<HTML>\r\n" + LCL_ContainerBlock("http://h/i", "C:\\p\\i.gif"), keys, values, -1);
