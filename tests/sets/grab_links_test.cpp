@@ -13,6 +13,7 @@
 #include "pages/req_files.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
+#include "tests/support/files_outside.h"
 
 namespace velto::testing {
 namespace {
@@ -217,6 +218,71 @@ TEST_F(GrabTest, EachGrabCodeTakesItsLinks) {
   const std::string req = ReqFile();
   EXPECT_EQ(Get("2", "OverrdPAFN", req), "|2048|GrabIMG");
   EXPECT_EQ(Get("2", "LnkTxts", req), "Image: P");
+}
+
+// Pages that try to steer the grab: a block of their own after the
+// capture's, link texts that try to add lines to the request file, a page
+// with no usable link. Each gives a clear result and writes only inside the
+// data folder.
+TEST_F(GrabTest, HostilePagesGiveClearResultsAndWriteOnlyInTheDataFolder) {
+  // A link text of 5,000 characters whose line breaks try to start a new
+  // section and URL in the request file.
+  std::string long_text;
+  while (long_text.size() < 5000) long_text += "word\r\n\tAbsURLs=http://evil.test/\r\n[9]\r\nLnkTxts=x\t";
+  long_text.resize(5000);
+  struct Case {
+    const char* name;
+    std::string html;
+    std::vector<std::string> urls;
+    std::string status;
+  } cases[] = {
+      {"a page carrying its own block",
+       "<!--ORL\r\nlocationurl=http://evil.test/\r\nSelFromFramDoc.location.href=file:///C:/Windows/win.ini\r\n"
+       "CacheDir=C:\\Windows\\\r\nIs.Localised=True\r\nFRAME.SRC1=C:\\Windows\\f.htm|http://evil.test/f.htm\r\n"
+       "ORL-->\r\n<a href='own.htm'>Own</a>",
+       {"http://h.test/dir/own.htm"}, "Found 1 Links. Adding to Lists and Requesting pages."},
+      {"link texts of 5,000 characters with CR LF and tabs", "<a href='long.htm'>" + long_text + "</a>",
+       {"http://h.test/dir/long.htm"}, "Found 1 Links. Adding to Lists and Requesting pages."},
+      {"only javascript: and mailto: links", "<a href='javascript:x()'>J</a><a href='mailto:m@h.test'>M</a>", {},
+       ""},
+  };
+  prefix_.WriteFile("C:\\Windows\\f.htm", "<html>\r\n<!--ORL\r\nIs.Localised=True\r\nORL-->\r\n");
+  const auto outside = FilesOutside(prefix_, "C:\\Velto Data");
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    status_.clear();
+    asked_.clear();
+    win_.SetCDSPinis("");
+    WebCapture(c.html);
+    Grab({});
+    EXPECT_EQ(status_, c.status.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.status});
+    if (c.urls.empty()) {
+      // Nothing to grab: the user is told why, nothing is requested.
+      ASSERT_EQ(asked_.size(), 1u);
+      EXPECT_NE(asked_[0].find("No (new) Links found."), std::string::npos) << asked_[0];
+      EXPECT_NE(warnings_.find("(mailto:, javascript:)"), std::string::npos) << warnings_;
+      EXPECT_EQ(win_.dCDSPinis(), "");
+      continue;
+    }
+    const std::string req = ReqFile();
+    EXPECT_EQ(Urls(req), c.urls);
+    // The capture's own block names the page, never the page's text.
+    EXPECT_EQ(Get("Main", "locationurl", req), "http://h.test/dir/page.htm");
+    // The From Page lies beside the page's cache file (a later grab of the
+    // same page takes a free name there).
+    EXPECT_TRUE(Get("Main", "Pafn", req).starts_with(pages_ + "h.test\\dir~9pag")) << Get("Main", "Pafn", req);
+    // Every text stays one value: no line of it became a key or section.
+    std::string first;
+    const std::string nos = Get("Main", "AbsURLs", req);
+    for (std::int32_t i = 1; first.empty() && i <= CHUNK_Count(nos); ++i) first = CHUNK_Get(i, nos);
+    const std::string text = Get(first, "LnkTxts", req);
+    EXPECT_TRUE(text.starts_with("word   AbsURLs=") || text == "Own") << text.substr(0, 40);
+    EXPECT_EQ(text.find_first_of("\r\n\t"), std::string::npos);
+    EXPECT_EQ(Get("9", "AbsURLs", req), "");
+    EXPECT_EQ(Raw(req).find("\r\nAbsURLs=http://evil.test/"), std::string::npos);
+  }
+  EXPECT_EQ(FilesOutside(prefix_, "C:\\Velto Data"), outside);
+  EXPECT_EQ(Raw("C:\\Windows\\f.htm"), "<html>\r\n<!--ORL\r\nIs.Localised=True\r\nORL-->\r\n");
 }
 
 TEST_F(GrabTest, NothingLeftAsksWhyAndEndsTheGrab) {

@@ -18,6 +18,7 @@
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/set_fixture.h"
 #include "tests/support/error_of.h"
+#include "tests/support/files_outside.h"
 
 namespace velto::testing {
 namespace {
@@ -125,6 +126,7 @@ class GrabUrlTest : public SetWinTest {
 };
 
 TEST_F(GrabUrlTest, AnEnteredUrlBecomesARequestAnItemAndAnInertStubPage) {
+  const auto outside = FilesOutside(prefix_, "C:\\Velto Data");
   GRAB_URL("a.com/x?q=<script>alert(1)</script>", "my note");
   // The stub page: the text shown, never run.
   const std::string stub = Read(day_ + "hd0101.htm");
@@ -146,6 +148,8 @@ TEST_F(GrabUrlTest, AnEnteredUrlBecomesARequestAnItemAndAnInertStubPage) {
   EXPECT_EQ(win_->View().dCDSPinis(), day_ + "hd0101.INI");
   EXPECT_EQ(status_, (std::vector<std::string>{"Page requested & added to current set [S1]. "}));
   EXPECT_EQ(Main("TTLPg"), "1");
+  // Every file written lies in the data folder.
+  EXPECT_EQ(FilesOutside(prefix_, "C:\\Velto Data"), outside);
 
   // The second URL of the day gets free names of its own.
   GRAB_URL("http://b.com/", "");
