@@ -5,9 +5,12 @@
 // window, the page table and one fetch request per page.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <utility>
 
 #include "app/grab_runner.h"
 #include "browse/chkky_keys.h"
@@ -81,6 +84,28 @@ class GrabChromiumTest : public AppFixture {
     AppFixture::TearDown();
   }
 
+  // A text of the run with what varies per run (the loopback origins and
+  // their ports) replaced by fixed names.
+  std::string Normalise(std::string text) const {
+    for (int o : {0, 1}) {
+      const std::string origin = server_.Origin(o);
+      const std::string port = origin.substr(origin.rfind(':') + 1);
+      const std::string name = o == 0 ? "A" : "B";
+      for (const auto& [from, to] : {std::pair{origin, "http://" + name + ".test"}, std::pair{port, "PORT" + name}}) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+          text.replace(at, from.size(), to);
+        }
+      }
+    }
+    return text;
+  }
+  static std::string Golden(const std::string& name) {
+    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/tests/app/golden/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
   std::shared_ptr<BlocksSetfrm> win_;
   LoopbackServer server_;
   std::vector<std::string> status_, shown_;
@@ -123,16 +148,8 @@ TEST_F(GrabChromiumTest, SelectedLinksOfAFrameBecomeItemsPagesAndFetches) {
   const std::string sets = SET_State().HoardSetsIni;
   const std::string req = INI_GetV("1", "SrcPAFNs4Hoardix", sets, INI_MissingMode::kEmpty);
   ASSERT_FALSE(req.empty()) << prefix_.ReadFile(detl);
-  const auto get = [&](const std::string& s, const std::string& k) {
-    return INI_GetV(s, k, req, INI_MissingMode::kEmpty);
-  };
-  EXPECT_EQ(get("Main", "ReqSeqNo"), "1");
-  EXPECT_EQ(get("Main", "locationurl"), a + "/top.htm");
-  EXPECT_EQ(get("Main", "SelFromFramDoc.location.href"), a + "/links.htm");
-  EXPECT_EQ(get("Main", "AbsURLs"), "2|3|4");
   const std::vector<std::string> urls = {a + "/abs.htm", b + "/two.htm", a + "/one.htm#again"};
-  for (std::size_t i = 0; i < urls.size(); ++i) EXPECT_EQ(get(std::to_string(i + 2), "AbsURLs"), urls[i]);
-  EXPECT_EQ(get("4", "LnkTxts"), "One again");
+  EXPECT_EQ(Normalise(prefix_.ReadFile(req)), Golden("grab_request.ini"));
   EXPECT_EQ(status_, (std::vector<std::string>{"Found 3 Links. Adding to Lists and Requesting pages."}));
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_NE(shown_[0].find("(file:, mailto:, javascript:)"), std::string::npos) << shown_[0];
@@ -151,18 +168,24 @@ TEST_F(GrabChromiumTest, SelectedLinksOfAFrameBecomeItemsPagesAndFetches) {
     ++fetches[r.URL];
     EXPECT_TRUE(r.OutFile.ends_with(".###")) << r.OutFile;
   }
+  // Per page: its key's record (file, kinds, parents) in the golden file;
+  // the fetch id varies, so it is only checked set.
+  std::string pages;
   for (const std::string& u : urls) {
     const std::string bare = u.substr(0, u.find('#'));
     const std::int32_t p = UAU_FindKeyInTable("", bare);
     ASSERT_GT(p, 0) << bare;
-    EXPECT_FALSE(UAU_GetFld(kUauFldFile, p).empty());
-    EXPECT_EQ(UAU_GetFld(kUauFldKinds, p), "HTML");
+    L_ListL parents(0, 0);
+    UAU_DirectParents(p, parents, false);
+    std::string parent_keys;
+    for (std::int32_t i = 1; i <= L_UbndL(parents, 0); ++i) parent_keys += "|" + UAU_GetKey(parents(i));
+    pages += "[" + bare + "]\r\nFile=" + UAU_GetFld(kUauFldFile, p) + "\r\nKinds=" + UAU_GetFld(kUauFldKinds, p) +
+             "\r\nParents=" + parent_keys + "\r\n";
     EXPECT_FALSE(UAU_GetFld(kUauFldFetchId, p).empty());
     EXPECT_TRUE(UAU_IsPending(p));
     EXPECT_EQ(fetches[bare], 1) << bare;
   }
-  // The saved page is the From Page now, localised beside the frame's cache file.
-  EXPECT_FALSE(get("Main", "Pafn").empty());
+  EXPECT_EQ(Normalise(pages), Golden("grab_pages.ini"));
   EXPECT_EQ(INI_GetV("PBSec1", "PList", detl, INI_MissingMode::kEmpty), "");
 }
 
