@@ -18,6 +18,7 @@
 #include "channel/lcl_names.h"
 #include "sets/blockssetfrm.h"
 #include "sets/grab_links.h"
+#include "sets/sav_forms.h"
 #include "sets/sav_page.h"
 #include "sets/set_state.h"
 
@@ -168,6 +169,10 @@ void GRAB_RunQueuedAcs() {
         RunGrab(*g, section);
       } else if (code == "EK" || code == "EK1") {
         RunSavePage(section, code == "EK1");
+      } else if (code == "FA") {
+        START_State().LastFnCode = "FA";
+        GRAB_State().DetlIni = START_Paths().detl;
+        SAV_SaveFormData(section);
       } else if (IsSaveCode(code)) {
         START_NotAvailable(PendingStep::kSaveActions);
       } else {

@@ -6,6 +6,7 @@
 #include "pages/sets_settings.h"
 #include "sets/blockssetfrm.h"
 #include "sets/grab_url.h"
+#include "sets/sav_forms.h"
 #include "sets/set_caption.h"
 #include "sets/set_checkmarks.h"
 #include "sets/set_counters.h"
@@ -63,6 +64,7 @@ std::map<std::string, SetEntry> DefaultEntries() {
   SET_AddPageKeyEntries(m);
   SET_AddMenuItemEntries(m);
   SET_AddHelpItemEntries(m);
+  SET_AddFormDataEntries(m);
   return m;
 }
 

@@ -14,6 +14,7 @@
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
 #include "sets/grab_links.h"
+#include "sets/sav_forms.h"
 #include "sets/sav_page.h"
 #include "sets/set_state.h"
 #include "tests/app/app_fixture.h"
@@ -131,6 +132,26 @@ TEST_F(GrabRunnerTest, TheStatusWindowKeepsItsTextUpToTheMarkAndGainsTheDescript
   EXPECT_EQ(shown.find("old description"), std::string::npos) << shown;
   MSE_State().InfoMsgWin.reset();
   SET_State().CurrentSetWin = nullptr;
+}
+
+// FA files the capture's form contents under its page and tells the browser.
+TEST_F(GrabRunnerTest, SaveFormContentsRunsTheFormDataStore) {
+  const std::string path = LCL_State().gPAFN_DirPages + "PF.txt";
+  prefix_.WriteFile(path, "<!--ORL\r\nlocationurl=http://h.test/f.htm\r\n[FormContents]\r\nV#q=word\r\n"
+                          "AllUQID={V#q}\r\nORL-->\r\n");
+  INI_PutV("PF", "PList", path, START_Paths().detl);
+  std::vector<std::string> told;
+  SAV_FormsState().reset();
+  SAV_FormsHooks().PostStatus = [&](const std::string& s) { told.push_back(s); };
+  INI_PutV("Main", "SecListHoard", "{FA|PF}", START_Paths().detl, -1);
+  INI_PutV("Main", "SecListHoardMaxSecNo_", 1, START_Paths().detl, -1);
+  SAV_FormsHooks().reset();
+  const std::string index = SAV_FormsState().IndexIni;
+  SAV_FormsState().reset();
+  EXPECT_EQ(told, std::vector<std::string>{"Form Data Saved."});
+  EXPECT_EQ(START_State().LastFnCode, "FA");
+  EXPECT_EQ(INI_GetV("http://h.test/f.htm", "LastData", index, INI_MissingMode::kEmpty).substr(0, 2), "1|");
+  EXPECT_FALSE(prefix_.Exists(path));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "common/text/txt.h"
 #include "platform/forms.h"
 #include "platform/loop.h"
+#include "tests/browse/chromium_pages.h"
 #include "tests/browse/loopback_server.h"
 #include "tests/support/temp_prefix.h"
 #include "web/ie_forms.h"
@@ -31,12 +32,7 @@ namespace {
 
 using web::BrowserRef;
 
-bool WaitFor(const std::function<bool()>& cond) {
-  platform::LoopTimer look([] {});
-  look.SetInterval(50);
-  look.SetEnabled(true);
-  return platform::RunNestedUntil(cond, 60000);
-}
+bool WaitFor(const std::function<bool()>& cond) { return velto::testing::WaitForPage(cond); }
 
 class ChkKyChromiumTest : public ::testing::Test {
  protected:
@@ -48,30 +44,22 @@ class ChkKyChromiumTest : public ::testing::Test {
     hooks_ = std::make_unique<ScopedHostHooks>(SilentHostHooks());
     CHKKY_State().reset();
     CHKKY_Hooks().reset();
-    web::BrowserLaunch launch;
-    launch.headless = true;
-    web::BrowserHost::Get().SetLaunch(launch);
-    web::IE_SetAccess(nullptr);
+    browser_ = std::make_unique<velto::testing::ChromiumPages>();
   }
   void TearDown() override {
-    web::BrowserHost::Get().Stop();
+    browser_.reset();
     CHKKY_State().reset();
     hooks_.reset();
     INI_State().reset();
     ERR_State().reset();
     platform::ResetLoopForTest();
   }
-  BrowserRef Open(const std::string& url) {
-    bool created = false;
-    BrowserRef own, result, browser;
-    EXPECT_TRUE(web::IE_OpenWindow(url, created, own, false, false, result, browser, "", -1, -1, -1, -1));
-    EXPECT_TRUE(WaitFor([&] { return web::IE_DocHref(result) == url && !web::IE_IsBusy(result, true); })) << url;
-    return result;
-  }
+  BrowserRef Open(const std::string& url) { return browser_->Open(url); }
 
   velto::testing::TempPrefix prefix_;
   velto::testing::LoopbackServer server_;
   std::unique_ptr<ScopedHostHooks> hooks_;
+  std::unique_ptr<velto::testing::ChromiumPages> browser_;
 };
 
 TEST_F(ChkKyChromiumTest, SaveAndPostAPageWithFramesFromTwoSitesThenSubmitItsForm) {

@@ -1,0 +1,262 @@
+// The form-data store: records filed from captures, rows that keep their
+// records through Remove, records copied into another folder's store, the
+// folder question and the grids answered through TestUser, and filling into
+// a page of the fake browser.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "browse/chkky_state.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
+#include "runtime/clock.h"
+#include "sets/grab_links.h"
+#include "sets/sav_forms.h"
+#include "tests/dialogs/dialog_buttons.h"
+#include "tests/sets/set_fixture.h"
+#include "web/ie_access.h"
+
+namespace velto::testing {
+namespace {
+
+using platform::Form;
+using web::JsonValue;
+using Step = std::function<void(Form&)>;
+
+constexpr const char* kUrlA = "http://forms.test/a?x=1";
+constexpr const char* kUrlB = "http://forms.test/b";
+
+class SavFormsTest : public SetWinTest {
+ protected:
+  void SetUp() override {
+    SetWinTest::SetUp();
+    PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
+    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/screens.ini", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    prefix_.WriteFile(screens_, text.str());
+    SET_Hooks().ScreensIni = [this] { return screens_; };
+    GRAB_State().DetlIni = detl_;
+    SAV_FormsState().reset();
+    SAV_FormsHooks().reset();
+    SAV_FormsHooks().PostStatus = [this](const std::string& t) { posted_.push_back(t); };
+    web::IE_SetAccess(&fake_);
+    page_ = fake_.AddWindow(kUrlA, "Form page");
+    for (const char* name : {"who", "note"}) {
+      fake_.AddElement(page_, {{"Type", JsonValue::Str("text")}, {"Name", JsonValue::Str(name)}});
+    }
+    fake_.AddElement(page_, {{"Type", JsonValue::Str("checkbox")}, {"Name", JsonValue::Str("ok")},
+                             {"Value", JsonValue::Str("y")}});
+    CHKKY_State().CurrentIE = page_;
+  }
+  void TearDown() override {
+    web::IE_SetAccess(nullptr);
+    CHKKY_State().reset();
+    SAV_FormsHooks().reset();
+    SAV_FormsState().reset();
+    SetWinTest::TearDown();
+  }
+
+  // A capture as the key-request server writes it, the page's HTML after
+  // its block.
+  // `odd` adds a key of no field kind.
+  std::string Capture(const std::string& name, const std::string& url, const std::string& who,
+                      const std::string& note = "", bool odd = false) {
+    const std::string path = "C:\\Velto Data\\pages\\" + name;
+    prefix_.WriteFile(path, "<!--ORL\r\nlocationname=Form page\r\nlocationurl=" + url +
+                                "\r\ndocument.title=Form page\r\nHvFrames=False\r\n[FormContents]\r\nV#who=" + who +
+                                "\r\nC#ok#y=True\r\nV#note=" + note + "\r\nX#pw=secret\r\n" +
+                                (odd ? "AllUQID={V#who}|{X#pw}|{C#ok#y}|{V#note}" : "AllUQID={V#who}|{C#ok#y}|{V#note}") +
+                                "\r\nORL-->\r\n"
+                                "<html><body><form><input name=who></form></body></html>\r\n");
+    return path;
+  }
+  void Save(const std::vector<std::string>& captures) {
+    std::string list;
+    for (const std::string& c : captures) list += (list.empty() ? "" : "|") + c;
+    INI_PutV("PB1", "PList", IniValue(list), detl_);
+    SAV_SaveFormData("PB1");
+  }
+  std::string Get(const std::string& section, const std::string& key, const std::string& file) {
+    return INI_GetV(section, key, file, INI_MissingMode::kEmpty);
+  }
+  std::string Field(std::size_t i) { return fake_.windows[0].elements[i].Get("Value").AsString(); }
+
+  // Presses the visible button of that caption, rows first..last of the
+  // grid selected (0: untouched), `typed` in the text box when given.
+  Step Press(std::string caption, std::int32_t first = 0, std::int32_t last = 0, std::string typed = "\x01") {
+    return [this, caption, first, last, typed](Form& f) {
+      Msgbxform& d = Dlg(f);
+      if (first > 0) {
+        d.fGrid(0).SetRow(first);
+        d.fGrid(0).SetRowSel(last > 0 ? last : first);
+      }
+      if (typed != "\x01") d.fTextBox(0).SetText(typed);
+      user_.Click(Button(f, caption));
+    };
+  }
+  Step Look(std::function<void(Msgbxform&)> look, Step then) {
+    return [look, then](Form& f) {
+      look(Dlg(f));
+      then(f);
+    };
+  }
+  std::vector<std::string> Rows(Msgbxform& d) {
+    std::vector<std::string> rows;
+    for (std::int32_t r = 1; r < d.fGrid(0).Rows(); ++r) {
+      rows.push_back(d.fGrid(0).TextMatrix(r, 1) + "," + d.fGrid(0).TextMatrix(r, 4));
+    }
+    return rows;
+  }
+
+  const std::string screens_ = "C:\\Velto Data\\param\\screens.ini";
+  const std::string detl_ = "C:\\Velto Data\\param\\Hoarddetl.ini";
+  const std::string store_ = "C:\\Velto Data\\svdforms\\";
+  const std::string index_ = store_ + "formsinx.ini";
+  web::FakeIeAccess fake_;
+  web::BrowserRef page_;
+  std::vector<std::string> posted_;
+};
+
+TEST_F(SavFormsTest, SavesNumberedRecordsPerUrlAndKeepsOnlyFieldKeys) {
+  runtime::ScopedVirtualClock clock(46000.0 + (13 * 3600 + 7 * 60 + 42) / 86400.0);
+  Save({Capture("c1.txt", kUrlA, "Ann", "a&#10;123", true), Capture("c2.txt", kUrlB, "Bea")});
+  clock.clock().AdvanceSeconds(10);  // the same minute
+  Save({Capture("c3.txt", kUrlA, "Bob")});
+
+  // The index: each URL once, its data file, its last record.
+  EXPECT_EQ(Get("Main", "Parm", index_), std::string(kUrlA) + "|" + kUrlB);
+  EXPECT_EQ(Get("Main", "MaxNo", index_), "2");
+  EXPECT_EQ(Get(kUrlA, "Parm", index_), "1");
+  EXPECT_EQ(Get(kUrlB, "Parm", index_), "2");
+  EXPECT_EQ(Get(kUrlA, "LastData", index_), "2|09 Dec 2025|13:07:00|Bob||");
+  // The data file: its page, two records, each row led by its number.
+  const std::string file = store_ + "1";
+  EXPECT_EQ(Get("Main", "locationurl", file), kUrlA);
+  EXPECT_EQ(Get("Main", "SelFromFramDoc.location.href", file), kUrlA);
+  EXPECT_EQ(Get("Main", "locationname", file), "Form page");
+  EXPECT_EQ(Get("Main", "MaxNo", file), "2");
+  EXPECT_EQ(Get("Main", "Parm", file),
+            "{1|09 Dec 2025|13:07:00|Ann|a&#10;123|}|{2|09 Dec 2025|13:07:00|Bob||}");
+  EXPECT_EQ(Get("1", "AllUQID", file), "{V#who}|{C#ok#y}|{V#note}");
+  EXPECT_EQ(Get("1", "V#note", file), "a&#10;123");
+  EXPECT_EQ(Get("1", "C#ok#y", file), "True");
+  EXPECT_EQ(Get("1", "dt", file), "09 Dec 2025");
+  // A key of no field kind is neither listed nor stored, and is logged.
+  EXPECT_EQ(prefix_.ReadFile(file).find("secret"), std::string::npos);
+  EXPECT_EQ(handler_errors_, std::vector<std::string>{"SAV_StoreFormRecord: 5 A field key that is not stored was dropped: X#pw"});
+  handler_errors_.clear();
+  // The captures are gone; each save was told, also one that named no file.
+  EXPECT_FALSE(prefix_.Exists("C:\\Velto Data\\pages\\c1.txt"));
+  Save({});
+  EXPECT_EQ(posted_, std::vector<std::string>(3, "Form Data Saved."));
+}
+
+TEST_F(SavFormsTest, ARemovedRowLeavesEveryOtherRowWithItsOwnRecord) {
+  Save({Capture("c1.txt", kUrlA, "Ann"), Capture("c2.txt", kUrlA, "Bob", "b"),
+        Capture("c3.txt", kUrlA, "Cid", "line&#10;42")});
+  std::vector<std::string> shown;
+  user_.AnswerWith(Press("R&emove ", 2));
+  user_.AnswerWith(Look([&](Msgbxform& d) { shown = Rows(d); }, Press("&OK", 2)));
+  SAV_LoadFormData(kUrlA);
+  EXPECT_EQ(shown, (std::vector<std::string>{"1,Ann", "3,Cid"}));
+  // Row 2 is record 3: its values, the line break before the digits intact.
+  EXPECT_EQ(Field(0), "Cid");
+  EXPECT_EQ(Field(1), "line\n42");
+  EXPECT_TRUE(fake_.windows[0].elements[2].Get("CHECKED").AsBool());
+  // The record itself stays; only its row went.
+  EXPECT_EQ(Get("2", "V#who", store_ + "1"), "Bob");
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+}
+
+TEST_F(SavFormsTest, CopiedRowsBecomeNewRecordsOfTheOtherFoldersStore) {
+  Save({Capture("c1.txt", kUrlA, "Ann"), Capture("c2.txt", kUrlA, "Bob"), Capture("c3.txt", kUrlA, "Cid"),
+        Capture("c4.txt", kUrlA, "Dan")});
+  // Record 2's row removed; rows 2..3 are records 3 and 4. The folder is
+  // typed without its closing "\".
+  user_.AnswerWith(Press("R&emove ", 2));
+  user_.AnswerWith(Press("Copy to Other &Folder ...", 2, 3));
+  user_.AnswerWith(Press("&OK", 0, 0, "C:\\Other Forms"));
+  user_.AnswerWith(Press("&Cancel"));
+  SAV_LoadFormData(kUrlA);
+  const std::string other = "C:\\Other Forms\\";
+  EXPECT_EQ(Get(kUrlA, "Parm", other + "formsinx.ini"), "1");
+  EXPECT_EQ(Get("Main", "MaxNo", other + "1"), "2");
+  EXPECT_EQ(Get("1", "V#who", other + "1"), "Cid");
+  EXPECT_EQ(Get("2", "V#who", other + "1"), "Dan");
+  EXPECT_EQ(Get("Main", "locationurl", other + "1"), kUrlA);
+  EXPECT_EQ(Get(kUrlA, "LastData", other + "formsinx.ini"), "2|" + Get("4", "dt", store_ + "1") + "|" +
+                                                                Get("4", "tm", store_ + "1") + "|Dan||");
+  // Copying keeps the current store and remembers the folder.
+  EXPECT_EQ(Get("Main", "FrmDataDir", settings_), "");
+  EXPECT_EQ(Get("Main", "LastFrmDataDir", settings_), other);
+  EXPECT_EQ(SAV_FormsState().IndexIni, index_);
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+}
+
+TEST_F(SavFormsTest, LoadingWithoutDataOffersEveryUrlAndNoPageNoGrid) {
+  Save({Capture("c1.txt", kUrlB, "Bea")});
+  // No page: the message only.
+  std::string said;
+  user_.AnswerWith(Look([&](Msgbxform& d) { said = d.fMsg.Caption(); }, Press("&OK")));
+  SAV_LoadFormData("");
+  EXPECT_EQ(said.rfind("NO active IE window.", 0), 0u);
+  // A page without data: all URLs, then the chosen URL's records.
+  std::vector<std::string> urls;
+  user_.AnswerWith(Press("&Yes"));
+  user_.AnswerWith(Look(
+      [&](Msgbxform& d) {
+        for (std::int32_t r = 1; r < d.fGrid(0).Rows(); ++r) urls.push_back(d.fGrid(0).TextMatrix(r, 1));
+      },
+      Press("&OK", 1)));
+  user_.AnswerWith(Press("&OK", 1));
+  SAV_LoadFormData(kUrlA);
+  EXPECT_EQ(urls, std::vector<std::string>{kUrlB});
+  EXPECT_EQ(Field(0), "Bea");
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+}
+
+TEST_F(SavFormsTest, TheFolderQuestionChoosesAndKeepsTheStore) {
+  prefix_.MakeDir("C:\\Forms");
+  struct Case {
+    const char* name;
+    std::string stored;        // [Main] FrmDataDir before
+    std::vector<Step> steps;   // answers of the folder box
+    std::string index;         // the index answered ("" none)
+    std::string stored_after;  // [Main] FrmDataDir after
+  };
+  const std::vector<Case> cases = {
+      {"typed folder gets its closing separator", "", {Press("&OK", 0, 0, "C:\\Forms")},
+       "C:\\Forms\\formsinx.ini", "C:\\Forms\\"},
+      {"program folder is the data folder's svdforms", "C:\\Forms\\", {Press("Use &Program Dir")},
+       index_, ""},
+      {"cancel changes nothing", "C:\\Forms\\", {Press("&Cancel")}, "", "C:\\Forms\\"},
+      {"the same folder changes nothing", "C:\\Forms", {Press("&OK", 0, 0, "C:\\Forms\\")}, "", "C:\\Forms"},
+      {"a bad name asks again", "",
+       {Press("&OK", 0, 0, "Forms"), Press("&OK"), Press("&OK", 0, 0, "C:\\Forms\\New")},
+       "C:\\Forms\\New\\formsinx.ini", "C:\\Forms\\New\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    INI_PutV("Main", "FrmDataDir", IniValue(c.stored), settings_);
+    SAV_FormsState().reset();
+    for (const Step& s : c.steps) user_.AnswerWith(s);
+    std::string index;
+    EXPECT_EQ(SAV_FormDataDir(true, true, index), c.stored);
+    EXPECT_EQ(index, c.index);
+    EXPECT_EQ(Get("Main", "FrmDataDir", settings_), c.stored_after);
+    if (!c.index.empty()) EXPECT_EQ(SAV_FormsState().IndexIni, c.index);
+    EXPECT_EQ(user_.PendingAnswers(), 0u);
+  }
+  EXPECT_TRUE(prefix_.Exists("C:\\Forms\\New"));
+  // Without a question: the stored folder, given its closing separator.
+  INI_PutV("Main", "FrmDataDir", IniValue("C:\\Forms"), settings_);
+  std::string index;
+  SAV_FormDataDir(false, true, index);
+  EXPECT_EQ(index, "C:\\Forms\\formsinx.ini");
+  EXPECT_EQ(SAV_FormsState().Dir, "C:\\Forms\\");
+}
+
+}  // namespace
+}  // namespace velto::testing
