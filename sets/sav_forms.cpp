@@ -30,6 +30,7 @@
 #include "runtime/text.h"
 #include "sets/grab_links.h"
 #include "sets/grab_url.h"
+#include "sets/sav_options.h"
 #include "sets/set_state.h"
 
 namespace velto {
@@ -223,7 +224,7 @@ std::string SAV_FormDataDir(bool ask, bool store, std::string& index_path_OUT) {
         accepted = true;
       } else if (box.result == 3) {
         std::string picked = answer == kFrmDtaEmptyDirText ? std::string() : answer;
-        if (auto& pick = SAV_FormsHooks().PickFolder; pick && pick(picked) && !picked.empty()) {
+        if (SAV_PickFolder(picked) && !picked.empty()) {
           text = WithClosingSep(picked);
         }
         continue;

@@ -71,8 +71,6 @@ struct SavFormsHooks {
   // Shows the text in the browser's status bar; unset: a short key request
   // served at once.
   std::function<void(const std::string&)> PostStatus;
-  // The folder picker of Browse: true with the folder picked.
-  std::function<bool(std::string&)> PickFolder;
   void reset() { *this = SavFormsHooks(); }
 };
 SavFormsHooks& SAV_FormsHooks();
