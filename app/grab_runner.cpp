@@ -42,21 +42,12 @@ constexpr GrabCode kGrabCodes[] = {
     {"-GrabList", -2, false, true, true, false, ""},
     {"-GrabImgs", -1, true, false, false, true, "GrabIMG"},
 };
-// The saving codes come with page saving.
-constexpr const char* kSaveCodes[] = {"EK", "EK1", "FA"};
 
 const GrabCode* FindGrab(const std::string& code) {
   for (const GrabCode& g : kGrabCodes) {
     if (code == g.code) return &g;
   }
   return nullptr;
-}
-
-bool IsSaveCode(const std::string& code) {
-  for (const char* c : kSaveCodes) {
-    if (code == c) return true;
-  }
-  return false;
 }
 
 void RunGrab(const GrabCode& g, const std::string& section) {
@@ -173,8 +164,6 @@ void GRAB_RunQueuedAcs() {
         START_State().LastFnCode = "FA";
         GRAB_State().DetlIni = START_Paths().detl;
         SAV_SaveFormData(section);
-      } else if (IsSaveCode(code)) {
-        START_NotAvailable(PendingStep::kSaveActions);
       } else {
         ToSetWindow(code, dialog);
       }

@@ -14,8 +14,6 @@ std::string_view START_PendingName(PendingStep step) {
     case PendingStep::kBrowser: return "browser access";
     case PendingStep::kPageTable: return "page table";
     case PendingStep::kAddInSetup: return "browser add-in setup";
-    case PendingStep::kSaveActions: return "saving pages and form contents";
-    case PendingStep::kContextCommands: return "context-menu commands";
     case PendingStep::kErrorIndicator: return "error indicator";
   }
   return "unknown step";

@@ -23,8 +23,6 @@ enum class PendingStep {
   kBrowser,               // the foreground browser window and browser access
   kPageTable,             // the page table and applying results to it
   kAddInSetup,            // the browser add-in setup dialog (first use per user)
-  kSaveActions,           // saving pages and form contents (queued EK, EK1, FA)
-  kContextCommands,       // running a context-menu command
   kErrorIndicator,        // the red "E" on the set window
 };
 

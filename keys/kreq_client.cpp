@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "browse/chkky_state.h"
+#include "common/core/err.h"
 #include "common/ini/ini.h"
 #include "common/system/timeout.h"
 #include "common/text/txt.h"
@@ -89,6 +90,11 @@ void KREQ_PostShort(const std::string& start_ac, const std::string& parm) {
   Put(section, "Parm", parm);
   Put(section, "StartAc", start_ac);
   Put("Main", "MaxReq", number);
+}
+
+void KREQ_PostStatusNow(const std::string& text) {
+  KREQ_PostShort("1", text);
+  IgnoreErrors([] { CHKKY_ServeRequests(); });
 }
 
 }  // namespace velto

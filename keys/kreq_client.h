@@ -41,5 +41,9 @@ struct KeyRequest {
 bool KREQ_PostRequest(const KeyRequest& request, bool wait = true);
 // The short form: Parm, StartAc, then MaxReq; returns at once.
 void KREQ_PostShort(const std::string& start_ac, const std::string& parm);
+// A text for the browser's status line: posted as action 1 and served at
+// once by this process's own server. A failing server leaves the request
+// queued for its next turn.
+void KREQ_PostStatusNow(const std::string& text);
 
 }  // namespace velto

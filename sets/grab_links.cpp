@@ -16,7 +16,6 @@
 #include "common/text/url.h"
 #include "common/ui/mse.h"
 #include "dialogs/mb_wrappers.h"
-#include "keys/chkky_server.h"
 #include "keys/kreq_client.h"
 #include "pages/grab_dialogs.h"
 #include "pages/lst_items.h"
@@ -131,9 +130,7 @@ void GRAB_PostStatus(const std::string& text) {
   if (auto& h = GRAB_Hooks().PostStatus) {
     h(text);
   } else {
-    // Shown in the browser's status bar; the server takes it at once.
-    KREQ_PostShort("1", text);
-    IgnoreErrors([] { CHKKY_ServeRequests(); });
+    KREQ_PostStatusNow(text);
   }
   MSE_HideInfoMsg();
 }

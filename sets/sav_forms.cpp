@@ -20,7 +20,6 @@
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_select.h"
 #include "dialogs/mb_wrappers.h"
-#include "keys/chkky_server.h"
 #include "keys/kreq_client.h"
 #include "pages/pg_saved.h"
 #include "runtime/clock.h"
@@ -135,9 +134,7 @@ FieldSource ReadIniRecord(const std::string& file, const std::string& section) {
 
 void PostStatus(const std::string& text) {
   if (auto& h = SAV_FormsHooks().PostStatus) return h(text);
-  // Shown in the browser's status bar; the server takes it at once.
-  KREQ_PostShort("1", text);
-  IgnoreErrors([] { CHKKY_ServeRequests(); });
+  KREQ_PostStatusNow(text);
 }
 
 // The record rows' numbers of the grid rows first..last (1-based grid rows).

@@ -8,44 +8,23 @@
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "common/text/url.h"
-#include "common/ui/mse.h"
 #include "dialogs/lstx.h"
 #include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"
-#include "keys/chkky_server.h"
-#include "keys/kreq_client.h"
 #include "pages/req_files.h"
 #include "pages/set_win.h"
 #include "pages/sets_settings.h"
 #include "platform/controls.h"
-#include "runtime/module_state.h"
 #include "runtime/text.h"
-#include "runtime/vb_error.h"
 #include "runtime/variant.h"
 #include "sets/blockssetfrm.h"
+#include "sets/grab_links.h"
 #include "sets/lst_editlink.h"
 #include "sets/set_saveset.h"
 #include "sets/set_state.h"
 #include "sets/set_win_view.h"
 
 namespace velto {
-
-SavHooks& SAV_Hooks() { return runtime::ModuleState<SavHooks>(); }
-
-void SAV_PostStatus(const std::string& text) {
-  if (SAV_Hooks().PostStatus) {
-    SAV_Hooks().PostStatus(text);
-  } else {
-    // Shown in the browser's status bar; the server takes it at once.
-    KREQ_PostShort("1", text);
-    try {
-      CHKKY_ServeRequests();
-    } catch (const runtime::VbError&) {
-      // The text stays queued for the server's next turn.
-    }
-  }
-  MSE_HideInfoMsg();
-}
 
 namespace {
 
@@ -240,7 +219,7 @@ bool SAV_OptionsDlg(bool as_flag, std::string& dir_INOUT, std::string& name_INOU
         continue;
       }
       if (r == kCancel || r <= 0) {
-        SAV_PostStatus("Save Cancelled.");
+        GRAB_PostStatus("Save Cancelled.");
         return false;
       }
       if (r == kSelectSet) {

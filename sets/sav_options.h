@@ -35,7 +35,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,16 +54,5 @@ bool SAV_OptionsDlg(bool as_flag, std::string& dir_INOUT, std::string& name_INOU
 
 bool SAV_PickFolder(std::string& folder_INOUT);
 
-// Posts a text for the browser's status line (through the key request
-// channel, served at once) and hides the status message window.
-void SAV_PostStatus(const std::string& text);
-
-// What the save dialogs ask of the program around them; empty: the real
-// channel. Tests record the status texts here.
-struct SavHooks {
-  std::function<void(const std::string& text)> PostStatus;
-  void reset() { *this = SavHooks(); }
-};
-SavHooks& SAV_Hooks();
 
 }  // namespace velto

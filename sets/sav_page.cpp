@@ -14,7 +14,6 @@
 #include "common/text/txt.h"
 #include "common/ui/mse.h"
 #include "dialogs/mb_wrappers.h"
-#include "keys/chkky_server.h"
 #include "keys/kreq_client.h"
 #include "pages/lst_items.h"
 #include "pages/pg_saved.h"
@@ -48,8 +47,7 @@ void MsgOK(const std::string& text) {
 // Shown in the browser's status bar; the server takes it at once.
 void PostStatus(const std::string& text) {
   if (auto& h = SAV_PageHooks().PostStatus) return h(text);
-  KREQ_PostShort("1", text);
-  IgnoreErrors([] { CHKKY_ServeRequests(); });
+  KREQ_PostStatusNow(text);
 }
 
 bool OptionsDlg(bool as_flag, const std::string& dlg_id, SavOptions& opts) {

@@ -12,6 +12,7 @@
 #include "pages/sets_settings.h"
 #include "platform/profile.h"
 #include "sets/blockssetfrm.h"
+#include "sets/grab_links.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/set_fixture.h"
 
@@ -36,10 +37,10 @@ class SavOptionsTest : public SetWinTest {
                       "[S3]\r\nUserName4Set=A third set whose name is long\r\nDirNm=C:\\Third\r\n");
     platform::ProfileClearCache();
     for (const char* name : {"SET_Caption", "LST_CntLabel", "LST_LayoutCounters", "fMnu_EY_Click"}) Record(name);
-    SAV_Hooks().PostStatus = [this](const std::string& text) { status_.push_back(text); };
+    GRAB_Hooks().PostStatus = [this](const std::string& text) { status_.push_back(text); };
   }
   void TearDown() override {
-    SAV_Hooks().reset();
+    GRAB_Hooks().PostStatus = nullptr;
     SET_Services().reset();
     windows_.clear();
     SetWinTest::TearDown();
