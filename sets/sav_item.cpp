@@ -1,14 +1,81 @@
 #include "sets/sav_item.h"
 
-#include "sets/set_state.h"
+#include <cstdint>
+
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
+#include "common/files/pafn.h"
+#include "common/ini/ini.h"
+#include "common/text/chunk.h"
+#include "pages/req_add.h"
+#include "pages/req_files.h"
+#include "pages/set_win.h"
+#include "pages/sets_settings.h"
+#include "pages/uau_table.h"
+#include "sets/grab_links.h"
+#include "sets/sav_options.h"
+#include "sets/sav_page.h"
 
 namespace velto {
 
-// The request is made by the page saving's request writer, which is not in
-// this build yet: say so instead of saving nothing silently.
-void SAV_SaveItem(const std::string& /*item_url*/, const std::string& /*title*/, const std::string& /*doc_url*/,
-                  const std::string& /*link_text*/, bool /*as_flag*/, const std::string& /*kind*/) {
-  SET_NotAvailable("SAV_SaveItem");
+namespace {
+
+// The extension of a target whose URL gives none of 1 to 4 characters.
+constexpr std::string_view kItemExt = "qimg";
+constexpr std::string_view kItemSavedText = "Item saved & added to set: ";
+
+// The cached copy of the page the item was saved from, checked (and queued
+// when missing) like any listed page; "" when the check finds no page.
+std::string SourcePageFile(const std::string& doc_url) {
+  if (doc_url.empty()) return {};
+  bool missing = false;
+  ShowFlags opts = REQ_ShowFlags(PAFN_State().gPAFN_MainIni, missing);
+  std::string seen, comp, fragment, norm_url, page_file;
+  std::int32_t page = -1;
+  VbBool is_local = kFalse, present = kFalse;
+  PG_CheckPage(seen, doc_url, "HTML", opts, page, comp, fragment, is_local, present, 0, -1, "gPAFN_DirPages", "",
+               kFalse, norm_url, page_file);
+  return page <= 0 ? std::string() : UAU_GetFld(1, page);
+}
+
+}  // namespace
+
+void SAV_SaveItem(const std::string& item_url, const std::string& title, const std::string& doc_url,
+                  const std::string& link_text, bool as_flag, const std::string& kind) {
+  ErrTrap t("SAV_SaveItem");
+  t([&] {
+    // 1. The next request number of the current set.
+    std::string set_sec;
+    std::int32_t req_no = 0;
+    REQ_NextNo(set_sec, req_no);
+    // 2. The options dialog and the request file: the item URL is both the
+    // page and its one link, stored at the target path the dialog gives.
+    SetWin* win = nullptr;
+    std::string target, req_file, comment, name, orig_url, frame_url, comp_dir;
+    if (!SAV_MakeSaveReq(title, item_url, item_url, req_no, win, target, req_file, as_flag,
+                         std::string(kSavDlgItem), comment, std::string(kItemExt), name, orig_url, frame_url,
+                         set_sec, comp_dir, link_text, kind) ||
+        req_file.empty()) {
+      return;
+    }
+    // 3. Images, plug-ins and scripts on, whatever the format chosen.
+    for (const char* key : {"EM", "EN", "EP"}) INI_PutV("Main", key, "True", req_file);
+    // 4., 5. The item's source page is the page it was saved from.
+    INI_PutV("Main", "Pafn", SourcePageFile(doc_url), req_file);
+    // 6. Told in the browser's status line.
+    bool generated = false;
+    GRAB_PostStatus(std::string(kItemSavedText) + SET_DisplayName(set_sec, generated) + ". " +
+                    std::string(kSavBlueText));
+    // 7. Blue in the receiving set's lists until it is fetched.
+    if (win == nullptr) win = SET_State().CurrentSetWin;
+    if (win == nullptr) return;
+    std::string files = req_file;
+    bool missing = false;
+    GRAB_AddReqToLists(files, *win, nullptr, true, missing, false);
+    // 8. The request of this run.
+    VbBool added = kFalse;
+    win->SetCDSPinis(CHUNK_AddItem(win->dCDSPinis(), req_file, "|", CHUNK_NoExclude, 0, kFalse, kFalse, added));
+  });
 }
 
 }  // namespace velto
