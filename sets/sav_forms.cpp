@@ -132,6 +132,26 @@ FieldSource ReadIniRecord(const std::string& file, const std::string& section) {
   return src;
 }
 
+// A grid of the store: "|" rows with "|" columns, the [FrmDta] option
+// buttons of screens.ini, OK and Cancel.
+MbSelectArgs StoreGrid(std::string_view headings, std::string_view layout, const std::string& item_word,
+                       const std::string& opt_key) {
+  MbSelectArgs a;
+  a.separator = "|";
+  a.exclude = "{}";
+  a.column_separator = "|";
+  a.headings = std::string(headings);
+  a.grid_spec = std::string(layout);
+  a.item_word = item_word;
+  a.opt_section = "FrmDta";
+  a.opt_key = opt_key;
+  a.opt_file = ScreensIni();
+  a.ok = true;
+  a.cancel_flag = true;
+  a.cancel_caption = "&Cancel";
+  return a;
+}
+
 void PostStatus(const std::string& text) {
   if (auto& h = SAV_FormsHooks().PostStatus) return h(text);
   KREQ_PostStatusNow(text);
@@ -389,26 +409,14 @@ void SAV_LoadFormData(const std::string& url) {
     }
     const std::string data_file = IsFullPath(entry) ? entry : cur.Dir + entry;
     // 3. The records in a grid.
-    MbSelectArgs a;
+    MbSelectArgs a = StoreGrid(kRecordHeadings, kRecordLayout, "saved data", "XButtSelData");
     a.ini_file = data_file;
     a.section = "Main";
     a.key = "Parm";
-    a.separator = "|";
-    a.exclude = "{}";
-    a.column_separator = "|";
-    a.headings = std::string(kRecordHeadings);
-    a.grid_spec = std::string(kRecordLayout);
-    a.item_word = "saved data";
-    a.opt_section = "FrmDta";
-    a.opt_key = "XButtSelData";
-    a.opt_file = ScreensIni();
-    a.ok = true;
     a.edit_caption = "Edi&t ";
     a.new_caption = "&New ";
     a.remove_caption = "R&emove ";
     a.copy_caption = "Cop&y ";
-    a.cancel_flag = true;
-    a.cancel_caption = "&Cancel";
     const std::int16_t r = MB_SelectFromGrid(a);
     MB_UnloadDialogs("");
     if (r == 1) return;
@@ -450,21 +458,9 @@ void SAV_SelFormDataURL() {
     VbArray<std::string> joined;
     joined.Assign(1, rows);
     // 2. The grid.
-    MbSelectArgs a;
+    MbSelectArgs a = StoreGrid(kUrlHeadings, kUrlLayout, "URL shown when data was saved", "XButtSelURL");
     a.list_text = rows.empty() ? std::string() : CHUNK_JoinX(joined, "|", "{}", 1, false, CHUNK_EscMark);
-    a.separator = "|";
-    a.exclude = "{}";
-    a.column_separator = "|";
-    a.headings = std::string(kUrlHeadings);
-    a.grid_spec = std::string(kUrlLayout);
-    a.item_word = "URL shown when data was saved";
-    a.opt_section = "FrmDta";
-    a.opt_key = "XButtSelURL";
-    a.opt_file = ScreensIni();
-    a.ok = true;
     a.plain = true;
-    a.cancel_flag = true;
-    a.cancel_caption = "&Cancel";
     const std::int16_t r = MB_SelectFromGrid(a);
     MB_UnloadDialogs("");
     // 3. The chosen row's URL (kept aside: a "|" in it would split the row).

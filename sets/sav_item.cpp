@@ -6,7 +6,6 @@
 #include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
-#include "common/text/chunk.h"
 #include "pages/req_add.h"
 #include "pages/req_files.h"
 #include "pages/set_win.h"
@@ -66,15 +65,8 @@ void SAV_SaveItem(const std::string& item_url, const std::string& title, const s
     bool generated = false;
     GRAB_PostStatus(std::string(kItemSavedText) + SET_DisplayName(set_sec, generated) + ". " +
                     std::string(kSavBlueText));
-    // 7. Blue in the receiving set's lists until it is fetched.
-    if (win == nullptr) win = SET_State().CurrentSetWin;
-    if (win == nullptr) return;
-    std::string files = req_file;
-    bool missing = false;
-    GRAB_AddReqToLists(files, *win, nullptr, true, missing, false);
-    // 8. The request of this run.
-    VbBool added = kFalse;
-    win->SetCDSPinis(CHUNK_AddItem(win->dCDSPinis(), req_file, "|", CHUNK_NoExclude, 0, kFalse, kFalse, added));
+    // 7., 8. Blue in the receiving set's lists until it is fetched.
+    SAV_ListSavedReq(win, req_file);
   });
 }
 

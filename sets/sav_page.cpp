@@ -306,16 +306,20 @@ void SAV_SavePage(const std::string& entry_sec, bool as_flag) {
     bool generated = false;
     PostStatus(std::string(kSavSavedText) + SET_DisplayName(set_sec, generated) + ". " + std::string(kSavBlueText));
     MSE_HideInfoMsg();
-    // 3.10 The page joins the lists at once, Blue.
-    if (win == nullptr) win = SET_State().CurrentSetWin;
-    if (win == nullptr) continue;
-    std::string files = req_file;
-    bool missing = false;
-    GRAB_AddReqToLists(files, *win, nullptr, true, missing, false);
-    // 3.11 The request of this run.
-    VbBool added = kFalse;
-    win->SetCDSPinis(CHUNK_AddItem(win->dCDSPinis(), req_file, "|", CHUNK_NoExclude, 0, kFalse, kFalse, added));
+    // 3.10, 3.11 The page joins the lists at once, Blue.
+    SAV_ListSavedReq(win, req_file);
   }
+}
+
+void SAV_ListSavedReq(SetWin* win, const std::string& req_file) {
+  if (win == nullptr) win = SET_State().CurrentSetWin;
+  if (win == nullptr) return;
+  std::string files = req_file;
+  bool missing = false;
+  GRAB_AddReqToLists(files, *win, nullptr, true, missing, false);
+  // The requests of this run.
+  VbBool added = kFalse;
+  win->SetCDSPinis(CHUNK_AddItem(win->dCDSPinis(), req_file, "|", CHUNK_NoExclude, 0, kFalse, kFalse, added));
 }
 
 }  // namespace velto

@@ -80,6 +80,11 @@ SavPageHooks& SAV_PageHooks();
 // grab's GRAB_State().DetlIni). as_flag: "Save Page As" (EK1).
 void SAV_SavePage(const std::string& entry_sec, bool as_flag);
 
+// A written save request joins the receiving set's lists at once, Blue (the
+// current set window when `win` is null), and is remembered among the
+// requests of this run (the window's dCDSPinis).
+void SAV_ListSavedReq(SetWin* win, const std::string& req_file);
+
 // Asks for folder, name and format and writes the request file of one saved
 // page or item; see the file comment for the layout. True when the request
 // file was written (req_file_OUT); false when the user cancelled or the

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -103,6 +104,14 @@ class AppFixture : public ::testing::Test {
     platform::DestroyAllWindowsForTest();
     hooks_.reset();
     ResetAll();
+  }
+
+  // The real page fetcher and localiser installed in the prefix's program
+  // folder (links to the built programs, passed in by the test target).
+  void InstallPrograms(const char* pagegrabber, const char* localiser) {
+    const std::string program = prefix_.drive_c() + "/Program Files/Velto/";
+    std::filesystem::create_symlink(pagegrabber, program + "velto-pagegrabber");
+    std::filesystem::create_symlink(localiser, program + "velto-backgroundlocalise");
   }
 
   // A new run of the program on the same prefix: every window, form, timer

@@ -18,10 +18,7 @@ class StartupTest : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    std::filesystem::create_symlink(VELTO_PAGEGRABBER_EXE,
-                                    prefix_.drive_c() + "/Program Files/Velto/velto-pagegrabber");
-    std::filesystem::create_symlink(VELTO_LOCALISER_EXE,
-                                    prefix_.drive_c() + "/Program Files/Velto/velto-backgroundlocalise");
+    InstallPrograms(VELTO_PAGEGRABBER_EXE, VELTO_LOCALISER_EXE);
     ::setenv("VELTO_PREFIX", prefix_.root().c_str(), 1);
     const std::string rslt = std::string(kParamDir) + "DC_RsltGetURL.ini";
     INI_PutV("Main", "PingAfter", 1, rslt, -1);

@@ -4,6 +4,7 @@
 #include "common/text/chunk.h"
 #include "common/text/url.h"
 #include "tests/channel/lcl_test_support.h"
+#include "tests/support/html_comment.h"
 
 namespace velto::testing {
 namespace {
@@ -44,25 +45,6 @@ ShowFlags All() {
   return f;
 }
 ShowFlags None() { return ShowFlags(); }
-
-// True when the byte at `pos` lies inside an HTML comment, as a browser
-// reads comments ("<!--" opens, "-->" or "--!>" closes).
-bool InsideComment(const std::string& page, std::size_t pos) {
-  bool in = false;
-  for (std::size_t i = 0; i < pos && i < page.size(); ++i) {
-    if (!in && page.compare(i, 4, "<!--") == 0) {
-      in = true;
-      i += 3;
-    } else if (in && page.compare(i, 3, "-->") == 0) {
-      in = false;
-      i += 2;
-    } else if (in && page.compare(i, 4, "--!>") == 0) {
-      in = false;
-      i += 3;
-    }
-  }
-  return in;
-}
 
 TEST_F(LclRewriteTest, ImagesAreBracketedShownOrHidden) {
   const std::string ref = Ref("h\\dir~9pic.gif");

@@ -17,6 +17,7 @@
 #include "pages/pg_markers.h"
 #include "pages/pg_show.h"
 #include "tests/pages/pages_test_support.h"
+#include "tests/support/html_comment.h"
 
 namespace velto::testing {
 namespace {
@@ -30,25 +31,6 @@ ShowFlags Flags(bool em, bool ep, bool en) {
   f.FetchScripts = f.EP;
   f.FetchOther = kTrue;
   return f;
-}
-
-// True when the byte at `pos` lies inside an HTML comment as a browser reads
-// it ("<!--" opens, "-->" or "--!>" closes).
-bool InsideComment(const std::string& page, std::size_t pos) {
-  bool in = false;
-  for (std::size_t i = 0; i < pos && i < page.size(); ++i) {
-    if (!in && page.compare(i, 4, "<!--") == 0) {
-      in = true;
-      i += 3;
-    } else if (in && page.compare(i, 3, "-->") == 0) {
-      in = false;
-      i += 2;
-    } else if (in && page.compare(i, 4, "--!>") == 0) {
-      in = false;
-      i += 3;
-    }
-  }
-  return in;
 }
 
 // A page holding every group, a script that ends comments, and page text

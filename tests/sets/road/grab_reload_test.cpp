@@ -153,9 +153,7 @@ TEST_F(GrabReloadTest, AGrabbedSetComesBackInTheNextRunAndItsPagesArriveOnce) {
 
   // 3. The next run, with both background programs, on the same data folder.
   FreshRun();
-  std::filesystem::create_symlink(VELTO_PAGEGRABBER_EXE, prefix_.drive_c() + "/Program Files/Velto/velto-pagegrabber");
-  std::filesystem::create_symlink(VELTO_LOCALISER_EXE,
-                                  prefix_.drive_c() + "/Program Files/Velto/velto-backgroundlocalise");
+  InstallPrograms(VELTO_PAGEGRABBER_EXE, VELTO_LOCALISER_EXE);
   PAFN_State().reset();
   START_Paths().reset();
   START_Main("");

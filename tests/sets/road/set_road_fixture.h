@@ -33,10 +33,7 @@ class SetRoadTest : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    std::filesystem::create_symlink(VELTO_PAGEGRABBER_EXE,
-                                    prefix_.drive_c() + "/Program Files/Velto/velto-pagegrabber");
-    std::filesystem::create_symlink(VELTO_LOCALISER_EXE,
-                                    prefix_.drive_c() + "/Program Files/Velto/velto-backgroundlocalise");
+    InstallPrograms(VELTO_PAGEGRABBER_EXE, VELTO_LOCALISER_EXE);
     ::setenv("VELTO_PREFIX", prefix_.root().c_str(), 1);
     PAFN_State().reset();
     START_Paths().reset();
