@@ -7,6 +7,7 @@
 #include "channel/lcl_block.h"
 #include "channel/lcl_localise.h"
 #include "channel/lcl_names.h"
+#include "channel/lcl_result_path.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
 #include "channel/queue.h"
@@ -93,7 +94,7 @@ void LM_CheckPage(std::string& seen, const std::string& url, const std::string& 
   is_file_OUT = (scheme.empty() || runtime::LCase(scheme) == "file") ? kTrue : kFalse;
   local_file_OUT = local;
   // A file named from outside must lie inside the cache folders.
-  if (local.empty() || !LCL_InsideCache(local, cache_folder)) return;
+  if (local.empty() || !LCL_InsideCacheOrOverride(local, cache_folder)) return;
   // 2. The page index.
   bool new_page = false;
   page_index_OUT = LM_PageIndex(LCL_PageKey(cache_folder, norm_url_OUT), &new_page);

@@ -10,6 +10,7 @@
 #include "channel/lcl_localise.h"
 #include "channel/lcl_names.h"
 #include "channel/lcl_pageinfo.h"
+#include "channel/lcl_result_path.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
 #include "common/core/err.h"
@@ -239,7 +240,7 @@ void LM_DropDownload(const DCReqRec& rec) {
       rec.OutFile.compare(rec.OutFile.size() - ending.size(), ending.size(), ending) == 0) {
     return;
   }
-  if (!LCL_InsideCache(rec.OutFile, rec.Opts.CacheFolder)) return;
+  if (!LCL_InsideCacheOrOverride(rec.OutFile, rec.Opts.CacheFolder)) return;
   std::error_code ec;
   std::filesystem::remove(runtime::ResolvedNative(rec.OutFile + ending), ec);
 }
@@ -289,7 +290,8 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
   const std::string cache = rec.Opts.CacheFolder;
   page_index_OUT = LM_PageIndex(LCL_PageKey(cache, DC_OrigURL(rec)));
   const std::int32_t page = page_index_OUT;
-  // 4. The paths, accepted only inside the cache folders.
+  // 4. The paths, accepted only inside the cache folders or as the
+  // override file Velto wrote into a saved page's or item's request.
   const std::string out_file = rec.OutFile;
   std::string final_path = out_file;
   if (final_path.size() > kLclDownloadEnding.size() &&
@@ -297,7 +299,7 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
                          kLclDownloadEnding) == 0) {
     final_path.resize(final_path.size() - kLclDownloadEnding.size());
   }
-  if (out_file.empty() || !LCL_InsideCache(out_file, cache)) {
+  if (out_file.empty() || !LCL_InsideCacheOrOverride(out_file, cache)) {
     LogError(kLmErrFile, "LM_HandleResult", "output file outside the cache folders refused: " + out_file);
     LM_AddExtraInfo(page, kLmInfoInternal, "Output file outside the cache folders.");
     rec.LastEvent = kDCEventFailed;

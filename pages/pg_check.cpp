@@ -6,6 +6,7 @@
 #include "channel/lcl_block.h"
 #include "channel/lcl_localise.h"
 #include "channel/lcl_names.h"
+#include "channel/lcl_result_path.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
 #include "common/core/err.h"
@@ -41,10 +42,11 @@ bool IsSavedPageOf(const std::string& path, const std::string& folder_base) {
   return !ext.empty() && !base.empty() && runtime::TextEquals(folder + base + "\\", folder_base);
 }
 
-// An override file is used only inside the cache folders, or as the page
-// file of a saved page whose components the cache folder holds.
+// An override file is used only inside the cache folders, as the override
+// file a saved page's or item's request names, or as the page file of a
+// saved page whose components the cache folder holds.
 bool OverrideAllowed(const std::string& path, const std::string& cache_folder) {
-  if (LCL_InsideCache(path, cache_folder)) return true;
+  if (LCL_InsideCacheOrOverride(path, cache_folder)) return true;
   return cache_folder != kLclPagesToken && !cache_folder.empty() &&
          IsSavedPageOf(path, LCL_CacheBase(cache_folder));
 }

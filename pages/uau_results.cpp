@@ -5,6 +5,7 @@
 
 #include "channel/lcl_block.h"
 #include "channel/lcl_names.h"
+#include "channel/lcl_result_path.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
 #include "common/core/err.h"
@@ -51,7 +52,7 @@ bool TextBool(const std::string& text) {
 
 // The path when it may enter the table, else "" (logged).
 std::string CheckedPath(const std::string& path, const std::string& cache_folder, const char* what) {
-  if (path.empty() || LCL_InsideCache(path, cache_folder)) return path;
+  if (path.empty() || LCL_InsideCacheOrOverride(path, cache_folder)) return path;
   LogRefused("UAU_ApplyResult", std::string(what) + " outside the cache folders refused: " + path);
   return {};
 }
@@ -149,7 +150,7 @@ std::string UAU_CompEntries(std::int32_t page, const DCReqRec& rec, const std::s
   const std::string& folder = rec.Opts.CacheFolder;
   // 2. The block of the output file, read only inside the cache folders.
   std::vector<std::string> keys, values;
-  if (LCL_InsideCache(rec.OutFile, folder)) LCL_ReadInfoBlock(rec.OutFile, keys, values, 0, false);
+  if (LCL_InsideCacheOrOverride(rec.OutFile, folder)) LCL_ReadInfoBlock(rec.OutFile, keys, values, 0, false);
   // 3. Each item names a component by a block key or by "::URL::" and its
   // URL; "::ERR::" in front marks an error.
   std::string out;

@@ -37,6 +37,7 @@
 #include <string>
 #include <string_view>
 
+#include "channel/lcl_result_path.h"
 #include "pages/set_win.h"
 
 namespace velto {
@@ -48,7 +49,7 @@ inline constexpr std::string_view kSavNoIEReason = "Cannot Save Page because the
 inline constexpr std::string_view kSavSavedText = "Page saved & added to set: ";
 inline constexpr std::string_view kSavBlueText =
     "Added to Blue List until localise and check for components complete.";
-inline constexpr std::string_view kSavDataFolder = "~data";
+inline constexpr std::string_view kSavDataFolder = kLclSaveReqFolder;
 // The longest proposed name (date prefix included).
 inline constexpr std::size_t kSavMaxNameLen = 120;
 // Errors: no free name for the page file; a file that cannot be written or

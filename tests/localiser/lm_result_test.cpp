@@ -220,6 +220,37 @@ TEST_F(LmTest, OutputFileOutsideTheCacheFoldersIsRefused) {
   }
 }
 
+TEST_F(LmTest, SavedItemLandsAtTheOverrideFileItsRequestNames) {
+  // A saved image: component folder "logo", request in "~data", the item
+  // stored beside them at the path the request names.
+  const std::string dir = "C:\\Saved Items\\", target = dir + "logo.png";
+  prefix_.MakeDir(dir + "logo\\");
+  prefix_.WriteFile(dir + "~data\\logo.INI",
+                    "[Main]\r\nMaxNo=2\r\nUseCacheDir=" + dir + "logo\\\r\n[2]\r\nOverrdPAFN=" + target +
+                        "|0|GrabIMG\r\n");
+  for (const std::string& out : {target, dir + "other.png"}) {
+    SCOPED_TRACE(out);
+    prefix_.WriteFile(out + ".###", "image bytes");
+    DCReqRec r = Result("logo.png");
+    r.OutFile = out + ".###";
+    r.Opts.CacheFolder = dir + "logo\\";
+    std::int32_t page = -1;
+    LM_HandleResult(page, r);
+    if (out == target) {
+      EXPECT_EQ(r.LastEvent, kDCEventComplete);
+      EXPECT_EQ(r.OutFile, target);
+      EXPECT_EQ(prefix_.ReadFile(target), "image bytes");
+      LM_DropDownload(r);
+      EXPECT_FALSE(Exists(target + ".###"));
+    } else {
+      // Another file in the same folder is no override of this request.
+      EXPECT_EQ(r.LastEvent, kDCEventFailed);
+      EXPECT_EQ(r.ErrCode, kLmErrFile);
+      EXPECT_FALSE(Exists(out));
+    }
+  }
+}
+
 TEST_F(LmTest, StaleTestComparesDateSerials) {
   const std::string file = pages_ + "s.png";
   EXPECT_FALSE(WU_IsStale(file, 0));
