@@ -230,9 +230,12 @@ void AddToList(std::string& list_INOUT, const std::string& path) {
 void CHKKY_OpenSaveFile(const std::string& path, const AcReqRec& rec, std::int16_t& file_number_OUT,
                         std::string& path_OUT) {
   // 1. An existing file is appended to, replaced, or left for a new name.
+  // A folder (a path ending with "\", as the program's own save requests
+  // name the pages folder) always gets a file of a new name inside it.
+  const bool in_folder = path.ends_with('\\');
   std::string msg;
   VbBool exists = kFalse;
-  const VbBool valid = PAFN_CheckFileName(path, kFalse, msg, exists, kFalse);
+  const VbBool valid = in_folder ? kFalse : PAFN_CheckFileName(path, kFalse, msg, exists, kFalse);
   bool append = false;
   bool need_name = !valid;
   if (valid && exists) {
@@ -249,7 +252,8 @@ void CHKKY_OpenSaveFile(const std::string& path, const AcReqRec& rec, std::int16
   path_OUT = path;
   if (need_name) {
     std::string free_name;
-    if (!FN_MakeUnusedName(path, free_name, kFalse, kTrue) || free_name.empty() ||
+    if (!FN_MakeUnusedName(path, free_name, kFalse, in_folder ? kFalse : kTrue) || free_name.empty() ||
+        free_name.ends_with('\\') ||
         free_name.rfind("**Error", 0) == 0) {
       runtime::Raise(kErrChkKyNoFreeName, "No free file name in the folder " + FN_Dir(path, "\\"));
     }

@@ -211,6 +211,25 @@ TEST_F(ChkKyPagesTest, ExistingFileGetsASteppedNameUnlessAppendedOrReplaced) {
   EXPECT_EQ(ReadAll("C:\\pages\\e.txt").size(), 2 * one);
 }
 
+// The program's own save requests name the pages folder: every save gets a
+// file of a new name inside it, never the folder itself or one above.
+TEST_F(ChkKyPagesTest, AFolderGetsANewFileInsideItOnEverySave) {
+  BrowserRef b = fake_.AddWindow("http://a.test/x", "X");
+  AcReqRec rec = Record("C:\\pages\\");
+  rec.WantPageHtml = false;
+  std::string first, second;
+  CHKKY_SavePages(rec, true, 0, {b}, first);
+  CHKKY_SavePages(rec, true, 0, {b}, second);
+  EXPECT_EQ(first, "C:\\pages\\00000000");
+  EXPECT_EQ(second, "C:\\pages\\00000001");
+  EXPECT_EQ(ReadAll(second).rfind("<!--ORL\r\nlocationname=X\r\n", 0), 0u) << ReadAll(second);
+  // A folder that does not exist gets nothing.
+  rec.InfoFile = "C:\\pages\\gone\\";
+  std::string files;
+  EXPECT_THROW(CHKKY_SavePages(rec, true, 0, {b}, files), runtime::VbError);
+  EXPECT_FALSE(std::filesystem::exists(prefix_.NativeExact("C:\\pages\\gone")));
+}
+
 TEST_F(ChkKyPagesTest, NoFreeNameRaises8151ForTheNamedFolderAndWritesNothingAbove) {
   BrowserRef b = fake_.AddWindow("http://a.test/x", "X");
   AcReqRec rec = Record("C:\\pages\\gone\\p.txt");

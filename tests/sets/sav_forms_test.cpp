@@ -4,43 +4,26 @@
 // a page of the fake browser.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "browse/chkky_state.h"
 #include "common/ini/ini.h"
-#include "common/text/txt.h"
 #include "runtime/clock.h"
 #include "sets/grab_links.h"
 #include "sets/sav_forms.h"
-#include "tests/dialogs/dialog_buttons.h"
-#include "tests/sets/set_fixture.h"
+#include "tests/sets/sav_forms_fixture.h"
 #include "web/ie_access.h"
 
 namespace velto::testing {
 namespace {
 
-using platform::Form;
 using web::JsonValue;
-using Step = std::function<void(Form&)>;
 
 constexpr const char* kUrlA = "http://forms.test/a?x=1";
 constexpr const char* kUrlB = "http://forms.test/b";
 
-class SavFormsTest : public SetWinTest {
+class SavFormsTest : public FormStoreTest {
  protected:
   void SetUp() override {
-    SetWinTest::SetUp();
-    PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
-    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/screens.ini", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    prefix_.WriteFile(screens_, text.str());
-    SET_Hooks().ScreensIni = [this] { return screens_; };
-    GRAB_State().DetlIni = detl_;
-    SAV_FormsState().reset();
-    SAV_FormsHooks().reset();
-    SAV_FormsHooks().PostStatus = [this](const std::string& t) { posted_.push_back(t); };
+    FormStoreTest::SetUp();
     web::IE_SetAccess(&fake_);
     page_ = fake_.AddWindow(kUrlA, "Form page");
     for (const char* name : {"who", "note"}) {
@@ -52,10 +35,7 @@ class SavFormsTest : public SetWinTest {
   }
   void TearDown() override {
     web::IE_SetAccess(nullptr);
-    CHKKY_State().reset();
-    SAV_FormsHooks().reset();
-    SAV_FormsState().reset();
-    SetWinTest::TearDown();
+    FormStoreTest::TearDown();
   }
 
   // A capture as the key-request server writes it, the page's HTML after
@@ -78,45 +58,10 @@ class SavFormsTest : public SetWinTest {
     INI_PutV("PB1", "PList", IniValue(list), detl_);
     SAV_SaveFormData("PB1");
   }
-  std::string Get(const std::string& section, const std::string& key, const std::string& file) {
-    return INI_GetV(section, key, file, INI_MissingMode::kEmpty);
-  }
   std::string Field(std::size_t i) { return fake_.windows[0].elements[i].Get("Value").AsString(); }
 
-  // Presses the visible button of that caption, rows first..last of the
-  // grid selected (0: untouched), `typed` in the text box when given.
-  Step Press(std::string caption, std::int32_t first = 0, std::int32_t last = 0, std::string typed = "\x01") {
-    return [this, caption, first, last, typed](Form& f) {
-      Msgbxform& d = Dlg(f);
-      if (first > 0) {
-        d.fGrid(0).SetRow(first);
-        d.fGrid(0).SetRowSel(last > 0 ? last : first);
-      }
-      if (typed != "\x01") d.fTextBox(0).SetText(typed);
-      user_.Click(Button(f, caption));
-    };
-  }
-  Step Look(std::function<void(Msgbxform&)> look, Step then) {
-    return [look, then](Form& f) {
-      look(Dlg(f));
-      then(f);
-    };
-  }
-  std::vector<std::string> Rows(Msgbxform& d) {
-    std::vector<std::string> rows;
-    for (std::int32_t r = 1; r < d.fGrid(0).Rows(); ++r) {
-      rows.push_back(d.fGrid(0).TextMatrix(r, 1) + "," + d.fGrid(0).TextMatrix(r, 4));
-    }
-    return rows;
-  }
-
-  const std::string screens_ = "C:\\Velto Data\\param\\screens.ini";
-  const std::string detl_ = "C:\\Velto Data\\param\\Hoarddetl.ini";
-  const std::string store_ = "C:\\Velto Data\\svdforms\\";
-  const std::string index_ = store_ + "formsinx.ini";
   web::FakeIeAccess fake_;
   web::BrowserRef page_;
-  std::vector<std::string> posted_;
 };
 
 TEST_F(SavFormsTest, SavesNumberedRecordsPerUrlAndKeepsOnlyFieldKeys) {
