@@ -1,6 +1,6 @@
 // A single image or link saved by request: the Save Page Options dialog
-// chooses folder and name, and the request for the chosen path goes Blue
-// into the set, beside the real page fetcher and localiser.
+// chooses folder and name, the request for the chosen path goes Blue into
+// the set, and the real page fetcher and localiser store the item there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -100,6 +100,17 @@ TEST_F(SavItemRoadTest, AnImageAndALinkBecomeBlueRequestsForThePathsChosenInTheD
     EXPECT_EQ(INI_GetV("Main", "locationname", req, INI_MissingMode::kEmpty), "Doc");
   }
 
+  // The real fetcher and localiser store both at the chosen paths, beside
+  // the component folders, and the items go Green.
+  ASSERT_TRUE(platform::RunNestedUntil([&] { return !Waiting("Saved From Doc"); }, kRoadWaitMs))
+      << ::testing::PrintToString(errors_);
+  const Paths green = Listed(w, kColGreen);
+  EXPECT_EQ(green.count("Saved From Doc"), 2u) << ::testing::PrintToString(green);
+  EXPECT_TRUE(Listed(w, kColRed).empty());
+  EXPECT_EQ(prefix_.ReadFile(img), std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, 'x'));
+  // The link is a page: stored localised, with its text.
+  EXPECT_NE(prefix_.ReadFile(link).find(">/page?x=1"), std::string::npos) << prefix_.ReadFile(link);
+  EXPECT_FALSE(prefix_.Exists(img + ".###"));
 }
 
 }  // namespace
