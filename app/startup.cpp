@@ -8,6 +8,7 @@
 #include "app/context_cmds.h"
 #include "app/dclocl2velto.h"
 #include "app/fetcher_diag.h"
+#include "app/iesetup_dlg.h"
 #include "app/first_use.h"
 #include "app/periphery.h"
 #include "app/result_intake.h"
@@ -280,7 +281,7 @@ void START_Main(const std::string& command_line) {
     EndStart(0);
   }
   if (cmd.kind == CmdKind::kSetupIE) {
-    START_NotAvailable(PendingStep::kAddInSetup);
+    t([&] { IESETUP_Dlg(""); });
     EndStart(0);
   }
   if (cmd.kind == CmdKind::kFromIE) {
@@ -459,6 +460,8 @@ void START_Main(const std::string& command_line) {
     // The menu items' options dialogs, About and the error-list report; Open
     // Selected asks for its program's path in the "List n Show" options.
     OPT_AddMenuEntries();
+    // The IE Setup item and a user's first start open the add-in setup.
+    IESETUP_AddEntries();
     // Help's Problems item reports restarts of the background programs first.
     SET_Entries()["DC_RestartCountMsg"] = [](BlocksSetfrm&, const std::string&) { DC_RestartCountMsg(); };
     // Help's tips item shows them whatever the start-up switch says.
