@@ -86,11 +86,12 @@ std::string ReplaceTokens(const std::string& text) {
 }
 
 // A field key the store keeps: a value field or a check box / radio button
-// whose key can stand as an INI key.
+// whose key can stand as an INI key (no "=", no line break; it starts with
+// its kind, so it never reads as a section header). Brackets are common in
+// field names ("user[city]", "tags[]") and stay.
 bool IsStoredKey(const std::string& key) {
   const std::string kind = CHUNK_GetX(1, key, "#", CHUNK_NoExclude);
-  return (kind == "V" || kind == "C") && key.find('=') == std::string::npos &&
-         key.find_first_of("\r\n[]") == std::string::npos;
+  return (kind == "V" || kind == "C") && key.find_first_of("=\r\n") == std::string::npos;
 }
 
 // A description field shown in a grid column: no column or item separator.

@@ -98,6 +98,29 @@ TEST_F(SavFormsTest, SavesNumberedRecordsPerUrlAndKeepsOnlyFieldKeys) {
   EXPECT_EQ(posted_, std::vector<std::string>(3, "Form Data Saved."));
 }
 
+// Bracketed field names, as many web forms name their fields, are filed
+// and filled like any other; a key that cannot stand in the store is not.
+TEST_F(SavFormsTest, BracketedFieldNamesAreKeptAndFilled) {
+  fake_.AddElement(page_, {{"Type", JsonValue::Str("text")}, {"Name", JsonValue::Str("user[city]")}});
+  fake_.AddElement(page_, {{"Type", JsonValue::Str("checkbox")}, {"Name", JsonValue::Str("tags[]")},
+                           {"Value", JsonValue::Str("a")}});
+  const std::string path = "C:\\Velto Data\\pages\\b.txt";
+  prefix_.WriteFile(path, "<!--ORL\r\nlocationurl=" + std::string(kUrlA) +
+                              "\r\n[FormContents]\r\nV#user[city]=Oslo\r\nC#tags[]#a=True\r\n"
+                              "AllUQID={V#user[city]}|{C#tags[]#a}|{C#x#a=b}\r\nORL-->\r\n");
+  Save({path});
+  EXPECT_EQ(Get("1", "AllUQID", store_ + "1"), "{V#user[city]}|{C#tags[]#a}");
+  EXPECT_EQ(Get("1", "V#user[city]", store_ + "1"), "Oslo");
+  EXPECT_EQ(handler_errors_,
+            std::vector<std::string>{"SAV_StoreFormRecord: 5 A field key that is not stored was dropped: C#x#a=b"});
+  handler_errors_.clear();
+  user_.AnswerWith(Press("&OK", 1));
+  SAV_LoadFormData(kUrlA);
+  EXPECT_EQ(Field(3), "Oslo");
+  EXPECT_TRUE(fake_.windows[0].elements[4].Get("CHECKED").AsBool());
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+}
+
 TEST_F(SavFormsTest, ARemovedRowLeavesEveryOtherRowWithItsOwnRecord) {
   Save({Capture("c1.txt", kUrlA, "Ann"), Capture("c2.txt", kUrlA, "Bob", "b"),
         Capture("c3.txt", kUrlA, "Cid", "line&#10;42")});

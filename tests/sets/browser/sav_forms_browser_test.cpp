@@ -114,7 +114,8 @@ class SavFormsInChromium : public FormStoreTest {
 TEST_F(SavFormsInChromium, EveryFieldKindIsSavedAndFilledIntoAFreshLoadButNoSecret) {
   server_.Add(0, "/form.htm",
               {"<html><head><title>Order</title></head><body><form action='/post' method='post'>"
-               "<input name='who'><input type='password' name='pw'><input type='hidden' name='tag' value='orig'>"
+               "<input name='who'><input type='email' name='mail'><input name='user[city]'>"
+               "<input type='password' name='pw'><input type='hidden' name='tag' value='orig'>"
                "<input type='checkbox' name='ok' value='y'><input type='radio' name='size' value='s' checked>"
                "<input type='radio' name='size' value='l'><select name='pick'><option>one</option>"
                "<option>two</option></select><select name='many' multiple><option>a</option><option>b</option>"
@@ -124,6 +125,8 @@ TEST_F(SavFormsInChromium, EveryFieldKindIsSavedAndFilledIntoAFreshLoadButNoSecr
   ASSERT_TRUE(page);
   handler_errors_.clear();  // as root the start logs that the sandbox is off
   Type(page, "who", "Value", JsonValue::Str("Ann Lee"));
+  Type(page, "mail", "Value", JsonValue::Str("ann@h.test"));
+  Type(page, "user[city]", "Value", JsonValue::Str("Oslo"));
   Type(page, "pw", "Value", JsonValue::Str("hunter2secret"));
   Type(page, "tag", "Value", JsonValue::Str("hiddenvalue"));
   Type(page, "ok", "CHECKED", JsonValue::Boolean(true));
@@ -161,7 +164,7 @@ TEST_F(SavFormsInChromium, EveryFieldKindIsSavedAndFilledIntoAFreshLoadButNoSecr
   // break before the digits included.
   auto filled = Fields(fresh);
   EXPECT_EQ(Get("1", "V#note", store_ + "1"), "first line&#10;123 second");
-  for (const std::string& key : {"who", "pick", "note"}) EXPECT_EQ(filled[key], typed.at(key)) << key;
+  for (const std::string& key : {"who", "mail", "user[city]", "pick", "note"}) EXPECT_EQ(filled[key], typed.at(key)) << key;
   EXPECT_EQ(filled["ok=y"], "1");
   EXPECT_EQ(filled["size=l"], "1");
   EXPECT_EQ(filled["size=s"], "0");
