@@ -66,9 +66,7 @@ void DC_DiagChooseDataFolder() {
 void DC_DiagChangePointer() {
   CLOC_Put("fetchpage", PAFN_DataPath("velto-pagegrabber.exe", "", kFalse), "RDXexe");
   DC_DiagKillAndRestart();
-  std::string details;
-  VbBool no_keys = kFalse;
-  MB_MsgOK("Must restart to take effect", details, no_keys);
+  MB_MsgOK("Must restart to take effect");
 }
 
 void DC_FetcherDiagDlg() {

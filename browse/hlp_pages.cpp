@@ -34,12 +34,6 @@ bool FileExists(const std::string& path) {
   return !path.empty() && PAFN_FileExists(path, kFalse, msg);
 }
 
-void MsgOK(const std::string& text) {
-  std::string details;
-  VbBool no_keys = kFalse;
-  MB_MsgOK(text, details, no_keys);
-}
-
 bool StartsWithNoCase(const std::string& text, const std::string& start) {
   return runtime::LCase(text.substr(0, start.size())) == runtime::LCase(start);
 }
@@ -67,9 +61,9 @@ void Popup(const std::string& page, const std::string& topic) {
   if (st.Display == 3) return;
   if (st.Display == 2) {
     st.Display = 3;
-    MsgOK("Help already displayed." + gCRCR() +
-          "If the help displayed does not answer your question, try looking at Help contents or Send an email to "
-          "Velto support.");
+    MB_MsgOK("Help already displayed." + gCRCR() +
+             "If the help displayed does not answer your question, try looking at Help contents or Send an email to "
+             "Velto support.");
     st.Display = 2;
     return;
   }
@@ -150,8 +144,8 @@ void HLP_ShowTopic(platform::Form* owner, platform::Form* set_window, const std:
       if (st.Display != -1) {
         st.Display = -1;
         if (auto& last = CHKKY_Hooks().SetLastFnCode) last("");
-        MsgOK("Help File has been deleted or moved. Reinstall Velto will usually fix this problem." + gCRCR() +
-              "File that cannot be found:" + gCR() + page);
+        MB_MsgOK("Help File has been deleted or moved. Reinstall Velto will usually fix this problem." + gCRCR() +
+                 "File that cannot be found:" + gCR() + page);
         st.Display = 0;
       }
       return;

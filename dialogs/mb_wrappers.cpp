@@ -59,6 +59,12 @@ bool MB_IsCancelCaption(const Variant& buttons, std::int32_t table_buttons, std:
   return Plain(captions(k)) == "cancel";
 }
 
+void MB_MsgOK(const std::string& msg) {
+  std::string details;
+  VbBool no_keys = kFalse;
+  MB_MsgOK(msg, details, no_keys);
+}
+
 void MB_MsgOK(const std::string& msg, std::string& details_INOUT, VbBool& no_keys_INOUT) {
   const std::string options = (no_keys_INOUT != kFalse ? MBO_NoKeys() : std::string()) + MBO_Esc(1);
   std::string s, k, f, vf, vs;

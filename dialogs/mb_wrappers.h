@@ -4,6 +4,10 @@
 // message with one control, and an options dialog that validates before it
 // saves.
 //
+// MB_MsgOK(msg) is the plain OK message: no details text, keys allowed, Esc
+// presses OK. The full form takes a details text (in-out) and the no-keys
+// flag for callers that use them.
+//
 // An options definition is five texts: DefSection, DefKey, DefFile (empty
 // DefSection: none) and ValFile, ValSection (where the bound values live;
 // empty: the definition's file and each binding's section).
@@ -24,6 +28,7 @@
 
 namespace velto {
 
+void MB_MsgOK(const std::string& msg);
 void MB_MsgOK(const std::string& msg, std::string& details_INOUT, VbBool& no_keys_INOUT);
 void MB_Show(const std::string& msg, const runtime::Variant& buttons, const runtime::Variant& options,
              const std::string& title);

@@ -106,11 +106,8 @@ void MBX_ShowClickedText(Msgbxform& dialog, platform::Control& list) {
     // 5. Other failures reach the Click handler.
     if (text.size() <= kMbxShownOnFailure) throw;
     // 4. A long text the box refused: its beginning, marked as cut.
-    std::string details;
-    VbBool no_keys = kFalse;
     MB_MsgOK("Error " + std::to_string(e.Number()) + " - " + e.Description() +
-                 " when try to show that item. Press OK to attempt to show only the first 30,000 bytes",
-             details, no_keys);
+                 " when try to show that item. Press OK to attempt to show only the first 30,000 bytes");
     box->SetText(text.substr(0, kMbxShownOnFailure) + "\r\n\r\n.... TRUNCATED due to error.");
   }
 }

@@ -67,12 +67,6 @@ std::int16_t Show(const std::string& msg, const Variant& buttons, const std::str
   return MB_Dialog(msg, buttons, Variant(options), "", t.defs, t.vals, t.lists, details, dialog);
 }
 
-void Refuse(const std::string& msg) {
-  std::string details;
-  VbBool no_keys = kFalse;
-  MB_MsgOK(msg, details, no_keys);
-}
-
 std::string Name(const std::vector<std::string>& names, std::int32_t i) {
   return i >= 0 && static_cast<std::size_t>(i) < names.size() ? names[static_cast<std::size_t>(i)] : std::string();
 }
@@ -190,7 +184,7 @@ bool CheckScreens(KdefEdit& e, const std::vector<std::int32_t>& picked, const st
                   const std::vector<std::int32_t>& current) {
   // 1.
   if (picked.empty()) {
-    Refuse("Select Form(s) or Press \"Cancel\" to abort.");
+    MB_MsgOK("Select Form(s) or Press \"Cancel\" to abort.");
     return false;
   }
   // 2.
@@ -203,18 +197,18 @@ bool CheckScreens(KdefEdit& e, const std::vector<std::int32_t>& picked, const st
   KDEF_FreeShifts(e.key, screens, current.empty() ? std::vector<std::int32_t>{} : e.shifts, used, free, standard);
   // 3.
   if (standard) {
-    Refuse("On one of forms selected, this is a standard key." + gCR() +
-           "You must change the standard key to be another key before you can create a new definition for this "
-           "key/form.");
+    MB_MsgOK("On one of forms selected, this is a standard key." + gCR() +
+             "You must change the standard key to be another key before you can create a new definition for this "
+             "key/form.");
     return false;
   }
   // 4.
   const bool all_used = std::all_of(used.begin(), used.end(), [](bool u) { return u; });
   const bool overlap = std::any_of(screens.begin(), screens.end(), [&](std::int32_t s) { return Contains(current, s); });
   if (all_used && !overlap) {
-    Refuse("Each combination of Shift-alt-ctrl is already defined for at least one of selected form(s)." + gCR() +
-           "Reduce list of forms or delete existing defintions and press \"New\" again" + gCR() +
-           "Try again or Press \"Cancel\" to abort.");
+    MB_MsgOK("Each combination of Shift-alt-ctrl is already defined for at least one of selected form(s)." + gCR() +
+             "Reduce list of forms or delete existing defintions and press \"New\" again" + gCR() +
+             "Try again or Press \"Cancel\" to abort.");
     return false;
   }
   // 5.
@@ -452,7 +446,7 @@ bool KDEF_DefsDialog(DoAcHost& form, KdefEdit& e) {
       if (n == 1) return &parsed[0];
       const std::vector<std::int32_t> sel = defs_list > 0 ? t.Selected(defs_list) : std::vector<std::int32_t>{};
       if (sel.empty() || static_cast<std::size_t>(sel[0]) >= n) {
-        Refuse(none_msg);
+        MB_MsgOK(none_msg);
         return nullptr;
       }
       return &parsed[static_cast<std::size_t>(sel[0])];
@@ -483,9 +477,9 @@ bool KDEF_DefsDialog(DoAcHost& form, KdefEdit& e) {
       if (d == nullptr) continue;
       const std::int32_t first = d->screens.empty() ? 0 : d->screens[0];
       if (KEYS_IsStdOnScreen(first, KEYS_State().KeyMap.At(e.key, first, 0), reqd)) {
-        Refuse("Cannot delete standard keys definitions." + gCR() +
-               "To define this key as a different function, first change the standard key definition to use another "
-               "key.");
+        MB_MsgOK("Cannot delete standard keys definitions." + gCR() +
+                 "To define this key as a different function, first change the standard key definition to use another "
+                 "key.");
         continue;
       }
       KDEF_DeleteDef(e.key, d->action);
@@ -578,7 +572,7 @@ bool KDEF_ChooseMenuItems(DoAcHost& form, KdefEdit& e) {
       refusal = KDEF_CheckDef(next, true);
     }
     if (!refusal.empty()) {
-      Refuse(refusal);
+      MB_MsgOK(refusal);
       continue;
     }
     // 7. The options, then a multi list in the order the user gives it.
@@ -640,7 +634,7 @@ bool KDEF_ReassignStdKey(DoAcHost& form, KdefEdit& e) {
     moved.shifts = {0};
     const std::string bad = KDEF_CheckDef(moved, false);
     if (!bad.empty()) {
-      Refuse(bad);
+      MB_MsgOK(bad);
       return false;
     }
     KDEF_PutDef(key, e.action, e.screens, {0});

@@ -66,10 +66,7 @@ void OPT_KeyDefOpts(std::int32_t mode, std::int32_t key_code, const std::vector<
   if (code.empty() || std::string(kNoMessageCodes).find("|" + code + "|") == std::string::npos) return;
   if (!INI_GetBool(kKeysIEMsgSection, name, values_file, INI_MissingMode::kEmpty)) return;
   INI_PutV(kKeysIEMsgSection, name, false, values_file);
-  std::string details;
-  VbBool no_keys = kFalse;
-  MB_MsgOK("Warning. Show Message is not allowed for this menu item." + gCRCR() + "Option has been switched off.",
-           details, no_keys);
+  MB_MsgOK("Warning. Show Message is not allowed for this menu item." + gCRCR() + "Option has been switched off.");
 }
 
 void OPT_GetIEMsgFlag(std::int32_t key_code, std::string& action_INOUT, const std::string& screens_text,

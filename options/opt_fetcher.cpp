@@ -75,17 +75,12 @@ void VersionButton(std::int32_t which) {
   if (which == 1) {
     if (!h.RequestVersionCheck) return SET_NotAvailable("version check request");
     h.RequestVersionCheck();
-    std::string details;
-    VbBool no_keys = kFalse;
-    MB_MsgOK("Latest Version Check Info Requested. It will be displayed as soon as it is received.", details,
-             no_keys);
+    MB_MsgOK("Latest Version Check Info Requested. It will be displayed as soon as it is received.");
   } else if (which == 2) {
     const bool shown = h.ShowVersionInfo && h.ShowVersionInfo();
     if (!h.ShowVersionInfo) SET_NotAvailable("version check information");
     if (!shown) {
-      std::string details;
-      VbBool no_keys = kFalse;
-      MB_MsgOK("No Version Check Info Available", details, no_keys);
+      MB_MsgOK("No Version Check Info Available");
     }
   } else {
     INI_PutV("Main", "CodesV4", true, OPT_MainIni());

@@ -56,12 +56,6 @@ bool IsSpecial(const std::string& name, const std::string& special_names) {
   return false;
 }
 
-void Show(const std::string& msg) {
-  std::string details;
-  VbBool no_keys = kFalse;
-  MB_MsgOK(msg, details, no_keys);
-}
-
 // The stored name list (a missing list is empty).
 std::string NameList(const FltRulesArgs& a) {
   return INI_GetV(kSection, a.list_key, a.file, INI_MissingMode::kEmpty);
@@ -348,11 +342,12 @@ std::int16_t FLT_RulesDlg(const FltRulesArgs& a) {
     if (r == kSelRemove && !name.empty()) {
       std::string multi_text;
       if (IsSpecial(name, a.special_names)) {
-        Show("Cannot delete that line. It has been re-added at the end.");
+        MB_MsgOK("Cannot delete that line. It has been re-added at the end.");
         refused = true;
       } else if (FLT_IsUsedInMulti(name_list, name, a.columns, a.file, a.special_names, multi_text)) {
-        Show("Cannot delete that rule. It is used in a multi rule condition." + gCRCR() +
-             "First (Multi rule where it is used:" + gCR() + multi_text + gCRCR() + "The Rule has been re-added at the end.");
+        MB_MsgOK("Cannot delete that rule. It is used in a multi rule condition." + gCRCR() +
+                 "First (Multi rule where it is used:" + gCR() + multi_text + gCRCR() +
+                 "The Rule has been re-added at the end.");
         refused = true;
       }
       if (refused) {

@@ -43,9 +43,7 @@ void TIPS_Show(std::int16_t force, const platform::Picture& picture, const std::
       tip = INI_GetV(kTipsSection, "T0", TipsFile(), INI_MissingMode::kMarker);
     }
     if (tip.rfind(INI_NotFound, 0) == 0) {
-      std::string details;
-      VbBool no_keys = kFalse;
-      MB_MsgOK("All tips have been deleted.", details, no_keys);
+      MB_MsgOK("All tips have been deleted.");
       return;
     }
     // 4. The next start shows the next tip.

@@ -132,9 +132,7 @@ std::string RequestFolder() {
 
 // Tells the user why a folder was left alone.
 void Refused(const std::string& folder, const std::string& why) {
-  std::string details;
-  VbBool no_keys = kFalse;
-  MB_MsgOK("Files in " + folder + " were not deleted: " + why, details, no_keys);
+  MB_MsgOK("Files in " + folder + " were not deleted: " + why);
 }
 
 }  // namespace
@@ -291,13 +289,10 @@ void START_UninstallDlg() {
   if (r == kUninstDeletePages || r == kUninstDeleteBoth) UNINST_DeletePages();
   // 7. What could not be deleted.
   if (s.DeleteFailed) {
-    std::string d;
-    VbBool no_keys = kFalse;
     MB_MsgOK("Not all requested items could be deleted. You must delete any remaining items using Draffen or Windows "
              "Explorer." +
                  cr + cr + "This is usually because some items are still in use by another application." + cr + cr +
-                 "Remaining files/directories are in a subdirectory of the Velto cache directory: " + LCL_PagesDir(),
-             d, no_keys);
+                 "Remaining files/directories are in a subdirectory of the Velto cache directory: " + LCL_PagesDir());
   }
   // 8. The maker's uninstall page.
   ABT_OpenPage(nullptr, UNINST_PageURL());

@@ -98,9 +98,7 @@ std::string InfoBlock(const LclHtmlLists& lists) {
 void MsgOK(const std::string& text) {
   auto& h = GRAB_Hooks().MsgOK;
   if (h) return h(text);
-  std::string details;
-  VbBool no_keys = kFalse;
-  MB_MsgOK(text, details, no_keys);
+  MB_MsgOK(text);
 }
 
 // The analysis of one saved page as the grab asks it.

@@ -38,12 +38,6 @@ namespace {
 
 std::string MainIni() { return PAFN_State().gPAFN_MainIni; }
 
-void Message(const std::string& text) {
-  std::string details;
-  VbBool no_keys = kFalse;
-  MB_MsgOK(text, details, no_keys);
-}
-
 SetWin& CurrentWin() {
   SetWin* win = SET_State().CurrentSetWin;
   if (win == nullptr) runtime::Raise(runtime::kErrObjectVariableNotSet, "no current set window");
@@ -93,7 +87,7 @@ void GRAB_URL(const std::string& entered_text, const std::string& comment_text) 
   // 1.-2. The address, or the refusal.
   std::string url;
   if (!GRAB_EnteredURL(entered, url)) {
-    Message("URL: " + entered + " cannot be grabbed." + gCRCR() + "Only http: or file: addresses are accepted.");
+    MB_MsgOK("URL: " + entered + " cannot be grabbed." + gCRCR() + "Only http: or file: addresses are accepted.");
     return;
   }
   // 3.-4. The stub page under a free name derived from the day's request page.
@@ -104,7 +98,7 @@ void GRAB_URL(const std::string& entered_text, const std::string& comment_text) 
   }
   std::string reason;
   if (FO_WriteString(stub_file, GRAB_StubPage(entered, url, runtime::Now()), reason, "D") == kFalse) {
-    Message("Cannot save entered URL" + gCRCR() + reason);
+    MB_MsgOK("Cannot save entered URL" + gCRCR() + reason);
     return;
   }
   // 5. The request: one link, the stub page as its From Page.

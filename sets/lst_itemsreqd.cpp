@@ -210,9 +210,7 @@ bool LST_ItemsReqdDlg(BlocksSetfrm& win, L_ListS& colour_list, const std::string
     ReqdRows rows;
     BuildRows(colour_list, sel, link_arr, link_src_arr, rows);
     if (rows.list_index.size() == 1) {
-      std::string details;
-      VbBool no_keys = kFalse;
-      MB_MsgOK(std::string(kReqdNoRows), details, no_keys);
+      MB_MsgOK(std::string(kReqdNoRows));
       return true;
     }
     // 4. The dialog.

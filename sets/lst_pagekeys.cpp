@@ -77,17 +77,11 @@ void QueueStatusAc() {
   }
 }
 
-void Tell(const std::string& text) {
-  std::string details;
-  VbBool no_keys = kFalse;
-  MB_MsgOK(text, details, no_keys);
-}
-
 // Ends a code: with messages, action 4 and the text.
 void Fail(const PageCtx& c, const std::string& text) {
   if (!c.messages) return;
   QueueStatusAc();
-  Tell(text);
+  MB_MsgOK(text);
 }
 
 void Status(const PageCtx& c, const std::string& status, std::int32_t chunk) {
@@ -166,7 +160,7 @@ bool FindItem(PageCtx& c, BlocksSetfrm*& win_OUT) {
   }
   if (win_OUT == nullptr || c.item.empty()) {
     QueueStatusAc();
-    Tell(std::string(kPkNoItem));
+    MB_MsgOK(std::string(kPkNoItem));
     return false;
   }
   return true;
@@ -244,7 +238,7 @@ void RunCode(PageCtx& c, const std::string& status, std::string& item_OUT) {
     if (!c.list_page) {
       if (!SaveAndWait(c)) {
         QueueStatusAc();
-        Tell(std::string(kPkNoSave));
+        MB_MsgOK(std::string(kPkNoSave));
         return;
       }
       c.page = UAU_FindFile(c.path);

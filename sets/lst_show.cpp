@@ -161,11 +161,8 @@ std::int32_t LST_ChkListNotEmpty(const L_ListS& list, const std::string& list_na
   const std::int32_t count = L_UbndS(list, -1);
   if (show_msg && count <= 0) {
     MB_UnloadDialogs("");
-    std::string details;
-    VbBool no_keys = kFalse;
     MB_MsgOK("At present there are no entries in the " + list_name + " list." + gCR() + gCR() +
-                 std::string(kLstEmptyListTail),
-             details, no_keys);
+                 std::string(kLstEmptyListTail));
   }
   return std::max<std::int32_t>(count, 0);
 }

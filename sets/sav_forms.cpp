@@ -175,12 +175,6 @@ std::vector<std::int32_t> RowRecords(const std::string& data_file, const std::st
   return records;
 }
 
-void MsgOK(const std::string& text) {
-  std::string details;
-  VbBool no_keys = kFalse;
-  MB_MsgOK(text, details, no_keys);
-}
-
 }  // namespace
 
 std::int32_t SAV_FormRowRecord(const std::string& row) {
@@ -394,7 +388,7 @@ void SAV_SaveFormData(const std::string& entry_section) {
 void SAV_LoadFormData(const std::string& url) {
   // 1. A page to fill.
   if (url.empty()) {
-    MsgOK("NO active IE window. First goto the page with the form you would like to load with saved data.");
+    MB_MsgOK("NO active IE window. First goto the page with the form you would like to load with saved data.");
     return;
   }
   for (;;) {

@@ -39,9 +39,7 @@ namespace {
 
 void MsgOK(const std::string& text) {
   if (auto& h = SAV_PageHooks().MsgOK) return h(text);
-  std::string details;
-  VbBool no_keys = kFalse;
-  MB_MsgOK(text, details, no_keys);
+  MB_MsgOK(text);
 }
 
 // Shown in the browser's status bar; the server takes it at once.

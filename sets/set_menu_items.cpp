@@ -113,9 +113,7 @@ void CycleSetsItem() {
   FRM_FindByTag(std::string(kSetWinKind), forms);
   const std::int32_t last = L_UbndO(forms, 0);
   if (last == 1) {
-    std::string details;
-    VbBool no_keys = kFalse;
-    MB_MsgOK("Only one set loaded.", details, no_keys);
+    MB_MsgOK("Only one set loaded.");
     return;
   }
   const BlocksSetfrm* cur = SET_CurrentWin();

@@ -202,11 +202,8 @@ void SET_LoadSetList(const std::vector<std::string>& sets, bool add, bool persis
       bool missing = false;
       if (!files.empty()) GRAB_AddReqToLists(files, *cur, MSE_State().InfoMsgWin.get(), false, missing, true);
       if (missing) {
-        std::string details;
-        VbBool no_keys = kFalse;
         MB_MsgOK("Warning. Some parts of set have not been loaded." + gCRCR() +
-                     "Hoard details have been deleted or moved." + gCRCR() + "Set: " + place,
-                 details, no_keys);
+                     "Hoard details have been deleted or moved." + gCRCR() + "Set: " + place);
       }
     });
   }

@@ -29,9 +29,7 @@ TEST_F(DialogTest, MsgOkEndsOnEscAndTheCloseBox) {
         user_.CloseBox(f);
       }
     });
-    std::string details;
-    VbBool no_keys = kFalse;
-    MB_MsgOK("Done", details, no_keys);
+    MB_MsgOK("Done");
     EXPECT_EQ(captions, std::vector<std::string>{"&OK"});
     EXPECT_EQ(platform::Forms().Count(), 0);
   }
