@@ -56,6 +56,7 @@ struct BrowserHost::State {
   std::int32_t next_hwnd = kBrowserFirstHwnd;
   std::vector<BrowserRef> pages;  // creation order
   std::map<std::string, std::string> workers;  // service worker target id -> its script's address
+  EventWatcher watcher;
   int owner_lock = -1;  // the profile's owner lock while this process holds it
 
   // Takes the profile's owner lock (kept until Stop). False when another
@@ -142,17 +143,19 @@ void BrowserHost::State::Ended() {
   ++generation;
 }
 
-void BrowserHost::State::OnEvent(const std::string& method, const JsonValue& params, const std::string&) {
+void BrowserHost::State::OnEvent(const std::string& method, const JsonValue& params, const std::string& session) {
   if (method == "Target.targetCreated" || method == "Target.targetInfoChanged") {
     Track(params.Get("targetInfo"));
   } else if (method == "Target.targetDestroyed") {
     Drop(params.Get("targetId").AsString());
   } else if (method == "Target.detachedFromTarget") {
-    const std::string& session = params.Get("sessionId").AsString();
+    const std::string& detached = params.Get("sessionId").AsString();
     for (const BrowserRef& p : pages) {
-      if (p->session_id == session) p->session_id.clear();
+      if (p->session_id == detached) p->session_id.clear();
     }
   }
+  // A copy: the watcher may replace itself.
+  if (EventWatcher watch = watcher) watch(method, params, session);
 }
 
 // Loads the extension and sets its local storage, or uninstalls it; a failure
@@ -247,6 +250,7 @@ BrowserHost::BrowserHost() : state_(std::make_shared<State>()) {}
 
 void BrowserHost::SetLaunch(BrowserLaunch launch) { state_->launch = std::move(launch); }
 const BrowserLaunch& BrowserHost::Launch() const { return state_->launch; }
+void BrowserHost::WatchEvents(EventWatcher watcher) { state_->watcher = std::move(watcher); }
 bool BrowserHost::Running() const {
   State& s = *state_;
   if (!s.pipe || !s.pipe->IsOpen()) return false;

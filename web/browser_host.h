@@ -148,6 +148,14 @@ class BrowserHost {
   // True while the reference is a live page of the running browser.
   bool IsLive(const BrowserRef& page) const;
 
+  // One watcher of every event the channel brings (its method, parameters
+  // and the session it came on, empty for the browser's own), called after
+  // the host has taken what it keeps; null stops watching. Tests watch a
+  // page's network requests through it.
+  using EventWatcher =
+      std::function<void(const std::string& method, const JsonValue& params, const std::string& session)>;
+  void WatchEvents(EventWatcher watcher);
+
   struct State;
 
  private:

@@ -22,15 +22,19 @@
 #include "common/text/url.h"
 #include "pages/pg_check.h"
 #include "pages/sets_settings.h"
+#include "pages/uau_results.h"
 #include "pages/uau_table.h"
+#include "platform/test_user.h"
 #include "sets/blockssetfrm.h"
 #include "sets/grab_links.h"
 #include "sets/sav_frames.h"
 #include "sets/sav_page.h"
+#include "sets/set_intake.h"
 #include "sets/set_state.h"
 #include "sets/set_win_view.h"
 #include "tests/app/app_fixture.h"
 #include "tests/browse/loopback_server.h"
+#include "tests/dialogs/dialog_buttons.h"
 #include "web/browser_host.h"
 #include "web/ie_access.h"
 #include "web/ie_objs.h"
@@ -46,6 +50,45 @@ bool WaitFor(const std::function<bool()>& cond) {
   look.SetEnabled(true);
   return platform::RunNestedUntil(cond, 60000);
 }
+
+// The fetch and localisation of a saved page's components, bounded with
+// room for a loaded two-core machine.
+constexpr std::int64_t kFetchWaitMs = 180000;
+
+// The address and text of every frame of a page, the top document first,
+// then depth first in document order. Each frame is read in an isolated
+// world of its own, so the frames of a page opened from disk (each a
+// separate origin) are read like those of a web page.
+struct FramesShown {
+  std::vector<std::string> urls, texts;
+};
+FramesShown ShownFrames(const BrowserRef& page) {
+  web::BrowserHost& host = web::BrowserHost::Get();
+  FramesShown out;
+  std::function<void(const web::JsonValue&)> walk = [&](const web::JsonValue& node) {
+    out.urls.push_back(node.Get("frame").Get("url").AsString());
+    web::JsonValue world = web::JsonValue::MakeObject();
+    world.Set("frameId", node.Get("frame").Get("id"));
+    const web::PageCall made = host.Call(page, "Page.createIsolatedWorld", world);
+    web::JsonValue eval = web::JsonValue::MakeObject();
+    eval.Set("expression", web::JsonValue::Str("document.body ? document.body.innerText : ''"));
+    eval.Set("contextId", made.result.Get("executionContextId"));
+    eval.Set("returnByValue", web::JsonValue::Boolean(true));
+    const web::PageCall text = host.Call(page, "Runtime.evaluate", eval);
+    out.texts.push_back(made.ok() && text.ok() ? text.result.Get("result").Get("value").AsString()
+                                               : "(unread: " + made.message + text.message + ")");
+    const web::JsonValue& children = node.Get("childFrames");
+    for (std::size_t i = 0; i < children.Size(); ++i) walk(children.At(i));
+  };
+  walk(host.Call(page, "Page.getFrameTree", web::JsonValue::MakeObject()).result.Get("frameTree"));
+  return out;
+}
+
+// A 1x1 GIF.
+const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                       "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                       "D\x01\x00;",
+                       43);
 
 class GrabChromiumTest : public AppFixture {
  protected:
@@ -76,7 +119,9 @@ class GrabChromiumTest : public AppFixture {
     web::IE_SetAccess(nullptr);
   }
   void TearDown() override {
+    web::BrowserHost::Get().WatchEvents(nullptr);
     web::BrowserHost::Get().Stop();
+    if (helpers_) EndStartedVelto();
     GRAB_Hooks().reset();
     SAV_PageHooks().reset();
     CHKKY_State().reset();
@@ -106,7 +151,35 @@ class GrabChromiumTest : public AppFixture {
     return text.str();
   }
 
+  // The real page fetcher and localiser, started as the start-up starts
+  // them, with this run registered as their client and their results taken
+  // into the page table and the set windows.
+  void StartHelpers() {
+    InstallPrograms(VELTO_PAGEGRABBER_EXE, VELTO_LOCALISER_EXE);
+    ::setenv("VELTO_PREFIX", prefix_.root().c_str(), 1);
+    helpers_ = true;
+    DC_InitHelpers("", true);
+    DC_State().client_id = "HoardChromiumTest";
+    INI_PutV("Main", DC_State().client_id, DC_Sup().get2locl, DC_State().req_queue, -1);
+    DC_Intake().apply = UAU_TakeResult;
+    SET_InstallIntake();
+  }
+  // Pumps the loop, taking the localiser's results, until `cond` holds.
+  static bool WaitTaking(const std::function<bool()>& cond) {
+    platform::LoopTimer look([] {});
+    look.SetInterval(50);
+    look.SetEnabled(true);
+    return platform::RunNestedUntil(
+        [&] {
+          while (DC_TakeLoclResult()) {
+          }
+          return cond();
+        },
+        kFetchWaitMs);
+  }
+
   std::shared_ptr<BlocksSetfrm> win_;
+  bool helpers_ = false;
   LoopbackServer server_;
   std::vector<std::string> status_, shown_;
 };
@@ -249,6 +322,121 @@ TEST_F(GrabChromiumTest, SavedPageLeavesPageFileFramesAndRequest) {
   EXPECT_EQ(INI_GetV("Main", "UseCacheDir", req, INI_MissingMode::kEmpty), dir + "page\\");
   EXPECT_EQ(INI_GetV("Main", "Pafn", req, INI_MissingMode::kEmpty), dir + "page.htm");
   EXPECT_EQ(SET_State().CurrentSetWin->pUbndLst(-1), 1);
+}
+
+// F2 on a real browser with the options dialog answered as a user would
+// ("complete", a folder of one's own); once the real fetcher and localiser
+// have fetched its components, the saved page opens from disk with the
+// network cut: no sub-resource is asked of the network or fails, and every
+// frame shows the text the live page showed.
+TEST_F(GrabChromiumTest, SavedPageOpensFromDiskWithoutTheNetwork) {
+  StartHelpers();
+  const std::string a = server_.Origin(0);
+  server_.Add(0, "/top.htm",
+              {"<html><head><title>Kept</title><link rel=stylesheet href='/s.css'><script src='/s.js'></script></head>"
+               "<frameset cols='50%,50%'><frame name=l src='/f.htm'><frame name=r src='/f.htm'></frameset></html>"});
+  server_.Add(0, "/f.htm",
+              {"<html><head><link rel=stylesheet href='/s.css'><script src='/s.js'></script></head><body>"
+               "<p>&lt;script&gt;x()&lt;/script&gt;</p><img src='/a.gif'><img src='/b.gif'><p id=js></p>"
+               "<iframe src='/i.htm'></iframe></body></html>"});
+  server_.Add(0, "/i.htm", {"<html><body><p>inner</p><img src='/c.gif'></body></html>"});
+  server_.Add(0, "/s.css", {"body { background: url(/bg.gif) } p { color: #123 }", "text/css"});
+  server_.Add(0, "/s.js",
+              {"addEventListener('DOMContentLoaded', () => { const p = document.getElementById('js');"
+               " if (p) p.textContent = 'scripted'; });",
+               "text/javascript"});
+  for (const char* img : {"/a.gif", "/b.gif", "/c.gif", "/bg.gif"}) server_.Add(0, img, {kGif, "image/gif"});
+  bool created = false;
+  BrowserRef own, page, browser;
+  ASSERT_TRUE(web::IE_OpenWindow(a + "/top.htm", created, own, false, false, page, browser, "", -1, -1, -1, -1));
+  ASSERT_TRUE(WaitFor([&] { return web::IE_DocHref(page) == a + "/top.htm" && !web::IE_IsBusy(page, true); }));
+  // Top, frame l with its iframe, frame r with its iframe.
+  const FramesShown live = ShownFrames(page);
+  ASSERT_EQ(live.texts.size(), 5u) << ::testing::PrintToString(live.urls);
+  ASSERT_NE(live.texts[1].find("scripted"), std::string::npos) << live.texts[1];
+  ASSERT_NE(live.texts[2].find("inner"), std::string::npos) << live.texts[2];
+
+  // -20|-10 with EK; the dialog answered: a folder, a name, "complete".
+  const std::string dir = std::string(kDataDir) + "\\Saved Pages\\";
+  prefix_.MakeDir(dir);
+  platform::TestUser user;
+  user.AnswerWith([&](platform::Form& f) {
+    Msgbxform& d = Dlg(f);
+    // The folder is the first text box of the definition (element 0).
+    d.fTextBox(0).SetText(dir);
+    d.fTextBox(5).SetText("kept");
+    user.Click(d.fOption(8));
+    user.Click(Button(f, "&OK"));
+  });
+  AcReqRec rec;
+  rec.SaveMode = "c";
+  rec.InfoFile = std::string(kDataDir) + "\\pages\\~saved\\kept.htm";
+  rec.WantDocProps = true;
+  rec.WantFrames = "True";
+  const std::string detl = START_Paths().detl;
+  CHKKY_State().KeyReqIni = std::string(kDataDir) + "\\keyreq.ini";
+  prefix_.WriteFile(CHKKY_State().KeyReqIni, "[K1]\r\nAction=-20|-10\r\nAcParm0=" + DC_AcRecToText(rec) +
+                                                 "\r\nAcParm1=Main|SecListHoard|" + detl + "|EK\r\n");
+  CHKKY_RunKeyActions("K1", true, 0, {page});
+  EXPECT_EQ(user.PendingAnswers(), 0u);
+
+  // The page file, its request in "~data", its component folder holding the
+  // frame document; the item waits in Blue.
+  const std::string file = dir + "kept.htm", comp = dir + "kept\\";
+  ASSERT_TRUE(prefix_.Exists(file)) << ::testing::PrintToString(errors_) << ::testing::PrintToString(messages_);
+  const std::string req = INI_GetV("1", "SrcPAFNs4Hoardix", SET_State().HoardSetsIni, INI_MissingMode::kEmpty);
+  ASSERT_EQ(FN_Dir(req), dir + "~data\\");
+  EXPECT_EQ(INI_GetV("Main", "UseCacheDir", req, INI_MissingMode::kEmpty), comp);
+  for (const char* flag : {"EM", "EN", "EP"}) EXPECT_EQ(INI_GetV("Main", flag, req, INI_MissingMode::kEmpty), "True");
+  std::string scheme, norm, fragment;
+  VbBool is_file = kFalse;
+  const std::string frame = LCL_LocalFileForURL(a + "/f.htm", scheme, is_file, norm, fragment, comp, kFalse, kFalse);
+  EXPECT_TRUE(prefix_.Exists(frame)) << frame;
+  // The item waits (Blue, or Amber while its components are fetched) until
+  // its components are fetched and localised, then goes Green.
+  auto lists = [&] {
+    std::string counts;
+    for (std::int16_t c : {kClrBlue, kClrRed, kClrAmber, kClrGreen}) counts += std::to_string(win_->pUbndLst(c)) + " ";
+    return counts;
+  };
+  EXPECT_EQ(win_->pUbndLst(kClrBlue) + win_->pUbndLst(kClrAmber), 1) << lists();
+  ASSERT_TRUE(WaitTaking([&] { return win_->pUbndLst(kClrGreen) == 1; }))
+      << lists() << ::testing::PrintToString(errors_) << prefix_.ReadFile(DC_State().req_queue);
+
+  // Opened from disk with the server stopped, in a window whose network is
+  // emulated offline: every request and failure of its session is watched.
+  server_.Stop();
+  std::vector<std::pair<std::string, std::string>> events;  // session, what
+  web::BrowserHost::Get().WatchEvents([&](const std::string& method, const web::JsonValue& params,
+                                          const std::string& session) {
+    if (method == "Network.loadingFailed") {
+      events.emplace_back(session, "failed " + params.Get("errorText").AsString());
+    } else if (method == "Network.requestWillBeSent") {
+      const std::string& url = params.Get("request").Get("url").AsString();
+      if (!url.starts_with("file:")) events.emplace_back(session, "asked " + url);
+    }
+  });
+  const std::string file_url = H_PathToFileURL(file);
+  BrowserRef own2, saved, browser2;
+  ASSERT_TRUE(web::IE_OpenWindow(file_url, created, own2, false, false, saved, browser2, "", -1, -1, -1, -1));
+  ASSERT_TRUE(WaitFor([&] { return web::IE_DocHref(saved) == file_url && !web::IE_IsBusy(saved, true); }))
+      << web::IE_DocHref(saved);
+  EXPECT_TRUE(saved->offline);
+  const FramesShown reopened = ShownFrames(saved);
+  web::BrowserHost::Get().WatchEvents(nullptr);
+  std::vector<std::string> of_saved;
+  for (const auto& [session, what] : events) {
+    if (session == saved->session_id) of_saved.push_back(what);
+  }
+  EXPECT_EQ(of_saved, std::vector<std::string>{}) << prefix_.ReadFile(file) << prefix_.ReadFile(frame);
+  // Every frame shows its document from the component folder, with the
+  // text the live page showed (escaped text still text, the script run).
+  EXPECT_EQ(reopened.texts, live.texts);
+  ASSERT_EQ(reopened.urls.size(), 5u);
+  const std::string comp_url = H_PathToFileURL(comp);
+  for (std::size_t f = 1; f < reopened.urls.size(); ++f) {
+    EXPECT_TRUE(reopened.urls[f].starts_with(comp_url)) << reopened.urls[f] << " not in " << comp_url;
+  }
 }
 
 }  // namespace

@@ -43,8 +43,10 @@ LoopbackServer::LoopbackServer() {
   for (int o = 0; o < 2; ++o) threads_.emplace_back([this, o] { Accept(o); });
 }
 
-LoopbackServer::~LoopbackServer() {
-  stop_ = true;
+LoopbackServer::~LoopbackServer() { Stop(); }
+
+void LoopbackServer::Stop() {
+  if (stop_.exchange(true)) return;
   (void)!::write(wake_[1], "x", 1);
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -62,7 +64,12 @@ LoopbackServer::~LoopbackServer() {
     if (t.joinable()) t.join();
   }
   for (int fd : open_fds_) ::close(fd);
-  for (int fd : listen_fd_) ::close(fd);
+  open_fds_.clear();
+  // Closed listeners: a later connection is refused.
+  for (int& fd : listen_fd_) {
+    ::close(fd);
+    fd = -1;
+  }
   ::close(wake_[0]);
   ::close(wake_[1]);
 }

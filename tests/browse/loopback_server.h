@@ -36,6 +36,9 @@ class LoopbackServer {
   std::string Origin(int origin) const;
   void Add(int origin, const std::string& path, Route route);
   std::vector<Request> Requests();
+  // Ends serving at once (also done when the server goes): open connections
+  // are cut and new ones refused.
+  void Stop();
 
  private:
   void Accept(int origin);
