@@ -1,0 +1,296 @@
+// Page keys on a list page in a real headless Chromium: Show Next puts a
+// Green item's page into Velto's own window, and the codes reach the set
+// window the way the key channel hands them over (a "-1|<code>" action of
+// the set window). Deleting, re-requesting, showing the link's source,
+// opening the web address with the page's fragment, a code waiting behind
+// the browser's status text, and browsing by numbers, whose Page Down
+// scrolls the page in the browser. Skipped when Chromium is missing.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "channel/lcl_state.h"
+#include "common/text/chunk.h"
+#include "common/text/url.h"
+#include "common/ui/doac.h"
+#include "dialogs/msgbxform.h"
+#include "pages/lst_colour.h"
+#include "pages/req_add.h"
+#include "pages/sets_settings.h"
+#include "pages/uau_table.h"
+#include "sets/grab_links.h"
+#include "sets/lst_pagekeys.h"
+#include "sets/set_shownext.h"
+#include "sets/set_win_view.h"
+#include "tests/sets/browser/chromium_fixture.h"
+#include "web/ie_objs.h"
+#include "web/ie_status.h"
+
+namespace velto::testing {
+namespace {
+
+using platform::Form;
+
+// A loopback web server answering every request with one small page; it
+// notes the request lines it was sent.
+class LoopbackPages {
+ public:
+  LoopbackPages() : pace_([this] { Serve(); }) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      throw std::runtime_error("cannot listen on loopback");
+    }
+    port_ = ntohs(a.sin_port);
+    pace_.SetInterval(20);
+    pace_.SetEnabled(true);
+  }
+  ~LoopbackPages() {
+    for (const Conn& c : conns_) ::close(c.fd);
+    ::close(fd_);
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  const std::vector<std::string>& Requests() const { return requests_; }
+
+ private:
+  struct Conn {
+    int fd;
+    std::string got;
+  };
+  // The browser may open a connection ahead of its request: each waits,
+  // unblocked, until its request header is complete.
+  void Serve() {
+    for (int c; (c = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) conns_.push_back({c, ""});
+    for (auto it = conns_.begin(); it != conns_.end();) {
+      char buf[4096];
+      const ssize_t n = ::recv(it->fd, buf, sizeof buf, 0);
+      if (n > 0) it->got.append(buf, static_cast<std::size_t>(n));
+      const bool whole = it->got.find("\r\n\r\n") != std::string::npos;
+      if (whole) {
+        requests_.push_back(it->got.substr(0, it->got.find("\r\n")));
+        const std::string body = "<title>live</title><p id=t>live</p>";
+        const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        (void)!::send(it->fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+      }
+      if (whole || n == 0) {
+        ::close(it->fd);
+        it = conns_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::vector<Conn> conns_;
+  std::vector<std::string> requests_;
+  platform::LoopTimer pace_;
+};
+
+// The page check of a grabbed link: the URL filed in the page table, the
+// page missing, so its item goes Blue.
+bool TableOnlyCheck(std::string&, const std::string& url, const std::string&, ShowFlags&, std::int32_t& page,
+                    std::string&, std::string& fragment, VbBool& is_local, VbBool& present, double, std::int32_t,
+                    const std::string&, const std::string&, VbBool, std::string& norm, std::string& file) {
+  norm = url;
+  fragment.clear();
+  bool added = false;
+  page = UAU_AppendKey("", norm, added);
+  file = "C:\\Velto Data\\pages\\p" + std::to_string(page) + ".htm";
+  UAU_AddPage(file, "", 0, -1, page, added);
+  is_local = kFalse;
+  present = kFalse;
+  return true;
+}
+
+class PageKeysInChromium : public InChromiumTest {
+ protected:
+  void SetUp() override {
+    InChromiumTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    WriteSettings("CntRows=3\r\nMinWd=300\r\n");
+    LCL_State().gPAFN_DirPages = "C:\\Velto Data\\pages\\";
+    SET_State().HoardSetsIni = sets_;
+    prefix_.WriteFile(sets_, "[Main]\r\n[S1]\r\nMaxReqNo=4\r\n");
+    win_->dSetSecName = "S1";
+    for (int n = 1; n <= 8; ++n) prefix_.WriteFile(File(n), "<p id=t>page " + std::to_string(n) + "</p>");
+    // The codes run the real page keys, not the fixture's recorder.
+    SET_AddPageKeyEntries(SET_Entries());
+    // A grabbed link becomes a request of the set (GRAB_URL).
+    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/screens.ini", std::ios::binary);
+    prefix_.WriteFile("C:\\Velto Data\\param\\screens.ini",
+                      std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
+    prefix_.MakeDir(day_);
+    LCL_State().DatedReqPath = day_ + "hd0101.htm";
+    REQ_AddHooks().PG_CheckPage = TableOnlyCheck;
+    REQ_AddHooks().LST_ChooseColour = [](bool, bool, const std::string&, std::string&) { return kClrBlue; };
+    GRAB_Hooks().PostStatus = [this](const std::string& s) { posted_.push_back(s); };
+    GRAB_State().reset();
+    SET_InstallServices();
+  }
+  void TearDown() override {
+    GRAB_Hooks().reset();
+    SET_Services().reset();
+    REQ_AddHooks().reset();
+    LST_PageKeyHooks().reset();
+    LCL_State().reset();
+    InChromiumTest::TearDown();
+  }
+  static std::string File(int n) { return "C:\\Velto Data\\pages\\" + std::to_string(n) + ".htm"; }
+  // A code as the key channel hands it to the set window.
+  void Key(const std::string& code) { win_->pDoAcFromTmr(-1, code); }
+  // The page `n` of the page table answers at `url` on the web.
+  void SetWebAddress(int n, const std::string& url) {
+    std::string& key = UAU_Table().UAUKeyList(pages_[n]);
+    key = CHUNK_Get(1, key) + "|" + url;
+  }
+  // The next message box: its text kept, `button` pressed.
+  void Answer(const std::string& button) {
+    user_.AnswerWith([this, button](Form& f) {
+      auto& d = static_cast<Msgbxform&>(f);
+      messages_.push_back(d.fMsg.Caption());
+      for (std::int32_t i : d.fButton.Indexes()) {
+        if (i != 0 && d.fButton(i).Visible() && d.fButton(i).Caption() == button) {
+          user_.Click(d.fButton(i));
+          return;
+        }
+      }
+      FAIL() << "no button " << button;
+    });
+  }
+  std::string Read(const std::string& path) {
+    std::ifstream f(prefix_.NativeExact(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+
+  const std::string sets_ = "C:\\Velto Data\\param\\HoardSets.ini";
+  const std::string day_ = "C:\\Velto Data\\pages\\~data\\2025-01\\";
+  std::vector<std::string> messages_, posted_;
+};
+
+TEST_F(PageKeysInChromium, KeysActOnTheItemOfTheShownPage) {
+  LoopbackPages web;
+  prefix_.WriteFile("C:\\Velto Data\\pages\\from.htm", "<p id=t>from</p>");
+
+  // Show Next shows Green item 1 (it moves to Purple); Delete removes it.
+  ShowNextByCode(*win_, "EOG", false);
+  const BrowserRef own = PG_ShowState().OwnIE;
+  ASSERT_TRUE(own != nullptr);
+  ASSERT_TRUE(WaitLoaded(own, H_PathToFileURL(File(1)))) << Eval(own, "location.href");
+  ASSERT_EQ(ListOf(kColPurple).size(), 1u);
+  Key("-E");
+  EXPECT_TRUE(ListOf(kColPurple).empty());
+  EXPECT_EQ(own->status_text, std::string(kPkDeleted));
+  EXPECT_TRUE(messages_.empty());
+
+  // The next one: re-requested, the check finds it gone, so it moves on.
+  ShowNextByCode(*win_, "EOG", false);
+  ASSERT_TRUE(WaitLoaded(own, H_PathToFileURL(File(2)))) << Eval(own, "location.href");
+  answers_["2"].present = false;
+  Key("-R");
+  EXPECT_EQ(checked_.back(), "2");
+  EXPECT_TRUE(ListOf(kColPurple).empty());
+  EXPECT_EQ(own->status_text.rfind("Refreshed page requested. Page moved to ", 0), 0u) << own->status_text;
+
+  // Its link's source page in the same window.
+  Key("-S");
+  ASSERT_TRUE(WaitLoaded(own, H_PathToFileURL("C:\\Velto Data\\pages\\from.htm"))) << Eval(own, "location.href");
+  EXPECT_EQ(Eval(own, "document.getElementById('t').textContent"), "from");
+  EXPECT_EQ(own->status_text, std::string(kPkLinkSourceDone));
+
+  // Page 4 opened directly: Delete asks instead, and No keeps the item.
+  BrowserRef used;
+  ASSERT_TRUE(IE_OpenURL(H_PathToFileURL(File(4)), false, false, used));
+  ASSERT_TRUE(WaitLoaded(used, H_PathToFileURL(File(4)))) << Eval(used, "location.href");
+  const std::size_t green = ListOf(kColGreen).size();
+  Answer("&No");
+  Key("-E");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind("Delete using the Delete shortcut key not allowed.", 0), 0u) << messages_[0];
+  EXPECT_EQ(ListOf(kColGreen).size(), green);
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+
+  // The user moves to a part of the page; Refresh using the browser opens
+  // its web address at that part. While the browser's status text waits,
+  // the key waits behind it and runs when the scheduler hands it back.
+  SetWebAddress(4, web.Url("/4"));
+  ASSERT_EQ(Eval(used, "(location.hash = 'part2', location.hash)"), "#part2");
+  ASSERT_TRUE(WaitFor([&] { return web::IE_CurURL(used) == H_PathToFileURL(File(4)) + "#part2"; }))
+      << web::IE_CurURL(used);
+  std::int32_t slot = 0;
+  DOAC_Queue(*main_, web::kIeStatusAc, DOAC_Flags(false, true, true), slot, -1);
+  Key("-U");
+  const std::string waiting = std::string(web::kIeStatusAc) + std::string(DOAC_Sep) + "6|-U|";
+  ASSERT_EQ(main_->Queued(), waiting);
+  Settle(300);
+  EXPECT_TRUE(web.Requests().empty());
+  EXPECT_EQ(Eval(used, "location.href"), H_PathToFileURL(File(4)) + "#part2");
+  // Action 4 ran; the scheduler runs action 6 with its text.
+  main_->fDoAcTmr(0).SetTag("");
+  std::string item;
+  LST_DoPageKeyAc("-U", "", "", item);
+  ASSERT_TRUE(WaitLoaded(used, web.Url("/4#part2"))) << Eval(used, "location.href");
+  EXPECT_EQ(Eval(used, "document.title"), "live");
+  // The fragment stays in the browser; the server is asked for the page.
+  ASSERT_FALSE(web.Requests().empty());
+  EXPECT_EQ(web.Requests()[0], "GET /4 HTTP/1.1");
+  EXPECT_TRUE(main_->Queued().empty());
+}
+
+TEST_F(PageKeysInChromium, BrowsingByNumbersGrabsTheTypedLinkAndScrollsThePage) {
+  // A long page whose block names its links, with their labels shown.
+  std::string body;
+  for (int i = 0; i < 300; ++i) body += "<p>line " + std::to_string(i) + "</p>";
+  prefix_.WriteFile(File(1), "<HTML>\r\n<!--ORL\r\nEFK=True\r\nL~12=http://b.com/12\r\nL~13=http://b.com/13\r\n"
+                             "ORL-->\r\n<BODY>" + body + "</BODY></HTML>");
+  ShowNextByCode(*win_, "EOG", false);
+  const BrowserRef own = PG_ShowState().OwnIE;
+  ASSERT_TRUE(own != nullptr);
+  ASSERT_TRUE(WaitLoaded(own, H_PathToFileURL(File(1)))) << Eval(own, "location.href");
+  ASSERT_EQ(Eval(own, "window.scrollY"), "0");
+  std::vector<std::string> texts;
+  for (std::int16_t key : {std::int16_t{'1'}, std::int16_t{'2'}, std::int16_t{platform::vbKeyBack},
+                           std::int16_t{'3'}, std::int16_t{platform::vbKeyPageDown},
+                           std::int16_t{platform::vbKeyReturn}, std::int16_t{platform::vbKeyEscape}}) {
+    user_.AnswerWith([this, key, &texts](Form& f) {
+      texts.push_back(static_cast<Msgbxform&>(f).fMsg.Caption());
+      user_.PressKey(key);
+    });
+  }
+  Key("-GrabByNmr");
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+  ASSERT_EQ(texts.size(), 7u);
+  EXPECT_NE(texts[4].find("Link No: 13"), std::string::npos) << texts[4];
+  EXPECT_NE(texts[6].find("Grabbed: 13"), std::string::npos) << texts[6];
+  // Page Down went to the browser: the page scrolled.
+  EXPECT_TRUE(WaitFor([&] { return TXT_Val(Eval(own, "window.scrollY")) > 0; })) << Eval(own, "window.scrollY");
+  // Link 13 became a request of the set and a Blue item.
+  ASSERT_EQ(win_->pUbndLst(kClrBlue), 1);
+  const std::int32_t page = UAU_FindKeyInTable("", "http://b.com/13");
+  ASSERT_GE(page, 0);
+  EXPECT_EQ(CHUNK_GetN(1, L_GetS(*win_->ColourList(kClrBlue), 1, "")), page);
+  const std::string request = Read(day_ + "hd0101.INI");
+  EXPECT_NE(request.find("AbsURLs=http://b.com/13\r\n"), std::string::npos) << request;
+  EXPECT_NE(request.find("Save_Comments=Grabbed as link no. 13 from " + File(1) + "\r\n"), std::string::npos)
+      << request;
+  EXPECT_EQ(request.find("b.com/12"), std::string::npos);
+  EXPECT_EQ(posted_, (std::vector<std::string>{"Page requested & added to current set [S1]. "}));
+}
+
+}  // namespace
+}  // namespace velto::testing
