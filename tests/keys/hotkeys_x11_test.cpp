@@ -4,13 +4,8 @@
 // same key with another window active runs nothing. The window manager's
 // part (the active-window property of the root window) is played by xprop.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,48 +20,18 @@
 #include "platform/loop.h"
 #include "platform/profile.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/support/xvfb_display.h"
 #include "web/browser_host.h"
 #include "web/ie_access.h"
 
 namespace velto::testing {
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
-    pclose(p);
-  }
-  return out;
-}
-
-bool OnPath(const char* program) { return !Shell(std::string("command -v ") + program + " 2>/dev/null").empty(); }
-
 class HotKeysX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("xprop")) GTEST_SKIP() << "Xvfb, xdotool or xprop missing";
-    // A display number of our own.
-    for (int n = 90 + (getpid() % 50); n < 200; ++n) {
-      if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-          !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-        display_ = ":" + std::to_string(n);
-        break;
-      }
-    }
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-      execlp("Xvfb", "Xvfb", display_.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-    for (int i = 0; i < 300 && !std::filesystem::exists(socket); ++i) usleep(50000);
-    ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start";
-    saved_display_ = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    setenv("DISPLAY", display_.c_str(), 1);
-
+    if (!XvfbDisplay::ToolsPresent()) GTEST_SKIP() << "Xvfb, xdotool or xprop missing";
+    ASSERT_TRUE(display_.Start()) << "Xvfb did not start";
     platform::ResetLoopForTest();
     platform::ResetKeyStateForTest();
     INI_State().reset();
@@ -91,37 +56,24 @@ class HotKeysX11Test : public ::testing::Test {
     CHKKY_Tables().reset();
     INI_State().reset();
     platform::ResetLoopForTest();
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
-    if (!saved_display_.empty()) {
-      setenv("DISPLAY", saved_display_.c_str(), 1);
-    } else {
-      unsetenv("DISPLAY");
-    }
   }
-  void SetActive(const std::string& window) {
-    Shell("xprop -root -f _NET_ACTIVE_WINDOW 32x -set _NET_ACTIVE_WINDOW " + window + " 2>&1");
-  }
+  static void SetActive(const std::string& window) { XvfbDisplay::SetActive(window); }
   // The key down over a few polls, then up, then one poll.
   void TypeF9() {
-    Shell("xdotool keydown F9");
+    ShellOutput("xdotool keydown F9");
     for (int i = 0; i < 3; ++i) {
       usleep(20000);
       CHKKY_PollKeys();
     }
-    Shell("xdotool keyup F9");
+    ShellOutput("xdotool keyup F9");
     usleep(20000);
     CHKKY_PollKeys();
   }
 
+  XvfbDisplay display_;
   TempPrefix prefix_;
   ScopedHostHooks hooks_{SilentHostHooks()};
   const std::string req_ = "C:\\Velto Data\\chkky.ini";
-  std::string display_ = ":97";
-  std::string saved_display_;
-  pid_t xvfb_ = -1;
   std::vector<std::string> ran_;
 };
 
@@ -130,15 +82,9 @@ TEST_F(HotKeysX11Test, F9RunsOncePerPressOnlyWithTheBrowserInFront) {
   web::BrowserHost& host = web::BrowserHost::Get();
   web::BrowserRef page;
   ASSERT_TRUE(host.CreatePage("data:text/html,<title>Hot</title>", page).ok());
-  const std::string pid = std::to_string(host.ProcessId());
   // The browser's top-level window, once it is mapped.
-  std::string window;
-  for (int i = 0; i < 600 && window.empty(); ++i) {
-    const std::string ids = Shell("xdotool search --onlyvisible --pid " + pid + " 2>/dev/null");
-    window = ids.substr(0, ids.find('\n'));
-    if (window.empty()) usleep(100000);
-  }
-  ASSERT_FALSE(window.empty()) << "no browser window on " << display_;
+  const std::string window = XvfbDisplay::WindowOf(host.ProcessId());
+  ASSERT_FALSE(window.empty()) << "no browser window on the display";
 
   INI_PutV("K1", "ChkForeground", kChkAnyIE, req_, -1);
   CHKKY_RegisterCombo("-16|-18|-17|120", "K1");

@@ -39,7 +39,7 @@ class InChromiumTest : public ListItemsTest {
     web::IE_SetAccess(nullptr);
     PG_ShowState().reset();
     web::BrowserLaunch launch;
-    launch.headless = true;
+    launch.headless = headless_;
     BrowserHost::Get().SetLaunch(launch);
     std::string reason;
     ASSERT_TRUE(BrowserHost::Get().EnsureStarted(reason)) << reason;
@@ -52,6 +52,10 @@ class InChromiumTest : public ListItemsTest {
     PG_ShowState().reset();
     ListItemsTest::TearDown();
   }
+  // Cases that need the browser's windows on a display clear this in their
+  // constructor (and set DISPLAY before the set-up).
+  bool headless_ = true;
+
   // An expression's value in the page's own world (where the page's scripts
   // run); "" when it cannot be read.
   static std::string Eval(const BrowserRef& page, const std::string& expression) {

@@ -4,7 +4,9 @@
 // the set window). Deleting, re-requesting, showing the link's source,
 // opening the web address with the page's fragment, a code waiting behind
 // the browser's status text, and browsing by numbers, whose Page Down
-// scrolls the page in the browser. Skipped when Chromium is missing.
+// scrolls the page in the browser. On an X display of its own, a key typed
+// with the browser's window in front goes the whole way through the key
+// channel. Skipped when Chromium (or, for the typed key, Xvfb) is missing.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -17,11 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "app/grab_runner.h"
+#include "app/start_paths.h"
+#include "browse/chkky_state.h"
 #include "channel/lcl_state.h"
 #include "common/text/chunk.h"
 #include "common/text/url.h"
 #include "common/ui/doac.h"
 #include "dialogs/msgbxform.h"
+#include "keys/chkky_poll.h"
+#include "keys/chkky_reg.h"
+#include "keys/chkky_server.h"
+#include "keys/chkky_tables.h"
 #include "pages/lst_colour.h"
 #include "pages/req_add.h"
 #include "pages/sets_settings.h"
@@ -30,7 +39,9 @@
 #include "sets/lst_pagekeys.h"
 #include "sets/set_shownext.h"
 #include "sets/set_win_view.h"
+#include "platform/key_state.h"
 #include "tests/sets/browser/chromium_fixture.h"
+#include "tests/support/xvfb_display.h"
 #include "web/ie_objs.h"
 #include "web/ie_status.h"
 
@@ -290,6 +301,77 @@ TEST_F(PageKeysInChromium, BrowsingByNumbersGrabsTheTypedLinkAndScrollsThePage) 
       << request;
   EXPECT_EQ(request.find("b.com/12"), std::string::npos);
   EXPECT_EQ(posted_, (std::vector<std::string>{"Page requested & added to current set [S1]. "}));
+}
+
+// The same window on an X display: a key typed while the browser's window is
+// the active one travels the whole key channel (key state, poll, request,
+// the grab queue of Hoarddetl.ini, the queue's runner) to the set window.
+class PageKeysTypedInChromium : public PageKeysInChromium {
+ protected:
+  PageKeysTypedInChromium() { headless_ = false; }
+  void SetUp() override {
+    if (!XvfbDisplay::ToolsPresent()) GTEST_SKIP() << "Xvfb, xdotool or xprop missing";
+    ASSERT_TRUE(display_.Start()) << "Xvfb did not start";
+    PageKeysInChromium::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    platform::ResetKeyStateForTest();
+    CHKKY_State().reset();
+    CHKKY_Tables().reset();
+    CHKKY_State().KeyReqIni = "C:\\Velto Data\\chkky.ini";
+    CHKKY_Client().DetlIni = detl_;
+    START_Paths().detl = detl_;
+  }
+  void TearDown() override {
+    CHKKY_State().reset();
+    CHKKY_Tables().reset();
+    CHKKY_Client() = ChkClientSettings();
+    START_Paths() = StartPaths();
+    PageKeysInChromium::TearDown();
+    platform::ResetKeyStateForTest();
+  }
+  // Down over a few polls, then up and one more poll.
+  static void Type(const std::string& key) {
+    ShellOutput("xdotool keydown " + key);
+    for (int i = 0; i < 3; ++i) {
+      usleep(20000);
+      CHKKY_PollKeys();
+    }
+    ShellOutput("xdotool keyup " + key);
+    usleep(20000);
+    CHKKY_PollKeys();
+  }
+
+  XvfbDisplay display_;
+  const std::string detl_ = "C:\\Velto Data\\Hoarddetl.ini";
+};
+
+TEST_F(PageKeysTypedInChromium, DeleteTypedInTheBrowserDeletesTheShownItem) {
+  // Delete bound to "-E" on the browser screen, registered with the server.
+  CHKKY_ReqAction("-E", false, CHKKY_VKcode(platform::vbKeyDelete, 0), "", false, false);
+  ASSERT_TRUE(CHKKY_ServeRequests());
+  ShowNextByCode(*win_, "EOG", false);
+  const BrowserRef own = PG_ShowState().OwnIE;
+  ASSERT_TRUE(own != nullptr);
+  ASSERT_TRUE(WaitLoaded(own, H_PathToFileURL(File(1)))) << Eval(own, "location.href");
+  ASSERT_EQ(ListOf(kColPurple).size(), 1u);
+  const std::string window = XvfbDisplay::WindowOf(BrowserHost::Get().ProcessId());
+  ASSERT_FALSE(window.empty()) << "no browser window on the display";
+
+  // Another program in front: the key does nothing.
+  XvfbDisplay::SetActive("0x1");
+  Type("Delete");
+  EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl_, INI_MissingMode::kEmpty), "");
+
+  // The browser in front: the code is queued for the runner, which hands it
+  // to the set window.
+  XvfbDisplay::SetActive(window);
+  Type("Delete");
+  EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl_, INI_MissingMode::kEmpty), "{-E|}");
+  GRAB_RunQueuedAcs();
+  EXPECT_TRUE(WaitFor([&] { return ListOf(kColPurple).empty(); }));
+  EXPECT_EQ(own->status_text, std::string(kPkDeleted));
+  EXPECT_EQ(ListOf(kColGreen).size(), 7u);
+  EXPECT_TRUE(messages_.empty());
 }
 
 }  // namespace
