@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "pages/pg_show.h"
@@ -76,13 +75,6 @@ class InChromiumTest : public ListItemsTest {
           return s.rfind("complete " + url, 0) == 0;
         },
         kWaitMs);
-  }
-  // Until `done` holds, looking every 50 ms with events running.
-  static bool WaitFor(const std::function<bool()>& done) {
-    platform::LoopTimer look([] {});
-    look.SetInterval(50);
-    look.SetEnabled(true);
-    return platform::RunNestedUntil(done, kWaitMs);
   }
   static void Settle(std::int64_t ms) {
     platform::LoopTimer look([] {});

@@ -7,10 +7,7 @@
 // scrolls the page in the browser. On an X display of its own, a key typed
 // with the browser's window in front goes the whole way through the key
 // channel. Skipped when Chromium (or, for the typed key, Xvfb) is missing.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -40,6 +37,8 @@
 #include "sets/set_shownext.h"
 #include "sets/set_win_view.h"
 #include "platform/key_state.h"
+#include "tests/browse/chromium_pages.h"
+#include "tests/browse/loopback_server.h"
 #include "tests/sets/browser/chromium_fixture.h"
 #include "tests/support/xvfb_display.h"
 #include "web/ie_objs.h"
@@ -49,68 +48,6 @@ namespace velto::testing {
 namespace {
 
 using platform::Form;
-
-// A loopback web server answering every request with one small page; it
-// notes the request lines it was sent.
-class LoopbackPages {
- public:
-  LoopbackPages() : pace_([this] { Serve(); }) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-      throw std::runtime_error("cannot listen on loopback");
-    }
-    port_ = ntohs(a.sin_port);
-    pace_.SetInterval(20);
-    pace_.SetEnabled(true);
-  }
-  ~LoopbackPages() {
-    for (const Conn& c : conns_) ::close(c.fd);
-    ::close(fd_);
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  const std::vector<std::string>& Requests() const { return requests_; }
-
- private:
-  struct Conn {
-    int fd;
-    std::string got;
-  };
-  // The browser may open a connection ahead of its request: each waits,
-  // unblocked, until its request header is complete.
-  void Serve() {
-    for (int c; (c = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) conns_.push_back({c, ""});
-    for (auto it = conns_.begin(); it != conns_.end();) {
-      char buf[4096];
-      const ssize_t n = ::recv(it->fd, buf, sizeof buf, 0);
-      if (n > 0) it->got.append(buf, static_cast<std::size_t>(n));
-      const bool whole = it->got.find("\r\n\r\n") != std::string::npos;
-      if (whole) {
-        requests_.push_back(it->got.substr(0, it->got.find("\r\n")));
-        const std::string body = "<title>live</title><p id=t>live</p>";
-        const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        (void)!::send(it->fd, reply.data(), reply.size(), MSG_NOSIGNAL);
-      }
-      if (whole || n == 0) {
-        ::close(it->fd);
-        it = conns_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-
-  int fd_ = -1;
-  int port_ = 0;
-  std::vector<Conn> conns_;
-  std::vector<std::string> requests_;
-  platform::LoopTimer pace_;
-};
 
 // The page check of a grabbed link: the URL filed in the page table, the
 // page missing, so its item goes Blue.
@@ -195,7 +132,8 @@ class PageKeysInChromium : public InChromiumTest {
 };
 
 TEST_F(PageKeysInChromium, KeysActOnTheItemOfTheShownPage) {
-  LoopbackPages web;
+  LoopbackServer site;
+  site.Add(0, "/4", {"<title>live</title><p id=t>live</p>"});
   prefix_.WriteFile("C:\\Velto Data\\pages\\from.htm", "<p id=t>from</p>");
 
   // Show Next shows Green item 1 (it moves to Purple); Delete removes it.
@@ -239,9 +177,9 @@ TEST_F(PageKeysInChromium, KeysActOnTheItemOfTheShownPage) {
   // The user moves to a part of the page; Refresh using the browser opens
   // its web address at that part. While the browser's status text waits,
   // the key waits behind it and runs when the scheduler hands it back.
-  SetWebAddress(4, web.Url("/4"));
+  SetWebAddress(4, site.Origin(0) + "/4");
   ASSERT_EQ(Eval(used, "(location.hash = 'part2', location.hash)"), "#part2");
-  ASSERT_TRUE(WaitFor([&] { return web::IE_CurURL(used) == H_PathToFileURL(File(4)) + "#part2"; }))
+  ASSERT_TRUE(WaitForPage([&] { return web::IE_CurURL(used) == H_PathToFileURL(File(4)) + "#part2"; }))
       << web::IE_CurURL(used);
   std::int32_t slot = 0;
   DOAC_Queue(*main_, web::kIeStatusAc, DOAC_Flags(false, true, true), slot, -1);
@@ -249,17 +187,17 @@ TEST_F(PageKeysInChromium, KeysActOnTheItemOfTheShownPage) {
   const std::string waiting = std::string(web::kIeStatusAc) + std::string(DOAC_Sep) + "6|-U|";
   ASSERT_EQ(main_->Queued(), waiting);
   Settle(300);
-  EXPECT_TRUE(web.Requests().empty());
+  EXPECT_TRUE(site.Requests().empty());
   EXPECT_EQ(Eval(used, "location.href"), H_PathToFileURL(File(4)) + "#part2");
   // Action 4 ran; the scheduler runs action 6 with its text.
   main_->fDoAcTmr(0).SetTag("");
   std::string item;
   LST_DoPageKeyAc("-U", "", "", item);
-  ASSERT_TRUE(WaitLoaded(used, web.Url("/4#part2"))) << Eval(used, "location.href");
+  ASSERT_TRUE(WaitLoaded(used, site.Origin(0) + "/4#part2")) << Eval(used, "location.href");
   EXPECT_EQ(Eval(used, "document.title"), "live");
   // The fragment stays in the browser; the server is asked for the page.
-  ASSERT_FALSE(web.Requests().empty());
-  EXPECT_EQ(web.Requests()[0], "GET /4 HTTP/1.1");
+  ASSERT_FALSE(site.Requests().empty());
+  EXPECT_EQ(site.Requests()[0].method + " " + site.Requests()[0].path, "GET /4");
   EXPECT_TRUE(main_->Queued().empty());
 }
 
@@ -289,7 +227,7 @@ TEST_F(PageKeysInChromium, BrowsingByNumbersGrabsTheTypedLinkAndScrollsThePage) 
   EXPECT_NE(texts[4].find("Link No: 13"), std::string::npos) << texts[4];
   EXPECT_NE(texts[6].find("Grabbed: 13"), std::string::npos) << texts[6];
   // Page Down went to the browser: the page scrolled.
-  EXPECT_TRUE(WaitFor([&] { return TXT_Val(Eval(own, "window.scrollY")) > 0; })) << Eval(own, "window.scrollY");
+  EXPECT_TRUE(WaitForPage([&] { return TXT_Val(Eval(own, "window.scrollY")) > 0; })) << Eval(own, "window.scrollY");
   // Link 13 became a request of the set and a Blue item.
   ASSERT_EQ(win_->pUbndLst(kClrBlue), 1);
   const std::int32_t page = UAU_FindKeyInTable("", "http://b.com/13");
@@ -368,7 +306,7 @@ TEST_F(PageKeysTypedInChromium, DeleteTypedInTheBrowserDeletesTheShownItem) {
   Type("Delete");
   EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl_, INI_MissingMode::kEmpty), "{-E|}");
   GRAB_RunQueuedAcs();
-  EXPECT_TRUE(WaitFor([&] { return ListOf(kColPurple).empty(); }));
+  EXPECT_TRUE(WaitForPage([&] { return ListOf(kColPurple).empty(); }));
   EXPECT_EQ(own->status_text, std::string(kPkDeleted));
   EXPECT_EQ(ListOf(kColGreen).size(), 7u);
   EXPECT_TRUE(messages_.empty());
