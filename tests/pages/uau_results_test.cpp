@@ -214,6 +214,43 @@ TEST_F(UauResultsTest, StrayIdsEmptyUrlsAndOutsidePathsAreRefused) {
   EXPECT_TRUE(Logged("outside the cache folders refused"));
 }
 
+TEST_F(UauResultsTest, OnlyTheOverrideFileASavedPagesRequestNamesIsTakenFromOutsideTheCacheFolders) {
+  // A saved page: the page file beside its component folder, its request
+  // in "~data"; another page file beside it that no request names.
+  const std::string comp = "C:\\Saved\\page\\";
+  prefix_.MakeDir(comp);
+  prefix_.WriteFile("C:\\Saved\\page.htm", "<html></html>");
+  prefix_.WriteFile("C:\\Saved\\other.htm", "<html></html>");
+  prefix_.WriteFile("C:\\Saved\\~data\\page.INI",
+                    "[Main]\r\nMaxNo=2\r\nUseCacheDir=" + comp + "\r\n[2]\r\nOverrdPAFN=C:\\Saved\\page.htm||\r\n");
+  const struct {
+    const char* container;
+    const char* want;
+  } cases[] = {{"C:\\Saved\\page.htm", "C:\\Saved\\page.htm"}, {"C:\\Saved\\other.htm", ""}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.container);
+    // A frame of the saved page, localised into the component folder.
+    const std::string url = "http://h.test/f" + std::to_string(++n) + ".htm";
+    bool added = false;
+    const std::int32_t page = UAU_AppendKey(comp, url, added);
+    UAU_AddPage(comp + "h.test\\f.htm", "HTML", 46000.5, -1, page, added);
+    UAU_AddListed(page);
+    UAU_AddPending(page);
+    DCReqRec rec = Localised(page, url, comp + "h.test\\f.htm", "", "True|False");
+    rec.Opts.CacheFolder = comp;
+    rec.Opts.ContainerPage = c.container;
+    rec.State.Wrapped = true;
+    bool complete = false;
+    std::int32_t got = 0;
+    std::string entries;
+    UAU_ApplyResult(ViaQueue(rec), complete, got, entries);
+    EXPECT_EQ(got, page);
+    EXPECT_EQ(UAU_GetFld(kUauFldContainer, page), c.want);
+  }
+  EXPECT_TRUE(Logged("container page outside the cache folders refused: C:\\Saved\\other.htm"));
+}
+
 TEST_F(UauResultsTest, TheSameResultTwiceGivesTheSameTable) {
   const std::string file = std::string(kPages) + "a.htm";
   const std::int32_t page = Requested("http://a.com/", file);
