@@ -63,9 +63,7 @@ bool IESETUP_AddToolbar() { return SetPart(&ADDIN_SetToolbar, true, kToolbarWhat
 bool IESETUP_RemoveToolbar() { return SetPart(&ADDIN_SetToolbar, false, kToolbarWhat); }
 
 void IESETUP_Report(const std::string& caption, bool ok, const std::string& what, bool partial_text) {
-  std::string details;
-  VbBool no_keys = kFalse;
-  MB_MsgOK(IESETUP_ReportText(caption, ok, what, partial_text), details, no_keys);
+  MB_MsgOK(IESETUP_ReportText(caption, ok, what, partial_text));
 }
 
 void IESETUP_RunSetupRegOnly() {
