@@ -106,17 +106,9 @@ std::string HLP_TopicText(const std::string& page, const std::string& topic) {
   chunks.Assign(1, {text});
   HtmlSplitOpts opts;
   opts.TextArrOn = kTrue;
-  opts.TagArrOn = kFalse;
-  opts.StreamCap = 0;
   opts.ArrCap = 2147483647;
   HtmlSplitFlags flags;
-  HTML_ListStreamsOff(flags);
-  flags.CodeFull = kTrue;
-  HtmlStreams streams;
-  HtmlTokState state;
-  std::vector<std::int32_t> marks;
-  const bool ok = HTML_SplitStreams(chunks, 1, true, opts, flags, streams, state, {}, marks, texts, tag_names,
-                                    tag_texts, true);
+  const bool ok = HTML_SplitArrays(chunks, 1, opts, flags, texts, tag_names, tag_texts);
   std::string shown = ok ? "" : "** Error when reading Help Text. **" + gCRCR();
   if (texts.IsDimensioned()) {
     for (std::int32_t i = 1; i <= texts.UBound(); ++i) shown += TXT_JoinLines(texts(i), 2, "", kTrue, kFalse);

@@ -108,15 +108,8 @@ bool LCL_SplitPage(const std::string& page, LclHtmlLists& lists_OUT) {
   opts.TagArrOn = kTrue;
   opts.ArrCap = LCL_MaxLenHTML();
   HtmlSplitFlags flags;
-  HTML_ListStreamsOff(flags);
-  flags.CodeFull = kTrue;
-  HtmlStreams streams;
-  HtmlTokState state;
-  HtmlDelimTable delims;
-  std::vector<std::int32_t> marks;
   VbArray<std::string> texts, names, tags;
-  const bool ok = HTML_SplitStreams(chunks, 1, true, opts, flags, streams, state, delims, marks, texts,
-                                    names, tags, true);
+  const bool ok = HTML_SplitArrays(chunks, 1, opts, flags, texts, names, tags);
   // Texts(1) is the text before the first tag; tag k (from 2) follows.
   std::size_t taken = 0;
   if (texts.IsDimensioned() && texts.UBound() >= 1) {

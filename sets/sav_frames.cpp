@@ -69,15 +69,7 @@ void SAV_FrameLinks(const std::string& html, L_ListS& names_INOUT, L_ListS& urls
   opts.TagArrOn = kTrue;
   opts.ArrCap = 2147483647;
   HtmlSplitFlags flags;
-  HTML_ListStreamsOff(flags);
-  flags.CodeFull = kTrue;
-  HtmlStreams streams;
-  HtmlTokState state;
-  std::vector<std::int32_t> marks;
-  if (!HTML_SplitStreams(chunks, 1, true, opts, flags, streams, state, {}, marks, texts, tag_names, tag_texts,
-                         true)) {
-    return;
-  }
+  if (!HTML_SplitArrays(chunks, 1, opts, flags, texts, tag_names, tag_texts)) return;
   // 2. BASE moves the base; each FRAME gives a name and an address.
   std::vector<std::pair<std::string, std::string>> found;
   for (std::int32_t k = 2; k <= flags.TagCount && tag_names.IsDimensioned() && k <= tag_names.UBound(); ++k) {

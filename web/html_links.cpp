@@ -287,18 +287,9 @@ void HTML_GetLinkList(const VbArray<std::string>& chunks, std::int16_t n, std::s
   opts.TagArrOn = kTrue;
   opts.ArrCap = arr_limit;
   HtmlSplitFlags flags;
-  HTML_ListStreamsOff(flags);
-  flags.CodeFull = kTrue;
-  HtmlStreams streams;
-  HtmlTokState state;
-  const HtmlDelimTable delims = {{"0"}};
-  std::vector<std::int32_t> marks;
   VbArray<std::string> texts, names, tags;
   // 3. A failed split leaves everything as it was.
-  if (!HTML_SplitStreams(chunks, n, true, opts, flags, streams, state, delims, marks, texts, names,
-                         tags, true)) {
-    return;
-  }
+  if (!HTML_SplitArrays(chunks, n, opts, flags, texts, names, tags)) return;
   // 4. The cut flag, then the links.
   cut_OUT = !(flags.TagArrLive && flags.TextArrLive);
   HTML_LinkListFromChunks(base, names, tags, texts, urls_OUT, link_texts_OUT, link_tags_OUT,

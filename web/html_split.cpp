@@ -631,4 +631,17 @@ bool HTML_SplitStreams(const VbArray<std::string>& chunks, std::int16_t n, bool 
   return true;
 }
 
+bool HTML_SplitArrays(const VbArray<std::string>& chunks, std::int16_t n, const HtmlSplitOpts& opts,
+                      HtmlSplitFlags& flags_OUT, VbArray<std::string>& texts,
+                      VbArray<std::string>& tag_names, VbArray<std::string>& tag_texts) {
+  flags_OUT = HtmlSplitFlags();
+  HTML_ListStreamsOff(flags_OUT);
+  flags_OUT.CodeFull = kTrue;
+  HtmlStreams streams;
+  HtmlTokState state;
+  std::vector<std::int32_t> marks;
+  return HTML_SplitStreams(chunks, n, true, opts, flags_OUT, streams, state, {}, marks, texts, tag_names,
+                           tag_texts, true);
+}
+
 }  // namespace velto

@@ -53,7 +53,8 @@
 //
 // Calling pattern: fresh records for each page; the whole page in one call
 // with `start` and `page_end` set; then read the arrays from 1 to
-// flags.TagCount.
+// flags.TagCount. HTML_SplitArrays does that for callers that want only the
+// arrays.
 #pragma once
 
 #include <cstdint>
@@ -152,6 +153,14 @@ bool HTML_SplitStreams(const VbArray<std::string>& chunks, std::int16_t n, bool 
                        std::vector<std::int32_t>& marks, VbArray<std::string>& texts,
                        VbArray<std::string>& tag_names, VbArray<std::string>& tag_texts,
                        bool start);
+
+// A whole page (chunks 1..n) split into the arrays alone: fresh records,
+// every stream off, no capture rows. `opts` says which arrays are collected,
+// their cap and StripSlash; flags_OUT gives TagCount and the live flags.
+// Returns what HTML_SplitStreams returns.
+bool HTML_SplitArrays(const VbArray<std::string>& chunks, std::int16_t n, const HtmlSplitOpts& opts,
+                      HtmlSplitFlags& flags_OUT, VbArray<std::string>& texts,
+                      VbArray<std::string>& tag_names, VbArray<std::string>& tag_texts);
 
 // Test switch: the next `fail_appends` appends fail as if memory ran out.
 struct HtmlSplitTestSwitches {
