@@ -227,7 +227,7 @@ std::string KEYS_HelpMessage(std::int32_t screen) {
   return msg;
 }
 
-void KEYS_HelpScreen(DoAcHost& form, std::int32_t screen, bool may_define) {
+void KEYS_HelpScreen(DoAcHost& form, std::int32_t screen, bool may_define, bool list_by_function) {
   KeysHelpState& st = KEYS_HelpState();
   for (;;) {
     // 1. The buttons.
@@ -236,6 +236,8 @@ void KEYS_HelpScreen(DoAcHost& form, std::int32_t screen, bool may_define) {
     VbBool reset = kTrue;
     const std::int16_t ok = MB_AddButt("&OK", buttons, reset);
     const std::int16_t define = may_define ? MB_AddButt("Define &Key", buttons, reset) : std::int16_t{-9};
+    const std::int16_t by_function =
+        list_by_function ? MB_AddButt("List By F&unction", buttons, reset) : std::int16_t{-9};
     const std::int16_t toggle = MB_AddButt(st.ShowUnavailable ? "&Hide Unavail." : "S&how Unavail.", buttons, reset);
     const std::int16_t sort = MB_AddButt(sort_col == kSortByGroup ? "&Sort By Key" : "&Sort By Func", buttons, reset);
     // 2. The grid of the rows.
@@ -256,6 +258,9 @@ void KEYS_HelpScreen(DoAcHost& form, std::int32_t screen, bool may_define) {
         key = static_cast<std::int32_t>(TXT_Val(Cell(rows[static_cast<std::size_t>(pos)], kKeyCodeCol)));
       }
       if (KDEF_DefineKey(form, key)) KEYS_BuildMap();
+    } else if (b == by_function) {
+      // The rows by function group.
+      INI_PutV(kMainSection, kSortKey, kSortByGroup, KeyDefFile());
     } else if (b == toggle) {
       // 4.
       st.ShowUnavailable = !st.ShowUnavailable;

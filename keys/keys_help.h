@@ -52,7 +52,10 @@ std::string KEYS_HelpGridSpec(const std::string& sort_col);
 // The dialog's message for the screen.
 std::string KEYS_HelpMessage(std::int32_t screen);
 
-// Shows the screen's keys until OK or Esc; `may_define` adds "Define &Key".
-void KEYS_HelpScreen(DoAcHost& form, std::int32_t screen, bool may_define);
+// Shows the screen's keys until OK or Esc; `may_define` adds "Define &Key",
+// `list_by_function` adds "List By F&unction", which lists the keys by
+// function group (the group sort) and shows the screen again. The set
+// window's Help items pass true and false.
+void KEYS_HelpScreen(DoAcHost& form, std::int32_t screen, bool may_define, bool list_by_function);
 
 }  // namespace velto

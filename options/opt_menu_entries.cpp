@@ -28,6 +28,8 @@ void OPT_AddMenuEntries() {
   e["OPT_NewSetDfltDlg"] = [](BlocksSetfrm&, const std::string&) { OPT_NewSetDfltDlg(); };
   e["OPT_GeneralDlg"] = [](BlocksSetfrm&, const std::string&) { OPT_GeneralDlg(); };
   e["OPT_LnkFltrDlg"] = [](BlocksSetfrm& frm, const std::string&) { OPT_LnkFltrDlg(&frm); };
+  // The user menus' check-mark refresh ends with the filter items' marks.
+  e["OPT_SetFltrMnuChecks"] = [](BlocksSetfrm& frm, const std::string&) { OPT_SetFltrMnuChecks(&frm); };
   e["ABT_About"] = [](BlocksSetfrm&, const std::string&) { ABT_About("", "", "", ""); };
   e["FB_ErrListReport"] = [](BlocksSetfrm&, const std::string& text) {
     std::string t = text;

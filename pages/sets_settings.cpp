@@ -65,12 +65,12 @@ void SET_PersistCDSSelInx(SetWin& win) {
   t([&] { INI_PutV(win.dSetSecName(), "CDSSelInx", LST_MarkedColours(win), SET_SetsIni()); });
 }
 
-void SET_LoadMenuChecks(SetWin& win, const std::string& section, const std::string& ini) {
+void SET_LoadMenuChecks(SetWin& win, const std::string& section, const std::string& ini, INI_MissingMode missing) {
   ErrTrap t("SET_LoadMenuChecks");
   for (const std::string_view key : kMenuChecks) {
     t([&] {
       const std::string k(key);
-      const bool on = IsTrueTxt(INI_GetV(section, k, ini, INI_MissingMode::kCurrent)) != kFalse;
+      const bool on = IsTrueTxt(INI_GetV(section, k, ini, missing)) != kFalse;
       win.SetMenuChecked("fMnu_" + k, on);
       if (k == "EFK") SET_State().ShowLinkInfo = win.MenuChecked("fMnu_EFK");
     });

@@ -25,6 +25,7 @@
 
 #include "common/core/llist.h"
 #include "common/core/showflags.h"
+#include "common/ini/ini.h"
 #include "pages/set_win.h"
 
 namespace velto {
@@ -69,9 +70,10 @@ void SET_PersistState(SetWin& win);
 void SET_PersistCDSSelInx(SetWin& win);
 // Sets the menu check marks fMnu_EM, EN, EP, EY, ET, ES, EFK, EL from the
 // Boolean keys of that name of the section and file (a missing key goes
-// through the INI layer's current missing-entry mode); EFK is copied into
-// ShowLinkInfo.
-void SET_LoadMenuChecks(SetWin& win, const std::string& section, const std::string& ini);
+// through `missing`, by default the INI layer's current missing-entry mode);
+// EFK is copied into ShowLinkInfo.
+void SET_LoadMenuChecks(SetWin& win, const std::string& section, const std::string& ini,
+                        INI_MissingMode missing = INI_MissingMode::kCurrent);
 // EN, EP and EM of the show flags from the window's menu check marks (the
 // other flags are left as they are).
 void SET_GetShowFlags(SetWin& win, ShowFlags& flags_OUT);

@@ -20,7 +20,10 @@ namespace velto {
 
 void SetUserMnuChecks(BlocksSetfrm& win);
 
-// Adds "SetUserMnuChecks" to the window's by-name entries.
+// Adds "SetUserMnuChecks" and "SET_LoadMenuChecks" ("<section>|<file>": the
+// check marks of EM, EN, EP, EY, ET, ES, EFK and EL from that section, as a
+// loading window asks with [Main] of the main settings; a missing key leaves
+// its item unchecked without a question) to the window's by-name entries.
 void SET_AddCheckMarkEntries(std::map<std::string, SetEntry>& entries);
 
 }  // namespace velto

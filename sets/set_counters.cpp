@@ -250,6 +250,11 @@ void SET_AddCounterEntries(std::map<std::string, SetEntry>& entries) {
     }
     win.pSetCnt(c[0], c[1], c[2], c[3], c[4]);
   };
+  // A counter's width for its caption (the set for saved pages restyles
+  // counters 4 and 5 after it changed).
+  entries["LST_CntLabel"] = [](BlocksSetfrm& win, const std::string& index) {
+    LST_CntLabel(win, static_cast<std::int16_t>(CHUNK_GetN(1, index)));
+  };
   // "<colour>|<only if longer>", as the list store asks after a put.
   entries["LST_CntCaption"] = [](BlocksSetfrm& win, const std::string& args) {
     bool changed = false;

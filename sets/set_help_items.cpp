@@ -4,6 +4,7 @@
 // status line (the scheduler's action 4) is dropped.
 #include "browse/hlp_pages.h"
 #include "common/core/err.h"
+#include "common/text/chunk.h"
 #include "keys/keys_help.h"
 #include "runtime/convert.h"
 #include "sets/blockssetfrm.h"
@@ -58,9 +59,13 @@ void SET_AddHelpItemEntries(std::map<std::string, SetEntry>& entries) {
     SET_Call(frm, "HLP_ShowAgain");
   };
   // The key tables of the set window (screen 0) and of the browser windows
-  // (screen 4).
-  entries["fMnu_HK_Click"] = [](BlocksSetfrm& frm, const std::string&) { SET_Call(frm, "KEYS_HelpScreen", "0"); };
-  entries["fMnu_HI_Click"] = [](BlocksSetfrm& frm, const std::string&) { SET_Call(frm, "KEYS_HelpScreen", "4"); };
+  // (screen 4), with "Define &Key" and without "List By F&unction".
+  entries["fMnu_HK_Click"] = [](BlocksSetfrm& frm, const std::string&) {
+    SET_Call(frm, "KEYS_HelpScreen", "0|True|False");
+  };
+  entries["fMnu_HI_Click"] = [](BlocksSetfrm& frm, const std::string&) {
+    SET_Call(frm, "KEYS_HelpScreen", "4|True|False");
+  };
   entries["fMnu_HQ_Click"] = [](BlocksSetfrm& frm, const std::string&) { ProblemsItem(frm); };
   entries["fMnu_HA_Click"] = [](BlocksSetfrm& frm, const std::string&) { SET_Call(frm, "ABT_About"); };
 
@@ -75,8 +80,9 @@ void SET_AddHelpItemEntries(std::map<std::string, SetEntry>& entries) {
     HLP_ShowTopic(MainForm(), SET_CurrentWin(), HLP_StartPagePath(), code);
   };
   entries["HLP_ShowAgain"] = [](BlocksSetfrm&, const std::string&) { HLP_ShowAgain(MainForm(), SET_CurrentWin()); };
-  entries["KEYS_HelpScreen"] = [](BlocksSetfrm& frm, const std::string& screen) {
-    KEYS_HelpScreen(frm, static_cast<std::int32_t>(runtime::Val(screen)), true);
+  entries["KEYS_HelpScreen"] = [](BlocksSetfrm& frm, const std::string& args) {
+    KEYS_HelpScreen(frm, static_cast<std::int32_t>(runtime::Val(CHUNK_Get(1, args))),
+                    IsTrueTxt(CHUNK_Get(2, args)) != kFalse, IsTrueTxt(CHUNK_Get(3, args)) != kFalse);
   };
 }
 

@@ -15,7 +15,7 @@
 //     "HLP_ShowTopic"     page: the whole page, current set window as owner
 //     "HLP_ShowFnHelp"    code: the help topic of a function code
 //     "HLP_ShowAgain"     the last help window back
-//     "KEYS_HelpScreen"   screen number: key table with "Define &Key"
+//     "KEYS_HelpScreen"   screen "|" Define-Key flag "|" List-By-Function flag
 //     "SET_LoadSavedSet"  path "|" True (into a new set) or False
 //     "SET_ShowStatusInfo" text; "KEYS_BuildMap"; "MSE_HideInfoMsg"
 //     "OPT_SavePgDlg" (set section text), "OPT_GrabOptsDlg",

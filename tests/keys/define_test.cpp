@@ -277,7 +277,7 @@ TEST_F(KeyDefineTest, HelpScreenDefinesTheKeyOfTheSelectedRow) {
   });
   Answer("&Cancel");
   Answer("&OK");
-  KEYS_HelpScreen(*screen_, 0, true);
+  KEYS_HelpScreen(*screen_, 0, true, false);
   EXPECT_EQ(user_.PendingAnswers(), 0u);
   ASSERT_EQ(shown_.size(), 3u);
   EXPECT_EQ(shown_[1].rfind("Define Key: F9" + gCR() + "Current Definition is: Caption EZ", 0), 0u) << shown_[1];

@@ -90,7 +90,7 @@ TEST_F(HelpScreenTest, RowsOfEachScreen) {
       message = Dlg(f).fMsg.Caption();
       user_.Click(Dlg(f).fButton(1));
     });
-    KEYS_HelpScreen(*screen_, c.screen, false);
+    KEYS_HelpScreen(*screen_, c.screen, false, false);
     EXPECT_EQ(shown, c.rows);
     EXPECT_EQ(message, "Keys defined for screen  >>" + KEYS_FormDescs()[static_cast<std::size_t>(c.screen)] + "<<  are:");
   }
@@ -114,7 +114,7 @@ TEST_F(HelpScreenTest, ShowUnavailableAndSortButtons) {
       }
     });
   }
-  KEYS_HelpScreen(*screen_, 0, false);
+  KEYS_HelpScreen(*screen_, 0, false, false);
   ASSERT_EQ(shown.size(), 4u);
   // The unavailable key appears, and the message says so.
   const std::string c_row = "C\tMenu\tCaption EN\tC \t\t67";
@@ -129,6 +129,47 @@ TEST_F(HelpScreenTest, ShowUnavailableAndSortButtons) {
   EXPECT_EQ(SortSetting(), "999");
 }
 
+TEST_F(HelpScreenTest, TheTwoFlagsAddTheirButtonsAndListByFunctionSortsByGroup) {
+  struct Case {
+    bool define, by_function;
+    std::vector<std::string> buttons;
+  };
+  const Case cases[] = {
+      {false, false, {"&OK", "S&how Unavail.", "&Sort By Func"}},
+      {true, false, {"&OK", "Define &Key", "S&how Unavail.", "&Sort By Func"}},
+      {false, true, {"&OK", "List By F&unction", "S&how Unavail.", "&Sort By Func"}},
+      {true, true, {"&OK", "Define &Key", "List By F&unction", "S&how Unavail.", "&Sort By Func"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.define) + std::to_string(c.by_function));
+    std::vector<std::string> buttons;
+    user_.AnswerWith([&](Form& f) {
+      for (std::int32_t i : Dlg(f).fButton.Indexes()) {
+        if (i > 0 && Dlg(f).fButton(i).Visible()) buttons.push_back(Dlg(f).fButton(i).Caption());
+      }
+      user_.PressKey(27);
+    });
+    KEYS_HelpScreen(*screen_, 0, c.define, c.by_function);
+    EXPECT_EQ(buttons, c.buttons);
+  }
+  // List By Function shows the rows by group again; OK ends.
+  std::vector<std::vector<std::string>> shown;
+  user_.AnswerWith([&](Form& f) {
+    shown.push_back(GridRows(f));
+    user_.Click(Dlg(f).fButton(2));
+  });
+  user_.AnswerWith([&](Form& f) {
+    shown.push_back(GridRows(f));
+    user_.Click(Dlg(f).fButton(1));
+  });
+  KEYS_HelpScreen(*screen_, 0, false, true);
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+  EXPECT_EQ(SortSetting(), "2");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].back(), "\tz\tCaption EG\tAlt+A \t\t65");
+  EXPECT_EQ(shown[1].back(), "\tz\tCaption EG\tAlt+A \t\t65");
+}
+
 TEST_F(HelpScreenTest, BrowserScreenSaysWhenHotKeysCannotBeSeen) {
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display != nullptr ? display : "";
@@ -140,7 +181,7 @@ TEST_F(HelpScreenTest, BrowserScreenSaysWhenHotKeysCannotBeSeen) {
       messages.push_back(Dlg(f).fMsg.Caption());
       user_.Click(Dlg(f).fButton(1));
     });
-    KEYS_HelpScreen(*screen_, screen, false);
+    KEYS_HelpScreen(*screen_, screen, false, false);
   }
   if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
   ASSERT_EQ(messages.size(), 2u);

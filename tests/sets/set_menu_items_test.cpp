@@ -12,6 +12,7 @@
 #include "pages/sets_settings.h"
 #include "platform/controls/menu.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_checkmarks.h"
 #include "sets/set_menu_items.h"
 #include "keys/keys_map.h"
 #include "platform/loop.h"
@@ -130,8 +131,8 @@ const std::vector<ItemCase>& ItemCases() {
       {"HC", "fMnu_HC", "hc", {"IE_StartQuitBlank", "HLP_ShowTopic(C:\\Velto Data\\help\\hoardixmenu.htm)"}},
       {"HL", "fMnu_HL", "-", {"IE_StartQuitBlank", "HLP_ShowFnHelp(before)"}},
       {"HM", "fMnu_HM", "hm", {"IE_StartQuitBlank", "HLP_ShowAgain"}},
-      {"HK", "fMnu_HK", "hk", {"KEYS_HelpScreen(0)"}},
-      {"HI", "fMnu_HI", "hi", {"KEYS_HelpScreen(4)"}},
+      {"HK", "fMnu_HK", "hk", {"KEYS_HelpScreen(0|True|False)"}},
+      {"HI", "fMnu_HI", "hi", {"KEYS_HelpScreen(4|True|False)"}},
       {"HQ", "fMnu_HQ", "hq", {"DC_RestartCountMsg", "ERR_ShowLog", "LST_LayoutCounters"}},
       {"HA", "fMnu_HA", "HA", {"ABT_About"}},
       // Tips is Velto's own; here it says it is not available.
@@ -197,6 +198,25 @@ TEST_F(MenuItemsTest, ViewTogglesStoreTheNewStateAndTwoClicksRestoreIt) {
     EXPECT_EQ(Main(code), was ? "True" : "False");
     if (!before.empty()) EXPECT_EQ(Main(code), before);
   }
+}
+
+TEST_F(MenuItemsTest, AWindowMadeAfterTogglesShowsTheSameChecks) {
+  std::map<std::string, SetEntry> real;
+  SET_AddCheckMarkEntries(real);
+  SET_Entries()["SET_LoadMenuChecks"] = real["SET_LoadMenuChecks"];
+  // Five items on, one on and off again, each toggle writing [Main]; EP and
+  // EL were never stored and ask nothing.
+  for (const char* code : {"EM", "EY", "EFK", "ET", "ES", "EN", "EN"}) {
+    w_->RunHandler(std::string("fMnu_") + code + "_Click");
+  }
+  SET_State().ShowLinkInfo = false;
+  const auto again = NewWindow();
+  for (const char* code : {"EM", "EN", "EP", "EY", "ET", "ES", "EFK", "EL"}) {
+    EXPECT_EQ(again->MenuOf(code)->Checked(), w_->MenuOf(code)->Checked()) << code;
+  }
+  EXPECT_TRUE(again->MenuOf("EFK")->Checked());
+  EXPECT_FALSE(again->MenuOf("EN")->Checked());
+  EXPECT_TRUE(SET_State().ShowLinkInfo);
 }
 
 TEST_F(MenuItemsTest, ShowInfoStatusTextsCarryTheNewStateAndTheCheckFollowsIt) {
