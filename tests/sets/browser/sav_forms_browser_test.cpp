@@ -124,7 +124,8 @@ TEST_F(SavFormsInChromium, EveryFieldKindIsSavedAndFilledIntoAFreshLoadButNoSecr
   const BrowserRef page = browser_->Open(url);
   ASSERT_TRUE(page);
   handler_errors_.clear();  // as root the start logs that the sandbox is off
-  Type(page, "who", "Value", JsonValue::Str("Ann Lee"));
+  // Quotes and trailing blanks, which settings files tend to lose, stay.
+  Type(page, "who", "Value", JsonValue::Str("\"Ann Lee\"  "));
   Type(page, "mail", "Value", JsonValue::Str("ann@h.test"));
   Type(page, "user[city]", "Value", JsonValue::Str("Oslo"));
   Type(page, "pw", "Value", JsonValue::Str("hunter2secret"));
@@ -159,7 +160,7 @@ TEST_F(SavFormsInChromium, EveryFieldKindIsSavedAndFilledIntoAFreshLoadButNoSecr
   std::vector<std::string> rows;
   user_.AnswerWith(Look([&](Msgbxform& d) { rows = Rows(d); }, Press("&OK", 1)));
   SAV_LoadFormData(CHKKY_CurIEHref());
-  EXPECT_EQ(rows, std::vector<std::string>{"1,Ann Lee"});
+  EXPECT_EQ(rows, std::vector<std::string>{"1,\"Ann Lee\"  "});
   // Every stored field reads back from the live page as stored, the line
   // break before the digits included.
   auto filled = Fields(fresh);
