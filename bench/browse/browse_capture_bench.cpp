@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/browser_bench.h"
 #include "browse/chkky_pages.h"
 #include "common/text/txt.h"
 #include "runtime/paths.h"
@@ -23,12 +24,9 @@
 
 namespace {
 
+using velto::bench::Seconds;
 using velto::web::BrowserHost;
 using velto::web::JsonValue;
-
-double Seconds(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
 
 std::string LinkPage(int links) {
   std::string page = "<html><head><title>Links</title></head><body><form action='/f'><input name='q' value='x'>"
@@ -44,26 +42,15 @@ std::string LinkPage(int links) {
 
 int main(int argc, char** argv) {
   const int links = argc > 1 ? std::max(1, atoi(argv[1])) : 20000;
-  char folder[] = "/tmp/velto-bench-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  const std::string root = folder;
+  velto::bench::TempPrefix prefix;
+  if (!prefix.ok()) return 1;
+  const std::string root = prefix.root();
   std::filesystem::create_directories(root + "/drive_c/pages");
-  velto::runtime::SetPrefix(root);
-  velto::TXT_InitConsts();
   const std::string page_path = root + "/drive_c/pages/links.htm";
   std::ofstream(page_path, std::ios::binary) << LinkPage(links);
 
-  velto::web::BrowserLaunch launch;
-  launch.headless = true;
-  BrowserHost::Get().SetLaunch(launch);
-  bool created = false;
-  velto::web::BrowserRef own, page, browser;
-  const std::string url = "file://" + page_path;
-  if (!velto::web::IE_OpenWindow(url, created, own, false, false, page, browser, "", -1, -1, -1, -1) ||
-      !velto::web::IE_WaitNotBusy(page, 0.2f, 120)) {
-    std::fprintf(stderr, "the browser did not show the page\n");
-    return 1;
-  }
+  velto::web::BrowserRef page;
+  if (!velto::bench::ShowHeadless("file://" + page_path, page)) return 1;
 
   velto::AcReqRec rec;
   rec.SaveMode = "c";
@@ -92,8 +79,5 @@ int main(int argc, char** argv) {
   std::printf("capture (page-info file, %zu bytes): %.1f ms\n", capture_bytes, capture * 1000);
   std::printf("DOM.getOuterHTML:                  %.1f ms\n", outer * 1000);
   std::printf("ratio capture / getOuterHTML:      %.2f\n", capture / outer);
-  BrowserHost::Get().Stop();
-  velto::runtime::SetPrefix("");
-  std::filesystem::remove_all(root);
   return 0;
 }

@@ -10,7 +10,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_set_win.h"
+#include "bench/support/browser_bench.h"
 #include "browse/chkky_pages.h"
 #include "channel/dcreq.h"
 #include "channel/lcl_state.h"
@@ -37,11 +38,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using velto::bench::BenchSetWin;
+using velto::bench::Clock;
+using velto::bench::Seconds;
 using velto::web::BrowserHost;
 using velto::web::JsonValue;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 std::string LinkPage(int links) {
   std::string page = "<html><head><title>Links</title></head><body>\n";
@@ -52,64 +53,16 @@ std::string LinkPage(int links) {
   return page + "</body></html>\n";
 }
 
-// The set window the grab fills: lists in memory, nothing drawn.
-class BenchSetWin : public velto::SetWin {
- public:
-  BenchSetWin() {
-    for (auto& l : lists_) l = {""};
-    links_ = srcs_ = {""};
-  }
-  std::string dSetSecName() const override { return "1"; }
-  std::int32_t dNxtInxToShow(std::int16_t) const override { return 1; }
-  std::string dCDSPinis() const override { return cdspinis_; }
-  void SetCDSPinis(const std::string& v) override { cdspinis_ = v; }
-  bool MenuChecked(const std::string&) const override { return false; }
-  void SetMenuChecked(const std::string&, bool) override {}
-  std::int32_t pPutArr_Inx(std::int16_t which, std::int32_t, const std::string& value, std::int16_t uq,
-                           std::int16_t cinx, bool) override {
-    std::vector<std::string>& arr = which == -1 ? links_ : which == -2 ? srcs_ : lists_.at(cinx);
-    if (which == -1 && uq == 1) {
-      const auto [it, added] = link_index_.try_emplace(value, static_cast<std::int32_t>(arr.size()));
-      if (!added) return it->second;
-    }
-    arr.push_back(value);
-    return static_cast<std::int32_t>(arr.size()) - 1;
-  }
-  void pMoveListItem(std::int32_t, std::int16_t, std::int16_t, std::int32_t& to) override { to = -1; }
-  void pSetCnt(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
-  std::int32_t pUbndLst(std::int16_t colour) const override {
-    return static_cast<std::int32_t>(lists_.at(colour < 0 ? 0 : colour).size()) - 1;
-  }
-  std::string LinkTextForListItem(const std::string&, std::string&, std::string&) const override { return {}; }
-  std::string ListItem(std::int16_t colour, std::int32_t inx) const override {
-    const auto& l = lists_.at(colour);
-    return inx >= 0 && inx < static_cast<std::int32_t>(l.size()) ? l[static_cast<std::size_t>(inx)] : std::string();
-  }
-  std::size_t Items() const {
-    std::size_t n = 0;
-    for (const auto& l : lists_) n += l.size() - 1;
-    return n;
-  }
-
- private:
-  std::array<std::vector<std::string>, 6> lists_;
-  std::vector<std::string> links_, srcs_;
-  std::map<std::string, std::int32_t> link_index_;
-  std::string cdspinis_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace velto;
   const int links = argc > 1 ? std::max(1, atoi(argv[1])) : 20000;
-  char folder[] = "/tmp/velto-bench-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  const std::string root = folder;
+  bench::TempPrefix prefix;
+  if (!prefix.ok()) return 1;
+  const std::string root = prefix.root();
   std::filesystem::create_directories(root + "/drive_c/Velto Data/param");
   std::filesystem::create_directories(root + "/drive_c/Velto Data/pages/~saved");
-  runtime::SetPrefix(root);
-  TXT_InitConsts();
   HostHooks() = SilentHostHooks();
   const std::string page_path = root + "/drive_c/links.htm";
   std::ofstream(page_path, std::ios::binary) << LinkPage(links);
@@ -128,16 +81,8 @@ int main(int argc, char** argv) {
   GRAB_Hooks().PostStatus = [](const std::string&) {};
   GRAB_Hooks().MsgOK = [](const std::string&) {};
 
-  web::BrowserLaunch launch;
-  launch.headless = true;
-  BrowserHost::Get().SetLaunch(launch);
-  bool created = false;
-  web::BrowserRef own, page, browser;
-  if (!web::IE_OpenWindow("file://" + page_path, created, own, false, false, page, browser, "", -1, -1, -1, -1) ||
-      !web::IE_WaitNotBusy(page, 0.2f, 120)) {
-    std::fprintf(stderr, "the browser did not show the page\n");
-    return 1;
-  }
+  web::BrowserRef page;
+  if (!bench::ShowHeadless("file://" + page_path, page)) return 1;
 
   const char* phases[] = {"capture", "analysed", "filtered", "requested", "listed", "localised"};
   std::map<std::string, double> best_phase;
@@ -200,8 +145,5 @@ int main(int argc, char** argv) {
   for (const char* ph : phases) std::printf("  %-10s %.1f ms\n", ph, best_phase[ph] * 1000);
   std::printf("one protocol query listing the links:  %.1f ms\n", best_query * 1000);
   std::printf("ratio grab / query:                    %.1f\n", best_grab / best_query);
-  BrowserHost::Get().Stop();
-  runtime::SetPrefix("");
-  std::filesystem::remove_all(root);
   return 0;
 }
