@@ -1,5 +1,8 @@
 #include "channel/lcl_block.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
 #include "common/files/fn.h"
@@ -208,16 +211,38 @@ bool LCL_ReadInfoBlock(const std::string& path, std::vector<std::string>& keys_I
                        std::vector<std::string>& values_INOUT, std::int32_t line_limit,
                        bool reuse) {
   if (reuse && !keys_INOUT.empty()) return true;
-  FO_State().FO_MissingMode = "C";
-  std::string text, reason, details = "-1";
-  VbBool cut = kFalse, past_end = kFalse;
-  std::int32_t to_read = 0;
-  const bool ok = FO_ReadText(path, 1, 0, kFalse, text, cut, to_read, reason, past_end, details) !=
-                  kFalse;
-  FO_State().FO_MissingMode = "E";
-  LCL_ParseInfoBlock(ok ? std::string_view(text) : std::string_view(), keys_INOUT, values_INOUT,
-                     line_limit);
-  return ok;
+  // 1. With a line limit only the file's head is read (a saved page of
+  // megabytes keeps its block in the first lines): a head that grows until
+  // its whole lines decide the block, else the whole file.
+  std::int32_t limit = line_limit > 0 ? kLclBlockHeadBytes : 0;
+  for (;;) {
+    FO_State().FO_MissingMode = "C";
+    std::string text, reason, details = "-1";
+    VbBool cut = kFalse, past_end = kFalse;
+    std::int32_t to_read = 0;
+    const bool ok =
+        FO_ReadText(path, 1, limit, kFalse, text, cut, to_read, reason, past_end, details) != kFalse;
+    FO_State().FO_MissingMode = "E";
+    if (!ok) {
+      LCL_ParseInfoBlock({}, keys_INOUT, values_INOUT, line_limit);
+      return false;
+    }
+    std::string_view head(text);
+    if (cut) {
+      // 2. Whole lines only; they decide when they reach the limit, close
+      // the block, or show no block where it would open.
+      head = head.substr(0, head.rfind('\n') + 1);
+      const auto lines = static_cast<std::int32_t>(std::count(head.begin(), head.end(), '\n'));
+      const LclBlockLines block = LCL_FindInfoBlock(head, line_limit);
+      const bool none = lines > kLclBlockFirstLines && block.Lines.empty() && block.After == std::string_view::npos;
+      if (lines < line_limit && block.After == std::string_view::npos && !none) {
+        limit = limit > std::numeric_limits<std::int32_t>::max() / 2 ? 0 : limit * 2;
+        continue;
+      }
+    }
+    LCL_ParseInfoBlock(head, keys_INOUT, values_INOUT, line_limit);
+    return true;
+  }
 }
 
 std::string LCL_InfoGet(const std::vector<std::string>& keys, const std::vector<std::string>& values,

@@ -36,6 +36,9 @@ inline constexpr std::string_view kLclBlockStart = "<!--ORL";
 inline constexpr std::string_view kLclBlockEnd = "ORL-->";
 // The block opens on one of the first lines of its file, never later.
 inline constexpr std::int32_t kLclBlockFirstLines = 3;
+// The first read of a block with a line limit: the head of the file, grown
+// as its lines need.
+inline constexpr std::int32_t kLclBlockHeadBytes = 64 * 1024;
 // Block keys.
 inline constexpr std::string_view kLclKeyCacheDir = "CacheDir";
 inline constexpr std::string_view kLclKeyLocalised = "Is.Localised";
@@ -108,9 +111,10 @@ std::string LCL_ImageStub(const std::string& new_path);
 // Reads the block of `path` into parallel lists (both start with one empty
 // item; entries from 1; a repeated key keeps its first place and its last
 // value). With `line_limit` above 0 only that many lines of the file are
-// looked at. With `reuse` and lists already filled, nothing is read. False
-// when the file cannot be read; a file without a block gives lists with only
-// the empty item.
+// looked at, and only as much of the file is read as those lines (or the
+// block's closing line) need. With `reuse` and lists already filled, nothing
+// is read. False when the file cannot be read; a file without a block gives
+// lists with only the empty item.
 bool LCL_ReadInfoBlock(const std::string& path, std::vector<std::string>& keys_INOUT,
                        std::vector<std::string>& values_INOUT, std::int32_t line_limit,
                        bool reuse);

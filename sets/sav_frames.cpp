@@ -39,22 +39,26 @@ std::int32_t FindName(const L_ListS& names, const std::string& name) {
 }  // namespace
 
 SavCapture SAV_SplitCapture(const std::string& text) {
-  SavCapture out;
-  std::vector<std::string> parts;
+  // 1. Where the parts lie; nothing is copied yet.
+  std::vector<std::string_view> parts;
+  const std::string_view all(text);
   std::size_t from = 0;
   for (;;) {
-    const std::size_t at = text.find(kSavFrameSep, from);
-    if (at == std::string::npos) {
-      parts.push_back(text.substr(from));
+    const std::size_t at = all.find(kSavFrameSep, from);
+    if (at == std::string_view::npos) {
+      parts.push_back(all.substr(from));
       break;
     }
-    parts.push_back(text.substr(from, at - from));
+    parts.push_back(all.substr(from, at - from));
     from = at + kSavFrameSep.size();
   }
-  out.top = parts[0];
-  // Complete triples only: a cut last one is ignored.
+  // 2. Each document copied once, into its place. Complete triples only: a
+  // cut last one is ignored.
+  SavCapture out;
+  out.top = std::string(parts[0]);
+  out.frames.reserve((parts.size() - 1) / 3);
   for (std::size_t b = 1; b + 2 < parts.size(); b += 3) {
-    out.frames.push_back({parts[b], parts[b + 1], parts[b + 2]});
+    out.frames.push_back({std::string(parts[b]), std::string(parts[b + 1]), std::string(parts[b + 2])});
   }
   return out;
 }
@@ -112,7 +116,7 @@ bool SAV_SaveFrames(const std::string& capture_file, const std::string& comp_dir
   GRAB_PageInfo(capture_file, title, page_url, sel_url, localised, frames);
   if (!SAV_ReadWhole(capture_file, text, reason)) return false;
   SavCapture capture = SAV_SplitCapture(text);
-  text.clear();
+  std::string().swap(text);  // the documents hold their own copies now
   // 2. The top document's frames.
   L_ListS names(0, 0), urls(0, 0);
   SAV_FrameLinks(capture.top, names, urls, sel_url);

@@ -115,6 +115,41 @@ TEST(LclFindInfoBlock, GivesTheLinesInsideAndWhereTheBlockEnds) {
   }
 }
 
+// A limited read looks at the file's head only, yet gives what the whole
+// text gives: long lines, long tails, blocks never closed, no block.
+TEST_F(LclBlockTest, LimitedReadOfALargeFileGivesTheWholeTextsBlock) {
+  const std::string big(3 * static_cast<std::size_t>(kLclBlockHeadBytes), 'x');
+  std::string many_lines = "<!--ORL\r\n";
+  for (int i = 0; i < 150; ++i) many_lines += "K" + std::to_string(i) + "=" + std::string(1000, 'v') + "\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::int32_t limit;
+  } cases[] = {
+      {"closed block, long tail", "<HTML>\r\n<!--ORL\r\nA=1\r\nB=2\r\nORL-->\r\n" + big, 100},
+      {"a value longer than the head", "<!--ORL\r\nA=" + big + "\r\nB=2\r\nORL-->\r\n<p>tail", 100},
+      {"first line longer than the head", "<HTML " + big + ">\r\n<!--ORL\r\nA=1\r\nORL-->\r\n" + big, 100},
+      {"never closed, past the line limit", many_lines + big, 100},
+      {"never closed, short file", "<!--ORL\r\nA=1\r\nB=2", 100},
+      {"no block", "<HTML>\r\n<BODY>\r\n\r\ntext\r\n<!--ORL\r\nA=1\r\nORL-->\r\n" + big, 100},
+      {"no line limit", many_lines + "ORL-->\r\n" + big, -1},
+  };
+  for (const auto& c : cases) {
+    prefix_.WriteFile(pages_ + "big.htm", c.text);
+    std::vector<std::string> keys, values, want_keys, want_values;
+    ASSERT_TRUE(LCL_ReadInfoBlock(pages_ + "big.htm", keys, values, c.limit, false)) << c.what;
+    LCL_ParseInfoBlock(c.text, want_keys, want_values, c.limit);
+    EXPECT_EQ(keys, want_keys) << c.what;
+    EXPECT_EQ(values, want_values) << c.what;
+  }
+  std::vector<std::string> keys, values;
+  prefix_.WriteFile(pages_ + "big.htm", "<!--ORL\r\nA=" + big + "\r\nORL-->\r\n");
+  LCL_ReadInfoBlock(pages_ + "big.htm", keys, values, 100, false);
+  EXPECT_EQ(LCL_InfoGet(keys, values, "A"), big);
+  EXPECT_FALSE(LCL_ReadInfoBlock(pages_ + "missing.htm", keys, values, 100, false));
+  EXPECT_EQ(keys.size(), 1u);
+}
+
 TEST_F(LclBlockTest, ContainerBlockReadsBackItsImageCount) {
   std::vector<std::string> keys, values;
   LCL_ParseInfoBlock("<HTML>\r\n" + LCL_ContainerBlock("http://h/i", "C:\\p\\i.gif"), keys, values, -1);
