@@ -271,8 +271,9 @@ namespace {
 // SIGTERM keeps them for the next start, which loads them again.
 TEST(Velto, LoadsItsSetsAtEveryStart) {
   VeltoHarness h;
+  // Sets as Velto writes them (each with its show-next marks).
   const std::string sets = "[Main]\r\nMaxSetNo=2\r\nSetsLdd=1|2\r\nSetSecName_Save=1\r\n"
-                           "[1]\r\nDisplayInx=0|0|0|0|0\r\n[2]\r\nDisplayInx=0|0|0|0|0\r\nCDSSelInx=3\r\n";
+                           "[1]\r\nDisplayInx=0|0|0|0|0\r\nCDSSelInx=2|3\r\n[2]\r\nDisplayInx=0|0|0|0|0\r\nCDSSelInx=3\r\n";
   h.prefix().WriteFile("C:\\Velto Data\\param\\HoardSets.ini", sets);
   INI_PutV("Main", "StartupSelSets", "False", VeltoHarness::Param("Hoardix.ini"), 0);
   for (int run = 0; run < 2; ++run) {
@@ -284,6 +285,9 @@ TEST(Velto, LoadsItsSetsAtEveryStart) {
     EXPECT_EQ(VeltoHarness::WindowPid(" Velto - 2/2"), velto);
     ::kill(velto, SIGTERM);
     EXPECT_EQ(VeltoHarness::WaitExit(velto), 0) << h.Stderr(velto);
+    // The shipped settings hold every entry a start reads: no question about
+    // a missing one (each would be a dialog on a display).
+    EXPECT_EQ(h.Stderr(velto).find("Entry or section of ini file missing"), std::string::npos) << h.Stderr(velto);
     platform::ProfileClearCache();
     EXPECT_EQ(INI_GetV("Main", "SetsLdd", VeltoHarness::Param("HoardSets.ini"), INI_MissingMode::kEmpty), "1|2");
     EXPECT_EQ(INI_GetV("Main", "MaxSetNo", VeltoHarness::Param("HoardSets.ini"), INI_MissingMode::kEmpty), "2");
