@@ -13,6 +13,7 @@
 #include "common/ui/mse.h"
 #include "common/core/host_hooks.h"
 #include "pages/lst_items.h"
+#include "pages/pg_showcopy.h"
 #include "pages/req_add.h"
 #include "common/files/shell.h"
 #include "platform/process.h"
@@ -124,6 +125,20 @@ void LST_OpenSelected(BlocksSetfrm& win, const std::string& program, const std::
 }
 
 void SET_AddOpenSelectedEntries(std::map<std::string, SetEntry>& entries) {
+  // "<file>|<page index>|<cache folder>|<EN>|<EP>|<EM>|<apply>|<link info>",
+  // as step 3.2 above passes it.
+  entries["PG_PrepShowCopies"] = [](BlocksSetfrm&, const std::string& args) {
+    const auto on = [&](std::int32_t n) { return CHUNK_Get(n, args) == "True"; };
+    ShowFlags flags;
+    flags.EN = on(4) ? kTrue : kFalse;
+    flags.EP = on(5) ? kTrue : kFalse;
+    flags.EM = on(6) ? kTrue : kFalse;
+    flags.FetchScripts = flags.EP;
+    flags.FetchImages = flags.EM;
+    flags.FetchOther = kTrue;
+    PG_PrepShowCopies(CHUNK_Get(1, args), flags, static_cast<std::int32_t>(CHUNK_GetN(2, args)), CHUNK_Get(3, args),
+                      on(7), on(8));
+  };
   entries["LST_OpenSelected"] = [](BlocksSetfrm& frm, const std::string& args) {
     const std::string program = CHUNK_Get(1, args);
     const auto colour = static_cast<std::int16_t>(runtime::CLng(CHUNK_Get(2, args)));

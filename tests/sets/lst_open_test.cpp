@@ -126,6 +126,22 @@ TEST_F(LstOpenTest, ArgumentVectorsFollowTheSelectionAndMovesTakeExactlyTheChose
   EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 
+// The program's own entry prepares the display copy: a cached page whose
+// images are hidden shows them once "OpSelImg" asks for the main settings.
+TEST_F(LstOpenTest, DisplayCopyIsPreparedBeforeTheProgramStarts) {
+  const std::string hidden = "<html>\r\n<!--ORL\r\nIs.Localised=True\r\nEM=False\r\nEP=False\r\nEN=False\r\nORL-->\r\n"
+                             "<p>x</p><!-- NoImages1<IMG SRC=pic.gif>NoImages2 -->";
+  prefix_.WriteFile(File(2), hidden);
+  WriteSettings(std::string("FireFox=") + kFox + "\r\nOpSelImg=True\r\nEM=True\r\nEP=False\r\nEN=False\r\n");
+  LST_OpenSelected(*win_, "FireFox", "2", kColGreen);
+  EXPECT_EQ(Args(), (std::vector<Strings>{{Url(2)}}));
+  const std::string shown = prefix_.ReadFile(File(2));
+  EXPECT_NE(shown, hidden);
+  EXPECT_EQ(shown.find("NoImages1<IMG"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("<IMG SRC=pic.gif>"), std::string::npos) << shown;
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+}
+
 TEST_F(LstOpenTest, OnlyGreenItemsMoveAndDisplayCopiesAreAskedForByTheSwitches) {
   for (int k = 0; k < 3; ++k) win_->pMoveListItem(1, kColGreen, kColPurple);
   Record("PG_PrepShowCopies");
