@@ -10,6 +10,7 @@
 #include "keys/chkky_server.h"
 #include "keys/chkky_tables.h"
 #include "platform/loop.h"
+#include "runtime/module_state.h"
 
 namespace velto {
 
@@ -92,7 +93,10 @@ void KREQ_PostShort(const std::string& start_ac, const std::string& parm) {
   Put("Main", "MaxReq", number);
 }
 
+KreqHooks& KREQ_Hooks() { return runtime::ModuleState<KreqHooks>(); }
+
 void KREQ_PostStatusNow(const std::string& text) {
+  if (auto& h = KREQ_Hooks().PostStatusNow) return h(text);
   KREQ_PostShort("1", text);
   IgnoreErrors([] { CHKKY_ServeRequests(); });
 }

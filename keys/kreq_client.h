@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ void KREQ_PostShort(const std::string& start_ac, const std::string& parm);
 // A text for the browser's status line: posted as action 1 and served at
 // once by this process's own server. A failing server leaves the request
 // queued for its next turn.
+// KREQ_Hooks().PostStatusNow, when set, takes the text instead (tests watch
+// every status line in this one place).
 void KREQ_PostStatusNow(const std::string& text);
+
+struct KreqHooks {
+  std::function<void(const std::string& text)> PostStatusNow;
+  void reset() { *this = KreqHooks(); }
+};
+KreqHooks& KREQ_Hooks();
 
 }  // namespace velto

@@ -125,11 +125,7 @@ struct PageAnalysis {
 }  // namespace
 
 void GRAB_PostStatus(const std::string& text) {
-  if (auto& h = GRAB_Hooks().PostStatus) {
-    h(text);
-  } else {
-    KREQ_PostStatusNow(text);
-  }
+  KREQ_PostStatusNow(text);
   MSE_HideInfoMsg();
 }
 

@@ -88,9 +88,6 @@ struct GrabHooks {
   std::function<bool(L_ListS& urls, L_ListS& texts, std::string& warnings, bool& repeat)> PickFromList;
   // A message with an OK button (MB_MsgOK when empty).
   std::function<void(const std::string& text)> MsgOK;
-  // The status line for the browser (posted on the key-request channel and
-  // served at once when empty).
-  std::function<void(const std::string& text)> PostStatus;
   // Told when a step of the grab ends ("analysed", "collected", "filtered",
   // "requested", "listed", "localised"); measurements hang here.
   std::function<void(const char* step)> Step;
@@ -98,8 +95,8 @@ struct GrabHooks {
 };
 GrabHooks& GRAB_Hooks();
 
-// Puts a grab's status line into the browser's status bar (through
-// GRAB_Hooks().PostStatus when set), then hides the info window.
+// Puts a grab's status line into the browser's status bar (KREQ_PostStatusNow),
+// then hides the info window.
 void GRAB_PostStatus(const std::string& text);
 
 // The grab. Arguments as the queued-action runner passes them.

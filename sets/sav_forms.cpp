@@ -35,7 +35,6 @@
 namespace velto {
 
 SavFormsState& SAV_FormsState() { return runtime::ModuleState<SavFormsState>(); }
-SavFormsHooks& SAV_FormsHooks() { return runtime::ModuleState<SavFormsHooks>(); }
 
 namespace {
 
@@ -151,11 +150,6 @@ MbSelectArgs StoreGrid(std::string_view headings, std::string_view layout, const
   a.cancel_flag = true;
   a.cancel_caption = "&Cancel";
   return a;
-}
-
-void PostStatus(const std::string& text) {
-  if (auto& h = SAV_FormsHooks().PostStatus) return h(text);
-  KREQ_PostStatusNow(text);
 }
 
 // The record rows' numbers of the grid rows first..last (1-based grid rows).
@@ -381,7 +375,7 @@ void SAV_SaveFormData(const std::string& entry_section) {
     FM_DeleteFile(file, -1, kFalse);
   }
   // 3. Told in the browser's status bar, also when nothing was listed.
-  PostStatus(std::string(kFormDataSavedText));
+  KREQ_PostStatusNow(std::string(kFormDataSavedText));
   MSE_HideInfoMsg();
 }
 

@@ -66,15 +66,6 @@ struct SavFormsState {
 };
 SavFormsState& SAV_FormsState();
 
-// Seams for tests and the main program.
-struct SavFormsHooks {
-  // Shows the text in the browser's status bar; unset: a short key request
-  // served at once.
-  std::function<void(const std::string&)> PostStatus;
-  void reset() { *this = SavFormsHooks(); }
-};
-SavFormsHooks& SAV_FormsHooks();
-
 // Saves the form contents of every capture listed in [entry_section] PList
 // of Hoarddetl.ini into the current store, deleting each capture.
 void SAV_SaveFormData(const std::string& entry_section);

@@ -42,12 +42,6 @@ void MsgOK(const std::string& text) {
   MB_MsgOK(text);
 }
 
-// Shown in the browser's status bar; the server takes it at once.
-void PostStatus(const std::string& text) {
-  if (auto& h = SAV_PageHooks().PostStatus) return h(text);
-  KREQ_PostStatusNow(text);
-}
-
 bool OptionsDlg(bool as_flag, const std::string& dlg_id, SavOptions& opts) {
   if (auto& h = SAV_PageHooks().OptionsDlg) return h(as_flag, dlg_id, opts);
   return SAV_OptionsDlg(as_flag, opts.dir, opts.name, opts.html_only, opts.text, opts.complete, opts.comment,
@@ -302,7 +296,7 @@ void SAV_SavePage(const std::string& entry_sec, bool as_flag) {
     INI_PutV("Main", "Pafn", pafn, req_file);
     // 3.9 Success in the browser's status bar.
     bool generated = false;
-    PostStatus(std::string(kSavSavedText) + SET_DisplayName(set_sec, generated) + ". " + std::string(kSavBlueText));
+    KREQ_PostStatusNow(std::string(kSavSavedText) + SET_DisplayName(set_sec, generated) + ". " + std::string(kSavBlueText));
     MSE_HideInfoMsg();
     // 3.10, 3.11 The page joins the lists at once, Blue.
     SAV_ListSavedReq(win, req_file);

@@ -72,7 +72,6 @@ struct SavPageHooks {
   // The options dialog: (as_flag, dlg_id, options); false when cancelled.
   std::function<bool(bool as_flag, const std::string& dlg_id, SavOptions& opts)> OptionsDlg;
   std::function<void(const std::string& text)> MsgOK;
-  std::function<void(const std::string& text)> PostStatus;
   void reset() { *this = SavPageHooks(); }
 };
 SavPageHooks& SAV_PageHooks();

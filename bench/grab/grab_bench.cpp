@@ -27,6 +27,7 @@
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
+#include "keys/kreq_client.h"
 #include "pages/pg_check.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
   SET_State().HoardSetsIni = param + "HoardSets.ini";
   GRAB_State().DetlIni = param + "Hoarddetl.ini";
   GRAB_State().FtrIni = param + "HoardixFtr.ini";
-  GRAB_Hooks().PostStatus = [](const std::string&) {};
+  KREQ_Hooks().PostStatusNow = [](const std::string&) {};
   GRAB_Hooks().MsgOK = [](const std::string&) {};
 
   web::BrowserRef page;

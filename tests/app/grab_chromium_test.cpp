@@ -20,6 +20,7 @@
 #include "channel/lcl_names.h"
 #include "common/files/fn.h"
 #include "common/text/url.h"
+#include "keys/kreq_client.h"
 #include "pages/pg_check.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_results.h"
@@ -104,7 +105,7 @@ class GrabChromiumTest : public AppFixture {
     win_->dSetSecName = "1";
     win_->Load();
     SET_SetCurrentWin(win_);
-    GRAB_Hooks().PostStatus = [this](const std::string& s) { status_.push_back(s); };
+    KREQ_Hooks().PostStatusNow = [this](const std::string& s) { status_.push_back(s); };
     GRAB_Hooks().MsgOK = [this](const std::string& s) { shown_.push_back(s); };
     GRAB_Hooks().ConfirmLimit = [](double, SetWin*, const std::string&, std::string&, const std::string&, bool&) {
       return true;
@@ -123,6 +124,7 @@ class GrabChromiumTest : public AppFixture {
     web::BrowserHost::Get().Stop();
     if (helpers_) EndStartedVelto();
     GRAB_Hooks().reset();
+    KREQ_Hooks().reset();
     SAV_PageHooks().reset();
     CHKKY_State().reset();
     win_.reset();
@@ -286,7 +288,7 @@ TEST_F(GrabChromiumTest, SavedPageLeavesPageFileFramesAndRequest) {
     o.set_win = SET_State().CurrentSetWin;
     return true;
   };
-  SAV_PageHooks().PostStatus = [&](const std::string& s) { saved.push_back(s); };
+  KREQ_Hooks().PostStatusNow = [&](const std::string& s) { saved.push_back(s); };
   AcReqRec rec;
   rec.SaveMode = "c";
   rec.InfoFile = std::string(kDataDir) + "\\pages\\~saved\\save.htm";

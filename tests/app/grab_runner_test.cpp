@@ -9,6 +9,7 @@
 #include "common/system/timeout.h"
 #include "common/ui/mse.h"
 #include "dialogs/msgbxform.h"
+#include "keys/kreq_client.h"
 #include "sets/blockssetfrm.h"
 #include "pages/req_add.h"
 #include "pages/sets_settings.h"
@@ -34,7 +35,7 @@ class GrabRunnerTest : public AppFixture {
     prefix_.MakeDir(LCL_State().gPAFN_DirPages);
     REQ_AddHooks().PG_CheckPage = FileCheck;
     SET_State().CurrentSetWin = &win_;
-    GRAB_Hooks().PostStatus = [this](const std::string& s) { status_.push_back(s); };
+    KREQ_Hooks().PostStatusNow = [this](const std::string& s) { status_.push_back(s); };
     GRAB_Hooks().MsgOK = [this](const std::string& s) { messages_.push_back(s); };
     INI_PutV("Main", "ES", "False", MainIni());
     INI_PutV("Main", "EL", "False", MainIni());
@@ -45,6 +46,7 @@ class GrabRunnerTest : public AppFixture {
   }
   void TearDown() override {
     GRAB_Hooks().reset();
+    KREQ_Hooks().reset();
     SAV_PageHooks().reset();
     REQ_AddHooks().reset();
     SET_State().CurrentSetWin = nullptr;
@@ -142,10 +144,9 @@ TEST_F(GrabRunnerTest, SaveFormContentsRunsTheFormDataStore) {
   INI_PutV("PF", "PList", path, START_Paths().detl);
   std::vector<std::string> told;
   SAV_FormsState().reset();
-  SAV_FormsHooks().PostStatus = [&](const std::string& s) { told.push_back(s); };
+  KREQ_Hooks().PostStatusNow = [&](const std::string& s) { told.push_back(s); };
   INI_PutV("Main", "SecListHoard", "{FA|PF}", START_Paths().detl, -1);
   INI_PutV("Main", "SecListHoardMaxSecNo_", 1, START_Paths().detl, -1);
-  SAV_FormsHooks().reset();
   const std::string index = SAV_FormsState().IndexIni;
   SAV_FormsState().reset();
   EXPECT_EQ(told, std::vector<std::string>{"Form Data Saved."});

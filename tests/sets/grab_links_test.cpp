@@ -9,6 +9,7 @@
 #include "channel/lcl_names.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
+#include "keys/kreq_client.h"
 #include "pages/req_add.h"
 #include "pages/req_files.h"
 #include "tests/pages/fake_set_win.h"
@@ -88,11 +89,12 @@ class GrabTest : public PagesTest {
       return true;
     };
     h.MsgOK = [this](const std::string& text) { messages_.push_back(text); };
-    h.PostStatus = [this](const std::string& text) { status_.push_back(text); };
+    KREQ_Hooks().PostStatusNow = [this](const std::string& text) { status_.push_back(text); };
     Settings("");
   }
   void TearDown() override {
     GRAB_Hooks().reset();
+    KREQ_Hooks().reset();
     REQ_AddHooks().reset();
     PagesTest::TearDown();
   }

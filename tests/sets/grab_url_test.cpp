@@ -9,6 +9,7 @@
 
 #include "channel/lcl_state.h"
 #include "common/text/chunk.h"
+#include "keys/kreq_client.h"
 #include "pages/req_add.h"
 #include "pages/req_files.h"
 #include "pages/sets_settings.h"
@@ -90,7 +91,7 @@ class GrabUrlTest : public SetWinTest {
     LCL_State().DatedReqPath = day_ + "hd0101.htm";
     REQ_AddHooks().PG_CheckPage = TableOnlyCheck;
     REQ_AddHooks().LST_ChooseColour = AllBlue;
-    GRAB_Hooks().PostStatus = [this](const std::string& s) { status_.push_back(s); };
+    KREQ_Hooks().PostStatusNow = [this](const std::string& s) { status_.push_back(s); };
     GRAB_State().reset();
     SET_InstallServices();
     win_ = NewWindow();
@@ -100,6 +101,7 @@ class GrabUrlTest : public SetWinTest {
   void TearDown() override {
     win_.reset();
     GRAB_Hooks().reset();
+    KREQ_Hooks().reset();
     SET_Services().reset();
     REQ_AddHooks().reset();
     SET_State().reset();

@@ -16,6 +16,7 @@
 
 #include "browse/chkky_state.h"
 #include "common/ini/ini.h"
+#include "keys/kreq_client.h"
 #include "sets/grab_links.h"
 #include "sets/sav_forms.h"
 #include "tests/dialogs/dialog_buttons.h"
@@ -36,12 +37,11 @@ class FormStoreTest : public SetWinTest {
     SET_Hooks().ScreensIni = [this] { return screens_; };
     GRAB_State().DetlIni = detl_;
     SAV_FormsState().reset();
-    SAV_FormsHooks().reset();
-    SAV_FormsHooks().PostStatus = [this](const std::string& t) { posted_.push_back(t); };
+    KREQ_Hooks().PostStatusNow = [this](const std::string& t) { posted_.push_back(t); };
   }
   void TearDown() override {
     CHKKY_State().reset();
-    SAV_FormsHooks().reset();
+    KREQ_Hooks().reset();
     SAV_FormsState().reset();
     SetWinTest::TearDown();
   }

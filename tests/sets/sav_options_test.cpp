@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "common/ini/ini.h"
+#include "keys/kreq_client.h"
 #include "pages/sets_settings.h"
 #include "platform/profile.h"
 #include "sets/blockssetfrm.h"
@@ -37,10 +38,10 @@ class SavOptionsTest : public SetWinTest {
                       "[S3]\r\nUserName4Set=A third set whose name is long\r\nDirNm=C:\\Third\r\n");
     platform::ProfileClearCache();
     for (const char* name : {"SET_Caption", "LST_CntLabel", "LST_LayoutCounters", "fMnu_EY_Click"}) Record(name);
-    GRAB_Hooks().PostStatus = [this](const std::string& text) { status_.push_back(text); };
+    KREQ_Hooks().PostStatusNow = [this](const std::string& text) { status_.push_back(text); };
   }
   void TearDown() override {
-    GRAB_Hooks().PostStatus = nullptr;
+    KREQ_Hooks().reset();
     SET_Services().reset();
     windows_.clear();
     SetWinTest::TearDown();

@@ -16,6 +16,7 @@
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
+#include "keys/kreq_client.h"
 #include "pages/req_add.h"
 #include "pages/req_files.h"
 #include "platform/loop.h"
@@ -146,10 +147,11 @@ class SavPageTest : public PagesTest {
       return true;
     };
     h.MsgOK = [this](const std::string& text) { messages_.push_back(text); };
-    h.PostStatus = [this](const std::string& text) { status_.push_back(text); };
+    KREQ_Hooks().PostStatusNow = [this](const std::string& text) { status_.push_back(text); };
   }
   void TearDown() override {
     SAV_PageHooks().reset();
+    KREQ_Hooks().reset();
     REQ_AddHooks().reset();
     web::IE_SetAccess(nullptr);
     PagesTest::TearDown();

@@ -28,6 +28,7 @@
 #include "keys/chkky_reg.h"
 #include "keys/chkky_server.h"
 #include "keys/chkky_tables.h"
+#include "keys/kreq_client.h"
 #include "pages/lst_colour.h"
 #include "pages/req_add.h"
 #include "pages/sets_settings.h"
@@ -87,12 +88,13 @@ class PageKeysInChromium : public InChromiumTest {
     LCL_State().DatedReqPath = day_ + "hd0101.htm";
     REQ_AddHooks().PG_CheckPage = TableOnlyCheck;
     REQ_AddHooks().LST_ChooseColour = [](bool, bool, const std::string&, std::string&) { return kClrBlue; };
-    GRAB_Hooks().PostStatus = [this](const std::string& s) { posted_.push_back(s); };
+    KREQ_Hooks().PostStatusNow = [this](const std::string& s) { posted_.push_back(s); };
     GRAB_State().reset();
     SET_InstallServices();
   }
   void TearDown() override {
     GRAB_Hooks().reset();
+    KREQ_Hooks().reset();
     SET_Services().reset();
     REQ_AddHooks().reset();
     LST_PageKeyHooks().reset();
