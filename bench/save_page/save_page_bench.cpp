@@ -31,6 +31,7 @@
 #include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
+#include "keys/kreq_client.h"
 #include "pages/pg_check.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
@@ -214,7 +215,7 @@ int main(int argc, char **argv) {
   // The success text is posted once every file is written, before the page
   // joins the lists.
   Clock::time_point written;
-  hooks.PostStatus = [&](const std::string &) {
+  KREQ_Hooks().PostStatusNow = [&](const std::string &) {
     written = Clock::now();
     ++saved;
   };
@@ -288,6 +289,7 @@ int main(int argc, char **argv) {
   }
   SET_State().CurrentSetWin = nullptr;
   hooks.reset();
+  KREQ_Hooks().reset();
   const double save = bench::Median(save_times), capture = bench::Median(capture_times);
   const double write = bench::Median(write_times), list = bench::Median(list_times);
   const double snap = bench::Median(snapshot_times);
