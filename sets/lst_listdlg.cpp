@@ -21,6 +21,7 @@
 #include "pages/pg_show.h"
 #include "pages/pg_showcopy.h"
 #include "pages/sets_settings.h"
+#include "pages/uau_lasterr.h"
 #include "platform/forms.h"
 #include "sets/blockssetfrm.h"
 #include "sets/lst_editlink.h"
@@ -365,6 +366,9 @@ void SET_AddListDlgEntries(std::map<std::string, SetEntry>& entries) {
     const std::string item = args.substr(std::min(args.size(), args.find('|') + 1));
     web::BrowserRef used;
     LST_ShowLinkSource(item, new_win, used);
+  };
+  entries["UAU_ShowLastErr"] = [](BlocksSetfrm&, const std::string& args) {
+    UAU_ShowLastErr(static_cast<std::int32_t>(CHUNK_GetN(1, args)));
   };
 }
 

@@ -2,6 +2,7 @@
 // display and the system dialogs (see qt_backend.h).
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
@@ -36,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/forms_internal.h"
 #include "platform/loop.h"
@@ -836,6 +838,9 @@ bool InstallQtBackend() {
   }
   g_backend = new QtFormsBackend();
   SetFormsBackend(g_backend);
+  SetClipboardSink([](const std::string& text) {
+    if (QClipboard* board = QGuiApplication::clipboard()) board->setText(QString::fromStdString(text));
+  });
   return true;
 }
 
@@ -863,6 +868,7 @@ bool InstallBackendForEnvironment() {
 void UninstallQtBackend() {
   if (g_backend == nullptr) return;
   if (&Backend() == g_backend) SetFormsBackend(nullptr);
+  SetClipboardSink(nullptr);
   delete g_backend;
   g_backend = nullptr;
 }
