@@ -18,6 +18,7 @@
 #include "sets/set_win_view.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/set_fixture.h"
+#include "tests/sets/table_only_check.h"
 #include "tests/support/error_of.h"
 #include "tests/support/files_outside.h"
 
@@ -25,22 +26,6 @@ namespace velto::testing {
 namespace {
 
 using platform::Form;
-
-// A page check that only files the URL in the page table, every page
-// missing: the item goes Blue.
-bool TableOnlyCheck(std::string&, const std::string& url, const std::string&, ShowFlags&, std::int32_t& page,
-                    std::string&, std::string& fragment, VbBool& is_local, VbBool& present, double, std::int32_t,
-                    const std::string&, const std::string&, VbBool, std::string& norm, std::string& file) {
-  norm = url;
-  fragment.clear();
-  bool added = false;
-  page = UAU_AppendKey("", norm, added);
-  file = "C:\\Velto Data\\pages\\p" + std::to_string(page) + ".htm";
-  UAU_AddPage(file, "", 0, -1, page, added);
-  is_local = kFalse;
-  present = kFalse;
-  return true;
-}
 
 std::int16_t AllBlue(bool, bool, const std::string&, std::string&) { return kClrBlue; }
 
@@ -89,7 +74,7 @@ class GrabUrlTest : public SetWinTest {
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     prefix_.MakeDir(day_);
     LCL_State().DatedReqPath = day_ + "hd0101.htm";
-    REQ_AddHooks().PG_CheckPage = TableOnlyCheck;
+    REQ_AddHooks().PG_CheckPage = TableOnlyCheck(/*present=*/false, /*split_fragment=*/false);
     REQ_AddHooks().LST_ChooseColour = AllBlue;
     KREQ_Hooks().PostStatusNow = [this](const std::string& s) { status_.push_back(s); };
     GRAB_State().reset();

@@ -14,6 +14,7 @@
 #include "pages/pg_show.h"
 #include "pages/sets_settings.h"
 #include "sets/set_shownext.h"
+#include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/list_items_fixture.h"
 #include "web/ie_access.h"
 #include "web/ie_status.h"
@@ -63,15 +64,8 @@ class PageKeysTest : public ListItemsTest {
   // The next message box: its text kept, `button` pressed.
   void Answer(const std::string& button) {
     user_.AnswerWith([this, button](Form& f) {
-      Msgbxform& d = Dlg(f);
-      messages_.push_back(d.fMsg.Caption());
-      for (std::int32_t i : d.fButton.Indexes()) {
-        if (i != 0 && d.fButton(i).Visible() && d.fButton(i).Caption() == button) {
-          user_.Click(d.fButton(i));
-          return;
-        }
-      }
-      FAIL() << "no button " << button;
+      messages_.push_back(Dlg(f).fMsg.Caption());
+      user_.Click(Button(f, button));
     });
   }
   std::vector<std::string> Navigations() const {

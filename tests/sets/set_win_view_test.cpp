@@ -12,28 +12,11 @@
 #include "sets/set_win_view.h"
 #include "tests/pages/pages_test_support.h"
 #include "tests/sets/set_fixture.h"
+#include "tests/sets/table_only_check.h"
 #include "tests/support/error_of.h"
 
 namespace velto::testing {
 namespace {
-
-// A page check that only files the URL in the page table: every page is
-// present, none is local.
-bool TableOnlyCheck(std::string&, const std::string& url, const std::string&, ShowFlags&, std::int32_t& page,
-                    std::string&, std::string& fragment, VbBool& is_local, VbBool& present, double,
-                    std::int32_t, const std::string&, const std::string&, VbBool, std::string& norm,
-                    std::string& file) {
-  const std::size_t hash = url.find('#');
-  norm = url.substr(0, hash);
-  fragment = hash == std::string::npos ? "" : url.substr(hash + 1);
-  bool added = false;
-  page = UAU_AppendKey("", norm, added);
-  file = "C:\\Velto Data\\pages\\p" + std::to_string(page) + ".htm";
-  UAU_AddPage(file, "", 0, -1, page, added);
-  is_local = kFalse;
-  present = kTrue;
-  return true;
-}
 
 // Green for pages of a.com, Blue for the others.
 std::int16_t SiteColour(bool, bool, const std::string&, std::string& item) {
@@ -49,7 +32,7 @@ class SetWinViewTest : public SetWinTest {
     UAU_Init();
     SET_State().HoardSetsIni = "C:\\Velto Data\\param\\HoardSets.ini";
     prefix_.MakeDir(saved_);
-    REQ_AddHooks().PG_CheckPage = TableOnlyCheck;
+    REQ_AddHooks().PG_CheckPage = TableOnlyCheck(/*present=*/true, /*split_fragment=*/true);
     REQ_AddHooks().LST_ChooseColour = SiteColour;
     SET_InstallServices();
   }

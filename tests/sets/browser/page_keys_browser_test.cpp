@@ -40,7 +40,9 @@
 #include "platform/key_state.h"
 #include "tests/browse/chromium_pages.h"
 #include "tests/browse/loopback_server.h"
+#include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/browser/chromium_fixture.h"
+#include "tests/sets/table_only_check.h"
 #include "tests/support/xvfb_display.h"
 #include "web/ie_objs.h"
 #include "web/ie_status.h"
@@ -49,22 +51,6 @@ namespace velto::testing {
 namespace {
 
 using platform::Form;
-
-// The page check of a grabbed link: the URL filed in the page table, the
-// page missing, so its item goes Blue.
-bool TableOnlyCheck(std::string&, const std::string& url, const std::string&, ShowFlags&, std::int32_t& page,
-                    std::string&, std::string& fragment, VbBool& is_local, VbBool& present, double, std::int32_t,
-                    const std::string&, const std::string&, VbBool, std::string& norm, std::string& file) {
-  norm = url;
-  fragment.clear();
-  bool added = false;
-  page = UAU_AppendKey("", norm, added);
-  file = "C:\\Velto Data\\pages\\p" + std::to_string(page) + ".htm";
-  UAU_AddPage(file, "", 0, -1, page, added);
-  is_local = kFalse;
-  present = kFalse;
-  return true;
-}
 
 class PageKeysInChromium : public InChromiumTest {
  protected:
@@ -86,7 +72,7 @@ class PageKeysInChromium : public InChromiumTest {
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     prefix_.MakeDir(day_);
     LCL_State().DatedReqPath = day_ + "hd0101.htm";
-    REQ_AddHooks().PG_CheckPage = TableOnlyCheck;
+    REQ_AddHooks().PG_CheckPage = TableOnlyCheck(/*present=*/false, /*split_fragment=*/false);
     REQ_AddHooks().LST_ChooseColour = [](bool, bool, const std::string&, std::string&) { return kClrBlue; };
     KREQ_Hooks().PostStatusNow = [this](const std::string& s) { posted_.push_back(s); };
     GRAB_State().reset();
@@ -112,15 +98,8 @@ class PageKeysInChromium : public InChromiumTest {
   // The next message box: its text kept, `button` pressed.
   void Answer(const std::string& button) {
     user_.AnswerWith([this, button](Form& f) {
-      auto& d = static_cast<Msgbxform&>(f);
-      messages_.push_back(d.fMsg.Caption());
-      for (std::int32_t i : d.fButton.Indexes()) {
-        if (i != 0 && d.fButton(i).Visible() && d.fButton(i).Caption() == button) {
-          user_.Click(d.fButton(i));
-          return;
-        }
-      }
-      FAIL() << "no button " << button;
+      messages_.push_back(Dlg(f).fMsg.Caption());
+      user_.Click(Button(f, button));
     });
   }
   std::string Read(const std::string& path) {
