@@ -180,6 +180,23 @@ class GrabChromiumTest : public AppFixture {
         kFetchWaitMs);
   }
 
+  // F2 as the key channel runs it: the page captured with its frames into
+  // "pages\~saved\<name>.htm", then saved through the runner's EK.
+  // Returns the run's details log.
+  std::string PressSaveKeys(const std::string& name, const BrowserRef& page) {
+    AcReqRec rec;
+    rec.SaveMode = "c";
+    rec.InfoFile = std::string(kDataDir) + "\\pages\\~saved\\" + name + ".htm";
+    rec.WantDocProps = true;
+    rec.WantFrames = "True";
+    const std::string detl = START_Paths().detl;
+    CHKKY_State().KeyReqIni = std::string(kDataDir) + "\\keyreq.ini";
+    prefix_.WriteFile(CHKKY_State().KeyReqIni, "[K1]\r\nAction=-20|-10\r\nAcParm0=" + DC_AcRecToText(rec) +
+                                                   "\r\nAcParm1=Main|SecListHoard|" + detl + "|EK\r\n");
+    CHKKY_RunKeyActions("K1", true, 0, {page});
+    return detl;
+  }
+
   std::shared_ptr<BlocksSetfrm> win_;
   bool helpers_ = false;
   LoopbackServer server_;
@@ -289,16 +306,7 @@ TEST_F(GrabChromiumTest, SavedPageLeavesPageFileFramesAndRequest) {
     return true;
   };
   KREQ_Hooks().PostStatusNow = [&](const std::string& s) { saved.push_back(s); };
-  AcReqRec rec;
-  rec.SaveMode = "c";
-  rec.InfoFile = std::string(kDataDir) + "\\pages\\~saved\\save.htm";
-  rec.WantDocProps = true;
-  rec.WantFrames = "True";
-  const std::string detl = START_Paths().detl;
-  CHKKY_State().KeyReqIni = std::string(kDataDir) + "\\keyreq.ini";
-  prefix_.WriteFile(CHKKY_State().KeyReqIni, "[K1]\r\nAction=-20|-10\r\nAcParm0=" + DC_AcRecToText(rec) +
-                                                 "\r\nAcParm1=Main|SecListHoard|" + detl + "|EK\r\n");
-  CHKKY_RunKeyActions("K1", true, 0, {page});
+  const std::string detl = PressSaveKeys("save", page);
 
   ASSERT_EQ(saved.size(), 1u) << ::testing::PrintToString(errors_) << prefix_.ReadFile(detl);
   const std::string text = prefix_.ReadFile(dir + "page.htm");
@@ -370,16 +378,7 @@ TEST_F(GrabChromiumTest, SavedPageOpensFromDiskWithoutTheNetwork) {
     user.Click(d.fOption(8));
     user.Click(Button(f, "&OK"));
   });
-  AcReqRec rec;
-  rec.SaveMode = "c";
-  rec.InfoFile = std::string(kDataDir) + "\\pages\\~saved\\kept.htm";
-  rec.WantDocProps = true;
-  rec.WantFrames = "True";
-  const std::string detl = START_Paths().detl;
-  CHKKY_State().KeyReqIni = std::string(kDataDir) + "\\keyreq.ini";
-  prefix_.WriteFile(CHKKY_State().KeyReqIni, "[K1]\r\nAction=-20|-10\r\nAcParm0=" + DC_AcRecToText(rec) +
-                                                 "\r\nAcParm1=Main|SecListHoard|" + detl + "|EK\r\n");
-  CHKKY_RunKeyActions("K1", true, 0, {page});
+  PressSaveKeys("kept", page);
   EXPECT_EQ(user.PendingAnswers(), 0u);
 
   // The page file, its request in "~data", its component folder holding the
