@@ -2,12 +2,11 @@
 // error log viewer built on the grid dialog.
 #include "tests/dialogs/dialog_fixture.h"
 
-#include <fstream>
-#include <sstream>
 
 #include "common/text/chunk.h"
 #include "dialogs/mb_select.h"
 #include "tests/dialogs/dialog_buttons.h"
+#include "tests/support/shipped_param.h"
 
 namespace velto::testing {
 namespace {
@@ -202,11 +201,8 @@ TEST_F(SelectTest, GridColumnsConvertBothWays) {
 
 TEST_F(DialogTest, ErrorLogViewerShowsRecordsSavesSwitchesAndShowsAll) {
   // The shipped definition of the viewer's options.
-  std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/screens.ini", std::ios::binary);
-  std::stringstream def;
-  def << in.rdbuf();
   const std::string screens = "C:\\Velto Data\\param\\screens.ini";
-  prefix_.WriteFile(screens, def.str());
+  prefix_.WriteFile(screens, ShippedParam("screens.ini"));
   const std::string log = "C:\\Velto Data\\VeltErr.LOG";
   ERR_State().gPAFN_Errorlog = log;
   std::string records;

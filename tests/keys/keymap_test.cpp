@@ -1,9 +1,8 @@
 // The key map built from keydef.ini, the key vocabulary, and the writer and
 // deleter of key definitions.
 #include "tests/keys/keys_fixture.h"
+#include "tests/support/shipped_param.h"
 
-#include <fstream>
-#include <iterator>
 
 #include "dialogs/mb_keys.h"
 #include "keys/kdef_store.h"
@@ -163,8 +162,7 @@ TEST_F(KeysTest, DefinitionsWithSeparatorsSurviveTheRoundTrip) {
 }
 
 TEST_F(KeysTest, ShippedKeyDefinitionsBuild) {
-  std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/keydef.ini", std::ios::binary);
-  prefix_.WriteFile(keydef_, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  prefix_.WriteFile(keydef_, ShippedParam("keydef.ini"));
   platform::ProfileClearCache();
   KEYS_BuildMap();
   const KeyMapTable& map = KEYS_State().KeyMap;

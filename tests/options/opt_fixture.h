@@ -4,8 +4,6 @@
 // test can say exactly which entries a dialog wrote.
 #pragma once
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -13,6 +11,7 @@
 #include "options/opt_files.h"
 #include "pages/sets_settings.h"
 #include "tests/dialogs/dialog_fixture.h"
+#include "tests/support/shipped_param.h"
 
 namespace velto::testing {
 
@@ -30,8 +29,7 @@ class OptionsDlgTest : public DialogTest {
   }
 
   static std::string Installed(const std::string& name) {
-    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ShippedParam(name);
   }
 
   // Every entry of a file as "[section] key" -> value.

@@ -5,14 +5,13 @@
 // order.
 #include "pages/grab_dialogs.h"
 
-#include <fstream>
-#include <iterator>
 
 #include "pages/pg_show.h"
 #include "platform/controls/check_box.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/dialogs/dialog_fixture.h"
 #include "tests/pages/fake_set_win.h"
+#include "tests/support/shipped_param.h"
 #include "web/ie_access.h"
 
 namespace velto::testing {
@@ -40,16 +39,12 @@ class GrabDialogsTest : public DialogTest {
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     PAFN_State().gPAFN_MainIni = settings_;
     // The shipped option definitions and settings (the link limit among them).
-    prefix_.WriteFile("C:\\Velto Data\\param\\screens.ini", Shipped("screens.ini"));
-    prefix_.WriteFile(settings_, Shipped("Hoardix.ini"));
+    prefix_.WriteFile("C:\\Velto Data\\param\\screens.ini", ShippedParam("screens.ini"));
+    prefix_.WriteFile(settings_, ShippedParam("Hoardix.ini"));
     platform::ProfileClearCache();
     INI_PutV("Main", "EL", "False", settings_);
     INI_PutV("Main", "ES", "False", settings_);
     web::IE_SetAccess(&browser_);
-  }
-  static std::string Shipped(const std::string& name) {
-    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   void TearDown() override {
     web::IE_SetAccess(nullptr);

@@ -21,6 +21,7 @@
 #include "tests/sets/table_only_check.h"
 #include "tests/support/error_of.h"
 #include "tests/support/files_outside.h"
+#include "tests/support/shipped_param.h"
 
 namespace velto::testing {
 namespace {
@@ -68,9 +69,7 @@ class GrabUrlTest : public SetWinTest {
     UAU_Init();
     SET_State().HoardSetsIni = sets_;
     prefix_.WriteFile(sets_, "[Main]\r\n[S1]\r\nMaxReqNo=4\r\n");
-    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/screens.ini", std::ios::binary);
-    prefix_.WriteFile("C:\\Velto Data\\param\\screens.ini",
-                      std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    prefix_.WriteFile("C:\\Velto Data\\param\\screens.ini", ShippedParam("screens.ini"));
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     prefix_.MakeDir(day_);
     LCL_State().DatedReqPath = day_ + "hd0101.htm";

@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "common/ini/ini.h"
 #include "dialogs/msgbxform.h"
 #include "pages/uau_extra.h"
-#include "tests/sets/list_items_fixture.h"
 #include "tests/dialogs/dialog_buttons.h"
+#include "tests/sets/list_items_fixture.h"
+#include "tests/support/shipped_param.h"
 
 namespace velto::testing {
 namespace {
@@ -23,8 +22,7 @@ class LstEditLinkTest : public ListItemsTest {
  protected:
   void SetUp() override {
     ListItemsTest::SetUp();
-    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/screens.ini", std::ios::binary);
-    prefix_.WriteFile(screens_, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    prefix_.WriteFile(screens_, ShippedParam("screens.ini"));
     SET_Hooks().ScreensIni = [this] { return screens_; };
     // Items 1 to 3 of Green name link sections 1 to 3 of the request file.
     for (int n = 1; n <= 3; ++n) {

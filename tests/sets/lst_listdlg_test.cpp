@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "common/core/host_hooks.h"
 #include "common/ini/ini.h"
@@ -27,6 +25,7 @@
 #include "sets/set_caption.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/list_items_fixture.h"
+#include "tests/support/shipped_param.h"
 #include "web/ie_access.h"
 
 namespace velto::testing {
@@ -244,9 +243,8 @@ TEST_F(LstListDlgTest, ShowPageOfGreenStoresTheIndexOnceFinal) {
 }
 
 TEST_F(LstListDlgTest, ActionsReadAgainShowAgainOrEnd) {
-  std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/screens.ini", std::ios::binary);
   const std::string screens = "C:\\Velto Data\\param\\screens.ini";
-  prefix_.WriteFile(screens, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  prefix_.WriteFile(screens, ShippedParam("screens.ini"));
   SET_Hooks().ScreensIni = [&] { return screens; };
   ShowOptions(true);
 

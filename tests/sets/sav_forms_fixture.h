@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "sets/sav_forms.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/set_fixture.h"
+#include "tests/support/shipped_param.h"
 
 namespace velto::testing {
 
@@ -32,8 +31,7 @@ class FormStoreTest : public SetWinTest {
     SetWinTest::SetUp();
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     prefix_.MakeDir("C:\\Velto Data\\pages");
-    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/screens.ini", std::ios::binary);
-    prefix_.WriteFile(screens_, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    prefix_.WriteFile(screens_, ShippedParam("screens.ini"));
     SET_Hooks().ScreensIni = [this] { return screens_; };
     GRAB_State().DetlIni = detl_;
     SAV_FormsState().reset();

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "common/ini/ini.h"
 #include "keys/kreq_client.h"
@@ -16,6 +14,7 @@
 #include "sets/grab_links.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/set_fixture.h"
+#include "tests/support/shipped_param.h"
 
 namespace velto::testing {
 namespace {
@@ -26,8 +25,7 @@ class SavOptionsTest : public SetWinTest {
  protected:
   void SetUp() override {
     SetWinTest::SetUp();
-    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/screens.ini", std::ios::binary);
-    prefix_.WriteFile(screens_, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    prefix_.WriteFile(screens_, ShippedParam("screens.ini"));
     SET_Hooks().ScreensIni = [this] { return screens_; };
     SET_State().HoardSetsIni = sets_;
     for (const char* dir : {"C:\\Saved", "C:\\Third", "C:\\Typed", "C:\\Picked"}) prefix_.MakeDir(dir);

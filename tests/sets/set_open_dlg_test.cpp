@@ -2,8 +2,6 @@
 // folder through TestUser, on the shipped dialog definitions.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "common/ini/ini.h"
 #include "pages/sets_settings.h"
@@ -11,6 +9,7 @@
 #include "sets/set_otherdrive.h"
 #include "sets/set_saved.h"
 #include "tests/sets/set_fixture.h"
+#include "tests/support/shipped_param.h"
 
 namespace velto::testing {
 namespace {
@@ -26,10 +25,7 @@ class OpenDlgTest : public SetWinTest {
     SetWinTest::SetUp();
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     SET_OtherDriveState().reset();
-    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/screens.ini", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    prefix_.WriteFile(screens_, text.str());
+    prefix_.WriteFile(screens_, ShippedParam("screens.ini"));
     SET_Hooks().ScreensIni = [this] { return screens_; };
     prefix_.WriteFile("C:\\Velto Data\\param\\HoardSvdSets.ini",
                       "[Main]\r\nLastSvDir=C:\\Saves\\a.velts|C:\\Saves\\b.velts\r\n");

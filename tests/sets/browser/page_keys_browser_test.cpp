@@ -43,6 +43,7 @@
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/browser/chromium_fixture.h"
 #include "tests/sets/table_only_check.h"
+#include "tests/support/shipped_param.h"
 #include "tests/support/xvfb_display.h"
 #include "web/ie_objs.h"
 #include "web/ie_status.h"
@@ -66,9 +67,7 @@ class PageKeysInChromium : public InChromiumTest {
     // The codes run the real page keys, not the fixture's recorder.
     SET_AddPageKeyEntries(SET_Entries());
     // A grabbed link becomes a request of the set (GRAB_URL).
-    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/screens.ini", std::ios::binary);
-    prefix_.WriteFile("C:\\Velto Data\\param\\screens.ini",
-                      std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    prefix_.WriteFile("C:\\Velto Data\\param\\screens.ini", ShippedParam("screens.ini"));
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     prefix_.MakeDir(day_);
     LCL_State().DatedReqPath = day_ + "hd0101.htm";
