@@ -20,6 +20,7 @@
 
 #include "bench/support/bench_set_win.h"
 #include "bench/support/browser_bench.h"
+#include "bench/support/fresh_pass.h"
 #include "browse/chkky_pages.h"
 #include "channel/dcreq.h"
 #include "channel/lcl_state.h"
@@ -91,13 +92,7 @@ int main(int argc, char** argv) {
   std::size_t items = 0, queued = 0, listed = 0;
   for (int pass = 0; pass < 3; ++pass) {
     // A fresh table, queue and set for every pass.
-    UAU_Init();
-    UAU_InstallCheck();
-    PG_State().reset();
-    std::filesystem::remove(runtime::ToNative(param + "DC_ReqURL.ini"));
-    std::filesystem::remove(runtime::ToNative(param + "HoardSets.ini"));
-    platform::ProfileClearCache();
-    DC_InitReqQueue(param);
+    bench::FreshPass(param);
     BenchSetWin win;
     SET_State().CurrentSetWin = &win;
 

@@ -24,6 +24,7 @@
 
 #include "bench/support/bench_set_win.h"
 #include "bench/support/browser_bench.h"
+#include "bench/support/fresh_pass.h"
 #include "bench/support/html_corpus.h"
 #include "browse/chkky_pages.h"
 #include "channel/dcreq.h"
@@ -224,13 +225,7 @@ int main(int argc, char **argv) {
   std::size_t files = 0, file_bytes = 0, mhtml_bytes = 0;
   for (int pass = 0; pass < passes; ++pass) {
     // A fresh page table, queue and set for every pass.
-    UAU_Init();
-    UAU_InstallCheck();
-    PG_State().reset();
-    std::filesystem::remove(runtime::ToNative(param + "DC_ReqURL.ini"));
-    std::filesystem::remove(runtime::ToNative(param + "HoardSets.ini"));
-    platform::ProfileClearCache();
-    DC_InitReqQueue(param);
+    bench::FreshPass(param);
     bench::BenchSetWin set_win;
     win = &set_win;
     SET_State().CurrentSetWin = &set_win;
