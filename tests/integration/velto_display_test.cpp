@@ -24,6 +24,8 @@
 #include <X11/Xutil.h>
 #endif
 
+#include "runtime/filesys.h"
+#include "runtime/text.h"
 #include "tests/integration/velto_harness.h"
 
 namespace velto::testing {
@@ -81,6 +83,9 @@ class Xvfb {
       display_ = XOpenDisplay(name_.c_str());
       return display_ != nullptr;
     }, 30000);
+    // A window may go between listing the tree and reading it (Chromium's
+    // come and go): the read then fails instead of Xlib ending the test.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
   ~Xvfb() {
     if (display_ != nullptr) XCloseDisplay(display_);
@@ -155,6 +160,9 @@ TEST(VeltoOnDisplay, AContextCodeRunsAndTheCloseBoxEndsVeltoKeepingItsSets) {
                        "[Main]\r\nMaxSetNo=2\r\nSetsLdd=1|2\r\nSetSecName_Save=1\r\n"
                        "[1]\r\nDisplayInx=0|0|0|0|0\r\nCDSSelInx=3\r\n[2]\r\nDisplayInx=0|0|0|0|0\r\nCDSSelInx=3\r\n");
   INI_PutV("Main", "StartupSelSets", "False", VeltoHarness::Param("Hoardix.ini"), 0);
+  // This user was welcomed before: a user's first start opens the modal
+  // add-in setup, which nobody answers here.
+  INI_PutV("Main", "Setupusers", runtime::Trim(runtime::CurrentUserName()), VeltoHarness::Param("Hoardix.ini"), 0);
   Xvfb x;
   ASSERT_TRUE(x.Up()) << "Xvfb did not start";
   const ScopedEnv display("DISPLAY", x.Name());
