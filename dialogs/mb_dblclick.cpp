@@ -29,14 +29,8 @@ void ShowWholeText(Msgbxform& dialog, platform::Control& control) {
     args.exclude = std::string(CHUNK_NoExclude);
     args.message = "Select item and press Ctrl+Z to view the whole message.";
     args.plain = true;
-    args.cancel_flag = true;
-    args.cancel_caption = "&Cancel";
-    args.edit_caption = "Edi&t ";
-    args.new_caption = "&New ";
-    args.remove_caption = "R&emove ";
-    args.copy_caption = "Cop&y ";
-    args.up_caption = "Move &Up";
-    args.down_caption = "Move Do&wn";
+    MB_ListButtons(args);
+    MB_ItemButtons(args);
     MB_SelectFromList(args);
     return;
   }

@@ -200,6 +200,21 @@ void CheckCombination(const MbSelectArgs& a, bool grid) {
 
 }  // namespace
 
+void MB_ListButtons(MbSelectArgs& a) {
+  a.remove_caption = "R&emove ";
+  a.up_caption = "Move &Up";
+  a.down_caption = "Move Do&wn";
+  a.cancel_flag = true;
+  a.cancel_caption = "&Cancel";
+}
+
+void MB_ItemButtons(MbSelectArgs& a) {
+  a.edit_caption = "Edi&t ";
+  a.new_caption = "&New ";
+  a.remove_caption = "R&emove ";
+  a.copy_caption = "Cop&y ";
+}
+
 std::int16_t MB_SelectFromList(MbSelectArgs& a) {
   CheckCombination(a, false);
   // 1. The first pass's notice; nothing remembered yet.

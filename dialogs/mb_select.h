@@ -53,6 +53,12 @@ struct MbSelectArgs {
   std::string grid_state;  // in-out
 };
 
+// The usual buttons of a list kept in the settings: "R&emove ", "Move &Up",
+// "Move Do&wn" and "&Cancel".
+void MB_ListButtons(MbSelectArgs& args);
+// The item buttons: "Edi&t ", "&New ", "R&emove " and "Cop&y ".
+void MB_ItemButtons(MbSelectArgs& args);
+
 std::int16_t MB_SelectFromList(MbSelectArgs& args);
 std::int16_t MB_SelectFromGrid(MbSelectArgs& args);
 

@@ -295,14 +295,8 @@ std::int16_t FLT_RulesDlg(const FltRulesArgs& a) {
     s.item_word = a.item_word;
     s.caption_suffix = a.item_word;
     s.ok = true;
-    s.edit_caption = "Edi&t ";
-    s.new_caption = "&New ";
-    s.remove_caption = "R&emove ";
-    s.copy_caption = "Cop&y ";
-    s.up_caption = "Move &Up";
-    s.down_caption = "Move Do&wn";
-    s.cancel_flag = true;
-    s.cancel_caption = "&Cancel";
+    MB_ListButtons(s);
+    MB_ItemButtons(s);
     s.opt_section = a.opt_section;
     s.opt_key = a.opt_key;
     s.opt_file = a.opt_file;

@@ -145,11 +145,7 @@ bool GRAB_URLPickRecent(std::string& url_OUT) {
   a.item_word = "URL to grab";
   a.caption_suffix = "URL";
   a.ok = true;
-  a.up_caption = "Move &Up";
-  a.down_caption = "Move Do&wn";
-  a.remove_caption = "R&emove ";
-  a.cancel_flag = true;
-  a.cancel_caption = "&Cancel";
+  MB_ListButtons(a);
   a.message = "Select from the list and press OK or press Cancel to enter URL." + gCR() +
               "URL selected will always be moved to the top of the list." + gCRCR() +
               "Use Sort and Move buttons to change the list sequence." + gCR() +

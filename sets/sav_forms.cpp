@@ -216,11 +216,7 @@ std::string SAV_FormDataDir(bool ask, bool store, std::string& index_path_OUT) {
         a.first_notice = "Select from the list and press OK or press Cancel to enter directory.";
         a.ok = true;
         a.plain = false;
-        a.remove_caption = "R&emove ";
-        a.down_caption = "Move Do&wn";
-        a.up_caption = "Move &Up";
-        a.cancel_flag = true;
-        a.cancel_caption = "&Cancel";
+        MB_ListButtons(a);
         if (MB_SelectFromList(a) == 2 && !a.selected.empty()) {
           text = a.selected;
           accepted = true;
@@ -402,10 +398,7 @@ void SAV_LoadFormData(const std::string& url) {
     a.ini_file = data_file;
     a.section = "Main";
     a.key = "Parm";
-    a.edit_caption = "Edi&t ";
-    a.new_caption = "&New ";
-    a.remove_caption = "R&emove ";
-    a.copy_caption = "Cop&y ";
+    MB_ItemButtons(a);
     const std::int16_t r = MB_SelectFromGrid(a);
     MB_UnloadDialogs("");
     if (r == 1) return;
