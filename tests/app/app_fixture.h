@@ -97,7 +97,10 @@ class AppFixture : public ::testing::Test {
     }
     ::unsetenv("VELTO_PREFIX");
   }
-  void TearDown() override {
+  void TearDown() override { ForgetRun(); }
+
+  // Every window, form, timer and module state of this run is forgotten.
+  void ForgetRun() {
     MT_State().reset();
     platform::ResetFormsForTest();
     platform::ResetLoopForTest();
@@ -117,12 +120,7 @@ class AppFixture : public ::testing::Test {
   // A new run of the program on the same prefix: every window, form, timer
   // and module state of this one is forgotten, the prefix's files stay.
   void FreshRun() {
-    MT_State().reset();
-    platform::ResetFormsForTest();
-    platform::ResetLoopForTest();
-    platform::DestroyAllWindowsForTest();
-    hooks_.reset();
-    ResetAll();
+    ForgetRun();
     StartState();
   }
 

@@ -18,6 +18,7 @@
 #include "platform/loop.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
+#include "tests/support/json_values.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto {
@@ -26,6 +27,10 @@ namespace {
 using web::BrowserRef;
 using web::FakeIeAccess;
 using web::JsonValue;
+using testing::B;
+using testing::N;
+using testing::Obj;
+using testing::S;
 
 std::string ReadAll(const std::string& windows_path) {
   std::ifstream in(runtime::ToNative(windows_path), std::ios::binary);
@@ -34,14 +39,6 @@ std::string ReadAll(const std::string& windows_path) {
   return s.str();
 }
 
-JsonValue Obj(const std::vector<std::pair<std::string, JsonValue>>& members) {
-  JsonValue o = JsonValue::MakeObject();
-  for (const auto& [k, v] : members) o.Set(k, v);
-  return o;
-}
-JsonValue S(const std::string& s) { return JsonValue::Str(s); }
-JsonValue N(double d) { return JsonValue::Num(d); }
-JsonValue B(bool b) { return JsonValue::Boolean(b); }
 
 class ChkKyPagesTest : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 
 #include "browse/chkky_state.h"
 #include "dialogs/msgbxform.h"
+#include "tests/dialogs/dialog_buttons.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 namespace velto::testing {
@@ -18,7 +19,6 @@ namespace {
 using platform::Form;
 using web::FakeIeAccess;
 
-Msgbxform& Dlg(Form& f) { return static_cast<Msgbxform&>(f); }
 
 // The text box the popup fills, else the message.
 std::string ShownText(Msgbxform& d) {

@@ -8,6 +8,7 @@
 #include "dialogs/mb_instances.h"
 #include "dialogs/mbo.h"
 #include "tests/support/error_of.h"
+#include "tests/dialogs/dialog_buttons.h"
 
 namespace velto::testing {
 namespace {
@@ -15,7 +16,6 @@ namespace {
 using platform::Form;
 using runtime::Variant;
 
-Msgbxform& Dlg(Form& f) { return static_cast<Msgbxform&>(f); }
 
 std::vector<std::string> Captions(Msgbxform& d) {
   std::vector<std::string> out;

@@ -1,5 +1,6 @@
 // Dialog keys through TestUser: (option record, key, shift) -> result, whether
 // the dialog closed, where the focus went.
+#include "tests/dialogs/dialog_buttons.h"
 #include "tests/dialogs/dialog_fixture.h"
 
 #include "common/text/chunk.h"
@@ -13,7 +14,6 @@ namespace {
 using platform::Form;
 using runtime::Variant;
 
-Msgbxform& Dlg(Form& f) { return static_cast<Msgbxform&>(f); }
 
 constexpr std::int16_t kShift = platform::vbShiftMask;
 constexpr std::int16_t kCtrl = platform::vbCtrlMask;

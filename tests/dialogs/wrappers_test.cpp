@@ -7,6 +7,7 @@
 #include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"
 #include "tests/support/error_of.h"
+#include "tests/dialogs/dialog_buttons.h"
 
 namespace velto::testing {
 namespace {
@@ -14,7 +15,6 @@ namespace {
 using platform::Form;
 using runtime::Variant;
 
-Msgbxform& Dlg(Form& f) { return static_cast<Msgbxform&>(f); }
 
 TEST_F(DialogTest, MsgOkEndsOnEscAndTheCloseBox) {
   for (int how = 0; how < 2; ++how) {

@@ -24,7 +24,6 @@ namespace {
 
 using platform::Form;
 
-Msgbxform& Dlg(Form& f) { return static_cast<Msgbxform&>(f); }
 
 class PageKeysTest : public ListItemsTest {
  protected:

@@ -15,6 +15,7 @@
 #include "pages/pg_show.h"
 #include "pages/sets_settings.h"
 #include "sets/set_shownext.h"
+#include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/list_items_fixture.h"
 #include "web/ie_access.h"
 
@@ -23,7 +24,6 @@ namespace {
 
 using platform::Form;
 
-Msgbxform& Dlg(Form& f) { return static_cast<Msgbxform&>(f); }
 
 class LstShowTest : public ListItemsTest {
  protected:

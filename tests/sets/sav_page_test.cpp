@@ -26,6 +26,7 @@
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
 #include "tests/sets/page_check_fixture.h"
+#include "tests/support/json_values.h"
 #include "web/ie_access.h"
 
 namespace velto::testing {
@@ -38,13 +39,6 @@ using web::JsonValue;
 constexpr double kNoon = 45658.5;
 constexpr const char* kStamp = "2025.01.01 12-00.";
 
-JsonValue Obj(const std::vector<std::pair<std::string, JsonValue>>& members) {
-  JsonValue o = JsonValue::MakeObject();
-  for (const auto& [k, v] : members) o.Set(k, v);
-  return o;
-}
-JsonValue S(const std::string& s) { return JsonValue::Str(s); }
-JsonValue N(double d) { return JsonValue::Num(d); }
 
 TEST(SavNamesTest, NamesFromUrlsAndTitles) {
   runtime::ScopedVirtualClock clock(kNoon);

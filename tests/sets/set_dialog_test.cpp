@@ -10,6 +10,7 @@
 #include "pages/uau_table.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_dialog.h"
+#include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {
@@ -18,7 +19,6 @@ namespace {
 using platform::Form;
 using Steps = std::vector<std::function<void(Form&)>>;
 
-Msgbxform& Dlg(Form& f) { return static_cast<Msgbxform&>(f); }
 
 class SetsDialogTest : public SetWinTest {
  protected:

@@ -8,6 +8,7 @@
 #include "sets/set_open_dlg.h"
 #include "sets/set_otherdrive.h"
 #include "sets/set_saved.h"
+#include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/set_fixture.h"
 #include "tests/support/shipped_param.h"
 
@@ -17,7 +18,6 @@ namespace {
 using platform::Form;
 using Step = std::function<void(Form&)>;
 
-Msgbxform& Dlg(Form& f) { return static_cast<Msgbxform&>(f); }
 
 class OpenDlgTest : public SetWinTest {
  protected:

@@ -8,6 +8,7 @@
 #include "sets/blockssetfrm.h"
 #include "sets/set_saved.h"
 #include "sets/set_saved_dlg.h"
+#include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {
@@ -15,7 +16,6 @@ namespace {
 
 using platform::Form;
 
-Msgbxform& Dlg(Form& f) { return static_cast<Msgbxform&>(f); }
 
 class SaveSetDlgTest : public SetWinTest {
  protected:
