@@ -72,6 +72,9 @@ TEST(Velto, StartsRestoresRegistersAndEndsInOrder) {
   // Steps of later parts are named once, not faked; the status window is built.
   const std::string err = h.Stderr(velto);
   EXPECT_EQ(err.find("status window: not available yet"), std::string::npos) << err;
+  // The shipped files hold every entry a first start reads: it asks nothing
+  // (each question would be a dialog on a display).
+  EXPECT_EQ(err.find("Entry or section of ini file missing"), std::string::npos) << err;
   std::set<std::string> notes;
   std::istringstream lines(err);
   for (std::string line; std::getline(lines, line);) {
