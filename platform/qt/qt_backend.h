@@ -11,8 +11,10 @@
 //   button) and Esc (Cancel button) act as the model says. Alt+letter opens
 //   the top-level menu with that access key, else reaches the model.
 // - Clicks: buttons, check and option buttons, list items (double clicks
-//   too), the form; the close box asks QueryUnload (mode 0) and the window
-//   stays when the form refuses.
+//   too), the form; the right and middle buttons raise MouseDown and MouseUp
+//   at the press (a right press on a form that pops up its menu opens it);
+//   the close box asks QueryUnload (mode 0) and the window stays when the
+//   form refuses.
 // - Menus: the menu bar and its drop-downs are built from the model when
 //   they open (a drop-down's own Click runs first, as the model expects);
 //   pop-up menus open at the mouse.
@@ -20,9 +22,16 @@
 //   whole form (its client area where border and caption bar would put it),
 //   masked to the region, so only the ellipse is drawn and takes the mouse.
 //   A topmost form stays on top of other windows.
+// - Shows and hides reach a window before the loop next waits, so a form
+//   shown, hidden and shown again by one handler maps its window once; a
+//   hidden window gives up its native window, so a window manager never
+//   sees a window come back that it is still withdrawing.
 // - Modal forms, message boxes and the file and font dialogs run the loop's
 //   nested wait (platform/loop.h), never a Qt loop of their own, so sockets,
-//   timers and posted messages keep running while they are open.
+//   timers and posted messages keep running while they are open. A modal
+//   form's modality is the model's (TopModalForm): every other form window
+//   refuses clicks, keys and its close box and brings the modal one forward.
+//   Nothing is left to undo when the display ends, whichever way it ends.
 //
 // This library is the only code that includes Qt; the hidden programs never
 // link it.

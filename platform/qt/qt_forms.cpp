@@ -70,6 +70,20 @@ QtFormsBackend* g_backend = nullptr;
 // then draws what it changed (defined with the backend).
 void RunUserInput(Form& form, const std::function<void()>& act);
 
+// Modality is the model's own: while a modal form is shown (TopModalForm),
+// only its window takes the user's clicks, keys and close box; the others
+// refuse them and bring the modal window forward instead. Qt's window
+// modality is not used: it must be set while a window is hidden, so each
+// modal show would hide and show the window again, and a window left in Qt's
+// list of modal windows blocks every other one for good.
+bool BehindModal(const Form& form) {
+  const Form* top = TopModalForm();
+  return top != nullptr && top != &form;
+}
+// Raises and activates the window of the modal form on top (defined with the
+// backend).
+void RaiseTopModal();
+
 // A form's window: a menu bar over the client area that holds the controls'
 // widgets. The close box asks the model.
 class FormWindow : public QWidget {
@@ -106,7 +120,7 @@ class FormWindow : public QWidget {
   void MarkAllDirty() { all_dirty_ = true; }
   void MarkMenusDirty() { menus_dirty_ = true; }
 
-  // Brings the window up to date with the model.
+  // Brings the window up to date with the model, its visibility too.
   void Sync();
   // Rebuilds the menu bar from the model (not while one of its menus is open).
   void SyncMenuBar();
@@ -130,6 +144,8 @@ class FormWindow : public QWidget {
   // Caption, icon, enabled and topmost: compared at every pass, since the
   // model changes them without telling the backend.
   void SyncWindowProps();
+  // Shows or hides the window as the model's Visible says (see Sync).
+  void SyncVisibility();
   // Sends the user's picks in the view of `control` to the model.
   void ConnectInput(Control& control, QWidget& view);
 
@@ -147,12 +163,16 @@ class FormWindow : public QWidget {
   std::string icon_path_;
 };
 
+// What picking a menu item does: the menu bar runs the item's Click, a
+// pop-up menu notes the item for the model to run once the menu has closed.
+using PickFn = std::function<void(Menu& item)>;
+
 // Fills `menu` with the visible sub-items of `parent` (each sub-menu fills
 // itself when it opens, after its own Click).
-void FillMenu(QMenu& menu, Menu& parent);
+void FillMenu(QMenu& menu, Menu& parent, const PickFn& pick);
 
 // Makes the QMenu or QAction that shows `item` inside `container`.
-void AddMenuItem(QWidget& container, Menu& item) {
+void AddMenuItem(QWidget& container, Menu& item, const PickFn& pick) {
   if (!item.IsLoaded() || !item.Visible()) return;
   auto add = [&](QAction* action) {
     if (auto* menu = qobject_cast<QMenu*>(&container)) {
@@ -172,12 +192,12 @@ void AddMenuItem(QWidget& container, Menu& item) {
   if (!item.Items().empty()) {
     auto* sub = new QMenu(Q(item.Caption()), &container);
     sub->setEnabled(item.Enabled());
-    QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, model, life] {
+    QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, model, life, pick] {
       // Dropping a menu down raises its Click first (check marks are set there).
       if (life.expired()) return;
       model->FireClick();
       sub->clear();
-      if (!life.expired()) FillMenu(*sub, *model);
+      if (!life.expired()) FillMenu(*sub, *model, pick);
     });
     add(sub->menuAction());
     return;
@@ -186,14 +206,19 @@ void AddMenuItem(QWidget& container, Menu& item) {
   action->setEnabled(item.Enabled());
   action->setCheckable(item.Checked());
   action->setChecked(item.Checked());
-  QObject::connect(action, &QAction::triggered, action, [model, life] {
-    if (!life.expired() && model->IsLoaded() && model->CanBePicked()) model->FireClick();
+  QObject::connect(action, &QAction::triggered, action, [model, life, pick] {
+    if (!life.expired()) pick(*model);
   });
   add(action);
 }
 
-void FillMenu(QMenu& menu, Menu& parent) {
-  for (Menu* item : parent.Items()) AddMenuItem(menu, *item);
+void FillMenu(QMenu& menu, Menu& parent, const PickFn& pick) {
+  for (Menu* item : parent.Items()) AddMenuItem(menu, *item, pick);
+}
+
+// The menu bar's picks run the item's Click at once.
+void RunPick(Menu& item) {
+  if (item.IsLoaded() && item.CanBePicked()) item.FireClick();
 }
 
 void FormWindow::SyncMenuBar() {
@@ -204,7 +229,7 @@ void FormWindow::SyncMenuBar() {
   for (Control* c : form_->Controls()) {
     auto* menu = dynamic_cast<Menu*>(c);
     if (menu == nullptr || menu->ParentMenu() != nullptr) continue;
-    AddMenuItem(*menu_bar_, *menu);
+    AddMenuItem(*menu_bar_, *menu, RunPick);
     any = any || menu->Visible();
   }
   has_menu_bar_ = any;
@@ -350,6 +375,7 @@ void FormWindow::Sync() {
   if (menus_dirty_) SyncMenuBar();
   if (all_dirty_) SyncFrame();
   SyncWindowProps();
+  SyncVisibility();
   menu_bar_->raise();
   for (Control* c : form_->Controls()) {
     if (!all_dirty_ && dirty_.count(c) == 0) continue;
@@ -365,9 +391,40 @@ void FormWindow::Sync() {
   }
 }
 
+void FormWindow::SyncVisibility() {
+  const bool wanted = form_->Visible();
+  if (wanted == isVisible()) return;
+  if (!wanted) {
+    hide();
+    // The next show makes a new native window. A window manager withdraws a
+    // hidden window some time after the hide, and one mapped again before it
+    // has finished is taken away unmapped: a form that nobody can see or
+    // click, while it counts as shown (a modal box would hold the program).
+    destroy();
+    return;
+  }
+  switch (form_->WindowState()) {
+    case vbMinimized:
+      showMinimized();
+      break;
+    case vbMaximized:
+      showMaximized();
+      break;
+    default:
+      showNormal();
+  }
+  raise();
+  activateWindow();
+}
+
 void FormWindow::closeEvent(QCloseEvent* event) {
   if (closing_by_model || !form_->IsLoaded()) {
     event->accept();
+    return;
+  }
+  if (BehindModal(*form_)) {
+    event->ignore();
+    RaiseTopModal();
     return;
   }
   // The close box: the model decides (QueryUnload may cancel); the window
@@ -423,6 +480,9 @@ class QtFormsBackend : public FormsBackend, public QObject {
   }
 
   // ---- FormsBackend.
+  // Shows and hides reach the window at the next Flush (before the loop
+  // waits, and at the start and end of a modal display), so a form shown,
+  // hidden and shown again within one handler maps its window once.
   void FormShown(Form& form) override {
     FormWindow* window = WindowFor(form);
     if (window == nullptr) {
@@ -430,23 +490,9 @@ class QtFormsBackend : public FormsBackend, public QObject {
       windows_[&form] = window;
     }
     window->MarkAllDirty();
-    window->Sync();
-    switch (form.WindowState()) {
-      case vbMinimized:
-        window->showMinimized();
-        break;
-      case vbMaximized:
-        window->showMaximized();
-        break;
-      default:
-        window->showNormal();
-    }
-    window->raise();
-    window->activateWindow();
-    window->Sync();
   }
   void FormHidden(Form& form) override {
-    if (FormWindow* window = WindowFor(form)) window->hide();
+    if (FormWindow* window = WindowFor(form)) window->MarkAllDirty();
   }
   void FormUnloaded(Form& form) override {
     auto it = windows_.find(&form);
@@ -473,16 +519,25 @@ class QtFormsBackend : public FormsBackend, public QObject {
   void Refresh(Object& object) override { PropertyChanged(object, "Refresh"); }
 
   void RunModal(Form& form, const std::function<bool()>& closed) override {
-    QPointer<FormWindow> window = WindowFor(form);
-    if (window != nullptr) {
-      // Modality is set while hidden, as Qt asks.
-      window->hide();
-      window->setWindowModality(Qt::ApplicationModal);
-      window->show();
+    // The window comes up (once) and to the front; the other windows refuse
+    // input while the model keeps this form on top of its modal stack.
+    Flush();
+    if (FormWindow* window = WindowFor(form)) {
+      window->raise();
       window->activateWindow();
     }
     RunNestedUntil(closed);
-    if (window != nullptr) window->setWindowModality(Qt::NonModal);
+    // The hidden window goes at once, not at the next wait.
+    Flush();
+  }
+
+  void RaiseModal() {
+    const Form* top = TopModalForm();
+    if (top == nullptr) return;
+    if (FormWindow* window = WindowFor(*top); window != nullptr && window->isVisible()) {
+      window->raise();
+      window->activateWindow();
+    }
   }
 
   std::int16_t ShowMessageBox(const MsgBoxRequest& request) override {
@@ -510,17 +565,10 @@ class QtFormsBackend : public FormsBackend, public QObject {
   Menu* ChoosePopupItem(Form& /*form*/, Menu& /*menu*/, const std::vector<Menu*>& items) override {
     QMenu popup;
     Menu* chosen = nullptr;
-    for (Menu* item : items) {
-      if (item->IsSeparator()) {
-        popup.addSeparator();
-        continue;
-      }
-      QAction* action = popup.addAction(Q(item->Caption()));
-      action->setEnabled(item->Enabled());
-      action->setCheckable(item->Checked());
-      action->setChecked(item->Checked());
-      QObject::connect(action, &QAction::triggered, [&chosen, item] { chosen = item; });
-    }
+    // Items with sub-items open as sub-menus (their Click first, as on the
+    // menu bar); an item picked at any depth is the answer.
+    const PickFn pick = [&chosen](Menu& item) { chosen = &item; };
+    for (Menu* item : items) AddMenuItem(popup, *item, pick);
     popup.popup(QCursor::pos());
     RunNestedUntil([&] { return !popup.isVisible(); });
     return chosen;
@@ -712,12 +760,37 @@ bool QtFormsBackend::HandleMouse(FormWindow& window, QWidget& widget, QMouseEven
   if (mouse.modifiers() & Qt::ShiftModifier) shift |= vbShiftMask;
   if (mouse.modifiers() & Qt::ControlModifier) shift |= vbCtrlMask;
   if (mouse.modifiers() & Qt::AltModifier) shift |= vbAltMask;
-  if (mouse.button() != Qt::LeftButton) return true;
   ++input_depth_;
   struct Depth {
     int& d;
     ~Depth() { --d; }
   } depth{input_depth_};
+  if (mouse.button() != Qt::LeftButton) {
+    // The right and middle buttons act at the press, as on the system the
+    // model follows: MouseDown (where a right press opens a pop-up menu),
+    // then MouseUp; their release does nothing more.
+    if (mouse.type() != QEvent::MouseButtonPress) return true;
+    const std::int16_t button = mouse.button() == Qt::RightButton    ? vbRightButton
+                                : mouse.button() == Qt::MiddleButton ? vbMiddleButton
+                                                                     : 0;
+    if (button == 0) return true;
+    const QPoint global = mouse.globalPosition().toPoint();
+    if (control != nullptr) {
+      QWidget* view = window.ViewOf(control);
+      const QPoint at = view != nullptr ? view->mapFromGlobal(global) : QPoint();
+      if (control->EffectiveEnabled()) {
+        UserPress(*control, button, shift, static_cast<float>(at.x() * kTwipsPerPixel),
+                  static_cast<float>(at.y() * kTwipsPerPixel));
+      }
+    } else {
+      const QPoint at = window.Client()->mapFromGlobal(global);
+      UserPressForm(form, button, shift, static_cast<float>(at.x() * kTwipsPerPixel),
+                    static_cast<float>(at.y() * kTwipsPerPixel));
+    }
+    if (FormWindow* still = WindowFor(form)) still->MarkAllDirty();
+    Flush();
+    return true;
+  }
   if (mouse.type() == QEvent::MouseButtonPress) {
     pressed_ = &widget;
     return true;
@@ -766,6 +839,10 @@ bool QtFormsBackend::eventFilter(QObject* object, QEvent* event) {
       return false;
     case QEvent::KeyPress:
       if (FormWindow* window = FormWindowOf(object)) {
+        if (BehindModal(window->TheForm())) {
+          RaiseModal();
+          return true;
+        }
         return HandleKey(*window, static_cast<QKeyEvent&>(*event));
       }
       return false;
@@ -776,9 +853,15 @@ bool QtFormsBackend::eventFilter(QObject* object, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
       if (FormWindow* window = FormWindowOf(object)) {
+        if (BehindModal(window->TheForm())) {
+          if (event->type() == QEvent::MouseButtonPress) RaiseModal();
+          return true;
+        }
         return HandleMouse(*window, static_cast<QWidget&>(*object), static_cast<QMouseEvent&>(*event));
       }
       return false;
+    case QEvent::Wheel:
+      return FormWindowOf(object) != nullptr && BehindModal(FormWindowOf(object)->TheForm());
     default:
       return false;
   }
@@ -786,6 +869,10 @@ bool QtFormsBackend::eventFilter(QObject* object, QEvent* event) {
 
 void RunUserInput(Form& form, const std::function<void()>& act) {
   if (g_backend != nullptr) g_backend->RunInput(form, act);
+}
+
+void RaiseTopModal() {
+  if (g_backend != nullptr) g_backend->RaiseModal();
 }
 
 }  // namespace

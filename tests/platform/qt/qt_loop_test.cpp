@@ -198,7 +198,8 @@ TEST_F(QtLoopTest, NestedModalFormsFromATimerTickUnwindInOrder) {
   };
   QTimer user;
   QObject::connect(&user, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
+    Form* top = TopModalForm();
+    QWidget* modal = top != nullptr ? WindowOf(*top) : nullptr;
     if (modal == nullptr || acting) return;
     if (modal == WindowOf(*outer) && log.empty()) {
       act([&] { QTest::mouseClick(WidgetOf(outer->fGo), Qt::LeftButton); });

@@ -1,0 +1,246 @@
+// Modal forms on the Qt backend: a box takes the user's input wherever it
+// was shown from (a menu dropping down, a click's handler), the other
+// windows refuse input only while it is open and work again afterwards
+// however the display ended, a form shown and hidden again within one handler
+// never flickers its window, and a right press opens a form's pop-up menu.
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "tests/platform/qt/qt_fixture.h"
+
+namespace velto::platform {
+namespace {
+
+using qt::WidgetOf;
+using qt::WindowOf;
+
+class QtModalTest : public velto::testing::QtFormsTest {};
+
+class MainForm : public Form {
+ public:
+  MainForm() : Form("MainForm") {
+    SetCaption("Main");
+    Move(0, 0, 6000, 4000);
+    fGo.SetCaption("Go");
+    fGo.Move(120, 120, 1215, 375);
+    fGo.Click = [this] { log.push_back("go"); };
+    fSet.SetCaption("&Set");
+    fSet.Click = [this] {
+      log.push_back("set drops down");
+      if (on_set) on_set();
+    };
+    fName.SetCaption("&Name");
+    fName.SetParentMenu(&fSet);
+    fName.Click = [this] { log.push_back("name"); };
+    fPop.SetCaption("Pop");
+    fPop.SetVisible(false);
+    fAlpha.SetCaption("&Alpha");
+    fAlpha.SetParentMenu(&fPop);
+    fAlpha.Click = [this] { log.push_back("alpha"); };
+    fMore.SetCaption("&More");
+    fMore.SetParentMenu(&fPop);
+    fMore.Click = [this] { log.push_back("more"); };
+    fBeta.SetCaption("&Beta");
+    fBeta.SetParentMenu(&fMore);
+    fBeta.Click = [this] { log.push_back("beta"); };
+  }
+  void Form_MouseDown(std::int16_t button, std::int16_t, float, float) override {
+    log.push_back("down " + std::to_string(button));
+    if (button == vbRightButton) PopupMenu(fPop);
+  }
+  void Form_MouseUp(std::int16_t button, std::int16_t, float, float) override {
+    log.push_back("up " + std::to_string(button));
+  }
+  CommandButton& fGo = Add<CommandButton>("fGo");
+  Menu& fSet = Add<Menu>("fSet");
+  Menu& fName = Add<Menu>("fName");
+  Menu& fPop = Add<Menu>("fPop");
+  Menu& fAlpha = Add<Menu>("fAlpha");
+  Menu& fMore = Add<Menu>("fMore");
+  Menu& fBeta = Add<Menu>("fBeta");
+  std::function<void()> on_set;
+  std::vector<std::string> log;
+};
+
+// A message box as the dialog engine makes one: its OK hides it (and may
+// show it again at once, for a box that stays open after its answer).
+class BoxForm : public Form {
+ public:
+  BoxForm() : Form("BoxForm") {
+    SetCaption("Box");
+    Move(3000, 3000, 4000, 2000);
+    fOK.SetCaption("OK");
+    fOK.SetDefault(true);
+    fOK.Move(120, 120, 1215, 375);
+    fOK.Click = [this] {
+      ++answers;
+      Hide();
+      if (stay_open) Show();
+    };
+  }
+  CommandButton& fOK = Add<CommandButton>("fOK");
+  bool stay_open = false;
+  int answers = 0;
+};
+
+// The user: every 5 ms, once `ready` answers true, does `act` once (from a
+// timer of its own, as the act may open a modal level).
+class User {
+ public:
+  void When(std::function<bool()> ready, std::function<void()> act) {
+    steps_.push_back({std::move(ready), std::move(act)});
+    if (!timer_.isActive()) {
+      QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+      timer_.start(5);
+    }
+  }
+  bool Done() const { return next_ == steps_.size(); }
+
+ private:
+  void Poll() {
+    if (acting_ || Done() || !steps_[next_].ready()) return;
+    acting_ = true;
+    std::function<void()> act = steps_[next_++].act;
+    QTimer::singleShot(0, [this, act] {
+      acting_ = false;
+      act();
+    });
+  }
+  struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  bool acting_ = false;
+  QTimer timer_;
+};
+
+bool BoxOnTop(const Form& box) { return TopModalForm() == &box && WindowOf(box) != nullptr && WindowOf(box)->isVisible(); }
+
+void Click(Control& control) { QTest::mouseClick(WidgetOf(control), Qt::LeftButton); }
+
+TEST_F(QtModalTest, OtherWindowsRefuseInputOnlyWhileTheBoxIsOpen) {
+  auto main = NewForm<MainForm>();
+  auto box = NewForm<BoxForm>();
+  main->Show();
+  User user;
+  user.When([&] { return BoxOnTop(*box); }, [&] {
+    Click(main->fGo);
+    WindowOf(*main)->close();
+    Click(box->fOK);
+  });
+  box->Show(vbModal);
+  EXPECT_EQ(box->answers, 1);
+  EXPECT_TRUE(main->log.empty()) << "neither the click nor the close box reached the window behind the box";
+  EXPECT_TRUE(main->IsLoaded());
+
+  Click(main->fGo);
+  EXPECT_EQ(main->log, (std::vector<std::string>{"go"}));
+}
+
+// A box that stays open after its answer (shown again at once by its
+// button) leaves no modality behind: the window under it and the box itself
+// both take clicks afterwards.
+TEST_F(QtModalTest, ABoxShownAgainByItsOwnAnswerLeavesEveryWindowUsable) {
+  auto main = NewForm<MainForm>();
+  auto box = NewForm<BoxForm>();
+  box->stay_open = true;
+  main->Show();
+  User user;
+  user.When([&] { return BoxOnTop(*box); }, [&] { Click(box->fOK); });
+  box->Show(vbModal);
+  ASSERT_TRUE(box->Visible());
+  DoEvents();
+  EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+  Click(main->fGo);
+  EXPECT_EQ(main->log, (std::vector<std::string>{"go"}));
+  Click(box->fOK);
+  EXPECT_EQ(box->answers, 2);
+}
+
+// The dialog engine shows a box modeless to set its focus, hides it and
+// shows it modally: the window appears once. Each extra hide and show is a
+// chance for a window manager to leave the window unmapped.
+TEST_F(QtModalTest, AFormShownHiddenAndShownAgainByOneHandlerShowsItsWindowOnce) {
+  auto box = NewForm<BoxForm>();
+  int shows = 0, hides = 0;
+  struct Counter : QObject {
+    int& shows;
+    int& hides;
+    Counter(int& s, int& h) : shows(s), hides(h) {}
+    bool eventFilter(QObject* object, QEvent* event) override {
+      auto* widget = qobject_cast<QWidget*>(object);
+      if (widget != nullptr && widget->isWindow() && widget->windowTitle() == "Box") {
+        if (event->type() == QEvent::Show) ++shows;
+        if (event->type() == QEvent::Hide) ++hides;
+      }
+      return false;
+    }
+  } counter(shows, hides);
+  qApp->installEventFilter(&counter);
+  box->Show();
+  box->fOK.SetFocus();
+  box->Hide();
+  box->Show();
+  DoEvents();
+  qApp->removeEventFilter(&counter);
+  EXPECT_EQ(shows, 1);
+  EXPECT_EQ(hides, 0);
+  ASSERT_NE(WindowOf(*box), nullptr);
+  EXPECT_TRUE(WindowOf(*box)->isVisible());
+}
+
+// A box raised while a menu drops down (its Click refreshes check marks and
+// may ask the user) takes the click; the menu then opens and its item
+// works, and so does the window.
+TEST_F(QtModalTest, ABoxRaisedWhileAMenuDropsDownTakesTheClickAndTheMenuOpensAfter) {
+  auto main = NewForm<MainForm>();
+  auto box = NewForm<BoxForm>();
+  main->on_set = [&] { box->Show(vbModal); };
+  main->Show();
+  User user;
+  user.When([&] { return BoxOnTop(*box); }, [&] { Click(box->fOK); });
+  user.When([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+            [&] { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_N); });
+  QTest::keyClick(WindowOf(*main), Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(RunNestedUntil([&] { return user.Done() && QApplication::activePopupWidget() == nullptr; }, 30000));
+  DoEvents();
+  EXPECT_EQ(box->answers, 1);
+  Click(main->fGo);
+  EXPECT_EQ(main->log, (std::vector<std::string>{"set drops down", "name", "go"}));
+}
+
+// A right press raises MouseDown (which pops the menu up, sub-menus
+// included) and MouseUp; an item of a sub-menu is picked after the
+// sub-menu's own Click.
+TEST_F(QtModalTest, ARightPressOpensTheFormsPopUpMenuWithItsSubMenus) {
+  auto main = NewForm<MainForm>();
+  main->Show();
+  auto pick = [](const char* caption) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    for (QAction* a : menu->actions()) {
+      if (a->text() == caption) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    }
+  };
+  User user;
+  user.When([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+            [&] { pick("&More"); });
+  user.When([] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu != nullptr && menu->title() == "&More";
+  }, [&] { pick("&Beta"); });
+  QTest::mouseClick(WindowOf(*main), Qt::RightButton, {}, QPoint(200, 150));
+  EXPECT_TRUE(user.Done());
+  EXPECT_EQ(main->log, (std::vector<std::string>{"down 2", "more", "beta", "up 2"}));
+}
+
+}  // namespace
+}  // namespace velto::platform
