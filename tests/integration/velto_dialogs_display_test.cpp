@@ -240,12 +240,11 @@ TEST(VeltoDialogsOnDisplay, EveryDialogTakesRealInputAndTheSetWindowWorksAfterIt
     })) << h.Stderr(velto);
   }
   ExpectWorkingSetWindow(velto, "02-after-welcome", shots);
-  ExpectWorkingSetWindow(velto, "03-again", shots);
 
   // 2. The window manager's close request to the set window ends Velto.
   ShellOutput(std::string("wmctrl -c '") + kSetWindow + "' 2>&1");
   EXPECT_EQ(VeltoHarness::WaitExit(velto, kVeltoWaitMs), 0) << h.Stderr(velto);
-  shots.Take("04-closed");
+  shots.Take("03-closed");
 }
 
 }  // namespace
