@@ -170,8 +170,9 @@ TEST_F(KeysTest, ShippedKeyDefinitionsBuild) {
   EXPECT_EQ(map.At(118, kKeysScreenBrowser, 0), "EZ|True");
   EXPECT_EQ(map.At(120, kKeysScreenBrowser, 0), "BY|True");
   EXPECT_EQ(map.At(119, 0, 2), "EON|True");
-  EXPECT_EQ(map.At(115, 0, 0), "DblClick|True");
-  EXPECT_EQ(map.At(115, 0, 4), "");  // standard, Alt left free
+  EXPECT_EQ(map.At(113, 0, 2), "DblClick|True");
+  EXPECT_EQ(map.At(113, 0, 4), "");  // standard, Alt left free
+  EXPECT_EQ(map.At(113, kKeysScreenBrowser, 2), "EG|True");
   // The browser's keys as the extension gets them.
   const std::vector<std::string> browser = KEYS_BoundKeys(kKeysScreenBrowser);
   EXPECT_EQ(browser.size(), 18u);

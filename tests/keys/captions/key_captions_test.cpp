@@ -1,8 +1,11 @@
 // Every caption that names a key ("[F7]", "[Ctrl+Shift+&Y]") against the
-// shipped keydef.ini: the set window's menu items (the set window's screen),
-// the toolbar's menu items and the context-menu entries (the browser's
-// screen) must each be bound to the key they name, and the keys help screen
-// of that screen must show the key beside the item's caption.
+// shipped keydef.ini: the set window's menu items (the set window's screen;
+// where the key is one of the set window's standard keys, which the dialogs
+// keep for their lists, the browser's screen), the toolbar's menu items and
+// the context-menu entries (the browser's screen) must each be bound to the
+// key they name, and the keys help screen of that screen must show the key
+// beside the item's caption. The sets dialog's "[F2]" button needs F2 kept
+// by the dialogs, not run as a hot key.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +15,7 @@
 #include "common/text/chunk.h"
 #include "keys/keys_help.h"
 #include "keys/keys_names.h"
+#include "sets/set_dialog.h"
 #include "tests/sets/set_fixture.h"
 #include "tests/support/shipped_param.h"
 #include "toolbar/toolbar_frm.h"
@@ -114,11 +118,16 @@ TEST_F(KeyCaptionsTest, EveryCaptionedKeyIsBoundAndShownWhereItsCaptionSaysIt) {
   std::map<std::int32_t, std::vector<std::string>> help;
   for (std::int32_t screen : {kKeysScreenSet, kKeysScreenBrowser}) help[screen] = KEYS_HelpRows(*win, screen);
   std::size_t checked = 0;
-  for (const Captioned& c : captions) {
+  const std::vector<std::string> standard = KEYS_ReqdDefns();
+  for (Captioned c : captions) {
     for (const KeyOfCaption& key : KeysNamed(c.caption)) {
       SCOPED_TRACE(c.where + ": " + c.caption);
       ++checked;
       // Bound there.
+      const std::string& on_set = KEYS_State().KeyMap.At(key.code, kKeysScreenSet, key.shift);
+      if (c.screen == kKeysScreenSet && KEYS_IsStdOnScreen(kKeysScreenSet, on_set, standard)) {
+        c.screen = kKeysScreenBrowser;
+      }
       EXPECT_EQ(CHUNK_Get(1, KEYS_State().KeyMap.At(key.code, c.screen, key.shift)), c.code);
       // Shown on the keys help screen: a row of that key with the code's
       // caption whose shift column names this combination.
@@ -138,6 +147,13 @@ TEST_F(KeyCaptionsTest, EveryCaptionedKeyIsBoundAndShownWhereItsCaptionSaysIt) {
   }
   // The menus name keys 7 times, the toolbar 20 times, the context entries 3.
   EXPECT_EQ(checked, 30u);
+  // The sets dialog's rename key is one the dialogs keep for their lists.
+  const std::vector<KeyOfCaption> rename = KeysNamed(std::string(kSetsDlgButtons));
+  ASSERT_EQ(rename.size(), 1u);
+  EXPECT_EQ(rename[0].code, kSetsDlgRenameKey);
+  std::int32_t shift = 0;
+  std::string description, action;
+  EXPECT_EQ(KEYS_FindKeyForAc("DblClick", kKeysScreenSet, shift, description, action), kSetsDlgRenameKey);
   // Show Next works from the browser, too.
   EXPECT_EQ(KEYS_State().KeyMap.At(119, kKeysScreenBrowser, 0), "-ShwNxt|True");
 }
