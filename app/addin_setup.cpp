@@ -5,6 +5,7 @@
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
+#include "keys/keys_map.h"
 #include "platform/process.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
@@ -117,6 +118,11 @@ void ADDIN_InstallBrowserHook() {
     ext.storage = web::JsonValue::MakeObject();
     ext.storage.Set("toolbar", web::JsonValue::Boolean(toolbar));
     ext.storage.Set("context", web::JsonValue::Boolean(context));
+    // The keys Velto owns in the browser: the extension keeps the browser's
+    // own action for them from running as well.
+    web::JsonValue keys = web::JsonValue::MakeArray();
+    for (const std::string& key : KEYS_BoundKeys(kKeysScreenBrowser)) keys.Push(web::JsonValue::Str(key));
+    ext.storage.Set("keys", std::move(keys));
     return ext;
   };
   host.SetLaunch(launch);

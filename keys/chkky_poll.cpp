@@ -34,6 +34,28 @@ std::vector<std::string> Requests(const std::string& list) {
   return items.Items();
 }
 
+// A combination is made by a press when the pressed key is one it needs
+// and, at that moment, every key of it was in its required state.
+bool MadeBy(const std::vector<std::int32_t>& keys_of, const std::vector<std::int32_t>& watched,
+            const platform::KeyStroke& press) {
+  bool needs_pressed_key = false;
+  for (std::int32_t k : keys_of) {
+    const std::size_t a = static_cast<std::size_t>(std::abs(k));
+    const std::int32_t vk = a > 0 && a < watched.size() ? watched[a] : 0;
+    const bool is_down = vk != 0 && press.held.count(vk) != 0;
+    if ((k >= 0) != is_down) return false;
+    if (k > 0 && vk == press.vk) needs_pressed_key = true;
+  }
+  return needs_pressed_key;
+}
+
+// The browser window in front at a press.
+struct PressWindow {
+  std::vector<web::BrowserRef> list;
+  bool found = false;
+  std::int32_t index = 0;
+};
+
 std::string ChkForeground(const std::string& section) {
   return INI_GetV(section, "ChkForeground", CHKKY_State().KeyReqIni, INI_MissingMode::kEmpty);
 }
@@ -53,10 +75,14 @@ bool CHKKY_HotKeysAvailable() {
 }
 
 void CHKKY_ForegroundIEIndex(std::vector<web::BrowserRef>& list_OUT, bool& found_OUT, std::int32_t& index_OUT) {
+  CHKKY_ForegroundIEIndexAt(platform::KeyState().Foreground(), list_OUT, found_OUT, index_OUT);
+}
+
+void CHKKY_ForegroundIEIndexAt(const platform::ForegroundWindowInfo& front, std::vector<web::BrowserRef>& list_OUT,
+                               bool& found_OUT, std::int32_t& index_OUT) {
   found_OUT = false;
   index_OUT = 0;
   web::IE_ListWindows(list_OUT);
-  const platform::ForegroundWindowInfo front = platform::KeyState().Foreground();
   // A listed window whose handle is the foreground handle (a handle that
   // cannot be read counts as 0 and never matches).
   if (front.hwnd != 0) {
@@ -99,63 +125,64 @@ void CHKKY_FindForegroundIE() {
 
 void CHKKY_PollKeys() {
   ChkKyTables& st = CHKKY_Tables();
-  platform::KeyStateSource& keys = platform::KeyState();
-  // 1. Every watched key read once.
-  const std::size_t watched = st.WatchedKeyCodes.size();
-  std::vector<bool> down(watched, false);
-  for (std::size_t i = 1; i < watched; ++i) down[i] = keys.AsyncKeyState(st.WatchedKeyCodes[i]) != 0;
-  // 2., 5. One foreground search per poll at most.
-  std::vector<web::BrowserRef> list;
-  bool found = false;
-  std::int32_t index = 0;
-  bool searched = false;
-  auto search = [&] {
-    if (searched) return;
-    searched = true;
-    CHKKY_ForegroundIEIndex(list, found, index);
-  };
+  // 1. The presses since the last poll, each with the keys held and the
+  // window in front at its own moment; the source is read once per poll.
+  const std::vector<platform::KeyStroke> presses = platform::KeyState().TakePresses();
+  // 2. Following the browser window in front needs no key.
   if (st.FollowForegroundIE) {
-    search();
+    std::vector<web::BrowserRef> list;
+    bool found = false;
+    std::int32_t index = 0;
+    CHKKY_ForegroundIEIndex(list, found, index);
     if (found) CHKKY_State().CurrentIE = list[static_cast<std::size_t>(index)];
   }
-  // 3. A combination matches when each key is in its required state; it
-  // fires on the poll that first sees it matched.
+  // 3. The presses each combination was made by. Like the asynchronous key
+  // state, whose "pressed since the last read" is one mark per key, a
+  // combination fires at most once per poll however often it was pressed
+  // since the last one; a combination still held at later polls has no new
+  // press and does not fire again.
   const std::size_t combos = st.KeyCombos.size();
-  st.was_down.resize(combos, false);
-  std::vector<bool> fire(combos, false);
-  for (std::size_t c = 0; c < combos; ++c) {
+  std::vector<std::vector<std::size_t>> made_by(combos);
+  for (std::size_t c = 0; c < combos && !presses.empty(); ++c) {
     const std::vector<std::int32_t> keys_of = ComboKeys(st.KeyCombos[c]);
-    bool matched = !keys_of.empty();
-    for (std::int32_t k : keys_of) {
-      const std::size_t a = static_cast<std::size_t>(std::abs(k));
-      const bool is_down = a > 0 && a < watched && down[a];
-      if ((k >= 0) != is_down) {
-        matched = false;
-        break;
-      }
-    }
-    fire[c] = matched && !st.was_down[c];
-    st.was_down[c] = matched;
-  }
-  // 4. The foreground test is needed when a firing request asks for it.
-  for (std::size_t c = 0; c < combos && !searched; ++c) {
-    if (!fire[c]) continue;
-    for (const std::string& section : Requests(st.ComboRequests[c])) {
-      if (ChkForeground(section) != kChkAllApps) {
-        search();
-        break;
-      }
+    for (std::size_t p = 0; p < presses.size(); ++p) {
+      if (MadeBy(keys_of, st.WatchedKeyCodes, presses[p])) made_by[c].push_back(p);
     }
   }
+  // 4., 5. A request that wants a browser window in front runs only when one
+  // was in front at a press that made its combination: the foreground search
+  // runs once per window in front at those presses, and only for a firing
+  // combination with such a request.
+  std::vector<std::pair<platform::ForegroundWindowInfo, PressWindow>> searched;
+  auto window_at = [&](const platform::KeyStroke& press) -> const PressWindow& {
+    for (const auto& [front, window] : searched) {
+      if (front == press.foreground) return window;
+    }
+    PressWindow window;
+    CHKKY_ForegroundIEIndexAt(press.foreground, window.list, window.found, window.index);
+    searched.emplace_back(press.foreground, std::move(window));
+    return searched.back().second;
+  };
   // 6. The firing combinations' requests, in registration order (from a
   // copy: a key action may pump the loop, and the server may change the
   // tables meanwhile).
   const std::vector<std::string> requests = st.ComboRequests;
   for (std::size_t c = 0; c < combos && c < requests.size(); ++c) {
-    if (!fire[c]) continue;
-    for (const std::string& section : Requests(requests[c])) {
-      if (!found && ChkForeground(section) != kChkAllApps) continue;
-      if (st.RunKeyActions) st.RunKeyActions(section, found, index, list);
+    if (made_by[c].empty()) continue;
+    const std::vector<std::string> sections = Requests(requests[c]);
+    bool needs_window = false;
+    for (const std::string& section : sections) needs_window = needs_window || ChkForeground(section) != kChkAllApps;
+    PressWindow chosen;
+    if (needs_window) {
+      for (std::size_t p : made_by[c]) {
+        const PressWindow& window = window_at(presses[p]);
+        if (window.found || p == made_by[c].front()) chosen = window;
+        if (window.found) break;
+      }
+    }
+    for (const std::string& section : sections) {
+      if (!chosen.found && ChkForeground(section) != kChkAllApps) continue;
+      if (st.RunKeyActions) st.RunKeyActions(section, chosen.found, chosen.index, chosen.list);
     }
   }
   // 7.

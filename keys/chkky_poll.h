@@ -5,20 +5,28 @@
 // whose ChkForeground is ":~AllApps~:" runs whatever window is in front;
 // any other runs only while a browser window is in front.
 //
-// A combination fires once per press: on the poll that first sees it
-// matched. Held down, it does not fire again until one of its keys changed
-// state (a held hot key would otherwise grab or save again at every poll).
+// A combination fires when a press since the last poll made it: the pressed
+// key is one of its keys and, at the moment of the press, every key of it
+// was in its required state. However short the press, it is seen; two
+// presses between two polls fire once (one "pressed since the last read"
+// per key, as the asynchronous key state has); a combination held down over
+// several polls fires once, at its press (a held hot key would otherwise
+// grab or save again at every poll).
 //
 // The window in front comes from the key-state source (platform/
-// key_state.h): a browser window is in front when the handle it reports is
-// a listed browser window's, or when the process owning the active window
-// is the browser's (the X display); the browser window is then the one the
-// browser access layer brought forward last, else the first listed.
+// key_state.h), for a request that needs a browser window as it was at the
+// press: a press made while another program was in front never runs it,
+// whatever is in front at the poll. A browser window is in front when the
+// handle the source reports is a listed browser window's, or when the
+// process owning the active window is the browser's (the X display); the
+// browser window is then the one the browser access layer brought forward
+// last, else the first listed.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/key_state.h"
 #include "web/browser_host.h"
 
 namespace velto {
@@ -28,6 +36,9 @@ void CHKKY_PollKeys();
 // The browser window in front: the list, whether one is in front and its
 // index in the list.
 void CHKKY_ForegroundIEIndex(std::vector<web::BrowserRef>& list_OUT, bool& found_OUT, std::int32_t& index_OUT);
+// The same for the window `front` (the window in front at a key press).
+void CHKKY_ForegroundIEIndexAt(const platform::ForegroundWindowInfo& front, std::vector<web::BrowserRef>& list_OUT,
+                               bool& found_OUT, std::int32_t& index_OUT);
 // Makes the browser window in front the current one (unchanged when none).
 void CHKKY_FindForegroundIE();
 // Says once per run, in the log, when keys pressed in other programs cannot

@@ -191,7 +191,6 @@ void CHKKY_DropClient(const std::string& client_id) {
     combo = text;
   }
   st.WatchedKeyCodes = std::move(kept);
-  st.was_down.clear();
 }
 
 bool CHKKY_ServeRequests() {

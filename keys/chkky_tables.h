@@ -64,9 +64,6 @@ struct ChkKyTables {
   // The last request taken (only grows).
   std::int32_t LastServedReq = 0;
   bool started = false;
-  // Per watched index: the key was down at the previous poll (a held key
-  // fires its combination once, at the press).
-  std::vector<bool> was_down;
   // The key processor (the key actions of browse/ unless replaced).
   ChkRunKeyActions RunKeyActions = CHKKY_RunKeyActions;
   // Requests whose acknowledgement did not come in time (logged once).

@@ -196,6 +196,18 @@ std::string KEY_OptKeyName(std::int32_t key_code, const std::string& screens_tex
          TXT_Replace(shifts_text, "|", "_", kTrue);
 }
 
+std::vector<std::string> KEYS_BoundKeys(std::int32_t screen) {
+  const KeyMapTable& map = KEYS_State().KeyMap;
+  std::vector<std::string> keys;
+  if (!map.IsDimensioned() || screen < 0 || screen > map.LastScreen()) return keys;
+  for (std::int32_t k = map.LowKey(); k <= map.HighKey(); ++k) {
+    for (std::int32_t s = 0; s < kKeysShiftStates; ++s) {
+      if (!map.At(k, screen, s).empty()) keys.push_back(std::to_string(k) + ":" + std::to_string(s));
+    }
+  }
+  return keys;
+}
+
 void KEYS_BuildMap() {
   KeysState& st = KEYS_State();
   // 1.

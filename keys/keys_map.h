@@ -124,6 +124,11 @@ std::string KEYS_ShiftNames(std::vector<std::int32_t>& shifts_OUT, const std::st
 std::string KEY_OptKeyName(std::int32_t key_code, const std::string& screens_text,
                            const std::string& shifts_text);
 
+// Every key bound on the screen in the current key map, as "<key code>:<shift
+// state>" in key-code order ("118:0" for F7, "78:3" for Shift+Ctrl+N); none
+// before the first build.
+std::vector<std::string> KEYS_BoundKeys(std::int32_t screen);
+
 // Rebuilds the key map from keydef.ini and then runs the after-build step
 // (hot-key registration).
 void KEYS_BuildMap();

@@ -1,11 +1,12 @@
 // CPU used by the hot-key poller: 50 watched keys (47 keys, each registered
 // with the three modifiers up, and the modifiers themselves) polled at the
 // default interval of 0.3 s, beside an idle process that only sleeps as
-// long. Prints both as a share of one core; the poller must stay under 1%.
-// The key state comes from the X display when DISPLAY names one, else from
-// the table.
+// long. Prints both as a share of one core; the poller, with the thread that
+// listens for the key events, must stay under 0.5%. The key state comes from
+// the X display when DISPLAY names one (an Xvfb will do), else from the
+// table.
 //
-//   keys_poll_bench [seconds]     (default 60)
+//   DISPLAY=:n keys_poll_bench [seconds]     (default 60)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,11 +69,11 @@ int main(int argc, char** argv) {
 
   const double poller_cpu = CpuSeconds(after) - CpuSeconds(before);
   const double idle_cpu = CpuSeconds(idle_usage);
-  std::printf("key state source: %s\n", x_display ? "X display (keymap query)" : "table (no X display)");
+  std::printf("key state source: %s\n", x_display ? "X display (XInput2 raw key events)" : "table (no X display)");
   std::printf("watched keys: %zu, combinations: %zu, polls: %ld over %.1f s\n", watched,
               velto::CHKKY_Tables().KeyCombos.size(), polls, wall);
-  std::printf("poller: %.3f s CPU = %.3f%% of one core\n", poller_cpu, 100.0 * poller_cpu / wall);
+  std::printf("poller and key listener: %.3f s CPU = %.3f%% of one core\n", poller_cpu, 100.0 * poller_cpu / wall);
   std::printf("idle process: %.3f s CPU = %.3f%% of one core\n", idle_cpu, 100.0 * idle_cpu / wall);
-  std::printf("poller above idle: %.3f%% of one core (goal: under 1%%)\n", 100.0 * (poller_cpu - idle_cpu) / wall);
+  std::printf("poller above idle: %.3f%% of one core (goal: under 0.5%%)\n", 100.0 * (poller_cpu - idle_cpu) / wall);
   return 0;
 }

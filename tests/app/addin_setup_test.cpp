@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "keys/keys_map.h"
 #include "runtime/paths.h"
 #include "tests/app/app_fixture.h"
 #include "web/browser_host.h"
@@ -73,6 +74,17 @@ TEST_F(AddInSetupTest, TheBrowserLoadsTheExtensionOnlyWhileAPartIsAdded) {
   EXPECT_EQ(ext.folder, prefix_.drive_c() + "/Program Files/Velto/extension");
   EXPECT_FALSE(ext.storage.Get("toolbar").AsBool(true));
   EXPECT_TRUE(ext.storage.Get("context").AsBool(false));
+  // The keys Velto owns in the browser go along, for the extension's guard.
+  KEYS_State().KeyMap.ReDim(33, 123, kKeysScreenBrowser);
+  KEYS_State().KeyMap.Set(118, kKeysScreenBrowser, 0, "EZ|True");
+  KEYS_State().KeyMap.Set(89, kKeysScreenBrowser, 3, "EIL|True");
+  KEYS_State().KeyMap.Set(119, kKeysScreenSet, 0, "-ShwNxt|True");
+  ext = hook();
+  const web::JsonValue& keys = ext.storage.Get("keys");
+  ASSERT_EQ(keys.Size(), 2u);
+  EXPECT_EQ(keys.At(0).AsString(), "89:3");
+  EXPECT_EQ(keys.At(1).AsString(), "118:0");
+  KEYS_State().reset();
 }
 
 TEST(AddInReport, Texts) {

@@ -167,9 +167,18 @@ TEST_F(KeysTest, ShippedKeyDefinitionsBuild) {
   KEYS_BuildMap();
   const KeyMapTable& map = KEYS_State().KeyMap;
   EXPECT_EQ(map.LastScreen(), 4);
-  EXPECT_EQ(map.At(120, kKeysScreenBrowser, 0), "EZ|True");
+  EXPECT_EQ(map.At(118, kKeysScreenBrowser, 0), "EZ|True");
+  EXPECT_EQ(map.At(120, kKeysScreenBrowser, 0), "BY|True");
   EXPECT_EQ(map.At(119, 0, 2), "EON|True");
+  EXPECT_EQ(map.At(113, 0, 2), "DblClick|True");
   EXPECT_EQ(map.At(113, 0, 4), "");  // standard, Alt left free
+  EXPECT_EQ(map.At(113, kKeysScreenBrowser, 2), "EG|True");
+  // The browser's keys as the extension gets them.
+  const std::vector<std::string> browser = KEYS_BoundKeys(kKeysScreenBrowser);
+  EXPECT_EQ(browser.size(), 18u);
+  EXPECT_NE(std::find(browser.begin(), browser.end(), "118:0"), browser.end());
+  EXPECT_NE(std::find(browser.begin(), browser.end(), "78:3"), browser.end());
+  EXPECT_TRUE(KEYS_BoundKeys(2).empty());
   std::vector<std::int32_t> screens;
   EXPECT_EQ(KEYS_ScreenNames(screens, " 0| 4", ", "), "Set Window, Browser Windows");
   std::vector<std::int32_t> shifts;

@@ -55,9 +55,16 @@ class PollTest : public ::testing::Test {
     INI_PutV(section, "ChkForeground", foreground, req_, -1);
     CHKKY_RegisterCombo(vk, section);
   }
-  void Press(std::initializer_list<std::int32_t> down) {
-    for (std::int32_t vk : {16, 17, 18, 120, 121}) keys_->SetDown(vk, false);
-    for (std::int32_t vk : down) keys_->SetDown(vk, true);
+  // Key events in order: "+120" F9 goes down, "-120" it goes up.
+  void Keys(const std::string& script) {
+    std::size_t at = 0;
+    while (at < script.size()) {
+      std::size_t end = script.find(' ', at);
+      if (end == std::string::npos) end = script.size();
+      const std::string token = script.substr(at, end - at);
+      if (!token.empty()) keys_->SetDown(std::stoi(token.substr(1)), token[0] == '+');
+      at = end + 1;
+    }
   }
   std::vector<std::string> Sections() const {
     std::vector<std::string> out;
@@ -74,68 +81,101 @@ class PollTest : public ::testing::Test {
   std::vector<Ran> ran_;
 };
 
-TEST_F(PollTest, ACombinationNeedsEveryKeyInItsState) {
-  Register("K1", "-16|-18|-17|120", kChkAllApps);
-  EXPECT_EQ(CHKKY_Tables().KeyCombos, (std::vector<std::string>{"4|-1|-2|-3|4"}));
+TEST_F(PollTest, APressFiresWithTheModifiersOfItsOwnMoment) {
+  Register("K1", "-16|-18|-17|120", kChkAllApps);  // F9 alone
+  Register("K2", "16|-18|17|120", kChkAllApps);    // Ctrl+Shift+F9
+  EXPECT_EQ(CHKKY_Tables().KeyCombos, (std::vector<std::string>{"4|-1|-2|-3|4", "4|1|-2|3|4"}));
   struct Case {
     const char* name;
-    std::initializer_list<std::int32_t> down;
-    bool fires;
+    const char* script;  // the events between two polls
+    std::vector<std::string> fired;
   };
-  const Case cases[] = {{"F9 alone", {120}, true},
-                        {"Shift+F9", {16, 120}, false},
-                        {"Ctrl+Alt+F9", {17, 18, 120}, false},
-                        {"nothing", {}, false},
-                        {"F10", {121}, false}};
+  const Case cases[] = {
+      {"a tap of F9", "+120 -120", {"K1"}},
+      {"Shift+F9", "+16 +120 -120 -16", {}},
+      {"Ctrl+Alt+F9", "+17 +18 +120 -120 -18 -17", {}},
+      {"Ctrl+Shift+F9, released in another order", "+17 +16 +120 -17 -16 -120", {"K2"}},
+      {"Shift let go before F9", "+16 -16 +120 -120", {"K1"}},
+      {"Shift pressed while F9 is held", "+120 +16 -16 -120", {"K1"}},
+      {"F9, then Ctrl+Shift+F9", "+120 -120 +17 +16 +120 -120 -16 -17", {"K1", "K2"}},
+      {"F10", "+121 -121", {}},
+      {"nothing", "", {}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ran_.clear();
-    Press({});
+    Keys(c.script);
     CHKKY_PollKeys();
-    Press(c.down);
-    CHKKY_PollKeys();
-    EXPECT_EQ(ran_.size(), c.fires ? 1u : 0u);
+    EXPECT_EQ(Sections(), c.fired);
   }
 }
 
-TEST_F(PollTest, AHeldKeyFiresOncePerPress) {
+TEST_F(PollTest, EveryPressFiresOnceHoweverShortOrLong) {
   Register("K1", "-16|-18|-17|120", kChkAllApps);
-  Press({120});
+  // A press over before the poll fires at the poll, and only there.
+  Keys("+120 -120");
+  CHKKY_PollKeys();
+  CHKKY_PollKeys();
+  EXPECT_EQ(ran_.size(), 1u);
+  // Two presses between two polls fire once: one "pressed since the last
+  // read" per key.
+  ran_.clear();
+  Keys("+120 -120 +120 -120");
+  CHKKY_PollKeys();
+  EXPECT_EQ(ran_.size(), 1u);
+  // Held over five polls: once, at the press; pressed again: once more.
+  ran_.clear();
+  Keys("+120");
   for (int i = 0; i < 5; ++i) CHKKY_PollKeys();
   EXPECT_EQ(ran_.size(), 1u);
-  Press({});
-  CHKKY_PollKeys();
-  Press({120});
+  Keys("-120 +120");
   CHKKY_PollKeys();
   CHKKY_PollKeys();
   EXPECT_EQ(ran_.size(), 2u);
-  // Each watched key is read once per poll, whatever the combinations.
-  Register("K2", "16|-18|-17|120", kChkAllApps);
-  const std::int64_t before = keys_->Reads();
+  // The keyboard's repeat of a held key is no new press.
+  Keys("+120 +120");
   CHKKY_PollKeys();
-  EXPECT_EQ(keys_->Reads() - before, 4);
+  EXPECT_EQ(ran_.size(), 2u);
+  Keys("-120");
+  // The source is read once per poll, whatever the combinations.
+  Register("K2", "16|-18|-17|120", kChkAllApps);
+  const std::int64_t before = keys_->Takes();
+  CHKKY_PollKeys();
+  EXPECT_EQ(keys_->Takes() - before, 1);
 }
 
-TEST_F(PollTest, TheWindowInFrontDecidesWhichRequestsRun) {
+TEST_F(PollTest, TheWindowInFrontAtThePressDecidesWhichRequestsRun) {
   Register("K1", "-16|-18|-17|120", kChkAnyIE);
   Register("K2", "-16|-18|-17|120", kChkAllApps);
-  // Another program in front: only the all-programs request runs, without a window.
-  keys_->SetForeground({0x1234, 0});
-  Press({120});
+  const platform::ForegroundWindowInfo other{0x1234, 0};
+  const platform::ForegroundWindowInfo second{second_->hwnd, 0};
+  // Pressed with another program in front, the browser in front by the
+  // poll: only the all-programs request runs, without a window.
+  keys_->SetForeground(other);
+  Keys("+120 -120");
+  keys_->SetForeground(second);
   CHKKY_PollKeys();
-  ASSERT_EQ(ran_.size(), 1u);
-  EXPECT_EQ(ran_[0].section, "K2");
+  ASSERT_EQ(Sections(), (std::vector<std::string>{"K2"}));
   EXPECT_FALSE(ran_[0].found);
-  // The second browser window in front: both run, in registration order.
+  // Pressed with the second browser window in front, another program in
+  // front by the poll: both run, in registration order, on that window.
   ran_.clear();
-  keys_->SetForeground({second_->hwnd, 0});
-  Press({});
-  CHKKY_PollKeys();
-  Press({120});
+  Keys("+120 -120");
+  keys_->SetForeground(other);
   CHKKY_PollKeys();
   EXPECT_EQ(Sections(), (std::vector<std::string>{"K1", "K2"}));
   EXPECT_TRUE(ran_[0].found);
   EXPECT_EQ(ran_[0].index, 1);
+  // Two presses in one poll, the first elsewhere, the second on the
+  // browser: the combination fires once, on the browser window.
+  ran_.clear();
+  Keys("+120 -120");
+  keys_->SetForeground(second);
+  Keys("+120 -120");
+  keys_->SetForeground(other);
+  CHKKY_PollKeys();
+  EXPECT_EQ(Sections(), (std::vector<std::string>{"K1", "K2"}));
+  EXPECT_TRUE(ran_[1].found);
 }
 
 TEST_F(PollTest, FollowingTheWindowInFrontNeedsNoKey) {
@@ -163,14 +203,10 @@ TEST_F(PollTest, DroppingAClientKeepsTheOthersOnTheirOwnKeys) {
   EXPECT_EQ(CHKKY_Tables().WatchedKeyCodes, (std::vector<std::int32_t>{0, 16, 66}));
   EXPECT_EQ(CHKKY_Tables().KeyCombos, (std::vector<std::string>{"2|1|2"}));
   // Ctrl+A no longer fires; Shift+B runs B's request.
-  keys_->SetDown(17, true);
-  keys_->SetDown(65, true);
+  Keys("+17 +65 -65 -17");
   CHKKY_PollKeys();
   EXPECT_TRUE(ran_.empty());
-  keys_->SetDown(17, false);
-  keys_->SetDown(65, false);
-  keys_->SetDown(16, true);
-  keys_->SetDown(66, true);
+  Keys("+16 +66 -66 -16");
   CHKKY_PollKeys();
   EXPECT_EQ(Sections(), (std::vector<std::string>{"K2"}));
   CHKKY_DropClient("B");
