@@ -23,7 +23,10 @@ constexpr int kWaitMs = 300000;
 // Header lines of about `bytes` in all.
 std::vector<std::pair<std::string, std::string>> Filler(std::size_t bytes) {
   std::vector<std::pair<std::string, std::string>> lines;
-  for (std::size_t n = 0; n < bytes; n += 110) lines.push_back({"X-Filler-" + std::to_string(n), std::string(96, 'f')});
+  for (std::size_t n = 0; n < bytes;) {
+    lines.push_back({"X-Filler-" + std::to_string(n), std::string(96, 'f')});
+    n += lines.back().first.size() + 2 + lines.back().second.size() + 2;
+  }
   return lines;
 }
 
