@@ -569,13 +569,18 @@ void DCS_FlushResults() {
     }
     std::vector<DCSState::Finished*> kept;
     const bool others_went = AppendInOrder(q, todo, posted, kept);
-    // 2. A result kept kDCSPostAttempts flushes in a row is tried as its
-    // bare failure. When the queue takes that, it stands in for the result;
-    // when it takes nothing at all (a full disk), the result waits whole;
-    // when it takes others but not this, the request is finished as failed.
-    bool takes_nothing = false;
+    // 2. A result the queue refused while it took others is the trouble
+    // itself only when that goes on: after kDCSPostAttempts such flushes over
+    // at least kDCSPostHoldSecs it is tried as its bare failure. When the
+    // queue takes that, it stands in for the result; when it takes nothing
+    // at all (a full disk), the result waits whole; when it takes others but
+    // not this, the request is finished as failed. A queue that takes
+    // nothing (a full disk) never counts against a result.
+    const std::int64_t now = runtime::MonoMicros();
+    bool takes_nothing = !others_went;
     for (DCSState::Finished* f : kept) {
-      if (takes_nothing || ++f->attempts < kDCSPostAttempts) {
+      if (!takes_nothing && f->attempts++ == 0) f->first_refused_mono = now;
+      if (takes_nothing || f->attempts < kDCSPostAttempts || now - f->first_refused_mono < Micros(kDCSPostHoldSecs)) {
         s.finished.push_back(*f);
         continue;
       }

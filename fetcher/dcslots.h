@@ -87,9 +87,11 @@ inline constexpr std::int32_t kDCSFailTooLong = 4;
 // Failure code of the bare result sent in place of one that could not be
 // posted (15, an internal error of the fetcher).
 inline constexpr std::int32_t kDCSFailNotPosted = 15;
-// Flushes in a row in which a result could not be appended, after which its
-// bare failure is tried in its place.
+// Flushes in which the reply queue took other results but not this one,
+// and the time they must span, after which the result's bare failure is
+// tried in its place. A queue that takes nothing (a full disk) only delays.
 inline constexpr std::int32_t kDCSPostAttempts = 3;
+inline constexpr double kDCSPostHoldSecs = 300;
 // Appends in a row that may fail in one flush before the other results of
 // that reply queue are left for the next flush (a queue that takes nothing,
 // such as one on a full disk, is not tried once per result).
@@ -178,8 +180,10 @@ struct DCSState {
     std::int32_t ch = 0;
     std::int32_t n = 0;
     std::string reply_queue;
-    // Flushes in a row that could not append it.
+    // Flushes that could not append it while they appended others, and
+    // the monotonic time (microseconds) of the first.
     std::int32_t attempts = 0;
+    std::int64_t first_refused_mono = 0;
     // The request entry may be stored in parts, which are erased with it.
     bool request_in_parts = false;
   };
@@ -227,12 +231,13 @@ void DCS_PostResult(const std::string& text, std::int32_t ch, std::int32_t n,
 // Posts every kept result: per reply queue one locked append of them all,
 // in the order the fetches ended, then in the request queue one erase per
 // file and one NextNoToStart write. A result that cannot be appended is
-// stepped over and kept, and the results behind it are posted. After
-// kDCSPostAttempts flushes its bare failure is tried instead: posted when
-// the queue takes it; when the queue takes other results but not even that,
-// the request is finished as failed (erased, logged), so that it never waits
-// in the request queue for good; when the queue takes nothing (a full disk)
-// the result waits whole and nothing is given up.
+// stepped over and kept, and the results behind it are posted. Once the
+// queue has taken others but not it in kDCSPostAttempts flushes over
+// kDCSPostHoldSecs, its bare failure is tried instead: posted when the queue
+// takes it; when the queue takes other results but not even that, the
+// request is finished as failed (erased, logged), so that it never waits in
+// the request queue for good; when the queue takes nothing (a full disk) the
+// result waits whole and nothing is given up.
 void DCS_FlushResults();
 // Erases a request that will never be fetched and marks it finished.
 void DCS_RetireRequest(std::int32_t ch, std::int32_t n);

@@ -580,10 +580,10 @@ class FetcherPostTest : public FetcherQueueTest {
 
 // A result that cannot be appended (stored in parts, the appender never
 // finds it) is stepped over: the results behind it are posted in the order
-// their fetches ended. After a few flushes its bare failure stands in for
-// it, and every request is finished.
+// their fetches ended. Once that has gone on for a while its bare failure
+// stands in for it, and every request is finished.
 TEST_F(FetcherPostTest, ResultThatCannotBeAppendedHoldsUpNoOther) {
-  for (int i = 1; i <= 4; ++i) Queue(i, "Hoard1");
+  for (int i = 1; i <= 3; ++i) Queue(i, "Hoard1");
   const std::string huge = DCS_SlotRecToText(Finished(2, Head(70 * 1024, "X-F: " + std::string(100, 'h')), "http://h/2"));
   Post(1, DCS_SlotRecToText(Finished(1, "HTTP/1.1 200 OK", "http://h/1")));
   Post(2, huge);
@@ -593,16 +593,21 @@ TEST_F(FetcherPostTest, ResultThatCannotBeAppendedHoldsUpNoOther) {
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_EQ(posted[0].ReqId, 1);
   EXPECT_EQ(posted[1].ReqId, 3);
-  Post(4, DCS_SlotRecToText(Finished(4, "HTTP/1.1 200 OK", "http://h/4")));
-  for (int flush = 0; flush < 2 * kDCSPostAttempts && !DCS_State().finished.empty(); ++flush) DCS_FlushResults();
-  EXPECT_TRUE(DCS_State().finished.empty());
+  // Refused while others go: kept until that has gone on for a while.
+  for (int i = 4; i <= 8; ++i) {
+    Queue(i, "Hoard1");
+    Post(i, DCS_SlotRecToText(Finished(i, "HTTP/1.1 200 OK", "http://h/" + std::to_string(i))));
+    Advance(kDCSPostHoldSecs / 5);
+    DCS_FlushResults();
+    ASSERT_EQ(DCS_State().finished.size(), i < 8 ? 1u : 0u) << i;
+  }
   posted = Posted();
-  ASSERT_EQ(posted.size(), 4u);
-  EXPECT_EQ(posted[2].ReqId, 4);
-  EXPECT_EQ(posted[3].ReqId, 2);
-  EXPECT_EQ(posted[3].LastEvent, kDCEventFailed);
-  EXPECT_EQ(posted[3].ErrCode, kDCSFailNotPosted);
-  EXPECT_EQ(posted[3].URL, "http://h/2");
+  ASSERT_EQ(posted.size(), 8u);
+  for (std::size_t k = 0; k < 7; ++k) EXPECT_NE(posted[k].ReqId, 2) << k;
+  EXPECT_EQ(posted[7].ReqId, 2);
+  EXPECT_EQ(posted[7].LastEvent, kDCEventFailed);
+  EXPECT_EQ(posted[7].ErrCode, kDCSFailNotPosted);
+  EXPECT_EQ(posted[7].URL, "http://h/2");
   bool said = false;
   for (const auto& [err, text] : logged_) said = said || (err == kErrResultNotPosted && text.find("2]2") != std::string::npos);
   EXPECT_TRUE(said);
@@ -610,7 +615,7 @@ TEST_F(FetcherPostTest, ResultThatCannotBeAppendedHoldsUpNoOther) {
   EXPECT_EQ(DCS_State().reader.Taken[2], "");
   std::string maxno, section;
   Q_NextNo(Req(), 2, maxno, section);
-  for (int k = 1; k <= 4; ++k) {
+  for (int k = 1; k <= 8; ++k) {
     EXPECT_EQ(INI_GetV(section, std::to_string(k), Q_SideFileName(k, 2, Req(), kQSideFileSize),
                        INI_MissingMode::kMarker),
               std::string(INI_NotFound))
