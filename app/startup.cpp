@@ -498,6 +498,7 @@ void START_Main(const std::string& command_line) {
     Step(41);
     st.gClientID = START_NewClientID();
     DC_State().client_id = st.gClientID;
+    DC_State().reply_queue = DC_Sup().get2locl;
     INI_PutV("Main", st.gClientID, DC_Sup().get2locl, DC_State().req_queue, -1);
   });
   // 42. The client id is listed, so the next start can declare it dead.

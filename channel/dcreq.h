@@ -110,6 +110,9 @@ struct DCState {
   std::string req_queue;   // DC_ReqURL.ini
   std::string rslt_queue;  // DC_RsltGetURL.ini
   std::string client_id;   // Velto's client id
+  // The reply queue Velto registered with its client id (DC_get2locl.ini);
+  // registered again when the request queue has lost it.
+  std::string reply_queue;
   void reset() { *this = DCState(); }
 };
 DCState& DC_State();

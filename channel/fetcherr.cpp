@@ -5,6 +5,7 @@
 #include "channel/queue.h"
 #include "channel/queue_repair.h"
 #include "common/text/chunk.h"
+#include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
@@ -117,6 +118,19 @@ void DC_AnswerPingClient() {
   // The echo would end a cut last line of the request queue and hide the
   // damage from its repair: the queue is looked at first.
   Q_CheckQueueFile(st.req_queue, kQSideFileSize);
+  // A ping answered already needs nothing more.
+  if (INI_GetV("Main", "PingClient", st.req_queue, INI_MissingMode::kEmpty) == value) return;
+  // The fetcher pings a client whose requests it met; the registration it
+  // then reads must be there, or the requests wait for good.
+  if (!st.reply_queue.empty() &&
+      INI_GetV("Main", st.client_id, st.req_queue, INI_MissingMode::kMarker).rfind(INI_NotFound, 0) == 0) {
+    INI_PutV("Main", st.client_id, IniValue(st.reply_queue), st.req_queue, 0);
+    ERR_State().ERR_Mode = ERR_ModeLogOnly;
+    std::string proc = "DC_AnswerPingClient";
+    std::string text = "The registration of client " + st.client_id + " was missing from " + st.req_queue +
+                       " (the file may have been damaged); it is registered again with " + st.reply_queue;
+    ErrorHandler(kErrClientRegisteredAgain, nullptr, proc, text);
+  }
   INI_PutV("Main", "PingClient", IniValue(value), st.req_queue, 0);
 }
 

@@ -30,7 +30,10 @@ void DC_QueueURLReq(std::int32_t req_id, const std::string& out_file, const std:
                     std::string& req_id_OUT);
 
 // Copies [Main] PingClient of DC_RsltGetURL.ini to DC_ReqURL.ini when it
-// names this program's client id.
+// names this program's client id. A registration of the client id that the
+// request queue has lost (a damaged file) is written again first, so that
+// the fetcher finds it when it sees the echo; that is logged.
+inline constexpr std::int32_t kErrClientRegisteredAgain = 8305;
 void DC_AnswerPingClient();
 
 // The action request record.

@@ -1,6 +1,8 @@
 #include "fetcher/dcslots.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
@@ -33,9 +35,9 @@ std::int32_t FindIgnoringCase(const std::vector<std::string>& list, const std::s
 }
 
 // A queue write that failed: logged, never shown (the fetcher has no user).
-void LogQueueFault(std::string proc, std::string text) {
+void LogQueueFault(std::string proc, std::string text, std::int32_t err = kErrIniWrite) {
   ERR_State().ERR_Mode = ERR_ModeLogOnly;
-  ErrorHandler(kErrIniWrite, nullptr, proc, text);
+  ErrorHandler(err, nullptr, proc, text);
 }
 
 // Records the client as dead and starts its hold-off.
@@ -51,6 +53,24 @@ void MarkDead(const std::string& client) {
   }
   s.dead_hold.resize(s.dead.size());
   TO_Start(kDCSDeadHoldOffSecs, s.dead_hold[at]);
+}
+
+// A request entry of more than the INI layer's one-key limit is stored in
+// parts under "SplitEntry." keys, which erasing its own key leaves behind
+// (to be read again as the entry). Writing the entry short first removes
+// them.
+void ClearRequestParts(std::int32_t ch, std::int32_t n) {
+  const std::string file = Q_SideFileName(n, ch, ReqQueue(), kQSideFileSize);
+  const std::string section = Q_ChanSection(ReqQueue(), ch);
+  const std::string count_key = std::string(kIniSplitPrefix) + std::to_string(n);
+  if (!platform::ProfileGet(INI_EscapeSection(section), INI_EscapeKey(count_key), file)) return;
+  INI_PutV(section, std::to_string(n), IniValue(""), file, 0);
+}
+
+// True when a request text may be stored in parts: escaping makes a text at
+// most 5.5 times as long (a pair of no-break spaces becomes 11 characters).
+bool MayBeInParts(const std::string& text) {
+  return text.size() * 11 / 2 > static_cast<std::size_t>(kIniSplitAbove);
 }
 
 }  // namespace
@@ -84,6 +104,101 @@ void DCS_TextToSlotRec(const std::string& text, DCSlotRec& rec_INOUT) {
   };
   rec_INOUT.OptsText = field(20);
   rec_INOUT.StateText = field(21);
+}
+
+namespace {
+
+// Characters the text takes as stored in a queue entry.
+std::size_t StoredSize(const std::string& text) { return INI_EscapeValue(text).size(); }
+
+// Cuts `field` to `keep` characters, never between a CR and its LF, and says
+// so in `cuts`; nothing when it is short enough.
+void Cut(std::string& field, std::size_t keep, std::string_view what, std::vector<std::string>& cuts) {
+  if (field.size() <= keep) return;
+  const std::size_t had = field.size();
+  if (keep > 0 && field[keep - 1] == '\r' && field[keep] == '\n') --keep;
+  field.resize(keep);
+  cuts.push_back(std::string(what) + " " + std::to_string(keep) + " of " + std::to_string(had) + " characters kept");
+}
+
+// A reply header, cut at its last line end within `keep` when there is one
+// in its second half, so the lines that stay are whole.
+void CutHead(std::string& head, std::size_t keep, std::vector<std::string>& cuts) {
+  if (head.size() <= keep) return;
+  const std::size_t line_end = keep == 0 ? std::string::npos : head.rfind('\n', keep - 1);
+  if (line_end != std::string::npos && line_end + 1 > keep / 2) {
+    const std::size_t had = head.size();
+    std::size_t at = line_end;
+    if (at > 0 && head[at - 1] == '\r') --at;
+    head.resize(at);
+    cuts.push_back("reply header " + std::to_string(at) + " of " + std::to_string(had) + " characters kept");
+    return;
+  }
+  Cut(head, keep, "reply header", cuts);
+}
+
+// The reply header with a note line that says every cut.
+std::string NotedHead(const std::string& head, const std::vector<std::string>& cuts) {
+  if (cuts.empty()) return head;
+  std::string note;
+  for (const auto& c : cuts) note += (note.empty() ? "" : "; ") + c;
+  return head + (head.empty() ? "" : "\r\n") + "[cut by the page fetcher to fit its result queue: " + note + "]";
+}
+
+}  // namespace
+
+std::string DCS_FitResult(DCSlotRec& rec, std::string& cuts_OUT) {
+  std::vector<std::string> cuts;
+  DCReqRec& r = rec.Req;
+  const std::string head_received = r.ReplyHeader;
+  std::string head = r.ReplyHeader;
+  auto text_now = [&] {
+    r.ReplyHeader = NotedHead(head, cuts);
+    return DCS_SlotRecToText(rec);
+  };
+  // 1. Only the reply's fields are cut while the request's own texts fit.
+  CutHead(head, kDCSResultMaxHead, cuts);
+  Cut(r.Location, kDCSMaxUrlChars, "Location", cuts);
+  Cut(r.ContentType, kDCSResultCutField, "content type", cuts);
+  std::string text = text_now();
+  // 2. Still too long (a header of bare line ends stores 3.5 times its
+  // length): the reply header is halved until the result fits, and goes
+  // when even its status line does not.
+  while (StoredSize(text) > kDCSResultMaxStored && !head.empty()) {
+    cuts.erase(std::remove_if(cuts.begin(), cuts.end(),
+                              [](const std::string& c) { return c.rfind("reply header", 0) == 0; }),
+               cuts.end());
+    std::vector<std::string> head_cut;
+    CutHead(head, head.size() > 64 ? head.size() / 2 : 0, head_cut);
+    if (head_cut.empty()) head.clear();
+    cuts.insert(cuts.begin(), "reply header " + std::to_string(head.size()) + " of " +
+                                  std::to_string(head_received.size()) + " characters kept");
+    text = text_now();
+  }
+  // 3. Still too long: the request's own texts are too long for an answer
+  // that names them whole. The request fails, and its longest texts are cut
+  // until the result fits.
+  if (StoredSize(text) > kDCSResultMaxStored) {
+    r.LastEvent = kDCEventFailed;
+    r.ErrCode = kDCSFailTooLong;
+    cuts.push_back("failed with code " + std::to_string(kDCSFailTooLong) + " as its texts are too long");
+    struct Field {
+      std::string* text;
+      std::string_view what;
+    } fields[] = {{&r.URL, "URL"},           {&r.FirstURL, "first URL"},     {&r.OutFile, "output file"},
+                  {&r.Location, "Location"}, {&rec.OptsText, "options"},    {&rec.StateText, "follow-up state"},
+                  {&r.ClientID, "client id"}};
+    std::stable_sort(std::begin(fields), std::end(fields),
+                     [](const Field& x, const Field& y) { return x.text->size() > y.text->size(); });
+    for (const Field& f : fields) {
+      Cut(*f.text, kDCSResultCutField, f.what, cuts);
+      text = text_now();
+      if (StoredSize(text) <= kDCSResultMaxStored) break;
+    }
+  }
+  cuts_OUT.clear();
+  for (const auto& c : cuts) cuts_OUT += (cuts_OUT.empty() ? "" : "; ") + c;
+  return text;
 }
 
 void WGX_AddNoToItem(std::vector<std::string>& list, std::int32_t ch, std::int32_t n) {
@@ -143,6 +258,9 @@ ClientLiveness DCS_ClientAlive(const std::string& client, std::string& reply_que
   const std::int64_t now = runtime::MonoMicros();
   if (s.ping.active && !runtime::TextEquals(s.ping.client, client)) return ClientLiveness::kPending;
   if (!s.ping.active) {
+    // A new client starts afresh; the same client pinged again after an
+    // echo without registration keeps its count and its waiting requests.
+    if (!runtime::TextEquals(s.ping.client, client)) s.ping = DCSState::Ping();
     s.ping.active = true;
     s.ping.client = client;
     s.ping.value = client + "|" + runtime::CStr(runtime::Timer());
@@ -155,9 +273,30 @@ ClientLiveness DCS_ClientAlive(const std::string& client, std::string& reply_que
   s.ping.next_check_mono = now + Micros(kDCSPingCheckSecs);
   if (INI_GetV("Main", "PingClient", ReqQueue(), INI_MissingMode::kEmpty) == s.ping.value) {
     s.ping.active = false;
-    // A client that echoed must have registered its reply queue; a missing
-    // entry raises to the caller and the client is not recorded.
-    std::string queue = INI_GetV("Main", client, ReqQueue(), INI_MissingMode::kError);
+    // A client that echoed must have registered its reply queue. A
+    // registration lost with damage to the request queue is said with the
+    // requests that wait for it, and the client is pinged again: it
+    // registers again when it answers (DC_AnswerPingClient).
+    std::string queue = INI_GetV("Main", client, ReqQueue(), INI_MissingMode::kMarker);
+    if (queue.rfind(INI_NotFound, 0) == 0) {
+      std::string waiting;
+      for (const auto& id : s.ping.waiting) waiting += (waiting.empty() ? "" : ", ") + id;
+      const bool give_up = ++s.ping.unregistered_echoes >= kDCSRegisterTries;
+      LogQueueFault("DCS_ClientAlive",
+                    "Client " + client + " answered its ping, but " + ReqQueue() +
+                        " holds no registration of it (the file may have been damaged). Requests waiting for it: " +
+                        (waiting.empty() ? std::string("none yet") : waiting) +
+                        (give_up ? ". It never registered again: it is held off as dead and its requests are "
+                                   "finished as failed"
+                                 : ". It is pinged again, so that it can register again"),
+                    kErrClientUnregistered);
+      if (!give_up) return ClientLiveness::kPending;
+      s.ping = DCSState::Ping();
+      if (FindIgnoringCase(s.unregistered, client) < 0) s.unregistered.push_back(client);
+      MarkDead(client);
+      return ClientLiveness::kDead;
+    }
+    s.ping = DCSState::Ping();
     if (!Q_IsUsableQueuePath(queue)) {
       // A damaged registration names no queue results could reach.
       LogQueueFault("DCS_ClientAlive", "Client " + client + " registered an unusable reply queue \"" + queue +
@@ -170,7 +309,7 @@ ClientLiveness DCS_ClientAlive(const std::string& client, std::string& reply_que
     return ClientLiveness::kAlive;
   }
   if (now - s.ping.started_mono > Micros(kDCSPingMaxSecs)) {
-    s.ping.active = false;
+    s.ping = DCSState::Ping();
     MarkDead(client);
     return ClientLiveness::kDead;
   }
@@ -187,11 +326,27 @@ Verdict Judge(const std::string& text, std::int32_t ch, std::int32_t n, DCSlotRe
   DCSlotRec candidate;
   DCS_TextToSlotRec(text, candidate);
   std::string reply;
+  DCSState& s = DCS_State();
+  const std::string id = std::to_string(ch) + "]" + std::to_string(n);
   const ClientLiveness live = DCS_ClientAlive(candidate.Req.ClientID, reply);
-  if (live == ClientLiveness::kPending) return Verdict::kSetAside;
+  if (live == ClientLiveness::kPending) {
+    if (s.ping.active && runtime::TextEquals(s.ping.client, candidate.Req.ClientID) &&
+        std::find(s.ping.waiting.begin(), s.ping.waiting.end(), id) == s.ping.waiting.end()) {
+      s.ping.waiting.push_back(id);
+    }
+    return Verdict::kSetAside;
+  }
   if (live == ClientLiveness::kDead) {
-    // A dead client's request is retired, not silently stepped over.
-    ++DCS_State().dropped;
+    // A dead client's request is retired, not silently stepped over; one
+    // whose client lost its registration is said in the error log.
+    if (FindIgnoringCase(s.unregistered, candidate.Req.ClientID) >= 0) {
+      LogQueueFault("DCS_TakeRequest",
+                    "Request " + id + " (id " + std::to_string(candidate.Req.ReqId) + ", " +
+                        candidate.Req.URL.substr(0, kDCSResultCutField) + ") of client " + candidate.Req.ClientID +
+                        " is finished as failed: the client has no registration in " + ReqQueue(),
+                    kErrClientUnregistered);
+    }
+    ++s.dropped;
     DCS_RetireRequest(ch, n);
     return Verdict::kRetired;
   }
@@ -199,6 +354,7 @@ Verdict Judge(const std::string& text, std::int32_t ch, std::int32_t n, DCSlotRe
   rec.OptsText = candidate.OptsText;
   rec.StateText = candidate.StateText;
   rec.ReplyQueue = reply;
+  rec.ReqMayBeInParts = MayBeInParts(text);
   return Verdict::kTake;
 }
 
@@ -251,6 +407,7 @@ void GiveReady(DCSState::Ready& ready, DCSlotRec& rec, std::int32_t& ch_OUT, std
   rec.OptsText = std::move(ready.rec.OptsText);
   rec.StateText = std::move(ready.rec.StateText);
   rec.ReplyQueue = std::move(ready.rec.ReplyQueue);
+  rec.ReqMayBeInParts = ready.rec.ReqMayBeInParts;
   ch_OUT = ready.ch;
   section_OUT = std::move(ready.section);
   n_OUT = ready.n;
@@ -336,40 +493,120 @@ bool DCS_WorkWaiting() {
 }
 
 void DCS_PostResult(const std::string& text, std::int32_t ch, std::int32_t n,
-                    const std::string& reply_queue) {
+                    const std::string& reply_queue, bool request_in_parts) {
   DCSState& s = DCS_State();
-  s.finished.push_back({text, ch, n, reply_queue});
+  DCSState::Finished f{text, ch, n, reply_queue};
+  f.request_in_parts = request_in_parts;
+  s.finished.push_back(std::move(f));
   if (s.flush_each_pass && s.finished.size() == 1) platform::RunOnLoop([] { DCS_FlushResults(); });
 }
+
+namespace {
+
+// The bare failure sent in place of a result that could not be posted: the
+// request's own fields, no reply fields, code kDCSFailNotPosted.
+std::string BareFailure(const std::string& text) {
+  DCSlotRec rec;
+  DCS_TextToSlotRec(text, rec);
+  rec.Req.LastEvent = kDCEventFailed;
+  rec.Req.ErrCode = kDCSFailNotPosted;
+  rec.Req.Location.clear();
+  rec.Req.ContentType.clear();
+  rec.Req.ReplyHeader = "[the page fetcher could not post the result of this request; this failure stands in for it]";
+  std::string cuts;
+  return DCS_FitResult(rec, cuts);
+}
+
+// Appends the results of one reply queue in the order given. One that
+// cannot be appended is kept and the ones behind it are tried; after
+// kDCSFailedAppendsPerFlush appends in a row that took nothing, the rest
+// are kept for the next flush. Returns whether any was appended.
+bool AppendInOrder(const std::string& queue, std::vector<DCSState::Finished*>& todo,
+                   std::vector<DCSState::Finished>& posted_OUT, std::vector<DCSState::Finished*>& kept_OUT) {
+  std::size_t at = 0;
+  std::int32_t failed_in_row = 0;
+  bool any = false;
+  while (at < todo.size()) {
+    std::vector<std::pair<std::int32_t, std::string>> entries;
+    for (std::size_t i = at; i < todo.size(); ++i) entries.emplace_back(todo[i]->ch, todo[i]->text);
+    const std::size_t appended = Q_AppendMany(queue, entries, kQSideFileSize).size();
+    for (std::size_t i = 0; i < appended; ++i) posted_OUT.push_back(*todo[at + i]);
+    if (appended > 0) {
+      any = true;
+      failed_in_row = 0;
+    }
+    at += appended;
+    if (at == todo.size()) break;
+    // The first result not appended is stepped over.
+    kept_OUT.push_back(todo[at++]);
+    if (appended == 0 && ++failed_in_row >= kDCSFailedAppendsPerFlush) {
+      while (at < todo.size()) kept_OUT.push_back(todo[at++]);
+    }
+  }
+  return any;
+}
+
+}  // namespace
 
 void DCS_FlushResults() {
   DCSState& s = DCS_State();
   if (s.finished.empty()) return;
   std::vector<DCSState::Finished> batch;
   batch.swap(s.finished);
-  // 1. The results first, one append per reply queue: a fetcher that dies
-  // before step 2 fetches and posts those requests again after its restart
-  // rather than losing them.
+  // 1. The results first, in the order their fetches ended, one append per
+  // reply queue: a fetcher that dies before step 3 fetches and posts those
+  // requests again after its restart rather than losing them.
   std::vector<std::string> queues;
   for (const auto& f : batch) {
     if (std::find(queues.begin(), queues.end(), f.reply_queue) == queues.end()) queues.push_back(f.reply_queue);
   }
   std::vector<DCSState::Finished> posted;
+  std::vector<DCSState::Finished> retired;
   for (const auto& q : queues) {
-    std::vector<std::pair<std::int32_t, std::string>> entries;
-    std::vector<const DCSState::Finished*> of_queue;
-    for (const auto& f : batch) {
-      if (f.reply_queue != q) continue;
-      entries.emplace_back(f.ch, f.text);
-      of_queue.push_back(&f);
+    std::vector<DCSState::Finished*> todo;
+    for (auto& f : batch) {
+      if (f.reply_queue == q) todo.push_back(&f);
     }
-    const std::size_t appended = Q_AppendMany(q, entries, kQSideFileSize).size();
-    // Results that could not be appended (a full disk) are kept for the
-    // next poll, and their requests stay taken.
-    for (std::size_t i = 0; i < of_queue.size(); ++i) {
-      (i < appended ? posted : s.finished).push_back(*of_queue[i]);
+    std::vector<DCSState::Finished*> kept;
+    const bool others_went = AppendInOrder(q, todo, posted, kept);
+    // 2. A result the queue refused while it took others is the trouble
+    // itself only when that goes on: after kDCSPostAttempts such flushes over
+    // at least kDCSPostHoldSecs it is tried as its bare failure. When the
+    // queue takes that, it stands in for the result; when it takes nothing
+    // at all (a full disk), the result waits whole; when it takes others but
+    // not this, the request is finished as failed. A queue that takes
+    // nothing (a full disk) never counts against a result.
+    const std::int64_t now = runtime::MonoMicros();
+    bool takes_nothing = !others_went;
+    for (DCSState::Finished* f : kept) {
+      if (!takes_nothing && f->attempts++ == 0) f->first_refused_mono = now;
+      if (takes_nothing || f->attempts < kDCSPostAttempts || now - f->first_refused_mono < Micros(kDCSPostHoldSecs)) {
+        s.finished.push_back(*f);
+        continue;
+      }
+      f->attempts = 0;
+      const std::string id = std::to_string(f->ch) + "]" + std::to_string(f->n);
+      DCSState::Finished bare = *f;
+      bare.text = BareFailure(f->text);
+      if (Q_AppendMany(q, {{bare.ch, bare.text}}, kQSideFileSize).size() == 1) {
+        LogQueueFault("DCS_FlushResults",
+                      "The result of request " + id + " could not be posted to " + q + " in " +
+                          std::to_string(kDCSPostAttempts) + " tries; a bare failure (code " +
+                          std::to_string(kDCSFailNotPosted) + ") was posted in its place",
+                      kErrResultNotPosted);
+        posted.push_back(std::move(bare));
+      } else if (others_went) {
+        LogQueueFault("DCS_FlushResults",
+                      "Request " + id + " is finished as failed: no result of it could be posted to " + q,
+                      kErrResultNotPosted);
+        retired.push_back(*f);
+      } else {
+        takes_nothing = true;
+        s.finished.push_back(*f);
+      }
     }
   }
+  // Results still kept go before those of fetches that end later.
   if (s.finished.empty()) {
     s.results_held = false;
   } else if (!s.results_held) {
@@ -377,9 +614,10 @@ void DCS_FlushResults() {
     LogQueueFault("DCS_FlushResults", std::to_string(s.finished.size()) +
                                           " results could not be posted; they are kept and posted again");
   }
+  posted.insert(posted.end(), retired.begin(), retired.end());
   batch.swap(posted);
   if (batch.empty()) return;
-  // 2. The requests finished and erased, under one lock of the request queue.
+  // 3. The requests finished and erased, under one lock of the request queue.
   platform::ProfileLock lock(ReqQueue());
   std::vector<std::int32_t> channels;
   for (const auto& f : batch) {
@@ -392,6 +630,7 @@ void DCS_FlushResults() {
       if (f.ch != ch) continue;
       numbers.push_back(f.n);
       moved = Q_FinishTaken(s.reader, ch, f.n) || moved;
+      if (f.request_in_parts) ClearRequestParts(ch, f.n);
     }
     if (!Q_EraseEntries(ReqQueue(), ch, numbers, kQSideFileSize)) {
       s.erase_failing = false;
@@ -405,6 +644,7 @@ void DCS_FlushResults() {
 
 void DCS_RetireRequest(std::int32_t ch, std::int32_t n) {
   DCSState& s = DCS_State();
+  ClearRequestParts(ch, n);
   Q_EraseEntry(ReqQueue(), n, ch, kQSideFileSize);
   Q_PutNextNo(s.reader, ch, n, ReqQueue());
 }

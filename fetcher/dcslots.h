@@ -11,6 +11,7 @@
 // client's request is left in the queue and read again at the next look.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -49,6 +50,9 @@ struct DCSlotRec {
   std::int32_t Hops = 0;
   // Basic credentials were dropped on a redirect to another origin.
   bool CredentialsDropped = false;
+  // The request entry may be stored in parts ("SplitEntry." keys): long
+  // enough that its escaped text can pass the INI layer's one-key limit.
+  bool ReqMayBeInParts = false;
 };
 
 // The record's text form: the 22 fields, fields 20 and 21 unchanged.
@@ -56,6 +60,55 @@ std::string DCS_SlotRecToText(const DCSlotRec& rec);
 // Parses a request entry into the record's request part; the slot members
 // are left as they are.
 void DCS_TextToSlotRec(const std::string& text, DCSlotRec& rec_INOUT);
+
+// ---- Bounds of a result --------------------------------------------------
+// A result is one queue entry, and the INI layer keeps a value in one key
+// only up to kIniSplitAbove (63,998) characters as stored (escaped: a CR LF
+// pair becomes a 7-character token). A longer value is stored in parts under
+// "SplitEntry." keys: the appender does not find the entry under its own key,
+// counts it as not written and keeps it, so one such result would be tried
+// again and again while every result behind it waits. A result is therefore
+// made to fit well below that limit where it is built, leaving room for what
+// the localiser adds to the record before it passes it on.
+inline constexpr std::size_t kDCSResultMaxStored = 48 * 1024;
+// The reply header a result carries: its first 16 KiB. The fields the
+// fetcher uses were read from the whole header before it is cut.
+inline constexpr std::size_t kDCSResultMaxHead = 16 * 1024;
+// The longest address the fetcher fetches or follows (the request line
+// length that RFC 9112 section 3 asks every party to support). A request
+// with a longer one fails with code 4 unfetched, a longer redirect target
+// fails its request with code 4, and a longer Location is cut in the result.
+inline constexpr std::size_t kDCSMaxUrlChars = 8000;
+// A text field of a result that still does not fit is cut to this length.
+inline constexpr std::size_t kDCSResultCutField = 1024;
+// Failure code of a result whose request fields cannot fit (4, "Invalid
+// Link. Address is invalid").
+inline constexpr std::int32_t kDCSFailTooLong = 4;
+// Failure code of the bare result sent in place of one that could not be
+// posted (15, an internal error of the fetcher).
+inline constexpr std::int32_t kDCSFailNotPosted = 15;
+// Flushes in which the reply queue took other results but not this one,
+// and the time they must span, after which the result's bare failure is
+// tried in its place. A queue that takes nothing (a full disk) only delays.
+inline constexpr std::int32_t kDCSPostAttempts = 3;
+inline constexpr double kDCSPostHoldSecs = 300;
+// Appends in a row that may fail in one flush before the other results of
+// that reply queue are left for the next flush (a queue that takes nothing,
+// such as one on a full disk, is not tried once per result).
+inline constexpr std::int32_t kDCSFailedAppendsPerFlush = 2;
+// Logged when a result was cut to fit, and when one could not be posted.
+inline constexpr std::int32_t kErrResultCut = 8302;
+inline constexpr std::int32_t kErrResultNotPosted = 8303;
+
+// Makes the record's result fit one queue entry (kDCSResultMaxStored as
+// stored): the reply header is cut to kDCSResultMaxHead, Location to
+// kDCSMaxUrlChars and the content type to kDCSResultCutField; when it still
+// does not fit the reply header goes, and then the request itself cannot be
+// answered whole: the result fails with kDCSFailTooLong and its longest text
+// fields are cut to kDCSResultCutField. Every cut is said in a note line at
+// the end of the reply header field; cuts_OUT says them for the error log
+// (empty when nothing was cut). Returns the result text.
+std::string DCS_FitResult(DCSlotRec& rec, std::string& cuts_OUT);
 
 // What the liveness check knows of a client.
 enum class ClientLiveness { kAlive, kDead, kPending };
@@ -66,6 +119,14 @@ inline constexpr float kDCSDeadHoldOffSecs = 900;
 inline constexpr double kDCSPingMaxSecs = 78;
 // How often a running ping looks for the echo.
 inline constexpr double kDCSPingCheckSecs = 0.2;
+// A client that echoes its ping while DC_ReqURL.ini holds no registration
+// for it (the file was damaged) is pinged again, so that it can register
+// again when it echoes; after this many echoes without a registration it is
+// held off as dead and its requests are finished as failed.
+inline constexpr std::int32_t kDCSRegisterTries = 3;
+// Logged when a client echoes without a registration, and for each of its
+// requests finished as failed because it never registered again.
+inline constexpr std::int32_t kErrClientUnregistered = 8304;
 
 struct DCSState {
   QueueReader reader;
@@ -83,7 +144,14 @@ struct DCSState {
     std::string value;
     std::int64_t started_mono = 0;
     std::int64_t next_check_mono = 0;
+    // Echoes seen without a registration of the client.
+    std::int32_t unregistered_echoes = 0;
+    // Requests ("channel]number") met while the client was being checked.
+    std::vector<std::string> waiting;
   } ping;
+  // Clients held off because they never registered again: their requests
+  // are logged as they are finished.
+  std::vector<std::string> unregistered;
   // Requests whose client's check still runs: (channel, entry number). They
   // count as taken, so the restart point stays on them, and are looked at
   // again before any further entry is read.
@@ -112,6 +180,12 @@ struct DCSState {
     std::int32_t ch = 0;
     std::int32_t n = 0;
     std::string reply_queue;
+    // Flushes that could not append it while they appended others, and
+    // the monotonic time (microseconds) of the first.
+    std::int32_t attempts = 0;
+    std::int64_t first_refused_mono = 0;
+    // The request entry may be stored in parts, which are erased with it.
+    bool request_in_parts = false;
   };
   std::vector<Finished> finished;
   // Some results could not be posted (reported once until all are posted).
@@ -140,7 +214,9 @@ void DCS_PollQueue();
 bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_OUT,
                      std::int32_t& n_OUT, std::int32_t want = 1);
 // Advances the liveness check of `client`; the reply queue is set when alive.
-// A client that echoed but has no [Main] entry raises 1001.
+// A client that echoed but has no [Main] entry is logged with the requests
+// waiting for it and pinged again (up to kDCSRegisterTries echoes), so that
+// it can register again; then it counts as dead.
 ClientLiveness DCS_ClientAlive(const std::string& client, std::string& reply_queue_OUT);
 // Looks whether the request queue holds anything unread (one read of the
 // queue file: one stat when it is unchanged) and remembers the answer for the
@@ -151,9 +227,17 @@ bool DCS_WorkWaiting();
 // queue. Until then the request stays taken, so a fetcher that dies first
 // fetches it again after its restart instead of losing it.
 void DCS_PostResult(const std::string& text, std::int32_t ch, std::int32_t n,
-                    const std::string& reply_queue);
+                    const std::string& reply_queue, bool request_in_parts = false);
 // Posts every kept result: per reply queue one locked append of them all,
-// then in the request queue one erase per file and one NextNoToStart write.
+// in the order the fetches ended, then in the request queue one erase per
+// file and one NextNoToStart write. A result that cannot be appended is
+// stepped over and kept, and the results behind it are posted. Once the
+// queue has taken others but not it in kDCSPostAttempts flushes over
+// kDCSPostHoldSecs, its bare failure is tried instead: posted when the queue
+// takes it; when the queue takes other results but not even that, the
+// request is finished as failed (erased, logged), so that it never waits in
+// the request queue for good; when the queue takes nothing (a full disk) the
+// result waits whole and nothing is given up.
 void DCS_FlushResults();
 // Erases a request that will never be fetched and marks it finished.
 void DCS_RetireRequest(std::int32_t ch, std::int32_t n);

@@ -23,6 +23,7 @@ std::string_view FetchFailureText(FetchFailure reason) {
     case FetchFailure::kStatusRefused: return "status code not accepted";
     case FetchFailure::kRedirectWithoutLocation: return "redirect without Location";
     case FetchFailure::kBadContentLength: return "Content-Length not a usable length";
+    case FetchFailure::kConflictingContentLength: return "Content-Length given with differing values";
     case FetchFailure::kTooManyInterim: return "too many interim (1xx) responses";
     case FetchFailure::kAuthNeeded: return "password required (401)";
     case FetchFailure::kForbidden: return "forbidden (403)";

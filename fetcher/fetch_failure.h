@@ -1,9 +1,9 @@
 // Why a fetch of the HTTP client failed. The listener is told a failure code
 // from the channel's outcome list (DC_FetchErrText), and several causes share
 // one code: code 4 stands for an unreadable or refused status line, a
-// redirect without Location, an unusable Content-Length, an oversized
-// header, an interim response that never ends and a connection closed before
-// any header. The reason tells them apart; the fetcher writes its text to the
+// redirect without Location, an unusable or conflicting Content-Length, an
+// oversized header, an interim response that never ends, a chunked body that
+// breaks its framing and a connection closed before any header. The reason tells them apart; the fetcher writes its text to the
 // error log with the failed request, and tests assert it. The failure codes
 // themselves never change.
 #pragma once
@@ -37,12 +37,13 @@ enum class FetchFailure : std::uint8_t {
   kStatusRefused,           // code 4
   kRedirectWithoutLocation, // code 4
   kBadContentLength,        // code 4
+  kConflictingContentLength,  // code 4
   kTooManyInterim,          // code 4
   kAuthNeeded,              // code 18
   kForbidden,               // code 19
   kMediaType,               // code 20
   // The body.
-  kChunkMalformed,          // code 0; the chunk error says more
+  kChunkMalformed,          // code 4; the chunk error says more
   kClosedMidBody,           // code 0
   kConnectionReset,         // code 0
   // Ended from outside.

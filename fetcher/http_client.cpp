@@ -706,6 +706,9 @@ void w_inetget::HandleHeaderEnd(std::string_view first_body) {
       if (head_.bad_content_length) {
         code = kFailInvalid;
         reason = FetchFailure::kBadContentLength;
+      } else if (head_.conflicting_content_length) {
+        code = kFailInvalid;
+        reason = FetchFailure::kConflictingContentLength;
       } else if (!DCS_MediaTypeAllowed(DCS_MediaTypeRules(), status_.GU_ContentType)) {
         code = kFailMediaType;
         reason = FetchFailure::kMediaType;
@@ -746,9 +749,10 @@ void w_inetget::HandleBody(std::string_view bytes) {
   WriteOutput(out);
   status_.GU_BytesRecd = body_.decoded();
   if (st == BodyDecoder::Status::kMalformed) {
-    // A chunk size that cannot be read: the data so far may be used, but the
-    // body is incomplete.
-    EndFetch(0, kFailIncomplete, FetchFailure::kChunkMalformed);
+    // A chunked body that breaks its framing is a bad response, not a
+    // connection lost early: what follows cannot be told apart from body
+    // bytes, so the data so far is not offered as a page.
+    EndFetch(0, kFailInvalid, FetchFailure::kChunkMalformed);
     return;
   }
   if (listener_) listener_->WBytesRecd(status_.GU_BytesRecd, id_);
@@ -818,7 +822,7 @@ void w_inetget::EndFetch(std::int32_t error, std::int32_t code, FetchFailure rea
   } else if (complete) {
     why = -1;
   } else if (body_.status() == BodyDecoder::Status::kMalformed) {
-    why = kFailIncomplete;  // found while draining
+    why = kFailInvalid;  // found while draining
     reason = FetchFailure::kChunkMalformed;
   } else if (reset) {
     why = kFailIncomplete;

@@ -94,8 +94,48 @@ bool ReadDecimal(std::string_view text, std::int64_t& value_OUT) {
   return true;
 }
 
+namespace {
+
+// One Content-Length field. Its value may be a list ("6, 6"); every element
+// is decimal digits after optional blanks (a sign, letters or no digits at
+// all make it unusable, as does a value beyond 64 bits). Elements and
+// fields that name different lengths conflict; the same length repeated is
+// one length. Once a field was unusable or conflicting the head keeps that.
+void ReadContentLength(std::string_view value, ResponseHead& head, bool& seen_INOUT) {
+  std::size_t start = 0;
+  bool any = false;
+  for (;;) {
+    const std::size_t comma = value.find(',', start);
+    const std::string_view element =
+        value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const std::size_t first = element.find_first_not_of(" \t");
+    // Empty elements of a list ("6,,6" or a trailing comma) count for
+    // nothing; a field with no element at all is unusable.
+    if (first != std::string_view::npos || comma == std::string_view::npos) {
+      std::int64_t length = 0;
+      if (first == std::string_view::npos) {
+        if (!any) head.bad_content_length = true;
+      } else if (element[first] < '0' || element[first] > '9' || !ReadDecimal(element, length)) {
+        head.bad_content_length = true;
+      } else if (seen_INOUT && length != head.content_length) {
+        head.conflicting_content_length = true;
+      } else {
+        head.content_length = length;
+        seen_INOUT = true;
+      }
+      any = any || first != std::string_view::npos;
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (head.bad_content_length || head.conflicting_content_length) head.content_length = -1;
+}
+
+}  // namespace
+
 ResponseHead ParseResponseHead(std::string_view header) {
   ResponseHead head;
+  bool length_seen = false;
   std::string rest(header);
   const std::string status_line = WIG_TakeLine(rest);
   while (!rest.empty()) {
@@ -106,13 +146,7 @@ ResponseHead ParseResponseHead(std::string_view header) {
     const std::string name = runtime::LCase(std::string_view(line).substr(0, colon));
     const std::string_view value = std::string_view(line).substr(colon + 1);
     if (name == "content-length") {
-      // A length is decimal digits after optional blanks; a sign, letters or
-      // no digits at all make it unusable, as does a value beyond 64 bits.
-      const std::size_t first = value.find_first_not_of(" \t");
-      std::int64_t length = 0;
-      head.bad_content_length = first == std::string_view::npos || value[first] < '0' ||
-                                value[first] > '9' || !ReadDecimal(value, length);
-      head.content_length = head.bad_content_length ? -1 : length;
+      ReadContentLength(value, head, length_seen);
     } else if (name == "location") {
       head.location = runtime::Trim(value);
     } else if (name == "transfer-encoding") {

@@ -58,6 +58,10 @@ struct ResponseHead {
   // Present but no usable length: no digits after the blanks (a sign,
   // letters, nothing) or beyond 64 bits.
   bool bad_content_length = false;
+  // Content-Length given more than once (in several fields or as a list in
+  // one) with values that differ: the body's end cannot be known, so the
+  // response is refused (RFC 9110 section 8.6, RFC 9112 section 6.3).
+  bool conflicting_content_length = false;
   std::string location;              // trimmed, case kept
   std::string content_type;          // trimmed, lower case, parameters kept
   bool transfer_encoding_seen = false;

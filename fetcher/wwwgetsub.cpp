@@ -53,7 +53,7 @@ void PostAndFree(std::int32_t s, std::int32_t kind, std::int32_t reason, bool cl
   if (kind == kDCEventFailed) {
     Log(kErrFetchFailed, "WGS_SlotEvent",
         "Request " + std::to_string(r.Req.ReqId) + " failed with code " + std::to_string(reason) + " (" +
-            DC_FetchErrText(reason) + "): " + failure + ". URL: " + r.Req.URL);
+            DC_FetchErrText(reason) + "): " + failure + ". URL: " + r.Req.URL.substr(0, kDCSMaxUrlChars));
   }
   r.Req.ReplyHeader = st.GU_ReplyHeader;
   r.Req.Location = st.GU_Location;
@@ -62,8 +62,16 @@ void PostAndFree(std::int32_t s, std::int32_t kind, std::int32_t reason, bool cl
   r.Req.BytesRecd = static_cast<double>(st.GU_BytesRecd);
   r.Req.LastEvent = kind;
   r.Req.ErrCode = reason;
-  const std::string text = DCS_SlotRecToText(r);
-  DCS_PostResult(text, r.ReqChannel, r.ReqEntryNo, r.ReplyQueue);
+  // The result must fit one queue entry: what does not is cut, and said.
+  std::string cuts;
+  const std::string text = DCS_FitResult(r, cuts);
+  if (!cuts.empty()) {
+    Log(kErrResultCut, "WGS_SlotEvent",
+        "Result of request " + std::to_string(r.Req.ReqId) + " (" + std::to_string(r.ReqChannel) + "]" +
+            std::to_string(r.ReqEntryNo) + ") cut to fit its result queue: " + cuts + ". URL: " +
+            r.Req.URL.substr(0, kDCSResultCutField));
+  }
+  DCS_PostResult(text, r.ReqChannel, r.ReqEntryNo, r.ReplyQueue, r.ReqMayBeInParts);
   // Free.
   r.Req.Busy = false;
   r.Req.Unused4 = 0;
@@ -343,6 +351,14 @@ bool WGS_StartFetch(std::int32_t s, bool restart) {
     PostAndFree(s, kDCEventFailed, kWGSFailOutputFile, false, "output file refused");
     return true;
   }
+  // An address longer than any server need take is not fetched: its request
+  // fails here, with its reason.
+  if (r.Req.URL.size() > kDCSMaxUrlChars) {
+    PostAndFree(s, kDCEventFailed, kWGSFailBadAddress, false,
+                "address of " + std::to_string(r.Req.URL.size()) + " characters, longer than the " +
+                    std::to_string(kDCSMaxUrlChars) + " fetched");
+    return true;
+  }
   // 5. Basic credentials, kept with the request and never across origins.
   std::string user, pass;
   const bool use_auth = r.Req.LongParts && !r.CredentialsDropped;
@@ -419,11 +435,16 @@ void WGS_Redirect(std::int32_t s, std::string& location_INOUT) {
   // 1. The target must be an http address, and the hops few enough.
   std::string target;
   if (!WGS_ResolveReference(r.Req.URL, location_INOUT, target)) {
-    refuse(kWGSFailBadAddress, "redirect target unusable (" + location_INOUT + ")");
+    refuse(kWGSFailBadAddress, "redirect target unusable (" + location_INOUT.substr(0, kDCSResultCutField) + ")");
     return;
   }
   if (WGS_Scheme(target) != "http") {
-    refuse(kWGSFailNotHttp, "redirect to a scheme other than http (" + target + ")");
+    refuse(kWGSFailNotHttp, "redirect to a scheme other than http (" + target.substr(0, kDCSResultCutField) + ")");
+    return;
+  }
+  if (target.size() > kDCSMaxUrlChars) {
+    refuse(kWGSFailBadAddress, "redirect target of " + std::to_string(target.size()) + " characters, longer than the " +
+                                   std::to_string(kDCSMaxUrlChars) + " followed");
     return;
   }
   if (r.Hops >= kWGSMaxRedirects) {

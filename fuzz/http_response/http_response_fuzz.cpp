@@ -48,9 +48,9 @@ Outcome Run(std::string_view response, std::string_view splits) {
       if (header.state() != velto::HeaderReader::State::kDone) break;
       const velto::ResponseHead head = velto::ParseResponseHead(header.text());
       o.status = head.status;
-      o.bad_length = head.bad_content_length;
-      if (head.bad_content_length) {
-        // A length that is no length is refused.
+      o.bad_length = head.bad_content_length || head.conflicting_content_length;
+      if (o.bad_length) {
+        // A length that is no length, or two lengths that differ, is refused.
         if (head.content_length != -1) std::abort();
         stop = true;
         break;

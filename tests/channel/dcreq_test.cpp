@@ -5,6 +5,7 @@
 #include <string>
 
 #include "channel/fetcherr.h"
+#include "common/core/host_hooks.h"
 #include "common/text/chunk.h"
 #include "runtime/clock.h"
 #include "tests/channel/channel_test_support.h"
@@ -263,6 +264,27 @@ TEST_F(DcQueueTest, PingClientIsEchoedOnlyForThisClient) {
   INI_PutV("Main", "PingClient", IniValue("Hoard100|121.5"), DC_State().rslt_queue, 0);
   DC_AnswerPingClient();
   EXPECT_EQ(Get("Main", "PingClient", req_), "Hoard100|121.5");
+}
+
+// A request queue that lost this client's registration (damaged) gets it
+// back when the next ping is answered, before the echo the fetcher waits
+// for; a registration in place is left as it is.
+TEST_F(DcQueueTest, LostRegistrationIsWrittenAgainAtTheNextPing) {
+  DC_State().reply_queue = param_ + "DC_get2locl.ini";
+  std::vector<std::int32_t> logged;
+  HostHooks().ErrorHandler = [&](std::int32_t n, HookForm, std::string&, std::string&) { logged.push_back(n); };
+  INI_PutV("Main", "PingClient", IniValue("Hoard100|121.5"), DC_State().rslt_queue, 0);
+  DC_AnswerPingClient();
+  EXPECT_EQ(Get("Main", "Hoard100", req_), param_ + "DC_get2locl.ini");
+  EXPECT_EQ(Get("Main", "PingClient", req_), "Hoard100|121.5");
+  EXPECT_EQ(logged, std::vector<std::int32_t>{kErrClientRegisteredAgain});
+  INI_PutV("Main", "Hoard100", IniValue("C:\\elsewhere\\q.ini"), req_, 0);
+  INI_PutV("Main", "PingClient", IniValue("Hoard100|130"), DC_State().rslt_queue, 0);
+  DC_AnswerPingClient();
+  EXPECT_EQ(Get("Main", "Hoard100", req_), "C:\\elsewhere\\q.ini");
+  EXPECT_EQ(Get("Main", "PingClient", req_), "Hoard100|130");
+  EXPECT_EQ(logged.size(), 1u);
+  HostHooks().ErrorHandler = nullptr;
 }
 
 class DcTakeTest : public DcQueueTest {

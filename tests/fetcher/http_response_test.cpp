@@ -139,6 +139,33 @@ TEST(ResponseHead, ContentLengthValues) {
   }
 }
 
+// Content-Length given more than once: the same length repeated (in several
+// fields or as a list) is that length; differing lengths leave the body's end
+// unknown.
+TEST(ResponseHead, RepeatedContentLength) {
+  struct Case {
+    const char* fields;
+    std::int64_t length;
+    bool conflicting;
+    bool bad;
+  } cases[] = {
+      {"Content-Length: 6\r\nContent-Length: 6", 6, false, false},
+      {"Content-Length: 6, 6", 6, false, false},
+      {"Content-Length: 6,,6,", 6, false, false},
+      {"Content-Length: 3\r\nContent-Length: 6", -1, true, false},
+      {"Content-Length: 6\r\ncontent-length: 3\r\nContent-Length: 6", -1, true, false},
+      {"Content-Length: 6, 3", -1, true, false},
+      {"Content-Length: 6\r\nContent-Length: x", -1, false, true},
+      {"Content-Length: ,", -1, false, true},
+  };
+  for (const Case& c : cases) {
+    const ResponseHead head = ParseResponseHead(std::string("HTTP/1.1 200 OK\r\n") + c.fields);
+    EXPECT_EQ(head.content_length, c.length) << c.fields;
+    EXPECT_EQ(head.conflicting_content_length, c.conflicting) << c.fields;
+    EXPECT_EQ(head.bad_content_length, c.bad) << c.fields;
+  }
+}
+
 TEST(ResponseHead, EmptyBodies) {
   EXPECT_TRUE(HasEmptyBody(ParseResponseHead("HTTP/1.1 200 OK\r\nContent-Length: 0")));
   EXPECT_TRUE(HasEmptyBody(ParseResponseHead("HTTP/1.1 204 No Content")));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "channel/dcreq.h"
+#include "channel/fetcherr.h"
+#include "common/core/host_hooks.h"
 #include "channel/queue.h"
 #include "common/text/chunk.h"
 #include "common/ini/ini.h"
@@ -141,8 +143,13 @@ class FetcherQueueTest : public ::testing::Test {
     TXT_InitConsts();
     DC_InitReqQueue("C:\\q\\");
     DC_InitRsltQueue("C:\\q\\");
+    HostHooks().ErrorHandler = [this](std::int32_t err, HookForm, std::string&, std::string& extra) {
+      logged_.emplace_back(err, extra);
+    };
   }
   void TearDown() override {
+    HostHooks().ErrorHandler = nullptr;
+    HostHooks().INI_HookVirtual = nullptr;
     runtime::ResetModuleStates();
   }
   std::string Req() const { return DC_State().req_queue; }
@@ -160,6 +167,8 @@ class FetcherQueueTest : public ::testing::Test {
 
   testing::TempPrefix prefix_;
   runtime::ScopedVirtualClock clock_;
+  // Error log records: (number, text).
+  std::vector<std::pair<std::int32_t, std::string>> logged_;
 };
 
 TEST_F(FetcherQueueTest, PingedClientIsAliveOnceItEchoes) {
@@ -209,19 +218,66 @@ TEST_F(FetcherQueueTest, ClientListedDeadIsNeverPinged) {
   EXPECT_EQ(PingWritten(), "");
 }
 
-TEST_F(FetcherQueueTest, EchoWithoutRegistrationRaisesAndIsNotRecorded) {
-  std::string reply;
-  EXPECT_EQ(DCS_ClientAlive("Hoard2", reply), ClientLiveness::kPending);
-  Echo();
+// A request queue that lost a client's registration (damaged): the echo is
+// logged with the client and its waiting requests, the client is pinged
+// again, registers again as it answers, and its requests are served.
+TEST_F(FetcherQueueTest, LostRegistrationIsSaidAndTheClientRegistersAgainAtItsNextPing) {
+  Queue(1, "Hoard2");
+  Queue(2, "Hoard2");
+  DCSlotRec rec;
+  std::int32_t ch = 0, n = -1;
+  std::string section;
+  EXPECT_FALSE(DCS_TakeRequest(rec, ch, section, n, 2));
+  Echo();  // answered, but [Main] Hoard2 is gone
   Advance(0.3);
-  INI_State().IniHideMsgs = true;
-  try {
-    DCS_ClientAlive("Hoard2", reply);
-    ADD_FAILURE() << "no error raised";
-  } catch (const runtime::VbError& e) {
-    EXPECT_EQ(e.Number(), 1001);
-  }
+  EXPECT_FALSE(DCS_TakeRequest(rec, ch, section, n, 2));
+  ASSERT_EQ(logged_.size(), 1u);
+  EXPECT_EQ(logged_[0].first, kErrClientUnregistered);
+  EXPECT_NE(logged_[0].second.find("Client Hoard2"), std::string::npos) << logged_[0].second;
+  EXPECT_NE(logged_[0].second.find("2]1, 2]2"), std::string::npos) << logged_[0].second;
   EXPECT_TRUE(DCS_State().live.empty());
+  // Pinged again; the client answers as Velto does and so registers again.
+  Advance(0.3);
+  EXPECT_FALSE(DCS_TakeRequest(rec, ch, section, n, 2));
+  DC_State().client_id = "Hoard2";
+  DC_State().reply_queue = "C:\\q\\DC_get2locl.ini";
+  DC_AnswerPingClient();
+  Advance(0.3);
+  ASSERT_TRUE(DCS_TakeRequest(rec, ch, section, n, 2));
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(rec.ReplyQueue, "C:\\q\\DC_get2locl.ini");
+  ASSERT_TRUE(DCS_TakeRequest(rec, ch, section, n, 2));
+  EXPECT_EQ(n, 2);
+}
+
+// A client that answers but never registers again is held off after a few
+// tries; each of its requests is finished as failed, erased and logged.
+TEST_F(FetcherQueueTest, ClientThatNeverRegistersAgainHasItsRequestsFinishedAsFailed) {
+  Queue(1, "Hoard3");
+  Queue(2, "Hoard3");
+  DCSlotRec rec;
+  std::int32_t ch = 0, n = -1;
+  std::string section;
+  for (int i = 0; i < kDCSRegisterTries; ++i) {
+    EXPECT_FALSE(DCS_TakeRequest(rec, ch, section, n, 2)) << i;
+    Echo();
+    Advance(0.3);
+  }
+  EXPECT_FALSE(DCS_TakeRequest(rec, ch, section, n, 2));
+  EXPECT_EQ(DCS_State().dropped, 2);
+  std::string maxno, sect;
+  Q_NextNo(Req(), 2, maxno, sect);
+  for (int k : {1, 2}) {
+    EXPECT_EQ(INI_GetV(sect, std::to_string(k), Q_SideFileName(k, 2, Req(), kQSideFileSize), INI_MissingMode::kMarker),
+              std::string(INI_NotFound))
+        << k;
+  }
+  std::string all;
+  for (const auto& [err, text] : logged_) all += std::to_string(err) + ": " + text + "\n";
+  EXPECT_NE(all.find("never registered again"), std::string::npos) << all;
+  EXPECT_NE(all.find("Request 2]1 (id 1"), std::string::npos) << all;
+  EXPECT_NE(all.find("Request 2]2 (id 2"), std::string::npos) << all;
+  EXPECT_EQ(CHUNK_Get(2, INI_GetV("Main", "NextNoToStart", Req(), INI_MissingMode::kEmpty)), "3");
 }
 
 // The first free slot's take reads as many requests as slots are free in one
@@ -257,8 +313,14 @@ TEST_F(FetcherQueueTest, ARaisingClientCheckMidBatchLosesNoRequestReadWithIt) {
   DCS_State().live.emplace_back("Hoard1", "C:\\q\\reply.ini");
   std::string reply;
   ASSERT_EQ(DCS_ClientAlive("Hoard2", reply), ClientLiveness::kPending);
-  Echo();  // echoed without registering: its check raises
+  Echo();
   Advance(0.3);
+  // Reading the echoing client's registration raises.
+  HostHooks().INI_HookVirtual = [](int op, const std::string&, const std::string& key, const std::string&,
+                                   const std::string&) -> std::string {
+    if (op == 1 && key == "Hoard2") runtime::Raise(kErrIniMissing);
+    return {};
+  };
   Queue(1, "Hoard2");
   Queue(2, "Hoard1");
   Queue(3, "Hoard1");
@@ -410,6 +472,176 @@ TEST_F(FetcherQueueTest, RefusedOutputFileIsPostedWithCodeSevenUntouched) {
   EXPECT_EQ(CHUNK_Get(9, text), "7");
   EXPECT_EQ(prefix_.ReadFile("C:\\q\\keep.ini"), "precious");
   EXPECT_FALSE(prefix_.Exists("C:\\q\\keep.ini.###"));
+}
+
+}  // namespace
+}  // namespace velto
+
+namespace velto {
+namespace {
+
+// A slot record as a finished fetch leaves it.
+DCSlotRec Finished(std::int32_t id, const std::string& head, const std::string& url) {
+  DCSlotRec r;
+  r.Req.ReqId = id;
+  r.Req.URL = url;
+  r.Req.OutFile = "C:\\q\\p" + std::to_string(id) + ".###";
+  r.Req.ClientID = "Hoard1";
+  r.Req.ReplyHeader = head;
+  r.Req.HttpStatus = 200;
+  r.Req.LastEvent = kDCEventComplete;
+  r.Req.ErrCode = -1;
+  r.OptsText = "gPAFN_DirPages|HTML|True";
+  r.StateText = "0|0";
+  return r;
+}
+
+std::string Head(std::size_t size, const std::string& line) {
+  std::string h = "HTTP/1.1 200 OK";
+  while (h.size() < size) h += "\r\n" + line;
+  return h;
+}
+
+// Every result fits one queue entry, whatever its reply or request held;
+// what was cut is said in the reply header field and returned for the log.
+TEST(DcsFitResult, EveryResultFitsOneEntryAndSaysItsCuts) {
+  const std::string url = "http://127.0.0.1:9/x.png";
+  struct Case {
+    const char* name;
+    DCSlotRec rec;
+    bool cut;
+    std::int32_t code;       // the result's code afterwards
+    const char* says;        // in the cuts and in the note
+  } cases[] = {
+      {"ordinary", Finished(1, Head(300, "X-A: b"), url), false, -1, ""},
+      {"head of 40 KiB", Finished(2, Head(40 * 1024, "X-Filler: " + std::string(90, 'f')), url), true, -1,
+       "reply header"},
+      {"head at the 64 KiB cap", Finished(3, Head(64 * 1024 + 4, "X-F: " + std::string(200, 'g')), url), true, -1,
+       "reply header"},
+      {"head of bare line ends", Finished(4, Head(60 * 1024, ""), url), true, -1, "reply header"},
+      {"URL of 1 MB", Finished(5, "", url + std::string(1 << 20, 'a')), true, kDCSFailTooLong, "URL 1024 of"},
+      {"URL of 1 MB full of bars", Finished(6, "", url + std::string(1 << 20, '|')), true, kDCSFailTooLong, "URL"},
+  };
+  for (Case& c : cases) {
+    const DCSlotRec before = c.rec;
+    std::string cuts;
+    const std::string text = DCS_FitResult(c.rec, cuts);
+    EXPECT_LE(INI_EscapeValue(text).size(), kDCSResultMaxStored) << c.name;
+    EXPECT_EQ(!cuts.empty(), c.cut) << c.name << ": " << cuts;
+    EXPECT_NE(cuts.find(c.says), std::string::npos) << c.name << ": " << cuts;
+    const DCReqRec back = DC_TextToRec(text);
+    EXPECT_EQ(back.ErrCode, c.code) << c.name;
+    EXPECT_EQ(back.ReqId, before.Req.ReqId) << c.name;
+    if (!c.cut) {
+      EXPECT_EQ(text, DCS_SlotRecToText(before)) << c.name;
+      continue;
+    }
+    EXPECT_NE(back.ReplyHeader.find("[cut by the page fetcher"), std::string::npos) << c.name;
+    EXPECT_NE(back.ReplyHeader.find(c.says), std::string::npos) << c.name;
+    if (c.code == -1) {
+      // Only the reply was cut: the head keeps its first lines whole.
+      EXPECT_EQ(back.URL, before.Req.URL) << c.name;
+      EXPECT_EQ(back.ReplyHeader.rfind("HTTP/1.1 200 OK", 0), 0u) << c.name;
+      EXPECT_LE(back.ReplyHeader.size(), kDCSResultMaxHead + 200) << c.name;
+    }
+  }
+}
+
+TEST(DcsFitResult, LongLocationIsCutToTheLongestAddressFollowed) {
+  DCSlotRec r = Finished(7, "HTTP/1.1 302 Found", "http://h/a");
+  r.Req.Location = "http://h/" + std::string(60000, 'l');
+  std::string cuts;
+  const DCReqRec back = DC_TextToRec(DCS_FitResult(r, cuts));
+  EXPECT_EQ(back.Location.size(), kDCSMaxUrlChars);
+  EXPECT_EQ(back.ErrCode, -1);
+  EXPECT_NE(cuts.find("Location 8000 of 60009"), std::string::npos) << cuts;
+}
+
+class FetcherPostTest : public FetcherQueueTest {
+ protected:
+  const std::string reply_ = "C:\\q\\reply.ini";
+  std::vector<DCReqRec> Posted() {
+    std::vector<DCReqRec> out;
+    std::string maxno, section;
+    const std::int32_t next = Q_NextNo(reply_, 2, maxno, section);
+    for (std::int32_t n = 1; n < next; ++n) {
+      const std::string v =
+          INI_GetV(section, std::to_string(n), Q_SideFileName(n, 2, reply_, kQSideFileSize), INI_MissingMode::kMarker);
+      if (v.rfind(INI_NotFound, 0) != 0) out.push_back(DC_TextToRec(v));
+    }
+    return out;
+  }
+  // Posts a finished fetch of request entry n as the slot does.
+  void Post(std::int32_t n, const std::string& text) {
+    WGX_AddNoToItem(DCS_State().reader.Taken, 2, n);
+    DCS_PostResult(text, 2, n, reply_);
+  }
+};
+
+// A result that cannot be appended (stored in parts, the appender never
+// finds it) is stepped over: the results behind it are posted in the order
+// their fetches ended. Once that has gone on for a while its bare failure
+// stands in for it, and every request is finished.
+TEST_F(FetcherPostTest, ResultThatCannotBeAppendedHoldsUpNoOther) {
+  for (int i = 1; i <= 3; ++i) Queue(i, "Hoard1");
+  const std::string huge = DCS_SlotRecToText(Finished(2, Head(70 * 1024, "X-F: " + std::string(100, 'h')), "http://h/2"));
+  Post(1, DCS_SlotRecToText(Finished(1, "HTTP/1.1 200 OK", "http://h/1")));
+  Post(2, huge);
+  Post(3, DCS_SlotRecToText(Finished(3, "HTTP/1.1 200 OK", "http://h/3")));
+  DCS_FlushResults();
+  std::vector<DCReqRec> posted = Posted();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0].ReqId, 1);
+  EXPECT_EQ(posted[1].ReqId, 3);
+  // Refused while others go: kept until that has gone on for a while.
+  for (int i = 4; i <= 8; ++i) {
+    Queue(i, "Hoard1");
+    Post(i, DCS_SlotRecToText(Finished(i, "HTTP/1.1 200 OK", "http://h/" + std::to_string(i))));
+    Advance(kDCSPostHoldSecs / 5);
+    DCS_FlushResults();
+    ASSERT_EQ(DCS_State().finished.size(), i < 8 ? 1u : 0u) << i;
+  }
+  posted = Posted();
+  ASSERT_EQ(posted.size(), 8u);
+  for (std::size_t k = 0; k < 7; ++k) EXPECT_NE(posted[k].ReqId, 2) << k;
+  EXPECT_EQ(posted[7].ReqId, 2);
+  EXPECT_EQ(posted[7].LastEvent, kDCEventFailed);
+  EXPECT_EQ(posted[7].ErrCode, kDCSFailNotPosted);
+  EXPECT_EQ(posted[7].URL, "http://h/2");
+  bool said = false;
+  for (const auto& [err, text] : logged_) said = said || (err == kErrResultNotPosted && text.find("2]2") != std::string::npos);
+  EXPECT_TRUE(said);
+  // Every request finished and erased.
+  EXPECT_EQ(DCS_State().reader.Taken[2], "");
+  std::string maxno, section;
+  Q_NextNo(Req(), 2, maxno, section);
+  for (int k = 1; k <= 8; ++k) {
+    EXPECT_EQ(INI_GetV(section, std::to_string(k), Q_SideFileName(k, 2, Req(), kQSideFileSize),
+                       INI_MissingMode::kMarker),
+              std::string(INI_NotFound))
+        << k;
+  }
+}
+
+// A reply queue that takes nothing (a full disk) keeps every result, in
+// order, for as long as it lasts: nothing is given up.
+TEST_F(FetcherPostTest, QueueThatTakesNothingKeepsEveryResultWaiting) {
+  for (int i = 1; i <= 3; ++i) {
+    Queue(i, "Hoard1");
+    Post(i, DCS_SlotRecToText(Finished(i, "HTTP/1.1 200 OK", "http://h/" + std::to_string(i))));
+  }
+  platform::ProfileTesting().unwritable_name = "reply2.0.ini";
+  for (int flush = 0; flush < 3 * kDCSPostAttempts; ++flush) DCS_FlushResults();
+  ASSERT_EQ(DCS_State().finished.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(DCS_State().finished[static_cast<std::size_t>(i)].n, i + 1);
+  platform::ProfileTesting() = {};
+  DCS_FlushResults();
+  const std::vector<DCReqRec> posted = Posted();
+  ASSERT_EQ(posted.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(posted[static_cast<std::size_t>(i)].ReqId, i + 1);
+    EXPECT_EQ(posted[static_cast<std::size_t>(i)].LastEvent, kDCEventComplete) << "the result itself, not a stand-in";
+  }
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ class FetcherHarness {
     DC_InitRsltQueue(kParam);
     DC_State().client_id = client_id;
     reply_queue_ = std::string(kParam) + "DC_get2locl.ini";
+    DC_State().reply_queue = reply_queue_;
     std::map<std::string, std::string> all = {{"TimeOutSecs", "10"}, {"ChkIntervalmsecs", "10"}};
     for (const auto& [k, v] : settings) all[k] = v;
     for (const auto& [k, v] : all) INI_PutV("Main", k, IniValue(v), ReqQueue(), 0);
