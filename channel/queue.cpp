@@ -365,8 +365,8 @@ bool Q_HandleCtlMsg(std::string& text_INOUT, std::int32_t ch, const std::string&
     if (CHUNK_Get(kQCtlTarget, text_INOUT) == own) {
       CHUNK_Put(kQCtlKind, text_INOUT, kQReply);
       const std::string reply = CHUNK_Get(kQCtlReplyQueue, text_INOUT);
-      if (Q_IsUsableQueuePath(reply)) {
-        Q_Append(reply, text_INOUT, 1, ChunkNo(kQCtlReplySideSize, text_INOUT));
+      // A ping is erased only once its reply was written (not on a full disk).
+      if (Q_IsUsableQueuePath(reply) && Q_Append(reply, text_INOUT, 1, ChunkNo(kQCtlReplySideSize, text_INOUT)) != 0) {
         erase_OUT = true;
       }
       if (IsTrueTxt(CHUNK_Get(kQCtlExit, text_INOUT))) exit_OUT = true;
@@ -374,11 +374,9 @@ bool Q_HandleCtlMsg(std::string& text_INOUT, std::int32_t ch, const std::string&
     }
     const std::string forward = CHUNK_Get(kQCtlForwardQueue, text_INOUT);
     if (Q_IsUsableQueuePath(forward)) {
-      Q_Append(forward, text_INOUT, 1, ChunkNo(kQCtlForwardSideSize, text_INOUT));
-      erase_OUT = true;
+      erase_OUT = Q_Append(forward, text_INOUT, 1, ChunkNo(kQCtlForwardSideSize, text_INOUT)) != 0;
     } else if (Q_IsUsableQueuePath(default_reply)) {
-      Q_Append(default_reply, text_INOUT, 1, default_d);
-      erase_OUT = true;
+      erase_OUT = Q_Append(default_reply, text_INOUT, 1, default_d) != 0;
     }
     return true;
   }

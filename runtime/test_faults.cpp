@@ -22,4 +22,12 @@ int TestWriteFault() {
 #endif
 }
 
+bool TestWriteFaultsBuiltIn() {
+#ifdef VELTO_TEST_FAULTS
+  return true;
+#else
+  return false;
+#endif
+}
+
 }  // namespace velto::runtime

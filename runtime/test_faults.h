@@ -12,5 +12,8 @@ namespace velto::runtime {
 
 // ENOSPC while the flag file exists, else 0.
 int TestWriteFault();
+// Whether this build has the switch (a test that needs it is skipped
+// without).
+bool TestWriteFaultsBuiltIn();
 
 }  // namespace velto::runtime

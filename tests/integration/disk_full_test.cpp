@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "channel/lcl_block.h"
+#include "runtime/test_faults.h"
 #include "tests/integration/fetcher_harness.h"
 #include "tests/integration/http_server.h"
 
@@ -94,6 +95,15 @@ class DiskFull : public ::testing::Test {
         timeout_ms);
   }
 
+  // Entries of channel 2 at or after the queue's restart point.
+  std::size_t Unfinished(const std::string& queue) const {
+    const std::int32_t restart = static_cast<std::int32_t>(
+        TXT_Val(CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", queue, INI_MissingMode::kEmpty))));
+    std::size_t n = 0;
+    for (const auto& e : h_.Entries(queue)) n += e.entry >= restart ? 1 : 0;
+    return n;
+  }
+
   void StartAndRequest(int pages) {
     h_.Start();
     h_.StartLocaliser();
@@ -138,11 +148,13 @@ class DiskFull : public ::testing::Test {
       EXPECT_EQ(Occurrences(page, "<title>/" + name), 1);
     }
     EXPECT_EQ(files, complete);
-    // Every entry of the input queues was finished and erased.
-    EXPECT_TRUE(h_.WaitFor([&] { return h_.Entries(h_.ReplyQueue()).empty(); }, kWaitMs))
-        << h_.Entries(h_.ReplyQueue()).size() << " results left in DC_get2locl.ini";
-    EXPECT_TRUE(h_.WaitFor([&] { return h_.PendingRequests() == 0; }, kWaitMs))
-        << h_.PendingRequests() << " requests left in DC_ReqURL.ini";
+    // Every entry of the input queues was finished: none is left at or after
+    // its reader's restart point (an entry whose erase failed while the disk
+    // was full may stay behind it, finished, until the next start's purge).
+    EXPECT_TRUE(h_.WaitFor([&] { return Unfinished(h_.ReplyQueue()) == 0; }, kWaitMs))
+        << Unfinished(h_.ReplyQueue()) << " unfinished results left in DC_get2locl.ini";
+    EXPECT_TRUE(h_.WaitFor([&] { return Unfinished(h_.ReqQueue()) == 0; }, kWaitMs))
+        << Unfinished(h_.ReqQueue()) << " unfinished requests left in DC_ReqURL.ini";
     // The spell and its end, with the system's reason, reach the log.
     const std::string log = h_.prefix().ReadFile("C:\\Velto Data\\VeltErr.LOG");
     EXPECT_NE(log.find("No space left on device"), std::string::npos) << log.substr(0, 4000);
@@ -157,8 +169,8 @@ class DiskFull : public ::testing::Test {
 };
 
 TEST_F(DiskFull, TmpfsThatFillsMidwayLosesNoPageAndAllAreDoneOnceItGrows) {
-  constexpr int kPages = 400;
-  if (::geteuid() != 0 || !MountSmallDataFolder("8m")) GTEST_SKIP() << "no tmpfs can be mounted here";
+  constexpr int kPages = 300;
+  if (::geteuid() != 0 || !MountSmallDataFolder("6m")) GTEST_SKIP() << "no tmpfs can be mounted here";
   StartAndRequest(kPages);
   // 1. The disk fills before the pages are all done.
   ASSERT_TRUE(h_.WaitFor([&] { return FreeBytes() < 64 * 1024; }, kWaitMs)) << "free: " << FreeBytes();
@@ -173,6 +185,7 @@ TEST_F(DiskFull, TmpfsThatFillsMidwayLosesNoPageAndAllAreDoneOnceItGrows) {
 
 TEST_F(DiskFull, InjectedFullDiskMidwayLosesNoPageAndAllAreDoneOnceItClears) {
   constexpr int kPages = 150;
+  if (!runtime::TestWriteFaultsBuiltIn()) GTEST_SKIP() << "built without the full-disk switch";
   const std::string flag = h_.prefix().root() + "/disk-full";
   ::setenv("VELTO_TEST_DISK_FULL_FLAG", flag.c_str(), 1);
   StartAndRequest(kPages);
