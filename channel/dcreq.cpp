@@ -251,4 +251,20 @@ void DC_FinishResult(const std::string& queue, QueueReader& reader, std::int32_t
   Quietly([&] { Q_PutNextNo(reader, ch, n, queue); });
 }
 
+bool DC_ForwardResult(const std::string& queue, QueueReader& reader, std::int32_t ch, std::int32_t n,
+                      const std::string& out_queue, std::int32_t out_ch, const std::string& text,
+                      std::int32_t d) {
+  // 1. The result first (an error raised on the way counts as not posted).
+  std::int32_t posted = 0;
+  Quietly([&] { posted = Q_Append(out_queue, text, out_ch, d); });
+  if (posted == 0) {
+    // 2. Not posted: the entry goes back, to be taken again.
+    Q_ReleaseTaken(reader, ch, n);
+    return false;
+  }
+  // 3. Posted: only now is the entry finished.
+  DC_FinishResult(queue, reader, ch, n, d);
+  return true;
+}
+
 }  // namespace velto

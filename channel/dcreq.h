@@ -134,5 +134,14 @@ bool DC_TakeResult(const std::string& queue, QueueReader& reader, bool& fresh_IN
 // Erases a taken entry and marks it finished, once its work is done.
 void DC_FinishResult(const std::string& queue, QueueReader& reader, std::int32_t ch, std::int32_t n,
                      std::int32_t d);
+// Take, write the result, then erase: appends `text` on channel `out_ch` of
+// `out_queue` and only when that append succeeded finishes the taken entry
+// n of channel ch of `queue`. When the append fails (a full disk) the entry
+// is given back unfinished (Q_ReleaseTaken): it stays in its queue, the
+// restart point never passes it, and the next take reads it again. True
+// when the result was posted.
+bool DC_ForwardResult(const std::string& queue, QueueReader& reader, std::int32_t ch, std::int32_t n,
+                      const std::string& out_queue, std::int32_t out_ch, const std::string& text,
+                      std::int32_t d);
 
 }  // namespace velto

@@ -1,14 +1,19 @@
 #include "channel/lcl_block.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
+#include "common/files/fm.h"
 #include "common/files/fn.h"
+#include "common/files/pafn.h"
 #include "common/files/fo.h"
 #include "common/text/chunk.h"
+#include "runtime/filesys.h"
 #include "runtime/text.h"
+#include "runtime/vb_error.h"
 
 namespace velto {
 
@@ -62,7 +67,35 @@ std::int32_t LclComponentLists::AddEntry(const std::string& entry) {
 }
 
 bool LclOutput::Commit(std::string& reason_OUT) {
-  return FO_WriteString(path_, text_, reason_OUT, "D") != kFalse;
+  // 1. The folder is made, and the name must be usable.
+  VbBool created = kFalse;
+  FM_MakeDirs(FN_Dir(path_, "\\"), 0, created, -1);
+  VbBool exists = kFalse;
+  if (!PAFN_CheckFileName(path_, kFalse, reason_OUT, exists, kFalse)) return false;
+  if (exists && (FM_GetAttr(path_) & runtime::vbReadOnly)) {
+    reason_OUT = "File is read-only: " + path_;
+    return false;
+  }
+  // 2. Written whole beside the file, then renamed over it: the file under
+  // its name is the old one or the finished new one, never a part.
+  int err = 0;
+  bool written = false;
+  try {
+    written = runtime::WriteWhole(path_, text_, err);
+  } catch (const runtime::VbError& e) {
+    reason_OUT = "Writing " + path_ + " failed: " + e.Description();
+    ++LCL_State().OutputFailures;
+    return false;
+  }
+  if (written) {
+    reason_OUT.clear();
+    return true;
+  }
+  // 3. The system's reason is kept for the caller and for the log.
+  reason_OUT = "Writing " + path_ + " failed: " + std::strerror(err);
+  ++LCL_State().OutputFailures;
+  LCL_State().LastOutputError = err;
+  return false;
 }
 
 void LCL_PutText(LclOutput& out, std::string_view text) { out.Text() += text; }

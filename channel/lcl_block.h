@@ -74,8 +74,11 @@ struct LclComponentLists {
 };
 
 // A file being written: text gathers in memory and replaces the file whole
-// when committed (existing-file reaction "D"). Commit answers false, with a
-// reason, when the file cannot be written; the old file then stays.
+// when committed (existing-file reaction "D"): written to a staging file
+// beside it, then renamed over it. Commit answers false, with a reason
+// naming the system error, when the file cannot be written; the old file
+// then stays, and LCL_State counts the failure (so a caller can tell a
+// full disk from a page that needed no output).
 class LclOutput {
  public:
   explicit LclOutput(std::string path) : path_(std::move(path)) {}

@@ -33,6 +33,10 @@ struct LclState {
   std::int32_t PagesWritten = 0;
   std::int32_t StyleSheetsWritten = 0;
   std::int32_t ContainersWritten = 0;
+  // Outputs that could not be written (LclOutput::Commit), and the system
+  // error of the last one (0 when it had none).
+  std::int32_t OutputFailures = 0;
+  int LastOutputError = 0;
   void reset() { *this = LclState(); }
 };
 LclState& LCL_State();

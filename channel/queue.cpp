@@ -41,6 +41,18 @@ void Put(std::string_view section, std::string_view key, const std::string& valu
   INI_PutV(std::string(section), std::string(key), IniValue(value), file, 0);
 }
 
+// The same, true only when the value went into `file` itself: a failed
+// write (reported by the INI layer) or one the layer moved into an
+// alternative file, where no queue reader looks, counts as not written.
+bool PutChecked(std::string_view section, std::string_view key, const std::string& value,
+                const std::string& file) {
+  INI_State().INI_LastWriteFailed = false;
+  std::string target = file;
+  std::int16_t mode = 0;
+  INI_PutV(std::string(section), std::string(key), IniValue(value), target, mode);
+  return !INI_State().INI_LastWriteFailed && target == file;
+}
+
 std::int32_t ToLong(std::string_view text) { return runtime::ToLong(TXT_Val(text)); }
 
 // A "|" list of numbers, element k = chunk k; element 0 is 0. The empty text
@@ -217,10 +229,11 @@ std::int32_t Q_NextNo(const std::string& queue, std::int32_t ch, std::string& ma
   return LastUsedNo(queue, ch, maxno_OUT) + 1;
 }
 
-void Q_PutMaxNo(const std::string& queue, std::int32_t n, std::int32_t ch, std::string& maxno_INOUT) {
+bool Q_PutMaxNo(const std::string& queue, std::int32_t n, std::int32_t ch, std::string& maxno_INOUT) {
   CHUNK_Put(ch, maxno_INOUT, std::to_string(n));
-  Put(kMain, kMaxNo, maxno_INOUT, queue);
+  if (!PutChecked(kMain, kMaxNo, maxno_INOUT, queue)) return false;
   NoteAppended(queue, ch, n);
+  return true;
 }
 
 std::int32_t Q_Append(const std::string& queue, const std::string& text, std::int32_t ch,
@@ -235,8 +248,11 @@ std::int32_t Q_Append(const std::string& queue, const std::string& text, std::in
   // hold, it is known to exist, and the write uses that copy.
   if (file != queue) platform::ProfileDocument(file);
   if (file != queue && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
-  Put(section, std::to_string(n), text, file);
-  Q_PutMaxNo(queue, n, ch, maxno);
+  // 1. The entry, then MaxNo; either failing leaves the number unused (an
+  // entry written without its MaxNo is seen by no reader, and the next
+  // append writes over it).
+  if (!PutChecked(section, std::to_string(n), text, file)) return 0;
+  if (!Q_PutMaxNo(queue, n, ch, maxno)) return 0;
   return n;
 }
 
@@ -349,8 +365,8 @@ bool Q_HandleCtlMsg(std::string& text_INOUT, std::int32_t ch, const std::string&
     if (CHUNK_Get(kQCtlTarget, text_INOUT) == own) {
       CHUNK_Put(kQCtlKind, text_INOUT, kQReply);
       const std::string reply = CHUNK_Get(kQCtlReplyQueue, text_INOUT);
-      if (Q_IsUsableQueuePath(reply)) {
-        Q_Append(reply, text_INOUT, 1, ChunkNo(kQCtlReplySideSize, text_INOUT));
+      // A ping is erased only once its reply was written (not on a full disk).
+      if (Q_IsUsableQueuePath(reply) && Q_Append(reply, text_INOUT, 1, ChunkNo(kQCtlReplySideSize, text_INOUT)) != 0) {
         erase_OUT = true;
       }
       if (IsTrueTxt(CHUNK_Get(kQCtlExit, text_INOUT))) exit_OUT = true;
@@ -358,11 +374,9 @@ bool Q_HandleCtlMsg(std::string& text_INOUT, std::int32_t ch, const std::string&
     }
     const std::string forward = CHUNK_Get(kQCtlForwardQueue, text_INOUT);
     if (Q_IsUsableQueuePath(forward)) {
-      Q_Append(forward, text_INOUT, 1, ChunkNo(kQCtlForwardSideSize, text_INOUT));
-      erase_OUT = true;
+      erase_OUT = Q_Append(forward, text_INOUT, 1, ChunkNo(kQCtlForwardSideSize, text_INOUT)) != 0;
     } else if (Q_IsUsableQueuePath(default_reply)) {
-      Q_Append(default_reply, text_INOUT, 1, default_d);
-      erase_OUT = true;
+      erase_OUT = Q_Append(default_reply, text_INOUT, 1, default_d) != 0;
     }
     return true;
   }
@@ -514,6 +528,27 @@ void Q_LoadReader(QueueReader& reader, const std::string& queue) {
   reader.NextToRead = NumberList(Get(kMain, kNextNoToStart, queue, INI_MissingMode::kEmpty));
   reader.NextNoToStart = reader.NextToRead;
   reader.Taken.assign(reader.NextToRead.size(), std::string());
+}
+
+void Q_ReleaseTaken(QueueReader& reader, std::int32_t ch, std::int32_t n) {
+  // 1. Off the taken list, without marking it finished.
+  Grow(reader.Taken, ch);
+  std::vector<std::int32_t> taken = NumberList(reader.Taken[ch]);
+  std::string kept;
+  bool removed = false;
+  for (std::size_t i = 1; i < taken.size(); ++i) {
+    if (!removed && taken[i] == n) {
+      removed = true;
+      continue;
+    }
+    if (!kept.empty()) kept += '|';
+    kept += std::to_string(taken[i]);
+  }
+  reader.Taken[ch] = kept;
+  // 2. The next read of the channel starts at it again. NextNoToStart needs
+  // no write: while the entry was taken it could not pass it.
+  Grow(reader.NextToRead, ch);
+  if (reader.NextToRead[ch] > n) reader.NextToRead[ch] = n;
 }
 
 void Q_MarkTaken(QueueReader& reader, std::int32_t ch, std::int32_t n) {

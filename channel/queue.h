@@ -81,14 +81,17 @@ struct QueueState {
 };
 QueueState& Q_State();
 
-// Appends `text` as the next entry of channel `ch`; returns its number.
+// Appends `text` as the next entry of channel `ch`; returns its number, or 0
+// when the entry or MaxNo could not be written (a full disk): the entry then
+// counts as not appended, and the caller keeps what it meant to post.
 std::int32_t Q_Append(const std::string& queue, const std::string& text, std::int32_t ch,
                       std::int32_t d);
 // MaxNo(ch) + 1; also gives the MaxNo text and the channel's section.
 std::int32_t Q_NextNo(const std::string& queue, std::int32_t ch, std::string& maxno_OUT,
                       std::string& section_OUT);
-// Sets chunk ch of the MaxNo text to n and writes [Main] MaxNo.
-void Q_PutMaxNo(const std::string& queue, std::int32_t n, std::int32_t ch, std::string& maxno_INOUT);
+// Sets chunk ch of the MaxNo text to n and writes [Main] MaxNo; false when
+// the write failed (n then counts as not appended).
+bool Q_PutMaxNo(const std::string& queue, std::int32_t n, std::int32_t ch, std::string& maxno_INOUT);
 std::string Q_ChanSection(const std::string& queue, std::int32_t ch);
 // Path of the file that holds entry n of channel ch (the queue itself for d <= 0).
 std::string Q_SideFileName(std::int32_t n, std::int32_t ch, const std::string& queue, std::int32_t d);
@@ -159,6 +162,10 @@ bool Q_HasReply(const std::string& key);
 void Q_LoadReader(QueueReader& reader, const std::string& queue);
 // Adds entry n to the channel's taken list (work on it has begun).
 void Q_MarkTaken(QueueReader& reader, std::int32_t ch, std::int32_t n);
+// Gives a taken entry back unfinished: it leaves the taken list and the
+// channel is read from it again, so the entry is taken anew by a later read
+// (the write its work depends on failed; it is tried again then).
+void Q_ReleaseTaken(QueueReader& reader, std::int32_t ch, std::int32_t n);
 // Marks entry n finished; writes NextNoToStart when it changed.
 void Q_PutNextNo(QueueReader& reader, std::int32_t ch, std::int32_t n, const std::string& queue);
 // Marks entry n finished without writing; true when the channel's restart

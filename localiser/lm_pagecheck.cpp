@@ -191,7 +191,11 @@ void LM_CheckPage(std::string& seen, const std::string& url, const std::string& 
   if (comp.State.FollowUp != 0) {
     comp.State.FollowUp |= kDCFollowComponent;
     LM_TakeExtraInfo(page, comp);
-    Q_Append(LCL_State().LoclResultQ, DC_RecToText(comp), s.channel, kQSideFileSize);
+    // A record that could not be posted (a full disk) makes the whole
+    // result be finished again later, this record with it.
+    if (Q_Append(LCL_State().LoclResultQ, DC_RecToText(comp), s.channel, kQSideFileSize) == 0) {
+      s.post_failed = true;
+    }
   }
 }
 

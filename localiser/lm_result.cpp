@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <filesystem>
 #include <algorithm>
 #include <unordered_map>
@@ -20,6 +22,7 @@
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
+#include "runtime/filesys.h"
 #include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
@@ -52,6 +55,31 @@ bool NativeExists(const std::string& native) {
   return std::filesystem::is_regular_file(native, ec);
 }
 
+// Gives the cache file about to be replaced a second name (a hard link
+// costs no room), once per result.
+void KeepFinal(const std::string& final_path) {
+  auto& s = LM_State();
+  if (!s.kept_final.empty()) return;
+  s.kept_final = runtime::ResolvedNative(final_path);
+  const std::string copy = s.kept_final + std::string(kLmKeptEnding);
+  ::unlink(copy.c_str());
+  if (::link(s.kept_final.c_str(), copy.c_str()) == 0) {
+    s.kept_copy = copy;
+  } else {
+    s.final_was_new = errno == ENOENT;
+  }
+}
+
+// A page output the engine could not write for want of room: the result is
+// finished again later (the step gives its entry back).
+void CheckOutputRoom(std::int32_t failures_before, const std::string& final_path) {
+  const LclState& l = LCL_State();
+  if (l.OutputFailures != failures_before && LM_IsNoRoom(l.LastOutputError)) {
+    runtime::Raise(runtime::kErrDiskFull,
+                   "localised copy of " + final_path + " not written: " + std::strerror(l.LastOutputError));
+  }
+}
+
 bool IsRetryCode(std::int32_t code) {
   return code == 0 || code == 1 || code == 6 || code == 14 || code == kLmErrEmpty;
 }
@@ -69,9 +97,11 @@ void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_p
   WU_SetFlag(kWuKnown, page_index, true);
   // The record holds its kinds as a "|" list; the engine reads a "," list.
   const std::string kinds = TXT_Replace(rec.Opts.KindList, "|", ",", kTrue);
+  const std::int32_t failures_before = LCL_State().OutputFailures;
   LCL_LocaliseFile(final_path, rec.URL, kinds, page_index, marks, flags, base_url, lists,
                    rec.Opts.ContainerPage, rec.Opts.ReqTime, rec.ContentType, cache,
                    rec.State.Wrapped, rec.State.NewImagePath, rec.State.Summary);
+  CheckOutputRoom(failures_before, final_path);
   rec.State.Missing = LM_MissingList(final_path, marks);
   rec.State.FollowUp |= kDCFollowLocalised;
   // What its block now says, as Velto's result handling records it too, so
@@ -216,20 +246,49 @@ void LM_RenameResult(std::int32_t page_index, const std::string& final_path, boo
   // rename that replaces an older copy, so a failed step leaves the older
   // copy whole. The download itself stays until the entry is finished
   // (LM_DropDownload): a localiser ended before that finishes the entry
-  // again from the same bytes, with the same outcome.
-  const std::string from = runtime::ResolvedNative(final_path + std::string(kLclDownloadEnding));
-  const std::string to = runtime::ResolvedNative(final_path);
-  const std::string staged = to + std::string(kLmStagedEnding);
-  std::error_code ec;
-  std::filesystem::copy_file(from, staged, std::filesystem::copy_options::overwrite_existing, ec);
-  if (!ec) std::filesystem::rename(staged, to, ec);
-  if (ec) {
-    std::filesystem::remove(staged, ec);
+  // again from the same bytes, with the same outcome. The older copy keeps
+  // a second name until the result is posted (LM_SettleKept), so a result
+  // that must be finished again puts it back (LM_RestoreKept).
+  KeepFinal(final_path);
+  int err = 0;
+  bool copied = false;
+  std::string why;
+  try {
+    copied = runtime::CopyWhole(final_path + std::string(kLclDownloadEnding), final_path, err);
+  } catch (const runtime::VbError& e) {
+    why = e.Description();
+  }
+  if (!copied) {
+    if (why.empty()) why = std::strerror(err);
     LM_AddExtraInfo(page_index, kLmInfoInternal, "Error when try to rename file:");
-    LogError(kLmErrFile, "LM_RenameResult", "rename of " + final_path + ".### failed: " + ec.message());
+    // No room to write: the result is finished again once there is.
+    if (LM_IsNoRoom(err)) runtime::Raise(runtime::kErrDiskFull, "rename of " + final_path + ".### failed: " + why);
+    LogError(kLmErrFile, "LM_RenameResult", "rename of " + final_path + ".### failed: " + why);
     return;
   }
   failed_OUT = false;
+}
+
+bool LM_IsNoRoom(int err) { return err == ENOSPC || err == EDQUOT; }
+
+void LM_SettleKept() {
+  auto& s = LM_State();
+  if (!s.kept_copy.empty()) ::unlink(s.kept_copy.c_str());
+  s.kept_final.clear();
+  s.kept_copy.clear();
+  s.final_was_new = false;
+}
+
+void LM_RestoreKept() {
+  auto& s = LM_State();
+  if (!s.kept_copy.empty()) {
+    ::rename(s.kept_copy.c_str(), s.kept_final.c_str());
+  } else if (s.final_was_new && !s.kept_final.empty()) {
+    ::unlink(s.kept_final.c_str());
+  }
+  s.kept_final.clear();
+  s.kept_copy.clear();
+  s.final_was_new = false;
 }
 
 void LM_DropDownload(const DCReqRec& rec) {
@@ -364,7 +423,7 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
   // 7.3. Whether the partial data is used.
   LM_AddExtraInfo(page, kLmInfoFetchErr, std::to_string(rec.ErrCode));
   bool use = length > 0;
-  if (rec.ErrCode == 20 || rec.ErrCode == kLmErrEmpty) use = false;
+  if (rec.ErrCode == 20 || rec.ErrCode == kLmErrEmpty || rec.ErrCode == kLmFetchErrOutputFile) use = false;
   if (use && (rec.ErrCode == 0 || rec.ErrCode == 1 || rec.ErrCode == 14)) {
     const std::string older = runtime::ResolvedNative(final_path);
     if (NativeExists(older) && FM_FileLen(final_path) > length) use = false;

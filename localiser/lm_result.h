@@ -41,10 +41,14 @@ inline constexpr std::int32_t kLmErrEmpty = 21;
 // Section of the page information file naming, per cache file, the request
 // ("id|URL") it was last made from.
 inline constexpr std::string_view kLmFinishedSection = "LocalisedFrom";
-// The copy of a download on its way to the cache file's name.
-inline constexpr std::string_view kLmStagedEnding = ".~lm";
 // Raised for a result whose outcome is neither complete nor failed.
 inline constexpr std::int32_t kLmErrBadOutcome = 8445;
+// The fetcher's code for a download it could not write whole: its data are
+// never used as a partial page.
+inline constexpr std::int32_t kLmFetchErrOutputFile = 7;
+// The second name under which the cache file replaced by a result is kept
+// until that result is posted.
+inline constexpr std::string_view kLmKeptEnding = ".~lmold";
 
 struct LmPageItem {
   std::int32_t rereq_count = 0;  // automatic re-requests for req_time
@@ -61,6 +65,14 @@ struct LmState {
   // The record being finished and its channel (component records go there).
   DCReqRec current;
   std::int32_t channel = 0;
+  // Set when a component record of the current result could not be posted.
+  bool post_failed = false;
+  // The cache file as it stood before the current result replaced it (a
+  // second name of the same file), so that a result finished again later
+  // can put it back; empty when there was none or it is settled.
+  std::string kept_final;
+  std::string kept_copy;
+  bool final_was_new = false;
   void reset() { *this = LmState(); }
 };
 LmState& LM_State();
@@ -75,6 +87,15 @@ void LM_RenameResult(std::int32_t page_index, const std::string& final_path, boo
 // Removes the download of a finished record whose data became the cache
 // file; called once the entry is finished in the input queue.
 void LM_DropDownload(const DCReqRec& rec);
+// True for a system error that means no room to write (a full disk or
+// quota): the work is tried again later rather than failed.
+bool LM_IsNoRoom(int err);
+// After a result was posted: the kept older cache file goes. After a result
+// that is to be finished again later: the older cache file is put back (or
+// the new one removed when there was none), so no page that was never
+// finished stands under the cache file's name.
+void LM_SettleKept();
+void LM_RestoreKept();
 void LM_ReRequest(DCReqRec& rec, const std::string& cache_folder, const ShowFlags& flags,
                   bool refresh, const std::string& container_path, std::int32_t request_id,
                   const std::string& kind, std::string& marks_INOUT);

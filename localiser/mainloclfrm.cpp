@@ -30,11 +30,46 @@ void Log(std::int32_t err, std::string proc, std::string extra) {
   ERR_ErrorHandler(err, nullptr, proc, extra);
 }
 
-// Posts the finished record and only then finishes the queue entry.
-void Forward(const DCReqRec& rec, std::int32_t ch, std::int32_t n) {
-  Q_Append(LCL_State().LoclResultQ, DC_RecToText(rec), ch, kQSideFileSize);
-  DC_FinishResult(LCL_State().LoclInQ, LM_Reader(), ch, n, kQSideFileSize);
+// A spell of writes that fail for want of room: logged when it begins, with
+// the system's reason, and once more when a result is posted again.
+struct NoRoomSpell {
+  bool on = false;
+  void Failed(const std::string& what) {
+    if (on) return;
+    on = true;
+    Log(runtime::kErrDiskFull, "LM_WorkStep",
+        what + "; the result is kept in the input queue and finished again when there is room");
+  }
+  void Worked() {
+    if (!on) return;
+    on = false;
+    Log(0, "LM_WorkStep", "Writing works again: results are finished and posted.");
+  }
+};
+NoRoomSpell g_no_room;
+
+// Posts the finished record and only then finishes the queue entry; a record
+// that cannot be posted (a full disk) leaves the entry to be taken again.
+bool Forward(const DCReqRec& rec, std::int32_t ch, std::int32_t n) {
+  if (LM_State().post_failed) {
+    Q_ReleaseTaken(LM_Reader(), ch, n);
+    return false;
+  }
+  if (!DC_ForwardResult(LCL_State().LoclInQ, LM_Reader(), ch, n, LCL_State().LoclResultQ, ch,
+                        DC_RecToText(rec), kQSideFileSize)) {
+    return false;
+  }
+  LM_SettleKept();
   LM_DropDownload(rec);
+  return true;
+}
+
+// The step could not write what it depends on: the older cache file goes
+// back, the entry is given back, and the spell is logged once.
+void PutBack(std::int32_t ch, std::int32_t n, const std::string& what) {
+  LM_RestoreKept();
+  Q_ReleaseTaken(LM_Reader(), ch, n);
+  g_no_room.Failed(what);
 }
 
 }  // namespace
@@ -69,18 +104,31 @@ bool LM_WorkStep() {
   // 3. Finished, forwarded, and only then erased from the input queue.
   s.current = rec;
   s.channel = ch;
+  s.post_failed = false;
+  LM_SettleKept();  // nothing kept from an earlier step
   std::int32_t page = -1;
   ErrCaught caught;
+  bool posted = false;
   const bool ok = ERR_RunStep(
       [&] {
         LM_HandleResult(page, rec);
         LM_TakeExtraInfo(page, rec);
-        Forward(rec, ch, n);
+        posted = Forward(rec, ch, n);
       },
       caught);
-  if (!ok) {
+  if (ok) {
+    if (posted) {
+      g_no_room.Worked();
+    } else {
+      PutBack(ch, n, "The result of " + rec.URL + " could not be posted to " + LCL_State().LoclResultQ);
+    }
+  } else if (caught.number == runtime::kErrDiskFull) {
+    // No room for the cache file or its localised copy: tried again later.
+    PutBack(ch, n, caught.text + " (" + rec.URL + ")");
+  } else {
     // The failed entry still reaches Velto, marked failed.
     Log(caught.number, "LM_WorkStep", caught.text + " (" + rec.URL + ")");
+    bool failed_post = false;
     const bool recovered = IgnoreErrors([&] {
       if (page >= 0) {
         LM_AddExtraInfo(page, kLmInfoInternal,
@@ -92,9 +140,10 @@ bool LM_WorkStep() {
         rec.LastEvent = kDCEventFailed;
         rec.ErrCode = kLmErrFile;
       }
-      if (ch > 0) Forward(rec, ch, n);
+      if (ch > 0) failed_post = !Forward(rec, ch, n);
     });
     if (!recovered) Log(caught.number, "Localise item error handler problem", "");
+    if (failed_post) PutBack(ch, n, "The result of " + rec.URL + " could not be posted to " + LCL_State().LoclResultQ);
   }
   g_busy = false;
   return true;

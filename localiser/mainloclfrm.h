@@ -7,9 +7,15 @@
 //
 // An entry stays in DC_get2locl.ini until its finished record was appended to
 // DC_locl2velto.ini: a localiser killed in between reads it again after its
-// restart, and finishing the same result again gives the same outcome. An
-// entry whose finishing fails still reaches Velto, marked failed. Errors go
-// to the error log and standard error; nothing is ever shown.
+// restart, and finishing the same result again gives the same outcome. A
+// step that cannot write what it depends on for want of room (the cache
+// file, its localised copy, the record or a component record) gives its
+// entry back unfinished, puts the older cache file back, and takes the same
+// entry again at a later tick, so a full disk delays results and loses
+// none; the spell is logged when it begins (with the system's reason) and
+// when a result is posted again. An entry whose finishing fails otherwise
+// still reaches Velto, marked failed. Errors go to the error log and
+// standard error; nothing is ever shown.
 #pragma once
 
 #include <cstdint>

@@ -16,11 +16,25 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "runtime/test_faults.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
 namespace velto::platform {
 namespace {
+
+// The system error of this thread's last failed write (0: none, or a
+// refusal that no system call made), kept right after the failing call.
+thread_local int g_last_write_error = 0;
+
+// Records `err` as the reason of the failing write; always false, so a
+// failure path can return through it.
+bool KeepWriteError(int err) {
+  g_last_write_error = err;
+  return false;
+}
+
+bool TestDiskFull() { return runtime::TestWriteFault() != 0; }
 
 // ---------------------------------------------------------------------------
 // Text helpers
@@ -941,9 +955,9 @@ bool ReplaceFile(const std::string& native, const std::string& text, bool existe
     temp = folder + (folder == "/" ? "" : "/") + ".velto-ini." + std::to_string(getpid()) + "." +
            std::to_string(counter++) + ".tmp";
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) return KeepWriteError(errno);
   }
-  if (fd < 0) return false;
+  if (fd < 0) return KeepWriteError(EEXIST);
   bool ok = true;
   if (existed) fchmod(fd, mode);  // keep the file's access rights
   std::size_t done = 0;
@@ -951,13 +965,13 @@ bool ReplaceFile(const std::string& native, const std::string& text, bool existe
     ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ok = false;
+      ok = KeepWriteError(errno);
     } else {
       done += static_cast<std::size_t>(n);
     }
   }
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(temp.c_str(), native.c_str()) != 0) ok = false;
+  if (close(fd) != 0 && ok) ok = KeepWriteError(errno);
+  if (ok && rename(temp.c_str(), native.c_str()) != 0) ok = KeepWriteError(errno);
   if (!ok) unlink(temp.c_str());
   return ok;
 }
@@ -967,14 +981,14 @@ bool ReplaceFile(const std::string& native, const std::string& text, bool existe
 // reader ever finds part of a line.
 bool AppendToFile(const std::string& native, std::string_view tail, off_t old_size) {
   int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return KeepWriteError(errno);
   std::size_t done = 0;
   bool ok = true;
   while (ok && done < tail.size()) {
     const ssize_t n = write(fd, tail.data() + done, tail.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ok = false;
+      ok = KeepWriteError(errno);
     } else {
       done += static_cast<std::size_t>(n);
     }
@@ -983,7 +997,7 @@ bool AppendToFile(const std::string& native, std::string_view tail, off_t old_si
     // The part written stays; it ends without a line break, so the next
     // change rewrites the file whole and reads it as a line of its own.
   }
-  if (close(fd) != 0) ok = false;
+  if (close(fd) != 0 && ok) ok = KeepWriteError(errno);
   return ok;
 }
 
@@ -1005,13 +1019,13 @@ bool ChangedSpan(std::string_view a, std::string_view b, std::size_t& first_OUT,
 // Writes `bytes` over the file's bytes from `at` on, in one call.
 bool OverwriteInPlace(const std::string& native, std::string_view bytes, off_t at) {
   int fd = open(native.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return KeepWriteError(errno);
   ssize_t n;
   do {
     n = pwrite(fd, bytes.data(), bytes.size(), at);
   } while (n < 0 && errno == EINTR);
-  const bool ok = n == static_cast<ssize_t>(bytes.size());
-  if (close(fd) != 0) return false;
+  bool ok = n == static_cast<ssize_t>(bytes.size()) || KeepWriteError(n < 0 ? errno : ENOSPC);
+  if (close(fd) != 0 && ok) ok = KeepWriteError(errno);
   return ok;
 }
 
@@ -1078,17 +1092,19 @@ namespace {
 template <typename Edit>
 std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
   ProfileTestSwitches& sw = ProfileTesting();
+  g_last_write_error = 0;
   if (sw.fail_next_write) {
     sw.fail_next_write = false;
-    return 0;
+    return KeepWriteError(ENOSPC);
   }
+  if (TestDiskFull()) return KeepWriteError(ENOSPC);
   auto native = NativePathFast(lpFileName);
   if (!native) return 0;
   if (!sw.unwritable_name.empty() &&
       runtime::TextEquals(std::string_view(*native).substr(native->rfind('/') + 1), sw.unwritable_name))
-    return 0;
+    return KeepWriteError(EACCES);
   FolderHold hold(FolderOf(*native), true);
-  if (!hold.get()) return 0;  // missing folder: no file can be made there
+  if (!hold.get()) return KeepWriteError(ENOENT);  // missing folder: no file can be made there
 
   Loaded cur = Load(*native, hold.get(), false);
   if (!cur.readable) return 0;  // rewriting a file we cannot read would lose it
@@ -1099,7 +1115,7 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
 
   if (sw.size_limit >= 0 && static_cast<std::int64_t>(text.size()) > sw.size_limit &&
       static_cast<std::int64_t>(text.size()) > static_cast<std::int64_t>(cur.size))
-    return 0;
+    return KeepWriteError(ENOSPC);
   // A change that only adds lines at the end of a file ending in a line
   // break is appended; anything else replaces the file.
   const bool appended = cur.exists && cur.text.size() >= 2 && text.size() > cur.text.size() &&
@@ -1222,6 +1238,8 @@ ProfileTestSwitches& ProfileTesting() {
 }
 
 std::uint64_t ProfileParseCount() { return g_parse_count.load(); }
+
+int ProfileLastWriteError() { return g_last_write_error; }
 
 bool ProfileSeenInHold(std::string_view windows_path) { return NativePathInHold(windows_path).has_value(); }
 

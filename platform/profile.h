@@ -127,6 +127,13 @@ class ProfileLock {
   FolderLock* folder_ = nullptr;
 };
 
+// The system error (an errno value) of this thread's last write call that
+// failed, taken right after the failing system call; 0 when the last write
+// succeeded or was refused without one (a name that cannot be written back).
+// A failure made by a switch below reports ENOSPC (a full disk), or EACCES
+// for an unwritable name.
+int ProfileLastWriteError();
+
 // Switches for tests only.
 struct ProfileTestSwitches {
   // A write whose result would be larger than this many bytes (and larger

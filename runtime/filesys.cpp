@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/paths.h"
+#include "runtime/test_faults.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "runtime/vbfile.h"
@@ -180,6 +181,7 @@ void CopyBytes(int in, int out) {
     }
     if (r == 0) return;
     const char* p = buf.data();
+    if (const int fault = TestWriteFault()) RaiseErrno(fault, 57, kErrPermissionDenied);
     while (r > 0) {
       ssize_t w = write(out, p, static_cast<std::size_t>(r));
       if (w < 0) {
@@ -456,6 +458,82 @@ void FileCopy(std::string_view source, std::string_view destination) {
   timespec times[2] = {src_st.st_atim, src_st.st_mtim};
   futimens(out.fd, times);
   fchmod(out.fd, src_st.st_mode & 07777);
+}
+
+namespace {
+
+// The staging file of `native`: beside it, named after it and this process.
+std::string StagingOf(const std::string& native) {
+  return native + ".~" + std::to_string(::getpid()) + ".tmp";
+}
+
+// Writes `fill`'s output into a new staging file, then renames it over
+// `native`. `fill` returns 0 or the errno of its failing call.
+template <class Fill>
+bool StageAndRename(const std::string& native, int& err_OUT, Fill&& fill) {
+  err_OUT = 0;
+  const std::string staged = StagingOf(native);
+  ::unlink(staged.c_str());
+  const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    err_OUT = errno;
+    return false;
+  }
+  int err = fill(fd);
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(staged.c_str(), native.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(staged.c_str());
+    err_OUT = err;
+    return false;
+  }
+  return true;
+}
+
+// Writes all of `bytes`; 0 or the errno of the failing call.
+int WriteAll(int fd, const char* p, std::size_t n) {
+  if (n > 0) {
+    if (const int fault = TestWriteFault()) return fault;
+  }
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool WriteWhole(std::string_view destination, std::string_view bytes, int& err_OUT) {
+  const std::string native = ToNative(destination);
+  return StageAndRename(native, err_OUT, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+}
+
+bool CopyWhole(std::string_view source, std::string_view destination, int& err_OUT) {
+  const std::string from = ToNative(source);
+  const std::string native = ToNative(destination);
+  Fd in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) {
+    err_OUT = errno;
+    return false;
+  }
+  return StageAndRename(native, err_OUT, [&](int fd) {
+    std::vector<char> buf(64 * 1024);
+    for (;;) {
+      const ssize_t r = ::read(in.fd, buf.data(), buf.size());
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (r == 0) return 0;
+      if (const int err = WriteAll(fd, buf.data(), static_cast<std::size_t>(r))) return err;
+    }
+  });
 }
 
 void ChDir(std::string_view path) {

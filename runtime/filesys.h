@@ -76,6 +76,15 @@ void FileCopy(std::string_view source, std::string_view destination);
 // replaced.
 void ReplaceFile(std::string_view source, std::string_view destination);
 
+// Writes `bytes` (or, for CopyWhole, the bytes of the file `source`) as the
+// whole new contents of `destination`: a staging file beside it first, then
+// one rename over it, so the file under its name is always the old one or
+// the new one whole, never part of either. False on failure, with the
+// system error of the failing call in err_OUT (taken right after it) and
+// the staging file removed; the old file then stays as it was.
+bool WriteWhole(std::string_view destination, std::string_view bytes, int& err_OUT);
+bool CopyWhole(std::string_view source, std::string_view destination, int& err_OUT);
+
 // Last-write, last-access and status-change times of an existing file or
 // folder as local date serials; false when it does not exist.
 bool FileStamps(std::string_view path, double& modified_OUT, double& accessed_OUT,

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "runtime/paths.h"
+#include "runtime/test_faults.h"
 #include "runtime/vb_error.h"
 
 namespace velto::runtime {
@@ -55,6 +56,9 @@ struct OpenFile {
   }
 
   void WriteAt(std::int64_t offset, const char* data, std::size_t n) {
+    if (n > 0) {
+      if (const int fault = TestWriteFault()) RaiseErrno(fault, kErrDeviceIO, kErrPermissionDenied);
+    }
     while (n > 0) {
       ssize_t w = ::pwrite(fd, data, n, offset);
       if (w < 0) {

@@ -1,6 +1,7 @@
 #include "common/core/err.h"
 
 #include <cstdio>
+#include <deque>
 
 #include "common/text/chunk.h"
 #include "common/ui/ctl.h"
@@ -106,19 +107,52 @@ void MinimiseStep(Form& frm) {
   frm.SetEnabled(false);
 }
 
+// Records that could not be written (the log lies on a full disk), oldest
+// first, kept to be written ahead of the next record that can be.
+constexpr std::size_t kErrHeldRecords = 64;
+struct HeldRecords {
+  std::string path;
+  std::deque<std::string> lines;
+  std::size_t dropped = 0;
+  void reset() { *this = HeldRecords(); }
+};
+HeldRecords& Held() { return runtime::ModuleState<HeldRecords>(); }
+
 // Appends one line (with CR LF) to the log. A log that cannot be written is
-// reported on standard error instead; it never stops the program.
+// reported on standard error instead; it never stops the program. Its
+// records are held (the latest kErrHeldRecords) and written ahead of the
+// next record once the log can be written again, so a spell of failures
+// that began while the disk was full still reaches the log.
 void AppendToLog(const std::string& path, const std::string& line) {
+  HeldRecords& held = Held();
+  if (held.path != path) {
+    held.reset();
+    held.path = path;
+  }
+  std::string text;
+  if (held.dropped > 0) {
+    text += "(" + std::to_string(held.dropped) + " earlier records could not be written)\r\n";
+  }
+  for (const std::string& h : held.lines) text += h;
+  text += line;
   std::int16_t fn = 0;
-  const bool written = IgnoreErrors([&] {
+  bool written = IgnoreErrors([&] {
     fn = runtime::FreeFile();
     runtime::Open(path, runtime::OpenMode::Append, fn);
-    runtime::Print(fn, line, false);
+    runtime::Print(fn, text, false);
   });
-  if (fn != 0) IgnoreErrors([&] { runtime::Close(fn); });
-  if (!written) {
-    std::fprintf(stderr, "error log %s cannot be written; record: %s", path.c_str(), line.c_str());
-    std::fflush(stderr);
+  if (fn != 0 && !IgnoreErrors([&] { runtime::Close(fn); })) written = false;
+  if (written) {
+    held.lines.clear();
+    held.dropped = 0;
+    return;
+  }
+  std::fprintf(stderr, "error log %s cannot be written; record: %s", path.c_str(), line.c_str());
+  std::fflush(stderr);
+  held.lines.push_back(line);
+  if (held.lines.size() > kErrHeldRecords) {
+    held.lines.pop_front();
+    ++held.dropped;
   }
 }
 

@@ -1,6 +1,7 @@
 // Reading: the one reader INI_GetEntry, its typed getters, the missing-entry
 // modes and the layer's two message paths.
 #include <cmath>
+#include <cstring>
 
 #include "common/text/chunk.h"
 #include "common/core/host_hooks.h"
@@ -309,7 +310,11 @@ void CheckRC(std::int32_t result, const std::string& description, std::int16_t& 
     // 1. Reported once per spell: a file that cannot be written fails every
     // attempt alike, and one report per attempt would flood the log.
     if (!st.INI_FailingFiles.insert(spell_key).second) return;
-    const std::string text = "Return code zero indicating error from attempt to " + description +
+    // The system's reason, kept by the profile writer right after the
+    // failing call (a full disk, a read-only file, a missing folder).
+    const int err = platform::ProfileLastWriteError();
+    const std::string cause = err != 0 ? "\r\rSystem error: " + std::string(std::strerror(err)) : std::string();
+    const std::string text = "Return code zero indicating error from attempt to " + description + cause +
                              "\r\r" + "Press OK to continue.";
     if (INI_Msg("CheckRC", text, "1", "", "") == MB_InxCancel()) runtime::Raise(kErrUserCancel);
   } else if (mode_INOUT == 2) {

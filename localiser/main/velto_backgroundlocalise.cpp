@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/core/err.h"
+#include "common/ini/ini.h"
 #include "localiser/mainloclfrm.h"
 #include "platform/forms.h"
 #include "platform/hidden_program.h"
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     velto::ERR_InstallHooks();
     velto::ERR_State().Err_Silent = true;
     velto::ERR_State().Err_ResumeNext = true;
+    // No one could answer the INI layer's message boxes: a failed write (a
+    // full disk) goes to the error log, once per spell, with its reason.
+    velto::INI_State().IniHideMsgs = true;
     form = velto::platform::NewForm<velto::MainLoclFrm>();
     form->Load();
   });

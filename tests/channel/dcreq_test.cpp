@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "channel/fetcherr.h"
@@ -356,6 +357,72 @@ TEST_F(DcTakeTest, ResultStaysUntilFinishedAndOtherClientsAreDropped) {
   Q_LoadReader(after, loc_);
   EXPECT_FALSE(DC_TakeResult(loc_, after, fresh, taken, r, "Hoard100", kQSideFileSize, ch, n));
   EXPECT_FALSE(taken);
+}
+
+// Take, write the result, then erase: a result that cannot be posted (the
+// disk is full for the whole spell) leaves its entry in the input queue,
+// the restart point never passes it (a restart's side-file purge keeps it),
+// and the same entry is taken again, in order, once writing works; each
+// spell of failures is logged once, with the system's reason, and its end
+// once.
+TEST_F(DcTakeTest, ResultThatCannotBePostedKeepsItsEntryUntilItIs) {
+  INI_State().IniHideMsgs = true;  // messages go to the log, as in the background programs
+  const std::string in = param_ + "DC_get2locl.ini";
+  for (const char* url : {"http://a/", "http://b/"}) {
+    DCReqRec r;
+    r.URL = url;
+    Q_Append(in, DC_RecToText(r), 1, kQSideFileSize);
+  }
+  QueueReader reader;
+  Q_LoadReader(reader, in);
+  auto take = [&](std::int32_t& ch, std::int32_t& n) {
+    bool fresh = false, taken = false;
+    DCReqRec r;
+    EXPECT_TRUE(DC_TakeResult(in, reader, fresh, taken, r, "", kQSideFileSize, ch, n));
+    return r.URL;
+  };
+  auto forward = [&](std::int32_t ch, std::int32_t n, const std::string& url) {
+    DCReqRec done;
+    done.URL = url;
+    return DC_ForwardResult(in, reader, ch, n, loc_, ch, DC_RecToText(done), kQSideFileSize);
+  };
+  auto records = [&](std::string_view what) {
+    return std::count_if(errors_.begin(), errors_.end(), [&](const std::string& e) {
+      return e.find("DC_locl2velto") != std::string::npos && e.find(what) != std::string::npos;
+    });
+  };
+  std::int32_t ch = 0, n = 0;
+
+  // 1. The disk fills: three attempts at the first result, none posted.
+  auto& sw = platform::ProfileTesting();
+  sw.size_limit = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ASSERT_EQ(take(ch, n), "http://a/") << "the same entry is taken again, attempt " << attempt;
+    EXPECT_FALSE(forward(ch, n, "http://a/"));
+  }
+  EXPECT_EQ(Get("Main", "MaxNo", loc_), "") << "nothing counts as posted";
+  EXPECT_NE(Get("1", "1", param_ + "DC_get2locl1.0.ini"), "") << "the entry stays in its queue";
+  // A restart now (with its purge) keeps the unfinished entries.
+  Q_PurgeSideFiles(in, kQSideFileSize);
+  QueueReader restarted;
+  Q_LoadReader(restarted, in);
+  EXPECT_EQ(Q_ReadNext(in, restarted.NextToRead, kQSideFileSize).n, 1);
+  EXPECT_EQ(records("Return code zero"), 1) << ::testing::PrintToString(errors_);
+  EXPECT_EQ(records("No space left on device"), 1) << ::testing::PrintToString(errors_);
+
+  // 2. Room again: both results are posted in order and their entries go.
+  sw.size_limit = -1;
+  for (const char* url : {"http://a/", "http://b/"}) {
+    ASSERT_EQ(take(ch, n), url);
+    EXPECT_TRUE(forward(ch, n, url));
+  }
+  EXPECT_EQ(Get("Main", "MaxNo", loc_), "2");
+  EXPECT_EQ(DC_TextToRec(Get("1", "1", param_ + "DC_locl2velto1.0.ini")).URL, "http://a/");
+  EXPECT_EQ(DC_TextToRec(Get("1", "2", param_ + "DC_locl2velto1.0.ini")).URL, "http://b/");
+  EXPECT_EQ(Get("1", "1", param_ + "DC_get2locl1.0.ini"), "");
+  EXPECT_EQ(Get("Main", "NextNoToStart", in), "3");
+  EXPECT_EQ(records("works again"), 1) << ::testing::PrintToString(errors_);
+  EXPECT_EQ(records("Return code zero"), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -278,6 +279,23 @@ TEST_F(ProfileTest, TestSwitchesFailWrites) {
   EXPECT_EQ(WritePrivateProfileStringA("A", "a", std::nullopt, kIni), 1);  // shrinking always works
   EXPECT_EQ(WritePrivateProfileStringA("A", "c", "33", kIni), 1);
   EXPECT_EQ(Bytes("data/t.ini"), "[A]\r\nb=2\r\nc=33\r\n");
+}
+
+// A failed write keeps the system's reason for the log: the errno of the
+// failing call (a missing folder), or ENOSPC for a switch that plays a full
+// disk; a write that works clears it.
+TEST_F(ProfileTest, FailedWriteKeepsItsSystemError) {
+  Put("data/t.ini", "[A]\r\n");
+  EXPECT_EQ(WritePrivateProfileStringA("S", "k", "v", "C:\\nowhere\\x.ini"), 0);
+  EXPECT_EQ(ProfileLastWriteError(), ENOENT);
+  ProfileTesting().fail_next_write = true;
+  EXPECT_EQ(WritePrivateProfileStringA("A", "b", "2", kIni), 0);
+  EXPECT_EQ(ProfileLastWriteError(), ENOSPC);
+  EXPECT_EQ(WritePrivateProfileStringA("A", "b", "2", kIni), 1);
+  EXPECT_EQ(ProfileLastWriteError(), 0);
+  ProfileTesting().size_limit = 4;
+  EXPECT_EQ(WritePrivateProfileStringA("A", "c", "3", kIni), 0);
+  EXPECT_EQ(ProfileLastWriteError(), ENOSPC);
 }
 
 TEST_F(ProfileTest, CacheFollowsChangesMadeBehindIt) {

@@ -1,0 +1,19 @@
+// A full disk at will, for the whole-program tests: while the file named by
+// the environment variable VELTO_TEST_DISK_FULL_FLAG exists, every write of
+// file contents made through runtime/ and platform/ fails as on a full disk
+// (ENOSPC). The test creates and removes that file; the programs look at it
+// only when the variable is set.
+//
+// The switch is compiled only into builds configured with VELTO_TEST_FAULTS
+// (on by default except in Release builds); elsewhere it never fires.
+#pragma once
+
+namespace velto::runtime {
+
+// ENOSPC while the flag file exists, else 0.
+int TestWriteFault();
+// Whether this build has the switch (a test that needs it is skipped
+// without).
+bool TestWriteFaultsBuiltIn();
+
+}  // namespace velto::runtime
