@@ -9,6 +9,9 @@
 
 #include "channel/fetcherr.h"
 #include "common/ini/chunk_ini.h"
+#include "pages/sets_settings.h"
+#include "pages/uau_table.h"
+#include "runtime/text.h"
 #include "tests/app/app_fixture.h"
 
 namespace velto::testing {
@@ -21,6 +24,7 @@ class CleanupTest : public AppFixture {
     INI_PutV("Main", "DelVCache", true, MainIni(), -1);
     INI_PutV("Main", "DelVCache Days", 30, MainIni(), -1);
     CLN_SetFolders();
+    UAU_Init();
   }
   // Writes a file and sets its last access and last change `*_days_ago`.
   void File(const std::string& rel, double access_days_ago, double change_days_ago) {
@@ -92,6 +96,54 @@ TEST_F(CleanupTest, DeletesExactlyTheOldFilesNobodyNeeds) {
   EXPECT_TRUE(Has("writing.htm"));
   EXPECT_TRUE(prefix_.Exists(CLN_State().request_folder));
   EXPECT_TRUE(prefix_.Exists(Pages()));
+}
+
+// What the loaded sets still need survives however old it is: the files of
+// the page table (a listed page, its image and its style sheet) and the
+// request files a loaded set lists. Old files nobody needs go.
+TEST_F(CleanupTest, KeepsTheFilesOfListedPagesAndLoadedSets) {
+  INI_PutV("Main", "DelHoard", true, MainIni(), -1);
+  INI_PutV("Main", "DelHoard Days", 30, MainIni(), -1);
+  const std::string req_rel = CLN_State().request_folder.substr(Pages().size());
+  // A listed page and its two components, as the page check records them.
+  struct Entry {
+    const char* url;
+    const char* rel;
+    const char* kind;
+    bool component;
+  };
+  const Entry entries[] = {{"http://h.test/a.htm", "h.test\\a.htm", "HTML", false},
+                           {"http://h.test/p.png", "h.test\\p.png", "IMG.SRC", true},
+                           {"http://h.test/s.css", "h.test\\s.css", "LINK.HREF", true}};
+  std::int32_t listed = -1;
+  for (const Entry& e : entries) {
+    File(e.rel, 40, 40);
+    bool added = false;
+    const std::int32_t page = UAU_AppendKey("", e.url, added);
+    ASSERT_TRUE(UAU_AddPage(Pages() + e.rel, e.kind, 0, e.component ? listed : -1, page, added));
+    if (!e.component) {
+      listed = page;
+      UAU_AddListed(page);
+    }
+  }
+  File("h.test\\unlisted.htm", 40, 40);
+  // Set 1 is loaded, set 2 is not; a third request file belongs to no set.
+  const std::string req = CLN_State().request_folder;
+  File(req_rel + "R1.INI", 40, 40);
+  File(req_rel + "R2.INI", 40, 40);
+  File(req_rel + "R3.INI", 40, 40);
+  const std::string sets = SET_SetsIni();
+  INI_PutV("Main", "SetsLdd", "1", sets, -1);
+  INI_PutV("1", "SrcPAFNs4Hoardix", "C:\\elsewhere\\R0.INI|" + runtime::LCase(req) + "r1.ini", sets, -1);
+  INI_PutV("2", "SrcPAFNs4Hoardix", req + "R2.INI", sets, -1);
+
+  EXPECT_TRUE(CLN_DelOldCache());
+
+  for (const Entry& e : entries) EXPECT_TRUE(Has(e.rel)) << e.rel;
+  EXPECT_FALSE(Has("h.test\\unlisted.htm"));
+  EXPECT_TRUE(Has(req_rel + "R1.INI"));
+  EXPECT_FALSE(Has(req_rel + "R2.INI"));
+  EXPECT_FALSE(Has(req_rel + "R3.INI"));
 }
 
 TEST_F(CleanupTest, DeadClientsAreMarkedAndTheListEmptied) {
