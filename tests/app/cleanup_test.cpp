@@ -9,6 +9,9 @@
 
 #include "channel/fetcherr.h"
 #include "common/ini/chunk_ini.h"
+#include "channel/lcl_names.h"
+#include "common/core/showflags.h"
+#include "pages/pg_check.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
 #include "runtime/text.h"
@@ -98,34 +101,39 @@ TEST_F(CleanupTest, DeletesExactlyTheOldFilesNobodyNeeds) {
   EXPECT_TRUE(prefix_.Exists(Pages()));
 }
 
-// What the loaded sets still need survives however old it is: the files of
-// the page table (a listed page, its image and its style sheet) and the
-// request files a loaded set lists. Old files nobody needs go.
+// What the loaded sets still need survives however old it is: the files the
+// page check put in the page table (a listed page, its image and its style
+// sheet) and the request files a loaded set lists. Old files nobody needs go.
 TEST_F(CleanupTest, KeepsTheFilesOfListedPagesAndLoadedSets) {
   INI_PutV("Main", "DelHoard", true, MainIni(), -1);
   INI_PutV("Main", "DelHoard Days", 30, MainIni(), -1);
   const std::string req_rel = CLN_State().request_folder.substr(Pages().size());
-  // A listed page and its two components, as the page check records them.
-  struct Entry {
-    const char* url;
-    const char* rel;
-    const char* kind;
-    bool component;
+  // A page with an image and a style sheet, all in the cache, checked as a
+  // set does when it lists the page: the page is localised on the spot and
+  // its components go into the table.
+  const auto local = [](const std::string& url) {
+    std::string scheme, norm, fragment;
+    VbBool is_file = kFalse;
+    return LCL_LocalFileForURL(url, scheme, is_file, norm, fragment, std::string(kLclPagesToken), kFalse, kFalse);
   };
-  const Entry entries[] = {{"http://h.test/a.htm", "h.test\\a.htm", "HTML", false},
-                           {"http://h.test/p.png", "h.test\\p.png", "IMG.SRC", true},
-                           {"http://h.test/s.css", "h.test\\s.css", "LINK.HREF", true}};
+  const std::string page = local("http://h.test/a.htm");
+  const std::string image = local("http://h.test/p.png");
+  const std::string style = local("http://h.test/s.css");
+  prefix_.WriteFile(page, "<html><head><link rel=\"stylesheet\" href=\"s.css\"></head>"
+                          "<body><img src=\"p.png\"></body></html>");
+  prefix_.WriteFile(image, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, 'x'));
+  prefix_.WriteFile(style, "p { color: red }");
+  UAU_InstallCheck();
+  std::string seen, comp, fragment, norm, file;
+  ShowFlags opts;
+  opts.EM = opts.FetchImages = opts.FetchOther = kTrue;
   std::int32_t listed = -1;
-  for (const Entry& e : entries) {
-    File(e.rel, 40, 40);
-    bool added = false;
-    const std::int32_t page = UAU_AppendKey("", e.url, added);
-    ASSERT_TRUE(UAU_AddPage(Pages() + e.rel, e.kind, 0, e.component ? listed : -1, page, added));
-    if (!e.component) {
-      listed = page;
-      UAU_AddListed(page);
-    }
-  }
+  VbBool is_local = kFalse, present = kFalse;
+  UAU_CheckPage(seen, "http://h.test/a.htm", "HTML", opts, listed, comp, fragment, is_local, present, 0, -1,
+                std::string(kLclPagesToken), "", kFalse, norm, file);
+  ASSERT_EQ(present, kTrue);
+  UAU_AddListed(listed);
+  for (const std::string& f : {page, image, style}) Age(prefix_.NativeExact(f), 40, 40);
   File("h.test\\unlisted.htm", 40, 40);
   // Set 1 is loaded, set 2 is not; a third request file belongs to no set.
   const std::string req = CLN_State().request_folder;
@@ -139,7 +147,7 @@ TEST_F(CleanupTest, KeepsTheFilesOfListedPagesAndLoadedSets) {
 
   EXPECT_TRUE(CLN_DelOldCache());
 
-  for (const Entry& e : entries) EXPECT_TRUE(Has(e.rel)) << e.rel;
+  for (const std::string& f : {page, image, style}) EXPECT_TRUE(prefix_.Exists(f)) << f;
   EXPECT_FALSE(Has("h.test\\unlisted.htm"));
   EXPECT_TRUE(Has(req_rel + "R1.INI"));
   EXPECT_FALSE(Has(req_rel + "R2.INI"));
