@@ -16,6 +16,7 @@
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "common/ui/mse.h"
+#include "pages/uau_table.h"
 #include "platform/find.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"
@@ -23,6 +24,7 @@
 #include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "runtime/variant.h"
+#include "sets/set_startup.h"
 
 namespace velto {
 
@@ -145,9 +147,10 @@ bool CLN_OnFoundFile(std::int32_t mode, const std::string& path, const platform:
     // Files that pages still need.
     if (mode == kCleanupModePages) {
       if (s.pending_files.count(runtime::UpperAscii(path)) != 0) return;
-      if (s.page_uses_file && s.page_uses_file(path)) return;
-    } else if (s.set_owns_request_file && s.set_owns_request_file(path)) {
-      return;
+      if (UAU_FindFile(path) >= 0) return;
+    } else {
+      std::string section;
+      if (SET_OfReqFile(path, section)) return;
     }
     FM_DeleteFile(path, -1, kFalse);
   });

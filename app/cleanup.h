@@ -9,8 +9,10 @@
 //   - a file still being fetched (".###") or changed in the last ten minutes:
 //     on Linux a delete succeeds on a file that is open for writing, so the
 //     age of its last change is what shows that it is in use;
-//   - the local file of a page still waiting in the request queue, or of a
-//     page of the page table (once there is one);
+//   - the local file of a page still waiting in the request queue, or the
+//     file of any page of the page table (a listed page and each of its
+//     components, field 1 or field 5 of its record);
+//   - in mode 2, a request file that a loaded set lists;
 //   - a symbolic link, or anything it points to.
 //
 // START_DropDeadClients tells the page fetcher that the client ids of earlier
@@ -18,7 +20,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <string>
 
@@ -45,12 +46,6 @@ struct CleanupState {
   // Local files (upper case) of pages waiting in the request queue, gathered
   // at the start of a run.
   std::set<std::string> pending_files;
-  // Whether a file is the local file of a page of the page table; empty
-  // while there is no page table.
-  std::function<bool(const std::string& path)> page_uses_file;
-  // Whether a request file belongs to a loaded set; empty while there are no
-  // set windows (no set is loaded).
-  std::function<bool(const std::string& path)> set_owns_request_file;
   void reset() { *this = CleanupState(); }
 };
 CleanupState& CLN_State();

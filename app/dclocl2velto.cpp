@@ -63,20 +63,26 @@ void StartProgram(const char* section, std::string_view caption, std::int32_t fa
   if (!ACT_StartAndWait(section, std::string(caption), timeout, exe)) runtime::Raise(err);
 }
 
-// Takes a quit request of this program that is still in the request queue
-// back out, so that a program that was only busy does not quit later.
-void EraseOwnQuitRequest(const std::string& key) {
+// The number of this program's ping or quit request with `key` while it is
+// still unread in channel 1 of the request queue (the page fetcher erases
+// every ping it answers or forwards); 0 when it is not there.
+std::int32_t UnreadOwnRequest(const std::string& key) {
   const std::string& queue = DC_State().req_queue;
   std::string maxno, section;
   const std::int32_t next = Q_NextNo(queue, 1, maxno, section);
   const std::string wanted = std::string(kQPing) + "|" + key;
   for (std::int32_t n = next - 1; n >= 1 && n >= next - kQuitSearchDepth; --n) {
     const std::string file = Q_SideFileName(n, 1, queue, kQSideFileSize);
-    if (INI_GetV(section, std::to_string(n), file, INI_MissingMode::kMarker) == wanted) {
-      Q_EraseEntry(queue, n, 1, kQSideFileSize);
-      return;
-    }
+    if (INI_GetV(section, std::to_string(n), file, INI_MissingMode::kMarker) == wanted) return n;
   }
+  return 0;
+}
+
+// Takes a request of this program that is still in the request queue back
+// out, so that a program that was only busy does not quit (or answer) later.
+void EraseOwnRequest(const std::string& key) {
+  const std::int32_t n = UnreadOwnRequest(key);
+  if (n > 0) Q_EraseEntry(DC_State().req_queue, n, 1, kQSideFileSize);
 }
 
 // Runs a restart; a failure (the program did not come up) is logged and the
@@ -205,7 +211,7 @@ bool DC_QuitHelperAndWait(std::string_view caption) {
     return true;
   }
   // 4. No answer: the request must not make a merely busy program quit later.
-  IgnoreErrors([&] { EraseOwnQuitRequest(key); });
+  IgnoreErrors([&] { EraseOwnRequest(key); });
   return !WindowThere(caption);
 }
 
@@ -232,32 +238,66 @@ void DC_WatchHelpers() {
   DCSupState& s = DC_Sup();
   // 1. The user stopped the checks.
   if (s.stopped) return;
+  // 2. A program whose window has gone (it ended or was killed) is started
+  // again at once: no ping can reach it, and waiting for one would leave it
+  // down for a whole round.
+  const bool fetcher_gone = !WindowThere(kFetcherCaption);
+  if (fetcher_gone) {
+    DC_DeadHelperMsg(kLogFetcherDead, "page fetcher [net connection]");
+    RestartLogged(DC_RestartFetcher);
+  }
+  const bool localiser_gone = !WindowThere(kLocaliserCaption);
+  if (localiser_gone) {
+    DC_DeadHelperMsg(kLogLocaliserDead, "background localise");
+    RestartLogged(DC_RestartLocaliser);
+  }
   double due_in = s.answer_wait;
   if (!s.phase) {
-    // 2. A new round: ping the page fetcher.
+    // 3. A new round: ping the page fetcher.
     s.answered = false;
     DC_PingFetcher(false);
     s.phase = true;
   } else if (CHUNK_Get(1, s.awaited_key) != kQLetterLocaliser) {
-    // 3. The fetcher's answer is checked; then the localiser is pinged through it.
+    // 4. The fetcher's answer is checked (unless it was just started again,
+    // taking the ping with it); then the localiser is pinged through it.
     DC_PumpPingReplies();
-    if (!s.answered) {
+    if (!s.answered && !fetcher_gone) {
       DC_DeadHelperMsg(kLogFetcherDead, "page fetcher [net connection]");
       RestartLogged(DC_RestartFetcher);
     }
     s.answered = false;
     DC_PingLocaliser(false);
+  } else if (fetcher_gone || localiser_gone) {
+    // 5. The localiser's ping went through a program that has just been
+    // started again, so its silence proves nothing about the localiser: it
+    // is pinged anew.
+    s.answered = false;
+    DC_PingLocaliser(false);
   } else {
-    // 4. The localiser's answer is checked; the next round waits the ping interval.
+    // 6. The localiser's answer is checked. Its ping still unread in the
+    // request queue never got past the page fetcher: the fetcher is the
+    // silent one, and the localiser is pinged again once it runs anew.
+    // Otherwise the next round waits the ping interval.
     DC_PumpPingReplies();
-    if (!s.answered) {
+    std::int32_t unread = 0;
+    if (!s.answered) IgnoreErrors([&] { unread = UnreadOwnRequest(s.awaited_key); });
+    if (s.answered) {
+      due_in = s.ping_interval;
+      s.phase = false;
+    } else if (unread > 0) {
+      IgnoreErrors([&] { Q_EraseEntry(DC_State().req_queue, unread, 1, kQSideFileSize); });
+      DC_DeadHelperMsg(kLogFetcherDead, "page fetcher [net connection]");
+      RestartLogged(DC_RestartFetcher);
+      s.answered = false;
+      DC_PingLocaliser(false);
+    } else {
       DC_DeadHelperMsg(kLogLocaliserDead, "background localise");
       RestartLogged(DC_RestartLocaliser);
+      due_in = s.ping_interval;
+      s.phase = false;
     }
-    due_in = s.ping_interval;
-    s.phase = false;
   }
-  // 5. The next pass is queued on the scheduler window.
+  // 7. The next pass is queued on the scheduler window.
   QueueNextPass(due_in);
 }
 

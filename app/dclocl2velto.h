@@ -12,6 +12,14 @@
 // which keeps them on the monotonic clock, so the watchdog runs on across
 // midnight.
 //
+// Every pass first looks for both programs' windows: a program whose window
+// has gone (it ended, crashed or was killed) is started again in that pass,
+// so it is down at most one pass (the longer of the two waits). A ping that
+// went to or through a program started again in the pass is sent anew, not
+// judged. A localiser ping that is still unread in the request queue when
+// its wait is over blames the page fetcher, which never forwarded it; a
+// localiser that answers is never restarted.
+//
 // Restarting. A program that was asked to quit and answered is waited for
 // (bounded, with the loop running) until its window is gone, and only then
 // started again. A quit request that was not answered is taken back out of

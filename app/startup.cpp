@@ -135,6 +135,7 @@ std::string START_HelpText() {
          "  /UNINST                   uninstall options, then end\n"
          "  DoDosCmd_Done<n>          mark command job n as finished, then end\n"
          "  --help                    this text\n"
+         "  --version                 the version of this program\n"
          "\n"
          "Environment:\n"
          "  VELTO_PREFIX  the prefix folder holding drive C: (default ~/.velto); the\n"

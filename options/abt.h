@@ -19,14 +19,16 @@
 
 #include <string>
 
+#include "common/core/program_info.h"
+
 namespace velto {
 
 namespace platform {
 class Form;
 }
 
-inline constexpr const char* kAbtBuildStamp = "0603011656";
-inline constexpr double kAbtVersionNumber = 2.003;
+inline constexpr const char* kAbtBuildStamp = kBuildStamp;
+inline constexpr double kAbtVersionNumber = kVersionNumber;
 inline constexpr const char* kAbtFirstTimeKey = "tm--7271848.11";
 inline constexpr const char* kAbtFirstDateKey = "dt--7271488.11";
 inline constexpr const char* kAbtVersionDueKey = "SysCD--1726";

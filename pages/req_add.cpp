@@ -83,15 +83,21 @@ std::int32_t AddReqFile(const std::string& element) {
 
 // A request's own cache folder is outside input (a request file may come
 // from a saved set of another installation): it is taken only when it is an
-// existing folder named by a full path without "." or ".." parts, so the
-// page check never makes folders where a request file says.
+// existing folder named by a full path without "." or ".." parts and below a
+// drive root, so the page check never makes folders where a request file
+// says. A saved page's folder may be anywhere the user saved it, but never
+// the root of a drive: the page's files and folders would land among
+// everything else there.
 bool UsableCacheFolder(const std::string& folder) {
   if (folder.size() < 3 || folder[1] != ':' || folder[2] != '\\') return false;
   VbArray<std::string> parts;
   CHUNK_SplitX(folder, "\\", CHUNK_NoExclude, parts, 1);
+  bool below_root = false;
   for (std::int32_t i = 2; parts.IsDimensioned() && i <= parts.UBound(); ++i) {
     if (parts(i) == "." || parts(i) == "..") return false;
+    if (!parts(i).empty()) below_root = true;
   }
+  if (!below_root) return false;
   std::string msg;
   return PAFN_DirExists(folder, kFalse, msg) != kFalse;
 }

@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "app/velto_hooks.h"
 #include "common/core/err.h"
+#include "common/core/program_info.h"
 #include "dialogs/mb_install.h"
 #include "dialogs/msgbxform.h"
 #include "platform/controls.h"
@@ -72,12 +73,7 @@ class HeadlessBackend final : public velto::platform::FormsBackend {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(velto::START_HelpText().c_str(), stdout);
-      return 0;
-    }
-  }
+  if (const auto code = velto::PI_AnswerInfoArgs(argc, argv, "velto", velto::START_HelpText())) return *code;
   velto::platform::InitApp(argc, argv);
   velto::platform::SetAppTitle("Velto");
   // Windows on a display (Qt) when one is there or VELTO_UI=qt; headless

@@ -1,33 +1,34 @@
 // velto-pagegrabber: the hidden page fetcher. Its start form does everything
 // from its timers until a quit request, a close request or a fatal error ends
-// it. It takes no command line but --help; anything else is ignored.
-#include <cstdio>
+// it. It takes no command line but --help and --version; anything else is
+// ignored.
 #include <memory>
-#include <string_view>
 
 #include "common/core/err.h"
+#include "common/core/program_info.h"
 #include "common/ini/ini.h"
 #include "fetcher/wwwget.h"
 #include "platform/forms.h"
 #include "platform/hidden_program.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::printf(
+  if (const auto code = velto::PI_AnswerInfoArgs(
+          argc, argv, "velto-pagegrabber",
           "velto-pagegrabber: the page fetcher of Velto. It runs hidden, takes page requests\n"
           "from the queue files of the data folder (param\\DC_ReqURL.ini), fetches them and\n"
           "posts the results to each client's reply queue; one copy runs at a time.\n"
+          "\n"
+          "Options:\n"
+          "  --help     this text\n"
+          "  --version  the version of this program\n"
           "\n"
           "Environment:\n"
           "  VELTO_PREFIX  the folder that stands for drive C: and holds the run folder\n"
           "                (default: ~/.velto); scripts/install lays it out.\n"
           "\n"
           "Exit codes: 0 when asked to quit or when another copy is already running,\n"
-          "1 when it cannot start (the reason is printed on standard error).\n");
-      return 0;
-    }
+          "1 when it cannot start (the reason is printed on standard error).\n")) {
+    return *code;
   }
   std::shared_ptr<velto::WwwGetfrm> form;
   return velto::platform::RunHiddenProgram(argc, argv, "velto-pagegrabber", [&] {

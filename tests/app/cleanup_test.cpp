@@ -9,6 +9,12 @@
 
 #include "channel/fetcherr.h"
 #include "common/ini/chunk_ini.h"
+#include "channel/lcl_names.h"
+#include "common/core/showflags.h"
+#include "pages/pg_check.h"
+#include "pages/sets_settings.h"
+#include "pages/uau_table.h"
+#include "runtime/text.h"
 #include "tests/app/app_fixture.h"
 
 namespace velto::testing {
@@ -21,6 +27,7 @@ class CleanupTest : public AppFixture {
     INI_PutV("Main", "DelVCache", true, MainIni(), -1);
     INI_PutV("Main", "DelVCache Days", 30, MainIni(), -1);
     CLN_SetFolders();
+    UAU_Init();
   }
   // Writes a file and sets its last access and last change `*_days_ago`.
   void File(const std::string& rel, double access_days_ago, double change_days_ago) {
@@ -92,6 +99,59 @@ TEST_F(CleanupTest, DeletesExactlyTheOldFilesNobodyNeeds) {
   EXPECT_TRUE(Has("writing.htm"));
   EXPECT_TRUE(prefix_.Exists(CLN_State().request_folder));
   EXPECT_TRUE(prefix_.Exists(Pages()));
+}
+
+// What the loaded sets still need survives however old it is: the files the
+// page check put in the page table (a listed page, its image and its style
+// sheet) and the request files a loaded set lists. Old files nobody needs go.
+TEST_F(CleanupTest, KeepsTheFilesOfListedPagesAndLoadedSets) {
+  INI_PutV("Main", "DelHoard", true, MainIni(), -1);
+  INI_PutV("Main", "DelHoard Days", 30, MainIni(), -1);
+  const std::string req_rel = CLN_State().request_folder.substr(Pages().size());
+  // A page with an image and a style sheet, all in the cache, checked as a
+  // set does when it lists the page: the page is localised on the spot and
+  // its components go into the table.
+  const auto local = [](const std::string& url) {
+    std::string scheme, norm, fragment;
+    VbBool is_file = kFalse;
+    return LCL_LocalFileForURL(url, scheme, is_file, norm, fragment, std::string(kLclPagesToken), kFalse, kFalse);
+  };
+  const std::string page = local("http://h.test/a.htm");
+  const std::string image = local("http://h.test/p.png");
+  const std::string style = local("http://h.test/s.css");
+  prefix_.WriteFile(page, "<html><head><link rel=\"stylesheet\" href=\"s.css\"></head>"
+                          "<body><img src=\"p.png\"></body></html>");
+  prefix_.WriteFile(image, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, 'x'));
+  prefix_.WriteFile(style, "p { color: red }");
+  UAU_InstallCheck();
+  std::string seen, comp, fragment, norm, file;
+  ShowFlags opts;
+  opts.EM = opts.FetchImages = opts.FetchOther = kTrue;
+  std::int32_t listed = -1;
+  VbBool is_local = kFalse, present = kFalse;
+  UAU_CheckPage(seen, "http://h.test/a.htm", "HTML", opts, listed, comp, fragment, is_local, present, 0, -1,
+                std::string(kLclPagesToken), "", kFalse, norm, file);
+  ASSERT_EQ(present, kTrue);
+  UAU_AddListed(listed);
+  for (const std::string& f : {page, image, style}) Age(prefix_.NativeExact(f), 40, 40);
+  File("h.test\\unlisted.htm", 40, 40);
+  // Set 1 is loaded, set 2 is not; a third request file belongs to no set.
+  const std::string req = CLN_State().request_folder;
+  File(req_rel + "R1.INI", 40, 40);
+  File(req_rel + "R2.INI", 40, 40);
+  File(req_rel + "R3.INI", 40, 40);
+  const std::string sets = SET_SetsIni();
+  INI_PutV("Main", "SetsLdd", "1", sets, -1);
+  INI_PutV("1", "SrcPAFNs4Hoardix", "C:\\elsewhere\\R0.INI|" + runtime::LCase(req) + "r1.ini", sets, -1);
+  INI_PutV("2", "SrcPAFNs4Hoardix", req + "R2.INI", sets, -1);
+
+  EXPECT_TRUE(CLN_DelOldCache());
+
+  for (const std::string& f : {page, image, style}) EXPECT_TRUE(prefix_.Exists(f)) << f;
+  EXPECT_FALSE(Has("h.test\\unlisted.htm"));
+  EXPECT_TRUE(Has(req_rel + "R1.INI"));
+  EXPECT_FALSE(Has(req_rel + "R2.INI"));
+  EXPECT_FALSE(Has(req_rel + "R3.INI"));
 }
 
 TEST_F(CleanupTest, DeadClientsAreMarkedAndTheListEmptied) {

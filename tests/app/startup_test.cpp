@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <numeric>
 #include <optional>
 
 #include "app/startup.h"
+#include "common/text/chunk.h"
 #include "options/opt_files.h"
 #include "options/opt_hooks.h"
 #include "options/opt_proxy.h"
@@ -59,6 +61,43 @@ TEST_F(StartupTest, RunsItsStepsInOrderStartsBothProgramsAndKeepsThemAnswering) 
       << ::testing::PrintToString(errors_);
   EXPECT_TRUE(DOAC_IsQueued(MainTmr(), "-42"));
   EXPECT_EQ(DC_Sup().restart_count, 0);
+}
+
+// The real programs: a page fetcher killed with SIGKILL is started again
+// within a watchdog pass or two, and the localiser, alive throughout, is left
+// running (same process) and never reported.
+TEST_F(StartupTest, AKilledFetcherIsRestartedAndTheLiveLocaliserIsLeftAlone) {
+  START_Main("");
+  const auto pid_of = [](std::string_view caption) {
+    std::int32_t pid = 0;
+    const platform::Hwnd w = platform::FindWindow("", caption);
+    if (w != 0) platform::GetWindowThreadProcessId(w, &pid);
+    return pid;
+  };
+  ASSERT_TRUE(platform::RunNestedUntil([] { return DC_Sup().answers >= 2; }, 60000)) << ::testing::PrintToString(errors_);
+  const std::int32_t fetcher = pid_of(kFetcherCaption);
+  const std::int32_t localiser = pid_of(kLocaliserCaption);
+  ASSERT_GT(fetcher, 0);
+  ASSERT_GT(localiser, 0);
+  // Killed in the localiser's part of a watchdog round.
+  ASSERT_TRUE(platform::RunNestedUntil([] { return CHUNK_Get(1, DC_Sup().awaited_key) == kQLetterLocaliser; }, 60000));
+  ASSERT_EQ(::kill(fetcher, SIGKILL), 0);
+  // Seen and started again (PingAfter 1 s, answer wait 3 s; room for a
+  // loaded machine).
+  EXPECT_TRUE(platform::RunNestedUntil(
+      [&] {
+        const std::int32_t now = pid_of(kFetcherCaption);
+        return now > 0 && now != fetcher;
+      },
+      60000))
+      << ::testing::PrintToString(errors_);
+  // Two more rounds are answered by both programs.
+  const std::int32_t answers = DC_Sup().answers;
+  EXPECT_TRUE(platform::RunNestedUntil([&] { return DC_Sup().answers >= answers + 4; }, 90000))
+      << ::testing::PrintToString(errors_);
+  EXPECT_EQ(pid_of(kLocaliserCaption), localiser);
+  EXPECT_EQ(DC_Sup().restart_count, 1);
+  for (const std::string& e : errors_) EXPECT_NE(e, std::to_string(kLogLocaliserDead) + "@DC_WatchHelpers");
 }
 
 TEST_F(StartupTest, AFreshStartAppliesTheOptionsAndShowsTheNextTip) {

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "app/fetcher_diag.h"
 #include "dialogs/mb_state.h"
 #include "dialogs/msgbxform.h"
 #include "platform/test_user.h"
 #include "platform/user_input.h"
+#include "common/text/chunk.h"
+#include "runtime/clock.h"
 #include "tests/app/app_fixture.h"
 
 namespace velto::testing {
@@ -29,6 +32,9 @@ class SupervisionTest : public AppFixture {
     AppFixture::TearDown();
   }
   static const std::string& Rslt() { return DC_State().rslt_queue; }
+  // The watchdog against stand-in programs whose fetcher is killed or falls
+  // silent (below).
+  void WatchAFetcherThatGoes(bool killed);
   platform::TestUser user_;
 };
 
@@ -74,6 +80,103 @@ TEST_F(SupervisionTest, SilentProgramIsLoggedAndTheUserToldOnlyWhenTheDiskIsFull
     EXPECT_EQ(DC_Sup().restart_count, 1);
   }
 }
+
+// The watchdog on the virtual clock, against two stand-in programs: windows
+// with the programs' captions, and a fake page fetcher that answers a ping
+// of its own and passes one for the localiser on while it runs and reads its
+// queue. The fetcher is killed (its window goes) or falls silent (its window
+// stays, no ping is read; only a quit request ends it) just after it
+// answered its own ping, so the localiser's ping goes to a fetcher that is
+// gone or reads nothing. The fetcher is reported and started again within the
+// ping interval plus a few seconds; the live localiser is never blamed.
+void SupervisionTest::WatchAFetcherThatGoes(bool killed) {
+  constexpr double kAnswerWait = 30, kPingAfter = 60;
+  runtime::ScopedVirtualClock clock;
+  DC_InitRsltQueue(kParamDir);
+  INI_PutV("Main", "WWWGetBytes4RESTARTMsg", 0, Rslt(), -1);
+  INI_PutV("Main", "WWWGetRESTARTCnt4Msg ", 1000, Rslt(), -1);
+  // A start of a program (there is none in this prefix) fails at once.
+  INI_PutV("Main", "ShellTimeout", "0.01", Rslt(), -1);
+  DCSupState& sup = DC_Sup();
+  sup.answer_wait = kAnswerWait;
+  sup.ping_interval = kPingAfter;
+  sup.get2locl = std::string(kParamDir) + "DC_get2locl.ini";
+  MainTmrfrm& m = LoadScheduler();
+  m.fDoAcTmr(0).SetEnabled(true);
+  platform::Hwnd fetcher = platform::CreateWindow("Test", kFetcherCaption);
+  const platform::Hwnd localiser = platform::CreateWindow("Test", kLocaliserCaption);
+  bool hung = false, armed = false;
+  double gone_at = 0;
+  std::vector<std::pair<std::string, double>> log;
+  // The start, which fails here (no program file), stands for a new
+  // fetcher coming up.
+  HostHooks().ErrorHandler = [&](std::int32_t n, HookForm, std::string& proc, std::string&) {
+    log.emplace_back(std::to_string(n) + "@" + proc, runtime::MonoSeconds());
+    if (n != kLogFetcherDead && n != kLogLocaliserDead) {
+      if (platform::FindWindow("", kFetcherCaption) == 0) fetcher = platform::CreateWindow("Test", kFetcherCaption);
+      hung = false;
+    }
+  };
+  std::set<std::string> passed;
+  platform::LoopTimer fake_fetcher([&] {
+    const std::string key = sup.awaited_key;
+    // A silent fetcher still ends when it is asked to quit.
+    const bool quit = CHUNK_Get(kQCtlExit - 1, key) == "True";
+    if (key.empty() || passed.count(key) != 0 || (hung && !quit) ||
+        platform::FindWindow("", kFetcherCaption) == 0) {
+      return;
+    }
+    std::string maxno, section;
+    const std::string& queue = DC_State().req_queue;
+    const std::int32_t next = Q_NextNo(queue, 1, maxno, section);
+    for (std::int32_t n = 1; n < next; ++n) {
+      const std::string file = Q_SideFileName(n, 1, queue, kQSideFileSize);
+      if (INI_GetV(section, std::to_string(n), file, INI_MissingMode::kEmpty) == std::string(kQPing) + "|" + key) {
+        Q_EraseEntry(queue, n, 1, kQSideFileSize);
+      }
+    }
+    passed.insert(key);
+    Q_Append(Rslt(), std::string(kQReply) + "|" + key, 1, kQSideFileSize);
+    if (quit) platform::DestroyWindow(fetcher);
+    // Armed, the fetcher goes just after answering its own ping.
+    if (armed && CHUNK_Get(1, key) == kQLetterFetcher && !quit) {
+      armed = false;
+      gone_at = runtime::MonoSeconds();
+      if (killed) {
+        platform::DestroyWindow(fetcher);
+      } else {
+        hung = true;
+      }
+    }
+  });
+  fake_fetcher.SetInterval(500);
+  fake_fetcher.SetEnabled(true);
+
+  DC_WatchHelpers();
+  // A round is answered; then the fetcher goes after its next answer.
+  ASSERT_TRUE(platform::RunNestedUntil([&] { return sup.answers >= 2; }, 600'000));
+  armed = true;
+  // Ten minutes of watching from there.
+  platform::RunNestedUntil([] { return false; }, 600'000);
+  ASSERT_GT(gone_at, 0);
+  int fetcher_reports = 0;
+  for (const auto& [what, at] : log) {
+    EXPECT_NE(what, std::to_string(kLogLocaliserDead) + "@DC_WatchHelpers");
+    if (what != std::to_string(kLogFetcherDead) + "@DC_WatchHelpers") continue;
+    ++fetcher_reports;
+    EXPECT_LE(at - gone_at, kPingAfter + 5);
+  }
+  EXPECT_EQ(fetcher_reports, 1) << ::testing::PrintToString(log);
+  EXPECT_EQ(platform::FindWindow("", kLocaliserCaption), localiser);
+  // Rounds go on being answered after the restart.
+  const std::int32_t answers = sup.answers;
+  platform::RunNestedUntil([] { return false; }, 300'000);
+  EXPECT_GE(sup.answers, answers + 4);
+}
+
+TEST_F(SupervisionTest, AKilledFetcherIsRestartedAtOnceAndTheLocaliserIsNeverBlamed) { WatchAFetcherThatGoes(true); }
+
+TEST_F(SupervisionTest, ASilentFetcherIsBlamedForTheLocalisersMissingAnswer) { WatchAFetcherThatGoes(false); }
 
 // Runs `act` on the diagnostics dialog once it shows and `ready` holds
 // (checked on every pass of the loop), as a user would.

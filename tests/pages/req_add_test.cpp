@@ -194,11 +194,14 @@ TEST_F(ReqAddTest, MissingEntriesAndOddFilesAreReported) {
   EXPECT_FALSE(missing);
 }
 
-TEST_F(ReqAddTest, RequestCacheFolderMustBeAnExistingFullPath) {
+// A drive root is never a cache folder: pages and their folders would be made
+// beside everything else on the drive.
+TEST_F(ReqAddTest, RequestCacheFolderMustBeAnExistingFolderBelowADriveRoot) {
   const std::string f = saved_ + "c.INI";
   std::string files = f;
   bool missing = false;
-  for (const char* folder : {"C:\\nothere\\", "C:\\Velto Data\\..\\..\\etc\\", "rel\\dir"}) {
+  for (const char* folder :
+       {"C:\\nothere\\", "C:\\Velto Data\\..\\..\\etc\\", "rel\\dir", "C:\\", "c:\\\\"}) {
     prefix_.WriteFile(f, std::string("[Main]\r\nEN=0\r\nEP=0\r\nEM=0\r\nAbsURLs=2\r\nUseCacheDir=") + folder +
                              "\r\n[2]\r\nAbsURLs=http://a.com/x\r\nLnkTxts=\r\n");
     platform::ProfileClearCache();

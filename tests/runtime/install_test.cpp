@@ -2,6 +2,8 @@
 // programs and the integration tests rely on.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -12,12 +14,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int RunInstall(const std::string& args) {
-  std::string cmd = std::string("bash '") + VELTO_SOURCE_DIR + "/scripts/install' " + args + " >/dev/null";
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// Runs the script; a desktop entry it lays out goes below `share` (never into
+// the user's own folders).
+int RunInstall(const std::string& args, const std::string& share) {
+  std::string cmd = "XDG_DATA_HOME=" + Quote(share) + " bash '" + VELTO_SOURCE_DIR + "/scripts/install' " + args +
+                    " >/dev/null";
   return std::system(cmd.c_str());
 }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string ReadAll(const std::string& native) {
+  std::ifstream in(native, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 TEST(Install, LaysOutProgramWindowsAndDataFolders) {
   testing::TempPrefix prefix;
@@ -27,7 +37,7 @@ TEST(Install, LaysOutProgramWindowsAndDataFolders) {
   prefix.WriteFile("C:\\..\\build\\app\\velto", "#!/bin/sh\n");
   prefix.WriteFile("C:\\..\\build\\toolbar\\main\\velto-ietoolbar", "#!/bin/sh\n");
 
-  ASSERT_EQ(RunInstall(Quote(prefix.root()) + " " + Quote(build)), 0);
+  ASSERT_EQ(RunInstall(Quote(prefix.root()) + " " + Quote(build), prefix.root() + "/share"), 0);
 
   EXPECT_EQ(prefix.ReadFile("C:\\Program Files\\Velto\\Dir.ini"), "[Main]\r\nMain Data Dir=C:\\Velto Data\r\n");
   const std::string locations = prefix.ReadFile("C:\\Program Files\\Velto\\Hoardorl.ini");
@@ -51,15 +61,54 @@ TEST(Install, LaysOutProgramWindowsAndDataFolders) {
   EXPECT_FALSE(prefix.Exists("C:\\Program Files\\Velto\\velto-pagegrabber"));
 }
 
+// A linked velto gets a desktop entry and an icon in the user's applications
+// folder; the entry is valid and starts velto on this prefix (a prefix with a
+// blank in its path included).
+TEST(Install, LaysOutADesktopEntryThatStartsVeltoOnThePrefix) {
+  testing::TempPrefix tmp;
+  const std::string prefix = tmp.root() + "/my prefix";
+  const std::string build = tmp.root() + "/build";
+  const std::string share = tmp.root() + "/share";
+  fs::create_directories(build + "/app");
+  {
+    std::ofstream(build + "/app/velto") << "#!/bin/sh\nprintf '%s' \"$VELTO_PREFIX\" > '" << build << "/ran'\n";
+  }
+  fs::permissions(build + "/app/velto", fs::perms::owner_all);
+  ASSERT_EQ(RunInstall(Quote(prefix) + " " + Quote(build), share), 0);
+
+  const std::string entry = share + "/applications/velto.desktop";
+  const std::string text = ReadAll(entry);
+  for (const std::string& line : {std::string("[Desktop Entry]\n"), std::string("Type=Application\n"),
+                                  std::string("Name=Velto\n"), std::string("Icon=velto\n"),
+                                  "Exec=env \"VELTO_PREFIX=" + prefix + "\" \"" + prefix +
+                                     "/drive_c/Program Files/Velto/velto\"\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
+  EXPECT_TRUE(fs::exists(share + "/icons/hicolor/scalable/apps/velto.svg"));
+  // The desktop's own checker finds nothing to object to.
+  const std::string validate = "desktop-file-validate " + Quote(entry) + " > " + Quote(tmp.root() + "/valid") + " 2>&1";
+  EXPECT_EQ(std::system(validate.c_str()), 0) << ReadAll(tmp.root() + "/valid");
+  EXPECT_EQ(ReadAll(tmp.root() + "/valid"), "");
+  // The Exec line (no escapes in it here, so a shell reads it alike) starts
+  // velto with the prefix.
+  const std::string exec = text.substr(text.find("Exec=") + 5, text.find('\n', text.find("Exec=")) - text.find("Exec=") - 5);
+  ASSERT_EQ(std::system(("sh -c " + Quote(exec)).c_str()), 0);
+  EXPECT_EQ(ReadAll(build + "/ran"), prefix);
+
+  // --no-desktop lays out none.
+  ASSERT_EQ(RunInstall("--no-desktop " + Quote(prefix) + " " + Quote(build), tmp.root() + "/share2"), 0);
+  EXPECT_FALSE(fs::exists(tmp.root() + "/share2"));
+}
+
 TEST(Install, RunningAgainKeepsUserFilesAndRestoresMissingOnes) {
   testing::TempPrefix prefix;
-  ASSERT_EQ(RunInstall("--no-programs " + Quote(prefix.root())), 0);
+  ASSERT_EQ(RunInstall("--no-programs " + Quote(prefix.root()), prefix.root() + "/share"), 0);
   prefix.WriteFile("C:\\Velto Data\\param\\Hoardix.ini", "[Main]\r\nmine=1\r\n");
   prefix.WriteFile("C:\\Program Files\\Velto\\Dir.ini", "[Main]\r\nMain Data Dir=C:\\Elsewhere\r\n");
   prefix.WriteFile("C:\\Windows\\Hoardorl.ini", "[fetchpage]\r\nRDXexe=C:\\moved.exe\r\n");
   fs::remove(prefix.NativeExact("C:\\Windows\\win.ini"));
 
-  ASSERT_EQ(RunInstall(Quote(prefix.root())), 0);
+  ASSERT_EQ(RunInstall(Quote(prefix.root()), prefix.root() + "/share"), 0);
   EXPECT_EQ(prefix.ReadFile("C:\\Velto Data\\param\\Hoardix.ini"), "[Main]\r\nmine=1\r\n");
   EXPECT_EQ(prefix.ReadFile("C:\\Program Files\\Velto\\Dir.ini"), "[Main]\r\nMain Data Dir=C:\\Elsewhere\r\n");
   EXPECT_EQ(prefix.ReadFile("C:\\Windows\\Hoardorl.ini"), "[fetchpage]\r\nRDXexe=C:\\moved.exe\r\n");
@@ -72,7 +121,7 @@ TEST(Install, DefaultPrefixComesFromTheEnvironment) {
                     "/scripts/install' --no-programs >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(fs::exists(prefix.root() + "/p/drive_c/Velto Data/param/Hoardix.ini"));
-  EXPECT_NE(RunInstall(Quote(prefix.root()) + " " + Quote(prefix.root() + "/no-build")), 0);
+  EXPECT_NE(RunInstall(Quote(prefix.root()) + " " + Quote(prefix.root() + "/no-build"), prefix.root() + "/share"), 0);
 }
 
 }  // namespace

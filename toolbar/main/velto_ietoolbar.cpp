@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/core/err.h"
+#include "common/core/program_info.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
@@ -38,18 +39,19 @@ bool WriteAll(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::printf(
+  if (const auto code = velto::PI_AnswerInfoArgs(
+          argc, argv, "velto-ietoolbar",
           "velto-ietoolbar: the native messaging host of Velto's browser toolbar. The browser\n"
           "starts it for the toolbar extension; it reads framed JSON messages (a 4-byte length,\n"
           "then the text) on standard input and starts Velto with \"/FromIEContext/<code>\".\n"
           "\n"
+          "Options:\n"
+          "  --help     this text\n"
+          "  --version  the version of this program\n"
+          "\n"
           "Environment:\n"
-          "  VELTO_PREFIX  the folder that stands for drive C: (default: ~/.velto)\n");
-      return 0;
-    }
+          "  VELTO_PREFIX  the folder that stands for drive C: (default: ~/.velto)\n")) {
+    return *code;
   }
   velto::platform::InitApp(argc, argv);
   velto::ERR_InstallHooks();

@@ -1,0 +1,31 @@
+#include "common/core/program_info.h"
+
+#include <cstdio>
+
+namespace velto {
+
+std::string PI_VersionLine(std::string_view program) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%.2f", kVersionNumber);
+  return std::string(program) + " " + number + " (build " + kBuildStamp + ")";
+}
+
+std::optional<int> PI_AnswerInfoArgs(int argc, const char* const* argv, std::string_view program,
+                                     std::string_view help_text) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fwrite(help_text.data(), 1, help_text.size(), stdout);
+      std::fflush(stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("%s\n", PI_VersionLine(program).c_str());
+      std::fflush(stdout);
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace velto
