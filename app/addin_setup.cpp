@@ -27,6 +27,16 @@ std::string WindowsOfNative(const std::string& native) {
   return out;
 }
 
+// Where a Windows path lies on this machine, for messages; the path itself
+// when it cannot be mapped.
+std::string NativeOf(const std::string& windows_path) {
+  try {
+    return runtime::ToNative(windows_path);
+  } catch (const runtime::VbError&) {
+    return windows_path;
+  }
+}
+
 std::string ProfileWindows() { return WindowsOfNative(web::BrowserHost::Get().ProfileFolder()); }
 
 bool Flag(const char* key) {
@@ -42,24 +52,31 @@ bool SyncManifest(std::string& reason_OUT) {
     VbBool exists = kFalse;
     FO_CheckName(file, exists);
     if (exists != kFalse && FM_DeleteFile(file, 0, kTrue) == kFalse) {
-      reason_OUT = "cannot remove " + file;
+      reason_OUT = "The browser could not be told to stop using the add-in: the file " + NativeOf(file) +
+                   " could not be removed.";
       return false;
     }
     return true;
   }
+  const std::string program_folder = NativeOf(platform::App().Path);
   std::string native;
   try {
     native = runtime::ToNative(platform::App().Path + "\\velto-ietoolbar");
-  } catch (const runtime::VbError& e) {
-    reason_OUT = "velto-ietoolbar not found: " + e.Description();
-    return false;
+  } catch (const runtime::VbError&) {
+    native.clear();
   }
   std::string msg;
-  if (PAFN_FileThere(WindowsOfNative(native), 0, msg) == kFalse) {
-    reason_OUT = "velto-ietoolbar not found in " + platform::App().Path;
+  if (native.empty() || PAFN_FileThere(WindowsOfNative(native), 0, msg) == kFalse) {
+    reason_OUT = "The add-in's helper program velto-ietoolbar is not installed in " + program_folder +
+                 ". Install it beside Velto (scripts/install does) and try again.";
     return false;
   }
-  if (FO_WriteString(file, ADDIN_ManifestText(native), reason_OUT, "D") == kFalse) return false;
+  std::string why;
+  if (FO_WriteString(file, ADDIN_ManifestText(native), why, "D") == kFalse) {
+    reason_OUT = "The browser could not be told where the add-in's helper program is: the file " + NativeOf(file) +
+                 " could not be written (" + why + ").";
+    return false;
+  }
   return true;
 }
 
@@ -67,12 +84,18 @@ bool SetFlag(const char* key, bool add, std::string& reason_OUT) {
   // The profile folder may not exist before the browser's first start.
   VbBool created = kFalse;
   FM_MakeDirs(ProfileWindows(), 0, created, -1);
+  const bool before = Flag(key);
   INI_PutV("AddIn", key, IniValue(add), ADDIN_FlagsFile());
   if (Flag(key) != add) {
-    reason_OUT = "cannot record the add-in in " + ADDIN_FlagsFile();
+    reason_OUT = "The choice could not be recorded in " + NativeOf(ADDIN_FlagsFile()) + ".";
     return false;
   }
-  return SyncManifest(reason_OUT);
+  if (SyncManifest(reason_OUT)) return true;
+  // A part that could not be set up is not recorded as added (or removed).
+  INI_PutV("AddIn", key, IniValue(before), ADDIN_FlagsFile());
+  std::string ignored;
+  SyncManifest(ignored);
+  return false;
 }
 
 }  // namespace
@@ -128,7 +151,8 @@ void ADDIN_InstallBrowserHook() {
   host.SetLaunch(launch);
 }
 
-std::string IESETUP_ReportText(const std::string& caption, bool ok, const std::string& what, bool partial_text) {
+std::string IESETUP_ReportText(const std::string& caption, bool ok, const std::string& what, bool partial_text,
+                               const std::string& reason) {
   const std::string& crcr = gCRCR();
   const std::string a = "Changes will apply to NEW Internet Explorer Windows." + crcr +
                         "Close any existing IE windows to see changed " + what;
@@ -148,7 +172,8 @@ std::string IESETUP_ReportText(const std::string& caption, bool ok, const std::s
         "NB Some changes require XP and Windows 2000 users to be logged in as an administrator. Contact your "
         "network administrator if the problem persists.";
   }
-  return caption + " " + status + crcr + body;
+  const std::string why = !ok && !reason.empty() ? reason + crcr : std::string();
+  return caption + " " + status + crcr + why + body;
 }
 
 }  // namespace velto

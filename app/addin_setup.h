@@ -25,7 +25,8 @@ std::string ADDIN_ManifestText(const std::string& native_program);
 bool ADDIN_ToolbarPresent();
 bool ADDIN_ContextPresent();
 // Adds or removes one part; true when every file was written (or removed)
-// and reads back as intended, else false with the reason.
+// and reads back as intended, else false with the reason in plain words,
+// and the part's recorded state is left as it was.
 bool ADDIN_SetToolbar(bool add, std::string& reason_OUT);
 bool ADDIN_SetContext(bool add, std::string& reason_OUT);
 
@@ -35,7 +36,9 @@ bool ADDIN_SetContext(bool add, std::string& reason_OUT);
 void ADDIN_InstallBrowserHook();
 
 // The result message: Caption, " ", the status ("Done." or "NOT completed
-// successfully."), two line ends and the body.
-std::string IESETUP_ReportText(const std::string& caption, bool ok, const std::string& what, bool partial_text);
+// successfully."), two line ends, for a failure its reason in plain words
+// and two line ends, then the body.
+std::string IESETUP_ReportText(const std::string& caption, bool ok, const std::string& what, bool partial_text,
+                               const std::string& reason = "");
 
 }  // namespace velto

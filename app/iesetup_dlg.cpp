@@ -9,6 +9,8 @@
 #include "app/main_tmr.h"
 #include "app/start_paths.h"
 #include "app/start_state.h"
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
 #include "common/core/vbtypes.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
@@ -39,12 +41,46 @@ void EnterSetup() {
   if (main && main->IsLoaded()) main->Show();
 }
 
+// The reason the last add or remove failed, for its report.
+std::string& LastReason() {
+  static std::string reason;
+  return reason;
+}
+
 bool SetPart(bool (*set)(bool, std::string&), bool add, const char* what) {
-  std::string reason;
+  std::string& reason = LastReason();
+  reason.clear();
   if (set(add, reason)) return true;
-  std::fprintf(stderr, "velto: add-in setup: %s not %s: %s\n", what, add ? "added" : "removed", reason.c_str());
+  // The report shows the reason; the error log keeps it too.
+  ERR_State().ERR_Mode = ERR_ModeLogOnly;
+  std::string proc = "IESETUP_SetPart";
+  std::string extra = std::string(what) + (add ? " not added: " : " not removed: ") + reason;
+  ErrorHandler(0, nullptr, proc, extra);
   return false;
 }
+
+// The scheduler window shows under the setup dialogs; when they are done
+// it is hidden again if it was hidden before, under its own caption.
+class SchedulerWhileSetup {
+ public:
+  SchedulerWhileSetup() {
+    const auto& main = MT_State().main;
+    was_visible_ = main && main->IsLoaded() && main->Visible();
+  }
+  ~SchedulerWhileSetup() {
+    const auto& main = MT_State().main;
+    if (was_visible_ || !main || !main->IsLoaded()) return;
+    IgnoreErrors([&] {
+      main->Hide();
+      main->SetCaption(std::string(kMainTmrCaption));
+    });
+  }
+  SchedulerWhileSetup(const SchedulerWhileSetup&) = delete;
+  SchedulerWhileSetup& operator=(const SchedulerWhileSetup&) = delete;
+
+ private:
+  bool was_visible_ = false;
+};
 
 std::int32_t ShowDialog(const std::string& msg, const std::string& buttons, const std::string& options,
                         const std::string& title, const std::string& def_key) {
@@ -63,7 +99,7 @@ bool IESETUP_AddToolbar() { return SetPart(&ADDIN_SetToolbar, true, kToolbarWhat
 bool IESETUP_RemoveToolbar() { return SetPart(&ADDIN_SetToolbar, false, kToolbarWhat); }
 
 void IESETUP_Report(const std::string& caption, bool ok, const std::string& what, bool partial_text) {
-  MB_MsgOK(IESETUP_ReportText(caption, ok, what, partial_text));
+  MB_MsgOK(IESETUP_ReportText(caption, ok, what, partial_text, ok ? std::string() : LastReason()));
 }
 
 void IESETUP_RunSetupRegOnly() {
@@ -85,6 +121,7 @@ std::string IESETUP_ContextDesc() {
 }
 
 void IESETUP_ContextDlg() {
+  const SchedulerWhileSetup scheduler;
   // 1. The definition and the action button by the items' presence.
   const bool present = ADDIN_ContextPresent();
   if (!present) IESETUP_RunSetupRegOnly();
@@ -104,6 +141,7 @@ void IESETUP_ContextDlg() {
 }
 
 void IESETUP_Dlg(const std::string& message) {
+  const SchedulerWhileSetup scheduler;
   for (;;) {
     // 1. The buttons by what is added now.
     std::string list;

@@ -3,6 +3,7 @@
 #include "app/cleanup.h"
 #include "app/context_cmds.h"
 #include "app/dclocl2velto.h"
+#include "app/err_indicator.h"
 #include "app/grab_runner.h"
 #include "app/result_intake.h"
 #include "app/start_state.h"
@@ -227,7 +228,7 @@ void MainTmrfrm::RunAction(std::int32_t ac, std::string& parm) {
         DOAC_Queue(*this, std::string(DOAC_WaitPrefix) + std::to_string(kMtAcErrIndicator),
                    DOAC_Flags(true, false, true), used, -1);
       } else {
-        START_NotAvailable(PendingStep::kErrorIndicator);
+        ERRIND_ShowOnCurrent();
       }
       break;
     case kMtAcWatchdog:
@@ -274,7 +275,8 @@ void MainTmrfrm::Commands() {
     IEC_RunContextCmds();
     CHKKY_PollKeys();
   }
-  // 3. The set window's position is saved by the set window part.
+  // 3. The set window's position is saved within a tick of any move.
+  SET_SavePosIfMoved();
 }
 
 void MainTmrfrm::KeyRequests() {

@@ -11,10 +11,8 @@ StartState& START_State() { return runtime::ModuleState<StartState>(); }
 std::string_view START_PendingName(PendingStep step) {
   switch (step) {
     case PendingStep::kGraphicalDisplay: return "graphical display";
-    case PendingStep::kBrowser: return "browser access";
     case PendingStep::kPageTable: return "page table";
     case PendingStep::kAddInSetup: return "browser add-in setup";
-    case PendingStep::kErrorIndicator: return "error indicator";
   }
   return "unknown step";
 }

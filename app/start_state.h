@@ -20,10 +20,8 @@ namespace velto {
 // Start-up and scheduler steps that are not available yet.
 enum class PendingStep {
   kGraphicalDisplay,      // the Qt backend: Velto runs headless meanwhile
-  kBrowser,               // the foreground browser window and browser access
   kPageTable,             // the page table and applying results to it
   kAddInSetup,            // the browser add-in setup dialog (first use per user)
-  kErrorIndicator,        // the red "E" on the set window
 };
 
 // What a pending step is called in the log.

@@ -34,6 +34,7 @@
 #include "keys/chkky_poll.h"
 #include "keys/chkky_reg.h"
 #include "pages/pg_check.h"
+#include "pages/pg_show.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_extra.h"
 #include "pages/uau_results.h"
@@ -289,7 +290,6 @@ void START_Main(const std::string& command_line) {
     t([&] { IEC_PostContextCmd(cmd.arg); });
     if (running) EndStart(0);
     st.gContextStartIE = true;
-    START_NotAvailable(PendingStep::kBrowser);
     const std::string verb = CHUNK_Get(1, cmd.arg);
     if (std::find(std::begin(kVerbsWithNewSet), std::end(kVerbsWithNewSet), verb) != std::end(kVerbsWithNewSet)) {
       cmd.text += kCmdNoSets;
@@ -425,6 +425,9 @@ void START_Main(const std::string& command_line) {
     client.PagesFolder = CLN_State().pages_folder;
     CHKKY_Hooks().SetLastFnCode = [](const std::string& code) { START_State().LastFnCode = code; };
     CHKKY_Hooks().SET_ShowStatusInfo = SET_ShowStatusInfo;
+    CHKKY_Hooks().ShowFnHelp = [] {
+      if (BlocksSetfrm* cur = SET_CurrentWin()) SET_Call(*cur, "HLP_ShowFnHelp", START_State().LastFnCode);
+    };
     // The set windows see the same switches, last function and scheduler.
     SetHookSet& sets = SET_Hooks();
     sets.DebugMode = [] { return START_State().gDebugMode; };
@@ -509,8 +512,15 @@ void START_Main(const std::string& command_line) {
     CHUNK_IniAddItem("Main", "CDSwwwgetClients", MainIni(), st.gClientID, "|", "{}", kUqNone, kFalse, kFalse,
                      added, INI_MissingMode::kEmpty);
   });
-  // 43.-47. Settings for opening cached files, and the sets.
-  Step(43);
+  // 43. Settings for opening cached files: the types always shown through
+  //     a page copy (held with "|" at both ends) and the association rule.
+  t([&] {
+    Step(43);
+    PgShowState& show = PG_ShowState();
+    show.CDSFTypRename2Show = "|" + INI_GetV("Main", "CDSFTypRename2Show", MainIni(), INI_MissingMode::kCurrent) + "|";
+    show.Rename2ShowIfWinAsso = INI_GetBool("Main", "Rename2ShowIfWinAsso", MainIni(), INI_MissingMode::kCurrent);
+  });
+  // 44.-47. The sets.
   t([&] {
     Step(44);
     st.FasterLoads = INI_GetBoolOr("Main", "FasterLoads2", MainIni(), false);
@@ -540,9 +550,11 @@ void START_Main(const std::string& command_line) {
     Step(49);
     MT_Queue(std::to_string(kMtAcResults), DOAC_Flags(true, false, true));
   });
-  // 50. Loading is over: results may be taken.
+  // 50. Loading is over: results may be taken, and the start-up's status
+  //     window goes.
   Step(50);
   st.gStartupLoading = false;
+  t([&] { MSE_HideInfoMsg(); });
   // 51. First use of this user.
   t([&] {
     Step(51);

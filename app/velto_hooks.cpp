@@ -2,6 +2,7 @@
 
 #include "app/cleanup.h"
 #include "app/context_cmds.h"
+#include "app/err_indicator.h"
 #include "app/main_tmr.h"
 #include "app/start_paths.h"
 #include "app/start_state.h"
@@ -158,7 +159,7 @@ void VH_Install() {
     if (dialog != nullptr) HOOK_MsgColoursVelto(*static_cast<Msgbxform*>(dialog));
   };
   // The red "E" and the tint live on the set window.
-  h.HOOK_ErrIndicator = [] { START_NotAvailable(PendingStep::kErrorIndicator); };
+  h.HOOK_ErrIndicator = HOOK_ErrIndicatorVelto;
   h.HOOK_ErrRefresh = [] {};
   h.CLN_OnFoundFile = [](std::int32_t mode, const std::string& path, const platform::Win32FindData* data,
                          void*) { return CLN_OnFoundFile(mode, path, data); };

@@ -181,8 +181,15 @@ void CHKKY_RunKeyActions(const std::string& section, bool found, std::int32_t in
 void CHKKY_CycleIE(bool found, std::int32_t index, const std::vector<BrowserRef>& list) {
   // 1. Help for the last function shows this one.
   if (auto& last = CHKKY_Hooks().SetLastFnCode) last("BY");
-  // 2. Whether only windows in sight count.
-  if (!found || list.empty()) return;
+  // 2. No browser window at all: one is opened, so the key always leads to
+  //    a browser. Otherwise only windows in sight may count.
+  if (list.empty()) {
+    bool created = false;
+    BrowserRef own, used, browser;
+    web::IE_OpenWindow("about:blank", created, own, false, true, used, browser, "", -1, -1, -1, -1);
+    return;
+  }
+  if (!found) return;
   const bool only_visible =
       INI_GetBoolOr("Main", "OnlyVisWin", CHKKY_State().OptIni, false);
   WorkArea wa;

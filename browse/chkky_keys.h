@@ -31,6 +31,8 @@ inline constexpr const char* kChkKyBrowserBarId = "{EFA24E61-B078-11D0-89E4-00C0
 
 void CHKKY_RunKeyActions(const std::string& section, bool found, std::int32_t index,
                          const std::vector<web::BrowserRef>& list);
+// Brings the browser window after the current one to the front; with no
+// browser window at all it opens one on an empty page.
 void CHKKY_CycleIE(bool found, std::int32_t index, const std::vector<web::BrowserRef>& list);
 void CHKKY_ShowAddressBar(double number, const web::BrowserRef& browser);
 // Fills the page's fields from the record kept in `key` of `section` in

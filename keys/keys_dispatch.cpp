@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "browse/chkky_state.h"
 #include "common/core/err.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
@@ -143,8 +144,11 @@ void KEYS_DlgKeys(HookForm dialog_form, std::int16_t& key_code, std::int16_t& sh
   for (const char* code : {"DblClick", "88"}) {
     if (KEYS_FindKeyForAc(code, kKeysScreenSet, found_shift, description, action) == key_code) return;
   }
-  // 3. The help of the last function has no viewer yet: F1 does nothing.
-  if (key_code == kKeyF1) return;
+  // 3. F1 shows the help of the last function used.
+  if (key_code == kKeyF1) {
+    if (const auto& show = CHKKY_Hooks().ShowFnHelp) show();
+    return;
+  }
   // 4.
   if (ContainsNoCase(dialog.dOptions, "NoKeys")) return;
   // 5.

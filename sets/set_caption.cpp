@@ -121,12 +121,20 @@ void SET_ShowErrIndicator(platform::Form* form, bool on) {
     win->fPicAll.SetBackColor(kAlertPicColour);
     WIN_ToForeground(win->hWnd());
     if (form != nullptr && main != nullptr && main->Visible()) {
+      auto& own = SETW_State().MainCaptionBeforeDialog;
+      if (!own) own = main->Caption();
       main->SetCaption(form->Caption() + " - [" + win->Caption() + "]");
     }
     return;
   }
-  // The colour comes back once the last modal dialog closed.
-  if (MSE_State().MSE_ModalOpen == kFalse) win->fPicAll.SetBackColor(kNormalPicColour);
+  // The colour and the scheduler window's own caption come back once the
+  // last modal dialog closed.
+  if (MSE_State().MSE_ModalOpen == kFalse) {
+    win->fPicAll.SetBackColor(kNormalPicColour);
+    auto& own = SETW_State().MainCaptionBeforeDialog;
+    if (own && main != nullptr) main->SetCaption(*own);
+    own.reset();
+  }
   SET_Call(*win, "IE_QueueStatusMsg", "|True");
 }
 
@@ -147,7 +155,6 @@ void SET_InstallIndicatorHooks() {
   HostHooks().SET_ShowErrIndicator = [](HookForm form, std::int16_t on) {
     SET_ShowErrIndicator(static_cast<platform::Form*>(form), on != kFalse);
   };
-  HostHooks().HOOK_ErrIndicator = [] { SET_ShowErrIndicator(nullptr, true); };
   HostHooks().HOOK_ErrRefresh = [] { SET_ShowErrIndicator(nullptr, false); };
 }
 

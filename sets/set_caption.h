@@ -53,9 +53,9 @@ void SET_ShowErrIndicator(platform::Form* form, bool on);
 // The hot key bound to the code on the set window's key screen as
 // "[<shift name>+<key name>]" ("[F8]" without a shift state); "" for none.
 std::string SET_KeyTextForCode(const std::string& code);
-// Puts the indicator into the host hooks: the modal-show operation's
-// SET_ShowErrIndicator, the error log's HOOK_ErrIndicator (on) and
-// HOOK_ErrRefresh (off).
+// Puts the tint into the host hooks: the modal-show operation's
+// SET_ShowErrIndicator and the error log's HOOK_ErrRefresh (off). The
+// indicator hook itself is Velto's (app/err_indicator.h).
 void SET_InstallIndicatorHooks();
 
 // Adds "SET_Caption" (the section as argument) and "SET_Refresh" to the

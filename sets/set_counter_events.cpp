@@ -11,14 +11,13 @@
 #include "dialogs/mb_wrappers.h"
 #include "runtime/variant.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_err_indicator.h"
 #include "sets/set_state.h"
 
 namespace velto {
 
 namespace {
 
-// The counter of the error indicator (not a list).
-constexpr std::int16_t kCntErrIndicator = 6;
 constexpr std::int16_t kAllModifiers = 7;  // Shift + Ctrl + Alt
 
 // The modifier bits a setting names; a missing or unrecognised setting gives

@@ -16,6 +16,7 @@
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_err_indicator.h"
 
 namespace velto {
 
@@ -136,8 +137,10 @@ void LST_LayoutCounters(BlocksSetfrm& win) {
     col_width = std::max(col_width, counter.Width());
     right = std::max(right, counter.Left() + counter.Width());
   }
-  // 3. The last column, however few counters it holds.
+  // 3. The last column, however few counters it holds; the error indicator
+  //    keeps its place at the start of the Purple counter's block.
   fit_column(kCounters);
+  ERRIND_Relayout(win);
   // 4. The panel.
   win.fPicAll.SetHeight(row_height * static_cast<float>(rows) + kPanelExtraHeight);
   win.fPicAll.SetWidth(right + kPanelExtraWidth);

@@ -36,4 +36,13 @@ bool SET_DragToPointer() {
   return MSE_IsBtnDown() != kFalse;
 }
 
+void SET_SavePosIfMoved() {
+  BlocksSetfrm* win = SET_CurrentWin();
+  if (win == nullptr || !win->IsLoaded()) return;
+  const std::string now = runtime::CStr(win->Left()) + "|" + runtime::CStr(win->Top());
+  if (now == SETW_State().LastLeftTop) return;
+  SETW_State().LastLeftTop = now;
+  INI_PutV("Main", "LeftTop", IniValue(now), PAFN_State().gPAFN_MainIni);
+}
+
 }  // namespace velto

@@ -11,10 +11,15 @@
 //   inside or when there is no current set window.
 // - The answer tells the scheduler whether to look again soon: true while a
 //   mouse button is held.
+// - SET_SavePosIfMoved writes the current set window's position when it
+//   differs from the one last saved, however the window moved (the window
+//   manager's title bar, keys, another program); the scheduler calls it on
+//   every commands tick, so a move is saved within one tick.
 #pragma once
 
 namespace velto {
 
 bool SET_DragToPointer();
+void SET_SavePosIfMoved();
 
 }  // namespace velto

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -98,6 +99,9 @@ struct SetState {
   // HoldResults: set while a list dialog is open, so the scheduler takes no
   // fetch results into the lists under it.
   bool HoldResults = false;
+  // The scheduler window's own caption while a dialog's name stands in it
+  // (none while it carries its own).
+  std::optional<std::string> MainCaptionBeforeDialog;
   // Entry names already reported as not available.
   std::set<std::string> reported;
   void reset() { *this = SetState(); }

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegion>
@@ -131,6 +132,7 @@ class FormWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   struct View {
@@ -431,6 +433,17 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   // goes when the model unloads or hides the form.
   event->ignore();
   if (form_->ControlBox()) UserCloseBox(*form_);
+}
+
+void FormWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // A move the window manager made (a title-bar drag, a key, another program)
+  // becomes the form's position, so the next sync does not put the window
+  // back and the program sees where the user put it.
+  if (!event->spontaneous() || !Alive() || !form_->IsLoaded() || form_->WindowState() != vbNormal) return;
+  const QPoint at = pos();
+  if (Pixels(form_->Left()) == at.x() && Pixels(form_->Top()) == at.y()) return;
+  form_->Move(static_cast<float>(at.x() * kTwipsPerPixel), static_cast<float>(at.y() * kTwipsPerPixel));
 }
 
 // ---- The backend --------------------------------------------------------------------

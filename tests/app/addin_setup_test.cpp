@@ -52,8 +52,10 @@ TEST_F(AddInSetupTest, WithoutTheHostProgramAddingIsNotDone) {
   EXPECT_FALSE(ADDIN_SetToolbar(true, reason));
   EXPECT_NE(reason.find("velto-ietoolbar"), std::string::npos) << reason;
   EXPECT_FALSE(std::filesystem::exists(runtime::ToNative(ADDIN_ManifestFile())));
-  const std::string report = IESETUP_ReportText("Add IE Toolbar Now", false, "IE Toolbar", false);
-  EXPECT_EQ(report.rfind("Add IE Toolbar Now NOT completed successfully.\r\rNB Some changes", 0), 0u) << report;
+  EXPECT_FALSE(ADDIN_ToolbarPresent()) << "a failed add is not recorded";
+  const std::string report = IESETUP_ReportText("Add IE Toolbar Now", false, "IE Toolbar", false, reason);
+  EXPECT_EQ(report.rfind("Add IE Toolbar Now NOT completed successfully.\r\r" + reason + "\r\rNB Some changes", 0), 0u)
+      << report;
 }
 
 TEST_F(AddInSetupTest, TheBrowserLoadsTheExtensionOnlyWhileAPartIsAdded) {

@@ -127,14 +127,40 @@ TEST_F(IESetupDlgTest, FailedAddsReportNotCompleted) {
   EXPECT_EQ(user_.PendingAnswers(), 0u);
   ASSERT_EQ(shown_.size(), 7u);
   EXPECT_TRUE(Shows(0, "- Internet Explorer Add-In Setup / Welcome /")) << shown_[0];
-  EXPECT_TRUE(Shows(1, "Add IE Context Menu Items Now NOT completed successfully.\r\rSome IE context menu items may "
-                       "have been added"))
-      << shown_[1];
-  EXPECT_TRUE(Shows(3, "Add IE Toolbar Now NOT completed successfully.\r\rNB Some changes")) << shown_[3];
-  // Nothing is rolled back: the choices stay recorded, so Remove is offered.
-  EXPECT_TRUE(Shows(4, "[&Remove IE Context Menu Items Now]")) << shown_[4];
-  EXPECT_TRUE(Shows(4, "[R&emove IE Toolbar Now]")) << shown_[4];
-  EXPECT_TRUE(Shows(5, "[&Back] [&Remove Now] [S&kip]")) << shown_[5];
+  // Each report says why, in plain words, before the usual text.
+  const std::string why = "\r\rThe add-in's helper program velto-ietoolbar is not installed in " + prefix_.drive_c() +
+                          "/Program Files/Velto. Install it beside Velto";
+  EXPECT_TRUE(Shows(1, "Add IE Context Menu Items Now NOT completed successfully." + why)) << shown_[1];
+  EXPECT_TRUE(Shows(1, "\r\rSome IE context menu items may have been added")) << shown_[1];
+  EXPECT_TRUE(Shows(3, "Add IE Toolbar Now NOT completed successfully." + why)) << shown_[3];
+  EXPECT_TRUE(Shows(3, "\r\rNB Some changes")) << shown_[3];
+  // A failed add is not recorded: Add is offered again.
+  EXPECT_TRUE(Shows(4, "[&Add IE Context Menu Items Now]")) << shown_[4];
+  EXPECT_TRUE(Shows(4, "[Add IE &Toolbar Now]")) << shown_[4];
+  EXPECT_TRUE(Shows(5, "[&Back] [&Add Now] [S&kip]")) << shown_[5];
+  EXPECT_FALSE(ADDIN_ToolbarPresent());
+  EXPECT_FALSE(ADDIN_ContextPresent());
+}
+
+// The scheduler window shows under the setup and goes back, hidden and under
+// its own caption, when the user is done (a first start once left it shown,
+// captioned after the dialog).
+TEST_F(IESetupDlgTest, TheSchedulerWindowIsHiddenAgainUnderItsOwnCaption) {
+  auto set = platform::NewForm<BlocksSetfrm>();
+  set->dSetSecName = "1";
+  set->Load();
+  SET_SetCurrentWin(set);
+  MainTmrfrm& main = *MT_State().main;
+  ASSERT_FALSE(main.Visible());
+  bool shown_under = false;
+  user_.AnswerWith([&](platform::Form&) {
+    shown_under = main.Visible();
+    user_.PressKey(platform::vbKeyEscape);
+  });
+  IESETUP_Dlg("Welcome");
+  EXPECT_TRUE(shown_under);
+  EXPECT_FALSE(main.Visible());
+  EXPECT_EQ(main.Caption(), kMainTmrCaption);
 }
 
 }  // namespace

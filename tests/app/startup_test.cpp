@@ -10,6 +10,7 @@
 #include "options/opt_files.h"
 #include "options/opt_hooks.h"
 #include "options/opt_proxy.h"
+#include "pages/pg_show.h"
 #include "runtime/clock.h"
 #include "tests/app/app_fixture.h"
 
@@ -43,6 +44,8 @@ TEST_F(StartupTest, RunsItsStepsInOrderStartsBothProgramsAndKeepsThemAnswering) 
   EXPECT_EQ(START_State().steps, all);
   EXPECT_FALSE(START_State().gStartupRunning);
   EXPECT_FALSE(START_State().gStartupLoading);
+  // The start-up's status window is gone once the sets are loaded.
+  EXPECT_FALSE(MSE_State().InfoMsgWin && MSE_State().InfoMsgWin->IsLoaded());
   EXPECT_NE(platform::FindWindow("", kMarkerCaption), 0);
   EXPECT_NE(platform::FindWindow("", kFetcherCaption), 0);
   EXPECT_NE(platform::FindWindow("", kLocaliserCaption), 0);
@@ -107,6 +110,8 @@ TEST_F(StartupTest, AFreshStartAppliesTheOptionsAndShowsTheNextTip) {
   INI_PutV("Main", "18", false, main_ini, -1);
   INI_PutV("Main", "17", "PDF|zip|Pdf", main_ini, -1);
   INI_PutV("Main", "TimeOutSecs", 42, main_ini, -1);
+  INI_PutV("Main", "CDSFTypRename2Show", "pdf|txt", main_ini, -1);
+  INI_PutV("Main", "Rename2ShowIfWinAsso", true, main_ini, -1);
   prefix_.WriteFile(std::string(kParamDir) + "tips.ini", "[Tips]\r\nT0=first\r\nT1=second\r\nCurr No=1\r\nShow At Start=True\r\n");
   START_Main("");
   const std::string& queue = DC_State().req_queue;
@@ -121,6 +126,9 @@ TEST_F(StartupTest, AFreshStartAppliesTheOptionsAndShowsTheNextTip) {
   ASSERT_TRUE(OPT_Hooks().SchedulerForm);
   EXPECT_EQ(OPT_Hooks().SchedulerForm().get(), MT_State().main.get());
   EXPECT_TRUE(OPT_Hooks().RequestVersionCheck);
+  // The rules for showing cached files through a page copy.
+  EXPECT_EQ(PG_ShowState().CDSFTypRename2Show, "|pdf|txt|");
+  EXPECT_TRUE(PG_ShowState().Rename2ShowIfWinAsso);
   // The tip of the day was shown at start (and closed), the next one is due.
   EXPECT_EQ(INI_GetV("Tips", "Curr No", START_Paths().tips, INI_MissingMode::kMarker), "2");
 }

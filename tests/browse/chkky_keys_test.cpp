@@ -222,6 +222,10 @@ TEST_F(ChkKyKeysTest, CycleSkipsWindowsOutOfSightWhenAskedAndKeepsTheFocusOtherw
   fake_.calls.clear();
   CHKKY_CycleIE(false, 0, list);
   EXPECT_EQ(std::count(fake_.calls.begin(), fake_.calls.end(), "Focus"), 0);
+  // No browser window at all: the key opens one.
+  const std::size_t before = fake_.windows.size();
+  CHKKY_CycleIE(false, -1, {});
+  EXPECT_EQ(fake_.windows.size(), before + 1);
 }
 
 TEST_F(ChkKyKeysTest, SubmitFormFillsAndAsksOnlyWhenTwoFormsHaveAnAction) {

@@ -290,6 +290,7 @@ TEST_F(SetCountersTest, ErrorIndicatorTintsThePanelUntilRefreshedOutsideModals) 
   main_->Show();
   auto dialog = platform::NewForm<FakeMainTmr>();
   dialog->SetCaption("Options");
+  const std::string own_caption = main_->Caption();
   // An error logged: the panel is tinted.
   SET_ShowErrIndicator(nullptr, true);
   EXPECT_EQ(w_->fPicAll.BackColor(), kAlertPicColour);
@@ -305,6 +306,7 @@ TEST_F(SetCountersTest, ErrorIndicatorTintsThePanelUntilRefreshedOutsideModals) 
   Calls();
   SET_ShowErrIndicator(nullptr, false);
   EXPECT_EQ(w_->fPicAll.BackColor(), kNormalPicColour);
+  EXPECT_EQ(main_->Caption(), own_caption) << "the scheduler window's own caption comes back";
   EXPECT_EQ(Calls(), std::vector<std::string>{"IE_QueueStatusMsg(|True)"});
 }
 

@@ -5,6 +5,7 @@
 #include "common/text/chunk.h"
 #include "common/ui/mse.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_drag.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {
@@ -78,6 +79,11 @@ TEST_F(SetWindowTest, ARightPressPopsUpTheMenuAndALeftPressDragsTheWindow) {
   user_.Release(*w, 0, 0);
   EXPECT_EQ(platform::DragSource(), nullptr);
   EXPECT_EQ(INI_GetV("Main", "LeftTop", settings_, INI_MissingMode::kEmpty), SETW_State().LastLeftTop);
+  // A move the window manager made is saved on the scheduler's next tick.
+  SET_SetCurrentWin(w);
+  w->Move(4500, 1500);
+  SET_SavePosIfMoved();
+  EXPECT_EQ(INI_GetV("Main", "LeftTop", settings_, INI_MissingMode::kEmpty), "4500|1500");
 }
 
 TEST_F(SetWindowTest, KeysHandTheFocusBackToTheBrowserExceptModifiersAlone) {

@@ -17,7 +17,9 @@
 #include "platform/qt/qt_views.h"
 #include "runtime/module_state.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_err_indicator.h"
 #include "sets/set_state.h"
+#include "tests/support/artifacts.h"
 #include "tests/platform/qt/qt_fixture.h"
 
 namespace velto::testing {
@@ -130,6 +132,43 @@ TEST_F(SetWindowQtTest, EachLayoutShowsOnlyItsEllipseWithTheCountersInside) {
     EXPECT_GE(shown, 4) << "most counters lie inside the ellipse";
     w->Unload();
   }
+}
+
+// The red "E" drawn on a real (offscreen) window: red letter pixels on a
+// white ground where the indicator lies, and the Purple counter beside it.
+TEST_F(SetWindowQtTest, TheErrorIndicatorIsDrawnAsARedEOnWhite) {
+  prefix_.WriteFile(settings_, "[Main]\r\nCntColorsBRAGY=16711680|255|33023|65280|65535|16711935\r\nCntRows=3\r\n"
+                               "MinWd=300\r\nShowbu=False\r\nET=False\r\nAlwaysOnTop=True\r\n");
+  platform::ProfileClearCache();
+  auto w = platform::NewForm<BlocksSetfrm>();
+  w->dSetSecName = "1";
+  w->Load();
+  ERRIND_Show(*w);
+  w->Show();
+  platform::DoEvents();
+  QWidget* window = WindowOf(*w);
+  ASSERT_NE(window, nullptr);
+  QImage image(window->size(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  window->render(&image);
+  EXPECT_TRUE(image.save(QString::fromStdString(ArtifactPath("set-window-error-indicator.png"))));
+  const int x0 = Pixels((w->Width() - w->ScaleWidth()) / 2);
+  const int y0 = Pixels(w->Height() - w->ScaleHeight()) - x0;
+  const platform::Label& e = w->fCnt(kCntErrIndicator);
+  const QRect rect(x0 + Pixels(w->fPicAll.Left() + e.Left()), y0 + Pixels(w->fPicAll.Top() + e.Top()),
+                   Pixels(e.Width()), Pixels(e.Height()));
+  int white = 0, red = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      if (!window->mask().contains(QPoint(x, y))) continue;
+      const QColor c(image.pixel(x, y));
+      if (c.red() > 230 && c.green() > 230 && c.blue() > 230) ++white;
+      if (c.red() > 150 && c.green() < 100 && c.blue() < 100) ++red;
+    }
+  }
+  EXPECT_GT(white, red) << "a white ground";
+  EXPECT_GE(red, 8) << "the letter's strokes are red";
+  w->Unload();
 }
 
 }  // namespace
