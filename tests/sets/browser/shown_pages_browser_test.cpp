@@ -19,6 +19,7 @@
 #include "pages/pg_show.h"
 #include "pages/sets_settings.h"
 #include "platform/loop.h"
+#include "platform/notice.h"
 #include "runtime/clock.h"
 #include "sets/lst_show.h"
 #include "sets/set_shownext.h"
@@ -80,6 +81,9 @@ TEST_F(ShownPagesInChromium, ShowNextShowsTheCachedPageOffline) {
   ASSERT_TRUE(WaitLoaded(own, url)) << Eval(own, "location.href");
   EXPECT_EQ(Eval(own, "document.getElementById('t').textContent"), "page 1");
   EXPECT_EQ(own->status_text, "Done. 1/8 from green list. Link Was: Link &amp; Text");
+  // The text shows in the notice beside the browser.
+  EXPECT_TRUE(platform::CurrentNotice().visible);
+  EXPECT_EQ(platform::CurrentNotice().text, "Done. 1/8 from green list. Link Was: Link &amp; Text");
   EXPECT_EQ(ListOf(kColPurple).size(), 1u);
   // Offline: the page's image is not fetched.
   Settle(1000);
@@ -87,6 +91,31 @@ TEST_F(ShownPagesInChromium, ShowNextShowsTheCachedPageOffline) {
   // Online again, the same page does fetch it (the check above can see one).
   ASSERT_TRUE(web::IE_Access().Set(own, "Offline", JsonValue::Boolean(false)).ok());
   ASSERT_TRUE(web::IE_Access().Navigate(own, url).ok());
+  EXPECT_TRUE(platform::RunNestedUntil([&] { return net.Touched(); }, kWaitMs));
+}
+
+// The own window stays offline for what the shown page follows (a link), but
+// an address the user gives it (typed: a navigation the browser starts, not
+// the page) loads from the network.
+TEST_F(ShownPagesInChromium, AnAddressTheUserGivesTheOfflineWindowLoadsOnline) {
+  Listener net;
+  WriteSettings("CntRows=3\r\nMinWd=300\r\n");
+  SET_State().HoardSetsIni = "C:\\Velto Data\\param\\HoardSets.ini";
+  win_->dSetSecName = "S1";
+  for (int n = 1; n <= 8; ++n) {
+    prefix_.WriteFile("C:\\Velto Data\\pages\\" + std::to_string(n) + ".htm",
+                      "<p id=t>page</p><a id=l href=\"" + net.Url("/linked") + "\">on</a>");
+  }
+  ShowNextByCode(*win_, "EOG", false);
+  const BrowserRef own = PG_ShowState().OwnIE;
+  ASSERT_TRUE(own != nullptr);
+  ASSERT_TRUE(WaitLoaded(own, H_PathToFileURL("C:\\Velto Data\\pages\\1.htm")));
+  Eval(own, "document.getElementById('l').click(), 1");
+  Settle(1000);
+  EXPECT_FALSE(net.Touched());
+  JsonValue typed = JsonValue::MakeObject();
+  typed.Set("url", JsonValue::Str(net.Url("/typed")));
+  ASSERT_TRUE(web::BrowserHost::Get().Call(own, "Page.navigate", typed).ok());
   EXPECT_TRUE(platform::RunNestedUntil([&] { return net.Touched(); }, kWaitMs));
 }
 
