@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/loop.h"
+#include "runtime/module_state.h"
 
 #ifdef VELTO_HAVE_X11
 #include <X11/Xatom.h>
@@ -158,9 +159,22 @@ struct NoticeState {
   std::unique_ptr<LoopTimer> timer;
 };
 
+void ForgetNotice();
+
 NoticeState& S() {
-  static auto* s = new NoticeState();
+  static auto* s = [] {
+    // Tests that restore every module state take the notice down with them,
+    // so no notice (nor its timer) is left to a later test.
+    runtime::RegisterModuleState(ForgetNotice);
+    return new NoticeState();
+  }();
   return *s;
+}
+
+void ForgetNotice() {
+  HideNotice();
+  S().timer.reset();
+  S().shown = NoticeShown();
 }
 
 }  // namespace
@@ -200,9 +214,7 @@ void ShowNotice(const std::string& text, std::int32_t left, std::int32_t bottom)
 NoticeShown CurrentNotice() { return S().shown; }
 
 void ResetNoticeForTest() {
-  HideNotice();
-  S().timer.reset();
-  S().shown = NoticeShown();
+  ForgetNotice();
 #ifdef VELTO_HAVE_X11
   XNotice::Close();
 #endif
