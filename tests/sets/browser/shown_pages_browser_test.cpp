@@ -23,6 +23,7 @@
 #include "runtime/clock.h"
 #include "sets/lst_show.h"
 #include "sets/set_shownext.h"
+#include "tests/browse/loopback_server.h"
 #include "tests/sets/browser/chromium_fixture.h"
 #include "web/browser_host.h"
 #include "web/ie_access.h"
@@ -98,13 +99,21 @@ TEST_F(ShownPagesInChromium, ShowNextShowsTheCachedPageOffline) {
 // an address the user gives it (typed: a navigation the browser starts, not
 // the page) loads from the network.
 TEST_F(ShownPagesInChromium, AnAddressTheUserGivesTheOfflineWindowLoadsOnline) {
-  Listener net;
+  LoopbackServer net;
+  net.Add(0, "/linked", {"<p>linked</p>"});
+  net.Add(0, "/typed", {"<p>typed</p>"});
+  auto asked = [&net](const std::string& path) {
+    for (const LoopbackServer::Request& r : net.Requests()) {
+      if (r.path == path) return true;
+    }
+    return false;
+  };
   WriteSettings("CntRows=3\r\nMinWd=300\r\n");
   SET_State().HoardSetsIni = "C:\\Velto Data\\param\\HoardSets.ini";
   win_->dSetSecName = "S1";
   for (int n = 1; n <= 8; ++n) {
     prefix_.WriteFile("C:\\Velto Data\\pages\\" + std::to_string(n) + ".htm",
-                      "<p id=t>page</p><a id=l href=\"" + net.Url("/linked") + "\">on</a>");
+                      "<p id=t>page</p><a id=l href=\"" + net.Origin(0) + "/linked\">on</a>");
   }
   ShowNextByCode(*win_, "EOG", false);
   const BrowserRef own = PG_ShowState().OwnIE;
@@ -112,11 +121,13 @@ TEST_F(ShownPagesInChromium, AnAddressTheUserGivesTheOfflineWindowLoadsOnline) {
   ASSERT_TRUE(WaitLoaded(own, H_PathToFileURL("C:\\Velto Data\\pages\\1.htm")));
   Eval(own, "document.getElementById('l').click(), 1");
   Settle(1000);
-  EXPECT_FALSE(net.Touched());
+  EXPECT_FALSE(asked("/linked"));
   JsonValue typed = JsonValue::MakeObject();
-  typed.Set("url", JsonValue::Str(net.Url("/typed")));
+  typed.Set("url", JsonValue::Str(net.Origin(0) + "/typed"));
   ASSERT_TRUE(web::BrowserHost::Get().Call(own, "Page.navigate", typed).ok());
-  EXPECT_TRUE(platform::RunNestedUntil([&] { return net.Touched(); }, kWaitMs));
+  EXPECT_TRUE(platform::RunNestedUntil([&] { return Eval(own, "document.body ? document.body.innerText : ''") == "typed"; },
+                                       kWaitMs));
+  EXPECT_TRUE(asked("/typed"));
 }
 
 TEST_F(ShownPagesInChromium, TextFileHoldingMarkupIsShownAsTextAndRunsNothing) {
