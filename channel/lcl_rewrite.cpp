@@ -440,7 +440,8 @@ class Walk {
 
   void BaseStep(std::int32_t i) {
     if (!base_done_) {
-      out_[i] = "<BASE HREF='" + LCL_HtmlAttr(base_url_) + "'>" + std::string(kCRLF);
+      // The BASE tag stands directly in front of the element that takes it.
+      out_[i] = "<BASE HREF='" + LCL_HtmlAttr(base_url_) + "'>";
       base_done_ = true;
     }
     base_only_ = false;
