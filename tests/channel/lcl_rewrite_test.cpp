@@ -204,7 +204,7 @@ TEST_F(LclRewriteTest, ALongPageKeepsItsUnanalysedRest) {
   EXPECT_TRUE(out.ends_with("<img src=t.gif></body></html>")) << out;
   EXPECT_NE(out.find("<p>para 19"), std::string::npos);
   EXPECT_EQ(extra_, (std::vector<std::string>{"7:4:40"}));
-  EXPECT_NE(marks_.find("7::ERR::"), std::string::npos);
+  EXPECT_EQ(marks_, "::ERR::7");
   EXPECT_EQ(summary_, "True|True");
 }
 
