@@ -230,15 +230,15 @@ void LCL_ParseInfoBlock(std::string_view text, std::vector<std::string>& keys_OU
   values_OUT.assign(1, std::string());
   std::unordered_map<std::string, std::size_t> place;
   const LclBlockLines block = LCL_FindInfoBlock(text, line_limit);
-  // A block on the first line is an image stub's: it says where the image
-  // went and nothing else. Only a stub says that.
+  // Where an image went is said only by an image stub: its block stands on
+  // the first line.
   const bool stub = block.OpenLine == 1;
   for (const auto& [first, second] : block.Lines) {
     const std::string_view line = text.substr(first, second - first);
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     std::string key(line.substr(0, eq));
-    if (runtime::TextEquals(key, kLclKeyNewImage) != stub) continue;
+    if (!stub && runtime::TextEquals(key, kLclKeyNewImage)) continue;
     // Keys are one key whatever their letter case; the first spelling stays.
     auto [it, added] = place.try_emplace(runtime::LCase(key), keys_OUT.size());
     if (added) {

@@ -5,9 +5,9 @@
 // references with their local files. Readers take it line by line without
 // parsing the HTML.
 //
-// Where the block stands: an image stub is the block alone (opening line 1)
-// and says only where the image went (NewImgPAFN, which no other block
-// says); a container page and a localised page put one line before it (the
+// Where the block stands: an image stub is the block alone (opening line 1;
+// only a block there says where an image went, NewImgPAFN), and a page
+// capture of the key-request server starts with it; a container page and a localised page put one line before it (the
 // page's own HTML tag with the text after it, kept on one line, no other
 // tag); a style sheet puts two ("" and "/* "). A block counts only there: a
 // page whose own text holds "<!--ORL" further down, or after any other first

@@ -74,12 +74,12 @@ TEST_F(LclBlockTest, OnlyTheBlockAtItsPlaceCounts) {
     std::string text;
     std::string cache_dir;
   } cases[] = {
-      {"<!--ORL\r\nCacheDir=a\r\nORL-->\r\n", ""},  // a stub says only where its image went
+      {"<!--ORL\r\nCacheDir=a\r\nORL-->\r\n", "a"},                            // image stub
       {"<HTML>\r\n<!--ORL\r\nCacheDir=b\r\nORL-->\r\n", "b"},                  // page
       {"\r\n/* \r\n<!--ORL\r\nCacheDir=c\r\nORL--> */\r\nbody{}", "c"},        // style sheet
       {"<HTML>\r\n<BODY>\r\ntext\r\n<!--ORL\r\nCacheDir=evil\r\nORL-->", ""},  // page's own text
       {"<html><body><!--ORL\r\nCacheDir=evil\r\n", ""},
-      {"<HTML>\n<!--orl more words\nCacheDir=d\nCacheDir=e\nORL-->\nCacheDir=f", "e"},
+      {"<!--orl more words\nCacheDir=d\nCacheDir=e\nORL-->\nCacheDir=f", "e"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> keys, values;
@@ -88,7 +88,7 @@ TEST_F(LclBlockTest, OnlyTheBlockAtItsPlaceCounts) {
   }
   // A line limit cuts the block.
   std::vector<std::string> keys, values;
-  LCL_ParseInfoBlock("<HTML>\r\n<!--ORL\r\nA=1\r\nB=2\r\nORL-->", keys, values, 3);
+  LCL_ParseInfoBlock("<!--ORL\r\nA=1\r\nB=2\r\nORL-->", keys, values, 2);
   EXPECT_EQ(LCL_InfoGet(keys, values, "A"), "1");
   EXPECT_EQ(LCL_InfoGet(keys, values, "B"), "");
 }
@@ -110,8 +110,9 @@ TEST_F(LclBlockTest, KeysAreReadIgnoringLetterCase) {
             1);
 }
 
-// A block counts only where the engine writes it; a page as a server sent
-// it never reads as localised, never names a new image.
+// A block counts only where the engine writes it: a page whose block
+// follows anything but its HTML tag line (or a sheet's comment opening)
+// never reads as localised, and only a stub names a new image.
 TEST_F(LclBlockTest, OnlyTheEnginesBlockPlacesCount) {
   const std::string body =
       "<!--ORL\r\nIs.Localised=True\r\nNewImgPAFN=" + pages_ + "h\\x.gif\r\nComponentTaglist=IMG.SRC\r\n"
@@ -132,7 +133,8 @@ TEST_F(LclBlockTest, OnlyTheEnginesBlockPlacesCount) {
       {"after text", "hello\r\n" + body, "", false},
       {"after an unfinished HTML tag", "<html lang='en\r\n" + body, "", false},
       {"style form after other text", "x\r\n/* \r\n" + body, "", false},
-      {"first line of a page", body, "", true},
+      // A block on the first line is a stub's or a capture's: read whole.
+      {"first line", body, "True", true},
   };
   for (const Case& c : cases) {
     std::vector<std::string> keys, values;
@@ -202,7 +204,7 @@ TEST_F(LclBlockTest, LimitedReadOfALargeFileGivesTheWholeTextsBlock) {
     EXPECT_EQ(values, want_values) << c.what;
   }
   std::vector<std::string> keys, values;
-  prefix_.WriteFile(pages_ + "big.htm", "<HTML>\r\n<!--ORL\r\nA=" + big + "\r\nORL-->\r\n");
+  prefix_.WriteFile(pages_ + "big.htm", "<!--ORL\r\nA=" + big + "\r\nORL-->\r\n");
   LCL_ReadInfoBlock(pages_ + "big.htm", keys, values, 100, false);
   EXPECT_EQ(LCL_InfoGet(keys, values, "A"), big);
   EXPECT_FALSE(LCL_ReadInfoBlock(pages_ + "missing.htm", keys, values, 100, false));
