@@ -384,9 +384,10 @@ void LCL_ExceptionName(std::string& name_INOUT, const std::string& url, const st
                        const std::string& base, const std::string& folder,
                        const std::string& scheme, const std::string& host, const std::string& path,
                        const std::string& params, const std::string& query, VbBool make_folder) {
-  // 1. Names that cannot be used: ending in ".", too long, refused by the
-  // name check, or taken on disk by another URL's spelling.
-  bool needs = name_INOUT.ends_with('.') || name_INOUT.size() > kLclMaxNameLength;
+  // 1. Names that cannot be used: ending in ".", too long, naming a device,
+  // refused by the name check, or taken on disk by another URL's spelling.
+  bool needs = name_INOUT.ends_with('.') || name_INOUT.size() > kLclMaxNameLength ||
+               IsDeviceName(FN_FileName(name_INOUT, "\\"));
   if (!needs) {
     std::string msg;
     VbBool exists = kFalse;

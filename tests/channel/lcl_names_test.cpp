@@ -100,6 +100,10 @@ TEST_F(LclNamesTest, DeviceNamesAndInvisibleCharactersAreEscaped) {
   };
   for (const auto& c : cases) EXPECT_EQ(Local(c.url), c.want) << c.url;
   EXPECT_EQ(Norm("http://h/a%E2%80%AEb"), "http://h/a%E2%80%AEb");
+  // A name a caller proposes is not used for a device either.
+  std::string proposed = pages_ + "Aux.htm";
+  LCL_ExceptionNameFor("http://h/aux.htm", proposed, "gPAFN_DirPages", kFalse);
+  EXPECT_EQ(proposed, pages_ + "~!11.htm");
   // An exception name keeps no such character in its extension.
   EXPECT_EQ(Local("http://h/" + std::string(201, 'n') + ".\xE2\x80\xAEgi"), h + "~!12.gi");
 }
