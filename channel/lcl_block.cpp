@@ -14,6 +14,7 @@
 #include "runtime/filesys.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
+#include "web/html_split.h"
 
 namespace velto {
 
@@ -188,11 +189,37 @@ std::string LCL_ImageStub(const std::string& new_path) {
   return t;
 }
 
+namespace {
+
+// The page's own HTML tag, as the engine writes it on the line before a
+// page's or a container's block: one whole tag named HTML, then at most text,
+// by the splitter that found the tag.
+bool IsHtmlHeadLine(std::string_view line) {
+  if (!StartsWithNoCase(line, "<HTML")) return false;
+  VbArray<std::string> chunks(1, 1);
+  chunks(1) = std::string(line);
+  HtmlSplitOpts opts;
+  opts.TextArrOn = kTrue;
+  opts.TagArrOn = kTrue;
+  opts.ArrCap = std::numeric_limits<std::int32_t>::max();
+  HtmlSplitFlags flags;
+  VbArray<std::string> texts, names, tags;
+  HTML_SplitArrays(chunks, 1, opts, flags, texts, names, tags);
+  if (flags.TagCount < 2 || names(2) != "HTML" || !tags(2).ends_with('>')) return false;
+  for (std::int32_t k = 3; k <= flags.TagCount; ++k) {
+    if (!tags(k).empty()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 LclBlockLines LCL_FindInfoBlock(std::string_view text, std::int32_t line_limit) {
   LclBlockLines block;
   std::int32_t line_no = 0;
   bool in_block = false;
   std::size_t pos = 0;
+  std::string_view line1, line2;
   while (pos < text.size()) {
     if (line_limit > 0 && line_no >= line_limit) break;
     std::size_t end = text.find('\n', pos);
@@ -202,8 +229,18 @@ LclBlockLines LCL_FindInfoBlock(std::string_view text, std::int32_t line_limit) 
     const std::string_view line = text.substr(pos, stop - pos);
     ++line_no;
     if (!in_block) {
+      // The block counts only where the engine writes it: an image stub is
+      // the block alone; a page or container puts its HTML tag on the line
+      // before it; a style sheet opens a comment with an empty line and
+      // "/* ". A block after a document type, a head or any text is a
+      // page's own.
+      if (line_no == 1) line1 = line;
+      if (line_no == 2) line2 = line;
       if (StartsWithNoCase(line, kLclBlockStart)) {
-        in_block = true;
+        in_block = line_no == 1 || (line_no == 2 && IsHtmlHeadLine(line1)) ||
+                   (line_no == 3 && line1.empty() && line2 == "/* ");
+        if (!in_block) break;
+        block.OpenLine = line_no;
       } else if (line_no >= kLclBlockFirstLines) {
         // Past the block's place: whatever follows is page text.
         break;
@@ -225,12 +262,18 @@ void LCL_ParseInfoBlock(std::string_view text, std::vector<std::string>& keys_OU
   keys_OUT.assign(1, std::string());
   values_OUT.assign(1, std::string());
   std::unordered_map<std::string, std::size_t> place;
-  for (const auto& [first, second] : LCL_FindInfoBlock(text, line_limit).Lines) {
+  const LclBlockLines block = LCL_FindInfoBlock(text, line_limit);
+  // Where an image went is said only by an image stub: its block stands on
+  // the first line.
+  const bool stub = block.OpenLine == 1;
+  for (const auto& [first, second] : block.Lines) {
     const std::string_view line = text.substr(first, second - first);
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     std::string key(line.substr(0, eq));
-    auto [it, added] = place.try_emplace(key, keys_OUT.size());
+    if (!stub && runtime::TextEquals(key, kLclKeyNewImage)) continue;
+    // Keys are one key whatever their letter case; the first spelling stays.
+    auto [it, added] = place.try_emplace(runtime::LCase(key), keys_OUT.size());
     if (added) {
       keys_OUT.push_back(key);
       values_OUT.emplace_back(line.substr(eq + 1));
@@ -281,7 +324,7 @@ bool LCL_ReadInfoBlock(const std::string& path, std::vector<std::string>& keys_I
 std::string LCL_InfoGet(const std::vector<std::string>& keys, const std::vector<std::string>& values,
                         std::string_view key) {
   for (std::size_t i = 1; i < keys.size() && i < values.size(); ++i) {
-    if (keys[i] == key) return values[i];
+    if (runtime::TextEquals(keys[i], key)) return values[i];
   }
   return {};
 }

@@ -5,11 +5,15 @@
 // references with their local files. Readers take it line by line without
 // parsing the HTML.
 //
-// Where the block stands: an image stub is the block alone (opening line 1);
-// a container page and a localised page put one line before it (the page's
-// own HTML tag, kept on one line); a style sheet puts two ("" and "/* ").
-// A block counts only there: a page whose own text holds "<!--ORL" further
-// down cannot set values. Nothing written into a block holds a control
+// Where the block stands: an image stub is the block alone (opening line 1;
+// only a block there says where an image went, NewImgPAFN), and a page
+// capture of the key-request server starts with it; a container page and a localised page put one line before it (the
+// page's own HTML tag with the text after it, kept on one line, no other
+// tag); a style sheet puts two ("" and "/* "). A block counts only there: a
+// page whose own text holds "<!--ORL" further down, or after any other first
+// line (a document type, a head, text), cannot set values; the engine drops
+// any block a page brings when it rewrites the page. Keys are read ignoring
+// letter case. Nothing written into a block holds a control
 // character, "<", ">" or "*/" (they are percent-encoded), and no key holds
 // "=", so a hostile URL or attribute can never add a line or a key, nor end
 // the comment the block stands in.
@@ -123,7 +127,7 @@ bool LCL_ReadInfoBlock(const std::string& path, std::vector<std::string>& keys_I
                        bool reuse);
 // Where the block of a text lies, by the one rule every reader and editor
 // of blocks keeps: it opens on a line starting with kLclBlockStart (any case)
-// among the first kLclBlockFirstLines lines and runs to the first line
+// at one of the places the engine writes it (see above) and runs to the first line
 // starting with kLclBlockEnd. `Lines` holds each line inside as offsets
 // [first, second) without its line break, also when the block is never
 // closed; `After` is the offset just after the closing line and its line
@@ -132,6 +136,7 @@ bool LCL_ReadInfoBlock(const std::string& path, std::vector<std::string>& keys_I
 struct LclBlockLines {
   std::vector<std::pair<std::size_t, std::size_t>> Lines;
   std::size_t After = std::string_view::npos;
+  std::int32_t OpenLine = 0;  // the line the block opens on; 0 when there is none
 };
 LclBlockLines LCL_FindInfoBlock(std::string_view text, std::int32_t line_limit = 0);
 // The block of a text already in memory, by the same rules.

@@ -7,6 +7,7 @@
 #include "channel/lcl_pageinfo.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_style.h"
+#include "channel/lcl_want.h"
 #include "common/core/host_hooks.h"
 #include "common/files/fm.h"
 #include "common/files/fn.h"
@@ -32,7 +33,8 @@ constexpr std::int32_t kInfoLocalise = 9;
 
 void MarkError(std::string& mark_list, std::int32_t page_index) {
   VbBool added = kFalse;
-  mark_list = CHUNK_AddItem(mark_list, std::to_string(page_index) + "::ERR::", "|", CHUNK_NoExclude,
+  mark_list = CHUNK_AddItem(mark_list, std::string(kWuErrMark) + std::to_string(page_index), "|",
+                            CHUNK_NoExclude,
                             1, kFalse, kFalse, added);
 }
 

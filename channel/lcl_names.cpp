@@ -49,13 +49,88 @@ const std::string& UnescapeKeepList() {
   return list;
 }
 
+// The length of the UTF-8 sequence at `i` when it is a character that shows
+// nothing or changes how the text around it shows: C1 controls, the soft
+// hyphen, bidi marks, embeddings, overrides and isolates (U+202E and its
+// kin), zero-width and other format characters, the line and paragraph
+// separators and the byte order mark; 0 for any other byte.
+std::size_t HiddenCharLength(std::string_view t, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[i + k]); };
+  const std::size_t left = t.size() - i;
+  if (left >= 2) {
+    if (b(0) == 0xC2 && ((b(1) >= 0x80 && b(1) <= 0x9F) || b(1) == 0xAD)) return 2;
+    if (b(0) == 0xD8 && b(1) == 0x9C) return 2;  // U+061C
+  }
+  if (left >= 3) {
+    if (b(0) == 0xE1 && b(1) == 0xA0 && b(2) == 0x8E) return 3;  // U+180E
+    if (b(0) == 0xE2 && b(1) == 0x80 &&
+        ((b(2) >= 0x8B && b(2) <= 0x8F) || (b(2) >= 0xA8 && b(2) <= 0xAE))) {
+      return 3;  // U+200B-U+200F, U+2028-U+202E
+    }
+    if (b(0) == 0xE2 && b(1) == 0x81 && b(2) >= 0xA0 && b(2) <= 0xAF) return 3;  // U+2060-U+206F
+    if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) return 3;                   // U+FEFF
+    if (b(0) == 0xEF && b(1) == 0xBF && b(2) >= 0xB9 && b(2) <= 0xBB) return 3;   // U+FFF9-U+FFFB
+  }
+  return 0;
+}
+
 // Percent-encodes every control character, blank and DEL left in the text,
-// so a URL read from a page never carries a line break or a blank into a
-// request line, a block line or a file name.
+// and every character that shows nothing or turns the text around it, so a
+// URL read from a page never carries a line break or a blank into a request
+// line, a block line or a file name, and no name shows other than it is.
 void EncodeControls(std::string& text) {
-  const auto needs = [](char c) { return IsControlOrBlank(static_cast<unsigned char>(c)); };
-  if (std::none_of(text.begin(), text.end(), needs)) return;
-  text = URL_PercentEncode(text, IsControlOrBlank);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  bool changed = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t n = IsControlOrBlank(c) ? 1 : (c >= 0x80 ? HiddenCharLength(text, i) : 0);
+    if (n == 0) {
+      if (changed) out += text[i];
+      ++i;
+      continue;
+    }
+    if (!changed) {
+      out.assign(text, 0, i);
+      changed = true;
+    }
+    for (; n > 0; --n, ++i) {
+      const auto e = static_cast<unsigned char>(text[i]);
+      out += '%';
+      out += kHex[e >> 4];
+      out += kHex[e & 0xF];
+    }
+  }
+  if (changed) text = std::move(out);
+}
+
+// Removes what EncodeControls would encode.
+void DropHidden(std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = IsControlOrBlank(c) ? 1 : (c >= 0x80 ? HiddenCharLength(text, i) : 0);
+    if (n == 0) out += text[i];
+    i += n == 0 ? 1 : n;
+  }
+  text = std::move(out);
+}
+
+// The names Windows keeps for devices, whatever follows them after a dot.
+bool IsDeviceName(std::string_view name) {
+  std::string_view stem = name.substr(0, std::min(name.find('.'), name.size()));
+  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.remove_suffix(1);
+  const std::string upper = runtime::UCase(std::string(stem));
+  static constexpr std::string_view kPlain[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (std::string_view d : kPlain) {
+    if (upper == d) return true;
+  }
+  if (upper.size() < 4) return false;
+  if (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0) return false;
+  const std::string_view digit = std::string_view(upper).substr(3);
+  // COM0 to COM9 and LPT0 to LPT9, also with the superscript digits 1, 2, 3.
+  return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+         digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
 std::string Hash64(std::string_view text) {
@@ -107,6 +182,11 @@ std::string LCL_EscapeName(std::string& name_INOUT, const LCL_FNEscTable& table)
   return name_INOUT;
 }
 
+std::string LCL_EscapeDeviceName(std::string& name_INOUT) {
+  if (IsDeviceName(name_INOUT)) name_INOUT.insert(0, kLclDeviceMark);
+  return name_INOUT;
+}
+
 std::string LCL_HostFolder(const std::string& base, const std::string& host,
                            const std::string& scheme, const LCL_FNEscTable& table) {
   std::string h = runtime::Trim(host);
@@ -122,6 +202,7 @@ std::string LCL_HostFolder(const std::string& base, const std::string& host,
     for (std::size_t i = 0; i < h.size(); ++i) escaped += kDotEscape;
     h = std::move(escaped);
   }
+  LCL_EscapeDeviceName(h);
   if (h.size() > kLclMaxHostFolder) {
     h = h.substr(0, kLclMaxHostFolder - kHashMark.size() - 16) + std::string(kHashMark) + Hash64(h);
   }
@@ -142,7 +223,11 @@ bool LCL_IsInsideFolder(const std::string& path, const std::string& folder) {
   }
 }
 
-bool LCL_FileURLToPath(const std::string& url, std::string& path_OUT) {
+namespace {
+
+// The Windows path a file URL or path names, "." and ".." applied; true when
+// it lies inside `folder`.
+bool FileURLToPathIn(const std::string& url, const std::string& folder, std::string& path_OUT) {
   path_OUT = H_FileURLToPath(url);
   for (unsigned char c : path_OUT) {
     if (c < 0x20 || c == 0x7F) return false;
@@ -153,7 +238,17 @@ bool LCL_FileURLToPath(const std::string& url, std::string& path_OUT) {
   } catch (const runtime::VbError&) {
     return false;
   }
-  return LCL_IsInsideFolder(path_OUT, LCL_State().gPAFN_DirPages);
+  return LCL_IsInsideFolder(path_OUT, folder);
+}
+
+}  // namespace
+
+bool LCL_FileURLToPath(const std::string& url, std::string& path_OUT) {
+  return FileURLToPathIn(url, LCL_State().gPAFN_DirPages, path_OUT);
+}
+
+bool LCL_FileURLToDataPath(const std::string& url, std::string& path_OUT) {
+  return FileURLToPathIn(url, PAFN_DataPath("", "", kTrue), path_OUT);
 }
 
 std::string LCL_URLToFileName(const std::string& url, std::string& scheme_OUT,
@@ -269,6 +364,8 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
   } else if (name.ends_with("~5")) {
     name += kLclEmptyName;
   }
+  // A device name would open the device, not a file.
+  LCL_EscapeDeviceName(name);
   // 9. The full path.
   std::string full = host_dir + name;
   // 10. The folder that keeps the exception list.
@@ -287,14 +384,16 @@ void LCL_ExceptionName(std::string& name_INOUT, const std::string& url, const st
                        const std::string& base, const std::string& folder,
                        const std::string& scheme, const std::string& host, const std::string& path,
                        const std::string& params, const std::string& query, VbBool make_folder) {
-  // 1. Names that cannot be used: ending in ".", too long, refused by the
-  // name check, or taken on disk by another URL's spelling.
-  bool needs = name_INOUT.ends_with('.') || name_INOUT.size() > kLclMaxNameLength;
+  // 1. Names that cannot be used: ending in ".", too long, naming a device,
+  // refused by the name check, or taken on disk by another URL's spelling.
+  bool needs = name_INOUT.ends_with('.') || name_INOUT.size() > kLclMaxNameLength ||
+               IsDeviceName(FN_FileName(name_INOUT, "\\"));
   if (!needs) {
     std::string msg;
     VbBool exists = kFalse;
     if (!PAFN_CheckFileName(name_INOUT, kFalse, msg, exists, kFalse)) {
-      needs = true;
+      // A folder not made yet says nothing about the name.
+      needs = msg != kPafnNoDirectory;
     } else if (exists) {
       const std::string on_disk = SYS_LongDirName(name_INOUT);
       const std::size_t skip = base.size();
@@ -310,6 +409,7 @@ void LCL_ExceptionName(std::string& name_INOUT, const std::string& url, const st
   const std::string key = H_CutFragment(work_url, unused);
   std::string ext = FN_Ext(H_CutFragment(url, unused), "/");
   PAFN_ReplaceBadChars(ext, "", kTrue);
+  DropHidden(ext);
   if (ext.empty() || ext.size() > kLclMaxExceptionExt) ext = "htm";
   // 4. The exception list of the folder.
   const std::string ini = folder + std::string(kLclExceptionMark) + std::string(kLclExceptionIni);

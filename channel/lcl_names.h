@@ -3,12 +3,15 @@
 // the localiser and the link rewriter find the same file for the same URL
 // without an index.
 //
-// The mapping: the URL is decoded (reserved escapes, control characters and
-// blanks stay encoded), split, and its host becomes a folder of the cache
-// folder; the scheme (unless http or file), the path and the query with its
-// parameters, escaped by the file-name table, become the file name ("~.htm"
-// for an empty name). A name that cannot be used (too long, ending in ".",
-// refused by the name check, or taken on disk by another spelling) gets an
+// The mapping: the URL is decoded (reserved escapes, control characters,
+// blanks and the characters that show nothing or turn the text around them,
+// such as U+202E, stay encoded), split, and its host becomes a folder of the
+// cache folder; the scheme (unless http or file), the path and the query with
+// its parameters, escaped by the file-name table, become the file name
+// ("~.htm" for an empty name); a file or host folder name that Windows keeps
+// for a device (CON, aux, COM1.txt) gets "~r" in front. A name that cannot
+// be used (too long, ending in ".", refused by the name check, or taken on
+// disk by another spelling; a folder not made yet is no reason) gets an
 // exception name "~!1<n>.<ext>" recorded in the folder's "~!xcplst.ini", so a
 // URL keeps its exception name for good.
 //
@@ -40,6 +43,10 @@ inline constexpr std::string_view kLclSchemeMarker = "~+";
 inline constexpr std::string_view kLclQueryMarker = "~-";
 inline constexpr std::string_view kLclExceptionMark = "~!";
 inline constexpr std::string_view kLclExceptionIni = "xcplst.ini";
+// Put in front of a file or host folder name that Windows keeps for a
+// device (CON, aux, COM1.txt, ...); no escaped name starts with "~r", since
+// every "~" of a name becomes "~1".
+inline constexpr std::string_view kLclDeviceMark = "~r";
 // A full path longer than this gets an exception name.
 inline constexpr std::size_t kLclMaxNameLength = 200;
 // An escaped host longer than this is cut and given a hash, so its folder
@@ -56,6 +63,10 @@ void LCL_InitFNEsc(LCL_FNEscTable& table_OUT);
 // Escapes `name_INOUT` in place (one pass per table entry from 1 to 11, the
 // "~" entry first, then "|" to "~0"); returns the escaped name.
 std::string LCL_EscapeName(std::string& name_INOUT, const LCL_FNEscTable& table);
+// Puts kLclDeviceMark in front of a name that Windows keeps for a device
+// (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9, any case, with or
+// without an extension); returns the name.
+std::string LCL_EscapeDeviceName(std::string& name_INOUT);
 // The folder of a host: the escaped, trimmed host (lower case is the
 // caller's business); "~_file" for a file URL without host and "~_none" for
 // any other. A host of dots only or one longer than kLclMaxHostFolder gets an
@@ -64,12 +75,17 @@ std::string LCL_HostFolder(const std::string& base, const std::string& host,
                            const std::string& scheme, const LCL_FNEscTable& table);
 // Decodes the %xx escapes of `url_INOUT` in place, except the reserved ones
 // (%25 %2F %3B %3F %3A %40 %3D %26) and those of control characters, the
-// blank and DEL (%00 to %20, %7F), which stay encoded.
+// blank and DEL (%00 to %20, %7F), which stay encoded. (The name mapping
+// encodes again what the decoding turned into a character that shows nothing
+// or turns the text: C1 controls, bidi and other format characters.)
 void LCL_UnescapeURL(std::string& url_INOUT);
 // The Windows path a file URL (native or drive form) or a path names, with
 // "." and ".." applied; true when that path, with links resolved, lies inside
 // the pages folder. A text that is no usable path gives false.
 bool LCL_FileURLToPath(const std::string& url, std::string& path_OUT);
+// The same for the data folder: true when the path lies inside it (the only
+// place a local page's components are read from).
+bool LCL_FileURLToDataPath(const std::string& url, std::string& path_OUT);
 // True when `path` lies inside `folder` (both Windows paths) once "." and
 // ".." are applied and links resolved; a path that cannot be mapped is never
 // inside.

@@ -131,15 +131,19 @@ class Walk {
 
   // Takes the addresses of an earlier run's block, so references to local
   // copies keep the addresses they were made from.
+  // The block counts by the rules of a stored page: read from the page's
+  // head, it counts only where the engine writes it.
   void TakeOldBlock() {
+    std::string head = L_.Texts[0];
     for (std::int32_t i = 1; i <= n_; ++i) {
       if (L_.TagNames[i] == "!--" && StartsWith(L_.TagTexts[i], kLclBlockStart)) {
         std::vector<std::string> keys, values;
-        LCL_ParseInfoBlock(L_.TagTexts[i], keys, values, -1);
+        LCL_ParseInfoBlock(head + L_.TagTexts[i], keys, values, -1);
         LCL_TakeOldAddresses(ctx_, keys, values);
         return;
       }
       if (L_.TagNames[i] != "HTML") return;  // the block follows the HTML tag
+      head += L_.TagTexts[i] + L_.Texts[i];
     }
   }
 
@@ -436,7 +440,8 @@ class Walk {
 
   void BaseStep(std::int32_t i) {
     if (!base_done_) {
-      out_[i] = "<BASE HREF='" + LCL_HtmlAttr(base_url_) + "'>" + std::string(kCRLF);
+      // The BASE tag stands directly in front of the element that takes it.
+      out_[i] = "<BASE HREF='" + LCL_HtmlAttr(base_url_) + "'>";
       base_done_ = true;
     }
     base_only_ = false;

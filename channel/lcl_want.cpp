@@ -272,10 +272,10 @@ void WU_RecdComponent(const std::string& url, const std::string& local_file,
     PG_AddExtraInfo(page_index, kWuInfoNote,
                     runtime::Format(runtime::Variant::FromDate(runtime::Now()), "dd mmm yyyy hh:mm:ss"));
   }
-  // 2. The source: only a file inside the pages folder is read, so a page
+  // 2. The source: only a file inside the data folder is read, so a page
   // cannot make the localiser copy any other file of the machine.
   std::string source;
-  const bool readable = LCL_FileURLToPath(url, source);
+  const bool readable = LCL_FileURLToDataPath(url, source);
   // 3. The file is its own local copy (when it is there at all), or is
   // copied there.
   const bool own = readable && runtime::TextEquals(source, local_file);

@@ -25,6 +25,7 @@
 #include "runtime/filesys.h"
 #include "runtime/module_state.h"
 #include "runtime/paths.h"
+#include "runtime/text.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
@@ -316,6 +317,12 @@ std::string LM_MissingList(const std::string& final_path, const std::string& mar
     if (item.rfind(kErrMark, 0) == 0) {
       prefix = std::string(kErrMark);
       number = item.substr(kErrMark.size());
+    } else if (item.size() > kErrMark.size() && item.ends_with(kErrMark) &&
+               std::all_of(item.begin(), item.end() - static_cast<std::ptrdiff_t>(kErrMark.size()),
+                           [](char c) { return c >= '0' && c <= '9'; })) {
+      // The older form, the page index in front of the mark.
+      prefix = std::string(kErrMark);
+      number = item.substr(0, item.size() - kErrMark.size());
     } else if (item.rfind('-', 0) == 0) {
       number = item.substr(1);
     } else {
@@ -324,13 +331,16 @@ std::string LM_MissingList(const std::string& final_path, const std::string& mar
     const auto page = static_cast<std::int32_t>(TXT_Val(number));
     if (page < 0 || page >= static_cast<std::int32_t>(page_keys.size())) continue;
     const std::string url = CHUNK_Get(2, page_keys[static_cast<std::size_t>(page)]);
-    std::string name = prefix + "::URL::" + url;
+    // Braces would end the item early: a URL keeps them percent-encoded.
+    std::string name =
+        prefix + "::URL::" + runtime::Replace(runtime::Replace(url, "{", "%7B"), "}", "%7D");
     for (std::size_t k = 0; k < keys.size() && k < values.size(); ++k) {
       if (!keys[k].empty() && CHUNK_Get(2, values[k]) == url) {
         name = prefix + keys[k];
         break;
       }
     }
+    if (!out.empty()) out += "|";
     out += "{" + name + "}";
   }
   return out;
@@ -358,7 +368,20 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
                          kLclDownloadEnding) == 0) {
     final_path.resize(final_path.size() - kLclDownloadEnding.size());
   }
-  if (out_file.empty() || !LCL_InsideCacheOrOverride(out_file, cache)) {
+  const bool inside = !out_file.empty() && LCL_InsideCacheOrOverride(out_file, cache);
+  std::string name_msg;
+  VbBool name_exists = kFalse;
+  if (!inside && !out_file.empty() && LCL_FolderInsideCache(FN_Dir(out_file, "\\"), cache) &&
+      !PAFN_CheckFileName(final_path, kFalse, name_msg, name_exists, kFalse)) {
+    // A name the file system refuses, in a cache folder: the rename step's
+    // reason, and nothing is read or written.
+    LM_AddExtraInfo(page, kLmInfoInternal, "Error in new File Name. Message: " + name_msg);
+    rec.LastEvent = kDCEventFailed;
+    rec.ErrCode = kLmErrFile;
+    rec.State.FollowUp |= kDCFollowFinished;
+    return;
+  }
+  if (!inside) {
     LogError(kLmErrFile, "LM_HandleResult", "output file outside the cache folders refused: " + out_file);
     LM_AddExtraInfo(page, kLmInfoInternal, "Output file outside the cache folders.");
     rec.LastEvent = kDCEventFailed;

@@ -115,7 +115,8 @@ class Splitter {
  private:
   std::uint8_t Mask() const;
   Match FindNext(std::string_view data, std::size_t i, bool final_chunk);
-  bool QuoteOpensValue(std::string_view data, std::size_t q) const;
+  bool QuoteOpensValue(std::string_view data, std::size_t q);
+  void QuoteClosesValue(std::size_t q);
   void OnMatch(std::string_view data, const Match& m);
   void CloseBlock();
   void GiveOutTag();
@@ -165,17 +166,69 @@ std::uint8_t Splitter::Mask() const {
   return kClsLt | kClsGt | kClsDq | kClsSq | extra;
 }
 
-// A quote opens a value when the last non-blank character of the tag before
-// it is "=". The tag so far is TagText followed by the current piece.
-bool Splitter::QuoteOpensValue(std::string_view data, std::size_t q) const {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  for (std::size_t k = q; k > piece_start_; --k) {
-    if (!blank(data[k - 1])) return data[k - 1] == '=';
+// Where the open tag's attributes stand, walked byte by byte up to each
+// quote the scan meets (each byte of a tag at most once).
+enum AttrState : std::uint8_t {
+  kAttrTagName,      // the tag's name
+  kAttrBeforeName,   // between attributes
+  kAttrName,         // an attribute's name
+  kAttrAfterName,    // blanks after a name: an "=" may still follow
+  kAttrBeforeValue,  // after the attribute's own "=": a quote opens its value
+  kAttrUnquoted,     // an unquoted value, up to the next blank
+  kAttrQuoted,       // a quoted value
+};
+
+bool IsTagBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+AttrState AttrStep(AttrState st, char c) {
+  const bool blank = IsTagBlank(c);
+  switch (st) {
+    case kAttrTagName:
+      return (blank || c == '/') ? kAttrBeforeName : kAttrTagName;
+    case kAttrBeforeName:
+      return (blank || c == '/') ? kAttrBeforeName : kAttrName;
+    case kAttrName:
+      if (blank) return kAttrAfterName;
+      if (c == '/') return kAttrBeforeName;
+      return c == '=' ? kAttrBeforeValue : kAttrName;
+    case kAttrAfterName:
+      if (blank) return kAttrAfterName;
+      if (c == '/') return kAttrBeforeName;
+      return c == '=' ? kAttrBeforeValue : kAttrName;
+    case kAttrBeforeValue:
+      return blank ? kAttrBeforeValue : kAttrUnquoted;
+    case kAttrUnquoted:
+      return blank ? kAttrBeforeName : kAttrUnquoted;
+    case kAttrQuoted:
+      return kAttrQuoted;
   }
-  for (std::size_t k = st_.TagText.size(); k > 0; --k) {
-    if (!blank(st_.TagText[k - 1])) return st_.TagText[k - 1] == '=';
+  return st;
+}
+
+// Brings the attribute state up to the quote at q; true when that quote
+// opens a value (it follows the attribute's own "="). The tag so far is
+// TagText followed by data[piece_start_, q).
+bool Splitter::QuoteOpensValue(std::string_view data, std::size_t q) {
+  auto st = static_cast<AttrState>(st_.AttrState);
+  const std::size_t held = st_.TagText.size();
+  const std::size_t upto = held + (q - piece_start_);
+  std::size_t k = st_.AttrDone;
+  for (; k < held; ++k) st = AttrStep(st, st_.TagText[k]);
+  for (; k < upto; ++k) st = AttrStep(st, data[piece_start_ + (k - held)]);
+  st_.AttrDone = upto;
+  if (st != kAttrBeforeValue) {
+    st_.AttrState = st;
+    return false;
   }
-  return false;
+  st_.AttrState = kAttrQuoted;
+  st_.AttrDone = upto + 1;
+  return true;
+}
+
+// The quote at q ends the open value; the next attribute may follow.
+void Splitter::QuoteClosesValue(std::size_t q) {
+  st_.AttrState = kAttrBeforeName;
+  st_.AttrDone = st_.TagText.size() + (q - piece_start_) + 1;
 }
 
 // The next match from position i; Kind::kNone with pos = where scanning must
@@ -241,11 +294,12 @@ Match Splitter::FindNext(std::string_view data, std::size_t i, bool final_chunk)
     }
     if (c == '<') return {Kind::kLt, i, 1};
     if (c == '>') return {Kind::kGt, i, 1};
-    // A quote: opens a value after "=", or ends the open one.
+    // A quote: opens a value after an attribute's "=", or ends the open one.
     if (st_.Quote == 0) {
       if (QuoteOpensValue(data, i)) st_.Quote = c;
     } else {
       st_.Quote = 0;
+      QuoteClosesValue(i);
     }
     mask = Mask();
     ++i;
@@ -394,6 +448,8 @@ void Splitter::OnMatch(std::string_view data, const Match& m) {
     st_.AfterLT = true;
     st_.KindKnown = false;
     st_.Quote = 0;
+    st_.AttrState = kAttrTagName;
+    st_.AttrDone = 1;
   } else if (gt_hit) {
     st_.Outside = true;
     st_.Quote = 0;

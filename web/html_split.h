@@ -22,8 +22,10 @@
 //   as long as the arrays were not cut (flags.TagArrLive and TextArrLive still
 //   set). Nothing is upper-cased or re-spelt in the arrays.
 // - Inside a tag, a value opened by a double or a single quote directly after
-//   "=" (blanks between allowed) ends at its matching quote; a ">" or "<"
-//   inside it belongs to the value. Outside quotes, a "<" met inside an open
+//   an attribute's own "=" (blanks between allowed) ends at its matching
+//   quote; a ">" or "<" inside it belongs to the value. A quote inside an
+//   unquoted value (href=x?q='), in a name or after an "=" that belongs to
+//   an unquoted value opens nothing. Outside quotes, a "<" met inside an open
 //   tag ends that tag (without the "<") and starts a new one.
 // - A closing script tag with a blank before its ">" does not close the
 //   element.
@@ -135,6 +137,8 @@ struct HtmlTokState {
   bool KindKnown = false;        // the opened tag is known to be a comment or not
   bool CollectThis = false;      // the open tag goes to TagsTxt when it ends
   char Quote = 0;                // the quote of the open attribute value
+  std::uint8_t AttrState = 0;    // where the open tag's attributes stand (name, value, ...)
+  std::size_t AttrDone = 0;      // bytes of the open tag that AttrState accounts for
   bool LinksDropped = false;     // link patterns no longer searched (stream full)
   bool MailDropped = false;      // "@" no longer searched (stream full)
   std::int64_t ArrTotal = 0;     // length put into the arrays

@@ -250,7 +250,7 @@ VbBool PAFN_CheckFileName(const std::string& path, VbBool show, std::string& msg
         exists_OUT = kTrue;
       }
     } else if (err == runtime::kErrPathNotFound) {
-      reason = "Directory does not exist.";
+      reason = std::string(kPafnNoDirectory);
     } else if (err != runtime::kErrFileNotFound) {
       reason = "Path and file name is not in a valid format. Enter path and file name in format "
                "x:\\maindir\\subdir\\filename.type where x is a valid drive letter.";

@@ -49,6 +49,8 @@ void PAFN_CheckPathParts(std::string& path_INOUT, std::string_view replacement, 
 VbBool PAFN_CheckDirName(std::string& folder_INOUT, VbBool show, std::string& msg_INOUT,
                          VbBool& exists_OUT, VbBool allow_file);
 VbBool PAFN_DirExists(const std::string& folder, VbBool show, std::string& msg_INOUT);
+// The reason PAFN_CheckFileName gives for a name whose folder is missing.
+inline constexpr std::string_view kPafnNoDirectory = "Directory does not exist.";
 VbBool PAFN_CheckFileName(const std::string& path, VbBool show, std::string& msg_INOUT,
                           VbBool& exists_OUT, VbBool allow_folder);
 VbBool PAFN_ValidFileName(const std::string& path, VbBool show, std::string& msg_INOUT,

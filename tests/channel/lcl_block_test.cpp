@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "channel/lcl_block.h"
 #include "channel/lcl_pageinfo.h"
 #include "tests/channel/lcl_test_support.h"
@@ -89,6 +91,65 @@ TEST_F(LclBlockTest, OnlyTheBlockAtItsPlaceCounts) {
   LCL_ParseInfoBlock("<!--ORL\r\nA=1\r\nB=2\r\nORL-->", keys, values, 2);
   EXPECT_EQ(LCL_InfoGet(keys, values, "A"), "1");
   EXPECT_EQ(LCL_InfoGet(keys, values, "B"), "");
+}
+
+TEST_F(LclBlockTest, KeysAreReadIgnoringLetterCase) {
+  const std::string text =
+      "<HTML>\r\n<!--ORL\r\nIS.LOCALISED=True\r\ncomponenttaglist=IMG.SRC\r\nL~1=http://h/\r\n"
+      "Cclass=class=velto_cache \r\nCCLASS=last\r\nORL-->\r\n";
+  std::vector<std::string> keys, values;
+  LCL_ParseInfoBlock(text, keys, values, -1);
+  const std::pair<const char*, const char*> cases[] = {
+      {"Is.Localised", "True"}, {"is.localised", "True"},        {"ComponentTagList", "IMG.SRC"},
+      {"cclass", "last"},       {"l~1", "http://h/"},          {"Is.Container", ""},
+  };
+  for (const auto& [key, want] : cases) EXPECT_EQ(LCL_InfoGet(keys, values, key), want) << key;
+  // A key spelt twice in two cases is one key.
+  EXPECT_EQ(std::count_if(keys.begin(), keys.end(),
+                          [](const std::string& k) { return k == "Cclass" || k == "CCLASS"; }),
+            1);
+}
+
+// A block counts only where the engine writes it: a page whose block
+// follows anything but its HTML tag line (or a sheet's comment opening)
+// never reads as localised, and only a stub names a new image.
+TEST_F(LclBlockTest, OnlyTheEnginesBlockPlacesCount) {
+  const std::string body =
+      "<!--ORL\r\nIs.Localised=True\r\nNewImgPAFN=" + pages_ + "h\\x.gif\r\nComponentTaglist=IMG.SRC\r\n"
+      "IMG.SRC1=" + pages_ + "h\\a.gif|http://h/a.gif\r\nORL-->\r\n<body>";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* localised;
+    bool new_image;
+  } cases[] = {
+      {"page", "<HTML>\r\n" + body, "True", false},
+      {"page with attributes and text after its tag", "<html lang=\"en\" data-x=\"a>b\"> text\r\n" + body, "True",
+       false},
+      {"style sheet", "\r\n/* \r\n" + body, "True", false},
+      {"image stub", "<!--ORL\r\nNewImgPAFN=" + pages_ + "h\\x.gif\r\nORL-->\r\n", "", true},
+      {"after a document type", "<!DOCTYPE html>\r\n" + body, "", false},
+      {"after the HTML and HEAD tags", "<html><head>\r\n" + body, "", false},
+      {"after text", "hello\r\n" + body, "", false},
+      {"after an unfinished HTML tag", "<html lang='en\r\n" + body, "", false},
+      {"style form after other text", "x\r\n/* \r\n" + body, "", false},
+      // A block on the first line is a stub's or a capture's: read whole.
+      {"first line", body, "True", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> keys, values;
+    LCL_ParseInfoBlock(c.text, keys, values, 100);
+    EXPECT_EQ(LCL_InfoGet(keys, values, "Is.Localised"), c.localised) << c.what;
+    EXPECT_EQ(LCL_InfoGet(keys, values, "ComponentTaglist").empty(), std::string(c.localised).empty())
+        << c.what;
+    EXPECT_EQ(!LCL_InfoGet(keys, values, "NewImgPAFN").empty(), c.new_image) << c.what;
+  }
+  // The same from a file.
+  prefix_.WriteFile(pages_ + "h\\got.htm", "<!DOCTYPE html>\r\n" + body);
+  std::vector<std::string> keys, values;
+  LCL_ReadInfoBlock(pages_ + "h\\got.htm", keys, values, 100, false);
+  EXPECT_EQ(LCL_InfoGet(keys, values, "Is.Localised"), "");
+  EXPECT_EQ(LCL_StubNewImage(pages_ + "h\\got.htm"), "");
 }
 
 // Readers and editors share one walk: the lines inside and the offset just

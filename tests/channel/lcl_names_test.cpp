@@ -76,6 +76,71 @@ TEST_F(LclNamesTest, LongNamesGetOneExceptionNameForGood) {
   EXPECT_EQ(Local("http://h/x."), pages_ + "h\\~!13.htm");
 }
 
+// Names never open a device and never show other than they are.
+TEST_F(LclNamesTest, DeviceNamesAndInvisibleCharactersAreEscaped) {
+  const std::string h = pages_ + "h\\";
+  struct Case {
+    std::string url, want;
+  } cases[] = {
+      {"http://h/CON", h + "~rCON"},
+      {"http://h/aux", h + "~raux"},
+      {"http://h/COM1.txt", h + "~rCOM1.txt"},
+      {"http://h/lpt9.tar.gz", h + "~rlpt9.tar.gz"},
+      {"http://h/nul.", h + "~!11.htm"},  // a name ending in "." is an exception anyway
+      {"http://h/Con%20.htm", h + "Con~a20.htm"},
+      {"http://h/CONSOLE.htm", h + "CONSOLE.htm"},
+      {"http://h/com10", h + "com10"},
+      {"http://h/dir/con", h + "dir~9con"},
+      {"http://prn/x.htm", pages_ + "~rprn\\x.htm"},
+      {"http://aux.example/x.htm", pages_ + "~raux.example\\x.htm"},
+      {"http://h/a%E2%80%AEfig.exe", h + "a~aE2~a80~aAEfig.exe"},
+      {"http://h/a\xE2\x80\xAE" "fig.exe", h + "a~aE2~a80~aAEfig.exe"},
+      {"http://h/x%E2%80%8By%E2%81%A6z%C2%AD", h + "x~aE2~a80~a8By~aE2~a81~aA6z~aC2~aAD"},
+      {"http://h/caf%C3%A9.htm", h + "caf\xC3\xA9.htm"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Local(c.url), c.want) << c.url;
+  EXPECT_EQ(Norm("http://h/a%E2%80%AEb"), "http://h/a%E2%80%AEb");
+  // A name a caller proposes is not used for a device either.
+  std::string proposed = pages_ + "Aux.htm";
+  LCL_ExceptionNameFor("http://h/aux.htm", proposed, "gPAFN_DirPages", kFalse);
+  EXPECT_EQ(proposed, pages_ + "~!11.htm");
+  // An exception name keeps no such character in its extension.
+  EXPECT_EQ(Local("http://h/" + std::string(201, 'n') + ".\xE2\x80\xAEgi"), h + "~!12.gi");
+}
+
+// A name is judged by itself: a folder not made yet is no reason for an
+// exception name, and none is recorded.
+TEST_F(LclNamesTest, MissingHostFolderGivesNoExceptionName) {
+  const std::string other = "C:\\Velto Data\\other\\";
+  prefix_.MakeDir(other);
+  struct Case {
+    const char* what;
+    std::string cache;
+    VbBool host_folder_for_exceptions;
+    std::string want, list;
+  } cases[] = {
+      {"pages folder", "gPAFN_DirPages", kFalse, pages_ + "h\\a.gif", pages_ + "h\\~!xcplst.ini"},
+      {"other cache folder", other, kFalse, other + "h\\a.gif", other + "~!xcplst.ini"},
+      {"other cache folder, host lists", other, kTrue, other + "h\\a.gif", other + "h\\~!xcplst.ini"},
+  };
+  for (const Case& c : cases) {
+    std::string scheme, norm, fragment;
+    VbBool is_file = kFalse;
+    for (int twice = 0; twice < 2; ++twice) {
+      EXPECT_EQ(LCL_LocalFileForURL("http://h/a.gif", scheme, is_file, norm, fragment, c.cache, kTrue,
+                                    c.host_folder_for_exceptions),
+                c.want)
+          << c.what;
+    }
+    EXPECT_FALSE(Exists(c.list)) << c.what;
+  }
+  // A name proposed for a page saved into a folder not made yet.
+  std::string name = pages_ + "saved\\s.css";
+  LCL_ExceptionNameFor("http://h/s.css", name, "gPAFN_DirPages", kFalse);
+  EXPECT_EQ(name, pages_ + "saved\\s.css");
+  EXPECT_FALSE(Exists(pages_ + "saved\\~!xcplst.ini"));
+}
+
 TEST_F(LclNamesTest, CaseOnlyDifferencesGetTheirOwnFiles) {
   const std::string a = Local("http://h/Page.htm");
   prefix_.WriteFile(a, "one");

@@ -3,6 +3,7 @@
 #include "channel/lcl_rewrite.h"
 #include "common/text/chunk.h"
 #include "common/text/url.h"
+#include "runtime/text.h"
 #include "tests/channel/lcl_test_support.h"
 #include "tests/support/html_comment.h"
 
@@ -96,6 +97,40 @@ TEST_F(LclRewriteTest, PerTagRewrites) {
   }
 }
 
+// The inserted BASE tag stands in the element that takes it, on that
+// element's line.
+TEST_F(LclRewriteTest, RewrittenPageHasItsExactBytes) {
+  const std::string base = "<BASE HREF='http://h/dir/page.htm'>";
+  const std::string img = "<!-- NoImages1 --><IMG SRC='" + Ref("h\\dir~9a.gif") + "'><!-- NoImages2 -->";
+  struct Case {
+    const char* what;
+    std::string page, tail;  // tail: what follows the block
+  } cases[] = {
+      {"before the end of the head", "<html><head><title>t</title></head><body><img src=a.gif>x</body></html>",
+       "<head>\r\n<title>t\r\n</title>\r\n" + base + "</head>\r\n<BODY>\r\n" + img +
+           "x\r\n</body>\r\n</html>"},
+      {"before the first image", "<p><img src=a.gif>x",
+       "<p>\r\n" + base + img + "x"},
+      {"before the first link", "<p><a href=x.htm>go</a>",
+       "<p>\r\n" + base + "<a href=x.htm>go\r\n</a>"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = Localise(c.page, All());
+    const std::size_t end = out.find("ORL-->\r\n");
+    ASSERT_NE(end, std::string::npos) << c.what;
+    EXPECT_EQ(out.substr(end + 8), c.tail) << c.what;
+  }
+}
+
+TEST_F(LclRewriteTest, QuotesInsideAnUnquotedValueStayInTheValue) {
+  const std::string out = Localise("<img src=a'onerror='alert(1).gif></body></html>", All());
+  const std::string local = Local("http://h/dir/a'onerror='alert(1).gif");
+  EXPECT_EQ(local, pages_ + "h\\dir~9a'onerror='alert(1).gif");
+  EXPECT_NE(out.find("<IMG SRC='" + H_PathToFileURL(local) + "'><!-- NoImages2 -->\r\n</body>\r\n</html>"),
+            std::string::npos)
+      << out;
+}
+
 TEST_F(LclRewriteTest, HostileValuesStayOneAttribute) {
   const std::string out =
       Localise("<img src=\"x.gif' onerror='alert(1)\" alt='a\"b' x\"y=1 onload=\"f()\">", All());
@@ -123,6 +158,9 @@ TEST_F(LclRewriteTest, PagesWithoutScriptsRunNone) {
   EXPECT_EQ(out.find(std::string(kLclNoScriptsMeta)), std::string::npos);
 }
 
+// The inserted BASE tag shares the line of the element after it; localised
+// again, it is the page's own BASE and ends its own line. From then on a
+// page localised again changes nothing.
 TEST_F(LclRewriteTest, LocalisingALocalisedPageChangesNothing) {
   const std::string page =
       "\xEF\xBB\xBF<!DOCTYPE html>\r\n<html lang=en>\r\n<head><title>t</title>"
@@ -139,8 +177,9 @@ TEST_F(LclRewriteTest, LocalisingALocalisedPageChangesNothing) {
       f.EFK = efk;
       const std::string first = Localise(page, f);
       const std::string second = Again(f);
-      EXPECT_EQ(second, first) << "EN " << f.EN << " EFK " << f.EFK;
-      EXPECT_EQ(Again(f), first);
+      const std::string base = "<BASE HREF='http://h/dir/page.htm'>";
+      EXPECT_EQ(second, runtime::Replace(first, base, base + "\r\n")) << "EN " << f.EN << " EFK " << f.EFK;
+      EXPECT_EQ(Again(f), second);
       // Component addresses in the block stay web addresses.
       std::vector<std::string> keys, values;
       LCL_ParseInfoBlock(second, keys, values, -1);
@@ -165,7 +204,7 @@ TEST_F(LclRewriteTest, ALongPageKeepsItsUnanalysedRest) {
   EXPECT_TRUE(out.ends_with("<img src=t.gif></body></html>")) << out;
   EXPECT_NE(out.find("<p>para 19"), std::string::npos);
   EXPECT_EQ(extra_, (std::vector<std::string>{"7:4:40"}));
-  EXPECT_NE(marks_.find("7::ERR::"), std::string::npos);
+  EXPECT_EQ(marks_, "::ERR::7");
   EXPECT_EQ(summary_, "True|True");
 }
 

@@ -136,18 +136,22 @@ TEST_F(LmPageCheckTest, WalkAsksOnceForEachMissingComponentOfALocalisedPage) {
   EXPECT_EQ(c.usable, kTrue);
 }
 
-TEST_F(LmPageCheckTest, FileComponentIsCopiedOnlyFromInsideThePagesFolder) {
+TEST_F(LmPageCheckTest, FileComponentIsCopiedOnlyFromInsideTheDataFolder) {
+  const std::string data = "C:\\Velto Data\\";
   prefix_.WriteFile(pages_ + "local\\pic.png", kPng);
-  prefix_.WriteFile(param_ + "secret.png", kPng);
+  prefix_.WriteFile(data + "mine\\pic.png", kPng);
+  prefix_.WriteFile("C:\\elsewhere\\secret.png", kPng);
   struct Case {
     std::string url;
     bool copied;
   };
   const Case cases[] = {
       {H_PathToFileURL(pages_ + "local\\pic.png"), true},
+      {H_PathToFileURL(data + "mine\\pic.png"), true},
+      {"file:///C:/Velto%20Data/pages/../mine/pic.png", true},
       {H_PathToFileURL(pages_ + "local\\gone.png"), false},
-      {H_PathToFileURL(param_ + "secret.png"), false},
-      {"file:///C:/Velto%20Data/pages/../param/secret.png", false},
+      {H_PathToFileURL("C:\\elsewhere\\secret.png"), false},
+      {"file:///C:/Velto%20Data/../elsewhere/secret.png", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -166,6 +170,17 @@ TEST_F(LmPageCheckTest, FileComponentIsCopiedOnlyFromInsideThePagesFolder) {
       EXPECT_FALSE(Exists(comp.local) && Raw(comp.local) == kPng);
     }
   }
+  // A page of the data folder comes with its components.
+  ResetHost();
+  NewQueue();
+  prefix_.WriteFile(data + "mine\\p.htm", "<html><body><img src=\"a.gif\"></body></html>");
+  prefix_.WriteFile(data + "mine\\a.gif", kPng);
+  const Check page = CheckPage(H_PathToFileURL(data + "mine\\p.htm"));
+  ASSERT_TRUE(Exists(page.local));
+  const std::string pic = Local(H_PathToFileURL(data + "mine\\a.gif"));
+  EXPECT_NE(Raw(page.local).find(H_PathToFileURL(pic)), std::string::npos) << Raw(page.local);
+  EXPECT_EQ(Raw(pic), kPng);
+  EXPECT_EQ(Raw(data + "mine\\p.htm"), "<html><body><img src=\"a.gif\"></body></html>");
 }
 
 TEST_F(LmPageCheckTest, PageOpenedUnderAnotherCacheFolderMovesThereWithItsComponents) {

@@ -220,6 +220,60 @@ TEST_F(LmTest, OutputFileOutsideTheCacheFoldersIsRefused) {
   }
 }
 
+// The missing list names each pending or failed component by its block key,
+// or by its URL when the block does not list it; items are joined with "|".
+TEST_F(LmTest, MissingListJoinsItsItemsAndReadsBothErrorMarkForms) {
+  const std::string page = pages_ + "h\\p.htm";
+  prefix_.WriteFile(page, "<HTML>\r\n<!--ORL\r\nComponentTaglist=IMG.SRC\r\nIMG.SRC1=" + pages_ +
+                              "h\\a.gif|http://h/a.gif\r\nIMG.SRC2=" + pages_ +
+                              "h\\b.gif|http://h/b.gif\r\nIMG.SRC3=" + pages_ +
+                              "h\\c.gif|http://h/c.gif\r\nORL-->\r\n<BODY>");
+  const auto n = [](const char* url) {
+    return std::to_string(LM_PageIndex(LCL_PageKey("gPAFN_DirPages", url)));
+  };
+  const std::string b = n("http://h/b.gif"), c = n("http://h/c.gif"), z = n("http://h/zz.gif"),
+                    brace = n("http://h/x}{y.gif"), present = n("http://h/a.gif");
+  struct Case {
+    const char* what;
+    std::string marks, want;
+  } cases[] = {
+      {"pending, failed, unlisted", "-" + b + "|::ERR::" + c + "|-" + z,
+       "{IMG.SRC2}|{::ERR::IMG.SRC3}|{::URL::http://h/zz.gif}"},
+      {"the older error form", b + "::ERR::|-" + c, "{::ERR::IMG.SRC2}|{IMG.SRC3}"},
+      {"a component already there is left out", present + "|-" + b, "{IMG.SRC2}"},
+      {"braces in a URL stay inside the item", "-" + brace, "{::URL::http://h/x%7D%7By.gif}"},
+      {"nothing missing", present, ""},
+  };
+  for (const Case& k : cases) EXPECT_EQ(LM_MissingList(page, k.marks), k.want) << k.what;
+}
+
+// An output name the file system refuses, in a cache folder: the rename
+// step's outcome and reason.
+TEST_F(LmTest, RefusedOutputNameFailsWithTheNameReason) {
+  struct Case {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"a<b.htm", "2,Error in new File Name. Message: Invalid File name. Includes character(s) <"},
+      {"q?.htm", "2,Error in new File Name. Message: Invalid File name. Includes character(s) ?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DCReqRec r = Result(c.name);
+    r.OutFile = pages_ + "h\\" + c.name + ".###";
+    std::int32_t page = -1;
+    LM_HandleResult(page, r);
+    ASSERT_GE(page, 0);
+    EXPECT_EQ(r.LastEvent, kDCEventFailed);
+    EXPECT_EQ(r.ErrCode, kLmErrFile);
+    EXPECT_TRUE(r.State.FollowUp & kDCFollowFinished);
+    EXPECT_EQ(r.OutFile, pages_ + "h\\" + c.name + ".###");
+    const std::string extra = LM_State().pages.at(static_cast<std::size_t>(page)).extra;
+    EXPECT_NE(extra.find(c.reason), std::string::npos) << extra;
+    EXPECT_EQ(extra.find("outside the cache"), std::string::npos) << extra;
+  }
+}
+
 TEST_F(LmTest, SavedItemLandsAtTheOverrideFileItsRequestNames) {
   // A saved image: component folder "logo", request in "~data", the item
   // stored beside them at the path the request names.

@@ -141,6 +141,36 @@ TEST(HtmlSplitTest, TagBoundariesFollowTheDocumentedRules) {
   }
 }
 
+TEST(HtmlSplitTest, QuoteOpensAValueOnlyAfterTheAttributesOwnEquals) {
+  struct Case {
+    const char* what;
+    std::string page;
+    Strings tags;
+  } cases[] = {
+      {"quote after an = inside an unquoted value", "<a href=x?q='>go</a><p>rest</p>",
+       {"<a href=x?q='>", "</a>", "<p>", "</p>"}},
+      {"double quote the same way", "<a href=x?q=\"a>b\">t", {"<a href=x?q=\"a>"}},
+      {"quotes inside an unquoted value", "<img src=a'onerror='alert(1).gif></body></html>",
+       {"<img src=a'onerror='alert(1).gif>", "</body>", "</html>"}},
+      {"blanks around the attribute's =", "<a title = 'a>b'>t", {"<a title = 'a>b'>"}},
+      {"next attribute after a blank", "<a href=x y='a>b'>t", {"<a href=x y='a>b'>"}},
+      {"next attribute right after a closed value", "<a x='1'y='a>b'>t", {"<a x='1'y='a>b'>"}},
+      {"quote after a name without =", "<input disabled 'x>y'>", {"<input disabled 'x>"}},
+      {"= inside a quoted value opens nothing after it", "<a t='=' u=v'>w", {"<a t='=' u=v'>"}},
+  };
+  for (const Case& c : cases) {
+    // Wherever the page is cut into chunks, the tags are the same.
+    for (std::size_t cut = 0; cut < c.page.size(); ++cut) {
+      Split s;
+      s.Run(c.page, cut == 0 ? std::vector<std::size_t>{} : std::vector<std::size_t>{cut});
+      Strings tags = s.Tags();
+      if (!tags.empty() && tags.back().empty()) tags.pop_back();
+      EXPECT_EQ(tags, c.tags) << c.what << ", cut at " << cut;
+      EXPECT_EQ(s.Joined(), c.page) << c.what;
+    }
+  }
+}
+
 TEST(HtmlSplitTest, FinalChunkGivesOutTextAndWhateverIsStillOpen) {
   struct Case {
     const char* what;
