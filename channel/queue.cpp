@@ -523,15 +523,10 @@ bool Q_HasReply(const std::string& key) {
   return std::find(r.begin(), r.end(), key) != r.end();
 }
 
-void Q_LoadReader(QueueReader& reader, const std::string& queue) {
-  Q_CheckQueueFile(queue, kQSideFileSize);
-  reader.NextToRead = NumberList(Get(kMain, kNextNoToStart, queue, INI_MissingMode::kEmpty));
-  reader.NextNoToStart = reader.NextToRead;
-  reader.Taken.assign(reader.NextToRead.size(), std::string());
-}
+namespace {
 
-void Q_ReleaseTaken(QueueReader& reader, std::int32_t ch, std::int32_t n) {
-  // 1. Off the taken list, without marking it finished.
+// Entry n of channel ch leaves the reader's taken list (its first mention).
+void DropTaken(QueueReader& reader, std::int32_t ch, std::int32_t n) {
   Grow(reader.Taken, ch);
   std::vector<std::int32_t> taken = NumberList(reader.Taken[ch]);
   std::string kept;
@@ -545,6 +540,20 @@ void Q_ReleaseTaken(QueueReader& reader, std::int32_t ch, std::int32_t n) {
     kept += std::to_string(taken[i]);
   }
   reader.Taken[ch] = kept;
+}
+
+}  // namespace
+
+void Q_LoadReader(QueueReader& reader, const std::string& queue) {
+  Q_CheckQueueFile(queue, kQSideFileSize);
+  reader.NextToRead = NumberList(Get(kMain, kNextNoToStart, queue, INI_MissingMode::kEmpty));
+  reader.NextNoToStart = reader.NextToRead;
+  reader.Taken.assign(reader.NextToRead.size(), std::string());
+}
+
+void Q_ReleaseTaken(QueueReader& reader, std::int32_t ch, std::int32_t n) {
+  // 1. Off the taken list, without marking it finished.
+  DropTaken(reader, ch, n);
   // 2. The next read of the channel starts at it again. NextNoToStart needs
   // no write: while the entry was taken it could not pass it.
   Grow(reader.NextToRead, ch);
@@ -558,19 +567,7 @@ void Q_MarkTaken(QueueReader& reader, std::int32_t ch, std::int32_t n) {
 
 bool Q_FinishTaken(QueueReader& reader, std::int32_t ch, std::int32_t n) {
   // 1. Off the taken list.
-  Grow(reader.Taken, ch);
-  std::vector<std::int32_t> taken = NumberList(reader.Taken[ch]);
-  std::string kept;
-  bool removed = false;
-  for (std::size_t i = 1; i < taken.size(); ++i) {
-    if (!removed && taken[i] == n) {
-      removed = true;
-      continue;
-    }
-    if (!kept.empty()) kept += '|';
-    kept += std::to_string(taken[i]);
-  }
-  reader.Taken[ch] = kept;
+  DropTaken(reader, ch, n);
   // 2. The restart point: the smallest entry still taken, else the next to read.
   const std::int32_t c = RestartPoint(reader, ch);
   if (c == At(reader.NextNoToStart, ch)) return false;
