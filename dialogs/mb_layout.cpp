@@ -261,6 +261,8 @@ void MB_ValidationPanelStep(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& po
   label.SetVisible(true);
   label.ZOrder(0);
   const float least = label.Height() + ok.Height() + 360;
+  // A form too low for a long notice grows to hold it.
+  if (least > dialog.ScaleHeight() - 240) dialog.SetHeight(dialog.Height() + least - (dialog.ScaleHeight() - 240));
   panel.SetHeight(std::min(std::max(std::min(panel.Height(), 2 * label.Height() + 450), least), dialog.ScaleHeight()));
   panel.SetTop(std::min((dialog.Height() - panel.Height()) / 2, dialog.ScaleHeight() - panel.Height()));
   label.SetTop((panel.Height() - label.Height() - 120 - ok.Height()) / 2);
