@@ -65,6 +65,10 @@ void MB_PlaceButtons(Msgbxform& dialog, MBLayoutPos& pos, MBButtspec& spec,
 
 namespace {
 
+// Twips added to a measured line, so rounding to whole pixels on a screen
+// never wraps it.
+constexpr float kPanelSlack = 45;
+
 void Grow(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& pos, float need, float waw) {
   if (spec.FixedWidth == 0 && need > dialog.Width()) dialog.SetWidth(std::min(waw, need));
   pos.AvailWidth = dialog.Width();
@@ -229,23 +233,38 @@ void MB_ValidationPanelStep(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& po
   platform::PictureBox& panel = dialog.fValiPic;
   platform::Label& label = dialog.fValiLabel(0);
   platform::CommandButton& ok = dialog.fValiButton;
-  // 1. The panel: half the form, centred.
+  // 1. The panel: half the form, but as wide as its notice's longest line
+  //    needs while the form has room, so a short notice is one line; centred.
+  label.SetFontBold(true);
+  float need = 0;
+  VbArray<std::string> lines;
+  CHUNK_SplitX(text, "\r", CHUNK_NoExclude, lines, 0, CHUNK_EscMark);
+  for (const std::string& line : lines.Items()) {
+    need = std::max(need, static_cast<float>(std::ceil(platform::TextWidthTwips(label.GetFont(), line))));
+  }
+  const float room = dialog.ScaleWidth() - 240;
   panel.SetHeight(dialog.Height() / 2);
-  panel.SetWidth(dialog.Width() / 2);
+  panel.SetWidth(std::max(dialog.Width() / 2, std::min(need + 240 + kPanelSlack, room)));
   panel.SetLeft((dialog.Width() - panel.Width()) / 2);
   panel.SetTop((dialog.Height() - panel.Height()) / 2);
   panel.SetVisible(true);
   panel.ZOrder(0);
-  // 2. The notice in bold, the panel no higher than it needs.
+  // 2. The notice in bold, the panel no higher than it needs but high
+  //    enough for the notice above its OK. Word wrap goes on before
+  //    auto-size, so the label keeps the panel's width and takes the height
+  //    of its wrapped lines (auto-size alone would shrink it to its text,
+  //    which is empty until the caption is set).
   label.SetWidth(panel.Width() - 240);
-  label.SetFontBold(true);
-  label.SetAutoSize(true);
   label.SetWordWrap(true);
   label.SetCaption(text);
+  label.SetAutoSize(true);
   label.SetVisible(true);
   label.ZOrder(0);
-  panel.SetHeight(std::min(panel.Height(), 2 * label.Height() + 450));
-  panel.SetTop((dialog.Height() - panel.Height()) / 2);
+  const float least = label.Height() + ok.Height() + 360;
+  // A form too low for a long notice grows to hold it.
+  if (least > dialog.ScaleHeight() - 240) dialog.SetHeight(dialog.Height() + least - (dialog.ScaleHeight() - 240));
+  panel.SetHeight(std::min(std::max(std::min(panel.Height(), 2 * label.Height() + 450), least), dialog.ScaleHeight()));
+  panel.SetTop(std::min((dialog.Height() - panel.Height()) / 2, dialog.ScaleHeight() - panel.Height()));
   label.SetTop((panel.Height() - label.Height() - 120 - ok.Height()) / 2);
   label.SetLeft((panel.Width() - label.Width()) / 2);
   // 3. The panel's OK takes the Cancel and Default roles; its Tag keeps the old ones.

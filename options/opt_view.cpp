@@ -8,7 +8,6 @@
 #include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"
 #include "options/opt_files.h"
-#include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "runtime/variant.h"
 #include "sets/blockssetfrm.h"
@@ -35,8 +34,6 @@ std::string MinWidthPct(std::int32_t pct) {
 
 }  // namespace
 
-OptViewState& OPT_ViewState() { return runtime::ModuleState<OptViewState>(); }
-
 void OPT_ViewDlg(SetWin* /*set_window*/) {
   // One inline button (the skins), then OK 2 and Cancel 3.
   std::int32_t r = 0;
@@ -46,7 +43,8 @@ void OPT_ViewDlg(SetWin* /*set_window*/) {
     OPT_ViewSkinsDlg(nullptr);
   }
   if (r != 2) return;
-  OPT_ViewState().Showbu = INI_GetBool("Main", "Showbu", OPT_MainIni(), INI_MissingMode::kEmpty);
+  // The switch the counters layout reads, so the buttons follow at once.
+  SETW_State().Showbu = INI_GetBool("Main", "Showbu", OPT_MainIni(), INI_MissingMode::kEmpty);
   if (BlocksSetfrm* win = SET_CurrentWin()) {
     SET_Call(*win, "SET_ApplyAlwaysOnTop");
     SET_Call(*win, "LST_LayoutCounters");

@@ -16,13 +16,6 @@
 
 namespace velto {
 
-struct OptViewState {
-  // [Main] "Showbu" as last read.
-  bool Showbu = false;
-  void reset() { *this = OptViewState(); }
-};
-OptViewState& OPT_ViewState();
-
 class SetWin;
 
 void OPT_ViewDlg(SetWin* set_window);

@@ -1,8 +1,10 @@
 #include "sets/sav_options.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
+#include "common/core/err.h"
 #include "common/files/fn.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
@@ -15,6 +17,7 @@
 #include "pages/set_win.h"
 #include "pages/sets_settings.h"
 #include "platform/controls.h"
+#include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/variant.h"
 #include "sets/blockssetfrm.h"
@@ -88,11 +91,33 @@ std::string CleanFolder(std::string dir) {
   return WithClosingSep(dir);
 }
 
+// A folder as a Linux user types it, in the Windows form the rest of the
+// save uses: "~" and "~/x" are the home folder and what lies below it, "/x/y"
+// the native folder ("/srv/x" is "Z:\srv\x"). Windows forms pass unchanged,
+// and so does a text the drive mapping cannot take (the check names it).
+std::string FromTypedFolder(const std::string& typed) {
+  const std::string t = runtime::Trim(typed);
+  std::string native;
+  if (t == "~" || t.starts_with("~/")) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home != '/') return typed;
+    native = std::string(home) + t.substr(1);
+  } else if (t.starts_with("/")) {
+    native = t;
+  } else {
+    return typed;
+  }
+  std::string windows = typed;
+  IgnoreErrors([&] { windows = runtime::ToWindows(native); });
+  return windows;
+}
+
 // The one check every way of saving passes: why folder and name cannot be
 // saved to, or "" when they can. The entries as typed are checked first, so
 // the user is told about a character that is not allowed; then the cleaned
 // folder and name, which come back in dir and name.
 std::string PathProblem(std::string& dir, std::string& name) {
+  dir = FromTypedFolder(dir);
   for (const bool cleaned : {false, true}) {
     if (cleaned) {
       dir = CleanFolder(dir);

@@ -1,6 +1,7 @@
 #include "sets/set_startup.h"
 
 #include <algorithm>
+#include <set>
 
 #include "common/core/err.h"
 #include "common/files/pafn.h"
@@ -101,7 +102,8 @@ bool SET_StartupSelDlg(std::vector<std::string>& sets_INOUT, const std::string& 
   SET_ShowStatusInfo(head);
   // 3. One row per set: its name and what its request files hold.
   const auto n = static_cast<std::int32_t>(sets_INOUT.size());
-  std::string rows;
+  VbArray<std::string> row_list;
+  if (n > 0) row_list.ReDim(1, n);
   for (std::int32_t i = 1; i <= n; ++i) {
     const std::string& section = sets_INOUT[static_cast<std::size_t>(i - 1)];
     MSE_InfoMsg(TXT_ReplaceAfterLast(head, "\xA0\xA0", "\xA0\xA0" + gCR() + "Set " + std::to_string(i) + " / " +
@@ -120,14 +122,12 @@ bool SET_StartupSelDlg(std::vector<std::string>& sets_INOUT, const std::string& 
     std::string sites;
     for (const std::string& site : CHUNK_NonEmpty(found.sites)) sites += (sites.empty() ? "" : ", ") + site;
     sites = runtime::LCase(sites);
-    auto field = [](std::string s) {
-      s.erase(std::remove(s.begin(), s.end(), '|'), s.end());
-      return s;
-    };
-    rows += field(std::to_string(i) + ".") + "\t" + field(name) + "\t" + field(std::to_string(found.req_file_count)) +
-            "\t" + field(std::to_string(found.link_count)) + "\t" + field(sites) + "|";
+    // A "|" inside a name or a site stays: the rows are joined as chunks,
+    // which carry their separator escaped.
+    row_list(i) = std::to_string(i) + ".\t" + name + "\t" + std::to_string(found.req_file_count) + "\t" +
+                  std::to_string(found.link_count) + "\t" + sites;
   }
-  if (!rows.empty()) rows.pop_back();
+  std::string rows = n > 0 ? CHUNK_JoinX(row_list, "|", CHUNK_NoExclude, 1, false, CHUNK_EscMark) : std::string();
   // 4. - 5. The grid until OK or Exit.
   for (;;) {
     MbSelectArgs a;
@@ -160,11 +160,14 @@ bool SET_StartupSelDlg(std::vector<std::string>& sets_INOUT, const std::string& 
   }
   // 6. Only the sets whose rows are left.
   MB_UnloadDialogs("");
-  const std::string kept = "|" + rows;
+  std::set<std::string> kept;
+  if (!rows.empty()) {
+    VbArray<std::string> left;
+    CHUNK_SplitX(rows, "|", CHUNK_NoExclude, left, 1, CHUNK_EscMark);
+    for (const std::string& row : left.Items()) kept.insert(row.substr(0, row.find('\t')));
+  }
   for (std::int32_t i = n; i >= 1; --i) {
-    if (kept.find("|" + std::to_string(i) + ".") == std::string::npos) {
-      sets_INOUT.erase(sets_INOUT.begin() + (i - 1));
-    }
+    if (!kept.contains(std::to_string(i) + ".")) sets_INOUT.erase(sets_INOUT.begin() + (i - 1));
   }
   // 7.
   SET_ShowStatusInfo("No. of sets selected: " + std::to_string(sets_INOUT.size()) + std::string(kStatusMarker) +

@@ -70,6 +70,7 @@ const Property<Label> kProperties[] = {
     {"wordwrap", 0, Getter<&Label::WordWrap>, Setter<&Label::SetWordWrap>},
     {"alignment", 0, Getter<&Label::Alignment>, Setter<&Label::SetAlignment>},
     {"borderstyle", 0, Getter<&Label::BorderStyle>, Setter<&Label::SetBorderStyle>},
+    {"backstyle", 0, Getter<&Label::BackStyle>, Setter<&Label::SetBackStyle>},
 };
 
 }  // namespace

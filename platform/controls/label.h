@@ -29,6 +29,10 @@ class Label : public Control {
   void SetAlignment(std::int16_t v) { alignment_ = v; }
   std::int16_t BorderStyle() const { return border_style_; }
   void SetBorderStyle(std::int16_t v) { border_style_ = v; }
+  // BackStyle: 1 opaque (fills with BackColor), 0 transparent (what lies
+  // behind the label shows through, a picture drawn on the form included).
+  std::int16_t BackStyle() const { return back_style_; }
+  void SetBackStyle(std::int16_t v) { back_style_ = v; }
   void SetFont(const Font& font) override;
   void SetWidth(float v) override;
   Event<> Change;
@@ -45,6 +49,7 @@ class Label : public Control {
   bool word_wrap_ = false;
   std::int16_t alignment_ = 0;
   std::int16_t border_style_ = 0;
+  std::int16_t back_style_ = 1;
 };
 
 }  // namespace velto::platform

@@ -147,6 +147,13 @@ bool TextBox::DefaultKeyDown(std::int16_t key, std::int16_t shift) {
     }
     typing_run_ = false;
   };
+  // Ctrl+A selects the whole text.
+  if (key == 'A' && (shift & (vbCtrlMask | vbAltMask)) == vbCtrlMask) {
+    sel_start_ = 0;
+    sel_length_ = len;
+    typing_run_ = false;
+    return true;
+  }
   switch (key) {
     case vbKeyLeft:
       move_to(sel_length_ > 0 && !extend ? sel_start_ : sel_start_ - 1);

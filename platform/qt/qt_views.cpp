@@ -43,6 +43,36 @@ QString QLines(std::string_view text) {
   return s;
 }
 
+// A label's caption as Qt draws it: "&&" is one "&" and "&x" shows x
+// underlined, the label's access key. A caption without "&" stays plain text.
+void SetLabelText(QLabel& label, std::string_view caption) {
+  if (caption.find('&') == std::string_view::npos) {
+    label.setTextFormat(Qt::PlainText);
+    label.setText(QLines(caption));
+    return;
+  }
+  auto html = [](std::string_view plain) {
+    return QLines(plain).toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
+  };
+  QString out = QLatin1String("<span style=\"white-space:pre-wrap\">");
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    out += html(caption.substr(start, i - start));
+    if (i + 1 < caption.size() && caption[i + 1] != '&') {
+      out += QLatin1String("<u>") + html(caption.substr(i + 1, 1)) + QLatin1String("</u>");
+    } else if (i + 1 < caption.size()) {
+      out += QLatin1String("&amp;");
+    }
+    ++i;
+    start = i + 1;
+  }
+  if (start < caption.size()) out += html(caption.substr(start));
+  out += QLatin1String("</span>");
+  label.setTextFormat(Qt::RichText);
+  label.setText(out);
+}
+
 // Text alignment: 0 left, 1 right, 2 centre.
 Qt::Alignment AlignmentOf(std::int16_t a) {
   switch (a) {
@@ -425,14 +455,15 @@ void UpdateView(Control& control, QWidget& view) {
   if (auto* c = dynamic_cast<Label*>(&control)) {
     auto& label = static_cast<QLabel&>(view);
     // A label given a colour of its own (the set window's counters) fills
-    // with it; one left at the default shows what lies behind it.
-    const bool own_colour = c->BackColor() != kDefaultBackColor;
+    // with it; one left at the default, or made transparent, shows what lies
+    // behind it.
+    const bool own_colour = c->BackColor() != kDefaultBackColor && c->BackStyle() != 0;
     QPalette palette = label.palette();
     palette.setColor(QPalette::Window, ToQColor(c->BackColor()));
     palette.setColor(QPalette::WindowText, ToQColor(c->ForeColor()));
     label.setPalette(palette);
     label.setAutoFillBackground(own_colour);
-    label.setText(QLines(forms_detail::StripAccessMarks(c->Caption())));
+    SetLabelText(label, c->Caption());
     label.setWordWrap(c->WordWrap());
     label.setAlignment(AlignmentOf(c->Alignment()));
     label.setFrameStyle(c->BorderStyle() == 1 ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);

@@ -471,12 +471,16 @@ TEST_F(DialogTest, SetPicShowsTheSlotsPictureOnceAndFreesIt) {
   p.handle = 4242;
   const std::string item = MBO_SetPic(p);
   std::int32_t shown = 0;
+  std::int16_t back_style = -1;
   user_.AnswerWith([&](platform::Form& f) {
     shown = Dialog(f).dPicture.handle;
+    // The message lies over the picture, so its label lets it show through.
+    back_style = Dialog(f).fMsg.BackStyle();
     user_.Click(Dialog(f).fButton(1));
   });
   Show("m", Variant(std::int32_t{0}), item);
   EXPECT_EQ(shown, 4242);
+  EXPECT_EQ(back_style, 0);
   EXPECT_EQ(MB_State().MB_PicTable[0].in_use, 0);
 }
 

@@ -92,6 +92,25 @@ TEST_F(DialogTest, AcceleratorsOfButtonsChecksOptionsAndLabels) {
   EXPECT_EQ(t.vals(4), "b");
 }
 
+TEST_F(DialogTest, CtrlAInATextBoxSelectsItsTextAndPressesNoButton) {
+  Table t;
+  MB_AddCtl("TextBox", "", "old words", t.defs, t.vals, t.lists, true);
+  bool stayed = false;
+  std::int32_t selected = -1;
+  user_.AnswerWith([&](Form& f) {
+    user_.Click(Dlg(f).fTextBox(0));
+    user_.PressKey('A', kCtrl);
+    stayed = f.Visible();
+    selected = Dlg(f).fTextBox(0).SelLength();
+    user_.PressKey('N');  // typing replaces the whole text
+    user_.PressKey(platform::vbKeyReturn);
+  });
+  EXPECT_EQ(Show("m", Variant(std::string("Select &All|&OK")), "DfltButton=2|", t), 2);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(selected, 9);
+  EXPECT_EQ(t.vals(1), "n");
+}
+
 TEST_F(DialogTest, EscapedAmpersandIsNoAccessKey) {
   bool stayed = false;
   user_.AnswerWith([&](Form& f) {

@@ -339,6 +339,38 @@ TEST_F(DialogTest, IconMovesTheMessageRight) {
   EXPECT_EQ(plain_width - icon_width, 615);
 }
 
+TEST_F(DialogTest, NoticeIsReadableAcrossThePanel) {
+  // A short notice is one line across the panel; a long one wraps inside it,
+  // above the panel's OK.
+  for (const std::string& notice : {std::string("Count must be numeric"), std::string(30, 'x') + " " +
+                                                                           std::string(200, 'y')}) {
+    SCOPED_TRACE(notice.size());
+    float width = 0, height = 0, top = 0, line = 0, panel_width = 0, panel_height = 0, ok_top = 0, ok_height = 0;
+    float left = -1;
+    user_.AnswerWith([&](Form& f) {
+      const platform::Label& label = Dlg(f).fValiLabel(0);
+      width = label.Width();
+      height = label.Height();
+      top = label.Top();
+      left = label.Left();
+      line = static_cast<float>(platform::LineHeightTwips(label.GetFont()));
+      panel_width = Dlg(f).fValiPic.Width();
+      panel_height = Dlg(f).fValiPic.Height();
+      ok_top = Dlg(f).fValiButton.Top();
+      ok_height = Dlg(f).fValiButton.Height();
+      user_.PressKey(platform::vbKeyEscape);
+      user_.PressKey(platform::vbKeyEscape);
+    });
+    Show("m", Variant(std::int32_t{1}), "Default and Min Width=6000|" + MBO_NoHide(notice, 0, 0));
+    EXPECT_EQ(width, panel_width - 240);
+    EXPECT_EQ(left, 120);
+    EXPECT_EQ(height > line, notice.size() > 30);
+    EXPECT_GE(height, line);
+    EXPECT_LE(top + height, ok_top);
+    EXPECT_LE(ok_top + ok_height, panel_height);
+  }
+}
+
 TEST_F(DialogTest, TwelveButtonsInRowsOfFive) {
   std::string captions;
   for (int i = 1; i <= 12; ++i) captions += (i > 1 ? "|" : "") + std::string("B") + std::to_string(i);

@@ -8,6 +8,7 @@
 #include "options/opt_view.h"
 #include "pages/set_win.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_counters.h"
 #include "sets/set_state.h"
 #include "tests/options/opt_fixture.h"
 
@@ -25,8 +26,10 @@ class SavePageTest : public OptionsDlgTest {
     prefix_.WriteFile(sets_, "[Main]\r\nSetSecName_Save=S1\r\n[S1]\r\nUserName4Set=First\r\nDirNm=C:\\Saved\r\n"
                              "[S2]\r\nUserName4Set=Second\r\n");
     for (const char* name : {"SET_Caption", "LST_CntLabel", "LST_LayoutCounters", "SET_ApplyAlwaysOnTop"}) {
-      SET_Entries()[name] = [this, name](BlocksSetfrm&, const std::string& args) {
+      SET_Entries()[name] = [this, name](BlocksSetfrm& win, const std::string& args) {
         calls_.push_back(args.empty() ? name : std::string(name) + "(" + args + ")");
+        // The counters are really laid out: the window shows what the user sees.
+        if (std::string_view(name) == "LST_LayoutCounters") LST_LayoutCounters(win);
       };
     }
   }
@@ -178,6 +181,8 @@ TEST_F(SavePageTest, SelSaveSetChoosesNothingOnCancelEscOrNoSelection) {
 TEST_F(SavePageTest, NewSetDefaultsOkSavesAndEscDoesNot) {
   // A definition with one value besides its inline button.
   INI_PutV("OptCtls", "Dfltops", "{CommandButton||SvPgButt|0|}|{CheckBox|ShowbuCap||10|}", screens_);
+  // Missing before the dialog: Esc leaves it missing.
+  INI_EraseEntry("Main", "Showbu", settings_);
   for (const bool esc : {true, false}) {
     SCOPED_TRACE(esc ? "Esc" : "OK");
     user_.AnswerWith([&](Form& f) {
@@ -204,6 +209,8 @@ TEST_F(SavePageTest, NewSetDefaultsOkSavesAndEscDoesNot) {
 TEST_F(SavePageTest, ViewAndListRoundTrips) {
   LoadSets();
   INI_PutV("Main", "Showbu", "False", settings_);
+  LST_LayoutCounters(*windows_[1]);
+  ASSERT_FALSE(windows_[1]->fButt(0).Visible());
   Map before = Entries(settings_);
   // View: Esc and Cancel save nothing and touch no window.
   for (const bool esc : {false, true}) {
@@ -229,8 +236,10 @@ TEST_F(SavePageTest, ViewAndListRoundTrips) {
   OPT_ViewDlg(nullptr);
   EXPECT_NE(skins.find("View. Skins."), std::string::npos);
   EXPECT_EQ(Changed(before, Entries(settings_)), (Map{{"[Main] Showbu", "True"}}));
-  EXPECT_TRUE(OPT_ViewState().Showbu);
   EXPECT_EQ(calls_, (std::vector<std::string>{"SET_ApplyAlwaysOnTop", "LST_LayoutCounters"}));
+  // The current set window shows its buttons at once, below the counters.
+  EXPECT_TRUE(windows_[1]->fButt(0).Visible());
+  EXPECT_EQ(windows_[1]->fButt(0).Caption(), " List All ");
   // List: a Firefox path that exists is written in its long form; missing stays missing on Esc.
   prefix_.WriteFile("C:\\Programs\\Firefox\\firefox.exe", "x");
   before = Entries(settings_);

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 
 #include "common/ini/ini.h"
 #include "keys/kreq_client.h"
 #include "pages/sets_settings.h"
 #include "platform/profile.h"
+#include "runtime/paths.h"
 #include "sets/blockssetfrm.h"
 #include "sets/grab_links.h"
 #include "tests/dialogs/dialog_buttons.h"
@@ -90,6 +93,8 @@ class SavOptionsTest : public SetWinTest {
     return r;
   }
 
+  // A native folder outside drive C:, and the Windows forms of it and of the home folder.
+  std::string native_, home_win_, native_win_;
   const std::string screens_ = "C:\\Velto Data\\param\\screens.ini";
   const std::string sets_ = "C:\\Velto Data\\param\\HoardSets.ini";
   std::vector<std::shared_ptr<BlocksSetfrm>> windows_;
@@ -190,6 +195,16 @@ TEST_F(SavOptionsTest, SetButtonsPassThePathCheck) {
 
 TEST_F(SavOptionsTest, OkChecksThePath) {
   Load(1);
+  // A home folder and a native folder outside the prefix's drive C:.
+  const std::string home = prefix_.root() + "/home";
+  native_ = prefix_.root() + "/native";
+  std::filesystem::create_directories(home + "/saved");
+  std::filesystem::create_directories(native_ + "/typed");
+  const char* was_home = std::getenv("HOME");
+  const std::string saved_home = was_home == nullptr ? "" : was_home;
+  ::setenv("HOME", home.c_str(), 1);
+  home_win_ = runtime::ToWindows(home) + "\\";
+  native_win_ = runtime::ToWindows(native_) + "\\";
   const std::string long_name(200, 'n');
   struct Case {
     const char* what;
@@ -204,6 +219,10 @@ TEST_F(SavOptionsTest, OkChecksThePath) {
       {"no closing separator", "C:\\Typed", "page", false, "C:\\Typed\\", "page"},
       {"escapes and trailing dots", "C:\\Saved\\", "my%20page.. .", false, "C:\\Saved\\", "my page"},
       {"bad characters", "C:\\Saved\\", "a|b", true, "", ""},
+      // Folders as a Linux user types them: the home folder and native paths.
+      {"home folder", "~/saved", "page", false, home_win_ + "saved\\", "page"},
+      {"native folder", native_ + "/typed/", "page", false, native_win_ + "typed\\", "page"},
+      {"missing native folder", native_ + "/nowhere", "page", true, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -230,6 +249,7 @@ TEST_F(SavOptionsTest, OkChecksThePath) {
       EXPECT_EQ(r.name, c.name_out);
     }
   }
+  ::setenv("HOME", saved_home.c_str(), 1);
 }
 
 TEST_F(SavOptionsTest, FolderButtonAndPicker) {

@@ -43,7 +43,7 @@ class SetLifecycleTest : public SetWinTest {
   void WriteSettings(const std::string& more) { SetWinTest::WriteSettings("LeftTop=600|900\r\nCntRows=3\r\nMinWd=300\r\nET=False\r\nShort SaveToSet Ind=False\r\n" + more); }
   void WriteSets(const std::string& main_lines) {
     prefix_.WriteFile(sets_, "[Main]\r\n" + main_lines +
-                                 "[1]\r\nDisplayInx=4|5|6|7|8\r\nCDSSelInx=3\r\nUserName4Set=First\r\n"
+                                 "[1]\r\nDisplayInx=4|5|6|7|8\r\nCDSSelInx=3\r\nUserName4Set=News|Sport\r\n"
                                  "[2]\r\nDisplayInx=1|1|1|1|1\r\nCDSSelInx=2\r\nSrcPAFNs4Hoardix=C:\\gone.INI\r\n"
                                  "[3]\r\nDisplayInx=4|5|6|7|8\r\nCDSSelInx=2|3\r\nDirNm=C:\\Three\\\r\n"
                                  "[NewSetsDefault]\r\nDisplayInx=9|9|9|9|9\r\nCDSSelInx=5\r\nDirNm=C:\\Dflt\\\r\n");
@@ -170,7 +170,8 @@ TEST_F(SetLifecycleTest, StartUpLoadsTheChosenSetsOrOneNewSet) {
     }
     if (c.grid == Answer::kRemoveTwoThenOK) {
       ASSERT_EQ(rows.size(), 3u);
-      EXPECT_EQ(rows[0], "1.|First");
+      // A "|" in a set's name stays in its row.
+      EXPECT_EQ(rows[0], "1.|News|Sport");
       EXPECT_EQ(rows[1], "2.|");
     }
     // Only the visible window is the current one.

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -257,6 +258,80 @@ TEST_F(QtDialogsTest, OptionsDialogShowsAndSavesItsIniEntries) {
             1);
   EXPECT_EQ(INI_GetV("Main", "Count", settings_, INI_MissingMode::kMarker), "12");
   EXPECT_EQ(INI_GetV("Main", "Enabled", settings_, INI_MissingMode::kMarker), "True");
+  EXPECT_EQ(answered_, 1);
+}
+
+TEST_F(QtDialogsTest, ValidationNoticeIsOneReadableLineAndGoesWithItsOk) {
+  const std::string defs = "C:\\Velto Data\\param\\screens.ini";
+  const std::string notice = "Count must be numeric";  // 21 characters
+  INI_PutV("Opts", "Def", "OptsList|Ctls", defs);
+  INI_PutV("OptsList", "Ctls", "{TextBox|SpecA||1|}", defs);
+  INI_PutV("OptsList", "SpecA", "4000", defs);
+  INI_PutV("Opts", "1", "Main|Count|", defs);
+  INI_PutV("Opts", "C1", "{N|" + notice + "}", defs);
+  INI_PutV("Main", "Count", "5", settings_);
+  WhenShown([&](Msgbxform& d) {
+    d.fTextBox(0).SetText("many");
+    Click(d.fButton(1));
+  });
+  WhenShown([&](Msgbxform& d) {
+    ASSERT_TRUE(d.fValiPic.Visible());
+    auto* label = qobject_cast<QLabel*>(WidgetOf(d.fValiLabel(0)));
+    QWidget* panel = WidgetOf(d.fValiPic);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text().toStdString(), notice);
+    // One line, wide enough for the whole text, inside the panel.
+    const QFontMetrics metrics(label->font());
+    EXPECT_GE(label->width(), metrics.horizontalAdvance(label->text()));
+    EXPECT_LT(label->height(), 2 * metrics.lineSpacing());
+    EXPECT_LE(label->x() + label->width(), panel->width());
+    const QImage shot = Keep(d, "validation-notice");
+    // The white text is drawn on the red panel.
+    EXPECT_GT(Drawn(shot, *label, *WindowOf(d)), 0.05);
+    // The panel's OK takes the panel away, on screen too.
+    Click(d.fValiButton);
+    EXPECT_FALSE(d.fValiPic.Visible());
+    EXPECT_FALSE(panel->isVisible());
+    Click(Button(d, "&Cancel"));
+  });
+  std::string message, vf = settings_, vs, details;
+  std::int32_t validate_button = -1;
+  std::shared_ptr<Msgbxform> dialog;
+  EXPECT_EQ(MB_DialogValidated("Options", Variant(std::string("&OK|&Cancel")), Variant(std::string("Esc=2|")), "",
+                               "Opts", "Def", defs, message, vf, vs, validate_button, details, dialog),
+            2);
+  EXPECT_EQ(INI_GetV("Main", "Count", settings_, INI_MissingMode::kMarker), "5");
+  EXPECT_EQ(answered_, 2);
+}
+
+TEST_F(QtDialogsTest, LabelsUnderlineTheirAccessKeyAndShowADoubledAmpersandOnce) {
+  const std::string defs = "C:\\Velto Data\\param\\screens.ini";
+  INI_PutV("Opts", "Def", "OptsList|Ctls", defs);
+  INI_PutV("OptsList", "Ctls", "{Label|W|Cap|0|}|{_TextBox|W||1|}", defs);
+  INI_PutV("OptsList", "W", "3000", defs);
+  // A label's "&" is a character; "#H160#" marks its access key.
+  INI_PutV("OptsList", "Cap", "Salt & #H160#pepper:", defs);
+  INI_PutV("Opts", "1", "Main|Count|", defs);
+  INI_PutV("Main", "Count", "5", settings_);
+  std::string shown;
+  WhenShown([&](Msgbxform& d) {
+    for (std::int32_t i : d.fLabel.Indexes()) {
+      if (d.fLabel(i).Visible() && d.fLabel(i).Caption() == "Salt && &pepper:") {
+        auto* label = qobject_cast<QLabel*>(WidgetOf(d.fLabel(i)));
+        if (label != nullptr) shown = label->text().toStdString();
+      }
+    }
+    Keep(d, "label-access-key");
+    Click(d.fButton(1));
+  });
+  std::string message, vf = settings_, vs, details;
+  std::int32_t validate_button = -1;
+  std::shared_ptr<Msgbxform> dialog;
+  MB_DialogValidated("Options", Variant(std::string()), Variant(std::string()), "", "Opts", "Def", defs, message, vf,
+                     vs, validate_button, details, dialog);
+  EXPECT_NE(shown.find("Salt &amp; <u>p</u>epper:"), std::string::npos) << shown;
   EXPECT_EQ(answered_, 1);
 }
 

@@ -140,7 +140,8 @@ TEST_F(QtBackendTest, GalleryShowsEveryKindAtTheModelsGeometryAndState) {
   EXPECT_EQ(WidgetOf(f.fOption1)->parentWidget(), WidgetOf(f.fFrame));
 
   // Texts, check marks and selections come from the model.
-  EXPECT_EQ(static_cast<QLabel*>(WidgetOf(f.fLabel))->text(), "Name:");
+  // The label's access key ("&Name:") is drawn underlined.
+  EXPECT_NE(static_cast<QLabel*>(WidgetOf(f.fLabel))->text().indexOf("<u>N</u>ame:"), -1);
   EXPECT_EQ(static_cast<QLineEdit*>(WidgetOf(f.fText))->text(), "typed text");
   EXPECT_EQ(static_cast<QCheckBox*>(WidgetOf(f.fCheck))->checkState(), Qt::Checked);
   EXPECT_FALSE(static_cast<QRadioButton*>(WidgetOf(f.fOption1))->isChecked());

@@ -21,10 +21,12 @@
 #include "platform/loop.h"
 #include "platform/notice.h"
 #include "runtime/clock.h"
+#include "sets/lst_index.h"
 #include "sets/lst_show.h"
 #include "sets/set_shownext.h"
 #include "tests/browse/loopback_server.h"
 #include "tests/sets/browser/chromium_fixture.h"
+#include "tests/support/shipped_param.h"
 #include "web/browser_host.h"
 #include "web/ie_access.h"
 
@@ -147,6 +149,36 @@ TEST_F(ShownPagesInChromium, TextFileHoldingMarkupIsShownAsTextAndRunsNothing) {
   EXPECT_EQ(Eval(own, "typeof window.ran"), "undefined");
   EXPECT_EQ(Eval(own, "document.scripts.length + document.images.length"), "0");
   EXPECT_NE(Eval(own, "document.body.textContent").find("<script>window.ran = 1</script>"), std::string::npos);
+}
+
+TEST_F(ShownPagesInChromium, ListAllWritesTheShippedIndexPageListingTheSetsItems) {
+  for (const char* name : {"genitop.txt", "genilsum-hdr.txt", "genilsum.txt", "genilhdr.txt", "geniline.txt",
+                           "genilend.txt", "genieof.txt"}) {
+    const std::string text = ShippedParam(name);
+    ASSERT_FALSE(text.empty()) << name;
+    prefix_.WriteFile(std::string("C:\\Velto Data\\param\\") + name, text);
+  }
+  PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
+  prefix_.WriteFile("C:\\req\\r0.ini", "[Main]\r\nAbsURLs=1\r\nlocationurl=http://src.com/from.htm\r\n"
+                                       "locationname=The page grabbed from\r\nPafn=C:\\Velto Data\\pages\\from.htm\r\n");
+  win_->dSetSecName = "S1";
+  for (int n = 1; n <= 8; ++n) prefix_.WriteFile("C:\\Velto Data\\pages\\" + std::to_string(n) + ".htm", "<p>page</p>");
+  const std::string page = LST_WriteIndexPage(*win_, "", false);
+  ASSERT_EQ(page, "C:\\Velto Data\\temp\\LastIndex.htm");
+  BrowserRef used;
+  ASSERT_TRUE(IE_OpenURL(H_PathToFileURL(page), false, false, used));
+  ASSERT_TRUE(WaitLoaded(used, H_PathToFileURL(page))) << Eval(used, "location.href");
+  // A summary line per list, and the Green list's eight pages, each linking
+  // to its local copy and to its site.
+  EXPECT_NE(Eval(used, "document.querySelector('h1').textContent").find("Index for Set"), std::string::npos);
+  EXPECT_EQ(Eval(used, "document.querySelectorAll('.line').length"), "5");
+  EXPECT_EQ(Eval(used, "document.querySelectorAll('.block.bgG .entry').length"), "8");
+  EXPECT_EQ(Eval(used, "document.querySelector('.bgG .entry a').href"),
+            H_PathToFileURL("C:\\Velto Data\\pages\\1.htm"));
+  EXPECT_EQ(Eval(used, "document.querySelector('.bgG .entry a').textContent"), "Link &amp; Text");
+  EXPECT_EQ(Eval(used, "document.querySelectorAll('.entry a[href^=\"http://a.com/\"]').length"), "8");
+  // The empty lists say so.
+  EXPECT_EQ(Eval(used, "document.body.textContent.split('No pages in this list.').length - 1"), "4");
 }
 
 TEST_F(ShownPagesInChromium, IndexPageOfHostileValuesRunsNothing) {
