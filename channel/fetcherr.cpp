@@ -78,7 +78,7 @@ void NoteReqWrite(bool ok, const std::string& queue, int err) {
   st.failing = !ok;
   std::string text;
   if (ok) {
-    text = "Page requests are written to " + queue + " again; the requests held back are posted now.";
+    text = "Page requests are written to " + queue + " again.";
   } else {
     text = "A page request could not be written to " + queue +
            (err != 0 ? " (System error: " + std::string(std::strerror(err)) + ")" : std::string()) +
