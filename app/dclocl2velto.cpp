@@ -133,13 +133,17 @@ void DC_StartLocaliser(std::int32_t factor) {
 }
 
 void DC_PingFetcher(bool exit_flag) {
-  Q_SendPing(kQLetterFetcher, kQSideFileSize, DC_State().req_queue, kQSideFileSize, RsltQueue(), exit_flag,
-             DC_Sup().awaited_key);
+  DCSupState& s = DC_Sup();
+  const bool sent = Q_SendPing(kQLetterFetcher, kQSideFileSize, DC_State().req_queue, kQSideFileSize,
+                               RsltQueue(), exit_flag, s.awaited_key);
+  s.unwritten_ping = sent ? std::string() : std::string(kQLetterFetcher);
 }
 
 void DC_PingLocaliser(bool exit_flag) {
-  Q_SendPing(kQLetterLocaliser, kQSideFileSize, DC_State().req_queue, kQSideFileSize, RsltQueue(), exit_flag,
-             DC_Sup().awaited_key, kQSideFileSize, DC_Sup().get2locl);
+  DCSupState& s = DC_Sup();
+  const bool sent = Q_SendPing(kQLetterLocaliser, kQSideFileSize, DC_State().req_queue, kQSideFileSize,
+                               RsltQueue(), exit_flag, s.awaited_key, kQSideFileSize, s.get2locl);
+  s.unwritten_ping = sent ? std::string() : std::string(kQLetterLocaliser);
 }
 
 void DC_PumpPingReplies() {
@@ -257,6 +261,15 @@ void DC_WatchHelpers() {
     s.answered = false;
     DC_PingFetcher(false);
     s.phase = true;
+  } else if (!s.unwritten_ping.empty()) {
+    // 3a. The last ping could not be written (a full disk): no program was
+    // asked, so none is judged by its silence; the same ping is sent again.
+    s.answered = false;
+    if (s.unwritten_ping == kQLetterLocaliser) {
+      DC_PingLocaliser(false);
+    } else {
+      DC_PingFetcher(false);
+    }
   } else if (CHUNK_Get(1, s.awaited_key) != kQLetterLocaliser) {
     // 4. The fetcher's answer is checked (unless it was just started again,
     // taking the ping with it); then the localiser is pinged through it.

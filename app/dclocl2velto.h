@@ -16,7 +16,8 @@
 // has gone (it ended, crashed or was killed) is started again in that pass,
 // so it is down at most one pass (the longer of the two waits). A ping that
 // went to or through a program started again in the pass is sent anew, not
-// judged. A localiser ping that is still unread in the request queue when
+// judged; so is a ping that could not be written (a full disk), as no
+// program was asked. A localiser ping that is still unread in the request queue when
 // its wait is over blames the page fetcher, which never forwarded it; a
 // localiser that answers is never restarted.
 //
@@ -55,6 +56,9 @@ inline constexpr double kDefaultShellTimeoutSecs = 30;
 
 struct DCSupState {
   std::string awaited_key;
+  // The program ("W" or "L") whose last ping could not be written (a full
+  // disk); empty when it was written.
+  std::string unwritten_ping;
   bool answered = false;
   // Awaited replies that arrived in this run.
   std::int32_t answers = 0;

@@ -16,6 +16,7 @@
 #include "keys/chkky_poll.h"
 #include "keys/chkky_server.h"
 #include "keys/kreq_client.h"
+#include "pages/pg_check.h"
 #include "platform/loop.h"
 #include "platform/window.h"
 #include "runtime/module_state.h"
@@ -260,6 +261,8 @@ void MainTmrfrm::Results() {
   // 3. While the start-up loads or a list dialog holds the lists, no result
   //    is taken; otherwise up to five.
   if (START_State().gStartupLoading || SETW_State().HoldResults) return;
+  // 4. Page requests that a full disk held back are posted once it has room.
+  PG_PostUnqueuedFetches();
   for (int i = 0; i < kResultsPerRun; ++i) {
     if (!DC_TakeLoclResult()) break;
     MSE_DoEvents();

@@ -4,6 +4,8 @@
 
 #include "app/dclocl2velto.h"
 #include "app/start_state.h"
+#include "channel/queue.h"
+#include "common/ini/ini.h"
 #include "runtime/module_state.h"
 
 namespace velto {
@@ -32,19 +34,30 @@ bool DC_TakeLoclResult() {
   const std::string& own = DC_State().client_id;
   const bool mine = rec.ClientID.empty() || rec.ClientID == own;
   // 4. A result of Velto's own client is applied once: finished pages and
-  // the components the localiser asks for alike.
+  // the components the localiser asks for alike. Applying counts only when
+  // every write it made succeeded.
+  bool applied = true;
   if (mine) {
     const std::size_t identity = std::hash<std::string>{}(DC_RecToText(rec));
     if (in.applied.count(identity) == 0) {
+      const std::uint64_t failures_before = INI_State().INI_WriteFailures;
       if (in.apply) {
         in.apply(rec);
       } else {
         START_NotAvailable(PendingStep::kPageTable);
       }
-      in.applied.insert(identity);
+      applied = INI_State().INI_WriteFailures == failures_before;
+      if (applied) in.applied.insert(identity);
     }
   }
-  // 5. The entry is finished, whoever it was for.
+  // 5. A result whose applying could not be written (a full disk) is given
+  // back and taken again on a later pass; this pass takes no more, as the
+  // next take would read it at once. Otherwise the entry is finished,
+  // whoever it was for.
+  if (!applied) {
+    Q_ReleaseTaken(sup.locl_reader, ch, n);
+    return false;
+  }
   DC_FinishResult(sup.locl2velto, sup.locl_reader, ch, n, kQSideFileSize);
   return true;
 }

@@ -5,8 +5,11 @@
 // A result stays in the queue, listed as taken, until it has been applied;
 // a Velto that dies in between reads it again after its restart, so applying
 // must be idempotent. Within one run a result already applied (same entry
-// text) is not applied again. A result whose client id field is empty counts
-// as Velto's own; one for another client is finished without being applied.
+// text) is not applied again. A result whose applying made a write that
+// failed (a full disk) is given back unfinished and applied again on a later
+// take, so no result is lost while the disk is full. A result whose client
+// id field is empty counts as Velto's own; one for another client is
+// finished without being applied.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +34,9 @@ struct IntakeState {
 };
 IntakeState& DC_Intake();
 
-// True when it found Velto busy (a nested call) or took an entry, so the
-// caller may try again; false when the queue had nothing.
+// True when it found Velto busy (a nested call) or took and finished an
+// entry, so the caller may try again; false when the queue had nothing or
+// the entry taken was given back.
 bool DC_TakeLoclResult();
 
 }  // namespace velto

@@ -1,6 +1,7 @@
 #include "channel/fetcherr.h"
 
 #include <array>
+#include <cstring>
 
 #include "channel/queue.h"
 #include "channel/queue_repair.h"
@@ -11,6 +12,7 @@
 #include "common/text/txt.h"
 #include "platform/profile.h"
 #include "runtime/convert.h"
+#include "runtime/module_state.h"
 
 namespace velto {
 
@@ -46,7 +48,7 @@ constexpr std::string_view kProductWord = "Velto";
 
 // Writes a long part as the INI layer would store it, but never passes the
 // value to a message: a failure is reported without it.
-void PutSecret(const std::string& section, const std::string& key, const std::string& value,
+bool PutSecret(const std::string& section, const std::string& key, const std::string& value,
                const std::string& file) {
   std::string escaped = INI_EscapeValue(value);
   for (char& c : escaped) {
@@ -60,6 +62,31 @@ void PutSecret(const std::string& section, const std::string& key, const std::st
     std::string extra = "The user name or password of the request could not be written to " + file + ".";
     ErrorHandler(kErrIniWrite, nullptr, proc, extra);
   }
+  return ok;
+}
+
+// Whether the request queue is in a spell of failed writes (logged once).
+struct ReqWriteState {
+  bool failing = false;
+  void reset() { *this = ReqWriteState(); }
+};
+
+// Logs the start of a spell of failed request writes, and its end, once each.
+void NoteReqWrite(bool ok, const std::string& queue, int err) {
+  ReqWriteState& st = runtime::ModuleState<ReqWriteState>();
+  if (ok == !st.failing) return;
+  st.failing = !ok;
+  std::string text;
+  if (ok) {
+    text = "Page requests are written to " + queue + " again.";
+  } else {
+    text = "A page request could not be written to " + queue +
+           (err != 0 ? " (System error: " + std::string(std::strerror(err)) + ")" : std::string()) +
+           "; it is kept and posted again once writing works.";
+  }
+  ERR_State().ERR_Mode = ERR_ModeLogOnly;
+  std::string proc = "DC_QueueURLReq";
+  ErrorHandler(kErrReqNotQueued, nullptr, proc, text);
 }
 
 }  // namespace
@@ -73,7 +100,7 @@ std::string DC_FetchErrText(std::int32_t code) {
   return std::string(kFetchErrTexts[static_cast<std::size_t>(code)]);
 }
 
-void DC_QueueURLReq(std::int32_t req_id, const std::string& out_file, const std::string& url,
+bool DC_QueueURLReq(std::int32_t req_id, const std::string& out_file, const std::string& url,
                     const DCReqOpts& opts, bool refresh, bool long_parts, const std::string& long_part1,
                     const std::string& long_part2, bool long_timeout, std::int32_t ch,
                     std::string& req_id_OUT) {
@@ -89,7 +116,7 @@ void DC_QueueURLReq(std::int32_t req_id, const std::string& out_file, const std:
   rec.LongTimeOut = long_timeout;
   rec.Opts = opts;
 
-  // 2. to 5. Entry, long parts and MaxNo as one change.
+  // 2. to 4. Entry and long parts, under the lock that also covers MaxNo.
   platform::ProfileLock lock(queue);
   std::string maxno, section;
   const std::int32_t n = Q_NextNo(queue, ch, maxno, section);
@@ -99,15 +126,33 @@ void DC_QueueURLReq(std::int32_t req_id, const std::string& out_file, const std:
   if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
   platform::ProfileDocument(file);
   if (!platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
-  INI_PutV(section, std::to_string(n), IniValue(DC_RecToText(rec)), file, 0);
-  if (long_parts) {
-    PutSecret(section, std::string(kQLongPart1Key) + std::to_string(n), long_part1, file);
-    PutSecret(section, std::string(kQLongPart2Key) + std::to_string(n), long_part2, file);
+  // The write reports nothing itself: a failed one is logged below, once
+  // per spell.
+  INI_State().INI_LastWriteFailed = false;
+  std::string target = file;
+  std::int16_t quiet = 1;
+  INI_PutV(section, std::to_string(n), IniValue(DC_RecToText(rec)), target, quiet);
+  const bool entry_written = !INI_State().INI_LastWriteFailed && target == file;
+  bool ok = entry_written;
+  int err = ok ? 0 : platform::ProfileLastWriteError();
+  if (ok && long_parts) {
+    ok = PutSecret(section, std::string(kQLongPart1Key) + std::to_string(n), long_part1, file) &&
+         PutSecret(section, std::string(kQLongPart2Key) + std::to_string(n), long_part2, file);
+    if (!ok) err = platform::ProfileLastWriteError();
   }
-  Q_PutMaxNo(queue, n, ch, maxno);
+  // 5. MaxNo last: without it no reader sees the entry, and the next request
+  // takes its number and writes over it.
+  if (ok) {
+    ok = Q_PutMaxNo(queue, n, ch, maxno);
+    if (!ok) err = platform::ProfileLastWriteError();
+  }
+  NoteReqWrite(ok, queue, err);
+  // A long part written before a later failure does not stay behind.
+  if (!ok && entry_written && long_parts) Q_EraseEntry(queue, n, ch, kQSideFileSize);
 
   // 6. The request id the caller keeps: the channel and the entry number.
-  req_id_OUT = std::to_string(ch) + "]" + std::to_string(n);
+  req_id_OUT = ok ? std::to_string(ch) + "]" + std::to_string(n) : std::string();
+  return ok;
 }
 
 void DC_AnswerPingClient() {

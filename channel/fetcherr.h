@@ -24,7 +24,13 @@ std::string DC_FetchErrText(std::int32_t code);
 // password, stored only when the long-parts flag is set) and MaxNo are
 // written under one lock, MaxNo last. The long parts never reach a message or
 // the error log; they are erased with the entry.
-void DC_QueueURLReq(std::int32_t req_id, const std::string& out_file, const std::string& url,
+// False when the request could not be written (a full disk): it then counts
+// as not posted (req_id_OUT is empty) and the caller keeps it due and posts
+// it again later. The first failure of a spell is logged, with the system's
+// reason and without a box, and so is the first success after it; failures
+// in between are not.
+inline constexpr std::int32_t kErrReqNotQueued = 8306;
+bool DC_QueueURLReq(std::int32_t req_id, const std::string& out_file, const std::string& url,
                     const DCReqOpts& opts, bool refresh, bool long_parts, const std::string& long_part1,
                     const std::string& long_part2, bool long_timeout, std::int32_t ch,
                     std::string& req_id_OUT);

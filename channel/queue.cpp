@@ -507,15 +507,19 @@ QueueEntry Q_ReadNext(const std::string& queue, std::vector<std::int32_t>& next_
   return found.empty() ? end : std::move(found.front());
 }
 
-void Q_SendPing(std::string_view target, std::int32_t d, const std::string& queue,
+bool Q_SendPing(std::string_view target, std::int32_t d, const std::string& queue,
                 std::int32_t reply_d, const std::string& reply_queue, bool exit_flag,
                 std::string& key_OUT, std::int32_t fwd_d, const std::string& fwd_queue) {
   const std::string& own = Q_State().own_letter;
   std::string key = std::string(target) + "|" + own + "|" + std::to_string(reply_d) + "|" + reply_queue +
                     "|" + (exit_flag ? "True" : "False") + "|" + own + runtime::CStr(runtime::Timer()) +
                     "|" + std::to_string(fwd_d) + "|" + fwd_queue;
-  Q_Append(queue, std::string(kQPing) + "|" + key, 1, d);
+  if (Q_Append(queue, std::string(kQPing) + "|" + key, 1, d) == 0) {
+    key_OUT.clear();
+    return false;
+  }
   key_OUT = std::move(key);
+  return true;
 }
 
 bool Q_HasReply(const std::string& key) {

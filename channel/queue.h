@@ -152,8 +152,10 @@ bool Q_HandleCtlMsg(std::string& text_INOUT, std::int32_t ch, const std::string&
                     std::int32_t default_d, bool& exit_OUT, bool& erase_OUT);
 // Unloads the registered main window, or ends the program at once.
 void Q_ExitOnRequest();
-// Appends a ping on channel 1 of `queue`; key_OUT gets its ping key.
-void Q_SendPing(std::string_view target, std::int32_t d, const std::string& queue,
+// Appends a ping on channel 1 of `queue`; key_OUT gets its ping key. False
+// when the ping could not be written (a full disk): key_OUT is then empty,
+// as no reply can come, and a caller judges no program by its silence.
+bool Q_SendPing(std::string_view target, std::int32_t d, const std::string& queue,
                 std::int32_t reply_d, const std::string& reply_queue, bool exit_flag,
                 std::string& key_OUT, std::int32_t fwd_d = 0, const std::string& fwd_queue = {});
 // True once a reply with this ping key has been read.

@@ -1,5 +1,6 @@
 #include "pages/pg_check.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "channel/fetcherr.h"
@@ -33,6 +34,21 @@ void AddEntry(std::string& comp, const std::string& entry) {
 std::string ErrEntry(std::int32_t page) { return std::string(kWuErrMark) + std::to_string(page); }
 
 std::string KeyURL(std::int32_t page) { return CHUNK_Get(2, UAU_GetKey(page)); }
+
+// Writes the page's fetch request; only a request written makes the page
+// pending and goes into field 6.
+bool PostFetch(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts) {
+  const std::string url = KeyURL(page);
+  const std::string out_file = UAU_GetFld(kUauFldFile, page) + std::string(kPgDownloadEnding);
+  std::string req_id;
+  if (!DC_QueueURLReq(page, out_file, url, fetch_opts, refresh, false, "", "", refresh && LCL_SkipWhenRefresh(),
+                      kDCReqChannel, req_id)) {
+    return false;
+  }
+  UAU_AddPending(page);
+  UAU_PutFld(kUauFldFetchId, page, req_id);
+  return true;
+}
 
 // The page file of a saved page: its name without extension, as a folder,
 // is the component folder.
@@ -302,23 +318,42 @@ void PG_GetOrQueue(std::int32_t page, bool is_local, bool& got_OUT, bool refresh
 
 void PG_QueueFetch(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts,
                    std::string& comp_INOUT) {
-  // 1. The URL and the file the fetcher writes.
-  const std::string url = KeyURL(page);
-  const std::string out_file = UAU_GetFld(kUauFldFile, page) + std::string(kPgDownloadEnding);
-  // 2., 3. One fetch per page at a time.
+  // 1. to 3. One fetch per page at a time; a request held back by a failed
+  // write is tried again now, with the newer options.
   if (!UAU_IsPending(page)) {
-    if (refresh) {
+    auto& kept = PG_State().UnqueuedFetches;
+    auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& f) { return f.page == page; });
+    if (refresh && (it == kept.end() || !it->refresh)) {
       PG_AddExtraInfo(page, kPgInfoAskedAgain,
                       runtime::Format(runtime::Variant::FromDate(runtime::Now()), "dd mmm yyyy hh:mm:ss"));
     }
-    UAU_AddPending(page);
-    std::string req_id;
-    DC_QueueURLReq(page, out_file, url, fetch_opts, refresh, false, "", "",
-                   refresh && LCL_SkipWhenRefresh(), kDCReqChannel, req_id);
-    UAU_PutFld(kUauFldFetchId, page, req_id);
+    const bool again = refresh || (it != kept.end() && it->refresh);
+    if (PostFetch(page, again, fetch_opts)) {
+      if (it != kept.end()) kept.erase(it);
+    } else if (it != kept.end()) {
+      it->refresh = again;
+      it->opts = fetch_opts;
+    } else {
+      kept.push_back({page, again, fetch_opts});
+    }
   }
-  // 4. Every asker hears the page is pending.
+  // 4. Every asker hears the page is pending: its fetch is queued or due.
   AddEntry(comp_INOUT, "-" + std::to_string(page));
+}
+
+std::int32_t PG_PostUnqueuedFetches() {
+  auto& kept = PG_State().UnqueuedFetches;
+  std::int32_t posted = 0;
+  while (!kept.empty()) {
+    const PgCheckState::UnqueuedFetch f = kept.front();
+    // A page that has left the table, or was queued meanwhile, needs nothing.
+    if (!KeyURL(f.page).empty() && !UAU_IsPending(f.page)) {
+      if (!PostFetch(f.page, f.refresh, f.opts)) break;
+      ++posted;
+    }
+    kept.erase(kept.begin());
+  }
+  return posted;
 }
 
 bool PG_TakeNewImg(const std::string& local_file, const std::string& replacement,

@@ -29,7 +29,11 @@
 // file, so a block carried inside page text sets nothing.
 //
 // A fetch is queued once per page (FetchPendingList); its pending entry still
-// goes into every component text that asks for it. The check shows no
+// goes into every component text that asks for it. A request that could not
+// be written (a full disk) leaves the page not pending and is kept due
+// (UnqueuedFetches): it is posted by the next check of the page or by
+// PG_PostUnqueuedFetches, whichever comes first, once writing works again,
+// so it is neither lost nor posted twice. The check shows no
 // messages; errors become notes of the page (PG_AddExtraInfo) and "::ERR::"
 // entries. Main window thread only.
 #pragma once
@@ -69,6 +73,13 @@ struct PgCheckState {
   // Cache folders in use beside the pages folder (the folders requests name
   // as theirs), each ending in "\".
   std::vector<std::string> CacheFolders;
+  // Fetches whose request could not be written, oldest first, one per page.
+  struct UnqueuedFetch {
+    std::int32_t page = 0;
+    bool refresh = false;
+    DCReqOpts opts;
+  };
+  std::vector<UnqueuedFetch> UnqueuedFetches;
   void reset() { *this = PgCheckState(); }
 };
 PgCheckState& PG_State();
@@ -108,9 +119,15 @@ void PG_GetOrQueue(std::int32_t page, bool is_local, bool& got_OUT, bool refresh
                    const DCReqOpts& fetch_opts, std::string& comp_INOUT,
                    std::string& content_type_INOUT);
 // Queues the page's fetch unless one is pending (the request id goes into
-// field 6; a refresh is noted), and adds "-" page to the component text.
+// field 6; a refresh is noted), and adds "-" page to the component text. The
+// page becomes pending only once its request is written; until then the
+// fetch is kept in UnqueuedFetches.
 void PG_QueueFetch(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts,
                    std::string& comp_INOUT);
+// Posts the fetches kept in UnqueuedFetches, oldest first, stopping at the
+// first that still cannot be written; returns how many were posted. Run on
+// the scheduler's results tick.
+std::int32_t PG_PostUnqueuedFetches();
 // The replacement image of an image stub. Taken only as WU_TrustedNewImage
 // allows. For a stub from elsewhere the image is copied over the stub (false:
 // the check goes on; a failed copy fetches again and answers got); otherwise,

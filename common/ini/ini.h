@@ -80,6 +80,10 @@ struct IniModuleState {
   bool INI_WriteQuiet = false;
   // Result of the last profile write checked by CheckRC.
   bool INI_LastWriteFailed = false;
+  // Failed profile writes checked by CheckRC in this run: a caller compares
+  // it before and after a piece of work to tell whether any write of that
+  // work failed (not only the last one).
+  std::uint64_t INI_WriteFailures = 0;
   // Files (lower case) whose failed write was reported and that have not
   // been written since: their further failures are not reported again.
   std::set<std::string> INI_FailingFiles;

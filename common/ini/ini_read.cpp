@@ -305,6 +305,7 @@ void CheckRC(std::int32_t result, const std::string& description, std::int16_t& 
     return;
   }
   st.INI_LastWriteFailed = true;
+  ++st.INI_WriteFailures;
   st.INI_WriteQuiet = false;
   if (mode_INOUT == 0) {
     // 1. Reported once per spell: a file that cannot be written fails every

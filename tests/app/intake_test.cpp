@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "pages/uau_results.h"
 #include "pages/uau_table.h"
+#include "platform/profile.h"
 #include "tests/app/app_fixture.h"
 
 namespace velto::testing {
@@ -87,6 +90,33 @@ TEST_F(IntakeTest, NestedCallTakesNothing) {
   EXPECT_TRUE(DC_TakeLoclResult());
   EXPECT_EQ(applied_, (std::vector<std::int32_t>{1, 2}));
   EXPECT_FALSE(DC_TakeLoclResult());
+}
+
+// Take, apply, then finish: a result whose applying could not write (a full
+// disk) stays in its queue and is applied on a later take, once; the results
+// behind it wait and are not lost either.
+TEST_F(IntakeTest, AResultWhoseApplyingCouldNotWriteIsAppliedLater) {
+  const std::string table = std::string(kParamDir) + "table.ini";
+  bool disk_full = true;
+  DC_Intake().apply = [&](const DCReqRec& rec) {
+    applied_.push_back(rec.ReqId);
+    platform::ProfileTesting().size_limit = std::exchange(disk_full, false) ? 0 : -1;
+    INI_PutV("Pages", std::to_string(rec.ReqId), "done", table, 1);
+    platform::ProfileTesting().size_limit = -1;
+  };
+  Post(1, "HoardMe", true);
+  Post(2, "HoardMe", true);
+  EXPECT_FALSE(DC_TakeLoclResult());  // given back: this pass takes no more
+  EXPECT_EQ(INI_GetV("Pages", "1", table, INI_MissingMode::kEmpty), "");
+  // Writing works again: the same result first, then the next.
+  while (DC_TakeLoclResult()) {
+  }
+  EXPECT_EQ(applied_, (std::vector<std::int32_t>{1, 1, 2}));
+  EXPECT_EQ(INI_GetV("Pages", "1", table, INI_MissingMode::kEmpty), "done");
+  // Both finished: a reader starting afresh finds neither.
+  Q_LoadReader(DC_Sup().locl_reader, DC_Sup().locl2velto);
+  EXPECT_FALSE(DC_TakeLoclResult());
+  EXPECT_EQ(applied_.size(), 3u);
 }
 
 class StartFilesTest : public AppFixture {};

@@ -9,6 +9,7 @@
 #include "app/fetcher_diag.h"
 #include "dialogs/mb_state.h"
 #include "dialogs/msgbxform.h"
+#include "platform/profile.h"
 #include "platform/test_user.h"
 #include "platform/user_input.h"
 #include "common/text/chunk.h"
@@ -79,6 +80,50 @@ TEST_F(SupervisionTest, SilentProgramIsLoggedAndTheUserToldOnlyWhenTheDiskIsFull
     EXPECT_EQ(errors_, std::vector<std::string>{"83445@DC_WatchHelpers"});
     EXPECT_EQ(DC_Sup().restart_count, 1);
   }
+}
+
+// A ping that could not be written (a full disk) reached no program: the
+// next pass sends it again instead of restarting the program that never saw
+// it, for the fetcher's ping and the localiser's alike; the round goes on
+// once the pings are answered.
+TEST_F(SupervisionTest, APingThatCouldNotBeWrittenIsSentAgainAndBlamesNoOne) {
+  INI_PutV("Main", "ShellTimeout", "0.01", Rslt(), -1);
+  DCSupState& sup = DC_Sup();
+  sup.get2locl = std::string(kParamDir) + "DC_get2locl.ini";
+  LoadScheduler();
+  platform::CreateWindow("Test", kFetcherCaption);
+  platform::CreateWindow("Test", kLocaliserCaption);
+  std::string ping_file = Q_SideFileName(1, 1, DC_State().req_queue, kQSideFileSize);
+  ping_file = ping_file.substr(ping_file.rfind('\\') + 1);
+  auto answer = [&] { Q_Append(Rslt(), std::string(kQReply) + "|" + sup.awaited_key, 1, kQSideFileSize); };
+  for (std::string_view letter : {kQLetterFetcher, kQLetterLocaliser}) {
+    SCOPED_TRACE(std::string(letter));
+    // The file of the pings cannot be written for one pass.
+    platform::ProfileTesting().unwritable_name = ping_file;
+    DC_WatchHelpers();
+    platform::ProfileTesting().unwritable_name.clear();
+    EXPECT_EQ(sup.awaited_key, "");
+    DC_WatchHelpers();
+    ASSERT_EQ(CHUNK_Get(1, sup.awaited_key), letter);
+    EXPECT_TRUE(errors_.empty()) << ::testing::PrintToString(errors_);
+    answer();
+    if (letter == kQLetterFetcher) {
+      // Answered: the localiser is pinged through the fetcher; its answer
+      // ends the round before the localiser's ping is made to fail.
+      DC_WatchHelpers();
+      ASSERT_EQ(CHUNK_Get(1, sup.awaited_key), kQLetterLocaliser);
+      answer();
+      DC_WatchHelpers();
+      // The next round's fetcher ping, answered at once.
+      DC_WatchHelpers();
+      ASSERT_EQ(CHUNK_Get(1, sup.awaited_key), kQLetterFetcher);
+      answer();
+    }
+  }
+  DC_WatchHelpers();
+  EXPECT_FALSE(sup.phase);
+  EXPECT_EQ(sup.answers, 4);
+  EXPECT_TRUE(errors_.empty()) << ::testing::PrintToString(errors_);
 }
 
 // The watchdog on the virtual clock, against two stand-in programs: windows

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "channel/fetcherr.h"
 #include "common/core/host_hooks.h"
 #include "common/text/chunk.h"
+#include "platform/profile.h"
 #include "runtime/clock.h"
 #include "tests/channel/channel_test_support.h"
 
@@ -256,6 +259,41 @@ TEST_F(DcQueueTest, RequestAfterRepairThatLostMaxNoNumbersAfterItsOwnLast) {
   const QueueEntry e = Q_ReadNext(req_, r.NextToRead, kQSideFileSize, plain);
   ASSERT_TRUE(e.found);
   EXPECT_EQ(DC_TextToRec(e.text).ReqId, 31);
+}
+
+// A request that cannot be written (a full disk) is refused, leaves nothing
+// a reader could take, and is logged once for the whole spell with the
+// system's reason; the first request written after it ends the spell.
+TEST_F(DcQueueTest, RequestsRefusedWhileTheDiskIsFullAreLoggedOncePerSpell) {
+  std::string id;
+  ASSERT_TRUE(DC_QueueURLReq(1, "o", "http://a/1", DCReqOpts(), false, false, "", "", false, kDCReqChannel, id));
+  platform::ProfileTesting().size_limit = 0;
+  for (std::int32_t req : {2, 3}) {
+    id = "stale";
+    EXPECT_FALSE(DC_QueueURLReq(req, "o", "http://a/" + std::to_string(req), DCReqOpts(), false, true, "user",
+                                "s3cret", false, kDCReqChannel, id));
+    EXPECT_EQ(id, "");
+  }
+  EXPECT_EQ(CHUNK_Get(kDCReqChannel, Get("Main", "MaxNo", req_)), "1");
+  ASSERT_EQ(errors_.size(), 1u) << ::testing::PrintToString(errors_);
+  EXPECT_TRUE(errors_[0].starts_with(std::to_string(kErrReqNotQueued) + "@DC_QueueURLReq")) << errors_[0];
+  EXPECT_NE(errors_[0].find(std::strerror(ENOSPC)), std::string::npos) << errors_[0];
+  EXPECT_EQ(errors_[0].find("s3cret"), std::string::npos);
+
+  platform::ProfileTesting().size_limit = -1;
+  ASSERT_TRUE(DC_QueueURLReq(4, "o", "http://a/4", DCReqOpts(), false, false, "", "", false, kDCReqChannel, id));
+  EXPECT_EQ(id, "2]2");
+  EXPECT_EQ(errors_.size(), 2u);
+  QueueReader r;
+  Q_LoadReader(r, req_);
+  QueueReadOptions plain;
+  plain.handle_ctl = false;
+  std::vector<std::int32_t> read;
+  for (QueueEntry e = Q_ReadNext(req_, r.NextToRead, kQSideFileSize, plain); e.found;
+       e = Q_ReadNext(req_, r.NextToRead, kQSideFileSize, plain)) {
+    read.push_back(DC_TextToRec(e.text).ReqId);
+  }
+  EXPECT_EQ(read, (std::vector<std::int32_t>{1, 4}));
 }
 
 TEST_F(DcQueueTest, PingClientIsEchoedOnlyForThisClient) {

@@ -19,6 +19,7 @@
 #include "pages/lst_colour.h"
 #include "pages/uau_extra.h"
 #include "pages/uau_table.h"
+#include "platform/profile.h"
 #include "tests/channel/lcl_test_support.h"
 
 namespace velto::testing {
@@ -128,6 +129,35 @@ TEST_F(PgCheckTest, MissingPageIsQueuedOnceAndPendingForEveryAsker) {
   EXPECT_EQ(comp, "5|-1");
   EXPECT_EQ(Requests().size(), 1U);
   EXPECT_EQ(UAU_GetFld(kUauFldKinds, 1), "HTML,FRAME.SRC");
+}
+
+// A fetch whose request cannot be written (a full disk) stays due, the page
+// not pending: once writing works again it is posted by the page's next check
+// or by the retry pass, whichever comes first, and only once.
+TEST_F(PgCheckTest, FetchesHeldBackByAFullDiskArePostedOnceWritingWorks) {
+  platform::ProfileTesting().size_limit = 0;
+  const Check a = CheckPage("http://h.test/a.htm");
+  const Check b = CheckPage("http://h.test/b.htm");
+  EXPECT_EQ(CheckPage("http://h.test/a.htm").comp, "-1");  // asked again while full
+  EXPECT_EQ(b.comp, "-2");
+  EXPECT_EQ(b.colour, kClrBlue);
+  EXPECT_FALSE(UAU_IsPending(a.page));
+  EXPECT_FALSE(UAU_IsPending(b.page));
+  EXPECT_EQ(UAU_GetFld(kUauFldFetchId, a.page), "");
+  EXPECT_EQ(PG_PostUnqueuedFetches(), 0);
+  EXPECT_TRUE(Requests().empty());
+
+  platform::ProfileTesting().size_limit = -1;
+  CheckPage("http://h.test/a.htm");
+  EXPECT_EQ(PG_PostUnqueuedFetches(), 1);
+  EXPECT_EQ(PG_PostUnqueuedFetches(), 0);
+  CheckPage("http://h.test/b.htm");
+  std::vector<std::string> urls;
+  for (const DCReqRec& r : Requests()) urls.push_back(r.URL);
+  EXPECT_EQ(urls, (std::vector<std::string>{"http://h.test/a.htm", "http://h.test/b.htm"}));
+  EXPECT_TRUE(UAU_IsPending(a.page));
+  EXPECT_TRUE(UAU_IsPending(b.page));
+  EXPECT_EQ(UAU_GetFld(kUauFldFetchId, b.page), "2]2");
 }
 
 TEST_F(PgCheckTest, PresentFailedAndLocalisedCopies) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "channel/dcreq.h"
 #include "channel/lcl_names.h"
 #include "common/ini/ini.h"
 #include "pages/pg_check.h"
@@ -65,6 +66,7 @@ class ReqAddTest : public PagesTest {
   }
   // What the program connects at start.
   void Connect() {
+    DC_InitReqQueue(param_);
     REQ_AddHooks().PG_CheckPage = StandInCheck;
     REQ_AddHooks().LST_ChooseColour = StandInColour;
     SET_Services().IE_QueueStatusMsg = [this](const std::string& s) { status_.push_back(s); };
