@@ -110,6 +110,10 @@ TEST_F(KeyCaptionsTest, EveryCaptionedKeyIsBoundAndShownWhereItsCaptionSaysIt) {
     captions.push_back({"toolbar " + std::string(item.name), std::string(item.code), std::string(item.caption),
                         kKeysScreenBrowser});
   }
+  // The " Menu " button's tool tip promises the menu on Ctrl+Q everywhere.
+  for (std::int32_t screen : {kKeysScreenSet, kKeysScreenBrowser}) {
+    captions.push_back({"the Menu button's tool tip", "RClick", "[Ctrl+Q]", screen});
+  }
   const std::vector<Captioned> context = ContextEntries();
   EXPECT_EQ(context.size(), 3u);
   captions.insert(captions.end(), context.begin(), context.end());
@@ -146,7 +150,7 @@ TEST_F(KeyCaptionsTest, EveryCaptionedKeyIsBoundAndShownWhereItsCaptionSaysIt) {
     }
   }
   // The menus name keys 7 times, the toolbar 20 times, the context entries 3.
-  EXPECT_EQ(checked, 30u);
+  EXPECT_EQ(checked, 32u);
   // The sets dialog's rename key is one the dialogs keep for their lists.
   const std::vector<KeyOfCaption> rename = KeysNamed(std::string(kSetsDlgButtons));
   ASSERT_EQ(rename.size(), 1u);
