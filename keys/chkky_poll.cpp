@@ -95,17 +95,11 @@ void CHKKY_ForegroundIEIndexAt(const platform::ForegroundWindowInfo& front, std:
     }
     return;
   }
-  // The active window belongs to the browser's process: the window the
-  // browser access layer brought forward last, else the first listed.
+  // The active window belongs to the browser's process: the page in front
+  // (the active tab of the focused browser window), else the first listed.
   if (front.pid == 0 || front.pid != web::BrowserHost::Get().ProcessId()) return;
-  const std::int32_t last = web::IE_Access().ForegroundHwnd();
-  for (std::size_t i = 0; i < list_OUT.size(); ++i) {
-    if (list_OUT[i] && (last == 0 || list_OUT[i]->hwnd == last)) {
-      found_OUT = true;
-      index_OUT = static_cast<std::int32_t>(i);
-      return;
-    }
-  }
+  web::IE_FrontWindow(list_OUT, found_OUT, index_OUT);
+  if (found_OUT) return;
   for (std::size_t i = 0; i < list_OUT.size(); ++i) {
     if (list_OUT[i]) {
       found_OUT = true;

@@ -57,6 +57,7 @@ struct BrowserHost::State {
   std::vector<BrowserRef> pages;  // creation order
   std::map<std::string, std::string> workers;  // service worker target id -> its script's address
   EventWatcher watcher;
+  PageEventWatcher page_watcher;
   int owner_lock = -1;  // the profile's owner lock while this process holds it
 
   // Takes the profile's owner lock (kept until Stop). False when another
@@ -152,6 +153,16 @@ void BrowserHost::State::OnEvent(const std::string& method, const JsonValue& par
     const std::string& detached = params.Get("sessionId").AsString();
     for (const BrowserRef& p : pages) {
       if (p->session_id == detached) p->session_id.clear();
+    }
+  }
+  if (!session.empty() && page_watcher) {
+    for (const BrowserRef& p : pages) {
+      if (p->session_id == session) {
+        // A copy: the watcher may replace itself.
+        PageEventWatcher watch = page_watcher;
+        watch(p, method, params);
+        break;
+      }
     }
   }
   // A copy: the watcher may replace itself.
@@ -251,6 +262,7 @@ BrowserHost::BrowserHost() : state_(std::make_shared<State>()) {}
 void BrowserHost::SetLaunch(BrowserLaunch launch) { state_->launch = std::move(launch); }
 const BrowserLaunch& BrowserHost::Launch() const { return state_->launch; }
 void BrowserHost::WatchEvents(EventWatcher watcher) { state_->watcher = std::move(watcher); }
+void BrowserHost::WatchPageEvents(PageEventWatcher watcher) { state_->page_watcher = std::move(watcher); }
 bool BrowserHost::Running() const {
   State& s = *state_;
   if (!s.pipe || !s.pipe->IsOpen()) return false;

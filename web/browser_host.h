@@ -91,6 +91,11 @@ struct BrowserPage {
   // Members with no protocol counterpart: their value is kept.
   bool address_bar = true, menu_bar = true, tool_bar = true, status_bar = true, theater_mode = false;
   bool offline = false, visible = true, full_screen = false;
+  // The page's network held off (offline emulation), the address of the
+  // navigation Velto started last and the address the page itself asked to
+  // follow last (a link, a form, a script), both until they start.
+  bool network_offline = false;
+  std::string own_navigation, followed;
 };
 using BrowserRef = std::shared_ptr<BrowserPage>;
 
@@ -155,6 +160,12 @@ class BrowserHost {
   using EventWatcher =
       std::function<void(const std::string& method, const JsonValue& params, const std::string& session)>;
   void WatchEvents(EventWatcher watcher);
+  // The browser access layer's own watcher of the events that come on a
+  // page's session (a page attached and its domains enabled), with the page
+  // they belong to; apart from the watcher above, which tests take.
+  using PageEventWatcher =
+      std::function<void(const BrowserRef& page, const std::string& method, const JsonValue& params)>;
+  void WatchPageEvents(PageEventWatcher watcher);
 
   struct State;
 

@@ -15,7 +15,11 @@
 //            no effect), "ScrollPage" (set only: 1 presses Page Down in
 //            the page, -1 Page Up)
 //   document: "Document.location.href", "Document.Selection.Type",
-//             "Document.Selection.createRange.htmlText"
+//             "Document.Selection.createRange.htmlText",
+//             "Document.visibilityState" ("visible" for the active tab of its
+//             window, "hidden" for the others and minimised windows),
+//             "Document.hasFocus" (true while the page has the keyboard
+//             focus)
 //   frame (a path of indexes into window.frames from the top document; an
 //          empty path is the top document): "Frames.length", "Name",
 //          "location.href", "outerHTML" (of the HTML element),
@@ -56,7 +60,8 @@ class IeAccess {
   // The browser windows, in the browser's order. err is set when the walk
   // failed (a window gone during it: kErrObjectDisconnected).
   virtual std::vector<BrowserRef> Windows(std::int32_t& err_OUT) = 0;
-  // The window that has the foreground, or 0.
+  // The window Velto brought to the front last (Create, Focus) while it
+  // lives, or 0. The page the user has in front is IE_FrontWindow's choice.
   virtual std::int32_t ForegroundHwnd() = 0;
   // A new browser window on about:blank (the browser is started if needed).
   virtual PageCall Create(BrowserRef& page_OUT) = 0;
@@ -103,6 +108,10 @@ class FakeIeAccess : public IeAccess {
   // Adds a window with the given address and title; the others keep defaults.
   BrowserRef AddWindow(const std::string& url, const std::string& title = {});
   void SetForeground(std::int32_t hwnd) { foreground_ = hwnd; }
+  // Makes the window the active tab of its browser window (shown) or a tab
+  // behind another (not shown), with or without the keyboard focus. A window
+  // never set answers neither member.
+  void SetShown(const BrowserRef& page, bool shown, bool focused);
   // Closes a window as the user would.
   void CloseWindow(const BrowserRef& page);
   // Every call made, as "Get Busy", "Set Visible", "Navigate url"...

@@ -4,12 +4,16 @@
 #include <cmath>
 #include <map>
 
+#include "platform/loop.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "web/ie_access.h"
 
 namespace velto::web {
 namespace {
+
+// How long a page may take to say whether it is in front.
+constexpr std::int64_t kFrontReadWaitMs = 3000;
 
 JsonValue Obj() { return JsonValue::MakeObject(); }
 JsonValue NoArgs() { return JsonValue::MakeArray(); }
@@ -25,6 +29,11 @@ const std::map<std::string_view, const char*>& DocumentReads() {
        "function(){var s=document.getSelection();if(!s||s.rangeCount==0)return '';"
        "var d=document.createElement('div');for(var i=0;i<s.rangeCount;i++)"
        "d.appendChild(s.getRangeAt(i).cloneContents());return d.innerHTML}"},
+      // Whether the page is its window's active tab, and whether it has the
+      // keyboard focus (its window is the focused one and the focus is not
+      // in the address bar).
+      {"Document.visibilityState", "function(){return document.visibilityState}"},
+      {"Document.hasFocus", "function(){return document.hasFocus()}"},
       {"ReadyState", "function(){return document.readyState}"},
       {"Busy", "function(){return document.readyState}"},
       {"StatusText", "function(){return 0}"},
@@ -41,7 +50,8 @@ class ChromiumAccess : public IeAccess {
   }
 
   std::int32_t ForegroundHwnd() override {
-    // The page the user (or Velto) brought forward last that still lives.
+    // The page Velto brought forward last, while it lives; the page the user
+    // has in front is found from the pages themselves (IE_FrontWindow).
     BrowserRef p = BrowserHost::Get().PageByHwnd(foreground_);
     return p ? p->hwnd : 0;
   }
@@ -79,7 +89,10 @@ class ChromiumAccess : public IeAccess {
     }
     auto read = DocumentReads().find(member);
     if (read == DocumentReads().end()) return PageCall{runtime::kErrPropertyNotSupported, "no such member", {}};
-    PageCall r = host.Run(page, read->second, NoArgs());
+    // Asking a page whether it is in front waits less than a page read: a
+    // page that does not answer is not the one the user looks at.
+    const bool front_read = member == "Document.visibilityState" || member == "Document.hasFocus";
+    PageCall r = host.Run(page, read->second, NoArgs(), front_read ? kFrontReadWaitMs : kBrowserCallWaitMs);
     if (!r.ok()) return r;
     if (member == "Busy") r.result = JsonValue::Boolean(r.result.AsString() != "complete");
     if (member == "ReadyState") {
@@ -128,6 +141,7 @@ class ChromiumAccess : public IeAccess {
     if (!r.ok()) return r;
     r = Emulate(page, page->offline && !IsWebAddress(url));
     if (!r.ok()) return r;
+    page->own_navigation = url;
     JsonValue nav = Obj();
     nav.Set("url", JsonValue::Str(url));
     r = host.Call(page, "Page.navigate", nav);
@@ -250,15 +264,56 @@ class ChromiumAccess : public IeAccess {
     return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
   }
   static PageCall Emulate(const BrowserRef& page, bool offline) {
-    // The emulation holds only while the page's network domain is on.
+    // The emulation holds only while the page's network domain is on; the
+    // page's navigations are watched while it holds (UserNavigation).
     PageCall on = BrowserHost::Get().Call(page, "Network.enable", Obj());
     if (!on.ok()) return on;
+    if (offline) {
+      on = BrowserHost::Get().Call(page, "Page.enable", Obj());
+      if (!on.ok()) return on;
+      WatchNavigations();
+    }
     JsonValue net = Obj();
     net.Set("offline", JsonValue::Boolean(offline));
     net.Set("latency", JsonValue::Num(0));
     net.Set("downloadThroughput", JsonValue::Num(-1));
     net.Set("uploadThroughput", JsonValue::Num(-1));
-    return BrowserHost::Get().Call(page, "Network.emulateNetworkConditions", net);
+    PageCall r = BrowserHost::Get().Call(page, "Network.emulateNetworkConditions", net);
+    if (r.ok()) page->network_offline = offline;
+    return r;
+  }
+
+  // An offline window keeps its network off for what Velto shows there and
+  // for what the page itself follows (a link, a form, a script); an address
+  // the user gives the window (typed, a bookmark, back and forward) is the
+  // user's own choice and loads online: the network comes back and that
+  // navigation starts again (its first try already failed offline).
+  static void WatchNavigations() {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    BrowserHost::Get().WatchPageEvents([](const BrowserRef& page, const std::string& method, const JsonValue& p) {
+      // Only the top frame, whose id is the page target's own.
+      if (p.Get("frameId").AsString() != page->target_id) return;
+      const std::string& url = p.Get("url").AsString();
+      if (method == "Page.frameRequestedNavigation") {
+        page->followed = url;
+        return;
+      }
+      if (method != "Page.frameStartedNavigating" || !page->network_offline) return;
+      const bool own = url == page->own_navigation, followed = url == page->followed;
+      page->own_navigation.clear();
+      page->followed.clear();
+      if (own || followed || !IsWebAddress(url)) return;
+      // Not from inside the event: the calls wait for their answers.
+      platform::RunOnLoop([page, url] {
+        if (!BrowserHost::Get().IsLive(page) || !page->network_offline) return;
+        if (!Emulate(page, false).ok()) return;
+        JsonValue nav = Obj();
+        nav.Set("url", JsonValue::Str(url));
+        BrowserHost::Get().Call(page, "Page.navigate", nav);
+      });
+    });
   }
 
   // Page Up or Page Down pressed in the page, as the user would press it:

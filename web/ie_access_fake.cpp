@@ -27,6 +27,13 @@ BrowserRef FakeIeAccess::AddWindow(const std::string& url, const std::string& ti
   return windows.back().page;
 }
 
+void FakeIeAccess::SetShown(const BrowserRef& page, bool shown, bool focused) {
+  if (Window* w = Find(page)) {
+    w->members["Document.visibilityState"] = JsonValue::Str(shown ? "visible" : "hidden");
+    w->members["Document.hasFocus"] = JsonValue::Boolean(shown && focused);
+  }
+}
+
 void FakeIeAccess::CloseWindow(const BrowserRef& page) {
   for (auto it = windows.begin(); it != windows.end(); ++it) {
     if (it->page == page) {

@@ -1,9 +1,14 @@
 #include "web/ie_objs.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "common/system/timeout.h"
 #include "common/text/chunk.h"
 #include "common/ui/mse.h"
 #include "platform/loop.h"
+#include "platform/notice.h"
+#include "runtime/module_state.h"
 #include "runtime/text.h"
 
 namespace velto::web {
@@ -49,17 +54,65 @@ void IE_GetForeground(bool& found_OUT, BrowserRef& browser_OUT) {
   found_OUT = false;
   std::vector<BrowserRef> list;
   IE_ListWindows(list);
-  const std::int32_t foreground = IE_Access().ForegroundHwnd();
-  if (foreground == 0) return;
-  for (const BrowserRef& b : list) {
-    if (!b) continue;
-    PageCall h = IE_Access().Get(b, "hWnd");
-    if (h.ok() && h.result.AsNumber(-1) == foreground) {
-      found_OUT = true;
-      browser_OUT = b;
-      return;
+  std::int32_t index = 0;
+  bool found = false;
+  IE_FrontWindow(list, found, index);
+  if (!found) return;
+  found_OUT = true;
+  browser_OUT = list[static_cast<std::size_t>(index)];
+}
+
+IeFrontState& IE_FrontState() { return runtime::ModuleState<IeFrontState>(); }
+
+void IE_FrontWindow(const std::vector<BrowserRef>& list, bool& found_OUT, std::int32_t& index_OUT) {
+  found_OUT = false;
+  index_OUT = 0;
+  IeFrontState& st = IE_FrontState();
+  // 1. Which pages are shown, and which of them have the focus.
+  std::vector<std::size_t> shown, focused;
+  std::vector<std::int32_t> shown_hwnds;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!list[i]) continue;
+    if (ReadText(list[i], "Document.visibilityState") != "visible") continue;
+    shown.push_back(i);
+    shown_hwnds.push_back(list[i]->hwnd);
+    PageCall f = IE_Access().Get(list[i], "Document.hasFocus");
+    if (f.ok() && f.result.IsBool() && f.result.AsBool()) focused.push_back(i);
+  }
+  const std::vector<std::size_t>& candidates = focused.empty() ? shown : focused;
+  auto was_shown = [&](std::int32_t hwnd) {
+    return std::find(st.shown.begin(), st.shown.end(), hwnd) != st.shown.end();
+  };
+  auto pick = [&](const std::function<bool(std::int32_t)>& wanted) {
+    for (std::size_t i : candidates) {
+      if (wanted(list[i]->hwnd)) {
+        found_OUT = true;
+        index_OUT = static_cast<std::int32_t>(i);
+        return true;
+      }
+    }
+    return false;
+  };
+  const std::int32_t brought = IE_Access().ForegroundHwnd();
+  // 2. Newly shown, then the earlier choice, then Velto's own, then the first.
+  if (!candidates.empty()) {
+    if (!(st.looked && pick([&](std::int32_t h) { return !was_shown(h); })) &&
+        !pick([&](std::int32_t h) { return h == st.front; }) && !pick([&](std::int32_t h) { return h == brought; })) {
+      pick([](std::int32_t) { return true; });
+    }
+  } else if (brought != 0) {
+    // 3. Nothing shown: the window Velto brought forward last.
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i] && list[i]->hwnd == brought) {
+        found_OUT = true;
+        index_OUT = static_cast<std::int32_t>(i);
+        break;
+      }
     }
   }
+  st.looked = true;
+  st.shown = std::move(shown_hwnds);
+  st.front = found_OUT ? list[static_cast<std::size_t>(index_OUT)]->hwnd : 0;
 }
 
 namespace {
@@ -167,7 +220,21 @@ bool IE_IsBusy(const BrowserRef& browser, bool default_value) {
 }
 
 void IE_SetStatus(const BrowserRef& browser, const std::string& text) {
-  if (browser) IE_Access().Set(browser, "StatusText", JsonValue::Str(text));
+  if (!browser || !IE_Access().Set(browser, "StatusText", JsonValue::Str(text)).ok()) return;
+  // The browser has no status line Velto can write: the text shows in a
+  // notice at the bottom-left corner of the browser's window, where its own
+  // status bubble shows.
+  auto number = [&](std::string_view member) {
+    PageCall r = IE_Access().Get(browser, member);
+    return r.ok() && r.result.IsNumber() ? static_cast<std::int32_t>(r.result.AsNumber()) : -1;
+  };
+  const std::int32_t left = number("Left"), top = number("Top"), height = number("Height");
+  constexpr std::int32_t kInset = 8;
+  if (left < 0 || top < 0 || height <= 2 * kInset) {
+    platform::ShowNotice(text, -1, -1);
+  } else {
+    platform::ShowNotice(text, left + kInset, top + height - kInset);
+  }
 }
 
 std::string IE_CurURL(const BrowserRef& browser) {

@@ -23,8 +23,35 @@ namespace velto::web {
 std::int32_t IE_ListWindows(std::vector<BrowserRef>& list_OUT);
 
 // found_OUT true and browser_OUT set to the listed window that has the
-// foreground; found_OUT false and browser_OUT untouched otherwise.
+// foreground (the page in front, IE_FrontWindow); found_OUT false and
+// browser_OUT untouched otherwise.
 void IE_GetForeground(bool& found_OUT, BrowserRef& browser_OUT);
+
+// The page in front among `list` (a list of IE_ListWindows): the active tab
+// of the focused browser window, followed as the user switches tabs and
+// windows. Each page is asked whether it is shown (the active tab of its
+// window: "Document.visibilityState" is "visible") and, when shown, whether
+// it has the focus ("Document.hasFocus").
+//   1. The shown pages with the focus are the candidates; when none has it
+//      (the focus in an address bar, or in another program), every shown
+//      page is.
+//   2. Of the candidates, a page not shown at the last look wins (the user
+//      just switched to it); then the page chosen at the last look; then the
+//      window Velto brought forward last (IeAccess::ForegroundHwnd); then the
+//      first candidate.
+//   3. With no page shown (every window minimised, or no answer), the window
+//      Velto brought forward last when it is listed; else none.
+// found_OUT false and index_OUT 0 when no page is in front.
+void IE_FrontWindow(const std::vector<BrowserRef>& list, bool& found_OUT, std::int32_t& index_OUT);
+
+// What the last look saw (tests reset it with the fake browser).
+struct IeFrontState {
+  bool looked = false;
+  std::int32_t front = 0;              // the handle chosen
+  std::vector<std::int32_t> shown;     // the handles shown
+  void reset() { *this = IeFrontState(); }
+};
+IeFrontState& IE_FrontState();
 
 // Shows `address` in `browser`, or in a window it creates (own/created keep
 // the window Velto created last). True with result_OUT (and browser) set to
@@ -46,6 +73,9 @@ void IE_Focus(const BrowserRef& browser);
 
 bool IE_IsResponding(const BrowserRef& browser);
 bool IE_IsBusy(const BrowserRef& browser, bool default_value);
+// Puts `text` into the window's status text and shows it in Velto's notice
+// at the bottom-left corner of the browser's window (platform/notice.h); an
+// empty text hides the notice.
 void IE_SetStatus(const BrowserRef& browser, const std::string& text);
 std::string IE_CurURL(const BrowserRef& browser);
 std::string IE_DocHref(const BrowserRef& browser);

@@ -25,6 +25,9 @@
 #include "pages/sets_settings.h"
 #include "pages/uau_results.h"
 #include "pages/uau_table.h"
+#include "keys/chkky_poll.h"
+#include "platform/key_state.h"
+#include "platform/notice.h"
 #include "platform/test_user.h"
 #include "sets/blockssetfrm.h"
 #include "sets/grab_links.h"
@@ -44,6 +47,7 @@ namespace velto::testing {
 namespace {
 
 using web::BrowserRef;
+using web::JsonValue;
 
 bool WaitFor(const std::function<bool()>& cond) {
   platform::LoopTimer look([] {});
@@ -279,6 +283,75 @@ TEST_F(GrabChromiumTest, SelectedLinksOfAFrameBecomeItemsPagesAndFetches) {
   }
   EXPECT_EQ(Normalise(pages), Golden("grab_pages.ini"));
   EXPECT_EQ(INI_GetV("PBSec1", "PList", detl, INI_MissingMode::kEmpty), "");
+}
+
+// Two tabs of one browser window, each with a page of its own site. The user
+// switches to the second tab and presses the grab key: the grab takes that
+// tab's page, and its result shows in the notice beside the browser; back on
+// the first tab, the next grab takes the first page.
+TEST_F(GrabChromiumTest, GrabTakesTheTabTheUserSwitchedTo) {
+  const std::string a = server_.Origin(0), b = server_.Origin(1);
+  server_.Add(0, "/a.htm", {"<html><head><title>A</title></head><body onload='getSelection().selectAllChildren(document.body)'>"
+               "<a href='/a1.htm'>A1</a></body></html>"});
+  server_.Add(1, "/b.htm", {"<html><head><title>B</title></head><body onload='getSelection().selectAllChildren(document.body)'>"
+               "<a href='/b1.htm'>B1</a></body></html>"});
+  // Velto opened the first tab; the user opened the second.
+  bool created = false;
+  BrowserRef own, first, browser, second;
+  ASSERT_TRUE(web::IE_OpenWindow(a + "/a.htm", created, own, false, false, first, browser, "", -1, -1, -1, -1));
+  web::BrowserHost& host = web::BrowserHost::Get();
+  ASSERT_TRUE(host.CreatePage(b + "/b.htm", second).ok());
+  for (const BrowserRef& p : {first, second}) {
+    ASSERT_TRUE(WaitFor([&] { return web::IE_DocHref(p).ends_with(".htm") && !web::IE_IsBusy(p, true); }));
+  }
+  // The browser's window is the active one on the display.
+  platform::UseTableKeyState().SetForeground({0, host.ProcessId()});
+  KREQ_Hooks().PostStatusNow = nullptr;
+  CHKKY_State().KeyReqIni = std::string(kDataDir) + "\\keyreq.ini";
+  // The grab key's actions: the page captured (a file of its own per grab),
+  // then the grab queued.
+  const std::string detl = START_Paths().detl;
+  auto grab_key = [&](const std::string& name) {
+    AcReqRec rec;
+    rec.SaveMode = "c";
+    rec.InfoFile = std::string(kDataDir) + "\\pages\\~saved\\" + name + ".htm";
+    rec.WantSelection = rec.WantDocProps = rec.WantBrowserProps = true;
+    const std::string& req = CHKKY_State().KeyReqIni;
+    INI_PutV(name, "Action", "-20|-10", req, -1);
+    INI_PutV(name, "AcParm0", DC_AcRecToText(rec), req, -1);
+    INI_PutV(name, "AcParm1", "Main|SecListHoard|" + detl + "|EZ", req, -1);
+  };
+  // The user brings a tab to the front; the key poll follows it, then the
+  // grab key's actions run on the page it found. The request file made.
+  auto switch_and_grab = [&](const BrowserRef& tab, const std::string& section) {
+    JsonValue target = JsonValue::MakeObject();
+    target.Set("targetId", JsonValue::Str(tab->target_id));
+    EXPECT_TRUE(host.Call(nullptr, "Target.activateTarget", target).ok());
+    EXPECT_TRUE(WaitFor([&] { return web::IE_Access().Get(tab, "Document.visibilityState").result.AsString() == "visible"; }));
+    CHKKY_FindForegroundIE();
+    std::vector<BrowserRef> list;
+    bool found = false;
+    std::int32_t index = 0;
+    CHKKY_ForegroundIEIndex(list, found, index);
+    EXPECT_TRUE(found);
+    grab_key(section);
+    CHKKY_RunKeyActions(section, found, index, list);
+    // The grab's request file, listed with the set.
+    const std::string req = std::string(kDataDir) + "\\pages\\~saved\\" + section + ".INI";
+    EXPECT_NE(INI_GetV("1", "SrcPAFNs4Hoardix", SET_State().HoardSetsIni, INI_MissingMode::kEmpty).find(req),
+              std::string::npos);
+    return prefix_.ReadFile(req);
+  };
+  const std::string on_second = switch_and_grab(second, "one");
+  EXPECT_NE(on_second.find(b + "/b1.htm"), std::string::npos) << on_second;
+  EXPECT_EQ(on_second.find(a + "/a1.htm"), std::string::npos) << on_second;
+  EXPECT_TRUE(platform::CurrentNotice().visible);
+  EXPECT_EQ(platform::CurrentNotice().text, "Found 1 Links. Adding to Lists and Requesting pages.");
+  const std::string on_first = switch_and_grab(first, "two");
+  EXPECT_NE(on_first.find(a + "/a1.htm"), std::string::npos) << on_first;
+  EXPECT_EQ(on_first.find(b + "/b1.htm"), std::string::npos) << on_first;
+  platform::ResetKeyStateForTest();
+  platform::ResetNoticeForTest();
 }
 
 // F2 on a real browser: two frames of one URL, an iframe and escaped text;

@@ -35,10 +35,13 @@ class XvfbDisplay {
   // True when Xvfb, xdotool and xprop are there to use.
   static bool ToolsPresent() { return OnPath("Xvfb") && OnPath("xdotool") && OnPath("xprop"); }
 
-  // Starts the server and points DISPLAY at it; false when its socket did
-  // not appear within 15 s.
+  // Starts the server on a free display number and points DISPLAY at it;
+  // false when its socket did not appear within 15 s.
   bool Start() {
-    for (int n = 90 + (getpid() % 50); n < 200; ++n) {
+    // VELTO_TEST_XVFB_FIRST gives the first number to try (several people
+    // testing on one machine keep to their own numbers).
+    const char* first = std::getenv("VELTO_TEST_XVFB_FIRST");
+    for (int n = first ? std::atoi(first) : 90 + (getpid() % 50); n < 200; ++n) {
       if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
           !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
         name_ = ":" + std::to_string(n);

@@ -265,6 +265,66 @@ TEST(IeObjsFakeTest, WaitNotBusyLooksOnlyAfterAPollInterval) {
   platform::ResetLoopForTest();
 }
 
+// The page in front, look after look, as the user switches tabs and
+// windows. Each look gives the state of every window: F shown with the
+// focus, S shown (the active tab of its window, the focus elsewhere), H a tab
+// behind another, X closed; `brought` names the window Velto brought forward
+// last ('-': none); `front` the window expected in front ('-': none).
+TEST(IeObjsFakeTest, FrontWindowFollowsTheActiveTabOfTheFocusedWindow) {
+  struct Look {
+    const char* states;  // one letter per window A, B, C...
+    char brought;
+    char front;
+  };
+  struct Scenario {
+    const char* name;
+    std::vector<Look> looks;
+  };
+  const Scenario scenarios[] = {
+      {"user switches tabs of one window", {{"FH", '-', 'A'}, {"HF", 'A', 'B'}, {"FH", 'A', 'A'}}},
+      {"the front tab is closed", {{"HF", '-', 'B'}, {"FX", '-', 'A'}}},
+      {"no tab", {{"", '-', '-'}}},
+      {"several windows, the focus on one",
+       {{"FHS", '-', 'A'}, {"SHF", '-', 'C'}, {"SHS", '-', 'C'}, {"FHS", '-', 'A'}}},
+      {"focus in the address bar of a tab just switched to", {{"FH", '-', 'A'}, {"HS", '-', 'B'}}},
+      {"every window says it has the focus (headless)",
+       {{"FHF", '-', 'A'}, {"HFF", '-', 'B'}, {"HFF", '-', 'B'}, {"FHF", 'C', 'A'}}},
+      {"a window Velto brought forward, nothing focused", {{"SS", 'B', 'B'}}},
+      {"nothing shown: Velto's window, else none", {{"HH", 'B', 'B'}, {"HH", '-', '-'}}},
+  };
+  for (const Scenario& sc : scenarios) {
+    FakeIeAccess fake;
+    IE_SetAccess(&fake);
+    IE_FrontState().reset();
+    std::vector<BrowserRef> pages;
+    for (std::size_t look = 0; look < sc.looks.size(); ++look) {
+      const Look& l = sc.looks[look];
+      const std::string states = l.states;
+      while (pages.size() < states.size()) pages.push_back(fake.AddWindow("http://127.0.0.1/" + std::to_string(pages.size())));
+      for (std::size_t i = 0; i < states.size(); ++i) {
+        if (states[i] == 'X') {
+          fake.CloseWindow(pages[i]);
+        } else {
+          fake.SetShown(pages[i], states[i] != 'H', states[i] == 'F');
+        }
+      }
+      fake.SetForeground(l.brought == '-' ? 0 : pages[static_cast<std::size_t>(l.brought - 'A')]->hwnd);
+      bool found = false;
+      BrowserRef front;
+      IE_GetForeground(found, front);
+      SCOPED_TRACE(std::string(sc.name) + ", look " + std::to_string(look + 1));
+      if (l.front == '-') {
+        EXPECT_FALSE(found);
+      } else {
+        EXPECT_TRUE(found);
+        EXPECT_EQ(front, pages[static_cast<std::size_t>(l.front - 'A')]);
+      }
+    }
+  }
+  IE_SetAccess(nullptr);
+  IE_FrontState().reset();
+}
+
 TEST(IeObjsFakeTest, NormFileUrlAddsOnlyTheMissingThirdSlash) {
   const std::pair<const char*, const char*> cases[] = {
       {"file://C:/x/a.htm", "file:///C:/x/a.htm"}, {"FILE://C:/x", "FILE:///C:/x"},

@@ -19,9 +19,11 @@
 #include "pages/pg_show.h"
 #include "pages/sets_settings.h"
 #include "platform/loop.h"
+#include "platform/notice.h"
 #include "runtime/clock.h"
 #include "sets/lst_show.h"
 #include "sets/set_shownext.h"
+#include "tests/browse/loopback_server.h"
 #include "tests/sets/browser/chromium_fixture.h"
 #include "web/browser_host.h"
 #include "web/ie_access.h"
@@ -80,6 +82,9 @@ TEST_F(ShownPagesInChromium, ShowNextShowsTheCachedPageOffline) {
   ASSERT_TRUE(WaitLoaded(own, url)) << Eval(own, "location.href");
   EXPECT_EQ(Eval(own, "document.getElementById('t').textContent"), "page 1");
   EXPECT_EQ(own->status_text, "Done. 1/8 from green list. Link Was: Link &amp; Text");
+  // The text shows in the notice beside the browser.
+  EXPECT_TRUE(platform::CurrentNotice().visible);
+  EXPECT_EQ(platform::CurrentNotice().text, "Done. 1/8 from green list. Link Was: Link &amp; Text");
   EXPECT_EQ(ListOf(kColPurple).size(), 1u);
   // Offline: the page's image is not fetched.
   Settle(1000);
@@ -88,6 +93,41 @@ TEST_F(ShownPagesInChromium, ShowNextShowsTheCachedPageOffline) {
   ASSERT_TRUE(web::IE_Access().Set(own, "Offline", JsonValue::Boolean(false)).ok());
   ASSERT_TRUE(web::IE_Access().Navigate(own, url).ok());
   EXPECT_TRUE(platform::RunNestedUntil([&] { return net.Touched(); }, kWaitMs));
+}
+
+// The own window stays offline for what the shown page follows (a link), but
+// an address the user gives it (typed: a navigation the browser starts, not
+// the page) loads from the network.
+TEST_F(ShownPagesInChromium, AnAddressTheUserGivesTheOfflineWindowLoadsOnline) {
+  LoopbackServer net;
+  net.Add(0, "/linked", {"<p>linked</p>"});
+  net.Add(0, "/typed", {"<p>typed</p>"});
+  auto asked = [&net](const std::string& path) {
+    for (const LoopbackServer::Request& r : net.Requests()) {
+      if (r.path == path) return true;
+    }
+    return false;
+  };
+  WriteSettings("CntRows=3\r\nMinWd=300\r\n");
+  SET_State().HoardSetsIni = "C:\\Velto Data\\param\\HoardSets.ini";
+  win_->dSetSecName = "S1";
+  for (int n = 1; n <= 8; ++n) {
+    prefix_.WriteFile("C:\\Velto Data\\pages\\" + std::to_string(n) + ".htm",
+                      "<p id=t>page</p><a id=l href=\"" + net.Origin(0) + "/linked\">on</a>");
+  }
+  ShowNextByCode(*win_, "EOG", false);
+  const BrowserRef own = PG_ShowState().OwnIE;
+  ASSERT_TRUE(own != nullptr);
+  ASSERT_TRUE(WaitLoaded(own, H_PathToFileURL("C:\\Velto Data\\pages\\1.htm")));
+  Eval(own, "document.getElementById('l').click(), 1");
+  Settle(1000);
+  EXPECT_FALSE(asked("/linked"));
+  JsonValue typed = JsonValue::MakeObject();
+  typed.Set("url", JsonValue::Str(net.Origin(0) + "/typed"));
+  ASSERT_TRUE(web::BrowserHost::Get().Call(own, "Page.navigate", typed).ok());
+  EXPECT_TRUE(platform::RunNestedUntil([&] { return Eval(own, "document.body ? document.body.innerText : ''") == "typed"; },
+                                       kWaitMs));
+  EXPECT_TRUE(asked("/typed"));
 }
 
 TEST_F(ShownPagesInChromium, TextFileHoldingMarkupIsShownAsTextAndRunsNothing) {
