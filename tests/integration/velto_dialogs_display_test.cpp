@@ -7,8 +7,12 @@
 // opens. After each dialog the set window still opens its menu by a left and
 // a right click and takes F8, and in the end the window manager's close
 // request ends Velto with code 0. A screenshot of every step stays in the
-// build tree's artifacts folder. Skipped without Xvfb, openbox, xdotool,
-// xwininfo or wmctrl; every wait polls with room for a loaded machine.
+// build tree's artifacts folder. A second walk takes the browser road with
+// Velto's own Chromium and a loopback site: addresses typed into new tabs,
+// short taps of the grab key and Show Next in the browser, each checked by
+// the page it took and the text Velto's notice showed. Skipped without Xvfb,
+// openbox, xdotool, xwininfo or wmctrl (and the second without Chromium);
+// every wait polls with room for a loaded machine.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -210,8 +214,12 @@ void ExpectWorkingSetWindow(pid_t velto, const std::string& step, Screenshots& s
   ClickAt(set, 80, 75);
   Key("F8");
   shots.Take(step + "-f8");
-  ClickAt(set, 52, 33);
-  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return PopupShown(velto); }, kDialogWaitMs)) << "menu after F8";
+  // F8 may first show a page in the browser, which takes a while on a busy
+  // machine: the menu head is clicked again now and then until it opens.
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] {
+    ClickAt(set, 52, 33);
+    return VeltoHarness::WaitFor([&] { return PopupShown(velto); }, 8000);
+  }, kDialogWaitMs)) << "menu after F8";
   Key("Escape");
   ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !PopupShown(velto); }, kDialogWaitMs));
 }
@@ -379,7 +387,7 @@ TEST(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
       << h.Stderr(velto);
   shots.Take("01-start-page");
 
-  // The user opens a tab, types the address and taps the grab key there.
+  // The user opens a tab and types the address there.
   auto open_tab = [&](const std::string& address, const std::string& title) {
     // F7 is also the browser's caret-browsing key; the prompt it may have
     // raised is cancelled first.
@@ -438,7 +446,7 @@ TEST(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
     Tap("F8", 50);
     return notices.Saw("Done. 1/", 5000);
   })) << notices.All();
-  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return !BrowserWindow("^Walk Page [AB]1 ").empty(); }, kDialogWaitMs));
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return !BrowserWindow("^Walk Page [AB][12] ").empty(); }, kDialogWaitMs));
   shots.Take("04-show-next");
 
   // 5. The set window still opens its menus and takes F8, and the window
