@@ -7,6 +7,7 @@
 #include "common/text/txt.h"
 #include "keys/keys_map.h"
 #include "platform/process.h"
+#include "runtime/filesys.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
 #include "web/browser_host.h"
@@ -129,15 +130,18 @@ void ADDIN_InstallBrowserHook() {
   launch.extension = [] {
     web::BrowserExtension ext;
     ext.id = kAddInExtensionId;
+    // Loaded whenever it is installed: its key guard serves from the first
+    // start on; the toolbar and the context entries follow the choices.
     const bool toolbar = ADDIN_ToolbarPresent(), context = ADDIN_ContextPresent();
-    ext.load = toolbar || context;
-    if (!ext.load) return ext;
+    const std::string folder = platform::App().Path + "\\extension";
     try {
-      ext.folder = runtime::ToNative(platform::App().Path + "\\extension");
+      ext.load = (runtime::GetAttr(folder) & runtime::vbDirectory) != 0;
+      if (ext.load) ext.folder = runtime::ToNative(folder);
     } catch (const runtime::VbError&) {
-      ext.load = false;  // no extension installed: nothing to load
-      return ext;
+      ext.load = false;
     }
+    // None installed: nothing to load (one left from before is uninstalled).
+    if (!ext.load) return ext;
     ext.storage = web::JsonValue::MakeObject();
     ext.storage.Set("toolbar", web::JsonValue::Boolean(toolbar));
     ext.storage.Set("context", web::JsonValue::Boolean(context));

@@ -31,8 +31,11 @@ bool ADDIN_SetToolbar(bool add, std::string& reason_OUT);
 bool ADDIN_SetContext(bool add, std::string& reason_OUT);
 
 // Makes the browser load the toolbar's extension (from the program folder's
-// "extension" folder) at each start while the toolbar or the context menu is
-// added, with both choices in its local storage, and uninstall it otherwise.
+// "extension" folder) at each start whenever it is installed, with both
+// choices and the keys Velto owns in the browser in its local storage: its
+// key guard serves from the first start on, and the toolbar and context
+// entries show only when added. Without an installed extension, one left in
+// the profile is uninstalled.
 void ADDIN_InstallBrowserHook();
 
 // The result message: Caption, " ", the status ("Done." or "NOT completed

@@ -58,7 +58,7 @@ TEST_F(AddInSetupTest, WithoutTheHostProgramAddingIsNotDone) {
       << report;
 }
 
-TEST_F(AddInSetupTest, TheBrowserLoadsTheExtensionOnlyWhileAPartIsAdded) {
+TEST_F(AddInSetupTest, TheBrowserLoadsTheExtensionWithThePartsAddedAndTheKeysItGuards) {
   prefix_.WriteFile("C:\\Program Files\\Velto\\velto-ietoolbar", "#!/bin/sh\n");
   prefix_.MakeDir("C:\\Program Files\\Velto\\extension");
   const web::BrowserLaunch saved = web::BrowserHost::Get().Launch();
@@ -66,9 +66,12 @@ TEST_F(AddInSetupTest, TheBrowserLoadsTheExtensionOnlyWhileAPartIsAdded) {
   const auto hook = web::BrowserHost::Get().Launch().extension;
   web::BrowserHost::Get().SetLaunch(saved);
   ASSERT_TRUE(hook);
+  // Nothing added: loaded all the same for its key guard, with neither part.
   web::BrowserExtension ext = hook();
-  EXPECT_FALSE(ext.load);
-  EXPECT_EQ(ext.id, kAddInExtensionId) << "a removed add-in is uninstalled by its id";
+  EXPECT_TRUE(ext.load);
+  EXPECT_EQ(ext.id, kAddInExtensionId);
+  EXPECT_FALSE(ext.storage.Get("toolbar").AsBool(true));
+  EXPECT_FALSE(ext.storage.Get("context").AsBool(true));
   std::string reason;
   ASSERT_TRUE(ADDIN_SetContext(true, reason)) << reason;
   ext = hook();

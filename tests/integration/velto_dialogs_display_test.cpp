@@ -29,32 +29,13 @@
 
 #include "tests/browse/loopback_server.h"
 #include "tests/integration/velto_harness.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/xvfb_display.h"
 
 namespace velto::testing {
 namespace {
 
 constexpr int kDialogWaitMs = 45000;
-
-// An environment variable set for the test's life and restored after it.
-class EnvFor {
- public:
-  EnvFor(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvFor() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // The window manager of the test's display, ended with the test.
 class WindowManager {
@@ -233,8 +214,8 @@ TEST(VeltoDialogsOnDisplay, EveryDialogTakesRealInputAndTheSetWindowWorksAfterIt
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
   WindowManager wm;
   ASSERT_TRUE(wm.Start()) << "openbox did not start";
-  const EnvFor ui("VELTO_UI", "qt");
-  const EnvFor qpa("QT_QPA_PLATFORM", "xcb");
+  const ScopedEnv ui("VELTO_UI", "qt");
+  const ScopedEnv qpa("QT_QPA_PLATFORM", "xcb");
   Screenshots shots;
 
   // 1. A first start: the welcome box, answered by a click on Done (the last
@@ -371,8 +352,8 @@ TEST(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
   WindowManager wm;
   ASSERT_TRUE(wm.Start()) << "openbox did not start";
-  const EnvFor ui("VELTO_UI", "qt");
-  const EnvFor qpa("QT_QPA_PLATFORM", "xcb");
+  const ScopedEnv ui("VELTO_UI", "qt");
+  const ScopedEnv qpa("QT_QPA_PLATFORM", "xcb");
   Screenshots shots("velto_walk_display");
   Notices notices(shots);
 

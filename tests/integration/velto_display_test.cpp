@@ -27,6 +27,7 @@
 #include "runtime/filesys.h"
 #include "runtime/text.h"
 #include "tests/integration/velto_harness.h"
+#include "tests/support/scoped_env.h"
 
 namespace velto::testing {
 namespace {
@@ -39,26 +40,6 @@ bool OnPath(const std::string& program) {
   const std::string cmd = "command -v " + program + " >/dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
 }
-
-// An environment variable set for the test's life and restored after it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // An Xvfb server of the test's own on a free display number, with a client
 // connection of the test (which plays the window manager's part).
