@@ -168,12 +168,15 @@ TEST(PageGrabberFaults, DamagedRequestQueueIsRepairedWhileRequestsFlow) {
     const auto by_id = ResultsById(h);
     ExpectOneOutcomePerRequest(by_id);
     for (const auto& [id, results] : by_id) EXPECT_EQ(results[0].Field(11), "200") << "request " << id;
-    // The queue, its results queue, their side files, at most the kept
-    // damaged copies and the installed files: nothing piles up.
-    std::size_t files = 0;
+    // The installed files, the queue, its results queue, their side files
+    // and at most the kept damaged copies: nothing piles up.
+    std::size_t files = 0, shipped = 0;
     for ([[maybe_unused]] const auto& e : stdfs::directory_iterator(param)) ++files;
+    for ([[maybe_unused]] const auto& e : stdfs::directory_iterator(std::string(VELTO_SOURCE_DIR) + "/data/param")) {
+      ++shipped;
+    }
     EXPECT_LE(set_aside(), kQKeptDamagedFiles);
-    EXPECT_LT(files, 20u);
+    EXPECT_LT(files, shipped + 9u);
   }
 }
 

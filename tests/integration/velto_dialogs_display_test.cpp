@@ -36,6 +36,8 @@ namespace velto::testing {
 namespace {
 
 constexpr int kDialogWaitMs = 45000;
+// The title of the start page a first start shows in the browser.
+constexpr char kStartPageTitle[] = "Welcome to Velto";
 
 // The window manager of the test's display, ended with the test.
 class WindowManager {
@@ -155,9 +157,9 @@ constexpr char kBox[] = "Velto";
 
 // The set window still works: its menu bar opens the menu, a right click
 // opens the pop-up menu (answering the boxes it raises: the first by a
-// click on OK, the others by Enter), and F8 reaches it, after which its menu
-// still opens.
-void ExpectWorkingSetWindow(pid_t velto, const std::string& step, Screenshots& shots) {
+// click on OK, the others by Enter), and, `with_f8`, F8 reaches it, after
+// which its menu still opens.
+void ExpectWorkingSetWindow(pid_t velto, const std::string& step, Screenshots& shots, bool with_f8) {
   SCOPED_TRACE(step);
   const std::string set = WaitShown(velto, kSetWindow);
   ASSERT_FALSE(set.empty());
@@ -191,8 +193,10 @@ void ExpectWorkingSetWindow(pid_t velto, const std::string& step, Screenshots& s
   Key("Escape");
   ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !PopupShown(velto); }, kDialogWaitMs));
 
-  // F8 on the set window, which keeps answering.
-  ClickAt(set, 80, 75);
+  if (!with_f8) return;
+  // F8 on the set window, which keeps answering. The window takes the focus
+  // from the window manager: a click on a counter would open its list.
+  ShellOutput("xdotool windowactivate --sync " + set + " 2>&1");
   Key("F8");
   shots.Take(step + "-f8");
   // F8 may first show a page in the browser, which takes a while on a busy
@@ -230,10 +234,11 @@ TEST(VeltoDialogsOnDisplay, EveryDialogTakesRealInputAndTheSetWindowWorksAfterIt
   // on the counters before then offers to pause the loading instead).
   if (::access("/usr/bin/chromium", X_OK) == 0) {
     ASSERT_TRUE(VeltoHarness::WaitFor([] {
-      return !ShellOutput("xdotool search --onlyvisible --name 'getstartpage' 2>/dev/null").empty();
+      return !ShellOutput(std::string("xdotool search --onlyvisible --name '") + kStartPageTitle + "' 2>/dev/null").empty();
     })) << h.Stderr(velto);
   }
-  ExpectWorkingSetWindow(velto, "02-after-welcome", shots);
+  // (F8 is pressed on the set window in the walk, where the lists hold pages.)
+  ExpectWorkingSetWindow(velto, "02-after-welcome", shots, false);
 
   // 2. The window manager's close request to the set window ends Velto.
   ShellOutput(std::string("wmctrl -c '") + kSetWindow + "' 2>&1");
@@ -364,7 +369,7 @@ TEST(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   ClickAt(welcome, -130, -18);
   ASSERT_TRUE(WaitGone(velto, kWelcome)) << h.Stderr(velto);
   std::string browser;
-  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !(browser = BrowserWindow("getstartpage")).empty(); }))
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !(browser = BrowserWindow(kStartPageTitle)).empty(); }))
       << h.Stderr(velto);
   shots.Take("01-start-page");
 
@@ -432,7 +437,7 @@ TEST(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
 
   // 5. The set window still opens its menus and takes F8, and the window
   // manager's close request to it ends Velto.
-  ExpectWorkingSetWindow(velto, "05-set-window", shots);
+  ExpectWorkingSetWindow(velto, "05-set-window", shots, true);
   ShellOutput(std::string("wmctrl -c '") + kSetWindow + "' 2>&1");
   EXPECT_EQ(VeltoHarness::WaitExit(velto, kVeltoWaitMs), 0) << h.Stderr(velto);
 }
