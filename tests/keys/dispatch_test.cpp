@@ -3,6 +3,7 @@
 // lookup from a code to its key.
 #include "tests/keys/keys_fixture.h"
 
+#include "browse/chkky_state.h"
 #include "common/ui/mse.h"
 #include "dialogs/mb_keys.h"
 
@@ -139,6 +140,23 @@ TEST_F(ScreenKeysTest, InADialogNoKeysUnboundKeysAndTheListKeysRunNothing) {
     RunQueued(1);
     EXPECT_TRUE(screen_->ran.empty());
   }
+}
+
+// F1 in a dialog shows the help of the last function, whatever control has
+// the focus, and runs no hot key.
+TEST_F(ScreenKeysTest, InADialogF1ShowsTheHelpOfTheLastFunction) {
+  KEYS_CurrentScreenForm() = screen_.get();
+  int shown = 0;
+  CHKKY_Hooks().ShowFnHelp = [&] { ++shown; };
+  user_.AnswerWith([&](Form& f) {
+    user_.PressKey(112);
+    if (f.IsLoaded() && f.Visible()) user_.Click(static_cast<Msgbxform&>(f).fButton(1));
+  });
+  Show("m", Variant(std::string("&A|&B")));
+  RunQueued(1);
+  CHKKY_Hooks().ShowFnHelp = nullptr;
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(screen_->ran.empty());
 }
 
 }  // namespace
