@@ -175,8 +175,9 @@ TEST_F(KeysTest, ShippedKeyDefinitionsBuild) {
   EXPECT_EQ(map.At(113, kKeysScreenBrowser, 2), "EG|True");
   // The browser's keys as the extension gets them.
   const std::vector<std::string> browser = KEYS_BoundKeys(kKeysScreenBrowser);
-  EXPECT_EQ(browser.size(), 18u);
+  EXPECT_EQ(browser.size(), 19u);
   EXPECT_NE(std::find(browser.begin(), browser.end(), "118:0"), browser.end());
+  EXPECT_NE(std::find(browser.begin(), browser.end(), "81:2"), browser.end()) << "Ctrl+Q, the menu";
   EXPECT_NE(std::find(browser.begin(), browser.end(), "78:3"), browser.end());
   EXPECT_TRUE(KEYS_BoundKeys(2).empty());
   std::vector<std::int32_t> screens;
