@@ -168,14 +168,14 @@ void START_DropDeadClients() {
   CHUNK_IniGetArr("Main", "CDSwwwgetClients", ini, "|", "{}", ids, 1, INI_MissingMode::kEmpty);
   // 2. With no request waiting, the old [Dead] list is no longer needed.
   if (Q_PendingCount(req) == 0) {
-    std::int16_t mode = -1;
+    std::int16_t mode = kIniWriteDefault;
     INI_EraseSection("Dead", req, mode);
   }
   // 3. Each earlier client is marked dead for the fetcher and unlisted.
   for (std::int32_t i = 1; i <= ids.UBound(); ++i) {
     const std::string id = ids(i);
     if (id.empty()) continue;
-    INI_PutV("Dead", id, true, req, -1);
+    INI_PutV("Dead", id, true, req, kIniWriteDefault);
     std::string positions;
     CHUNK_IniRemoveItem("Main", "CDSwwwgetClients", ini, id, "|", "{}", kTrue, positions, INI_MissingMode::kEmpty);
     INI_EraseEntry("Main", id, req);

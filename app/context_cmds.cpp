@@ -1,6 +1,5 @@
 #include "app/context_cmds.h"
 
-#include <cstdio>
 
 #include "app/main_tmr.h"
 #include "app/start_state.h"
@@ -17,6 +16,7 @@
 #include "sets/set_state.h"
 #include "web/ie_objs.h"
 #include "web/ie_status.h"
+#include "runtime/dev_log.h"
 
 namespace velto {
 
@@ -61,7 +61,7 @@ void RunCommand(const std::string& command) {
   if (command.rfind("Grab|", 0) != 0) {
     DoAcHost* target = Target();
     if (target == nullptr) {
-      std::fprintf(stderr, "velto: context command \"%s\" dropped: no set window\n", command.c_str());
+      runtime::DEV_Log(runtime::DevLevel::kWarning, "context command \"" + command + "\" dropped: no set window");
       return;
     }
     KEYS_RunOnForm(*target, command, true);
@@ -71,7 +71,7 @@ void RunCommand(const std::string& command) {
   CtxGrabRecord record;
   std::string reason;
   if (!CTX_ParseRecord(command, record, reason)) {
-    std::fprintf(stderr, "velto: context command refused (%s)\n", reason.c_str());
+    runtime::DEV_Log(runtime::DevLevel::kWarning, "context command refused (" + reason + ")");
     return;
   }
   const IecSaveItem item = IEC_SaveItemOf(record.target, record.page_url, record.link_text, record.title,
@@ -158,11 +158,11 @@ void IEC_RunContextCmd() {
     while (IEC_TakeContextCmd(command)) {
       std::string reason;
       if (!CTX_IsAcceptedCommand(command, reason)) {
-        std::fprintf(stderr, "velto: context command refused (%s)\n", reason.c_str());
+        runtime::DEV_Log(runtime::DevLevel::kWarning, "context command refused (" + reason + ")");
         continue;
       }
       if (command.empty()) continue;  // a plain start of Velto
-      std::fprintf(stderr, "velto: context command \"%s\" taken\n", command.c_str());
+      runtime::DEV_Log(runtime::DevLevel::kInfo, "context command \"" + command + "\" taken");
       s.held.push_back(command);
     }
     if (s.held.empty()) return;

@@ -60,7 +60,7 @@ void DC_DiagChooseDataFolder() {
   std::string details;
   const std::string current = INI_GetV("Main", "Main Data Dir", dir_ini, INI_MissingMode::kEmpty);
   const std::string folder = MB_InputBox("Main Data Dir", "", current, details);
-  if (!folder.empty()) INI_PutV("Main", "Main Data Dir", folder, dir_ini, -1);
+  if (!folder.empty()) INI_PutV("Main", "Main Data Dir", folder, dir_ini, kIniWriteDefault);
 }
 
 void DC_DiagChangePointer() {

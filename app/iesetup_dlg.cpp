@@ -1,7 +1,6 @@
 #include "app/iesetup_dlg.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 #include "app/addin_setup.h"
@@ -21,6 +20,7 @@
 #include "runtime/variant.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_state.h"
+#include "runtime/dev_log.h"
 
 namespace velto {
 
@@ -105,7 +105,7 @@ void IESETUP_Report(const std::string& caption, bool ok, const std::string& what
 void IESETUP_RunSetupRegOnly() {
   // The add-in lives in the browser profile: there is no installer and no
   // registry part to run.
-  std::fprintf(stderr, "velto: add-in setup: no installer registry step to run\n");
+  runtime::DEV_Log(runtime::DevLevel::kInfo, "add-in setup: no installer registry step to run");
 }
 
 std::string IESETUP_ContextDesc() {

@@ -1,6 +1,5 @@
 #include "app/periphery.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/addin_setup.h"
@@ -11,6 +10,7 @@
 #include "options/vchk.h"
 #include "runtime/clock.h"
 #include "runtime/variant.h"
+#include "runtime/dev_log.h"
 
 namespace velto {
 
@@ -22,7 +22,7 @@ namespace {
 void RemoveAddIn() {
   for (auto* remove : {&ADDIN_SetToolbar, &ADDIN_SetContext}) {
     std::string reason;
-    if (!remove(false, reason)) std::fprintf(stderr, "velto: uninstall: add-in not removed: %s\n", reason.c_str());
+    if (!remove(false, reason)) runtime::DEV_Log(runtime::DevLevel::kWarning, "uninstall: add-in not removed: " + reason);
   }
 }
 

@@ -1,6 +1,5 @@
 #include "app/start_paths.h"
 
-#include <cstdio>
 
 #include "app/start_state.h"
 #include "channel/dcreq.h"
@@ -22,6 +21,7 @@
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/variant.h"
+#include "runtime/dev_log.h"
 
 namespace velto {
 
@@ -56,7 +56,7 @@ std::string ForStderr(std::string text) {
 StartPaths& START_Paths() { return runtime::ModuleState<StartPaths>(); }
 
 void START_Fail(const std::string& message, int exit_code) {
-  std::fprintf(stderr, "velto: %s\n", ForStderr(message).c_str());
+  runtime::DEV_Log(runtime::DevLevel::kError, ForStderr(message));
   // Without a display the message box would only repeat the line above.
   if (START_State().display) IgnoreErrors([&] { MB_Msg(message, "0", "", std::string(kProductName)); });
   platform::EndProgram(exit_code);
@@ -189,7 +189,7 @@ void START_SetupParmList(const std::string& ini) {
     }
     // 3. The value found is written where its name says; the rest stay.
     if (!value.empty()) {
-      INI_PutV(CHUNK_Get(1, spec), CHUNK_Get(2, spec), value, ini, -1);
+      INI_PutV(CHUNK_Get(1, spec), CHUNK_Get(2, spec), value, ini, kIniWriteDefault);
       return;
     }
   }

@@ -1,8 +1,8 @@
 #include "app/start_state.h"
 #include "runtime/module_state.h"
+#include "runtime/dev_log.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace velto {
 
@@ -26,7 +26,7 @@ void START_NotAvailable(PendingStep step) {
   if (START_PendingReached(step)) return;
   START_State().pending_reached.push_back(step);
   const std::string_view name = START_PendingName(step);
-  std::fprintf(stderr, "velto: %.*s: not available yet\n", static_cast<int>(name.size()), name.data());
+  runtime::DEV_Log(runtime::DevLevel::kWarning, std::string(name) + ": not available yet");
 }
 
 }  // namespace velto

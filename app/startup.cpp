@@ -305,7 +305,7 @@ void START_Main(const std::string& command_line) {
     const bool new_install = !INI_GetV("Main", "NewInst", MainIni(), INI_MissingMode::kEmpty).empty();
     START_ReinstallParms(new_install);
     if (new_install && !INI_GetV("Main", "NewInst1", MainIni(), INI_MissingMode::kEmpty).empty()) {
-      INI_PutV("Main", "NewInst", "", MainIni(), -1);
+      INI_PutV("Main", "NewInst", "", MainIni(), kIniWriteDefault);
       INI_EraseEntry("Main", "NewInst", MainIni());
       INI_EraseEntry("Main", "NewInst1", MainIni());
       INI_PutV("Main", "InstallDay", TXT_DayNo(runtime::Variant::FromDate(runtime::Now())), MainIni(), -1);
@@ -503,7 +503,7 @@ void START_Main(const std::string& command_line) {
     st.gClientID = START_NewClientID();
     DC_State().client_id = st.gClientID;
     DC_State().reply_queue = DC_Sup().get2locl;
-    INI_PutV("Main", st.gClientID, DC_Sup().get2locl, DC_State().req_queue, -1);
+    INI_PutV("Main", st.gClientID, DC_Sup().get2locl, DC_State().req_queue, kIniWriteDefault);
   });
   // 42. The client id is listed, so the next start can declare it dead.
   t([&] {

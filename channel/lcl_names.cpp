@@ -435,8 +435,8 @@ void LCL_ExceptionName(std::string& name_INOUT, const std::string& url, const st
   const std::int32_t n = INI_IncCounter("Main", "MaxNo", ini, kTrue, INI_MissingMode::kZero);
   name_INOUT = folder + std::string(kLclExceptionMark) + "1" + std::to_string(n) + "." + ext;
   const std::int32_t c = INI_IncCounter(section, "MaxNo", ini, kTrue, INI_MissingMode::kZero);
-  INI_PutV(section, "P" + std::to_string(c), IniValue(name_INOUT), ini, -1);
-  INI_PutV(section, std::to_string(c), IniValue(key), ini, -1);
+  INI_PutV(section, "P" + std::to_string(c), IniValue(name_INOUT), ini, kIniWriteDefault);
+  INI_PutV(section, std::to_string(c), IniValue(key), ini, kIniWriteDefault);
 }
 
 void LCL_ExceptionNameFor(const std::string& url, std::string& name_INOUT,

@@ -41,7 +41,7 @@ void LclContentTypeBatch::Flush() {
   b.pending.clear();
   b.latest.clear();
   for (auto& [ini, entries] : pending) {
-    std::int16_t mode = -1;
+    std::int16_t mode = kIniWriteDefault;
     INI_PutEntries(ini, entries, mode);
   }
 }
@@ -72,7 +72,7 @@ void LCL_PutContentType(const std::string& file, const std::string& content_type
     return;
   }
   INI_PutV(std::string(kLclContentTypeSection), FN_FileName(file, "\\"), IniValue(content_type),
-           LCL_PageInfoIniPath(file), -1);
+           LCL_PageInfoIniPath(file), kIniWriteDefault);
 }
 
 std::string LCL_GetContainerPage(const std::string& file) {
@@ -82,15 +82,15 @@ std::string LCL_GetContainerPage(const std::string& file) {
 
 void LCL_PutContainerPage(const std::string& file, const std::string& container) {
   INI_PutV(std::string(kLclContainerSection), FN_FileName(file, "\\"), IniValue(container),
-           LCL_PageInfoIniPath(file), -1);
+           LCL_PageInfoIniPath(file), kIniWriteDefault);
 }
 
 void LCL_PutFetchErr(const std::string& file, const LclFetchErrRecord& record) {
   const std::string ini = LCL_PageInfoIniPath(file);
-  INI_PutV(file, std::string(kLclLastErrKey), IniValue(record.LastErr), ini, -1);
-  INI_PutV(file, std::string(kLclHttpHdrKey), IniValue(record.HttpHdr), ini, -1);
-  INI_PutV(file, std::string(kLclHttpReplyKey), IniValue(record.HTTPReply), ini, -1);
-  INI_PutV(file, std::string(kLclBytesKey), IniValue(record.Bytes), ini, -1);
+  INI_PutV(file, std::string(kLclLastErrKey), IniValue(record.LastErr), ini, kIniWriteDefault);
+  INI_PutV(file, std::string(kLclHttpHdrKey), IniValue(record.HttpHdr), ini, kIniWriteDefault);
+  INI_PutV(file, std::string(kLclHttpReplyKey), IniValue(record.HTTPReply), ini, kIniWriteDefault);
+  INI_PutV(file, std::string(kLclBytesKey), IniValue(record.Bytes), ini, kIniWriteDefault);
 }
 
 LclFetchErrRecord LCL_GetFetchErr(const std::string& file) {

@@ -45,7 +45,9 @@ bool IsHiddenElement(std::string_view tag, std::string_view first_name) {
   return StartsWith(tag, Hidden(first_name)) && !StartsWith(tag, Shown(first_name));
 }
 
-bool IsBlank(std::string_view text) {
+// Empty or HTML white space only (blank, tab, line breaks): a text between
+// tags that a page shows as nothing.
+bool IsHtmlSpaceOnly(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
@@ -177,7 +179,7 @@ class Walk {
     LCL_PutText(out, std::string(kCRLF) + std::string(kLclBlockEnd) + std::string(kCRLF));
     if (!f.EP) LCL_PutText(out, std::string(kLclNoScriptsMeta) + std::string(kCRLF));
     // Text before the first tag stays (white space alone is layout).
-    if (!IsBlank(L_.Texts[0])) LCL_PutText(out, L_.Texts[0]);
+    if (!IsHtmlSpaceOnly(L_.Texts[0])) LCL_PutText(out, L_.Texts[0]);
     // 5. The rewritten elements, in page order.
     for (std::int32_t i = 1; i <= n_; ++i) {
       const std::string& o = out_[i];
@@ -504,7 +506,7 @@ class Walk {
     std::string text = cur_text_;
     const std::int32_t next = cur_last_ + 1;
     if (!old_suffix.empty() && next <= n_ && L_.TagNames[next] == "!--" &&
-        L_.TagTexts[next] == old_suffix && IsBlank(text)) {
+        L_.TagTexts[next] == old_suffix && IsHtmlSpaceOnly(text)) {
       consumed_[next] = true;
       text = L_.Texts[next];
     }

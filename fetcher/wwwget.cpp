@@ -1,7 +1,6 @@
 #include "fetcher/wwwget.h"
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <limits>
 
@@ -25,6 +24,7 @@
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "runtime/vbfile.h"
+#include "runtime/dev_log.h"
 
 namespace velto {
 
@@ -71,7 +71,7 @@ namespace {
   for (char& c : line) {
     if (c == '\r' || c == '\n') c = ' ';
   }
-  std::fprintf(stderr, "velto-pagegrabber: %s\n", line.c_str());
+  runtime::DEV_Log(runtime::DevLevel::kError, line);
   try {
     platform::EndProgram(1);
   } catch (const platform::ProgramEnded&) {
@@ -93,7 +93,7 @@ void WwwGetfrm::Form_Load() {
   // other copy shows it means the run folder is unusable.
   if (!platform::ClaimUniqueCaption(hWnd(), kFetcherCaption)) {
     if (platform::FindWindow("", kFetcherCaption) != 0) {
-      std::fprintf(stderr, "velto-pagegrabber: another copy is already running; this one ends\n");
+      runtime::DEV_Log(runtime::DevLevel::kInfo, "another copy is already running; this one ends");
       platform::EndProgram(0);
     }
     StartupFails("cannot use the run folder " + runtime::Prefix() + "/run (set VELTO_PREFIX to a writable folder)");

@@ -1,10 +1,10 @@
 #include "fetcher/wwwgetsub.h"
 
 #include <cctype>
-#include <vector>
 
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
+#include "common/text/url.h"
 #include "channel/fetcherr.h"
 #include "common/ini/ini.h"
 #include "fetcher/w_inetgetsub.h"
@@ -122,36 +122,6 @@ UrlRef SplitRef(std::string_view ref) {
   return u;
 }
 
-std::string RemoveDotSegments(std::string_view in) {
-  std::vector<std::string> out;
-  const bool absolute = !in.empty() && in[0] == '/';
-  std::size_t pos = absolute ? 1 : 0;
-  bool trailing_slash = false;
-  while (pos <= in.size()) {
-    std::size_t slash = in.find('/', pos);
-    std::string_view seg = in.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
-    const bool last = slash == std::string_view::npos;
-    if (seg == ".") {
-      trailing_slash = last;
-    } else if (seg == "..") {
-      if (!out.empty()) out.pop_back();
-      trailing_slash = last;
-    } else {
-      out.emplace_back(seg);
-      trailing_slash = false;
-    }
-    if (last) break;
-    pos = slash + 1;
-  }
-  std::string result = absolute ? "/" : "";
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (i > 0) result += '/';
-    result += out[i];
-  }
-  if (trailing_slash && !out.empty()) result += '/';
-  return result;
-}
-
 std::string Merge(const UrlRef& base, std::string_view ref_path) {
   if (base.has_authority && base.path.empty()) return "/" + std::string(ref_path);
   std::size_t slash = base.path.rfind('/');
@@ -224,25 +194,25 @@ bool WGS_ResolveReference(std::string_view base, std::string_view reference, std
   UrlRef t;
   if (r.has_scheme) {
     t = r;
-    t.path = RemoveDotSegments(r.path);
+    t.path = URL_RemoveDotSegments(r.path);
   } else {
     t.scheme = b.scheme;
     t.has_scheme = true;
     if (r.has_authority) {
       t.has_authority = true;
       t.authority = r.authority;
-      t.path = RemoveDotSegments(r.path);
+      t.path = URL_RemoveDotSegments(r.path);
       t.has_query = r.has_query;
       t.query = r.query;
     } else {
       t.has_authority = b.has_authority;
       t.authority = b.authority;
       if (r.path.empty()) {
-        t.path = RemoveDotSegments(b.path);
+        t.path = URL_RemoveDotSegments(b.path);
         t.has_query = r.has_query || b.has_query;
         t.query = r.has_query ? r.query : b.query;
       } else {
-        t.path = RemoveDotSegments(r.path[0] == '/' ? r.path : Merge(b, r.path));
+        t.path = URL_RemoveDotSegments(r.path[0] == '/' ? r.path : Merge(b, r.path));
         t.has_query = r.has_query;
         t.query = r.query;
       }

@@ -1,7 +1,6 @@
 #include "keys/chkky_poll.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "browse/chkky_state.h"
@@ -11,6 +10,7 @@
 #include "platform/key_state.h"
 #include "web/ie_access.h"
 #include "web/ie_objs.h"
+#include "runtime/dev_log.h"
 
 namespace velto {
 
@@ -67,9 +67,9 @@ bool CHKKY_HotKeysAvailable() {
   const bool sees = platform::KeyState().SeesOtherPrograms();
   if (!sees && !said) {
     said = true;
-    std::fprintf(stderr,
-                 "velto: hot keys outside Velto are not available: there is no X display to read the keyboard from "
-                 "(keys on Velto's own screens work)\n");
+    runtime::DEV_Log(runtime::DevLevel::kWarning,
+                     "hot keys outside Velto are not available: there is no X display to read the keyboard from "
+                     "(keys on Velto's own screens work)");
   }
   return sees;
 }

@@ -139,9 +139,9 @@ void CHKKY_RegAllKeys() {
   std::string section;
   KREQ_NewSection(number, section);
   const std::string& ini = CHKKY_State().KeyReqIni;
-  INI_PutV(section, "StartAc", "5", ini, -1);
-  INI_PutV(section, "ClientID", kChkClientID, ini, -1);
-  INI_PutV("Main", "MaxReq", number, ini, -1);
+  INI_PutV(section, "StartAc", "5", ini, kIniWriteDefault);
+  INI_PutV(section, "ClientID", kChkClientID, ini, kIniWriteDefault);
+  INI_PutV("Main", "MaxReq", number, ini, kIniWriteDefault);
   // 3. Every binding of the browser screen, in one batch.
   const KeyMapTable& map = KEYS_State().KeyMap;
   if (!map.IsDimensioned() || map.LastScreen() < kKeysScreenBrowser) return;

@@ -60,7 +60,7 @@ void StatusText() {
     const std::string parm = Read(section, "Parm");
     if (!parm.empty()) {
       web::IE_SetStatus(CHKKY_State().CurrentIE, parm);
-      INI_PutV(section, "Parm", "", CHKKY_State().KeyReqIni, -1);
+      INI_PutV(section, "Parm", "", CHKKY_State().KeyReqIni, kIniWriteDefault);
     }
   });
 }
@@ -95,7 +95,7 @@ void CHKKY_PutIni(const std::string& section, const std::string& key, const std:
   IniModuleState& ini = INI_State();
   ini.INI_WriteQuiet = true;
   ini.INI_LastWriteFailed = false;
-  INI_PutV(section, key, value, CHKKY_State().KeyReqIni, -1);
+  INI_PutV(section, key, value, CHKKY_State().KeyReqIni, kIniWriteDefault);
   if (ini.INI_LastWriteFailed) runtime::Raise(kErrChkWrite, "The key request file cannot be written: " + CHKKY_State().KeyReqIni);
 }
 

@@ -59,7 +59,7 @@ void KDEF_PutDef(std::int32_t key_code, const std::string& action, const std::ve
     }
   }
   // 3.
-  INI_PutV(kKeysSection, EntryName(key_code), value, kHostFile, -1);
+  INI_PutV(kKeysSection, EntryName(key_code), value, kHostFile, kIniWriteDefault);
 }
 
 bool KDEF_DeleteDef(std::int32_t key_code, const std::string& action) {
@@ -79,7 +79,7 @@ bool KDEF_DeleteDef(std::int32_t key_code, const std::string& action) {
   if (defs.empty()) {
     INI_EraseEntry(kKeysSection, EntryName(key_code), kHostFile);
   } else {
-    INI_PutV(kKeysSection, EntryName(key_code), JoinDefs(defs), kHostFile, -1);
+    INI_PutV(kKeysSection, EntryName(key_code), JoinDefs(defs), kHostFile, kIniWriteDefault);
   }
   return true;
 }

@@ -1,6 +1,5 @@
 #include "keys/kreq_client.h"
 
-#include <cstdio>
 
 #include "browse/chkky_state.h"
 #include "common/core/err.h"
@@ -11,6 +10,7 @@
 #include "keys/chkky_tables.h"
 #include "platform/loop.h"
 #include "runtime/module_state.h"
+#include "runtime/dev_log.h"
 
 namespace velto {
 
@@ -21,7 +21,7 @@ std::int32_t ReadLong(const std::string& section, const std::string& key) {
 }
 
 void Put(const std::string& section, const std::string& key, const IniValue& value) {
-  INI_PutV(section, key, value, CHKKY_State().KeyReqIni, -1);
+  INI_PutV(section, key, value, CHKKY_State().KeyReqIni, kIniWriteDefault);
 }
 
 // The acknowledgement wait: each try pumps the loop for one slice (or until
@@ -43,8 +43,7 @@ bool WaitForAck(const std::string& section) {
   }
   // 3. The caller goes on; the first such request of a run is noted.
   if (CHKKY_Tables().unanswered++ == 0) {
-    std::fprintf(stderr, "velto: key request %s was not answered in time; the key request channel is not serving\n",
-                 section.c_str());
+    runtime::DEV_Log(runtime::DevLevel::kWarning, "key request " + section + " was not answered in time; the key request channel is not serving");
   }
   return false;
 }

@@ -1,6 +1,5 @@
 #include "localiser/lm_pagecheck.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "channel/dcreq.h"
@@ -17,6 +16,7 @@
 #include "common/text/chunk.h"
 #include "localiser/lm_result.h"
 #include "runtime/text.h"
+#include "runtime/dev_log.h"
 
 namespace velto {
 
@@ -209,8 +209,7 @@ void LM_InstallHooks() {
   h.MB_Msg = [](const std::string& msg, const std::string&, const std::string&, const std::string& title,
                 std::string&, std::string&, std::string&, std::string&, std::string&,
                 std::string&) -> std::int32_t {
-    std::fprintf(stderr, "velto-backgroundlocalise: %s%s%s\n", title.c_str(), title.empty() ? "" : ": ",
-                 msg.c_str());
+    runtime::DEV_Log(runtime::DevLevel::kInfo, title + (title.empty() ? "" : ": ") + msg);
     return 0;
   };
   // The error handler takes OK without a box and keeps the forms loaded.

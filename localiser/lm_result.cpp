@@ -1,7 +1,6 @@
 #include "localiser/lm_result.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 #include <filesystem>
@@ -27,6 +26,7 @@
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
+#include "runtime/dev_log.h"
 
 namespace velto {
 
@@ -48,7 +48,7 @@ void LogError(std::int32_t err, const std::string& proc, const std::string& text
   ERR_State().ERR_Mode = ERR_ModeLogOnly;
   std::string p = proc, extra = text;
   ERR_ErrorHandler(err, nullptr, p, extra);
-  std::fprintf(stderr, "velto-backgroundlocalise: %s: %s\n", proc.c_str(), text.c_str());
+  runtime::DEV_Log(runtime::DevLevel::kError, proc + ": " + text);
 }
 
 bool NativeExists(const std::string& native) {

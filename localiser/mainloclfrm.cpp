@@ -1,6 +1,5 @@
 #include "localiser/mainloclfrm.h"
 
-#include <cstdio>
 
 #include "channel/dcreq.h"
 #include "channel/lcl_names.h"
@@ -15,6 +14,7 @@
 #include "platform/window.h"
 #include "runtime/vb_error.h"
 #include "runtime/vbfile.h"
+#include "runtime/dev_log.h"
 
 namespace velto {
 
@@ -25,8 +25,7 @@ bool g_busy = false;
 
 void Log(std::int32_t err, std::string proc, std::string extra) {
   ERR_State().ERR_Mode = ERR_ModeLogOnly;
-  std::fprintf(stderr, "velto-backgroundlocalise: error %d in %s%s%s\n", err, proc.c_str(),
-               extra.empty() ? "" : ": ", extra.c_str());
+  runtime::DEV_Log(runtime::DevLevel::kError, "error " + std::to_string(err) + " in " + proc + (extra.empty() ? "" : ": ") + extra);
   ERR_ErrorHandler(err, nullptr, proc, extra);
 }
 
@@ -166,7 +165,7 @@ void MainLoclFrm::Form_Load() {
   if (!platform::ClaimUniqueCaption(hWnd(), kLocaliserCaption)) platform::EndProgram(0);
   // Without its data folder the localiser can do nothing: one line, exit 1.
   if (const std::string problem = PAFN_DataDirProblem(); !problem.empty()) {
-    std::fprintf(stderr, "velto-backgroundlocalise: %s\n", problem.c_str());
+    runtime::DEV_Log(runtime::DevLevel::kError, problem);
     platform::EndProgram(1);
   }
   ErrCaught caught;
@@ -176,7 +175,7 @@ void MainLoclFrm::Form_Load() {
     for (char& c : text) {
       if (c == '\r') c = '\n';
     }
-    std::fprintf(stderr, "velto-backgroundlocalise: %s\n", text.c_str());
+    runtime::DEV_Log(runtime::DevLevel::kError, text);
     platform::EndProgram(1);
   }
 }

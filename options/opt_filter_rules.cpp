@@ -369,7 +369,7 @@ std::int16_t FLT_RulesDlg(const FltRulesArgs& a) {
       return 1;
     }
     if (r == kSelRemove && !refused && !name.empty()) {
-      std::int16_t mode = -1;
+      std::int16_t mode = kIniWriteDefault;
       INI_EraseSection(name, a.file, mode);
       // A removed selected rule leaves no selection behind.
       if (!sel.empty() && runtime::TextEquals(sel, name)) {

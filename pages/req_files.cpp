@@ -111,7 +111,7 @@ void REQ_WriteFile(const std::string& saved_page_file, const std::string& set_se
         {kMain, "EP", IniValue(flags.EP != kFalse)},
     };
     LinkEntries(0, "", urls, texts, overrides, min_size, kind, entries);
-    std::int16_t mode = -1;
+    std::int16_t mode = kIniWriteDefault;
     if (!INI_PutEntries(free_name, entries, mode)) {
       runtime::Raise(kErrIniWrite, "The request file " + free_name + " could not be written");
     }
@@ -139,7 +139,7 @@ void REQ_WriteLinks(const std::string& req_file, const L_ListS& urls, const L_Li
     // 3., 4. The sections, then the list and MaxNo, as one change.
     std::vector<IniEntry> entries;
     LinkEntries(max_no, abs_urls, urls, texts, overrides, min_size, kind, entries);
-    std::int16_t mode = -1;
+    std::int16_t mode = kIniWriteDefault;
     INI_PutEntries(req_file, entries, mode);
   });
 }

@@ -1,13 +1,13 @@
 #include "platform/headless.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/controls.h"
 #include "platform/forms_internal.h"
 #include "platform/loop.h"
 #include "platform/user_input.h"
 #include "runtime/text.h"
+#include "runtime/dev_log.h"
 
 namespace velto::platform {
 
@@ -80,7 +80,7 @@ void HeadlessBackend::Reset() {
 }
 
 void HeadlessBackend::Notice(std::string text) {
-  if (!quiet_) std::fprintf(stderr, "[headless forms] %s\n", text.c_str());
+  if (!quiet_) runtime::DEV_Log(runtime::DevLevel::kInfo, "[headless forms] " + text);
   notices_.push_back(std::move(text));
 }
 

@@ -1,6 +1,5 @@
 #include "platform/hidden_program.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "platform/process.h"
+#include "runtime/dev_log.h"
 
 namespace velto::platform {
 
@@ -15,7 +15,8 @@ namespace {
 
 class HiddenBackend final : public FormsBackend {
  public:
-  explicit HiddenBackend(std::string_view program) : program_(program) {}
+  // Lines of the developer log carry the hidden program's name.
+  explicit HiddenBackend(std::string_view program) { runtime::DEV_SetProgram(program); }
 
   void RunModal(Form&, const std::function<bool()>& closed) override { RunNestedUntil(closed, 0); }
   std::int16_t ShowMessageBox(const MsgBoxRequest& request) override {
@@ -23,16 +24,12 @@ class HiddenBackend final : public FormsBackend {
     for (char& c : text) {
       if (c == '\r') c = '\n';
     }
-    std::fprintf(stderr, "%s: %s%s%s\n", program_.c_str(), request.title.c_str(),
-                 request.title.empty() ? "" : ": ", text.c_str());
+    runtime::DEV_Log(runtime::DevLevel::kInfo, request.title + (request.title.empty() ? "" : ": ") + text);
     return request.default_answer;
   }
   Menu* ChoosePopupItem(Form&, Menu&, const std::vector<Menu*>&) override { return nullptr; }
   std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return std::nullopt; }
   std::optional<Font> ChooseFont(const Font&, std::int32_t) override { return std::nullopt; }
-
- private:
-  std::string program_;
 };
 
 }  // namespace

@@ -183,7 +183,7 @@ bool SAV_MakeSaveReq(const std::string& title, const std::string& page_url, cons
     std::vector<IniEntry> entries = {{"Main", "UseCacheDir", IniValue(comp_dir_OUT)},
                                      {"Main", "Save_Comments", IniValue(comment_OUT)}};
     platform::ProfileLock lock(req_file_OUT);
-    std::int16_t mode = -1;
+    std::int16_t mode = kIniWriteDefault;
     if (!INI_PutEntries(req_file_OUT, entries, mode)) {
       runtime::Raise(kErrSavCannotWrite, "The request file " + req_file_OUT + " could not be completed.");
     }

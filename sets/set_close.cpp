@@ -89,7 +89,7 @@ void SET_Close(const std::string& section) {
     });
     // 8.
     t([&] {
-      std::int16_t mode = -1;
+      std::int16_t mode = kIniWriteDefault;
       INI_EraseSection(section, SET_SetsIni(), mode);
     });
     // 9.

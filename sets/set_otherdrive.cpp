@@ -201,9 +201,9 @@ void SET_MergeCopiedSet(const std::string& copied, const std::string& target) {
     const double theirs = TXT_Val(INI_GetV(copied, "MaxReqNo", sets, INI_MissingMode::kEmpty));
     std::vector<IniEntry> entries{{target, "SrcPAFNs4Hoardix", IniValue(list)},
                                   {target, "MaxReqNo", IniValue(static_cast<std::int64_t>(std::max(mine, theirs)))}};
-    std::int16_t mode = -1;
+    std::int16_t mode = kIniWriteDefault;
     INI_PutEntries(sets, entries, mode);
-    mode = -1;
+    mode = kIniWriteDefault;
     INI_EraseSection(copied, sets, mode);
   });
 }

@@ -264,7 +264,7 @@ bool SET_SaveReqFileCopy(SaveSourceTable::Row& row, const std::string& folder, s
         }
       }
     }
-    std::int16_t mode = -1;
+    std::int16_t mode = kIniWriteDefault;
     done = INI_PutEntries(copy_OUT, entries, mode);
   });
   return done;

@@ -1,6 +1,6 @@
 #include "toolbar/tb_log.h"
+#include "runtime/dev_log.h"
 
-#include <cstdio>
 #include <string>
 
 
@@ -12,7 +12,7 @@ void TB_Log(std::string_view what) {
   for (char& c : line) {
     if (static_cast<unsigned char>(c) < 0x20) c = ' ';
   }
-  std::fprintf(stderr, "velto-ietoolbar: %s\n", line.c_str());
+  runtime::DEV_Log(runtime::DevLevel::kInfo, line);
 }
 
 }  // namespace velto

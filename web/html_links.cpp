@@ -36,38 +36,10 @@ std::string CleanUrl(std::string_view url) {
   return URL_PercentEncode(kept, IsControl);
 }
 
-// RFC 3986 section 5.2.4 on a path that starts with "/".
-std::string RemoveDotSegments(std::string_view in) {
-  std::string out;
-  while (!in.empty()) {
-    if (in.starts_with("../")) {
-      in.remove_prefix(3);
-    } else if (in.starts_with("./")) {
-      in.remove_prefix(2);
-    } else if (in.starts_with("/./")) {
-      in.remove_prefix(2);
-    } else if (in == "/.") {
-      in = "/";
-    } else if (in.starts_with("/../") || in == "/..") {
-      in = in.size() == 3 ? std::string_view("/") : in.substr(3);
-      const std::size_t last = out.rfind('/');
-      out.erase(last == std::string::npos ? 0 : last);
-    } else if (in == "." || in == "..") {
-      in = {};
-    } else {
-      const std::size_t next = in.find('/', 1);
-      const std::size_t take = next == std::string_view::npos ? in.size() : next;
-      out.append(in.substr(0, take));
-      in.remove_prefix(take);
-    }
-  }
-  return out;
-}
-
 // A path without its leading "/", dot segments removed.
 std::string CleanPath(std::string_view path) {
   const std::string with_slash = "/" + std::string(path);
-  std::string out = RemoveDotSegments(with_slash);
+  std::string out = URL_RemoveDotSegments(with_slash);
   if (!out.empty() && out[0] == '/') out.erase(0, 1);
   return out;
 }

@@ -1,7 +1,6 @@
 // velto: Velto's main program. It runs its start-up and then lives in its
 // message loop, driven by the timers of its hidden scheduler window, until
 // it is closed (SIGTERM, a close message, or its own end action).
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "platform/user_input.h"
+#include "runtime/dev_log.h"
 #ifdef VELTO_WITH_QT
 #include "platform/qt/qt_backend.h"
 #endif
@@ -33,7 +33,7 @@ std::string ForTerminal(std::string text) {
 }
 
 void Say(const std::string& title, const std::string& text) {
-  std::fprintf(stderr, "velto: %s%s%s\n", title.c_str(), title.empty() ? "" : ": ", ForTerminal(text).c_str());
+  velto::runtime::DEV_Log(velto::runtime::DevLevel::kInfo, title + (title.empty() ? "" : ": ") + ForTerminal(text));
 }
 
 // Without a display Velto runs headless: nothing waits for a user. A message

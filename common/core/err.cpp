@@ -1,6 +1,5 @@
 #include "common/core/err.h"
 
-#include <cstdio>
 #include <deque>
 
 #include "common/text/chunk.h"
@@ -22,6 +21,7 @@
 #include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "runtime/vbfile.h"
+#include "runtime/dev_log.h"
 
 namespace velto {
 
@@ -147,8 +147,9 @@ void AppendToLog(const std::string& path, const std::string& line) {
     held.dropped = 0;
     return;
   }
-  std::fprintf(stderr, "error log %s cannot be written; record: %s", path.c_str(), line.c_str());
-  std::fflush(stderr);
+  std::string_view record = line;
+  while (!record.empty() && (record.back() == '\n' || record.back() == '\r')) record.remove_suffix(1);
+  runtime::DEV_Log(runtime::DevLevel::kError, "error log " + path + " cannot be written; record: " + std::string(record));
   held.lines.push_back(line);
   if (held.lines.size() > kErrHeldRecords) {
     held.lines.pop_front();

@@ -380,7 +380,7 @@ std::string CLOC_GetIniPath(const std::string& section) {
 }
 
 void CLOC_Put(const std::string& section, const std::string& value, const std::string& key) {
-  INI_PutV(section, key, value, CLOC_IniPath(), -1);
+  INI_PutV(section, key, value, CLOC_IniPath(), kIniWriteDefault);
 }
 
 }  // namespace velto

@@ -35,7 +35,7 @@ void CHUNK_IniRemoveItem(const std::string& section, const std::string& key, con
   INI_GetEntry(section, key, list, file, mode);
   VbBool found = kFalse;
   CHUNK_RemoveItem(list, item, sep, exclude, case_flag, found, positions_OUT);
-  if (found != kFalse) INI_PutV(section, key, IniValue(list), file, -1);
+  if (found != kFalse) INI_PutV(section, key, IniValue(list), file, kIniWriteDefault);
 }
 
 void CHUNK_IniAddItem(const std::string& section, const std::string& key, const std::string& file,
@@ -46,7 +46,7 @@ void CHUNK_IniAddItem(const std::string& section, const std::string& key, const 
   INI_GetEntry(section, key, list, file, mode);
   const std::string new_list =
       CHUNK_AddItem(list, item, sep, exclude, uq_opt, msg_flag, first_flag, added_OUT, CHUNK_EscMark);
-  if (added_OUT != kFalse) INI_PutV(section, key, IniValue(new_list), file, -1);
+  if (added_OUT != kFalse) INI_PutV(section, key, IniValue(new_list), file, kIniWriteDefault);
 }
 
 }  // namespace velto

@@ -26,6 +26,18 @@ namespace velto {
 inline constexpr std::string_view INI_NotFound = "*** not found ***";
 // What the numeric getters give for a missing entry in the marker modes.
 inline constexpr std::int16_t kIniMissingNumber = 31313;
+// How a writer reports a failed write (the `mode` arguments of the writers,
+// read by CheckRC):
+// kIniWriteDefault: report as kIniWriteReport unless INI_WriteQuiet asks for
+//                   the next failure to pass quietly;
+// kIniWriteReport:  a message (a log line when messages are hidden), once
+//                   per spell of failures of one file;
+// kIniWriteQuiet:   nothing reported, INI_LastWriteFailed tells;
+// kIniWriteRaise:   raises kErrIniWrite.
+inline constexpr std::int16_t kIniWriteDefault = -1;
+inline constexpr std::int16_t kIniWriteReport = 0;
+inline constexpr std::int16_t kIniWriteQuiet = 1;
+inline constexpr std::int16_t kIniWriteRaise = 2;
 // Length of the large read buffer; the split sizes derive from it.
 inline constexpr std::int32_t kIniBigBuffer = 64000;
 // An escaped value longer than this is stored in parts.
@@ -172,7 +184,7 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
               std::string& file_INOUT, std::int16_t& mode_INOUT);
 // For callers whose file and mode are not variables of their own.
 void INI_PutV(const std::string& section, const std::string& key, const IniValue& value,
-              const std::string& file, std::int16_t mode = -1);
+              const std::string& file, std::int16_t mode = kIniWriteDefault);
 // One entry of INI_PutEntries.
 struct IniEntry {
   std::string section;

@@ -94,7 +94,7 @@ bool WritePointer(AltTarget& t, const std::string& section, const std::string& k
     st.INI_InRewrite = true;
     st.INI_WriteQuiet = true;
     st.INI_InternalWrite = true;
-    std::int16_t mode = -1;
+    std::int16_t mode = kIniWriteDefault;
     std::string base = t.base;
     INI_PutV(std::string(kIniAltPrefix) + section, key, IniValue(k), base, mode);
     if (!st.INI_LastWriteFailed) {
@@ -362,7 +362,7 @@ std::string INI_RewriteAltFile(const std::string& section, const std::string& ke
     }
     st.INI_InRewrite = true;
     st.INI_InternalWrite = true;
-    std::int16_t mode = -1;
+    std::int16_t mode = kIniWriteDefault;
     std::string newest = t.newest;
     INI_PutV(section, key, IniValue(value), newest, mode);
     st.INI_InRewrite = false;
@@ -383,7 +383,7 @@ std::string INI_RewriteAltFile(const std::string& section, const std::string& ke
 
 void INI_PutAltFilesEntry(const std::string& base_path, const std::string& list) {
   auto& st = INI_State();
-  std::int16_t mode = -1;
+  std::int16_t mode = kIniWriteDefault;
   std::string file = INI_AltFilesPath();
   st.INI_InternalWrite = true;
   if (!list.empty()) {

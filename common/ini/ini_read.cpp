@@ -244,7 +244,7 @@ std::int32_t INI_IncCounter(const std::string& section, const std::string& key,
   double n = 0;
   INI_GetNumVar(section, key, n, file, mode);
   const std::int32_t next = runtime::CLng(n) + 1;
-  if (store != kFalse) INI_PutV(section, key, IniValue(next), file, -1);
+  if (store != kFalse) INI_PutV(section, key, IniValue(next), file, kIniWriteDefault);
   return next;
 }
 
@@ -293,7 +293,7 @@ std::int32_t INI_Msg(const std::string& source, const std::string& message,
 void CheckRC(std::int32_t result, const std::string& description, std::int16_t& mode_INOUT,
              const std::string& file) {
   auto& st = INI_State();
-  if (mode_INOUT == -1) mode_INOUT = st.INI_WriteQuiet ? 1 : 0;
+  if (mode_INOUT == kIniWriteDefault) mode_INOUT = st.INI_WriteQuiet ? kIniWriteQuiet : kIniWriteReport;
   const std::string spell_key = runtime::LCase(file);
   if (result != 0) {
     st.INI_LastWriteFailed = false;
@@ -307,7 +307,7 @@ void CheckRC(std::int32_t result, const std::string& description, std::int16_t& 
   st.INI_LastWriteFailed = true;
   ++st.INI_WriteFailures;
   st.INI_WriteQuiet = false;
-  if (mode_INOUT == 0) {
+  if (mode_INOUT == kIniWriteReport) {
     // 1. Reported once per spell: a file that cannot be written fails every
     // attempt alike, and one report per attempt would flood the log.
     if (!st.INI_FailingFiles.insert(spell_key).second) return;
@@ -318,7 +318,7 @@ void CheckRC(std::int32_t result, const std::string& description, std::int16_t& 
     const std::string text = "Return code zero indicating error from attempt to " + description + cause +
                              "\r\r" + "Press OK to continue.";
     if (INI_Msg("CheckRC", text, "1", "", "") == MB_InxCancel()) runtime::Raise(kErrUserCancel);
-  } else if (mode_INOUT == 2) {
+  } else if (mode_INOUT == kIniWriteRaise) {
     runtime::Raise(kErrIniWrite);
   }
 }

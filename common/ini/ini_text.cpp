@@ -176,7 +176,7 @@ void INI_CopyEntry(const std::string& src_section, const std::string& src_key,
     }
     return;
   }
-  std::int16_t fail_mode = -1;
+  std::int16_t fail_mode = kIniWriteDefault;
   INI_PutV(dst_section_INOUT, dst_key_INOUT, IniValue(value), dst_file_INOUT, fail_mode);
 }
 
@@ -197,7 +197,7 @@ bool INI_CheckNewEntryName(const std::string& section, const std::string& list_k
   const std::string new_list =
       CHUNK_AddItem(list, name, "|", CHUNK_NoExclude, kUqIgnoreCase, kFalse, first_flag, added);
   if (added != kFalse) {
-    std::int16_t mode = -1;
+    std::int16_t mode = kIniWriteDefault;
     INI_PutV(section, list_key, IniValue(new_list), file_INOUT, mode);
     return true;
   }
@@ -258,7 +258,7 @@ void INI_Repair(const std::string& install_folder, const std::string& live_folde
           if (key.empty()) continue;
           const std::string value = INI_GetV(s, key, old_copy, INI_MissingMode::kMarker);
           if (value != INI_NotFound) {
-            INI_PutV(s, key, IniValue(value), temp, -1);
+            INI_PutV(s, key, IniValue(value), temp, kIniWriteDefault);
           } else if (IsTrueTxt(CHUNK_GetX(2, spec, "|", CHUNK_NoExclude)) == kFalse ||
                      CHUNK_GetX(2, spec, "|", CHUNK_NoExclude).empty()) {
             fail(live + " (Entry: [" + s + "] " + key + ")");

@@ -86,15 +86,15 @@ std::int32_t SplitWrite(const std::string& section, const std::string& key, cons
       if (stored <= static_cast<std::size_t>(kIniSplitAbove) || len <= 1) break;
       len -= std::max<std::size_t>(1, (stored - kIniSplitAbove) / 7 + 1);
     }
-    std::int16_t mode = -1;
+    std::int16_t mode = kIniWriteDefault;
     st.INI_InternalWrite = true;
     INI_PutV(section, PartKey(i, key), IniValue(text.substr(pos, len)), file, mode);
     pos += len;
   }
-  std::int16_t mode = -1;
+  std::int16_t mode = kIniWriteDefault;
   st.INI_InternalWrite = true;
   INI_PutV(section, CountKey(key), IniValue(i), file, mode);
-  mode = -1;
+  mode = kIniWriteDefault;
   st.INI_InternalWrite = true;
   INI_EraseEntry(section, key, file, mode);
   return i;
@@ -271,7 +271,7 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
 }
 
 bool INI_EraseEntry(const std::string& section, const std::string& key, const std::string& file) {
-  std::int16_t mode = -1;
+  std::int16_t mode = kIniWriteDefault;
   return INI_EraseEntry(section, key, file, mode);
 }
 

@@ -209,4 +209,32 @@ std::string H_NormFileRef(std::string_view ref) {
 
 bool H_SameFileRef(std::string_view a, std::string_view b) { return H_NormFileRef(a) == H_NormFileRef(b); }
 
+std::string URL_RemoveDotSegments(std::string_view in) {
+  std::string out;
+  while (!in.empty()) {
+    if (in.starts_with("../")) {
+      in.remove_prefix(3);
+    } else if (in.starts_with("./")) {
+      in.remove_prefix(2);
+    } else if (in.starts_with("/./")) {
+      in.remove_prefix(2);
+    } else if (in == "/.") {
+      in = "/";
+    } else if (in.starts_with("/../") || in == "/..") {
+      in = in.size() == 3 ? std::string_view("/") : in.substr(3);
+      const std::size_t last = out.rfind('/');
+      out.erase(last == std::string::npos ? 0 : last);
+    } else if (in == "." || in == "..") {
+      in = {};
+    } else {
+      const std::size_t next = in.find('/', 1);
+      const std::size_t take = next == std::string_view::npos ? in.size() : next;
+      out.append(in.substr(0, take));
+      in.remove_prefix(take);
+    }
+  }
+  return out;
+}
+
+
 }  // namespace velto

@@ -76,4 +76,10 @@ std::string H_FileURLToPath(std::string_view url);
 std::string H_NormFileRef(std::string_view ref);
 bool H_SameFileRef(std::string_view a, std::string_view b);
 
+// The path with its "." and ".." segments removed by the algorithm of RFC
+// 3986 section 5.2.4 ("/a/b/../c" is "/a/c", "/a/./b/." is "/a/b/"); ".."
+// never climbs above the top. The one rule behind the page links' resolver
+// and the fetcher's redirect targets.
+std::string URL_RemoveDotSegments(std::string_view in);
+
 }  // namespace velto

@@ -24,8 +24,8 @@ class CleanupTest : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    INI_PutV("Main", "DelVCache", true, MainIni(), -1);
-    INI_PutV("Main", "DelVCache Days", 30, MainIni(), -1);
+    INI_PutV("Main", "DelVCache", true, MainIni(), kIniWriteDefault);
+    INI_PutV("Main", "DelVCache Days", 30, MainIni(), kIniWriteDefault);
     CLN_SetFolders();
     UAU_Init();
   }
@@ -90,7 +90,7 @@ TEST_F(CleanupTest, DeletesExactlyTheOldFilesNobodyNeeds) {
 
   // Days 0: everything read today or earlier goes, but never a file in use,
   // the root or the current request folder.
-  INI_PutV("Main", "DelVCache Days", 0, MainIni(), -1);
+  INI_PutV("Main", "DelVCache Days", 0, MainIni(), kIniWriteDefault);
   File("recent.htm", 0, 1.0 / 24);
   File(req_rel + "req.htm", 40, 40);
   std::filesystem::remove(prefix_.NativeExact(Pages() + req_rel + "req.htm"));
@@ -105,8 +105,8 @@ TEST_F(CleanupTest, DeletesExactlyTheOldFilesNobodyNeeds) {
 // page check put in the page table (a listed page, its image and its style
 // sheet) and the request files a loaded set lists. Old files nobody needs go.
 TEST_F(CleanupTest, KeepsTheFilesOfListedPagesAndLoadedSets) {
-  INI_PutV("Main", "DelHoard", true, MainIni(), -1);
-  INI_PutV("Main", "DelHoard Days", 30, MainIni(), -1);
+  INI_PutV("Main", "DelHoard", true, MainIni(), kIniWriteDefault);
+  INI_PutV("Main", "DelHoard Days", 30, MainIni(), kIniWriteDefault);
   const std::string req_rel = CLN_State().request_folder.substr(Pages().size());
   // A page with an image and a style sheet, all in the cache, checked as a
   // set does when it lists the page: the page is localised on the spot and
@@ -141,9 +141,9 @@ TEST_F(CleanupTest, KeepsTheFilesOfListedPagesAndLoadedSets) {
   File(req_rel + "R2.INI", 40, 40);
   File(req_rel + "R3.INI", 40, 40);
   const std::string sets = SET_SetsIni();
-  INI_PutV("Main", "SetsLdd", "1", sets, -1);
-  INI_PutV("1", "SrcPAFNs4Hoardix", "C:\\elsewhere\\R0.INI|" + runtime::LCase(req) + "r1.ini", sets, -1);
-  INI_PutV("2", "SrcPAFNs4Hoardix", req + "R2.INI", sets, -1);
+  INI_PutV("Main", "SetsLdd", "1", sets, kIniWriteDefault);
+  INI_PutV("1", "SrcPAFNs4Hoardix", "C:\\elsewhere\\R0.INI|" + runtime::LCase(req) + "r1.ini", sets, kIniWriteDefault);
+  INI_PutV("2", "SrcPAFNs4Hoardix", req + "R2.INI", sets, kIniWriteDefault);
 
   EXPECT_TRUE(CLN_DelOldCache());
 
@@ -156,9 +156,9 @@ TEST_F(CleanupTest, KeepsTheFilesOfListedPagesAndLoadedSets) {
 
 TEST_F(CleanupTest, DeadClientsAreMarkedAndTheListEmptied) {
   const std::string req = DC_State().req_queue;
-  INI_PutV("Main", "CDSwwwgetClients", "{HoardA}|{HoardB}", MainIni(), -1);
-  INI_PutV("Main", "HoardA", "q", req, -1);
-  INI_PutV("Dead", "HoardOld", true, req, -1);
+  INI_PutV("Main", "CDSwwwgetClients", "{HoardA}|{HoardB}", MainIni(), kIniWriteDefault);
+  INI_PutV("Main", "HoardA", "q", req, kIniWriteDefault);
+  INI_PutV("Dead", "HoardOld", true, req, kIniWriteDefault);
   // With a request still unread, [Dead] keeps its old entries.
   std::string id;
   DC_QueueURLReq(1, "C:\\x.###", "http://example.invalid/", DCReqOpts{}, false, false, "", "", false,

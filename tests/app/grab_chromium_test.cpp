@@ -166,7 +166,7 @@ class GrabChromiumTest : public AppFixture {
     helpers_ = true;
     DC_InitHelpers("", true);
     DC_State().client_id = "HoardChromiumTest";
-    INI_PutV("Main", DC_State().client_id, DC_Sup().get2locl, DC_State().req_queue, -1);
+    INI_PutV("Main", DC_State().client_id, DC_Sup().get2locl, DC_State().req_queue, kIniWriteDefault);
     DC_Intake().apply = UAU_TakeResult;
     SET_InstallIntake();
   }
@@ -317,9 +317,9 @@ TEST_F(GrabChromiumTest, GrabTakesTheTabTheUserSwitchedTo) {
     rec.InfoFile = std::string(kDataDir) + "\\pages\\~saved\\" + name + ".htm";
     rec.WantSelection = rec.WantDocProps = rec.WantBrowserProps = true;
     const std::string& req = CHKKY_State().KeyReqIni;
-    INI_PutV(name, "Action", "-20|-10", req, -1);
-    INI_PutV(name, "AcParm0", DC_AcRecToText(rec), req, -1);
-    INI_PutV(name, "AcParm1", "Main|SecListHoard|" + detl + "|EZ", req, -1);
+    INI_PutV(name, "Action", "-20|-10", req, kIniWriteDefault);
+    INI_PutV(name, "AcParm0", DC_AcRecToText(rec), req, kIniWriteDefault);
+    INI_PutV(name, "AcParm1", "Main|SecListHoard|" + detl + "|EZ", req, kIniWriteDefault);
   };
   // The user brings a tab to the front; the key poll follows it, then the
   // grab key's actions run on the page it found. The request file made.

@@ -76,9 +76,9 @@ TEST_F(GrabRunnerTest, EveryEntryRunsOnceAndEverySectionIsErased) {
   // The set window ran -GrabAll a moment ago: the key came twice.
   SETW_State().LastKeyCode = "-GrabAll";
   TO_Start(600, SETW_State().KeyDelay);
-  INI_PutV("Main", "SecListHoard", "{EZ|PB1}|{EZ|PB2}|{EZ|PB3}|{-GrabAll|PB4}|{EK|PB5}", detl, -1);
+  INI_PutV("Main", "SecListHoard", "{EZ|PB1}|{EZ|PB2}|{EZ|PB3}|{-GrabAll|PB4}|{EK|PB5}", detl, kIniWriteDefault);
   // Writing the counter runs the queue at once.
-  INI_PutV("Main", "SecListHoardMaxSecNo_", 5, detl, -1);
+  INI_PutV("Main", "SecListHoardMaxSecNo_", 5, detl, kIniWriteDefault);
 
   // The first and the third grab ran; the second failed and was reported;
   // the repeated key did nothing; the save asked for its options (and was
@@ -102,8 +102,8 @@ TEST_F(GrabRunnerTest, QueuedGrabsAddToTheTotalThatOtherGrabsKeep) {
   GRAB_State().gTotalLinks = 7;
   GRAB_AddTotal(1);  // an entered URL
   Entry("PB1", "/one.htm");
-  INI_PutV("Main", "SecListHoard", "{EZ|PB1}", detl, -1);
-  INI_PutV("Main", "SecListHoardMaxSecNo_", 1, detl, -1);
+  INI_PutV("Main", "SecListHoard", "{EZ|PB1}", detl, kIniWriteDefault);
+  INI_PutV("Main", "SecListHoardMaxSecNo_", 1, detl, kIniWriteDefault);
   EXPECT_EQ(INI_GetV("Main", "TTLPg", MainIni(), INI_MissingMode::kEmpty), "9");
 }
 
@@ -121,8 +121,8 @@ TEST_F(GrabRunnerTest, TheStatusWindowKeepsItsTextUpToTheMarkAndGainsTheDescript
   status->fMsg.SetCaption("Saving\xA0old description");
   MSE_State().InfoMsgWin = status;
   Entry("PB1", "/one.htm");
-  INI_PutV("Main", "SecListHoard", "{EZ|PB1}", START_Paths().detl, -1);
-  INI_PutV("Main", "SecListHoardMaxSecNo_", 1, START_Paths().detl, -1);
+  INI_PutV("Main", "SecListHoard", "{EZ|PB1}", START_Paths().detl, kIniWriteDefault);
+  INI_PutV("Main", "SecListHoardMaxSecNo_", 1, START_Paths().detl, kIniWriteDefault);
 
   EXPECT_TRUE(errors_.empty()) << ::testing::PrintToString(errors_);
   EXPECT_EQ(status_, (std::vector<std::string>{"Found 1 Links. Adding to Lists and Requesting pages."}));
@@ -145,8 +145,8 @@ TEST_F(GrabRunnerTest, SaveFormContentsRunsTheFormDataStore) {
   std::vector<std::string> told;
   SAV_FormsState().reset();
   KREQ_Hooks().PostStatusNow = [&](const std::string& s) { told.push_back(s); };
-  INI_PutV("Main", "SecListHoard", "{FA|PF}", START_Paths().detl, -1);
-  INI_PutV("Main", "SecListHoardMaxSecNo_", 1, START_Paths().detl, -1);
+  INI_PutV("Main", "SecListHoard", "{FA|PF}", START_Paths().detl, kIniWriteDefault);
+  INI_PutV("Main", "SecListHoardMaxSecNo_", 1, START_Paths().detl, kIniWriteDefault);
   const std::string index = SAV_FormsState().IndexIni;
   SAV_FormsState().reset();
   EXPECT_EQ(told, std::vector<std::string>{"Form Data Saved."});

@@ -14,8 +14,8 @@ TEST_F(VeltoHooksTest, MaxReqLivesInMemoryAndWakesTheKeyServerOnce) {
   MainTmrfrm& m = LoadScheduler();
   const std::string chkky = START_Paths().chkky;
   EXPECT_EQ(INI_GetV("Main", "MaxReq", chkky, INI_MissingMode::kEmpty), "0");
-  INI_PutV("Main", "MaxReq", 5, chkky, -1);
-  INI_PutV("Main", "MaxReq", 6, chkky, -1);
+  INI_PutV("Main", "MaxReq", 5, chkky, kIniWriteDefault);
+  INI_PutV("Main", "MaxReq", 6, chkky, kIniWriteDefault);
   EXPECT_FALSE(prefix_.Exists("C:\\Velto Data\\chkky.ini"));
   EXPECT_EQ(INI_GetV("Main", "MaxReq", chkky, INI_MissingMode::kEmpty), "6");
   // One -30 waits, however many writes came in the same tick.
@@ -23,26 +23,26 @@ TEST_F(VeltoHooksTest, MaxReqLivesInMemoryAndWakesTheKeyServerOnce) {
   EXPECT_TRUE(DOAC_IsQueued(m, "-30", at));
   EXPECT_EQ(m.fDoAcTmr(at).Tag(), "-30");
   // Other sections, keys and letter cases are ordinary entries.
-  INI_PutV("Main", "maxreq", 7, chkky, -1);
+  INI_PutV("Main", "maxreq", 7, chkky, kIniWriteDefault);
   EXPECT_TRUE(prefix_.Exists("C:\\Velto Data\\chkky.ini"));
 }
 
 TEST_F(VeltoHooksTest, QueuedGrabsOfAnEarlierRunAreNotReplayed) {
   LoadScheduler();
   const std::string detl = START_Paths().detl;
-  INI_PutV("Main", "SecListHoard", "yesterday's grab", detl, -1);
+  INI_PutV("Main", "SecListHoard", "yesterday's grab", detl, kIniWriteDefault);
   VH_State().reset();
   // While nothing is kept the read falls through to the file ...
   EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, INI_MissingMode::kEmpty), "yesterday's grab");
   // ... so the start-up erases the entry first.
   VH_ClearQueuedGrabs();
   EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, INI_MissingMode::kEmpty), "");
-  INI_PutV("Main", "SecListHoard", "today", detl, -1);
+  INI_PutV("Main", "SecListHoard", "today", detl, kIniWriteDefault);
   EXPECT_EQ(VH_State().SecListHoard, "today");
   EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, INI_MissingMode::kEmpty), "today");
   // The counter is kept and written through; its write runs the queued
   // actions at once, which takes the queue.
-  INI_PutV("Main", "SecListHoardMaxSecNo_", 3, detl, -1);
+  INI_PutV("Main", "SecListHoardMaxSecNo_", 3, detl, kIniWriteDefault);
   EXPECT_EQ(VH_State().SecListHoardMaxSecNo, 3);
   EXPECT_EQ(VH_State().SecListHoard, "");
   VH_State().reset();
@@ -69,7 +69,7 @@ TEST_F(VeltoHooksTest, DialogsTakeTheColourTheSettingsChoose) {
     SCOPED_TRACE(setting);
     INI_EraseEntry("Main", "MsgWhite", MainIni());
     INI_EraseEntry("Main", "MsgBlue", MainIni());
-    if (*setting != '\0') INI_PutV("Main", setting, "True", MainIni(), -1);
+    if (*setting != '\0') INI_PutV("Main", setting, "True", MainIni(), kIniWriteDefault);
     auto form = platform::NewForm<ColourForm>();
     form->Load();
     for (platform::Control* c : form->Controls()) {

@@ -139,11 +139,11 @@ TEST_F(StartFilesTest, MissingOrDamagedParameterFilesAreRestored) {
 TEST_F(StartFilesTest, SetupParmListTakesTheFirstCandidateThatYieldsAValue) {
   const std::string ini = MainIni();
   prefix_.WriteFile("C:\\tools\\ff.exe", "x");
-  INI_PutV("Setup", "Parm", "Browser", ini, -1);
-  INI_PutV("Setup", "Browser", "Main|BrowserPath|3", ini, -1);
-  INI_PutV("Browser", "1", "R|3|SOFTWARE\\Nothing\\Here\\Path|", ini, -1);
-  INI_PutV("Browser", "2", "P|C:\\tools\\missing.exe", ini, -1);
-  INI_PutV("Browser", "3", "P|C:\\tools\\ff.exe", ini, -1);
+  INI_PutV("Setup", "Parm", "Browser", ini, kIniWriteDefault);
+  INI_PutV("Setup", "Browser", "Main|BrowserPath|3", ini, kIniWriteDefault);
+  INI_PutV("Browser", "1", "R|3|SOFTWARE\\Nothing\\Here\\Path|", ini, kIniWriteDefault);
+  INI_PutV("Browser", "2", "P|C:\\tools\\missing.exe", ini, kIniWriteDefault);
+  INI_PutV("Browser", "3", "P|C:\\tools\\ff.exe", ini, kIniWriteDefault);
   START_SetupParmList(ini);
   EXPECT_EQ(INI_GetV("Main", "BrowserPath", ini, INI_MissingMode::kEmpty), "C:\\tools\\ff.exe");
 }

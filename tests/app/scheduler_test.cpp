@@ -58,7 +58,7 @@ TEST_F(SchedulerWindowTest, EndRequestedInsideANestedLoopWaitsUntilItReturns) {
 TEST_F(SchedulerWindowTest, CleanUpQueuedBeforeMidnightRunsJustAfterIt) {
   // 23:59:10 on a day after every file of the fixture was written.
   runtime::ScopedVirtualClock clock(47000.0 + 86350.0 / 86400.0);
-  INI_PutV("Main", "MinCleanupInterval", 60, MainIni(), -1);
+  INI_PutV("Main", "MinCleanupInterval", 60, MainIni(), kIniWriteDefault);
   CLN_SetFolders();
   prefix_.WriteFile("C:\\Velto Data\\pages\\old.htm", "x");
   MainTmrfrm& m = LoadScheduler();
@@ -78,8 +78,8 @@ TEST_F(SchedulerWindowTest, CleanUpQueuedBeforeMidnightRunsJustAfterIt) {
 TEST_F(SchedulerWindowTest, SetActionsRunTheSetsDialogAndCloseASet) {
   MainTmrfrm& m = LoadScheduler();
   prefix_.WriteFile(std::string(kParamDir) + "HoardSets.ini", "[Main]\r\nMaxSetNo=2\r\nSetsLdd=1|2\r\n");
-  INI_PutV("Main", "StartupSelSets", "False", MainIni(), -1);
-  INI_PutV("Main", "LeftTop", "0|0", MainIni(), -1);
+  INI_PutV("Main", "StartupSelSets", "False", MainIni(), kIniWriteDefault);
+  INI_PutV("Main", "LeftTop", "0|0", MainIni(), kIniWriteDefault);
   INI_State().INI_CurMode = INI_MissingMode::kEmpty;
   SET_ResetForTest();
   SET_LoadAtStart(false);

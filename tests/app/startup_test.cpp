@@ -24,8 +24,8 @@ class StartupTest : public AppFixture {
     InstallPrograms(VELTO_PAGEGRABBER_EXE, VELTO_LOCALISER_EXE);
     ::setenv("VELTO_PREFIX", prefix_.root().c_str(), 1);
     const std::string rslt = std::string(kParamDir) + "DC_RsltGetURL.ini";
-    INI_PutV("Main", "PingAfter", 1, rslt, -1);
-    INI_PutV("Main", "KillNRestartIfNoRespAfter", 3, rslt, -1);
+    INI_PutV("Main", "PingAfter", 1, rslt, kIniWriteDefault);
+    INI_PutV("Main", "KillNRestartIfNoRespAfter", 3, rslt, kIniWriteDefault);
     // The start sets these again itself.
     PAFN_State().reset();
     START_Paths().reset();
@@ -107,11 +107,11 @@ TEST_F(StartupTest, AFreshStartAppliesTheOptionsAndShowsTheNextTip) {
   // Only PDF and ZIP applications are fetched; the fetch time-out is 42 s.
   // (The start sets the main settings path itself.)
   const std::string main_ini = std::string(kParamDir) + "Hoardix.ini";
-  INI_PutV("Main", "18", false, main_ini, -1);
-  INI_PutV("Main", "17", "PDF|zip|Pdf", main_ini, -1);
-  INI_PutV("Main", "TimeOutSecs", 42, main_ini, -1);
-  INI_PutV("Main", "CDSFTypRename2Show", "pdf|txt", main_ini, -1);
-  INI_PutV("Main", "Rename2ShowIfWinAsso", true, main_ini, -1);
+  INI_PutV("Main", "18", false, main_ini, kIniWriteDefault);
+  INI_PutV("Main", "17", "PDF|zip|Pdf", main_ini, kIniWriteDefault);
+  INI_PutV("Main", "TimeOutSecs", 42, main_ini, kIniWriteDefault);
+  INI_PutV("Main", "CDSFTypRename2Show", "pdf|txt", main_ini, kIniWriteDefault);
+  INI_PutV("Main", "Rename2ShowIfWinAsso", true, main_ini, kIniWriteDefault);
   prefix_.WriteFile(std::string(kParamDir) + "tips.ini", "[Tips]\r\nT0=first\r\nT1=second\r\nCurr No=1\r\nShow At Start=True\r\n");
   START_Main("");
   const std::string& queue = DC_State().req_queue;

@@ -71,7 +71,7 @@ TEST_F(StatusTextTest, QueueingKeepsOnePendingTextAndOneAction) {
     DOAC_Cancel(MainTmr(), kStatusAc);
     web::IE_StatusState().PendingStatusText = "stale";
     if (row.always_on_top) {
-      INI_PutV("Main", "AlwaysOnTop", row.always_on_top, MainIni(), -1);
+      INI_PutV("Main", "AlwaysOnTop", row.always_on_top, MainIni(), kIniWriteDefault);
     } else {
       platform::WritePrivateProfileStringA("Main", "AlwaysOnTop", std::nullopt, MainIni());
     }

@@ -26,7 +26,7 @@ class SupervisionTest : public AppFixture {
     platform::HeadlessBackend::Instance().SetQuiet(true);
     user_.Reset();
     DC_InitRsltQueue(kParamDir);
-    INI_PutV("Main", "WWWGetRESTARTCnt4Msg ", 2, Rslt(), -1);
+    INI_PutV("Main", "WWWGetRESTARTCnt4Msg ", 2, Rslt(), kIniWriteDefault);
   }
   void TearDown() override {
     user_.Reset();
@@ -73,7 +73,7 @@ TEST_F(SupervisionTest, SilentProgramIsLoggedAndTheUserToldOnlyWhenTheDiskIsFull
     errors_.clear();
     user_.Reset();
     DC_Sup().reset();
-    INI_PutV("Main", "WWWGetBytes4RESTARTMsg", limit, Rslt(), -1);
+    INI_PutV("Main", "WWWGetBytes4RESTARTMsg", limit, Rslt(), kIniWriteDefault);
     user_.Answer(1);
     DC_DeadHelperMsg(kLogFetcherDead, "page fetcher [net connection]");
     EXPECT_EQ(user_.PendingAnswers(), told ? 0u : 1u);
@@ -87,7 +87,7 @@ TEST_F(SupervisionTest, SilentProgramIsLoggedAndTheUserToldOnlyWhenTheDiskIsFull
 // it, for the fetcher's ping and the localiser's alike; the round goes on
 // once the pings are answered.
 TEST_F(SupervisionTest, APingThatCouldNotBeWrittenIsSentAgainAndBlamesNoOne) {
-  INI_PutV("Main", "ShellTimeout", "0.01", Rslt(), -1);
+  INI_PutV("Main", "ShellTimeout", "0.01", Rslt(), kIniWriteDefault);
   DCSupState& sup = DC_Sup();
   sup.get2locl = std::string(kParamDir) + "DC_get2locl.ini";
   LoadScheduler();
@@ -138,10 +138,10 @@ void SupervisionTest::WatchAFetcherThatGoes(bool killed) {
   constexpr double kAnswerWait = 30, kPingAfter = 60;
   runtime::ScopedVirtualClock clock;
   DC_InitRsltQueue(kParamDir);
-  INI_PutV("Main", "WWWGetBytes4RESTARTMsg", 0, Rslt(), -1);
-  INI_PutV("Main", "WWWGetRESTARTCnt4Msg ", 1000, Rslt(), -1);
+  INI_PutV("Main", "WWWGetBytes4RESTARTMsg", 0, Rslt(), kIniWriteDefault);
+  INI_PutV("Main", "WWWGetRESTARTCnt4Msg ", 1000, Rslt(), kIniWriteDefault);
   // A start of a program (there is none in this prefix) fails at once.
-  INI_PutV("Main", "ShellTimeout", "0.01", Rslt(), -1);
+  INI_PutV("Main", "ShellTimeout", "0.01", Rslt(), kIniWriteDefault);
   DCSupState& sup = DC_Sup();
   sup.answer_wait = kAnswerWait;
   sup.ping_interval = kPingAfter;

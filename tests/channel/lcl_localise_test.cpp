@@ -88,7 +88,7 @@ TEST_F(LclLocaliseTest, RenamingNeverTouchesAnotherURLsFileNorRunsTwice) {
 }
 
 TEST_F(LclLocaliseTest, ContentThatIsNotHTMLGetsAContainerPage) {
-  INI_PutV("text", "localiseiflink", "False", param_ + "DC_ReqURL.ini", -1);
+  INI_PutV("text", "localiseiflink", "False", param_ + "DC_ReqURL.ini", kIniWriteDefault);
   prefix_.WriteFile(dir_ + "t.txt", "hello <b>");
   LocaliseFile(dir_ + "t.txt", "HTML", "text/plain");
   EXPECT_TRUE(wrapped_);
@@ -106,14 +106,14 @@ TEST_F(LclLocaliseTest, ContentThatIsNotHTMLGetsAContainerPage) {
   LocaliseFile(dir_ + "t.txt", "HTML", "text/plain", container_);
   EXPECT_FALSE(Exists(dir_ + "~_container\\t.txt.1.html"));
   // With [plain] localiseiflink = True the file is rewritten as HTML.
-  INI_PutV("plain", "localiseiflink", "True", param_ + "DC_ReqURL.ini", -1);
+  INI_PutV("plain", "localiseiflink", "True", param_ + "DC_ReqURL.ini", kIniWriteDefault);
   LocaliseFile(dir_ + "t.txt", "HTML", "text/plain");
   EXPECT_FALSE(wrapped_);
   EXPECT_TRUE(Raw(dir_ + "t.txt").starts_with("<HTML>\r\n<!--ORL"));
 }
 
 TEST_F(LclLocaliseTest, HostileAddressesInContainersAreText) {
-  INI_PutV("application", "localiseiflink", "False", param_ + "DC_ReqURL.ini", -1);
+  INI_PutV("application", "localiseiflink", "False", param_ + "DC_ReqURL.ini", kIniWriteDefault);
   prefix_.WriteFile(dir_ + "z", "data");
   LclHtmlLists lists;
   std::string base, container;

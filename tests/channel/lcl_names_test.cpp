@@ -221,7 +221,7 @@ TEST_F(LclNamesTest, AdversarialURLsStayInsideAndNeverShareAFile) {
 }
 
 TEST_F(LclNamesTest, DatedRequestPageLiesInTheMonthFolder) {
-  INI_PutV("Main", "DirPages", "pages", param_ + "Hoardix.ini", -1);
+  INI_PutV("Main", "DirPages", "pages", param_ + "Hoardix.ini", kIniWriteDefault);
   LCL_DatedReqPath(true);
   EXPECT_EQ(LCL_State().gPAFN_DirPages, pages_);
   EXPECT_TRUE(LCL_State().DatedReqPath.starts_with(pages_ + "~data"));
@@ -232,10 +232,10 @@ TEST_F(LclNamesTest, DatedRequestPageLiesInTheMonthFolder) {
 TEST_F(LclNamesTest, MaxLenHTMLFallsBackForMissingOrNonPositiveSettings) {
   LCL_LoadMaxLenHTML();
   EXPECT_EQ(LCL_MaxLenHTML(), kLclDefaultMaxLenHTML);
-  INI_PutV("Main", "Max Len HTML", "-5", param_ + "Hoardix.ini", -1);
+  INI_PutV("Main", "Max Len HTML", "-5", param_ + "Hoardix.ini", kIniWriteDefault);
   LCL_LoadMaxLenHTML();
   EXPECT_EQ(LCL_MaxLenHTML(), kLclDefaultMaxLenHTML);
-  INI_PutV("Main", "Max Len HTML", "5000", param_ + "Hoardix.ini", -1);
+  INI_PutV("Main", "Max Len HTML", "5000", param_ + "Hoardix.ini", kIniWriteDefault);
   LCL_LoadMaxLenHTML();
   EXPECT_EQ(LCL_MaxLenHTML(), 5000);
 }

@@ -11,7 +11,7 @@ using IniAlt = IniTest;
 // writes fail and entries move into alternative files.
 TEST_F(IniAlt, FailedWritesMoveIntoAlternativeFilesAndMergeBack) {
   std::string file = file_;
-  std::int16_t mode = -1;
+  std::int16_t mode = kIniWriteDefault;
   for (int s = 0; s < 4; ++s) {
     for (int k = 0; k < 10; ++k) {
       INI_PutV("Sec" + std::to_string(s), "k" + std::to_string(k), std::string(100, 'a' + s), file, mode);
@@ -57,17 +57,17 @@ TEST_F(IniAlt, FailedWritesMoveIntoAlternativeFilesAndMergeBack) {
 // recurse until the stack ran out); nothing is created, and writing works
 // again once there is room.
 TEST_F(IniAlt, FullDiskFailsEachWriteOnceAndRecovers) {
-  INI_PutV("Main", "kept", "old", file_, -1);
+  INI_PutV("Main", "kept", "old", file_, kIniWriteDefault);
   platform::ProfileTesting().size_limit = 0;
   for (int i = 0; i < 20; ++i) {
-    INI_PutV("Main", "k" + std::to_string(i), std::string(50, 'x'), file_, -1);
+    INI_PutV("Main", "k" + std::to_string(i), std::string(50, 'x'), file_, kIniWriteDefault);
     EXPECT_TRUE(INI_State().INI_LastWriteFailed) << i;
   }
   EXPECT_FALSE(prefix_.Exists("C:\\Velto Data\\param\\t~1.ini"));
   EXPECT_FALSE(prefix_.Exists("C:\\Velto Data\\AltFiles.ini"));
   EXPECT_EQ(INI_GetV("Main", "kept", file_, INI_MissingMode::kMarker), "old");
   platform::ProfileTesting().size_limit = -1;
-  INI_PutV("Main", "k1", "back", file_, -1);
+  INI_PutV("Main", "k1", "back", file_, kIniWriteDefault);
   EXPECT_FALSE(INI_State().INI_LastWriteFailed);
   EXPECT_EQ(INI_GetV("Main", "k1", file_, INI_MissingMode::kMarker), "back");
 }
@@ -76,10 +76,10 @@ TEST_F(IniAlt, FullDiskFailsEachWriteOnceAndRecovers) {
 // writes fail, each is reported, one alternative file takes them, listed in
 // AltFiles.ini, and every value written is read back once the list is applied.
 TEST_F(IniAlt, UnwritableFileGetsOneAlternativeFileAndKeepsEveryValue) {
-  INI_PutV("Main", "kept", "old", file_, -1);
+  INI_PutV("Main", "kept", "old", file_, kIniWriteDefault);
   platform::ProfileTesting().unwritable_name = "t.ini";
   for (int i = 0; i < 40; ++i) {
-    INI_PutV("Main", "k" + std::to_string(i), "v" + std::to_string(i), file_, -1);
+    INI_PutV("Main", "k" + std::to_string(i), "v" + std::to_string(i), file_, kIniWriteDefault);
     // No read sees the value until the list is applied: a failed write.
     EXPECT_TRUE(INI_State().INI_LastWriteFailed) << i;
   }
@@ -127,7 +127,7 @@ TEST_F(IniAlt, DeletingARedirectedFileFollowsTheListAnotherProcessExtended) {
   ASSERT_EQ(f, ">>1<" + file_);
   // Another process adds a second alternative file after this one registered.
   INI_PutV("Main", file_, alt1 + "|" + alt2, "C:\\Velto Data\\AltFiles.ini");
-  EXPECT_TRUE(INI_DeleteFile(f, -1));
+  EXPECT_TRUE(INI_DeleteFile(f, kIniWriteDefault));
   EXPECT_FALSE(prefix_.Exists(alt1));
   EXPECT_FALSE(prefix_.Exists(alt2));
   EXPECT_FALSE(prefix_.Exists(file_));

@@ -13,7 +13,7 @@ TEST_F(IniBatch, EntriesAreOneChangeEscapedAsSingleWrites) {
       {"Main", "a=b", IniValue("\"quoted\"")}, {"S[1]", "k", IniValue("x\x01y")},
       {"Main", "n", IniValue(7)},             {"Main", "t", IniValue(true)},
   };
-  std::int16_t mode = -1;
+  std::int16_t mode = kIniWriteDefault;
   ASSERT_TRUE(INI_PutEntries(file_, entries, mode));
   // Read back as the single writer would have stored them.
   EXPECT_EQ(INI_GetV("Main", "a=b", file_, INI_MissingMode::kEmpty), "\"quoted\"");
@@ -31,11 +31,11 @@ TEST_F(IniBatch, EntriesAreOneChangeEscapedAsSingleWrites) {
 
 TEST_F(IniBatch, LongValuesGoInPartsAndReplaceEarlierParts) {
   const std::string long_value(kIniSplitAbove + 10, 'v');
-  std::int16_t mode = -1;
+  std::int16_t mode = kIniWriteDefault;
   ASSERT_TRUE(INI_PutEntries(file_, {{"Main", "big", IniValue(long_value)}, {"Main", "s", IniValue("1")}}, mode));
   EXPECT_EQ(INI_GetV("Main", "big", file_, INI_MissingMode::kEmpty), long_value);
   // A short value for a key stored in parts replaces the parts.
-  mode = -1;
+  mode = kIniWriteDefault;
   ASSERT_TRUE(INI_PutEntries(file_, {{"Main", "big", IniValue("short")}}, mode));
   EXPECT_EQ(INI_GetV("Main", "big", file_, INI_MissingMode::kEmpty), "short");
   EXPECT_EQ(Raw(file_).find("SplitEntry."), std::string::npos);

@@ -169,7 +169,7 @@ TEST_F(HotKeysX11Test, AShortTapOfTheGrabKeyRunsOnceOnlyWhenTheBrowserWasInFront
   const std::string window = XvfbDisplay::WindowOf(host.ProcessId());
   ASSERT_FALSE(window.empty()) << "no browser window on the display";
 
-  INI_PutV("K1", "ChkForeground", kChkAnyIE, req_, -1);
+  INI_PutV("K1", "ChkForeground", kChkAnyIE, req_, kIniWriteDefault);
   CHKKY_RegisterCombo("-16|-18|-17|118", "K1");
 
   XvfbDisplay::SetActive(window);

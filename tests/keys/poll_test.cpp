@@ -52,7 +52,7 @@ class PollTest : public ::testing::Test {
   }
   // A request section of the file and its registration.
   void Register(const std::string& section, const std::string& vk, const std::string& foreground) {
-    INI_PutV(section, "ChkForeground", foreground, req_, -1);
+    INI_PutV(section, "ChkForeground", foreground, req_, kIniWriteDefault);
     CHKKY_RegisterCombo(vk, section);
   }
   // Key events in order: "+120" F9 goes down, "-120" it goes up.
@@ -195,8 +195,8 @@ TEST_F(PollTest, FollowingTheWindowInFrontNeedsNoKey) {
 }
 
 TEST_F(PollTest, DroppingAClientKeepsTheOthersOnTheirOwnKeys) {
-  INI_PutV("K1", "ClientID", "A", req_, -1);
-  INI_PutV("K2", "ClientID", "B", req_, -1);
+  INI_PutV("K1", "ClientID", "A", req_, kIniWriteDefault);
+  INI_PutV("K2", "ClientID", "B", req_, kIniWriteDefault);
   Register("K1", "17|65", kChkAllApps);   // Ctrl+A
   Register("K2", "16|66", kChkAllApps);   // Shift+B
   CHKKY_DropClient("A");

@@ -5,7 +5,6 @@
 // go to standard error, which the browser keeps.
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "toolbar/buttons.h"
 #include "toolbar/native_host.h"
 #include "toolbar/tb_log.h"
+#include "runtime/dev_log.h"
 
 namespace {
 
@@ -62,10 +62,9 @@ int main(int argc, char** argv) {
   // extension sees as its connection closing.
   velto::TXT_InitConsts();
   if (const std::string problem = velto::PAFN_DataDirProblem(); !problem.empty()) {
-    std::fprintf(stderr,
-                 "velto-ietoolbar: no data folder. %s. The prefix is %s (VELTO_PREFIX). Run scripts/install, or "
-                 "correct that entry.\n",
-                 problem.c_str(), velto::runtime::Prefix().c_str());
+    velto::runtime::DEV_Log(velto::runtime::DevLevel::kError, "no data folder. " + problem + ". The prefix is " +
+                                                                  velto::runtime::Prefix() +
+                                                                  " (VELTO_PREFIX). Run scripts/install, or correct that entry.");
     return kExitNoDataFolder;
   }
   velto::TB_Main();

@@ -104,7 +104,7 @@ TEST_F(GrabReloadTest, AGrabbedSetComesBackInTheNextRunAndItsPagesArriveOnce) {
   //    it queues stays in the queue.
   std::filesystem::remove(prefix_.drive_c() + "/Program Files/Velto/velto-pagegrabber");
   std::filesystem::remove(prefix_.drive_c() + "/Program Files/Velto/velto-backgroundlocalise");
-  INI_PutV("Main", "StartupSelSets", "False", std::string(kParamDir) + "Hoardix.ini", -1);
+  INI_PutV("Main", "StartupSelSets", "False", std::string(kParamDir) + "Hoardix.ini", kIniWriteDefault);
   platform::ProfileClearCache();
   START_Main("");
   const std::string first_client = DC_State().client_id;
@@ -126,9 +126,9 @@ TEST_F(GrabReloadTest, AGrabbedSetComesBackInTheNextRunAndItsPagesArriveOnce) {
                                  "<a href='/pic.htm'>Pic</a> <a href='/fs.htm'>Frames</a> "
                                  "<a href='/pic.htm'>Pic again</a></body></html>");
   const std::string detl = START_Paths().detl;
-  INI_PutV("PB1", "PList", capture, detl, -1);
-  INI_PutV("Main", "SecListHoard", "{EZ|PB1}", detl, -1);
-  INI_PutV("Main", "SecListHoardMaxSecNo_", 1, detl, -1);
+  INI_PutV("PB1", "PList", capture, detl, kIniWriteDefault);
+  INI_PutV("Main", "SecListHoard", "{EZ|PB1}", detl, kIniWriteDefault);
+  INI_PutV("Main", "SecListHoardMaxSecNo_", 1, detl, kIniWriteDefault);
   BlocksSetfrm& first = *SET_LoadedWins()[0];
   ASSERT_EQ(first.pUbndLst(kColBlue), 3) << ::testing::PrintToString(errors_) << prefix_.ReadFile(ERR_State().gPAFN_Errorlog);
   EXPECT_EQ(Listed(first, kColBlue), (Paths{"Plain", "Pic again", "Frames"}));

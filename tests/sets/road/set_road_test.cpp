@@ -165,7 +165,7 @@ TEST_F(SetRoadTest, ClosingASetWithdrawsItsUntakenFetchesAndLeavesItsTakenResult
   prefix_.WriteFile(std::string(kParamDir) + "HoardSets.ini",
                     "[Main]\r\nMaxSetNo=2\r\nSetsLdd=1|2\r\n[1]\r\nSrcPAFNs4Hoardix=" + f1 +
                         "\r\n[2]\r\nSrcPAFNs4Hoardix=" + f2 + "\r\n");
-  INI_PutV("Main", "StartupSelSets", "False", std::string(kParamDir) + "Hoardix.ini", -1);
+  INI_PutV("Main", "StartupSelSets", "False", std::string(kParamDir) + "Hoardix.ini", kIniWriteDefault);
   platform::ProfileClearCache();
   std::int32_t completes = 0;
   START_Main("");
