@@ -179,7 +179,7 @@ void CHKKY_PollKeys() {
       if (st.RunKeyActions) st.RunKeyActions(section, chosen.found, chosen.index, chosen.list);
     }
   }
-  // 7.
+  // 7. The poll is queued again for the next pass.
   CHKKY_QueueAc(kChkAcPoll);
 }
 

@@ -94,7 +94,8 @@ bool CHKKY_ReqAction(const std::string& code, bool run_now, const std::string& v
   r.WriteShowAppIfErr = true;
   r.ShowAppIfErr = CHKKY_Client().ClientName;
   std::vector<std::string> steps;
-  // 1.
+  // 1. The function code chooses the steps the server runs (grab, save page, save form, a switch,
+  // or a queued action) and their parameters, and is noted as the last function.
   if (code == "BY" || code == "BN") {
     SetLastFn(code);
     steps = {code == "BY" ? "-11" : "-12"};
@@ -120,7 +121,7 @@ bool CHKKY_ReqAction(const std::string& code, bool run_now, const std::string& v
     steps = {"-10"};
     r.AcParms = {GrabQueueEntry(entry.empty() ? code : TXT_Replace(entry, "|", ">>", kTrue))};
   }
-  // 2.
+  // 2. Run at once, or wait for the key; a forced request first clears what waits in the queue.
   r.StartAc = run_now ? "4" : "3";
   if (!run_now && force && !steps.empty()) {
     steps.insert(steps.begin(), "-21");
@@ -129,7 +130,7 @@ bool CHKKY_ReqAction(const std::string& code, bool run_now, const std::string& v
   std::string action;
   for (const std::string& s : steps) action += (action.empty() ? "" : "|") + s;
   r.Action = action;
-  // 3.
+  // 3. The request is posted, waiting for its answer when asked to.
   return KREQ_PostRequest(r, run_now || wait);
 }
 

@@ -101,9 +101,9 @@ void CHKKY_PutIni(const std::string& section, const std::string& key, const std:
 
 void CHKKY_Init() {
   ChkKyTables& st = CHKKY_Tables();
-  // 1.
+  // 1. The key request file's path, under the options folder.
   CHKKY_OptIniPath();
-  // 2.
+  // 2. A request file of an earlier run is deleted: its requests are stale.
   if (!INI_DeleteFile(CHKKY_State().KeyReqIni, 0)) {
     runtime::Raise(kErrChkDeleteReqFile, "The old key request file cannot be deleted: " + CHKKY_State().KeyReqIni);
   }
@@ -111,18 +111,20 @@ void CHKKY_Init() {
   std::string plain;
   IgnoreErrors([&] { plain = CLOC_GetIniPath("chkkey"); });
   if (!plain.empty()) INI_EraseEntry("Main", plain, PAFN_DataPath("AltFiles.ini", "", kFalse));
-  // 4.
+  // 4. No request served yet, and the file says none was posted.
   st.LastServedReq = 0;
   CHKKY_PutIni("Main", "MaxReq", "0");
-  // 5.
+  // 5. The serving action is queued, so requests are read from now on.
   CHKKY_QueueAc(kChkAcServe);
 }
 
 void CHKKY_RegisterCombo(const std::string& vk_codes, const std::string& section) {
   ChkKyTables& st = CHKKY_Tables();
-  // 1.
+  // 1. Index 0 of the watched key codes is a placeholder, so that a negative index can mark a key
+  // that must be up.
   if (st.WatchedKeyCodes.empty()) st.WatchedKeyCodes.push_back(0);
-  // 2., 3.
+  // 2., 3. An empty key list registers nothing; otherwise each code is watched, once, and the
+  // combination is written as its count and the codes' indexes.
   if (runtime::Trim(vk_codes).empty()) return;
   VbArray<std::int32_t> codes;
   CHUNK_SplitL(vk_codes, codes, 0);
@@ -134,14 +136,14 @@ void CHKKY_RegisterCombo(const std::string& vk_codes, const std::string& section
     if (it == st.WatchedKeyCodes.end()) st.WatchedKeyCodes.push_back(key);
     combo += "|" + std::to_string(code < 0 ? -index : index);
   }
-  // 4.
+  // 4. A combination not seen before gets its own entry and an empty list of requests.
   auto c = std::find(st.KeyCombos.begin(), st.KeyCombos.end(), combo);
   const std::size_t ci = static_cast<std::size_t>(c - st.KeyCombos.begin());
   if (c == st.KeyCombos.end()) {
     st.KeyCombos.push_back(combo);
     st.ComboRequests.emplace_back();
   }
-  // 5.
+  // 5. The request's section joins the combination's list, once.
   VbBool added = kFalse;
   st.ComboRequests[ci] =
       CHUNK_AddItem(st.ComboRequests[ci], section, "|", CHUNK_NoExclude, kUqIgnoreCase, kFalse, kFalse, added);
@@ -149,7 +151,7 @@ void CHKKY_RegisterCombo(const std::string& vk_codes, const std::string& section
 
 void CHKKY_DropClient(const std::string& client_id) {
   ChkKyTables& st = CHKKY_Tables();
-  // 2.
+  // 2. The client's requests leave every combination's list.
   std::vector<std::size_t> emptied;
   for (std::size_t c = 0; c < st.ComboRequests.size(); ++c) {
     std::vector<std::string> names = SplitNames(st.ComboRequests[c]);
@@ -159,7 +161,7 @@ void CHKKY_DropClient(const std::string& client_id) {
     st.ComboRequests[c] = JoinNames(names);
     if (names.empty()) emptied.push_back(c);
   }
-  // 3.
+  // 3. A combination no request asks for any more goes.
   for (auto it = emptied.rbegin(); it != emptied.rend(); ++it) {
     st.KeyCombos.erase(st.KeyCombos.begin() + static_cast<std::ptrdiff_t>(*it));
     st.ComboRequests.erase(st.ComboRequests.begin() + static_cast<std::ptrdiff_t>(*it));
@@ -195,16 +197,17 @@ void CHKKY_DropClient(const std::string& client_id) {
 
 bool CHKKY_ServeRequests() {
   ChkKyTables& st = CHKKY_Tables();
-  // 1.
+  // 1. The serving action stays queued for the next pass.
   CHKKY_QueueAc(kChkAcServe);
   // 2., 3. Missing keys read as empty.
   const std::int32_t max_req = static_cast<std::int32_t>(TXT_Val(Read("Main", "MaxReq")));
   if (max_req <= st.LastServedReq) return false;
-  // 4.
+  // 4. The next request's section and what it asks for.
   ++st.LastServedReq;
   const std::string section = "K" + std::to_string(st.LastServedReq);
   const std::string start_ac = Read(section, "StartAc");
-  // 5.
+  // 5. Status text, follow the browser in front, watch a key combination, run an action now, or
+  // drop a client; each request that needs an answer is marked checked.
   if (start_ac == "1") {
     StatusText();
   } else if (start_ac == "2") {
@@ -220,7 +223,7 @@ bool CHKKY_ServeRequests() {
     const std::string client = Read(section, "ClientID", INI_MissingMode::kMarker);
     if (client.rfind(INI_NotFound, 0) != 0) CHKKY_DropClient(client);
   }
-  // 6.
+  // 6. Events are let through so that a run action can start before the next request.
   for (int i = 0; i < kChkPumpsAfterServe; ++i) platform::DoEvents();
   return true;
 }

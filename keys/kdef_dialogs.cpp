@@ -182,12 +182,12 @@ std::int32_t AddScreensList(Table& t, std::int32_t key, const std::vector<std::i
 // their free states replace those of `e`.
 bool CheckScreens(KdefEdit& e, const std::vector<std::int32_t>& picked, const std::vector<std::int32_t>& item_screens,
                   const std::vector<std::int32_t>& current) {
-  // 1.
+  // 1. No screen chosen: the user is asked to choose or cancel.
   if (picked.empty()) {
     MB_MsgOK("Select Form(s) or Press \"Cancel\" to abort.");
     return false;
   }
-  // 2.
+  // 2. The chosen rows' screens, and the shift states the key already uses or leaves free on them.
   std::vector<std::int32_t> screens;
   for (std::int32_t p : picked) {
     if (p < static_cast<std::int32_t>(item_screens.size())) screens.push_back(item_screens[static_cast<std::size_t>(p)]);
@@ -195,14 +195,15 @@ bool CheckScreens(KdefEdit& e, const std::vector<std::int32_t>& picked, const st
   std::array<bool, 8> used{}, free{};
   bool standard = false;
   KDEF_FreeShifts(e.key, screens, current.empty() ? std::vector<std::int32_t>{} : e.shifts, used, free, standard);
-  // 3.
+  // 3. A standard key on one of them is not redefined here.
   if (standard) {
     MB_MsgOK("On one of forms selected, this is a standard key." + gCR() +
              "You must change the standard key to be another key before you can create a new definition for this "
              "key/form.");
     return false;
   }
-  // 4.
+  // 4. Every shift state taken on screens the definition does not already cover: nothing is left to
+  // define.
   const bool all_used = std::all_of(used.begin(), used.end(), [](bool u) { return u; });
   const bool overlap = std::any_of(screens.begin(), screens.end(), [&](std::int32_t s) { return Contains(current, s); });
   if (all_used && !overlap) {
@@ -211,7 +212,7 @@ bool CheckScreens(KdefEdit& e, const std::vector<std::int32_t>& picked, const st
              "Try again or Press \"Cancel\" to abort.");
     return false;
   }
-  // 5.
+  // 5. The definition takes the chosen screens and their free states.
   e.screens = screens;
   e.free = free;
   return true;
@@ -281,7 +282,7 @@ std::int32_t KDEF_AskKey(const std::string& prompt, std::int32_t& shift_OUT, con
   const std::vector<std::int32_t> listed = key_list.empty() ? std::vector<std::int32_t>{} : KEYS_NumberList(key_list);
   std::string msg = prompt.empty() ? "Press Key to be defined" : prompt;
   for (;;) {
-    // 1.
+    // 1. The dialog waits for any key, or Cancel.
     Table t;
     std::string details;
     std::shared_ptr<Msgbxform> dialog;
@@ -294,9 +295,9 @@ std::int32_t KDEF_AskKey(const std::string& prompt, std::int32_t& shift_OUT, con
     dialog.reset();
     MB_UnloadDialogs("");
     if (b == 1) return -1;
-    // 3.
+    // 3. Letters, digits and the keys of the given list can be defined.
     if ((key >= 48 && key <= 57) || (key >= 65 && key <= 96) || Contains(listed, key)) return key;
-    // 4.
+    // 4. Any other key: the dialog asks again, saying which keys can be defined.
     msg = (prompt.empty() ? "Press Key to be defined" : prompt) + gCR() + "Keys 0 to 9, a to z";
     for (std::int32_t code : listed) msg += ", " + KEYS_KeyName(code);
     msg += " can be defined." + gCR() + "To define Up/Down/Left/RightArrow, press Alt+the arrow key here." + gCR() +
@@ -334,14 +335,16 @@ void KDEF_FreeShifts(std::int32_t key, const std::vector<std::int32_t>& screens,
   used_OUT.fill(false);
   free_OUT.fill(false);
   standard_OUT = false;
-  // 1., 2.
+  // 1., 2. The shift states any definition of the key uses on the chosen screens, and whether one
+  // of them is a standard key there.
   for (std::int32_t s : screens) {
     for (std::int32_t st = 0; st < kKeysShiftStates; ++st) {
       if (!map.At(key, s, st).empty()) used_OUT[static_cast<std::size_t>(st)] = true;
     }
     if (KEYS_IsStdOnScreen(s, map.At(key, s, 0), reqd)) standard_OUT = true;
   }
-  // 3.
+  // 3. A standard key leaves no state free; otherwise the free states are the unused ones and those
+  // of the definition being changed.
   if (standard_OUT) {
     used_OUT.fill(true);
     return;
@@ -384,7 +387,7 @@ std::string KDEF_CheckDef(const KdefEdit& e, bool menu_codes) {
 bool KDEF_DefsDialog(DoAcHost& form, KdefEdit& e) {
   const std::vector<std::string> reqd = KEYS_ReqdDefns();
   for (;;) {
-    // 1.
+    // 1. The key's definitions, read afresh each round.
     const std::vector<std::string> defs = KEYS_ReadDefs(e.key);
     std::vector<KeyDef> parsed;
     for (std::size_t d = 1; d < defs.size(); ++d) parsed.push_back(KEYS_ParseDef(defs[d]));
@@ -452,7 +455,7 @@ bool KDEF_DefsDialog(DoAcHost& form, KdefEdit& e) {
       return &parsed[static_cast<std::size_t>(sel[0])];
     };
     if (b == ok) {
-      // 8.
+      // 8. OK: the chosen definition is the one to change.
       const KeyDef* d = chosen("Select Definition to change or Press \"Cancel\" to abort.");
       if (d == nullptr) continue;
       e.action = d->action;
@@ -463,7 +466,7 @@ bool KDEF_DefsDialog(DoAcHost& form, KdefEdit& e) {
       return true;
     }
     if (b == add) {
-      // 9.
+      // 9. New: a definition for the chosen screens, when they leave a state free.
       const std::vector<std::int32_t> picked = screens_list > 0 ? t.Selected(screens_list) : std::vector<std::int32_t>{};
       e.shifts.clear();
       if (!CheckScreens(e, picked, item_screens, {})) continue;
@@ -472,7 +475,8 @@ bool KDEF_DefsDialog(DoAcHost& form, KdefEdit& e) {
       return true;
     }
     if (b == del) {
-      // 10.
+      // 10. Delete: the chosen definition goes, unless it is a standard key's; the map is built
+      // again.
       const KeyDef* d = chosen("Select Definition to delete and try again.");
       if (d == nullptr) continue;
       const std::int32_t first = d->screens.empty() ? 0 : d->screens[0];
@@ -493,13 +497,13 @@ bool KDEF_DefsDialog(DoAcHost& form, KdefEdit& e) {
 }
 
 bool KDEF_ChooseMenuItems(DoAcHost& form, KdefEdit& e) {
-  // 1.
+  // 1. A definition of several menu items runs them in turn; its current items are preselected.
   const bool multi = !e.action.empty() && e.action[0] == '{';
   std::vector<std::string> current;
   for (const std::string& item : ActionItems(e.action)) current.push_back(CHUNK_Get(1, item));
   const std::vector<std::string> shift_names = KEYS_ShiftDescs();
   for (;;) {
-    // 2.
+    // 2. The dialog's text names the key and its screens.
     const std::string msg = "Define Key: " + KEYS_KeyName(e.key) + gCR() + "On screens: " + ScreenNamesOf(e.screens);
     // 3. The menu items and one box per free state.
     Table t;
@@ -529,15 +533,15 @@ bool KDEF_ChooseMenuItems(DoAcHost& form, KdefEdit& e) {
     }
     bool force = true, no_switch = true;
     OPT_KeyDefOpts(2, e.key, e.screens, e.shifts, t.defs, t.vals, t.lists, e.action, force, no_switch);
-    // 4.
+    // 4. The dialog is shown.
     const std::int16_t b = Show(msg, Variant(std::string("&OK|Change List of &Screens|&Cancel")),
                                 MBO_NoKeys() + MBO_Esc(3), t);
     if (b == 2) {
-      // 8.
+      // 8. The screens are changed, and the dialog shown again for them.
       ChangeScreens(e);
       continue;
     }
-    if (b != 1) return false;  // 9.
+    if (b != 1) return false;  // 9. Cancel or Esc.
     // 5. The new action and states.
     std::vector<std::string> picked;
     for (std::int32_t p : t.Selected(list)) {
@@ -606,7 +610,8 @@ bool KDEF_ReassignStdKey(DoAcHost& form, KdefEdit& e) {
   const KeyMapTable& map = KEYS_State().KeyMap;
   std::string refusal;
   for (;;) {
-    // 1., 2.
+    // 1., 2. The user presses the key the standard function moves to (the reserved keys are
+    // refused).
     const std::string prompt = refusal + "Press new key to use as:" + gCR() + caption + gCR() +
                                "or press \"Cancel\" to abort key definition.";
     std::int32_t key = 0, shift = 0;
@@ -627,7 +632,8 @@ bool KDEF_ReassignStdKey(DoAcHost& form, KdefEdit& e) {
                 gCR();
       continue;
     }
-    // 4.
+    // 4. The same key: nothing moves. Otherwise the definition moves to the new key, if that key
+    // takes it.
     if (key == e.key) return true;
     KdefEdit moved = e;
     moved.key = key;
@@ -646,17 +652,17 @@ bool KDEF_ReassignStdKey(DoAcHost& form, KdefEdit& e) {
 
 bool KDEF_DefineKey(DoAcHost& form, std::int32_t key_code) {
   KdefState& st = KDEF_State();
-  // 1.
+  // 1. The menu's function codes, for the item lists.
   st.MnuTreeDef.clear();
   if (st.MenuCodes) st.MenuCodes(st.MnuTreeDef, st.UserMenuCodes);
-  // 2.
+  // 2. The key to define: the one given, else one the user presses.
   std::int32_t shift = 0;
   if (!KDEF_GetKey(form, "", key_code, shift, KEYS_State().KeyCodeList, false)) return false;
-  // 3.
+  // 3. The key's definitions: the user picks one to change, a new one, or cancels.
   KdefEdit e;
   e.key = key_code;
   if (!KDEF_DefsDialog(form, e)) return false;
-  // 4.
+  // 4. A standard key is moved to another key; any other definition gets its menu items and states.
   return e.standard ? KDEF_ReassignStdKey(form, e) : KDEF_ChooseMenuItems(form, e);
 }
 

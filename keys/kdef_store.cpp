@@ -35,9 +35,10 @@ std::string KDEF_DefText(const std::string& action, const std::vector<std::int32
 
 void KDEF_PutDef(std::int32_t key_code, const std::string& action, const std::vector<std::int32_t>& screens,
                  const std::vector<std::int32_t>& shifts) {
-  // 1.
+  // 1. The definition's text: the action, then its screens and shift states.
   const std::string def = KDEF_DefText(action, screens, shifts);
-  // 2.
+  // 2. A key without definitions takes this one alone; one that has some gets it added at the end,
+  // through the joiner when either text needs escapes.
   const std::string old =
       INI_GetV(kKeysSection, EntryName(key_code), kHostFile, INI_MissingMode::kMarker);
   const bool exists = old.rfind(INI_NotFound, 0) != 0 && !old.empty();
@@ -58,12 +59,12 @@ void KDEF_PutDef(std::int32_t key_code, const std::string& action, const std::ve
       value = JoinDefs(defs);
     }
   }
-  // 3.
+  // 3. The key's entry is written back to keydef.ini.
   INI_PutV(kKeysSection, EntryName(key_code), value, kHostFile, kIniWriteDefault);
 }
 
 bool KDEF_DeleteDef(std::int32_t key_code, const std::string& action) {
-  // 1.
+  // 1. The key's definitions, the one for this action left out.
   std::vector<std::string> defs = KEYS_ReadDefs(key_code);
   defs.erase(defs.begin());
   bool removed = false;
@@ -75,7 +76,7 @@ bool KDEF_DeleteDef(std::int32_t key_code, const std::string& action) {
     }
   }
   if (!removed) return false;
-  // 2., 3.
+  // 2., 3. A key left without definitions loses its entry; otherwise the rest is written back.
   if (defs.empty()) {
     INI_EraseEntry(kKeysSection, EntryName(key_code), kHostFile);
   } else {

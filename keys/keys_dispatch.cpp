@@ -43,27 +43,29 @@ DoAcHost*& KEYS_CurrentScreenForm() {
 
 bool KEYS_DoKey(DoAcHost& run_form, platform::Form* focus_form, std::int32_t screen, bool set_focus,
                 std::int32_t key_code, std::int32_t shift) {
-  // 1.
+  // 1. The action bound to the key on this screen in this shift state; none, and the key is not
+  // Velto's.
   const KeyMapTable& map = KEYS_State().KeyMap;
   if (!map.Holds(key_code, screen, shift)) return false;
   const std::string action = map.At(key_code, screen, shift);
   if (action.empty()) return false;
-  // 2.
+  // 2. The action's function codes, in the order they run.
   const std::vector<std::string> codes = ActionCodes(action);
-  // 3.
+  // 3. While events are off (a busy spell), a key whose functions cannot run now is taken and does
+  // nothing.
   if (MSE_State().MSE_EventsOff != kFalse) {
     for (const std::string& code : codes) {
       if (!KEYS_IsAvailable(run_form, code)) return true;
     }
   }
-  // 4.
+  // 4. The form that asked is brought forward first, when it should be.
   if (set_focus && focus_form != nullptr) focus_form->SetFocus();
   // 5. Last first, each put at the head of its queue, so they run in list order.
   for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
     std::int32_t used = 0;
     DOAC_Queue(run_form, std::to_string(kAcRun) + "|" + *it, "", used, -1);
   }
-  // 6.
+  // 6. The key was Velto's, whether or not its functions ran.
   return true;
 }
 
@@ -96,13 +98,14 @@ std::int32_t KEYS_FindKeyForAc(const std::string& code, std::int32_t screen, std
   description_OUT.clear();
   action_OUT.clear();
   const KeysState& st = KEYS_State();
-  // 1.
+  // 1. On a screen where the function is a standard one, the shift state kept for alternatives is
+  // passed over.
   std::int32_t skip = -1;
   if (KEYS_IsStdOnScreen(screen, code, KEYS_ReqdDefns())) skip = st.AltShiftForStd;
-  // 2.
+  // 2. No map yet, no key.
   const KeyMapTable& map = st.KeyMap;
   if (!map.IsDimensioned()) return -1;
-  // 3.
+  // 3. The first key, lowest code and shift state first, whose action starts with the function.
   for (std::int32_t k = map.LowKey(); k <= map.HighKey(); ++k) {
     for (std::int32_t s = 0; s < kKeysShiftStates; ++s) {
       if (s == skip) continue;
@@ -119,7 +122,7 @@ std::int32_t KEYS_FindKeyForAc(const std::string& code, std::int32_t screen, std
       return k;
     }
   }
-  // 4.
+  // 4. No key runs the function on this screen.
   return -1;
 }
 
@@ -149,11 +152,11 @@ void KEYS_DlgKeys(HookForm dialog_form, std::int16_t& key_code, std::int16_t& sh
     if (const auto& show = CHKKY_Hooks().ShowFnHelp) show();
     return;
   }
-  // 4.
+  // 4. A dialog that asked for no keys gets none.
   if (ContainsNoCase(dialog.dOptions, "NoKeys")) return;
-  // 5.
+  // 5. A dialog already closing on the key's release takes no other key.
   if (dialog.fOptions_IN.Tag().find(kMbCloseAtRelease) != std::string::npos) return;
-  // 6.
+  // 6. Without a key map or a set window to run on, the key is the dialog's.
   if (!KEYS_State().KeyMap.IsDimensioned()) return;
   DoAcHost* screen_form = KEYS_CurrentScreenForm();
   if (screen_form == nullptr) return;

@@ -201,7 +201,7 @@ std::vector<std::string> KEYS_HelpRows(DoAcHost& form, std::int32_t screen) {
     // 1.-3. Each key from low to high.
     for (std::int32_t k = map.LowKey(); k <= map.HighKey(); ++k) AddKeyRows(form, screen, k, reqd, names, alt, rows);
   }
-  // 4.
+  // 4. The rows are kept for the screen they were made for, when asked to.
   if (keep) {
     st.Cached = rows;
     st.CachedScreen = screen;
@@ -262,11 +262,11 @@ void KEYS_HelpScreen(DoAcHost& form, std::int32_t screen, bool may_define, bool 
       // The rows by function group.
       INI_PutV(kMainSection, kSortKey, kSortByGroup, KeyDefFile());
     } else if (b == toggle) {
-      // 4.
+      // 4. Shown or hidden: the keys no function can use.
       st.ShowUnavailable = !st.ShowUnavailable;
       st.CacheValid = false;
     } else if (b == sort) {
-      // 5.
+      // 5. The other sort order is stored, and the rows are read again in it.
       INI_PutV(kMainSection, kSortKey, sort_col == kSortByGroup ? kSortByKey : kSortByGroup, KeyDefFile());
     } else {
       // 6. OK or Esc.

@@ -210,11 +210,11 @@ std::vector<std::string> KEYS_BoundKeys(std::int32_t screen) {
 
 void KEYS_BuildMap() {
   KeysState& st = KEYS_State();
-  // 1.
+  // 1. The shift state kept free for the standard keys, and the definitions each screen needs.
   const std::int32_t alt = KEYS_AltShiftForStd();
   st.AltShiftForStd = alt;
   const std::vector<std::string> reqd = KEYS_ReqdDefns();
-  // 2.
+  // 2. The map spans the letters and digits and every key code the definitions name.
   std::int32_t low = 48;
   std::int32_t high = 96;
   if (!st.KeyCodeList.empty()) {
@@ -226,12 +226,14 @@ void KEYS_BuildMap() {
   const std::int32_t last_screen = static_cast<std::int32_t>(reqd.size()) - 1;
   st.KeyMap.ReDim(low, high, last_screen);
   KeyMapTable& map = st.KeyMap;
-  // 3.
+  // 3. Each key's cell is filled from its definitions.
   for (std::int32_t k = low; k <= high; ++k) {
-    // 3.1
+    // 3.1. The key's definitions as keydef.ini holds them.
     const std::vector<std::string> defs = KEYS_ReadDefs(k);
     std::vector<std::int32_t> std_screens;
-    // 3.2
+    // 3.2. A standard definition binds every shift state of its screen but the free one (where an
+    // alternative definition may bind); another binds its own shift states on screens no standard
+    // definition took.
     for (std::size_t d = 1; d < defs.size(); ++d) {
       KeyDef def = KEYS_ParseDef(defs[d]);
       if (!def.action.empty() && def.action[0] != '{') {
@@ -256,7 +258,7 @@ void KEYS_BuildMap() {
       }
     }
   }
-  // 4.
+  // 4. The map's users are told it was built anew.
   if (st.AfterBuild) st.AfterBuild();
 }
 

@@ -28,11 +28,12 @@ void Put(const std::string& section, const std::string& key, const IniValue& val
 // the server answered), so the server runs inside the wait and the loop
 // never stalls.
 bool WaitForAck(const std::string& section) {
-  // 1.
+  // 1. The wait's time-out starts now.
   TO_Rec timeout;
   TO_Start(kChkWaitSecs, timeout);
   std::int32_t tries = 0;
-  // 2.
+  // 2. Each try lets the loop run one slice; the wait ends at the answer, at a quit request, or
+  // once the time-out is up and the tries are spent.
   for (;;) {
     ++tries;
     platform::RunNestedUntil([&] { return ReadLong(section, "ChkCnt") > 0; }, kChkWaitSliceMs);
