@@ -351,29 +351,248 @@ void GRAB_AddTotal(std::int32_t n) {
   INI_PutV("Main", "TTLPg", runtime::CStr(s.gTotalLinks), MainIni());
 }
 
-void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& FolderToken, bool& QuietIfNone,
-                    bool& SkipLimitConfirm, bool& NoFilterRule, bool& ChooseFromList, bool& Images,
-                    std::string& ReqKind) {
-  const INI_MissingMode dflt = INI_MissingMode::kCurrent;
-  // 1. Kind: the word, the size note and minimum of images, the text
-  // sources of links.
-  const std::string kind = Images ? "Images" : "Links";
+namespace {
+
+// What one grab keeps across its pages: the caller's switches (the user's
+// answers may change SelectedOnly and SkipLimitConfirm), the kind of item,
+// the request number and the set window.
+struct GrabRun {
+  GrabRun(bool& selected_only, std::string& folder_token, bool quiet_if_none, bool& skip_limit_confirm,
+          bool no_filter_rule, bool choose_from_list, bool images, const std::string& req_kind)
+      : SelectedOnly(selected_only),
+        FolderToken(folder_token),
+        QuietIfNone(quiet_if_none),
+        SkipLimitConfirm(skip_limit_confirm),
+        NoFilterRule(no_filter_rule),
+        ChooseFromList(choose_from_list),
+        Images(images),
+        ReqKind(req_kind) {}
+  bool& SelectedOnly;
+  std::string& FolderToken;
+  bool QuietIfNone;
+  bool& SkipLimitConfirm;
+  bool NoFilterRule;
+  bool ChooseFromList;
+  bool Images;
+  const std::string& ReqKind;
+  std::string kind;
   std::string size_note;
   std::int32_t min_bytes = 0;
   bool add_attr = false;
-  if (Images) {
-    const double kb = INI_GetNum("Main", "ImgMinSz", MainIni(), INI_MissingMode::kZero);
-    if (kb > 0) {
-      size_note = " Only images bigger than " + runtime::CStr(kb) + " kBytes will be added. ";
-      min_bytes = static_cast<std::int32_t>(kb * 1024);
-    }
-  } else {
-    add_attr = MainBool("F7AddAttrTxt", INI_MissingMode::kEmpty);
-  }
-  // 2. One request number for the whole grab, taken before anything is found.
   std::string set_section;
   std::int32_t req_no = 0;
-  REQ_NextNo(set_section, req_no);
+  SetWin* win = nullptr;
+  bool no_dupes = false;
+};
+
+// The links of one page as collected, filtered and confirmed.
+struct GrabFound {
+  GrabLinks links;
+  std::string warnings, problem_frame, rule_section, rule_text, key;
+  FltrCond cond;
+  std::int16_t col_type = 0;
+  bool rule_applied = false;
+  std::int32_t before_rule = 0;
+};
+
+// 1. Kind: the word, the size note and minimum of images, the text sources
+// of links.
+void ChooseKind(GrabRun& run) {
+  run.kind = run.Images ? "Images" : "Links";
+  if (run.Images) {
+    const double kb = INI_GetNum("Main", "ImgMinSz", MainIni(), INI_MissingMode::kZero);
+    if (kb > 0) {
+      run.size_note = " Only images bigger than " + runtime::CStr(kb) + " kBytes will be added. ";
+      run.min_bytes = static_cast<std::int32_t>(kb * 1024);
+    }
+  } else {
+    run.add_attr = MainBool("F7AddAttrTxt", INI_MissingMode::kEmpty);
+  }
+}
+
+// B. to E.: the links of the page collected, duplicates dropped, the
+// selected filter rule applied and unusable schemes dropped.
+void CollectAndFilter(const GrabRun& run, const PageAnalysis& a, bool page_is_file, GrabFound& f) {
+  const INI_MissingMode dflt = INI_MissingMode::kCurrent;
+  const auto& gs = GRAB_State();
+  const VbArray<std::string> names = a.Arr(a.lists.TagNames), tag_texts = a.Arr(a.lists.TagTexts),
+                             texts = a.Arr(a.lists.Texts);
+  // B. Collection.
+  f.warnings.clear();
+  GRAB_CollectLinks(run.SelectedOnly, a.selection, InfoBlock(a.lists), a.base, names, tag_texts, texts, run.Images,
+                    run.add_attr, f.links, f.warnings, f.problem_frame);
+  if (run.Images) {
+    if (MainBool("ImgAddTxt", INI_MissingMode::kEmpty)) GRAB_PrefixImgTxt(f.links);
+  } else {
+    GRAB_DropCacheLinks(f.links);
+  }
+  // C. Duplicates.
+  GRAB_LinkFileNames(f.links);
+  if (run.no_dupes) GRAB_DropDupes(f.links, run.win, run.FolderToken);
+  // D. The filter rule.
+  f.before_rule = f.links.Count();
+  f.rule_section.clear();
+  f.rule_text.clear();
+  f.rule_applied = false;
+  if (!run.NoFilterRule && !run.Images && MainBool("EL", dflt)) {
+    const std::string selected =
+        INI_GetV(std::string(kFltSection), std::string(kFltSelKey), gs.FtrIni, INI_MissingMode::kEmpty);
+    std::string name;
+    FltrCond selected_cond;
+    std::int16_t column = 0;
+    if (FLT_SelectedRule(gs.FtrIni, name, selected_cond, column)) {
+      f.rule_section = name;
+      f.rule_text = gCRCR() + "Rule for Get Links Containing: " + gCR() + " " +
+                    FLT_RuleText(name, FLT_LinkColumns(), gs.FtrIni);
+      GRAB_ApplyRule(name, gs.FtrIni, f.cond, f.col_type);
+      GRAB_FilterByRule(f.links, f.cond, f.col_type);
+      f.rule_applied = true;
+    } else if (!selected.empty()) {
+      AddWarning(f.warnings, "WARNING. The link filter rule \"" + selected +
+                                 "\" no longer exists. No rule has been applied.");
+    }
+  }
+  // E. Schemes.
+  GRAB_DropBadSchemes(f.links, page_is_file, MainBool("F7Wng4SchemeOff", INI_MissingMode::kEmpty), f.warnings);
+}
+
+// F. and G.: the user confirms what was found, asks to look again (repeat),
+// or gives up (false).
+bool Confirm(GrabRun& run, const PageAnalysis& a, GrabFound& f, bool& repeat) {
+  const INI_MissingMode dflt = INI_MissingMode::kCurrent;
+  // F. The confirmation key.
+  f.key = run.ChooseFromList ? "NoneOrLmtGrabSel" : f.rule_applied ? "NoneOrLmt" : "NoneOrLmtESonly";
+  // G. Confirmation.
+  repeat = false;
+  L_ListS tag_names(0, std::max<std::int32_t>(0, static_cast<std::int32_t>(a.lists.TagNames.size()) - 1));
+  for (std::size_t t = 0; t < a.lists.TagNames.size(); ++t) tag_names(static_cast<std::int32_t>(t)) = a.lists.TagNames[t];
+  if (!run.ChooseFromList) {
+    if (run.SkipLimitConfirm) {
+      run.SkipLimitConfirm = false;
+    } else {
+      const double count = L_UbndS(f.links.texts, 0);
+      if (!ConfirmLimit(count, run.win, f.key, f.warnings, f.rule_text, repeat)) return false;
+    }
+    if (!repeat && f.links.Count() == 0) {
+      if (run.QuietIfNone) return false;
+      const std::string msg = "Add " + std::string(run.SelectedOnly ? "Selected" : "All") + " " + run.kind + ". No " +
+                              (run.no_dupes ? "(new) " : "") + run.kind + " found.";
+      if (!NoneFound(msg, f.rule_section, f.before_rule, f.problem_frame, tag_names, run.win, f.key, f.warnings,
+                     f.rule_text)) {
+        return false;
+      }
+      repeat = true;
+    }
+    if (repeat) run.SelectedOnly = MainBool("ES", dflt);
+  } else {
+    if (f.links.Count() == 0) {
+      const std::string msg = "Select " + run.kind + ". No " + run.kind + " Found.";
+      if (!NoneFound(msg, f.rule_section, f.before_rule, f.problem_frame, tag_names, run.win, f.key, f.warnings,
+                     f.rule_text)) {
+        return false;
+      }
+      repeat = true;
+    } else if (!PickFromList(f.links.urls, f.links.texts, f.warnings, repeat)) {
+      return false;
+    }
+    if (repeat) run.SelectedOnly = MainBool("GrabListES", INI_MissingMode::kEmpty);
+  }
+  return true;
+}
+
+// 4.3 Collect, filter and confirm, again while the user asks; false when the
+// user gives up the grab.
+bool FindLinks(GrabRun& run, PageAnalysis& a, bool page_is_file, bool selection_done, GrabFound& f) {
+  for (;;) {
+    CollectAndFilter(run, a, page_is_file, f);
+    bool repeat = false;
+    if (!Confirm(run, a, f, repeat)) return false;
+    if (!repeat) return true;
+    // A repeat over a selection not yet extracted analyses again.
+    if (run.SelectedOnly && !selection_done) {
+      a.Run(false, true, -1);
+      selection_done = true;
+    }
+  }
+}
+
+// 4.4 to 4.11: the request file written, the pages listed and requested, the
+// saved page localised and kept; false when no request file could be written.
+bool RequestAndList(GrabRun& run, const std::string& saved, const std::string& title, const std::string& page_url,
+                    const std::string& sel_url, bool is_copy, const std::string& cache_file, PageAnalysis& a,
+                    GrabFound& f) {
+  // 4.4 The request file.
+  ShowFlags flags;
+  SET_GetShowFlags(*run.win, flags);
+  std::string req_file;
+  REQ_WriteFile(saved, run.set_section, run.req_no, title, page_url, sel_url, req_file, f.links.urls, f.links.texts,
+                EmptyList(), flags, run.min_bytes, run.ReqKind);
+  if (req_file.empty()) return false;
+  // 4.5 The rule goes with the request.
+  if (f.rule_applied) {
+    FLT_PutCond(f.rule_section, req_file, f.cond);
+    INI_PutV(f.rule_section, std::string(kFltColKey), f.col_type, req_file);
+  }
+  Step("requested");
+  // 4.6 The status line.
+  const std::int32_t n = L_UbndS(f.links.urls, 0);
+  GRAB_PostStatus("Found " + std::to_string(n) + " " + run.kind + "." + run.size_note +
+                  " Adding to Lists and Requesting pages.");
+  // 4.7 Warnings not shown yet.
+  if (!f.warnings.empty()) MsgOK(f.warnings);
+  // 4.8 The pages join the lists and are requested.
+  std::string files = req_file;
+  bool missing = false;
+  GRAB_AddReqToLists(files, *run.win, nullptr, false, missing, false);
+  Step("listed");
+  // 4.9 The request file of this run.
+  VbBool added = kFalse;
+  run.win->SetCDSPinis(CHUNK_AddItem(run.win->dCDSPinis(), req_file, "|", CHUNK_NoExclude, 0, kFalse, kFalse, added));
+  // 4.10 The saved page is localised and kept as the From Page.
+  if (!is_copy) a.Run(true, true, 100);
+  GRAB_KeepFromPage(saved, cache_file, is_copy, req_file);
+  // 4.11 The running total.
+  GRAB_AddTotal(n);
+  Step("localised");
+  return true;
+}
+
+// 4. One saved page grabbed; false when the grab ends here.
+bool GrabPage(GrabRun& run, const std::string& saved) {
+  // 4.1 Its information and cache file.
+  std::string title, page_url, sel_url, local_path;
+  VbBool is_copy = kFalse, frames = kFalse;
+  GRAB_ResolvePage(saved, title, page_url, sel_url, is_copy, local_path, frames);
+  std::string scheme, norm, fragment;
+  VbBool is_file = kFalse;
+  const std::string cache_file =
+      LCL_LocalFileForURL(sel_url, scheme, is_file, norm, fragment, run.FolderToken, kFalse, kFalse);
+  // A file link is only taken from a page that is itself a local file.
+  const bool page_is_file = !local_path.empty();
+  // 4.2 Analysis: the base address and, when asked, the selection.
+  PageAnalysis a;
+  a.path = saved;
+  a.url = sel_url;
+  a.folder = run.FolderToken;
+  a.Run(false, run.SelectedOnly, -1);
+  const bool selection_done = run.SelectedOnly;
+  Step("analysed");
+  if (a.base.empty()) runtime::Raise(kErrGrabNoBase, "The page " + saved + " gives no base address");
+  GrabFound f;
+  if (!FindLinks(run, a, page_is_file, selection_done, f)) return false;
+  Step("filtered");
+  return RequestAndList(run, saved, title, page_url, sel_url, is_copy != kFalse, cache_file, a, f);
+}
+
+}  // namespace
+
+void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& FolderToken, bool& QuietIfNone,
+                    bool& SkipLimitConfirm, bool& NoFilterRule, bool& ChooseFromList, bool& Images,
+                    std::string& ReqKind) {
+  GrabRun run(SelectedOnly, FolderToken, QuietIfNone, SkipLimitConfirm, NoFilterRule, ChooseFromList, Images, ReqKind);
+  ChooseKind(run);
+  // 2. One request number for the whole grab, taken before anything is found.
+  REQ_NextNo(run.set_section, run.req_no);
   // 3. The saved pages.
   const auto& gs = GRAB_State();
   const std::string plist = INI_GetV(EntrySec, "PList", gs.DetlIni, INI_MissingMode::kEmpty);
@@ -383,157 +602,14 @@ void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& Fold
     MsgOK(std::string(kGrabNoIEText) + gCRCR() + std::string(kGrabNoIEReason));
     return;
   }
-  SetWin* win = SET_State().CurrentSetWin;
-  if (win == nullptr) runtime::Raise(runtime::kErrObjectVariableNotSet, "There is no current set window");
-  const bool no_dupes = ChooseFromList ? MainBool("GrabListNoDupes", INI_MissingMode::kEmpty)
-                                       : INI_GetBoolOr("Main", "AddToSet_NoDupes", MainIni(), true);
-
+  run.win = SET_State().CurrentSetWin;
+  if (run.win == nullptr) runtime::Raise(runtime::kErrObjectVariableNotSet, "There is no current set window");
+  run.no_dupes = ChooseFromList ? MainBool("GrabListNoDupes", INI_MissingMode::kEmpty)
+                                : INI_GetBoolOr("Main", "AddToSet_NoDupes", MainIni(), true);
   // 4. Each saved page in list order.
   for (std::int32_t p = pages.LBound(); p <= pages.UBound(); ++p) {
     const std::string saved = pages(p);
-    if (saved.empty()) continue;
-    // 4.1 Its information and cache file.
-    std::string title, page_url, sel_url, local_path;
-    VbBool is_copy = kFalse, frames = kFalse;
-    GRAB_ResolvePage(saved, title, page_url, sel_url, is_copy, local_path, frames);
-    std::string scheme, norm, fragment;
-    VbBool is_file = kFalse;
-    const std::string cache_file =
-        LCL_LocalFileForURL(sel_url, scheme, is_file, norm, fragment, FolderToken, kFalse, kFalse);
-    // A file link is only taken from a page that is itself a local file.
-    const bool page_is_file = !local_path.empty();
-    // 4.2 Analysis: the base address and, when asked, the selection.
-    PageAnalysis a;
-    a.path = saved;
-    a.url = sel_url;
-    a.folder = FolderToken;
-    a.Run(false, SelectedOnly, -1);
-    bool selection_done = SelectedOnly;
-    Step("analysed");
-    if (a.base.empty()) runtime::Raise(kErrGrabNoBase, "The page " + saved + " gives no base address");
-
-    // 4.3 Collect, filter and confirm, again while the user asks.
-    GrabLinks links;
-    std::string warnings, problem_frame, rule_section, rule_text, key;
-    FltrCond cond;
-    std::int16_t col_type = 0;
-    bool rule_applied = false;
-    for (;;) {
-      const VbArray<std::string> names = a.Arr(a.lists.TagNames), tag_texts = a.Arr(a.lists.TagTexts),
-                                 texts = a.Arr(a.lists.Texts);
-      // B. Collection.
-      warnings.clear();
-      GRAB_CollectLinks(SelectedOnly, a.selection, InfoBlock(a.lists), a.base, names, tag_texts, texts, Images, add_attr, links, warnings,
-                        problem_frame);
-      if (Images) {
-        if (MainBool("ImgAddTxt", INI_MissingMode::kEmpty)) GRAB_PrefixImgTxt(links);
-      } else {
-        GRAB_DropCacheLinks(links);
-      }
-      // C. Duplicates.
-      GRAB_LinkFileNames(links);
-      if (no_dupes) GRAB_DropDupes(links, win, FolderToken);
-      // D. The filter rule.
-      const std::int32_t before_rule = links.Count();
-      rule_section.clear();
-      rule_text.clear();
-      rule_applied = false;
-      if (!NoFilterRule && !Images && MainBool("EL", dflt)) {
-        const std::string selected =
-            INI_GetV(std::string(kFltSection), std::string(kFltSelKey), gs.FtrIni, INI_MissingMode::kEmpty);
-        std::string name;
-        FltrCond selected_cond;
-        std::int16_t column = 0;
-        if (FLT_SelectedRule(gs.FtrIni, name, selected_cond, column)) {
-          rule_section = name;
-          rule_text = gCRCR() + "Rule for Get Links Containing: " + gCR() + " " +
-                      FLT_RuleText(name, FLT_LinkColumns(), gs.FtrIni);
-          GRAB_ApplyRule(name, gs.FtrIni, cond, col_type);
-          GRAB_FilterByRule(links, cond, col_type);
-          rule_applied = true;
-        } else if (!selected.empty()) {
-          AddWarning(warnings, "WARNING. The link filter rule \"" + selected +
-                                   "\" no longer exists. No rule has been applied.");
-        }
-      }
-      // E. Schemes.
-      GRAB_DropBadSchemes(links, page_is_file, MainBool("F7Wng4SchemeOff", INI_MissingMode::kEmpty), warnings);
-      // F. The confirmation key.
-      key = ChooseFromList ? "NoneOrLmtGrabSel" : rule_applied ? "NoneOrLmt" : "NoneOrLmtESonly";
-      // G. Confirmation.
-      bool repeat = false;
-      L_ListS tag_names(0, std::max<std::int32_t>(0, static_cast<std::int32_t>(a.lists.TagNames.size()) - 1));
-      for (std::size_t t = 0; t < a.lists.TagNames.size(); ++t) tag_names(static_cast<std::int32_t>(t)) = a.lists.TagNames[t];
-      if (!ChooseFromList) {
-        if (SkipLimitConfirm) {
-          SkipLimitConfirm = false;
-        } else {
-          const double count = L_UbndS(links.texts, 0);
-          if (!ConfirmLimit(count, win, key, warnings, rule_text, repeat)) return;
-        }
-        if (!repeat && links.Count() == 0) {
-          if (QuietIfNone) return;
-          const std::string msg = "Add " + std::string(SelectedOnly ? "Selected" : "All") + " " + kind + ". No " +
-                                  (no_dupes ? "(new) " : "") + kind + " found.";
-          if (!NoneFound(msg, rule_section, before_rule, problem_frame, tag_names, win, key, warnings, rule_text)) {
-            return;
-          }
-          repeat = true;
-        }
-        if (repeat) SelectedOnly = MainBool("ES", dflt);
-      } else {
-        if (links.Count() == 0) {
-          const std::string msg = "Select " + kind + ". No " + kind + " Found.";
-          if (!NoneFound(msg, rule_section, before_rule, problem_frame, tag_names, win, key, warnings, rule_text)) {
-            return;
-          }
-          repeat = true;
-        } else if (!PickFromList(links.urls, links.texts, warnings, repeat)) {
-          return;
-        }
-        if (repeat) SelectedOnly = MainBool("GrabListES", INI_MissingMode::kEmpty);
-      }
-      if (!repeat) break;
-      // A repeat over a selection not yet extracted analyses again.
-      if (SelectedOnly && !selection_done) {
-        a.Run(false, true, -1);
-        selection_done = true;
-      }
-    }
-
-    Step("filtered");
-    // 4.4 The request file.
-    ShowFlags flags;
-    SET_GetShowFlags(*win, flags);
-    std::string req_file;
-    REQ_WriteFile(saved, set_section, req_no, title, page_url, sel_url, req_file, links.urls, links.texts,
-                  EmptyList(), flags, min_bytes, ReqKind);
-    if (req_file.empty()) return;
-    // 4.5 The rule goes with the request.
-    if (rule_applied) {
-      FLT_PutCond(rule_section, req_file, cond);
-      INI_PutV(rule_section, std::string(kFltColKey), col_type, req_file);
-    }
-    Step("requested");
-    // 4.6 The status line.
-    const std::int32_t n = L_UbndS(links.urls, 0);
-    GRAB_PostStatus("Found " + std::to_string(n) + " " + kind + "." + size_note + " Adding to Lists and Requesting pages.");
-    // 4.7 Warnings not shown yet.
-    if (!warnings.empty()) MsgOK(warnings);
-    // 4.8 The pages join the lists and are requested.
-    std::string files = req_file;
-    bool missing = false;
-    GRAB_AddReqToLists(files, *win, nullptr, false, missing, false);
-    Step("listed");
-    // 4.9 The request file of this run.
-    VbBool added = kFalse;
-    win->SetCDSPinis(CHUNK_AddItem(win->dCDSPinis(), req_file, "|", CHUNK_NoExclude, 0, kFalse, kFalse, added));
-    // 4.10 The saved page is localised and kept as the From Page.
-    if (is_copy == kFalse) a.Run(true, true, 100);
-    GRAB_KeepFromPage(saved, cache_file, is_copy != kFalse, req_file);
-    // 4.11 The running total.
-    GRAB_AddTotal(n);
-    Step("localised");
+    if (!saved.empty() && !GrabPage(run, saved)) return;
   }
 }
 
