@@ -541,13 +541,22 @@ bool FlockRetry(int fd, int op) {
   return true;
 }
 
+// The folders whose lock this thread holds now, with the epoch of each hold.
+struct HeldFolder {
+  const std::string* folder;
+  const FolderLock* lock;
+};
+thread_local std::vector<HeldFolder> t_held;
+
 FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
   FolderLock* f;
+  const std::string* name = nullptr;
   {
     std::lock_guard<std::mutex> g(g_registry_mutex);
-    auto& slot = Registry()[folder];
-    if (!slot) slot = std::make_unique<FolderLock>();
-    f = slot.get();
+    auto it = Registry().try_emplace(folder).first;
+    if (!it->second) it->second = std::make_unique<FolderLock>();
+    f = it->second.get();
+    name = &it->first;
   }
   f->mutex.lock();
   if (f->depth == 0) {
@@ -570,12 +579,13 @@ FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
     f->exclusive = true;
     f->epoch = g_next_epoch++;
   }
-  ++f->depth;
+  if (++f->depth == 1) t_held.push_back(HeldFolder{name, f});
   return f;
 }
 
 void ReleaseFolder(FolderLock* f) {
   if (--f->depth == 0) {
+    std::erase_if(t_held, [f](const HeldFolder& h) { return h.lock == f; });
     FlockRetry(f->fd, LOCK_UN);
     close(f->fd);
     f->fd = -1;
@@ -1315,7 +1325,16 @@ std::uint64_t ProfileParseCount() { return g_parse_count.load(); }
 
 int ProfileLastWriteError() { return g_last_write_error; }
 
-bool ProfileSeenInHold(std::string_view windows_path) { return NativePathInHold(windows_path).has_value(); }
+bool ProfileSeenInHold(std::string_view windows_path) {
+  return WatchSeenInHold(windows_path) || NativePathInHold(windows_path).has_value();
+}
+
+std::uint64_t ThreadHoldEpoch(std::string_view native_folder) {
+  for (const HeldFolder& h : t_held) {
+    if (*h.folder == native_folder) return h.lock->epoch;
+  }
+  return 0;
+}
 
 void ProfileForget(std::string_view windows_path) {
   auto native = NativePath(windows_path);

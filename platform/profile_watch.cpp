@@ -17,10 +17,13 @@
 namespace velto::platform {
 namespace {
 
-// What a watched folder reports: changes of its entries' contents and
-// rights, entries made, removed or renamed, and the folder itself going.
-constexpr std::uint32_t kWatchMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
-                                     IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// What a folder above a file reports: entries made, removed or renamed,
+// rights changed, and the folder itself going. The file's own folder reports
+// changes of its entries' contents as well; folders above (/tmp is one) are
+// spared those, which other programs' files would bring all the time.
+constexpr std::uint32_t kPathMask =
+    IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kFolderMask = kPathMask | IN_MODIFY | IN_CLOSE_WRITE;
 // Beyond these many files or folders nothing new is watched (or remembered):
 // the cache holds few files, and the folders of a path are few.
 constexpr std::size_t kMaxFiles = 256;
@@ -33,7 +36,10 @@ struct Dep {
 };
 
 struct FileRec {
+  std::string folder;
   std::vector<Dep> deps;
+  // The folder hold in which the copy was last confirmed (0: none).
+  std::uint64_t confirmed_epoch = 0;
   // Touched since its watches were put in place (or never watched).
   bool dirty = true;
   std::uint64_t ticket = 0;
@@ -54,7 +60,8 @@ struct Watch {
   int fd = -1;
   bool failed = false;  // no inotify instance could be had: never try again
   std::uint64_t tickets = 0;
-  std::unordered_map<std::string, int> folder_wd;  // native folder -> its watch
+  // Native folder -> its watch, and whether it reports contents too.
+  std::unordered_map<std::string, std::pair<int, bool>> folder_wd;
   std::unordered_map<std::string, FileRec> files;  // native path -> record
   std::unordered_map<std::string, Spelling> spellings;
 };
@@ -78,6 +85,7 @@ void AfterForkInChild() {
 void DirtyAll(Watch& w) {
   for (auto& [native, f] : w.files) {
     f.dirty = true;
+    f.confirmed_epoch = 0;
     f.doc.reset();
     f.text.reset();
   }
@@ -114,6 +122,7 @@ void Drain(Watch& w) {
         for (const Dep& d : f.deps) {
           if (d.wd == ev->wd && (name.empty() || runtime::TextEquals(name, d.name))) {
             f.dirty = true;
+            f.confirmed_epoch = 0;
             f.doc.reset();
             f.text.reset();
             break;
@@ -124,7 +133,7 @@ void Drain(Watch& w) {
         // The folder is gone from its path (removed or renamed): a folder
         // made there later needs a watch of its own.
         for (auto it = w.folder_wd.begin(); it != w.folder_wd.end();) {
-          it = it->second == ev->wd ? w.folder_wd.erase(it) : std::next(it);
+          it = it->second.first == ev->wd ? w.folder_wd.erase(it) : std::next(it);
         }
       }
     }
@@ -164,14 +173,17 @@ bool WatchPath(Watch& w, const std::string& native, std::vector<Dep>& deps_OUT) 
     const std::string folder = slash == 0 ? "/" : native.substr(0, slash);
     const std::string name = native.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
     if (name.empty() || name == "." || name == "..") return false;
+    const bool own_folder = next == std::string::npos;
     auto it = w.folder_wd.find(folder);
-    if (it == w.folder_wd.end()) {
-      if (w.folder_wd.size() >= kMaxFolders) return false;
-      const int wd = inotify_add_watch(w.fd, folder.c_str(), kWatchMask);
+    if (it == w.folder_wd.end() || (own_folder && !it->second.second)) {
+      if (it == w.folder_wd.end() && w.folder_wd.size() >= kMaxFolders) return false;
+      // One watch per folder: a folder above one file and holding another
+      // gets the wider mask added.
+      const int wd = inotify_add_watch(w.fd, folder.c_str(), (own_folder ? kFolderMask : kPathMask) | IN_MASK_ADD);
       if (wd < 0) return false;
-      it = w.folder_wd.emplace(folder, wd).first;
+      it = w.folder_wd.insert_or_assign(folder, std::make_pair(wd, own_folder)).first;
     }
-    deps_OUT.push_back(Dep{it->second, name});
+    deps_OUT.push_back(Dep{it->second.first, name});
     slash = next;
   }
   return true;
@@ -184,6 +196,22 @@ bool Rememberable(std::string_view p) {
   if (p.find_first_of("\\/:") == std::string_view::npos) return !p.empty();
   return p.size() >= 3 && p[1] == ':' && (p[2] == '\\' || p[2] == '/') &&
          ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+}
+
+// Makes sure no change of `f` is left untaken: a look at the watch, unless
+// the copy was confirmed during the hold of its folder this thread is in.
+// A missing file is always looked for anew: the holder itself may make it
+// by other means (an owner-only file made before its first write).
+void Confirm(Watch& w, FileRec& f) {
+  const std::uint64_t epoch = ThreadHoldEpoch(f.folder);
+  if (epoch != 0 && f.confirmed_epoch == epoch && f.exists) return;
+  Drain(w);
+  f.confirmed_epoch = f.dirty ? 0 : epoch;
+}
+
+std::string FolderOfNative(const std::string& native) {
+  const std::size_t slash = native.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : native.substr(0, slash);
 }
 
 bool CopyOut(const FileRec& f, const std::string& native, WatchedCopy& out) {
@@ -210,7 +238,7 @@ bool WatchLookup(std::string_view windows_path, WatchedCopy& out_OUT) {
   }
   auto f = w.files.find(s->second.native);
   if (f == w.files.end() || f->second.dirty) return false;
-  Drain(w);
+  Confirm(w, f->second);
   return CopyOut(f->second, f->first, out_OUT);
 }
 
@@ -220,8 +248,19 @@ bool WatchLookupNative(const std::string& native, WatchedCopy& out_OUT) {
   if (w.fd < 0 || g_forked) return false;
   auto f = w.files.find(native);
   if (f == w.files.end() || f->second.dirty) return false;
-  Drain(w);
+  Confirm(w, f->second);
   return CopyOut(f->second, f->first, out_OUT);
+}
+
+bool WatchSeenInHold(std::string_view windows_path) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  if (w.fd < 0 || g_forked) return false;
+  auto s = w.spellings.find(std::string(windows_path));
+  if (s == w.spellings.end() || s->second.prefix != runtime::Prefix()) return false;
+  auto f = w.files.find(s->second.native);
+  if (f == w.files.end() || f->second.dirty || !f->second.exists || f->second.confirmed_epoch == 0) return false;
+  return f->second.confirmed_epoch == ThreadHoldEpoch(f->second.folder);
 }
 
 std::uint64_t WatchBegin(std::string_view windows_path, const std::string& native) {
@@ -238,7 +277,9 @@ std::uint64_t WatchBegin(std::string_view windows_path, const std::string& nativ
     w.spellings.clear();
   }
   FileRec& f = w.files[native];
+  f.folder = FolderOfNative(native);
   f.deps = std::move(deps);
+  f.confirmed_epoch = 0;
   f.dirty = false;
   f.doc.reset();
   f.text.reset();
@@ -263,6 +304,7 @@ void WatchTrust(std::uint64_t ticket, const std::shared_ptr<const IniDocument>& 
       f.text.reset();
       f.mode = mode;
       f.exists = exists;
+      f.confirmed_epoch = ThreadHoldEpoch(f.folder);
     }
     return;
   }
@@ -289,6 +331,7 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
     std::vector<Dep> deps;
     if (w.files.size() >= kMaxFiles || !WatchPath(w, native, deps)) return;
     it = w.files.emplace(native, FileRec{}).first;
+    it->second.folder = FolderOfNative(native);
     it->second.deps = std::move(deps);
     it->second.ticket = ++w.tickets;
   } else if (it->second.deps.empty()) {
@@ -309,6 +352,7 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
   f.text = text;
   f.mode = mode;
   f.exists = true;
+  f.confirmed_epoch = ThreadHoldEpoch(f.folder);
 }
 
 void WatchForget(const std::string& native) {

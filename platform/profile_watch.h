@@ -19,6 +19,10 @@
 // - Without a watch (no inotify instance to be had, a folder that cannot be
 //   watched, a lost event queue) nothing is trusted here and the caller
 //   falls back to looking at the file's status.
+// - Inside a hold of the folder's lock by this thread, the copy of an
+//   existing file confirmed in that hold is trusted without a new look, as
+//   the status checks do (whoever changes such a file by other means inside
+//   the hold says so through ProfileForget).
 // - A child made by fork starts with no watch and trusts nothing it inherited.
 // Internal to the profile calls (platform/profile.cpp).
 #pragma once
@@ -64,6 +68,17 @@ void WatchKeepParsed(const std::string& native, const std::shared_ptr<const std:
 // This process has just written `text` as the whole of `native`, while it
 // still holds the folder's exclusive lock.
 void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::string>& text, mode_t mode);
+
+// True when the file `windows_path` names exists and its copy was confirmed
+// during the hold of its folder's lock that this thread is in now (no system
+// call is made).
+bool WatchSeenInHold(std::string_view windows_path);
+
+// The epoch of the hold of `native_folder`'s lock that this thread is in, 0
+// when it holds none (kept by the folder locks of platform/profile.cpp).
+// Inside one hold no other writer can change the folder's files, so a copy
+// confirmed during the hold needs no new look for the rest of it.
+std::uint64_t ThreadHoldEpoch(std::string_view native_folder);
 
 // Forgets one file, or everything.
 void WatchForget(const std::string& native);
