@@ -40,6 +40,8 @@ struct FileRec {
   std::vector<Dep> deps;
   // The folder hold in which the copy was last confirmed (0: none).
   std::uint64_t confirmed_epoch = 0;
+  // Watch::folders_gone when `deps` were made.
+  std::uint64_t deps_made = 0;
   // Touched since its watches were put in place (or never watched).
   bool dirty = true;
   std::uint64_t ticket = 0;
@@ -60,6 +62,9 @@ struct Watch {
   int fd = -1;
   bool failed = false;  // no inotify instance could be had: never try again
   std::uint64_t tickets = 0;
+  // Counts folders that left their path (their watches went with them): a
+  // file's list of watches made before the last such change is made anew.
+  std::uint64_t folders_gone = 0;
   // Native folder -> its watch, and whether it reports contents too.
   std::unordered_map<std::string, std::pair<int, bool>> folder_wd;
   std::unordered_map<std::string, FileRec> files;  // native path -> record
@@ -132,6 +137,7 @@ void Drain(Watch& w) {
       if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
         // The folder is gone from its path (removed or renamed): a folder
         // made there later needs a watch of its own.
+        ++w.folders_gone;
         for (auto it = w.folder_wd.begin(); it != w.folder_wd.end();) {
           it = it->second.first == ev->wd ? w.folder_wd.erase(it) : std::next(it);
         }
@@ -270,15 +276,20 @@ std::uint64_t WatchBegin(std::string_view windows_path, const std::string& nativ
   // Events of folders removed since are taken first, so no watch that is
   // gone is counted on.
   Drain(w);
-  std::vector<Dep> deps;
-  if (!WatchPath(w, native, deps)) return 0;
-  if (w.files.size() >= kMaxFiles && !w.files.count(native)) {
-    w.files.clear();
-    w.spellings.clear();
+  auto known = w.files.find(native);
+  if (known == w.files.end() || known->second.deps.empty() || known->second.deps_made != w.folders_gone) {
+    std::vector<Dep> deps;
+    if (!WatchPath(w, native, deps)) return 0;
+    if (w.files.size() >= kMaxFiles && known == w.files.end()) {
+      w.files.clear();
+      w.spellings.clear();
+    }
+    known = w.files.try_emplace(native).first;
+    known->second.deps = std::move(deps);
+    known->second.deps_made = w.folders_gone;
+    known->second.folder = FolderOfNative(native);
   }
-  FileRec& f = w.files[native];
-  f.folder = FolderOfNative(native);
-  f.deps = std::move(deps);
+  FileRec& f = known->second;
   f.confirmed_epoch = 0;
   f.dirty = false;
   f.doc.reset();
@@ -333,10 +344,11 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
     it = w.files.emplace(native, FileRec{}).first;
     it->second.folder = FolderOfNative(native);
     it->second.deps = std::move(deps);
+    it->second.deps_made = w.folders_gone;
     it->second.ticket = ++w.tickets;
   } else if (it->second.deps.empty()) {
     return;
-  } else {
+  } else if (it->second.deps_made != w.folders_gone) {
     // A watch of its path that went away since (a folder removed and made
     // again) would miss what follows: put the path's watches in place anew.
     std::vector<Dep> deps;
@@ -345,6 +357,7 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
       return;
     }
     it->second.deps = std::move(deps);
+    it->second.deps_made = w.folders_gone;
   }
   FileRec& f = it->second;
   f.dirty = false;
