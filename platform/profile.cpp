@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/profile_watch.h"
 #include "runtime/test_faults.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
@@ -540,13 +541,22 @@ bool FlockRetry(int fd, int op) {
   return true;
 }
 
+// The folders whose lock this thread holds now, with the epoch of each hold.
+struct HeldFolder {
+  const std::string* folder;
+  const FolderLock* lock;
+};
+thread_local std::vector<HeldFolder> t_held;
+
 FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
   FolderLock* f;
+  const std::string* name = nullptr;
   {
     std::lock_guard<std::mutex> g(g_registry_mutex);
-    auto& slot = Registry()[folder];
-    if (!slot) slot = std::make_unique<FolderLock>();
-    f = slot.get();
+    auto it = Registry().try_emplace(folder).first;
+    if (!it->second) it->second = std::make_unique<FolderLock>();
+    f = it->second.get();
+    name = &it->first;
   }
   f->mutex.lock();
   if (f->depth == 0) {
@@ -569,12 +579,13 @@ FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
     f->exclusive = true;
     f->epoch = g_next_epoch++;
   }
-  ++f->depth;
+  if (++f->depth == 1) t_held.push_back(HeldFolder{name, f});
   return f;
 }
 
 void ReleaseFolder(FolderLock* f) {
   if (--f->depth == 0) {
+    std::erase_if(t_held, [f](const HeldFolder& h) { return h.lock == f; });
     FlockRetry(f->fd, LOCK_UN);
     close(f->fd);
     f->fd = -1;
@@ -913,9 +924,11 @@ std::optional<std::string> NativePathFast(std::string_view windows_path) {
 }
 
 std::shared_ptr<const IniDocument> ReadDocument(std::string_view windows_path);
+std::shared_ptr<const IniDocument> WatchedDocument(std::string_view windows_path);
 
 // The file read without taking its folder's lock (see ProfilePeekDocument).
 std::shared_ptr<const IniDocument> PeekDocument(std::string_view windows_path) {
+  if (auto watched = WatchedDocument(windows_path)) return watched;
   if (NativePathInHold(windows_path)) return ReadDocument(windows_path);
   std::string spelt;
   struct stat st{};
@@ -926,12 +939,24 @@ std::shared_ptr<const IniDocument> PeekDocument(std::string_view windows_path) {
   return Load(*native, nullptr, true).doc;
 }
 
-std::shared_ptr<const IniDocument> ReadDocument(std::string_view windows_path) {
+// A read of the file as it stands, by the status checks above; `trust_OUT`
+// is set when the result is the file's whole content (a regular file read,
+// or no file at all), `exists_OUT` when a file stands there and `mode_OUT`
+// to its access rights.
+std::shared_ptr<const IniDocument> ReadByStatus(std::string_view windows_path, bool& trust_OUT, mode_t& mode_OUT,
+                                                bool& exists_OUT) {
+  trust_OUT = false;
+  exists_OUT = false;
   auto native = NativePathInHold(windows_path);
   std::string spelt;
   struct stat st{};
   if (!native) {
-    if (auto settled = SettledCopy(windows_path, spelt, st)) return settled;
+    if (auto settled = SettledCopy(windows_path, spelt, st)) {
+      trust_OUT = true;
+      exists_OUT = true;
+      mode_OUT = st.st_mode & 07777;
+      return settled;
+    }
     native = spelt.empty() ? NativePath(windows_path) : std::optional<std::string>(spelt);
   }
   if (!native) return EmptyDocument();
@@ -941,7 +966,41 @@ std::shared_ptr<const IniDocument> ReadDocument(std::string_view windows_path) {
   // The status found above serves the read when nobody could write in
   // between: this thread already held the folder's lock when it was made.
   const bool held_before = hold.get() && hold.get()->depth > 1;
-  return Load(*native, hold.get(), true, !spelt.empty() && held_before ? &st : nullptr).doc;
+  Loaded loaded = Load(*native, hold.get(), true, !spelt.empty() && held_before ? &st : nullptr);
+  trust_OUT = loaded.readable;
+  exists_OUT = loaded.exists;
+  mode_OUT = loaded.mode;
+  return loaded.doc;
+}
+
+// The copy the change watch vouches for, parsed when only its text is kept.
+std::shared_ptr<const IniDocument> WatchedDocument(std::string_view windows_path) {
+  if (ProfileTesting().bypass_cache) return nullptr;
+  // Kept per thread so that the path it names is not copied anew each time.
+  thread_local WatchedCopy copy;
+  if (!WatchLookup(windows_path, copy)) return nullptr;
+  std::shared_ptr<const IniDocument> doc = std::move(copy.doc);
+  if (!doc) {
+    doc = ParseCounted(*copy.text);
+    WatchKeepParsed(copy.native, copy.text, doc);
+  }
+  copy.text.reset();
+  return doc;
+}
+
+std::shared_ptr<const IniDocument> ReadDocument(std::string_view windows_path) {
+  if (auto watched = WatchedDocument(windows_path)) return watched;
+  // The watches go in place before the file is looked at, so a change made
+  // after that look is noticed by the next read.
+  std::uint64_t ticket = 0;
+  if (!ProfileTesting().bypass_cache) {
+    if (auto native = NativePathFast(windows_path)) ticket = WatchBegin(windows_path, *native);
+  }
+  bool trust = false, exists = false;
+  mode_t mode = 0;
+  auto doc = ReadByStatus(windows_path, trust, mode, exists);
+  if (trust) WatchTrust(ticket, doc, mode, exists);
+  return doc;
 }
 
 // Writes `text` as the new content of `native`: a temporary file in the same
@@ -1098,7 +1157,11 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
     return KeepWriteError(ENOSPC);
   }
   if (TestDiskFull()) return KeepWriteError(ENOSPC);
-  auto native = NativePathFast(lpFileName);
+  // The change watch knows the file's path, and after the lock is taken
+  // whether the copy it keeps is still the file.
+  WatchedCopy watched;
+  bool use_watched = !sw.bypass_cache && WatchLookup(lpFileName, watched);
+  auto native = use_watched ? std::optional<std::string>(watched.native) : NativePathFast(lpFileName);
   if (!native) return 0;
   if (!sw.unwritable_name.empty() &&
       runtime::TextEquals(std::string_view(*native).substr(native->rfind('/') + 1), sw.unwritable_name))
@@ -1106,7 +1169,19 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
   FolderHold hold(FolderOf(*native), true);
   if (!hold.get()) return KeepWriteError(ENOENT);  // missing folder: no file can be made there
 
-  Loaded cur = Load(*native, hold.get(), false);
+  use_watched = use_watched && WatchLookupNative(*native, watched);
+  Loaded cur;
+  if (use_watched) {
+    cur.doc = watched.doc;
+    cur.owned = watched.text;
+    cur.text = watched.doc ? std::string_view(watched.doc->text()) : std::string_view(*watched.text);
+    cur.exists = watched.exists;
+    cur.readable = true;
+    cur.size = static_cast<off_t>(cur.text.size());
+    cur.mode = watched.mode;
+  } else {
+    cur = Load(*native, hold.get(), false);
+  }
   if (!cur.readable) return 0;  // rewriting a file we cannot read would lose it
   thread_local std::string text;  // reused: a file's text is rebuilt on every write
   IniEdit r = edit(cur.text, text);
@@ -1147,6 +1222,15 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
   struct stat st{};
   const bool held_on = hold.get()->depth > 1;
   const bool mode_known = cur.exists || stat(native->c_str(), &st) == 0;
+  const mode_t mode = cur.exists ? cur.mode : st.st_mode & 07777;
+  auto written = std::make_shared<const std::string>(text);
+  // The change watch keeps what we wrote for as long as nobody changes the
+  // file after us (the lock is still ours, so no other writer is in).
+  if (sw.bypass_cache || !mode_known) {
+    WatchForget(*native);
+  } else {
+    WatchOwnWrite(*native, written, mode);
+  }
   std::lock_guard<std::mutex> g(g_cache_mutex);
   if (sw.bypass_cache || !held_on || !mode_known) {
     Cache().erase(*native);
@@ -1155,10 +1239,10 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
     e.stamp.size = static_cast<off_t>(text.size());
     e.stamp.mtime_ns = -1;
     e.stamp.ctime_ns = -1;
-    e.text = std::make_shared<const std::string>(text);
+    e.text = std::move(written);
     e.verified_ns = RealNowNs();
     e.epoch = hold.get()->epoch;
-    e.mode = cur.exists ? cur.mode : st.st_mode & 07777;
+    e.mode = mode;
     StoreLocked(*native, std::move(e));
   }
   return 1;
@@ -1241,16 +1325,27 @@ std::uint64_t ProfileParseCount() { return g_parse_count.load(); }
 
 int ProfileLastWriteError() { return g_last_write_error; }
 
-bool ProfileSeenInHold(std::string_view windows_path) { return NativePathInHold(windows_path).has_value(); }
+bool ProfileSeenInHold(std::string_view windows_path) {
+  return WatchSeenInHold(windows_path) || NativePathInHold(windows_path).has_value();
+}
+
+std::uint64_t ThreadHoldEpoch(std::string_view native_folder) {
+  for (const HeldFolder& h : t_held) {
+    if (*h.folder == native_folder) return h.lock->epoch;
+  }
+  return 0;
+}
 
 void ProfileForget(std::string_view windows_path) {
   auto native = NativePath(windows_path);
   if (!native) return;
+  WatchForget(*native);
   std::lock_guard<std::mutex> g(g_cache_mutex);
   Cache().erase(*native);
 }
 
 void ProfileClearCache() {
+  WatchClear();
   std::lock_guard<std::mutex> g(g_cache_mutex);
   Cache().clear();
 }

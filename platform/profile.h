@@ -18,7 +18,10 @@
 // is taken on the file's folder: one lock covers every INI file of a folder,
 // which lets a queue and its side files be changed under one `ProfileLock`,
 // and leaves no lock files behind. Parsed files are cached per process and
-// parsed again only when the file changed.
+// parsed again only when the file changed: a change is noticed through
+// inotify watches of the file's folder and of the folders above it, looked at
+// before every read (platform/profile_watch.h), or, where no watch can be
+// had, through the file's status.
 #pragma once
 
 #include <atomic>

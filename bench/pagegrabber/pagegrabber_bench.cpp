@@ -1,13 +1,18 @@
 // velto-pagegrabber end to end: small pages requested through DC_ReqURL.ini
 // and fetched from a loopback server, timed from the first append to the last
-// result posted, beside curl fetching 2,000 of the same URLs with the same 16
-// connections in the same run. The fetcher runs with the poll interval of the
-// installed default settings (data/param/DC_ReqURL.ini), so that setting is
-// part of what is measured.
+// result posted, beside curl fetching 2,000 pages of the same size with the
+// same 16 parallel connections in the same run. The server is nginx, started
+// by the benchmark (bench/support/nginx_peer.h); without nginx, the project's
+// test server, which holds curl to a fraction of its pace. The fetcher opens
+// a new connection per fetch and asks the server to close it, so the curl it
+// is held against does the same ("Connection: close" on every request, and
+// --no-keepalive); curl reusing its connections is printed beside. The
+// fetcher runs with the poll interval of the installed default settings
+// (data/param/DC_ReqURL.ini), so that setting is part of what is measured.
 //
 // Printed after the runs: pages/s with 500, 2,000 and 8,000 requests queued
 // at once and with 20,000 files already in the pages folder, each beside the
-// 500-request figure; the ratio to curl at 2,000; and the idle fetcher's CPU
+// 500-request figure; the ratio to both curls at 2,000; and the idle fetcher's CPU
 // over VELTO_BENCH_IDLE_SECS seconds (default 30) beside `sleep` measured the
 // same way. Run:
 //   build/<dir>/bench/pagegrabber/bench_pagegrabber
@@ -30,7 +35,16 @@
 #include <string>
 #include <thread>
 
+// The fetcher program: the one built beside this benchmark, or another one
+// named by VELTO_BENCH_PAGEGRABBER (an older build, to compare with).
+inline std::string PageGrabberExe() {
+  const char* other = std::getenv("VELTO_BENCH_PAGEGRABBER");
+  return other && *other ? other : VELTO_PAGEGRABBER_BUILT;
+}
+#define VELTO_PAGEGRABBER_EXE PageGrabberExe()
+
 #include "bench/support/curl_peer.h"
+#include "bench/support/nginx_peer.h"
 #include "tests/integration/fetcher_harness.h"
 #include "tests/integration/http_server.h"
 
@@ -43,10 +57,12 @@ constexpr int kPages = 2000;
 constexpr int kConnections = 16;
 constexpr int kCrowdFiles = 20000;
 
+std::string PageBody(const std::string& path) { return "<html><body>" + path + std::string(512, 'x') + "</body></html>"; }
+
 HttpServer::Reply Page(const HttpServer::Request& req, HttpServer&) {
   HttpServer::Reply r;
   r.headers.push_back({"Content-Type", "text/html"});
-  r.body = "<html><body>" + req.path + std::string(512, 'x') + "</body></html>";
+  r.body = PageBody(req.path);
   return r;
 }
 
@@ -66,6 +82,7 @@ std::string DefaultInterval() {
 
 struct World {
   HttpServer server{Page};
+  velto::bench::NginxPeer nginx;
   std::unique_ptr<FetcherHarness> fetcher;
   std::int32_t pid = 0;
   int batch = 0;
@@ -75,11 +92,18 @@ struct World {
     fetcher = std::make_unique<FetcherHarness>(std::map<std::string, std::string>{
         {"ChkIntervalmsecs", DefaultInterval()}, {"TimeOutSecs", "60"}});
     pid = fetcher->Start();
+    if (!nginx.ok()) std::fprintf(stderr, "nginx did not start: measuring against the project's test server\n");
     // The client is proven alive once, before anything is timed.
-    fetcher->Request(1, server.Url("/warm"), fetcher->OutFile("warm"));
+    Serve("/warm");
+    fetcher->Request(1, Url("/warm"), fetcher->OutFile("warm"));
     if (!fetcher->WaitForResults(1, 30000)) throw std::runtime_error("the fetcher answered nothing");
     posted = 1;
   }
+  // The page at `path`, made ready on nginx (the test server makes it up).
+  void Serve(const std::string& path) const {
+    if (nginx.ok()) nginx.Put(path, PageBody(path));
+  }
+  std::string Url(const std::string& path) const { return nginx.ok() ? nginx.Url(path) : server.Url(path); }
   std::int32_t ResultsPosted() const {
     std::string maxno, section;
     return velto::Q_NextNo(fetcher->ReplyQueue(), velto::kDCReqChannel, maxno, section) - 1;
@@ -111,11 +135,12 @@ void BM_PageGrabber(benchmark::State& state) {
         if (fd >= 0) ::close(fd);
       }
     }
+    for (int i = 0; i < pages; ++i) w.Serve("/" + folder + "p" + std::to_string(i));
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < pages; ++i) {
       const std::string name = folder + "\\p" + std::to_string(i);
-      w.fetcher->Request(i + 1, w.server.Url("/" + folder + "p" + std::to_string(i)), w.fetcher->OutFile(name));
+      w.fetcher->Request(i + 1, w.Url("/" + folder + "p" + std::to_string(i)), w.fetcher->OutFile(name));
     }
     append_secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::int32_t target = w.posted + pages;
@@ -141,21 +166,36 @@ BENCHMARK(BM_PageGrabber)->Args({500, 0})->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_PageGrabber)->Args({8000, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PageGrabber)->Args({kPages, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_CurlParallel(benchmark::State& state) {
+// The curl configuration fetching kPages pages of the same size as the
+// fetcher's into a folder of the prefix.
+std::string CurlConfig() {
   World& w = TheWorld();
   const std::string folder = w.fetcher->prefix().root() + "/curl";
   std::filesystem::create_directories(folder);
   const std::string config = folder + "/curl.cfg";
-  {
-    std::ofstream out(config);
-    for (int i = 0; i < kPages; ++i) {
-      const std::string name = "c" + std::to_string(i);
-      out << "url = \"" << w.server.Url("/" + name) << "\"\noutput = \"" << folder << "/" << name << "\"\n";
-    }
+  std::ofstream out(config);
+  for (int i = 0; i < kPages; ++i) {
+    const std::string name = "c" + std::to_string(i);
+    w.Serve("/" + name);
+    out << "url = \"" << w.Url("/" + name) << "\"\noutput = \"" << folder << "/" << name << "\"\n";
   }
-  velto::bench::TimeCurlParallel(state, config, kConnections, kPages);
+  return config;
+}
+
+// curl reusing its 16 connections (keep-alive).
+void BM_CurlParallel(benchmark::State& state) {
+  velto::bench::TimeCurlParallel(state, CurlConfig(), kConnections, kPages);
 }
 BENCHMARK(BM_CurlParallel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// curl with one connection per request, as the fetcher makes them: the
+// server is asked to close each one (--no-keepalive alone only turns off TCP
+// keep-alive probes; curl would still reuse its connections).
+void BM_CurlConnectionPerRequest(benchmark::State& state) {
+  velto::bench::TimeCurlParallel(state, CurlConfig(), kConnections, kPages,
+                                 " --no-keepalive --header \"Connection: close\"");
+}
+BENCHMARK(BM_CurlConnectionPerRequest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // CPU seconds (user and system) a process has used so far, from /proc.
 double CpuSeconds(std::int32_t pid) {
@@ -204,8 +244,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   velto::bench::RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatioToCurl("BM_PageGrabber/2000/0",
-                            "velto-pagegrabber (ChkIntervalmsecs=" + DefaultInterval() + ")");
+  const std::string label = "velto-pagegrabber (ChkIntervalmsecs=" + DefaultInterval() + ")";
+  std::printf("server: %s\n", TheWorld().nginx.ok() ? "nginx" : "the project's test server");
+  std::printf("against curl with one connection per request (--no-keepalive, Connection: close):\n  ");
+  reporter.PrintRatioToCurl("BM_PageGrabber/2000/0", label, "BM_CurlConnectionPerRequest");
+  std::printf("against curl reusing its connections (keep-alive):\n  ");
+  reporter.PrintRatioToCurl("BM_PageGrabber/2000/0", label, "BM_CurlParallel");
   const double base = reporter.Rate("BM_PageGrabber/500/0");
   const struct {
     const char* name;

@@ -16,10 +16,11 @@ namespace velto::bench {
 
 // Times curl fetching every "url"/"output" pair of `config` with
 // `connections` parallel connections; `items` pages per iteration.
+// `options`: more of curl's options (" --no-keepalive ...").
 inline void TimeCurlParallel(benchmark::State& state, const std::string& config, int connections,
-                             int items) {
+                             int items, const std::string& options = "") {
   const std::string command = "curl --silent --parallel --parallel-immediate --parallel-max " +
-                              std::to_string(connections) + " --config " + config + " > /dev/null 2>&1";
+                              std::to_string(connections) + options + " --config " + config + " > /dev/null 2>&1";
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) {
@@ -44,8 +45,9 @@ class RateReporter : public benchmark::ConsoleReporter {
   }
   // Prints "pages/s: <label> <rate>, curl <rate>, ratio ..." for the
   // benchmark whose name starts with `ours` beside the curl peer, when both ran.
-  void PrintRatioToCurl(const std::string& ours, const std::string& label) const {
-    const double velto = Rate(ours), curl = Rate("BM_CurlParallel");
+  void PrintRatioToCurl(const std::string& ours, const std::string& label,
+                        const std::string& curl_name = "BM_CurlParallel") const {
+    const double velto = Rate(ours), curl = Rate(curl_name);
     if (velto > 0 && curl > 0) {
       std::printf("pages/s: %s %.0f, curl %.0f, ratio velto/curl %.2f\n", label.c_str(), velto, curl,
                   velto / curl);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -324,6 +325,66 @@ TEST_F(ProfileTest, CacheNeverTrustsAFileChangedWithinTheSameTick) {
     Put("data/t.ini", "[A]\r\nk=" + v + "\r\n");
     ASSERT_EQ(ProfileGet("A", "k", kIni), v);
   }
+}
+
+// A cached copy is served without looking at the disk, so every way another
+// process changes the file must still reach the very next read: a rewrite
+// through these calls, a plain same-size rewrite within one time-stamp tick,
+// a replacing rename and an append, each made by a forked child that has
+// ended before the read.
+TEST_F(ProfileTest, CachedReadSeesWhatAnotherProcessJustChanged) {
+  Put("data/t.ini", "[A]\r\nk=1000\r\n");
+  ASSERT_EQ(ProfileGet("A", "k", kIni), "1000");
+  for (int i = 1; i <= 40; ++i) {
+    const std::string v = std::to_string(1000 + i);
+    const int how = i % 4;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      bool ok = true;
+      if (how == 0) {
+        ok = WritePrivateProfileStringA("A", "k", v, kIni) == 1;
+      } else if (how == 1) {
+        Put("data/t.ini", "[A]\r\nk=" + v + "\r\n");
+      } else if (how == 2) {
+        Put("data/t.new", "[A]\r\nk=" + v + "\r\n");
+        ok = std::rename(Native("data/t.new").c_str(), Native("data/t.ini").c_str()) == 0;
+      } else {
+        // An earlier key of the same name wins: start afresh, then append.
+        Put("data/t.ini", "[B]\r\n");
+        std::ofstream(Native("data/t.ini"), std::ios::binary | std::ios::app) << "[A]\r\nk=" << v << "\r\n";
+      }
+      _exit(ok ? 0 : 1);
+    }
+    ASSERT_EQ(velto::testing::WaitChild(child), 0);
+    ASSERT_EQ(ProfileGet("A", "k", kIni), v) << "change " << how;
+    // Read again at once: the copy now cached is the new one.
+    ASSERT_EQ(ProfileGet("A", "k", kIni), v) << "change " << how;
+  }
+  // After this process's own write, a change behind it is seen as well.
+  ASSERT_EQ(WritePrivateProfileStringA("A", "k", "own", kIni), 1);
+  ASSERT_EQ(ProfileGet("A", "k", kIni), "own");
+  Put("data/t.ini", "[A]\r\nk=put\r\n");
+  EXPECT_EQ(ProfileGet("A", "k", kIni), "put");
+}
+
+// The path a read names is remembered, so changes of the folders on it count
+// as changes of the file: a folder renamed away and another made in its
+// place, and a name of the exact spelling made beside one that matched only
+// ignoring case.
+TEST_F(ProfileTest, CachedReadFollowsChangesOfItsPath) {
+  Put("data/t.ini", "[A]\r\nk=old\r\n");
+  ASSERT_EQ(ProfileGet("A", "k", kIni), "old");
+  stdfs::rename(Native("data"), Native("moved"));
+  EXPECT_EQ(ProfileGet("A", "k", kIni), std::nullopt);
+  stdfs::create_directories(Native("data"));
+  Put("data/t.ini", "[A]\r\nk=new\r\n");
+  EXPECT_EQ(ProfileGet("A", "k", kIni), "new");
+
+  Put("data/U.ini", "[A]\r\nk=upper\r\n");
+  ASSERT_EQ(ProfileGet("A", "k", "C:\\data\\u.ini"), "upper");
+  Put("data/u.ini", "[A]\r\nk=exact\r\n");
+  EXPECT_EQ(ProfileGet("A", "k", "C:\\data\\u.ini"), "exact");
 }
 
 TEST_F(ProfileTest, LockIsReentrantAndKeepsTheCacheForItsHold) {

@@ -1,0 +1,384 @@
+#include "platform/profile_watch.h"
+
+#include <pthread.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "runtime/paths.h"
+#include "runtime/text.h"
+
+namespace velto::platform {
+namespace {
+
+// What a folder above a file reports: entries made, removed or renamed,
+// rights changed, and the folder itself going. The file's own folder reports
+// changes of its entries' contents as well; folders above (/tmp is one) are
+// spared those, which other programs' files would bring all the time.
+constexpr std::uint32_t kPathMask =
+    IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kFolderMask = kPathMask | IN_MODIFY | IN_CLOSE_WRITE;
+// Beyond these many files or folders nothing new is watched (or remembered):
+// the cache holds few files, and the folders of a path are few.
+constexpr std::size_t kMaxFiles = 256;
+constexpr std::size_t kMaxFolders = 2048;
+
+// One folder on the path of a file, and the name the path takes in it.
+struct Dep {
+  int wd = -1;
+  std::string name;
+};
+
+struct FileRec {
+  std::string folder;
+  std::vector<Dep> deps;
+  // The folder hold in which the copy was last confirmed (0: none).
+  std::uint64_t confirmed_epoch = 0;
+  // Watch::folders_gone when `deps` were made.
+  std::uint64_t deps_made = 0;
+  // Touched since its watches were put in place (or never watched).
+  bool dirty = true;
+  std::uint64_t ticket = 0;
+  std::shared_ptr<const IniDocument> doc;
+  std::shared_ptr<const std::string> text;
+  mode_t mode = 0;
+  bool exists = false;
+};
+
+// A spelling of a file as reads give it, and the prefix it was mapped under.
+struct Spelling {
+  std::string native;
+  std::string prefix;
+};
+
+struct Watch {
+  std::mutex mutex;
+  int fd = -1;
+  bool failed = false;  // no inotify instance could be had: never try again
+  std::uint64_t tickets = 0;
+  // Counts folders that left their path (their watches went with them): a
+  // file's list of watches made before the last such change is made anew.
+  std::uint64_t folders_gone = 0;
+  // Native folder -> its watch, and whether it reports contents too.
+  std::unordered_map<std::string, std::pair<int, bool>> folder_wd;
+  std::unordered_map<std::string, FileRec> files;  // native path -> record
+  std::unordered_map<std::string, Spelling> spellings;
+};
+
+Watch& W() {
+  static Watch w;
+  return w;
+}
+
+// Set in a child made by fork: the inherited descriptor is shared with the
+// parent, whose events the child must not take.
+bool g_forked = false;
+
+void AfterForkInChild() {
+  Watch& w = W();
+  if (w.fd >= 0) close(w.fd);
+  w.fd = -1;
+  g_forked = true;
+}
+
+void DirtyAll(Watch& w) {
+  for (auto& [native, f] : w.files) {
+    f.dirty = true;
+    f.confirmed_epoch = 0;
+    f.doc.reset();
+    f.text.reset();
+  }
+}
+
+void Reset(Watch& w) {
+  w.files.clear();
+  w.spellings.clear();
+  w.folder_wd.clear();
+}
+
+// Takes every queued event; called with the mutex held.
+void Drain(Watch& w) {
+  if (g_forked) {
+    g_forked = false;
+    Reset(w);
+  }
+  if (w.fd < 0) return;
+  alignas(inotify_event) char buf[16384];
+  for (;;) {
+    const ssize_t got = read(w.fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;  // EAGAIN: nothing queued
+    for (ssize_t at = 0; at < got;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+      if (ev->mask & IN_Q_OVERFLOW) {
+        DirtyAll(w);
+        continue;
+      }
+      const std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
+      for (auto& [native, f] : w.files) {
+        if (f.dirty) continue;
+        for (const Dep& d : f.deps) {
+          if (d.wd == ev->wd && (name.empty() || runtime::TextEquals(name, d.name))) {
+            f.dirty = true;
+            f.confirmed_epoch = 0;
+            f.doc.reset();
+            f.text.reset();
+            break;
+          }
+        }
+      }
+      if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+        // The folder is gone from its path (removed or renamed): a folder
+        // made there later needs a watch of its own.
+        ++w.folders_gone;
+        for (auto it = w.folder_wd.begin(); it != w.folder_wd.end();) {
+          it = it->second.first == ev->wd ? w.folder_wd.erase(it) : std::next(it);
+        }
+      }
+    }
+    // Room left for one more event of the longest name: the queue is empty.
+    if (static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf) return;
+  }
+}
+
+bool Open(Watch& w) {
+  if (g_forked) {
+    g_forked = false;
+    Reset(w);
+  }
+  if (w.fd >= 0) return true;
+  if (w.failed) return false;
+  static const bool registered = pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0;
+  if (!registered) {
+    w.failed = true;
+    return false;
+  }
+  w.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (w.fd < 0) {
+    w.failed = true;
+    return false;
+  }
+  return true;
+}
+
+// The watches of every folder on the path of `native`, put in place where
+// missing; false when one cannot be.
+bool WatchPath(Watch& w, const std::string& native, std::vector<Dep>& deps_OUT) {
+  deps_OUT.clear();
+  if (native.empty() || native.front() != '/' || native.back() == '/') return false;
+  std::size_t slash = 0;
+  while (slash != std::string::npos) {
+    const std::size_t next = native.find('/', slash + 1);
+    const std::string folder = slash == 0 ? "/" : native.substr(0, slash);
+    const std::string name = native.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+    if (name.empty() || name == "." || name == "..") return false;
+    const bool own_folder = next == std::string::npos;
+    auto it = w.folder_wd.find(folder);
+    if (it == w.folder_wd.end() || (own_folder && !it->second.second)) {
+      if (it == w.folder_wd.end() && w.folder_wd.size() >= kMaxFolders) return false;
+      // One watch per folder: a folder above one file and holding another
+      // gets the wider mask added.
+      const int wd = inotify_add_watch(w.fd, folder.c_str(), (own_folder ? kFolderMask : kPathMask) | IN_MASK_ADD);
+      if (wd < 0) return false;
+      it = w.folder_wd.insert_or_assign(folder, std::make_pair(wd, own_folder)).first;
+    }
+    deps_OUT.push_back(Dep{it->second.first, name});
+    slash = next;
+  }
+  return true;
+}
+
+// An absolute spelling ("X:\..." or a bare name of the Windows folder) maps
+// to the same file for as long as the prefix stays; a relative one depends on
+// the current folder and is not remembered.
+bool Rememberable(std::string_view p) {
+  if (p.find_first_of("\\/:") == std::string_view::npos) return !p.empty();
+  return p.size() >= 3 && p[1] == ':' && (p[2] == '\\' || p[2] == '/') &&
+         ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+}
+
+// Makes sure no change of `f` is left untaken: a look at the watch, unless
+// the copy was confirmed during the hold of its folder this thread is in.
+// A missing file is always looked for anew: the holder itself may make it
+// by other means (an owner-only file made before its first write).
+void Confirm(Watch& w, FileRec& f) {
+  const std::uint64_t epoch = ThreadHoldEpoch(f.folder);
+  if (epoch != 0 && f.confirmed_epoch == epoch && f.exists) return;
+  Drain(w);
+  f.confirmed_epoch = f.dirty ? 0 : epoch;
+}
+
+std::string FolderOfNative(const std::string& native) {
+  const std::size_t slash = native.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : native.substr(0, slash);
+}
+
+bool CopyOut(const FileRec& f, const std::string& native, WatchedCopy& out) {
+  if (f.dirty || (!f.doc && !f.text)) return false;
+  out.doc = f.doc;
+  out.text = f.text;
+  if (out.native != native) out.native = native;
+  out.mode = f.mode;
+  out.exists = f.exists;
+  return true;
+}
+
+}  // namespace
+
+bool WatchLookup(std::string_view windows_path, WatchedCopy& out_OUT) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  if (w.fd < 0 || g_forked) return false;
+  auto s = w.spellings.find(std::string(windows_path));
+  if (s == w.spellings.end()) return false;
+  if (s->second.prefix != runtime::Prefix()) {
+    w.spellings.erase(s);
+    return false;
+  }
+  auto f = w.files.find(s->second.native);
+  if (f == w.files.end() || f->second.dirty) return false;
+  Confirm(w, f->second);
+  return CopyOut(f->second, f->first, out_OUT);
+}
+
+bool WatchLookupNative(const std::string& native, WatchedCopy& out_OUT) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  if (w.fd < 0 || g_forked) return false;
+  auto f = w.files.find(native);
+  if (f == w.files.end() || f->second.dirty) return false;
+  Confirm(w, f->second);
+  return CopyOut(f->second, f->first, out_OUT);
+}
+
+bool WatchSeenInHold(std::string_view windows_path) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  if (w.fd < 0 || g_forked) return false;
+  auto s = w.spellings.find(std::string(windows_path));
+  if (s == w.spellings.end() || s->second.prefix != runtime::Prefix()) return false;
+  auto f = w.files.find(s->second.native);
+  if (f == w.files.end() || f->second.dirty || !f->second.exists || f->second.confirmed_epoch == 0) return false;
+  return f->second.confirmed_epoch == ThreadHoldEpoch(f->second.folder);
+}
+
+std::uint64_t WatchBegin(std::string_view windows_path, const std::string& native) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  if (!Open(w)) return 0;
+  // Events of folders removed since are taken first, so no watch that is
+  // gone is counted on.
+  Drain(w);
+  auto known = w.files.find(native);
+  if (known == w.files.end() || known->second.deps.empty() || known->second.deps_made != w.folders_gone) {
+    std::vector<Dep> deps;
+    if (!WatchPath(w, native, deps)) return 0;
+    if (w.files.size() >= kMaxFiles && known == w.files.end()) {
+      w.files.clear();
+      w.spellings.clear();
+    }
+    known = w.files.try_emplace(native).first;
+    known->second.deps = std::move(deps);
+    known->second.deps_made = w.folders_gone;
+    known->second.folder = FolderOfNative(native);
+  }
+  FileRec& f = known->second;
+  f.confirmed_epoch = 0;
+  f.dirty = false;
+  f.doc.reset();
+  f.text.reset();
+  f.ticket = ++w.tickets;
+  if (Rememberable(windows_path)) {
+    if (w.spellings.size() >= kMaxFiles * 4) w.spellings.clear();
+    w.spellings.insert_or_assign(std::string(windows_path), Spelling{native, runtime::Prefix()});
+  }
+  return f.ticket;
+}
+
+void WatchTrust(std::uint64_t ticket, const std::shared_ptr<const IniDocument>& doc, mode_t mode, bool exists) {
+  if (ticket == 0 || !doc) return;
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  if (w.fd < 0 || g_forked) return;
+  Drain(w);
+  for (auto& [native, f] : w.files) {
+    if (f.ticket != ticket) continue;
+    if (!f.dirty) {
+      f.doc = doc;
+      f.text.reset();
+      f.mode = mode;
+      f.exists = exists;
+      f.confirmed_epoch = ThreadHoldEpoch(f.folder);
+    }
+    return;
+  }
+}
+
+void WatchKeepParsed(const std::string& native, const std::shared_ptr<const std::string>& text,
+                     const std::shared_ptr<const IniDocument>& doc) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  auto f = w.files.find(native);
+  if (f == w.files.end() || f->second.dirty || f->second.text != text) return;
+  f->second.doc = doc;
+  f->second.text.reset();
+}
+
+void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::string>& text, mode_t mode) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  if (!Open(w)) return;
+  // The events of this write itself, and of anything before it.
+  Drain(w);
+  auto it = w.files.find(native);
+  if (it == w.files.end()) {
+    std::vector<Dep> deps;
+    if (w.files.size() >= kMaxFiles || !WatchPath(w, native, deps)) return;
+    it = w.files.emplace(native, FileRec{}).first;
+    it->second.folder = FolderOfNative(native);
+    it->second.deps = std::move(deps);
+    it->second.deps_made = w.folders_gone;
+    it->second.ticket = ++w.tickets;
+  } else if (it->second.deps.empty()) {
+    return;
+  } else if (it->second.deps_made != w.folders_gone) {
+    // A watch of its path that went away since (a folder removed and made
+    // again) would miss what follows: put the path's watches in place anew.
+    std::vector<Dep> deps;
+    if (!WatchPath(w, native, deps)) {
+      w.files.erase(it);
+      return;
+    }
+    it->second.deps = std::move(deps);
+    it->second.deps_made = w.folders_gone;
+  }
+  FileRec& f = it->second;
+  f.dirty = false;
+  f.doc.reset();
+  f.text = text;
+  f.mode = mode;
+  f.exists = true;
+  f.confirmed_epoch = ThreadHoldEpoch(f.folder);
+}
+
+void WatchForget(const std::string& native) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  w.files.erase(native);
+}
+
+void WatchClear() {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  w.files.clear();
+  w.spellings.clear();
+}
+
+}  // namespace velto::platform

@@ -1,0 +1,87 @@
+// The change watch behind the INI cache: which files are known to be
+// unchanged since this process last read or wrote them, told by inotify
+// watches on the file's folder and on every folder above it, so that a
+// cached read makes no `stat` and does not map its path again.
+//
+// The rule that keeps a cached copy current: every look at the watch first
+// takes what the kernel has queued (one non-blocking read of the inotify
+// descriptor). The kernel queues a change's event inside the call that makes
+// the change, so a change that any process finished before the look began is
+// taken by it, and the next read after a change always sees the change.
+// - A copy is trusted only when the watches were in place before it was read
+//   and no event naming the file, or a folder on its path, came since then.
+//   Creating, deleting or renaming a name that equals one on the path
+//   ignoring case counts, because paths are matched ignoring case.
+// - A write of this process is made under its folder's exclusive lock, and
+//   every writer of these files takes that lock: the events the write caused
+//   are taken before the lock is let go, and the text written is then the
+//   file.
+// - Without a watch (no inotify instance to be had, a folder that cannot be
+//   watched, a lost event queue) nothing is trusted here and the caller
+//   falls back to looking at the file's status.
+// - Inside a hold of the folder's lock by this thread, the copy of an
+//   existing file confirmed in that hold is trusted without a new look, as
+//   the status checks do (whoever changes such a file by other means inside
+//   the hold says so through ProfileForget).
+// - A child made by fork starts with no watch and trusts nothing it inherited.
+// Internal to the profile calls (platform/profile.cpp).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace velto::platform {
+
+class IniDocument;
+
+// A trusted copy: its parsed form, or only its text after this process wrote
+// it (parsed when a read first needs it), and what a write needs to know.
+struct WatchedCopy {
+  std::shared_ptr<const IniDocument> doc;
+  std::shared_ptr<const std::string> text;
+  std::string native;
+  mode_t mode = 0;
+  bool exists = false;
+};
+
+// The trusted copy of the file `windows_path` names (as a read spells it);
+// false when there is none.
+bool WatchLookup(std::string_view windows_path, WatchedCopy& out_OUT);
+// The same by the file's native path.
+bool WatchLookupNative(const std::string& native, WatchedCopy& out_OUT);
+
+// Puts the watches of `native` in place before it is read from disk; the
+// ticket (0: the file cannot be watched) goes to WatchTrust after the read.
+// `windows_path` is remembered as a spelling of `native` when it is an
+// absolute one.
+std::uint64_t WatchBegin(std::string_view windows_path, const std::string& native);
+// Trusts `doc` (read after WatchBegin gave `ticket`) when nothing touched the
+// file or its path since then. `exists`: a regular file stood there.
+void WatchTrust(std::uint64_t ticket, const std::shared_ptr<const IniDocument>& doc, mode_t mode, bool exists);
+// Keeps the parsed form of a text copy while that text is still the copy.
+void WatchKeepParsed(const std::string& native, const std::shared_ptr<const std::string>& text,
+                     const std::shared_ptr<const IniDocument>& doc);
+// This process has just written `text` as the whole of `native`, while it
+// still holds the folder's exclusive lock.
+void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::string>& text, mode_t mode);
+
+// True when the file `windows_path` names exists and its copy was confirmed
+// during the hold of its folder's lock that this thread is in now (no system
+// call is made).
+bool WatchSeenInHold(std::string_view windows_path);
+
+// The epoch of the hold of `native_folder`'s lock that this thread is in, 0
+// when it holds none (kept by the folder locks of platform/profile.cpp).
+// Inside one hold no other writer can change the folder's files, so a copy
+// confirmed during the hold needs no new look for the rest of it.
+std::uint64_t ThreadHoldEpoch(std::string_view native_folder);
+
+// Forgets one file, or everything.
+void WatchForget(const std::string& native);
+void WatchClear();
+
+}  // namespace velto::platform
