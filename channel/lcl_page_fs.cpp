@@ -50,6 +50,12 @@ EntryKind KindOf(mode_t mode) {
 }
 
 struct Folder {
+  Folder() = default;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder() {
+    if (fd >= 0) ::close(fd);
+  }
   // The name check.
   std::optional<VbBool> ok;
   std::string msg;
@@ -63,6 +69,8 @@ struct Folder {
   std::string resolved;
   off_t size = 0;
   bool list_looked = false, listed = false;
+  // The folder as opened to resolve it, kept for its listing.
+  int fd = -1;
   std::unordered_map<std::string, Entry> exact;
   std::multimap<std::string, const Entry*> folded;
 };
@@ -126,7 +134,7 @@ struct LclPageFs::State {
     const ssize_t n = ::readlink(link.c_str(), buf, PATH_MAX);
     struct stat st{};
     const bool have_size = ::fstat(fd, &st) == 0;
-    ::close(fd);
+    f.fd = fd;
     if (!have_size) return false;
     f.size = st.st_size;
     if (n <= 0 || buf[0] != '/') return false;
@@ -142,8 +150,9 @@ struct LclPageFs::State {
     if (f.list_looked) return f.listed;
     f.list_looked = true;
     if (!Resolved(key, f) || f.size > kMaxListedFolderBytes) return false;
-    DIR* dir = opendir(f.native.c_str());
+    DIR* dir = f.fd >= 0 ? fdopendir(f.fd) : opendir(f.native.c_str());
     if (!dir) return false;
+    f.fd = -1;  // closed with the listing
     while (const dirent* d = readdir(dir)) {
       const std::string name = d->d_name;
       if (name == "." || name == "..") continue;
