@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +34,14 @@
 #include "runtime/paths.h"
 
 namespace {
+
+// CPU seconds this process has used (steadier than wall time on a loaded
+// machine).
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -214,20 +223,28 @@ void SmallPageFigures(const char* self) {
   std::size_t bytes = 0;
   for (const std::string& p : pages) bytes += p.size();
   const std::string folder = MakePrefix();
-  std::vector<double> velto_ms, gumbo_ms;
+  std::vector<double> velto_ms, gumbo_ms, velto_cpu, gumbo_cpu;
+  const double n = static_cast<double>(pages.size());
   for (int pass = 0; pass < 5; ++pass) {
     auto t = std::chrono::steady_clock::now();
+    double c = CpuSeconds();
     RunVelto(pages);
-    velto_ms.push_back(1000.0 * Seconds(t) / static_cast<double>(pages.size()));
+    velto_cpu.push_back(1000.0 * (CpuSeconds() - c) / n);
+    velto_ms.push_back(1000.0 * Seconds(t) / n);
     t = std::chrono::steady_clock::now();
+    c = CpuSeconds();
     RunGumbo(pages);
-    gumbo_ms.push_back(1000.0 * Seconds(t) / static_cast<double>(pages.size()));
+    gumbo_cpu.push_back(1000.0 * (CpuSeconds() - c) / n);
+    gumbo_ms.push_back(1000.0 * Seconds(t) / n);
   }
   DropPrefix(folder);
   const double v = Median(velto_ms), g = Median(gumbo_ms);
   std::printf("small pages: %zu of %zu bytes on average\n", pages.size(), bytes / pages.size());
   std::printf("ms per small page: velto localise %.3f, gumbo parse+serialise %.3f, ratio velto/gumbo %.2f\n", v, g,
               v / g);
+  const double vc = Median(velto_cpu), gc = Median(gumbo_cpu);
+  std::printf("CPU ms per small page: velto localise %.3f, gumbo parse+serialise %.3f, ratio velto/gumbo %.2f\n", vc,
+              gc, vc / gc);
   std::string none, some;
   const long base = CountFsCalls(self, 0, none);
   const long with = CountFsCalls(self, kFsPages, some);
