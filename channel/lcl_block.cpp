@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "channel/lcl_names.h"
+#include "channel/lcl_page_fs.h"
 #include "channel/lcl_state.h"
 #include "common/files/fm.h"
 #include "common/files/fn.h"
@@ -69,10 +70,20 @@ std::int32_t LclComponentLists::AddEntry(const std::string& entry) {
 
 bool LclOutput::Commit(std::string& reason_OUT) {
   // 1. The folder is made, and the name must be usable.
-  VbBool created = kFalse;
-  FM_MakeDirs(FN_Dir(path_, "\\"), 0, created, -1);
+  const std::string folder = FN_Dir(path_, "\\");
+  VbBool created = kFalse, folder_exists = kFalse;
+  std::string unused;
+  if (!LCL_CheckDirName(folder, unused, folder_exists) || !folder_exists) {
+    FM_MakeDirs(folder, 0, created, -1);
+    LCL_PageFsForget(folder);
+  }
   VbBool exists = kFalse;
-  if (!PAFN_CheckFileName(path_, kFalse, reason_OUT, exists, kFalse)) return false;
+  if (!LCL_CheckFileName(path_, reason_OUT, exists)) return false;
+  // The file changes below: what the page kept for its folder goes with it.
+  struct ForgetFolder {
+    const std::string& folder;
+    ~ForgetFolder() { LCL_PageFsForget(folder); }
+  } forget{folder};
   if (exists && (FM_GetAttr(path_) & runtime::vbReadOnly)) {
     reason_OUT = "File is read-only: " + path_;
     return false;
@@ -82,7 +93,9 @@ bool LclOutput::Commit(std::string& reason_OUT) {
   int err = 0;
   bool written = false;
   try {
-    written = runtime::WriteWhole(path_, text_, err);
+    std::string native;
+    written = LCL_NativePath(path_, native) ? runtime::WriteWholeNative(native, text_, err)
+                                           : runtime::WriteWhole(path_, text_, err);
   } catch (const runtime::VbError& e) {
     reason_OUT = "Writing " + path_ + " failed: " + e.Description();
     ++LCL_State().OutputFailures;

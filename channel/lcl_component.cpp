@@ -1,6 +1,7 @@
 #include "channel/lcl_component.h"
 
 #include "channel/lcl_names.h"
+#include "channel/lcl_page_fs.h"
 #include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "common/text/url.h"
@@ -126,7 +127,8 @@ std::string LCL_ComponentRef(const std::string& abs_url_in, const std::string& k
     ctx.Lists->KindIndex[static_cast<std::size_t>(e)] = k;
   }
   // 4. The native location, so a real browser opens it from disk.
-  return H_PathToFileURL(local);
+  std::string native;
+  return LCL_NativePath(local, native) ? H_NativeToFileURL(native) : H_PathToFileURL(local);
 }
 
 }  // namespace velto

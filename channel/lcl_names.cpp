@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "channel/lcl_page_fs.h"
 #include "channel/lcl_state.h"
 #include "common/core/host_hooks.h"
 #include "common/files/fm.h"
@@ -214,9 +215,9 @@ void LCL_UnescapeURL(std::string& url_INOUT) { H_UnEscPct(url_INOUT, UnescapeKee
 bool LCL_IsInsideFolder(const std::string& path, const std::string& folder) {
   if (folder.empty()) return false;
   try {
-    std::string f = runtime::ResolvedNative(folder);
+    std::string f = LCL_ResolvedNative(folder);
     if (!f.ends_with('/')) f += '/';
-    const std::string p = runtime::ResolvedNative(path);
+    const std::string p = LCL_ResolvedNative(path);
     return p.size() > f.size() && p.compare(0, f.size(), f) == 0;
   } catch (const runtime::VbError&) {
     return false;
@@ -337,11 +338,13 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
     std::string folder = host_dir;
     std::string msg;
     VbBool exists = kFalse;
-    if (!PAFN_CheckDirName(folder, kFalse, msg, exists, kFalse)) return bad;
+    if (!LCL_CheckDirName(folder, msg, exists)) return bad;
     if (!exists) {
       VbBool created = kFalse;
       VbArray<std::string> made;
-      if (!FM_MakeDir(folder, 0, created, -1, made)) return bad;
+      const bool ok = FM_MakeDir(folder, 0, created, -1, made);
+      LCL_PageFsForget(host_dir);
+      if (!ok) return bad;
     }
   }
   // 5. A scheme other than http and file starts the name.
@@ -391,7 +394,7 @@ void LCL_ExceptionName(std::string& name_INOUT, const std::string& url, const st
   if (!needs) {
     std::string msg;
     VbBool exists = kFalse;
-    if (!PAFN_CheckFileName(name_INOUT, kFalse, msg, exists, kFalse)) {
+    if (!LCL_CheckFileName(name_INOUT, msg, exists)) {
       // A folder not made yet says nothing about the name.
       needs = msg != kPafnNoDirectory;
     } else if (exists) {
@@ -417,6 +420,9 @@ void LCL_ExceptionName(std::string& name_INOUT, const std::string& url, const st
     VbBool created = kFalse;
     FM_MakeDirs(folder, 0, created, -1);
   }
+  // A folder just made, and the list written below, change the folder:
+  // what the page kept for it is dropped.
+  LCL_PageFsForget(folder);
   const std::string section = H_JoinURL(scheme, host, path, params, query, "");
   // 5. A URL that has an exception name keeps it.
   const std::int32_t count = static_cast<std::int32_t>(INI_GetNum(section, "MaxNo", ini, INI_MissingMode::kZero));
@@ -437,6 +443,7 @@ void LCL_ExceptionName(std::string& name_INOUT, const std::string& url, const st
   const std::int32_t c = INI_IncCounter(section, "MaxNo", ini, kTrue, INI_MissingMode::kZero);
   INI_PutV(section, "P" + std::to_string(c), IniValue(name_INOUT), ini, kIniWriteDefault);
   INI_PutV(section, std::to_string(c), IniValue(key), ini, kIniWriteDefault);
+  LCL_PageFsForget(folder);
 }
 
 void LCL_ExceptionNameFor(const std::string& url, std::string& name_INOUT,

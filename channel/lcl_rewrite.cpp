@@ -4,6 +4,7 @@
 
 #include "channel/lcl_linkinfo.h"
 #include "channel/lcl_markers.h"
+#include "channel/lcl_page_fs.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_style.h"
 #include "common/text/url.h"
@@ -651,6 +652,8 @@ void LCL_RewriteHTML(const LclRewriteRequest& req, std::string& mark_list_INOUT,
                      std::string& base_url_OUT, const LclHtmlLists& lists,
                      std::string& selection_INOUT, std::string& summary_OUT) {
   summary_OUT.clear();
+  // The page's folders are asked once for all its names.
+  LclPageFs page_fs;
   Walk walk(req, mark_list_INOUT, lists, selection_INOUT);
   const bool complete = walk.Run();
   base_url_OUT = walk.base_url();

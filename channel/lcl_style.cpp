@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "channel/lcl_page_fs.h"
 #include "channel/lcl_state.h"
 #include "common/core/host_hooks.h"
 #include "common/files/fo.h"
@@ -86,6 +87,8 @@ void LCL_LocaliseStyleFile(const std::string& path, const std::string& url,
                            double request_time, std::int32_t page_index,
                            const std::string& cache_folder, std::string& summary_OUT) {
   summary_OUT.clear();
+  // The sheet's folders are asked once for all its names.
+  LclPageFs page_fs;
   // 1. The whole style sheet, or nothing when it cannot be read.
   std::string text, reason, details = "-1";
   VbBool cut = kFalse, past_end = kFalse;

@@ -514,6 +514,11 @@ bool WriteWhole(std::string_view destination, std::string_view bytes, int& err_O
   return StageAndRename(native, err_OUT, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
 }
 
+bool WriteWholeNative(const std::string& native_destination, std::string_view bytes, int& err_OUT) {
+  return StageAndRename(native_destination, err_OUT,
+                        [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+}
+
 bool CopyWhole(std::string_view source, std::string_view destination, int& err_OUT) {
   const std::string from = ToNative(source);
   const std::string native = ToNative(destination);

@@ -83,6 +83,8 @@ void ReplaceFile(std::string_view source, std::string_view destination);
 // system error of the failing call in err_OUT (taken right after it) and
 // the staging file removed; the old file then stays as it was.
 bool WriteWhole(std::string_view destination, std::string_view bytes, int& err_OUT);
+// WriteWhole to a native path the caller has already mapped.
+bool WriteWholeNative(const std::string& native_destination, std::string_view bytes, int& err_OUT);
 bool CopyWhole(std::string_view source, std::string_view destination, int& err_OUT);
 
 // Last-write, last-access and status-change times of an existing file or

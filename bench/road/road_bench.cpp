@@ -95,6 +95,9 @@ std::vector<std::string> PageUrls(const HttpServer& server, int pages) {
 struct Figures {
   double wall = 0, cpu = 0;
   long rss_kb = 0;
+  // Velto only: the localiser's own CPU and the result entries it posted.
+  double locl_cpu = 0;
+  std::size_t locl_entries = 0, requests = 0;
   long links = 0, local = 0, broken = 0;
 };
 
@@ -171,6 +174,13 @@ Figures RunVelto(const std::vector<std::string>& urls) {
   FetcherHarness h;
   velto::INI_PutV("Main", "LoclInterval", velto::IniValue("{1|0}"), h.ParamPath("Hoardix.ini"), 0);
   const int fetcher = h.Start();
+  // VELTO_ROAD_LOCALISER runs another localiser build (an older one, to
+  // compare) in place of the one this benchmark was built with.
+  if (const char* other = std::getenv("VELTO_ROAD_LOCALISER")) {
+    const std::string link = h.prefix().drive_c() + "/Program Files/Velto/velto-backgroundlocalise";
+    fs::create_directories(fs::path(link).parent_path());
+    fs::create_symlink(other, link);
+  }
   const int localiser = h.StartLocaliser();
   h.WaitFor([] { return velto::platform::FindWindow("", "Velto.locl") != 0; }, 60000);
   const auto start = std::chrono::steady_clock::now();
@@ -214,7 +224,11 @@ Figures RunVelto(const std::vector<std::string>& urls) {
       3600000);
   f.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ProcFigures(fetcher, f.cpu, f.rss_kb);
-  ProcFigures(localiser, f.cpu, f.rss_kb);
+  long unused_rss = 0;
+  ProcFigures(localiser, f.locl_cpu, unused_rss);
+  f.cpu += f.locl_cpu;
+  f.locl_entries = seen;
+  f.requests = static_cast<std::size_t>(id - 1);
   CountLinks(h.prefix().NativeExact("C:\\Velto Data\\pages\\"), f);
   std::printf("velto: %zu requests, %ld failed (404s among them), %zu left open\n",
               static_cast<std::size_t>(id - 1), failed, open.size());
@@ -270,6 +284,11 @@ int main(int argc, char** argv) {
   Print("velto", velto);
   Print("wget", wget);
   Print("wget2", wget2);
+  std::printf("localiser cpu %.2f s (idle ticks included): %.2f ms per request it localised (%zu), %.2f ms per result entry "
+              "it posted (%zu)\n",
+              velto.locl_cpu, velto.requests ? 1000.0 * velto.locl_cpu / static_cast<double>(velto.requests) : 0.0,
+              velto.requests, velto.locl_entries ? 1000.0 * velto.locl_cpu / static_cast<double>(velto.locl_entries) : 0.0,
+              velto.locl_entries);
   std::printf("wall ratio velto/wget %.2f, velto/wget2 %.2f\n", velto.wall / wget.wall, velto.wall / wget2.wall);
   return 0;
 }

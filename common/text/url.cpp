@@ -188,6 +188,8 @@ std::string H_PathToFileURL(std::string_view text) {
   }
 }
 
+std::string H_NativeToFileURL(std::string_view native) { return "file://" + EncodePath(native); }
+
 std::string H_FileURLToPath(std::string_view url) {
   std::string fragment;
   std::string path = DecodedRef(H_CutFragment(url, fragment));

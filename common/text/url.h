@@ -69,6 +69,8 @@ std::string H_UnEscPct(std::string& text_INOUT, std::string_view keep);
 // A drive path ("X:...") becomes the file URL of its native location; any
 // other text is returned unchanged.
 std::string H_PathToFileURL(std::string_view text);
+// The file URL of a native path the caller has already mapped.
+std::string H_NativeToFileURL(std::string_view native);
 // The Windows path of a file URL (native or drive form) or of a path.
 std::string H_FileURLToPath(std::string_view url);
 // The form two file references are compared in: decoded, "/" separators, no

@@ -1,0 +1,57 @@
+// The file-system answers one page's localisation has already had.
+//
+// Naming a page's components asks the disk the same questions again and again:
+// whether the pages folder and a host folder are valid and exist, where they
+// really lie once links are resolved, and whether a name is taken in them.
+// While an LclPageFs scope is open (one per page rewrite), these are asked
+// once per folder: a folder's name check, its resolved location and one
+// listing of its entries are kept, and the names in it are answered from that
+// listing. Whatever the kept answers cannot settle (a link, an entry that is
+// a folder where a file is looked for, several spellings of one name, a
+// folder that cannot be listed) goes to the disk as before.
+//
+// Nothing outlives the page: the scope's end drops every answer, so the next
+// page sees every change any process made. A folder the localiser itself
+// makes or writes into during the page has its kept answers dropped
+// (LCL_PageFsForget). Without an open scope every call asks the disk.
+#pragma once
+
+#include <string>
+
+#include "common/core/vbtypes.h"
+
+namespace velto {
+
+class LclPageFs {
+ public:
+  // Opens the scope for this thread; a scope opened inside another one
+  // shares the outer one's answers.
+  LclPageFs();
+  ~LclPageFs();
+  LclPageFs(const LclPageFs&) = delete;
+  LclPageFs& operator=(const LclPageFs&) = delete;
+
+  struct State;
+
+ private:
+  State* state_;
+  bool owner_;
+};
+
+// PAFN_CheckDirName(folder, kFalse, msg, exists, kFalse), asked once per
+// folder and page.
+VbBool LCL_CheckDirName(const std::string& folder, std::string& msg_OUT, VbBool& exists_OUT);
+// PAFN_CheckFileName(path, kFalse, msg, exists, kFalse), answered from the
+// folder's listing where it can be.
+VbBool LCL_CheckFileName(const std::string& path, std::string& msg_OUT, VbBool& exists_OUT);
+// runtime::ResolvedNative(path), with the folder part resolved once per page
+// and folder. Raises as ResolvedNative does.
+std::string LCL_ResolvedNative(const std::string& path);
+// runtime::ToNative(path) from the folder's listing: true with the native
+// path when the open scope can answer, false when the caller must map it.
+bool LCL_NativePath(const std::string& path, std::string& native_OUT);
+// Drops what the open scope keeps for `folder` and for its parent (a folder
+// made or a file written there).
+void LCL_PageFsForget(const std::string& folder);
+
+}  // namespace velto

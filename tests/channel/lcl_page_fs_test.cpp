@@ -1,0 +1,160 @@
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "channel/lcl_block.h"
+#include "channel/lcl_names.h"
+#include "channel/lcl_page_fs.h"
+#include "runtime/paths.h"
+#include "runtime/vb_error.h"
+#include "tests/channel/lcl_test_support.h"
+
+namespace velto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything the localiser asks about one path, as one comparable value.
+struct Answers {
+  VbBool ok = kFalse, exists = kFalse;
+  std::string msg, resolved, native;
+  bool inside = false;
+  bool operator==(const Answers&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Answers& a) {
+  return os << "ok=" << a.ok << " exists=" << a.exists << " msg='" << a.msg << "' resolved=" << a.resolved
+            << " native=" << a.native << " inside=" << a.inside;
+}
+
+class LclPageFsTest : public LclTest {
+ protected:
+  Answers Ask(const std::string& path) {
+    Answers a;
+    a.ok = LCL_CheckFileName(path, a.msg, a.exists);
+    try {
+      a.resolved = LCL_ResolvedNative(path);
+    } catch (const runtime::VbError& e) {
+      a.resolved = "error " + std::to_string(e.Number());
+    }
+    // Without an open page the native path comes from the disk mapping.
+    try {
+      if (!LCL_NativePath(path, a.native)) a.native = runtime::ToNative(path);
+    } catch (const runtime::VbError& e) {
+      a.native = "error " + std::to_string(e.Number());
+    }
+    a.inside = LCL_IsInsideFolder(path, pages_);
+    return a;
+  }
+  std::string Native(const std::string& windows) { return prefix_.NativeExact(windows); }
+
+  const std::string host_ = pages_ + "h.example\\";
+};
+
+// Inside a page every answer is the one the disk gives: plain files, other
+// spellings, folders, links in and out of the cache, missing names and
+// folders.
+TEST_F(LclPageFsTest, AnswersInsideAPageAreTheDisksAnswers) {
+  prefix_.WriteFile(host_ + "a.htm", "a");
+  prefix_.WriteFile(host_ + "Mixed.HTM", "m");
+  prefix_.WriteFile(host_ + "Dup.htm", "1");
+  prefix_.WriteFile(host_ + "dup.htm", "2");
+  prefix_.MakeDir(host_ + "sub");
+  fs::create_symlink("/tmp", Native(host_ + "out"));
+  fs::create_symlink("/etc/hostname", Native(host_ + "out.htm"));
+  fs::create_symlink("a.htm", Native(host_ + "in.htm"));
+  fs::create_symlink(Native(pages_), Native(pages_ + "alias"));
+  const std::string cases[] = {
+      host_ + "a.htm",       host_ + "A.HTM",         host_ + "mixed.htm",   host_ + "DUP.htm",
+      host_ + "dup.htm",     host_ + "sub",           host_ + "out",         host_ + "out.htm",
+      host_ + "in.htm",      host_ + "none.htm",      host_ + "out\\x.htm",  pages_ + "nohost\\x.htm",
+      host_ + "x..htm",      host_ + "a<b.htm",       host_,                 pages_,
+      pages_ + "alias\\h.example\\a.htm", pages_ + "alias\\",
+  };
+  // A folder too large to list for each page is asked name by name.
+  const std::string big = pages_ + "big.example\\";
+  prefix_.MakeDir(big);
+  for (int i = 0; i < 1500; ++i) prefix_.WriteFile(big + "filler-name-" + std::to_string(i) + ".htm", "");
+  prefix_.WriteFile(big + "a.htm", "a");
+  prefix_.WriteFile(big + "Mixed.HTM", "m");
+  fs::create_symlink("/etc/hostname", Native(big + "out.htm"));
+  std::vector<std::string> all(std::begin(cases), std::end(cases));
+  for (const char* name : {"a.htm", "A.HTM", "mixed.htm", "out.htm", "none.htm", "FILLER-name-7.htm"}) {
+    all.push_back(big + name);
+  }
+  for (const std::string& path : all) {
+    const Answers disk = Ask(path);
+    LclPageFs page;
+    EXPECT_EQ(Ask(path), disk) << path;
+    // Asked again from what the page kept.
+    EXPECT_EQ(Ask(path), disk) << path << " (second time)";
+  }
+  // The links out of the cache stay outside with every answer kept.
+  LclPageFs page;
+  EXPECT_TRUE(LCL_IsInsideFolder(host_ + "a.htm", pages_));
+  EXPECT_FALSE(LCL_IsInsideFolder(host_ + "out.htm", pages_));
+  EXPECT_FALSE(LCL_IsInsideFolder(host_ + "out\\x.htm", pages_));
+}
+
+// Nothing is kept from one page to the next: a file, a folder or a link
+// another process made in between is seen.
+TEST_F(LclPageFsTest, TheNextPageSeesWhatAnotherProcessChanged) {
+  prefix_.MakeDir(host_);
+  const std::string file = host_ + "late.htm";
+  {
+    LclPageFs page;
+    Answers a = Ask(file);
+    EXPECT_EQ(a.exists, kFalse);
+    EXPECT_TRUE(a.inside);
+  }
+  ASSERT_EQ(std::system(("printf x > '" + Native(file) + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("rm -r '" + Native(pages_ + "h.example") + "' && ln -s /tmp '" +
+                         Native(pages_ + "h.example") + "'")
+                            .c_str()),
+            0);
+  {
+    // The host folder is now a link out of the cache: nothing in it counts
+    // as inside.
+    LclPageFs page;
+    EXPECT_FALSE(LCL_IsInsideFolder(file, pages_));
+    EXPECT_FALSE(LCL_IsInsideFolder(host_ + "other.htm", pages_));
+  }
+  fs::remove(Native(pages_ + "h.example"));
+  prefix_.WriteFile(file, "x");
+  LclPageFs page;
+  VbBool exists = kFalse;
+  std::string msg;
+  EXPECT_EQ(LCL_CheckFileName(file, msg, exists), kTrue);
+  EXPECT_EQ(exists, kTrue);
+}
+
+// What the localiser itself makes during a page is seen later in the same
+// page: a host folder made for a name, a page file written.
+TEST_F(LclPageFsTest, WhatThePageMakesIsSeenInTheSamePage) {
+  LclPageFs page;
+  const std::string folder = pages_ + "new.example\\";
+  VbBool exists = kTrue;
+  std::string msg;
+  ASSERT_EQ(LCL_CheckDirName(folder, msg, exists), kTrue);
+  EXPECT_EQ(exists, kFalse);
+  EXPECT_EQ(Local("http://new.example/a.htm"), folder + "a.htm");
+  ASSERT_EQ(LCL_CheckDirName(folder, msg, exists), kTrue);
+  EXPECT_EQ(exists, kTrue);
+  EXPECT_EQ(LCL_CheckFileName(folder + "a.htm", msg, exists), kTrue);
+  EXPECT_EQ(exists, kFalse);
+  LclOutput out(folder + "a.htm");
+  out.Text() = "<html></html>";
+  ASSERT_TRUE(out.Commit(msg)) << msg;
+  EXPECT_EQ(prefix_.ReadFile(folder + "a.htm"), "<html></html>");
+  EXPECT_EQ(LCL_CheckFileName(folder + "a.htm", msg, exists), kTrue);
+  EXPECT_EQ(exists, kTrue);
+  // A page written into a folder not made yet makes it.
+  LclOutput deep(pages_ + "deep.example\\b.htm");
+  deep.Text() = "b";
+  ASSERT_TRUE(deep.Commit(msg)) << msg;
+  EXPECT_EQ(prefix_.ReadFile(pages_ + "deep.example\\b.htm"), "b");
+}
+
+}  // namespace
+}  // namespace velto::testing
