@@ -247,10 +247,13 @@ std::optional<std::string> IndexedName(const std::string& dir, std::string_view 
   Indexes& ix = TheIndexes();
   std::lock_guard<std::mutex> g(ix.mu);
   if (ix.notify_fd < 0) return std::nullopt;
-  // Nothing watched yet: no notice can be waiting, so no call is made.
-  if (ix.by_watch.empty()) return std::nullopt;
-  DrainNotices(ix);
+  // A folder not indexed under notices leaves the answer to the disk: no
+  // call is made for it here.
   auto it = ix.folders.find(dir);
+  if (it == ix.folders.end() || it->second.wd < 0) return std::nullopt;
+  // The notices waiting may change the index, or drop it.
+  DrainNotices(ix);
+  it = ix.folders.find(dir);
   if (it == ix.folders.end() || it->second.wd < 0) return std::nullopt;
   it->second.last_use = ++ix.use_counter;
   return it->second.Match(Fold(name), name);
