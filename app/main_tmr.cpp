@@ -294,7 +294,12 @@ void MainTmrfrm::KeyRequests() {
 void MainTmrfrm::fDoActmr_Timer(std::int16_t index) {
   Trapped("fDoActmr_Timer", [&] {
     fDoAcTmr(index).SetInterval(dDfltInterval);
-    if (fDoAcTmr(index).Tag().empty()) return;
+    // An empty element has nothing to run: it stops ticking until an item
+    // is queued on it (queueing enables it again).
+    if (fDoAcTmr(index).Tag().empty()) {
+      fDoAcTmr(index).SetEnabled(false);
+      return;
+    }
     std::int32_t code = 0;
     DOAC_OnTimer(*this, index, code);
   });

@@ -442,6 +442,10 @@ std::vector<QueueEntry> Q_ReadMany(const std::string& queue, std::vector<std::in
   std::vector<QueueEntry> found;
   end_OUT = QueueEntry();
   if (max == 0) return found;
+  // A queue file that is not there holds nothing to read: known so without
+  // the lock or any other call while its folder is watched (readers look at
+  // their queues several times a second, mostly finding none).
+  if (runtime::KnownMissing(queue)) return found;
   // 1. One lock over the scan: the queue file and its side files are read
   // once each, and nobody appends in between.
   std::optional<platform::ProfileLock> lock(std::in_place, queue);

@@ -21,9 +21,12 @@ namespace {
 
 // Folders indexed at once.
 constexpr std::size_t kMaxFolders = 32;
-// Folders with fewer entries than this are not worth an index: listing them
-// again costs about what keeping them would.
-constexpr std::size_t kMinEntriesToIndex = 64;
+// Without change notices, folders with fewer entries than this are not worth
+// an index: listing them again costs about what the status check of the
+// index would. A watched folder is always kept: a name looked up there again
+// (a queue file that is not there yet, asked for several times a second)
+// then costs no listing and no status check until the folder changes.
+constexpr std::size_t kMinEntriesToIndexUnwatched = 64;
 
 std::string Fold(std::string_view name) {
   std::string out(name);
@@ -63,6 +66,16 @@ struct Folder {
       if (n == name) return;
     }
     list.push_back(name);
+  }
+  // The entry spelt `name` when it is there, else another spelling of it,
+  // else "".
+  std::string Match(const std::string& folded, std::string_view name) const {
+    auto hit = names.find(folded);
+    if (hit == names.end() || hit->second.empty()) return {};
+    for (const auto& n : hit->second) {
+      if (n == name) return n;
+    }
+    return hit->second.front();
   }
   void Remove(const std::string& name) {
     auto it = names.find(Fold(name));
@@ -195,8 +208,7 @@ std::string FindFoldedName(const std::string& dir, const std::string& name) {
   }
   if (it != ix.folders.end()) {
     it->second.last_use = ++ix.use_counter;
-    auto hit = it->second.names.find(folded);
-    return hit == it->second.names.end() || hit->second.empty() ? std::string() : hit->second.front();
+    return it->second.Match(folded, name);
   }
 
   // Not indexed: watch first, then list, so that no change between the two
@@ -214,10 +226,7 @@ std::string FindFoldedName(const std::string& dir, const std::string& name) {
   }
   std::size_t entries = 0;
   std::string found = ListFolder(dir, folded, &folder, entries);
-  if (entries < kMinEntriesToIndex) {
-    if (folder.wd >= 0) inotify_rm_watch(ix.notify_fd, folder.wd);
-    return found;
-  }
+  if (folder.wd < 0 && entries < kMinEntriesToIndexUnwatched) return found;
   // Another index may already watch the same folder under another spelling
   // of its path: the kernel gives the same watch back then.
   if (folder.wd >= 0) {
@@ -232,6 +241,22 @@ std::string FindFoldedName(const std::string& dir, const std::string& name) {
   if (folder.wd >= 0) ix.by_watch[folder.wd] = dir;
   ix.folders.emplace(dir, std::move(folder));
   return found;
+}
+
+std::optional<std::string> IndexedName(const std::string& dir, std::string_view name) {
+  Indexes& ix = TheIndexes();
+  std::lock_guard<std::mutex> g(ix.mu);
+  if (ix.notify_fd < 0) return std::nullopt;
+  // A folder not indexed under notices leaves the answer to the disk: no
+  // call is made for it here.
+  auto it = ix.folders.find(dir);
+  if (it == ix.folders.end() || it->second.wd < 0) return std::nullopt;
+  // The notices waiting may change the index, or drop it.
+  DrainNotices(ix);
+  it = ix.folders.find(dir);
+  if (it == ix.folders.end() || it->second.wd < 0) return std::nullopt;
+  it->second.last_use = ++ix.use_counter;
+  return it->second.Match(Fold(name), name);
 }
 
 std::size_t FolderListingsMade() { return g_listings.load(); }

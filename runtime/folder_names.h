@@ -2,7 +2,8 @@
 // folder for every lookup.
 //
 // The first lookup that misses in a folder lists it once and keeps its names,
-// folded to lower case, in an index. The index is then kept up to date from
+// folded to lower case, in an index (every folder while change notices are
+// available; without them only large ones). The index is then kept up to date from
 // the kernel's change notices for that folder (inotify: every create, delete
 // and rename in it is queued before the call that made it returns, so a
 // change another process finished is seen by the next lookup). Where notices
@@ -12,7 +13,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace velto::runtime {
 
@@ -21,6 +24,15 @@ namespace velto::runtime {
 // looked for the exact spelling. When several entries differ only in case,
 // one of them is given.
 std::string FindFoldedName(const std::string& dir, const std::string& name);
+
+// The answer of the index of `dir` alone, when `dir` is indexed and watched
+// for change notices: the entry spelt `name` when there is one, else another
+// spelling of it, else "" (no entry of that name). Costs no system call
+// beyond taking the notices waiting, and lists nothing. std::nullopt when the
+// folder is not indexed that way (the caller then asks the disk).
+// The watch follows the folder itself (deleted, moved away: the index goes),
+// so the answer holds for `dir` as long as its parents are not renamed.
+std::optional<std::string> IndexedName(const std::string& dir, std::string_view name);
 
 // Folders listed from disk by this process so far (tests and benchmarks).
 std::size_t FolderListingsMade();

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -229,12 +230,18 @@ std::string ToNative(std::string_view windows_path) {
   // (or of its folder) saves matching every component on its own.
   std::string exact = root;
   for (const auto& comp : comps) exact = JoinNative(exact, comp);
+  std::string folder = root;
+  for (std::size_t k = 0; k + 1 < comps.size(); ++k) folder = JoinNative(folder, comps[k]);
+  // A folder kept indexed under change notices answers for its names
+  // without asking the disk, a name that is not there included.
+  std::optional<std::string> indexed;
+  if (!comps.empty()) indexed = IndexedName(folder, comps.back());
   std::string out;
-  if (comps.empty() || Exists(exact)) {
+  if (indexed) {
+    out = indexed->empty() ? exact : JoinNative(folder, *indexed);
+  } else if (comps.empty() || Exists(exact)) {
     out = exact;
   } else {
-    std::string folder = root;
-    for (std::size_t k = 0; k + 1 < comps.size(); ++k) folder = JoinNative(folder, comps[k]);
     std::size_t matched = 0;
     if (comps.size() > 1 && Exists(folder)) {
       out = folder;
@@ -252,6 +259,21 @@ std::string ToNative(std::string_view windows_path) {
   }
   if (full.size() > 3 && full.back() == '\\' && out.back() != '/') out += '/';
   return out;
+}
+
+bool KnownMissing(std::string_view windows_path) {
+  try {
+    const std::string full = FullWindowsPath(windows_path);
+    if (full.find_first_of("*?") != std::string::npos) return false;
+    const std::vector<std::string> comps = Components(full);
+    if (comps.empty()) return false;
+    std::string folder = DriveRoot(full[0]);
+    for (std::size_t k = 0; k + 1 < comps.size(); ++k) folder = JoinNative(folder, comps[k]);
+    const std::optional<std::string> indexed = IndexedName(folder, comps.back());
+    return indexed && indexed->empty();
+  } catch (const VbError&) {
+    return false;  // not a path the index could answer for
+  }
 }
 
 std::string ToWindows(std::string_view native_path) {

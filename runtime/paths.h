@@ -41,6 +41,12 @@ std::string ToNative(std::string_view windows_path);
 // the same mapping without looking at the disk. Raises as ToNative does.
 std::string SpeltNative(std::string_view windows_path);
 
+// True when the file's folder (as spelt) is kept indexed under change notices
+// and holds no entry of that name in any spelling: the file is known not to
+// be there without asking the disk. False when it is there or when only the
+// disk can tell.
+bool KnownMissing(std::string_view windows_path);
+
 // Native absolute path to Windows path ("/tmp/x" -> "Z:\tmp\x",
 // "<prefix>/drive_c/a" -> "C:\a").
 std::string ToWindows(std::string_view native_path);

@@ -177,7 +177,7 @@ void HTML_LinkListFromChunks(std::string_view base, const VbArray<std::string>& 
   for (std::int32_t i = tag_names.LBound(); i <= last; ++i) {
     if (tag_names(i) != tag_name) continue;
     // 2.1 Its attributes.
-    const std::string tag_text = GetOr(tag_texts, i);
+    const std::string& tag_text = GetOr(tag_texts, i);
     const TagAttrs attrs(tag_text);
     // 2.2 - 2.3 The scope walk: the link's text and source.
     std::string link_text, source;

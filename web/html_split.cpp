@@ -630,6 +630,29 @@ void Splitter::ArrAppend(std::string_view piece, VbArray<std::string>& arr, std:
   }
 }
 
+// The storage the tag arrays will reach for the page in `chunks`: every tag
+// starts at a "<", and the bounds double from their first upper bound. At
+// most one element per kBytesPerReservedTag bytes of page is set aside
+// ahead, so a page full of "<" inside one script never reserves much more
+// than its own size.
+constexpr std::size_t kBytesPerReservedTag = 8;
+
+std::size_t ArrRoomFor(const VbArray<std::string>& chunks, std::int16_t n) {
+  std::size_t opens = 0, bytes = 0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::string& chunk = chunks(i);
+    bytes += chunk.size();
+    for (const char* p = chunk.data(), *end = p + chunk.size();
+         (p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
+      ++opens;
+    }
+  }
+  const std::size_t tags = std::min(opens + 2, bytes / kBytesPerReservedTag + 2);
+  std::size_t ub = kHtmlArrFirstUbound;
+  while (ub < tags) ub *= 2;
+  return ub + 1;
+}
+
 }  // namespace
 
 HtmlSplitTestSwitches& HtmlSplitTesting() {
@@ -667,6 +690,10 @@ bool HTML_SplitStreams(const VbArray<std::string>& chunks, std::int16_t n, bool 
     if (opts.TagArrOn) {
       tag_names.ReDim(0, kHtmlArrFirstUbound);
       tag_texts.ReDim(0, kHtmlArrFirstUbound);
+      // Room for the arrays as the page will grow them, so that growing
+      // copies nothing (the bounds still grow the same way).
+      const std::size_t room = ArrRoomFor(chunks, n);
+      for (VbArray<std::string>* arr : {&texts, &tag_names, &tag_texts}) arr->Items().reserve(room);
     }
     // 3. Element 1 takes the text before the first tag.
     flags.TagCount = 1;

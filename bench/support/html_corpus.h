@@ -120,6 +120,73 @@ inline std::string MakePage(Rng& r, int kind) {
   return page;
 }
 
+// A link-dense encyclopedia article: short paragraphs with several links
+// each, reference marks, an infobox, navigation lists and a long reference
+// list of external links (a few thousand links in a few hundred KB). Not
+// part of MakeCorpus, so the corpora of the other benchmarks stay as they are.
+inline std::string MakeWikiPage(Rng& r) {
+  std::string page;
+  Head(r, page);
+  auto article = [&](std::string& out) {
+    std::string name;
+    Words(r, name, 1 + static_cast<int>(r.Below(3)));
+    name.pop_back();
+    std::string slug = name;
+    for (char& c : slug) {
+      if (c == ' ') c = '_';
+    }
+    out += "<a href=\"/wiki/" + slug + "\" title=\"" + name + "\">" + name + "</a>";
+  };
+  page += "<div id=\"content\" class=\"mw-body\" role=\"main\"><h1 id=\"firstHeading\">";
+  Words(r, page, 3);
+  page += "</h1>\n<table class=\"infobox vcard\">\n";
+  for (int row = 0; row < 25; ++row) {
+    page += "<tr><th scope=\"row\" class=\"infobox-label\">";
+    Words(r, page, 2);
+    page += "</th><td class=\"infobox-data\">";
+    article(page);
+    page += ", ";
+    article(page);
+    page += "</td></tr>\n";
+  }
+  page += "</table>\n";
+  for (int para = 0; para < 120; ++para) {
+    page += "<p>";
+    const int links = 4 + static_cast<int>(r.Below(10));
+    for (int l = 0; l < links; ++l) {
+      Words(r, page, 3 + static_cast<int>(r.Below(8)));
+      article(page);
+      page += ' ';
+    }
+    const int cite = static_cast<int>(r.Below(400));
+    page += "<sup id=\"cite_ref-" + std::to_string(cite) + "\" class=\"reference\"><a href=\"#cite_note-" +
+            std::to_string(cite) + "\">&#91;" + std::to_string(cite) + "&#93;</a></sup></p>\n";
+  }
+  page += "<ol class=\"references\">\n";
+  for (int ref = 0; ref < 400; ++ref) {
+    page += "<li id=\"cite_note-" + std::to_string(ref) + "\"><span class=\"mw-cite-backlink\"><a href=\"#cite_ref-" +
+            std::to_string(ref) + "\">^</a></span> <cite class=\"citation web\"><a rel=\"nofollow\" "
+            "class=\"external text\" href=\"https://news.example.org/" + std::to_string(r.Below(100000)) +
+            "/story.html?ref=" + std::to_string(ref) + "\">";
+    Words(r, page, 6);
+    page += "</a>. <i>";
+    article(page);
+    page += "</i>. Retrieved 2026.</cite></li>\n";
+  }
+  page += "</ol>\n";
+  for (int box = 0; box < 6; ++box) {
+    page += "<div class=\"navbox\" role=\"navigation\"><ul>\n";
+    for (int item = 0; item < 120; ++item) {
+      page += "<li>";
+      article(page);
+      page += "</li>\n";
+    }
+    page += "</ul></div>\n";
+  }
+  page += "</div></body></html>\n";
+  return page;
+}
+
 inline std::vector<std::string> MakeCorpus(std::size_t bytes) {
   Rng r;
   std::vector<std::string> pages;

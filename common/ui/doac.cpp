@@ -1,5 +1,6 @@
 #include "common/ui/doac.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -123,17 +124,50 @@ void ReleaseElement(DoAcHost& host, std::int32_t index) {
   auto& arr = host.fDoActmr();
   const std::int32_t fixed = host.dDoAcTmr_MaxInxFixed();
   if (index <= fixed || index < 1) return;
-  if (arr.Exists(index)) arr.Unload(index);
+  auto& resting = DOAC_State().resting;
+  if (arr.Exists(index)) {
+    resting.erase(&arr(index));
+    arr.Unload(index);
+  }
   std::int32_t& max_inx = host.dDoAcTmr_MaxInx();
   if (index != max_inx) return;
   std::int32_t l = index;
   for (; l >= 1 && l > fixed; --l) {
     if (arr.Exists(l)) {
       if (!arr(l).Tag().empty()) break;
+      resting.erase(&arr(l));
       arr.Unload(l);
     }
   }
   max_inx = l;
+}
+
+// The longest Interval a timer takes.
+constexpr std::int64_t kMaxRestMs = 65535;
+
+// An element whose only item waits for `due_mono` ticks next when it is due
+// rather than at its usual Interval: the ticks in between would only put the
+// item back. Nothing runs later than it would have; an idle program so sleeps
+// until its next action instead of waking every few milliseconds.
+void RestUntil(platform::Timer& el, std::int64_t due_mono) {
+  if (due_mono <= 0) return;
+  const std::int32_t usual = el.Interval();
+  const std::int64_t wait_ms = (due_mono - runtime::MonoMicros() + 999) / 1000;
+  if (usual <= 0 || wait_ms <= usual) return;
+  const auto rest = static_cast<std::int32_t>(std::min(wait_ms, kMaxRestMs));
+  el.SetInterval(rest);
+  DOAC_State().resting[&el] = DoAcState::Resting{usual, rest, el.Tag()};
+}
+
+// A resting element ticks at its usual Interval again, counted from now.
+void Wake(platform::Timer& el) {
+  auto& resting = DOAC_State().resting;
+  auto it = resting.find(&el);
+  if (it == resting.end()) return;
+  // The same timer still resting as it went to rest (an element unloaded
+  // with its form may leave an entry behind for another timer's address).
+  if (el.Interval() == it->second.rest_ms && el.Tag() == it->second.tag) el.SetInterval(it->second.usual_ms);
+  resting.erase(it);
 }
 
 }  // namespace
@@ -162,6 +196,7 @@ std::string DOAC_AcCode(std::string_view text) {
 void DOAC_GetParms(DoAcHost& host, const std::string& code, DoAcParms& parms_OUT) {
   auto& st = DOAC_State();
   st.parms = DoAcParms{};
+  st.not_due_until = 0;
   std::int32_t ac = SafeLong(code);
   host.pGetDoAcParms(ac);
   parms_OUT = st.parms;
@@ -237,6 +272,8 @@ void DOAC_Queue(DoAcHost& host, const std::string& text, const std::string& flag
   }
   TmrInx_OUT = chosen;
   platform::Timer& target = arr(chosen);
+  // A resting element that gets an item ticks at its usual Interval again.
+  Wake(target);
 
   // 5. Earlier copies of the same item leave every element.
   if (remove_first) {
@@ -257,8 +294,10 @@ void DOAC_Queue(DoAcHost& host, const std::string& text, const std::string& flag
   }
   if (IsWrapper(text)) RegisterWrapper(text);
 
-  // 7. Ticking; the Interval stays as it is.
+  // 7. Ticking; the Interval stays as it is. A lone item the host calls not
+  // due yet rests its element until it is.
   target.SetEnabled(true);
+  if (parms.NotDue != kFalse && target.Tag() == text) RestUntil(target, DOAC_State().not_due_until);
 }
 
 void DOAC_QueueSoon(DoAcHost& host, const std::string& text, bool wait) {
@@ -272,6 +311,8 @@ void DOAC_QueueSoon(DoAcHost& host, const std::string& text, bool wait) {
 void DOAC_OnTimer(DoAcHost& host, std::int32_t index, std::int32_t& code_OUT) {
   auto& arr = host.fDoActmr();
   platform::Timer& el = arr(index);
+  // This tick ends any rest (the host has set the usual Interval again).
+  DOAC_State().resting.erase(&el);
 
   // 1. A waiting head item is held while a modal dialog is open.
   std::string tag = el.Tag();
@@ -304,6 +345,7 @@ void DOAC_OnTimer(DoAcHost& host, std::int32_t index, std::int32_t& code_OUT) {
     const bool keeps_turn = IsTrueTxt(CHUNK_Get(4, item)) != kFalse;
     if (runtime::MonoMicros() < due) {
       if (keeps_turn) postpone();
+      if (rest.empty()) RestUntil(el, due);
       return;
     }
     due_map.erase(item);
@@ -321,6 +363,7 @@ void DOAC_OnTimer(DoAcHost& host, std::int32_t index, std::int32_t& code_OUT) {
   // back of the same element. Only this item moves.
   if (parms.NotDue != kFalse || (parms.RunInDoEvents == kFalse && EventsOff())) {
     postpone();
+    if (parms.NotDue != kFalse && rest.empty()) RestUntil(el, DOAC_State().not_due_until);
     return;
   }
 
@@ -373,6 +416,7 @@ void DOAC_ContiDue(ContiAc& rec, DoAcParms& parms) {
   const std::int64_t mono = runtime::MonoMicros();
   if (mono < rec.NextDueMono) {
     parms.NotDue = kTrue;
+    DOAC_State().not_due_until = rec.NextDueMono;
     return;
   }
   parms.NotDue = kFalse;

@@ -83,6 +83,18 @@ struct DoAcState {
   VbArray<std::string> intervals;
   // Monotonic due times of queued timed wrappers, by their text.
   std::map<std::string, std::int64_t> wrapper_due;
+  // When the last DOAC_ContiDue that answered "not due" will answer "due"
+  // (monotonic microseconds); 0 when the last answer gave no such time.
+  std::int64_t not_due_until = 0;
+  // Elements resting until their lone item is due: instead of ticking at
+  // their usual Interval only to put the item back, they tick once, when it
+  // is due. Queueing anything onto a resting element wakes it.
+  struct Resting {
+    std::int32_t usual_ms = 0;   // the Interval it had
+    std::int32_t rest_ms = 0;    // the Interval it rests with
+    std::string tag;             // its queue when it went to rest
+  };
+  std::map<const platform::Timer*, Resting> resting;
   void reset() { *this = DoAcState(); }
 };
 DoAcState& DOAC_State();

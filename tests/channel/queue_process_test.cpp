@@ -59,5 +59,23 @@ TEST_F(QueueProcess, TwoWritersAndAReaderLoseNothingAndNeverGoBack) {
                                                    std::to_string(last[3] + 1));
 }
 
+// A reader that keeps finding no queue file (and so no longer asks the disk
+// for it) still reads the first entry as soon as another process has
+// written the file.
+TEST_F(QueueProcess, AQueueFileWrittenByAnotherProcessIsReadAtOnce) {
+  std::vector<std::int32_t> next;
+  QueueReadOptions options;
+  options.chan_filter = "2";
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Q_ReadNext(q_, next, kQSideFileSize, options).found);
+  EXPECT_TRUE(runtime::KnownMissing(q_)) << "the file's absence is known without the disk";
+  EXPECT_FALSE(Exists(q_)) << "reading an absent queue writes nothing";
+  pid_t writer = SpawnChild("queue_writer", {prefix_.root(), q_, "2", "0"});
+  ASSERT_GT(writer, 0);
+  ASSERT_EQ(WaitChild(writer), 0);
+  const QueueEntry e = Q_ReadNext(q_, next, kQSideFileSize, options);
+  EXPECT_TRUE(e.found);
+  EXPECT_EQ(e.text, "W2|1");
+}
+
 }  // namespace
 }  // namespace velto::testing

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,6 +79,7 @@ class HostForm : public platform::Form, public DoAcHost {
   }
 
   void fDoActmr_Timer(std::int16_t index) {
+    ++ticks[index];
     tmr(index).SetInterval(10);
     if (tmr(index).Tag().empty()) return;
     try {
@@ -102,6 +104,7 @@ class HostForm : public platform::Form, public DoAcHost {
   std::map<std::int32_t, DoAcParms> codes;
   std::vector<std::pair<std::int32_t, ContiAc>> contis;
   std::vector<std::string> runs;
+  std::map<std::int32_t, int> ticks;  // timer events per element
   std::function<void(std::int32_t, const std::string&)> on_run;
 };
 
@@ -389,6 +392,47 @@ TEST_F(DoAcTest, ContinuousActionsRunAtTheirIntervalsFromTheirOwnElements) {
   RunFor(3000);
   EXPECT_GE(count[-31], 9);
   EXPECT_GE(count[-41], 3);
+}
+
+TEST_F(DoAcTest, ElementsWithOnlyANotDueItemRestUntilItIsDue) {
+  const std::string ini = "C:\\Velto Data\\param\\Hoardix.ini";
+  prefix_.WriteFile(ini, "[Main]\r\nContiAcs={-31|1}\r\n");
+  host_->contis = {{-31, ContiAc{}}};
+  host_->InitContiAcs(ini);
+  Queue(DOAC_WaitUntilText(2.5, "5"), DOAC_Flags(true, false, false));
+  ASSERT_EQ(host_->max_inx, 2);
+  std::vector<std::int64_t> conti_runs;
+  host_->on_run = [&](std::int32_t ac, const std::string&) {
+    if (ac == -31) conti_runs.push_back(runtime::MonoMicros());
+  };
+  const std::int64_t start = runtime::MonoMicros();
+  RunFor(3050);
+  // The pace stays: one run a second (the first check, at queueing, was
+  // due); the wrapper at 2.5 s.
+  ASSERT_EQ(conti_runs.size(), 3u);
+  std::int64_t last = start;
+  for (std::size_t i = 0; i < conti_runs.size(); ++i) {
+    EXPECT_GE(conti_runs[i] - last, 1'000'000) << "run " << i;
+    EXPECT_LE(conti_runs[i] - last, 1'020'000) << "run " << i;
+    last = conti_runs[i];
+  }
+  EXPECT_EQ(std::count(host_->runs.begin(), host_->runs.end(), "5:5"), 1);
+  // Without the rest each element would tick every 10 ms (about 300 times).
+  EXPECT_LE(host_->ticks[1], 12) << "continuous action's element";
+  EXPECT_LE(host_->ticks[2], 6) << "waiting wrapper's element";
+}
+
+TEST_F(DoAcTest, AnItemQueuedOnARestingElementRunsAtTheUsualPace) {
+  Queue(DOAC_WaitUntilText(60, "5"), DOAC_Flags(true, false, false));
+  ASSERT_EQ(host_->max_inx, 1);
+  RunFor(100);
+  ASSERT_GT(host_->tmr(1).Interval(), 10) << "resting until the wrapper is due";
+  Queue("2", "", 1);
+  EXPECT_EQ(host_->tmr(1).Interval(), 10);
+  RunFor(50);
+  EXPECT_EQ(host_->runs, (std::vector<std::string>{"2:2"}));
+  RunFor(60'000);
+  EXPECT_EQ(host_->runs, (std::vector<std::string>{"2:2", "5:5"}));
 }
 
 class DoAcMidnightTest : public DoAcTest {

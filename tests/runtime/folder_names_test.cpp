@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,6 +67,53 @@ TEST_F(FolderNamesTest, AFolderReplacedIsListedAfresh) {
   for (int i = 0; i < 100; ++i) Touch("Other" + std::to_string(i));
   EXPECT_EQ(FindFoldedName(dir_, "page1.htm"), "");
   EXPECT_EQ(FindFoldedName(dir_, "OTHER5"), "Other5");
+}
+
+// Creates `path` in a child process and waits for it, as another program
+// would write a file the parent is looking for.
+void CreateInChild(const std::string& path) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ::_exit(fd >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(FolderNamesSmallFolder, AMissingFileIsAskedForWithoutListingAndFoundOnceCreated) {
+  ClearFolderIndexes();
+  testing::TempPrefix prefix;
+  prefix.MakeDir("C:\\param");
+  const std::string dir = prefix.drive_c() + "/param";
+  prefix.WriteFile("C:\\param\\Hoardix.ini", "");
+  const std::string queue = "C:\\param\\DC_fromIEC.ini";
+
+  EXPECT_FALSE(KnownMissing(queue)) << "nothing is known before the folder is first looked at";
+  EXPECT_EQ(ToNative(queue), dir + "/DC_fromIEC.ini");
+  const std::size_t listed = FolderListingsMade();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(ToNative(queue), dir + "/DC_fromIEC.ini");
+    EXPECT_TRUE(KnownMissing(queue));
+  }
+  EXPECT_EQ(FolderListingsMade(), listed) << "a miss in a watched folder lists nothing";
+  EXPECT_EQ(ToNative("C:\\param\\HOARDIX.INI"), dir + "/Hoardix.ini");
+
+  // Created by another process in another spelling: seen by the next look.
+  CreateInChild(dir + "/dc_fromiec.INI");
+  EXPECT_FALSE(KnownMissing(queue));
+  EXPECT_EQ(ToNative(queue), dir + "/dc_fromiec.INI");
+  // The exact spelling wins once it is there too; gone again, it is missing.
+  CreateInChild(dir + "/DC_fromIEC.ini");
+  EXPECT_EQ(ToNative(queue), dir + "/DC_fromIEC.ini");
+  ::unlink((dir + "/dc_fromiec.INI").c_str());
+  ::unlink((dir + "/DC_fromIEC.ini").c_str());
+  EXPECT_TRUE(KnownMissing(queue));
+  EXPECT_EQ(FolderListingsMade(), listed);
+  ClearFolderIndexes();
+  EXPECT_FALSE(KnownMissing(queue)) << "without the index only the disk can tell";
 }
 
 }  // namespace
