@@ -223,6 +223,11 @@ class VeltoDialogsOnDisplay : public ::testing::Test {
     }
     ASSERT_TRUE(x_.Start()) << "Xvfb did not start";
     ASSERT_TRUE(wm_.Start()) << "openbox did not start";
+    // The browser extension beside the programs, as a full installation
+    // has it: Velto loads it into its browser, whose own actions for the
+    // keys Velto owns it keeps from running (F7's caret-browsing prompt).
+    std::filesystem::create_symlink(std::string(VELTO_SOURCE_DIR) + "/toolbar/extension",
+                                    h.prefix().drive_c() + "/Program Files/Velto/extension");
   }
 
   // Velto started for a user's first time, its welcome box answered by a
@@ -422,8 +427,7 @@ std::string BrowserWindow(const std::string& title) {
 // The user opens a tab in the browser window `browser` and types `address`
 // there; true once the tab shows the page titled `title`.
 bool OpenTab(const std::string& browser, const std::string& address, const std::string& title, Screenshots& shots) {
-  // F7 is also the browser's caret-browsing key; the prompt it may have
-  // raised is cancelled first.
+  // A prompt of the browser's that may be up is cancelled first.
   ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
   Key("Escape");
   Key("ctrl+t");
