@@ -23,12 +23,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/browse/loopback_server.h"
@@ -149,42 +153,62 @@ class Screenshots {
   std::string dir_;
 };
 
-// The texts Velto's notice showed while the test looked, each kept in a
-// screenshot when first seen.
+// The texts Velto's notice showed, each kept in a screenshot when first
+// seen. The notice stays a few seconds only and may come while the test
+// waits for something else, so the display is looked at all the time, from
+// a thread of its own.
 class Notices {
  public:
-  explicit Notices(Screenshots& shots) : shots_(shots) {}
-  void Poll() {
-    std::istringstream ids(ShellOutput("xdotool search --onlyvisible --classname velto-notice 2>/dev/null"));
-    for (std::string id; std::getline(ids, id);) {
-      if (id.empty()) continue;
-      std::string text = ShellOutput("xdotool getwindowname " + id + " 2>/dev/null");
-      while (!text.empty() && text.back() == '\n') text.pop_back();
-      if (text.empty() || std::find(seen_.begin(), seen_.end(), text) != seen_.end()) continue;
-      seen_.push_back(text);
-      shots_.Take("notice-" + std::to_string(seen_.size()));
-    }
+  explicit Notices(Screenshots& shots) : shots_(shots), watcher_([this] { Watch(); }) {}
+  ~Notices() {
+    stop_ = true;
+    watcher_.join();
   }
+  Notices(const Notices&) = delete;
+  Notices& operator=(const Notices&) = delete;
+
   // A text beginning with `start` was shown, waited for.
   bool Saw(const std::string& start, int timeout_ms = kDialogWaitMs) {
-    return VeltoHarness::WaitFor([&] {
-      Poll();
-      return Count(start) > 0;
-    }, timeout_ms);
+    return VeltoHarness::WaitFor([&] { return Count(start) > 0; }, timeout_ms);
   }
   // How many different texts beginning with `start` were seen.
   std::size_t Count(const std::string& start) const {
+    std::lock_guard<std::mutex> lock(mu_);
     return std::count_if(seen_.begin(), seen_.end(), [&](const std::string& t) { return t.starts_with(start); });
   }
   std::string All() const {
+    std::lock_guard<std::mutex> lock(mu_);
     std::string out;
     for (const auto& t : seen_) out += t + "\n";
     return out;
   }
 
  private:
+  void Watch() {
+    while (!stop_) {
+      std::istringstream ids(ShellOutput("xdotool search --onlyvisible --classname velto-notice 2>/dev/null"));
+      for (std::string id; std::getline(ids, id);) {
+        if (id.empty()) continue;
+        std::string text = ShellOutput("xdotool getwindowname " + id + " 2>/dev/null");
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        std::size_t number = 0;
+        {
+          std::lock_guard<std::mutex> lock(mu_);
+          if (text.empty() || std::find(seen_.begin(), seen_.end(), text) != seen_.end()) continue;
+          seen_.push_back(text);
+          number = seen_.size();
+        }
+        shots_.Take("notice-" + std::to_string(number));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
   Screenshots& shots_;
+  mutable std::mutex mu_;
   std::vector<std::string> seen_;
+  std::atomic<bool> stop_{false};
+  std::thread watcher_;
 };
 
 // The window manager of the test's display, ended with the test.
@@ -337,10 +361,7 @@ bool ShowNextFromSetWindow(pid_t velto, const std::string& set, Notices& notices
     }
     ShellOutput("xdotool windowactivate --sync " + set + " 2>&1");
     Key("F8");
-    return VeltoHarness::WaitFor([&] {
-      notices.Poll();
-      return notices.Count("Done. ") > shown;
-    }, 8000);
+    return VeltoHarness::WaitFor([&] { return notices.Count("Done. ") > shown; }, 8000);
   }, kVeltoWaitMs);
 }
 
@@ -399,11 +420,10 @@ void ExpectWorkingSetWindow(pid_t velto, const std::string& step, Screenshots& s
 // Waits for `done`, answering each box of Velto's that shows meanwhile (a
 // missing-entry box the action raises) by a click on its OK button, and
 // keeping a screenshot of the first.
-bool WaitAnsweringBoxes(pid_t velto, const std::function<bool()>& done, Screenshots& shots, Notices& notices,
+bool WaitAnsweringBoxes(pid_t velto, const std::function<bool()>& done, Screenshots& shots,
                         const std::string& step) {
   bool shot = false;
   return VeltoHarness::WaitFor([&] {
-    notices.Poll();
     if (done()) return true;
     const auto boxes = Shown(velto, kBox);
     if (!boxes.empty()) {
@@ -519,7 +539,7 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   Tap("F7", 50);
   std::vector<std::string> requests;
   const bool grabbed =
-      WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 1; }, shots, notices, "02-grab-a");
+      WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 1; }, shots, "02-grab-a");
   shots.Take("02-grab-a");
   ASSERT_TRUE(grabbed) << h.Stderr(velto) << h.prefix().ReadFile(VeltoHarness::Param("HoardSets.ini"));
   EXPECT_NE(requests[0].find(server.Origin(0) + "/a1.htm"), std::string::npos) << requests[0];
@@ -533,7 +553,7 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   // takes this tab's page, not the first's.
   ASSERT_TRUE(OpenTab(browser, server.Origin(1) + "/b.htm", "Walk Page B", shots));
   Tap("F7", 50);
-  ASSERT_TRUE(WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 2; }, shots, notices, "03-grab-b"))
+  ASSERT_TRUE(WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 2; }, shots, "03-grab-b"))
       << h.Stderr(velto);
   EXPECT_NE(requests[1].find(server.Origin(1) + "/b1.htm"), std::string::npos) << requests[1];
   EXPECT_EQ(requests[1].find(server.Origin(0)), std::string::npos) << requests[1];
@@ -553,7 +573,7 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   ASSERT_TRUE(back) << "the first site's tab is not in front";
   shots.Take("04-back-to-a");
   Tap("F7", 50);
-  ASSERT_TRUE(WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 3; }, shots, notices, "04-grab-a-again"))
+  ASSERT_TRUE(WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 3; }, shots, "04-grab-a-again"))
       << h.Stderr(velto) << h.prefix().ReadFile(VeltoHarness::Param("HoardSets.ini"));
   EXPECT_NE(requests[2].find(server.Origin(0) + "/a1.htm"), std::string::npos) << requests[2];
   EXPECT_NE(requests[2].find(server.Origin(0) + "/a2.htm"), std::string::npos) << requests[2];
@@ -613,7 +633,7 @@ TEST_F(VeltoDialogsOnDisplay, MenuDialogsTakeRealClicksAndLeaveTheSetWindowWorki
   ASSERT_TRUE(OpenTab(browser, server.Origin(0) + "/links.htm", "Walk Links", shots));
   Tap("F7", 50);
   std::vector<std::string> requests;
-  ASSERT_TRUE(WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 1; }, shots, notices, "01-grab"))
+  ASSERT_TRUE(WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 1; }, shots, "01-grab"))
       << h.Stderr(velto);
   ASSERT_TRUE(VeltoHarness::WaitFor([&] {
     for (int n = 1; n <= 5; ++n) {
