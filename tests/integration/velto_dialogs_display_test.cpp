@@ -400,9 +400,13 @@ void ExpectWorkingSetWindow(pid_t velto, const std::string& step, Screenshots& s
   SCOPED_TRACE(step);
   const std::string set = WaitShown(velto, kSetWindow);
   ASSERT_FALSE(set.empty());
-  // The menu bar's head, left of the window's middle.
-  ClickAt(set, 52, 33);
-  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return PopupShown(velto); }, kDialogWaitMs)) << "menu bar";
+  // The menu bar's head, left of the window's middle. A first click right
+  // after a dialog closed was seen lost once on a busy machine (the set
+  // window answered the next one): the head is clicked again now and then.
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] {
+    ClickAt(set, 52, 33);
+    return VeltoHarness::WaitFor([&] { return PopupShown(velto); }, 8000);
+  }, kDialogWaitMs)) << "menu bar";
   shots.Take(step + "-menu");
   Key("Escape");
   ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !PopupShown(velto); }, kDialogWaitMs));
