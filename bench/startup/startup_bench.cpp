@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "channel/fetcherr.h"
@@ -116,7 +117,12 @@ void WriteSets(const VeltoHarness& h, int sets) {
 // answer.
 double WholeVelto(int sets = 0) {
   VeltoHarness h;
-  if (sets > 0) WriteSets(h, sets);
+  if (sets > 0) {
+    WriteSets(h, sets);
+    // At a real start the request files are older than the INI cache's
+    // settling time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  }
   const std::string last = " Velto - " + std::to_string(sets + 1) + "/" + std::to_string(sets + 1);
   const auto start = Clock::now();
   const pid_t velto = h.Start();
