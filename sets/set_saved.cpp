@@ -20,7 +20,6 @@
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
 #include "runtime/clock.h"
-#include "runtime/folder_scope.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "sets/set_status.h"
@@ -170,8 +169,6 @@ void SET_SaveListPages(const std::string& filter, const L_ListS& list, const std
   // The copies' content types go into the save folder's page information
   // file in one change per list.
   LclContentTypeBatch types;
-  // The pages' folders are mapped and listed once for the whole list.
-  runtime::FolderScope folders;
   ErrTrap t("SET_SaveListPages");
   t([&] {
     // 1. The item numbers: every item for "*", else those listed.
