@@ -155,6 +155,34 @@ bool DC_QueueURLReq(std::int32_t req_id, const std::string& out_file, const std:
   return ok;
 }
 
+std::vector<std::string> DC_QueueURLReqs(const std::vector<DCQueuedReq>& reqs, std::int32_t ch) {
+  std::vector<std::string> ids;
+  if (reqs.empty()) return ids;
+  const std::string& queue = DC_ReqQueuePath();
+  // 1. The records, as DC_QueueURLReq makes them.
+  std::vector<std::pair<std::int32_t, std::string>> entries;
+  entries.reserve(reqs.size());
+  for (const DCQueuedReq& r : reqs) {
+    DCReqRec rec;
+    rec.ReqId = r.req_id;
+    rec.OutFile = r.out_file;
+    rec.URL = r.url;
+    rec.ClientID = DC_State().client_id;
+    rec.Refresh = r.refresh;
+    rec.LongTimeOut = r.long_timeout;
+    rec.Opts = r.opts;
+    entries.emplace_back(ch, DC_RecToText(rec));
+  }
+  // 2. One locked append of them all, MaxNo last.
+  const std::vector<std::int32_t> numbers = Q_AppendMany(queue, entries, kQSideFileSize);
+  const bool ok = numbers.size() == reqs.size();
+  NoteReqWrite(ok, queue, ok ? 0 : platform::ProfileLastWriteError());
+  // 3. The request ids of the entries that count.
+  ids.reserve(numbers.size());
+  for (std::int32_t n : numbers) ids.push_back(std::to_string(ch) + "]" + std::to_string(n));
+  return ids;
+}
+
 void DC_AnswerPingClient() {
   const auto& st = DC_State();
   if (st.client_id.empty() || st.rslt_queue.empty() || st.req_queue.empty()) return;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "channel/dcreq.h"
 
@@ -34,6 +35,24 @@ bool DC_QueueURLReq(std::int32_t req_id, const std::string& out_file, const std:
                     const DCReqOpts& opts, bool refresh, bool long_parts, const std::string& long_part1,
                     const std::string& long_part2, bool long_timeout, std::int32_t ch,
                     std::string& req_id_OUT);
+
+// One request of DC_QueueURLReqs (no long parts).
+struct DCQueuedReq {
+  std::int32_t req_id = 0;
+  std::string out_file;
+  std::string url;
+  DCReqOpts opts;
+  bool refresh = false;
+  bool long_timeout = false;
+};
+// Posts the requests in order to channel `ch` of DC_ReqURL.ini as one change:
+// the entries are written under one lock and MaxNo once after them, so a
+// reader sees each entry exactly as DC_QueueURLReq would have written it.
+// Returns the request ids of the requests posted, in order; a failed write
+// ends the batch, and the requests after the last id returned count as not
+// posted (the caller keeps them due). Failures are logged as DC_QueueURLReq
+// logs them.
+std::vector<std::string> DC_QueueURLReqs(const std::vector<DCQueuedReq>& reqs, std::int32_t ch);
 
 // Copies [Main] PingClient of DC_RsltGetURL.ini to DC_ReqURL.ini when it
 // names this program's client id. A registration of the client id that the

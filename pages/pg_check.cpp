@@ -35,14 +35,26 @@ std::string ErrEntry(std::int32_t page) { return std::string(kWuErrMark) + std::
 
 std::string KeyURL(std::int32_t page) { return CHUNK_Get(2, UAU_GetKey(page)); }
 
+// The page's fetch request: its URL, its file while downloading, and a long
+// time-out for a refresh that skips unchanged pages.
+DCQueuedReq FetchRequest(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts) {
+  DCQueuedReq r;
+  r.req_id = page;
+  r.out_file = UAU_GetFld(kUauFldFile, page) + std::string(kPgDownloadEnding);
+  r.url = KeyURL(page);
+  r.opts = fetch_opts;
+  r.refresh = refresh;
+  r.long_timeout = refresh && LCL_SkipWhenRefresh();
+  return r;
+}
+
 // Writes the page's fetch request; only a request written makes the page
 // pending and goes into field 6.
 bool PostFetch(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts) {
-  const std::string url = KeyURL(page);
-  const std::string out_file = UAU_GetFld(kUauFldFile, page) + std::string(kPgDownloadEnding);
+  const DCQueuedReq r = FetchRequest(page, refresh, fetch_opts);
   std::string req_id;
-  if (!DC_QueueURLReq(page, out_file, url, fetch_opts, refresh, false, "", "", refresh && LCL_SkipWhenRefresh(),
-                      kDCReqChannel, req_id)) {
+  if (!DC_QueueURLReq(page, r.out_file, r.url, fetch_opts, refresh, false, "", "", r.long_timeout, kDCReqChannel,
+                      req_id)) {
     return false;
   }
   UAU_AddPending(page);
@@ -319,8 +331,10 @@ void PG_GetOrQueue(std::int32_t page, bool is_local, bool& got_OUT, bool refresh
 void PG_QueueFetch(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts,
                    std::string& comp_INOUT) {
   // 1. to 3. One fetch per page at a time; a request held back by a failed
-  // write is tried again now, with the newer options.
-  if (!UAU_IsPending(page)) {
+  // write is tried again now, with the newer options. A page in the open
+  // batch is as good as pending.
+  PgCheckState::FetchBatch& batch = PG_State().Batch;
+  if (!UAU_IsPending(page) && !batch.members.contains(page)) {
     auto& kept = PG_State().UnqueuedFetches;
     auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& f) { return f.page == page; });
     if (refresh && (it == kept.end() || !it->refresh)) {
@@ -328,7 +342,12 @@ void PG_QueueFetch(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts,
                       runtime::Format(runtime::Variant::FromDate(runtime::Now()), "dd mmm yyyy hh:mm:ss"));
     }
     const bool again = refresh || (it != kept.end() && it->refresh);
-    if (PostFetch(page, again, fetch_opts)) {
+    if (batch.open) {
+      // A kept fetch stays kept until the batch is written.
+      batch.reqs.push_back(FetchRequest(page, again, fetch_opts));
+      batch.pages.push_back(page);
+      batch.members.insert(page);
+    } else if (PostFetch(page, again, fetch_opts)) {
       if (it != kept.end()) kept.erase(it);
     } else if (it != kept.end()) {
       it->refresh = again;
@@ -341,11 +360,52 @@ void PG_QueueFetch(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts,
   AddEntry(comp_INOUT, "-" + std::to_string(page));
 }
 
+void PG_OpenFetchBatch() { PG_State().Batch.open = true; }
+
+std::int32_t PG_FlushFetchBatch() {
+  PgCheckState::FetchBatch& batch = PG_State().Batch;
+  if (batch.reqs.empty()) return 0;
+  std::vector<DCQueuedReq> reqs = std::move(batch.reqs);
+  std::vector<std::int32_t> pages = std::move(batch.pages);
+  batch.reqs.clear();
+  batch.pages.clear();
+  batch.members.clear();
+  const std::vector<std::string> ids = DC_QueueURLReqs(reqs, kDCReqChannel);
+  // 1. The fetches written: pending, their request ids in field 6.
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    UAU_AddPending(pages[i]);
+    UAU_PutFld(kUauFldFetchId, pages[i], ids[i]);
+  }
+  // 2. As for single writes: a fetch written leaves the kept ones; one not
+  // written stays kept, or is kept now, with its newest options.
+  auto& kept = PG_State().UnqueuedFetches;
+  for (std::size_t i = 0; i < reqs.size(); ++i) {
+    auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& f) { return f.page == pages[i]; });
+    if (i < ids.size()) {
+      if (it != kept.end()) kept.erase(it);
+    } else if (it != kept.end()) {
+      it->refresh = reqs[i].refresh;
+      it->opts = reqs[i].opts;
+    } else {
+      kept.push_back({pages[i], reqs[i].refresh, reqs[i].opts});
+    }
+  }
+  return static_cast<std::int32_t>(ids.size());
+}
+
+std::int32_t PG_CloseFetchBatch() {
+  const std::int32_t posted = PG_FlushFetchBatch();
+  PG_State().Batch.open = false;
+  return posted;
+}
+
 std::int32_t PG_PostUnqueuedFetches() {
   auto& kept = PG_State().UnqueuedFetches;
   std::int32_t posted = 0;
   while (!kept.empty()) {
     const PgCheckState::UnqueuedFetch f = kept.front();
+    // A page waiting in the open batch is written with it.
+    if (PG_State().Batch.members.contains(f.page)) break;
     // A page that has left the table, or was queued meanwhile, needs nothing.
     if (!KeyURL(f.page).empty() && !UAU_IsPending(f.page)) {
       if (!PostFetch(f.page, f.refresh, f.opts)) break;

@@ -41,9 +41,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "channel/dcreq.h"
+#include "channel/fetcherr.h"
 #include "common/core/showflags.h"
 #include "common/core/vbtypes.h"
 
@@ -80,6 +82,15 @@ struct PgCheckState {
     DCReqOpts opts;
   };
   std::vector<UnqueuedFetch> UnqueuedFetches;
+  // While a fetch batch is open: the fetches decided and not yet written, in
+  // order, and their pages (each page once).
+  struct FetchBatch {
+    bool open = false;
+    std::vector<DCQueuedReq> reqs;
+    std::vector<std::int32_t> pages;
+    std::unordered_set<std::int32_t> members;
+  };
+  FetchBatch Batch;
   void reset() { *this = PgCheckState(); }
 };
 PgCheckState& PG_State();
@@ -124,6 +135,19 @@ void PG_GetOrQueue(std::int32_t page, bool is_local, bool& got_OUT, bool refresh
 // fetch is kept in UnqueuedFetches.
 void PG_QueueFetch(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts,
                    std::string& comp_INOUT);
+// A fetch batch gathers the fetches PG_QueueFetch decides on (while many
+// pages are checked in a row, as when a set's lists are rebuilt) so that they
+// are written to the request queue in one change instead of one each. A page
+// in the open batch counts as pending for further checks; it becomes pending
+// in the table, with its request id, when the batch is written. Opening an
+// open batch does nothing.
+void PG_OpenFetchBatch();
+// Writes the batch's fetches in their order and leaves the batch open;
+// those that could not be written are kept in UnqueuedFetches as a single
+// failed write keeps them. Returns how many were written.
+std::int32_t PG_FlushFetchBatch();
+// Writes the batch and closes it.
+std::int32_t PG_CloseFetchBatch();
 // Posts the fetches kept in UnqueuedFetches, oldest first, stopping at the
 // first that still cannot be written; returns how many were posted. Run on
 // the scheduler's results tick.

@@ -18,6 +18,7 @@
 #include "pages/uau_table.h"
 #include "platform/forms.h"
 #include "runtime/filesys.h"
+#include "runtime/folder_scope.h"
 #include "runtime/module_state.h"
 #include "runtime/text.h"
 
@@ -26,6 +27,8 @@ namespace velto {
 namespace {
 
 const std::string kMain = "Main";
+// The most fetches a rebuild holds back before writing them.
+constexpr std::size_t kFetchBatchSize = 500;
 // The marker after which progress texts stand: two characters 160.
 const std::string kProgressMark = "\xA0\xA0";
 
@@ -244,6 +247,22 @@ std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platfo
   std::array<std::int32_t, 6> counts{};
   VbArray<std::string> files;
   CHUNK_Split(req_files_INOUT, files, 1);
+  // The fetches the checks start are written in batches: after every
+  // request file, and every kFetchBatchSize fetches within a large one.
+  const bool own_batch = !immediate_item && !PG_State().Batch.open;
+  // The few folders every page's file lies in are mapped and listed once
+  // for the whole run, not once per page.
+  runtime::FolderScope folders;
+  if (own_batch) PG_OpenFetchBatch();
+  struct BatchCloser {
+    bool own;
+    ~BatchCloser() {
+      if (own) IgnoreErrors([] { PG_CloseFetchBatch(); });
+    }
+  } closer{own_batch};
+  auto flush = [&](std::size_t at_least) {
+    if (own_batch && PG_State().Batch.reqs.size() >= at_least) IgnoreErrors([] { PG_FlushFetchBatch(); });
+  };
   const std::int32_t file_count = files.IsDimensioned() ? files.UBound() : 0;
   for (std::int32_t f = 1; f <= file_count; ++f) {
     ErrTrap t("GRAB_AddReqToLists");
@@ -285,10 +304,12 @@ std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platfo
       // a. Progress.
       ShowProgress(progress, f, file_count, l, link_count);
       if (!links(l).empty()) AddLink(run, links(l), win, immediate_item, no_width_check, counts);
+      flush(kFetchBatchSize);
       // k. Other events, and the page fetcher's ping.
       MSE_DoEvents();
       IgnoreErrors([] { DC_AnswerPingClient(); });
     }
+    flush(1);
   }
   const std::string summary = Summary(counts);
   if (!immediate_item) IE_QueueStatusMsg(summary);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "runtime/folder_scope.h"
 #include "runtime/paths.h"
 #include "runtime/test_faults.h"
 #include "runtime/text.h"
@@ -339,6 +340,12 @@ void ReplaceFile(std::string_view source, std::string_view destination) {
 }
 
 std::int16_t GetAttr(std::string_view path) {
+  if (FolderScope* scope = FolderScope::Current()) {
+    if (auto seen = scope->Stat(path)) {
+      if (!seen->exists) Raise(kErrFileNotFound);
+      return AttributesOf(seen->st, BaseName(seen->native));
+    }
+  }
   struct stat st{};
   std::string native = ExistingNative(path, kErrFileNotFound, st);
   return AttributesOf(st, BaseName(native));

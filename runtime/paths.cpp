@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/folder_names.h"
+#include "runtime/folder_scope.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -222,6 +223,9 @@ std::string SpeltNative(std::string_view windows_path) {
 }
 
 std::string ToNative(std::string_view windows_path) {
+  if (FolderScope* scope = FolderScope::Current()) {
+    if (auto native = scope->Native(windows_path)) return *std::move(native);
+  }
   std::string full = FullWindowsPath(windows_path);
   if (full.find_first_of("*?") != std::string::npos) Raise(kErrBadFileNameOrNumber);
   const std::string root = DriveRoot(full[0]);
@@ -291,6 +295,9 @@ std::string ToWindows(std::string_view native_path) {
 }
 
 std::string ResolvedNative(std::string_view windows_path) {
+  if (FolderScope* scope = FolderScope::Current()) {
+    if (auto resolved = scope->Resolved(windows_path)) return *std::move(resolved);
+  }
   const std::string native = ToNative(windows_path);
   std::error_code ec;
   const std::filesystem::path resolved = std::filesystem::weakly_canonical(native, ec);

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -201,6 +202,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> files = WriteRequestFiles(root, n);
     std::vector<std::string> native;
     for (const auto& f : files) native.push_back(velto::runtime::ResolvedNative(f));
+    // At a start the request files were written in an earlier run: they are
+    // older than the INI cache's settling time, as they would be then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
     // Start: the lists rebuilt from the request files.
     auto t0 = std::chrono::steady_clock::now();

@@ -2,16 +2,22 @@
 // programs answer a ping (velto echoes its client ping, the page fetcher and
 // the localiser answer queue pings), beside the floors: the page fetcher
 // started alone until it answers, and the localiser started alone until it
-// answers. Prints the medians and the ratio of the whole start to the
-// fetcher's floor.
+// answers. Then the same start with 50 loaded sets of 1,000 pages each
+// (50,000 pages, none on disk, so every page is queued for its fetch),
+// beside the start with no sets in the same round. The sets' lists are
+// loaded once a 51st, empty set's window is up (sets load in order), and the
+// three programs then answer as before. Prints the medians, the ratio of the
+// whole start to the fetcher's floor and of the start with sets to the one
+// without.
 //
-//   bench_startup [rounds]     (default 5)
+//   bench_startup [rounds] [sets]     (default 5 rounds, 50 sets)
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "channel/fetcherr.h"
@@ -70,11 +76,58 @@ double Alone(const char* exe, const char* caption, std::string_view letter, cons
   return ok ? t : -1;
 }
 
-double WholeVelto() {
+constexpr int kReqFilesPerSet = 10;
+constexpr int kLinksPerFile = 100;
+
+// `sets` sets of kReqFilesPerSet request files of kLinksPerFile links each,
+// loaded at start without the selection dialog, then one empty set whose
+// window says the others are in. The pages point at a closed local port, so
+// their fetches fail at once.
+void WriteSets(const VeltoHarness& h, int sets) {
+  std::string hoard = "[Main]\r\nMaxSetNo=" + std::to_string(sets + 1) + "\r\nSetsLdd=";
+  for (int s = 1; s <= sets + 1; ++s) hoard += (s > 1 ? "|" : "") + std::to_string(s);
+  hoard += "\r\nSetSecName_Save=1\r\n";
+  for (int s = 1; s <= sets; ++s) {
+    std::string files;
+    for (int f = 0; f < kReqFilesPerSet; ++f) {
+      const std::string name = "C:\\Velto Data\\req\\s" + std::to_string(s) + "r" + std::to_string(f) + ".INI";
+      std::string list, body;
+      for (int l = 0; l < kLinksPerFile; ++l) {
+        const int n = l + 2;
+        list += (l ? "|" : "") + std::to_string(n);
+        body += "[" + std::to_string(n) + "]\r\nAbsURLs=http://127.0.0.1:9/s" + std::to_string(s) + "/p" +
+                std::to_string(f * kLinksPerFile + l) + ".htm\r\nLnkTxts=Link " + std::to_string(l) +
+                "\r\nOverrdPAFN=||\r\n";
+      }
+      h.prefix().WriteFile(name, "[Main]\r\nReqSeqNo=" + std::to_string(f + 1) +
+                                     "\r\nEM=False\r\nEN=False\r\nEP=False\r\nAbsURLs=" + list +
+                                     "\r\nMaxNo=" + std::to_string(kLinksPerFile + 1) + "\r\n" + body);
+      files += (f ? "|" : "") + name;
+    }
+    hoard += "[" + std::to_string(s) + "]\r\nDisplayInx=0|0|0|0|0\r\nMaxReqNo=" + std::to_string(kReqFilesPerSet) +
+             "\r\nSrcPAFNs4Hoardix=" + files + "\r\n";
+  }
+  hoard += "[" + std::to_string(sets + 1) + "]\r\nDisplayInx=0|0|0|0|0\r\n";
+  h.prefix().WriteFile("C:\\Velto Data\\param\\HoardSets.ini", hoard);
+  velto::INI_PutV("Main", "StartupSelSets", "False", VeltoHarness::Param("Hoardix.ini"), 0);
+  velto::platform::ProfileClearCache();
+}
+
+// Velto started (with `sets` loaded sets, or none) until all three programs
+// answer.
+double WholeVelto(int sets = 0) {
   VeltoHarness h;
+  if (sets > 0) {
+    WriteSets(h, sets);
+    // At a real start the request files are older than the INI cache's
+    // settling time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  }
+  const std::string last = " Velto - " + std::to_string(sets + 1) + "/" + std::to_string(sets + 1);
   const auto start = Clock::now();
   const pid_t velto = h.Start();
-  const bool ok = h.WaitUp() && VeltoHarness::WaitFor([&] { return h.ClientId().starts_with("Hoard"); }) &&
+  const bool ok = h.WaitUp() &&
+                  (sets == 0 || VeltoHarness::WaitFor([&] { return VeltoHarness::WindowPid(last) != 0; }, 600000)) && VeltoHarness::WaitFor([&] { return h.ClientId().starts_with("Hoard"); }) &&
                   Answers(velto::kQLetterFetcher, VeltoHarness::Param("DC_ReqURL.ini")) &&
                   Answers(velto::kQLetterLocaliser, VeltoHarness::Param("DC_ReqURL.ini"),
                           VeltoHarness::Param("DC_get2locl.ini")) &&
@@ -94,18 +147,23 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::vector<double> fetcher, localiser, whole;
+  const int sets = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
+  std::vector<double> fetcher, localiser, whole, with_sets;
   for (int i = 0; i < rounds; ++i) {
     fetcher.push_back(Alone("C:\\Program Files\\Velto\\velto-pagegrabber.exe", "Velto.wwwget",
                             velto::kQLetterFetcher, "DC_ReqURL.ini"));
     localiser.push_back(Alone("C:\\Program Files\\Velto\\velto-backgroundlocalise.exe", "Velto.locl",
                               velto::kQLetterLocaliser, "DC_get2locl.ini"));
     whole.push_back(WholeVelto());
+    with_sets.push_back(WholeVelto(sets));
   }
-  const double f = Median(fetcher), l = Median(localiser), w = Median(whole);
+  const double f = Median(fetcher), l = Median(localiser), w = Median(whole), ws = Median(with_sets);
   std::printf("page fetcher alone until it answers:   %.3f s (median of %d)\n", f, rounds);
   std::printf("localiser alone until it answers:      %.3f s (median of %d)\n", l, rounds);
   std::printf("velto until all three programs answer: %.3f s (median of %d)\n", w, rounds);
   if (f > 0 && w > 0) std::printf("ratio velto / page fetcher alone:      %.2f\n", w / f);
-  return f > 0 && l > 0 && w > 0 ? 0 : 1;
+  std::printf("velto with %d sets / %d pages:       %.3f s (median of %d)\n", sets,
+              sets * kReqFilesPerSet * kLinksPerFile, ws, rounds);
+  if (w > 0 && ws > 0) std::printf("ratio with sets / no sets:             %.2f\n", ws / w);
+  return f > 0 && l > 0 && w > 0 && ws > 0 ? 0 : 1;
 }

@@ -131,6 +131,56 @@ TEST_F(PgCheckTest, MissingPageIsQueuedOnceAndPendingForEveryAsker) {
   EXPECT_EQ(UAU_GetFld(kUauFldKinds, 1), "HTML,FRAME.SRC");
 }
 
+// Fetches gathered in a batch are written together when it closes, as the
+// same entries single writes make (numbers, ids, fields), each page once;
+// until then the pages count as pending for every asker but are not pending
+// in the table. A batch that cannot be written keeps its fetches due.
+TEST_F(PgCheckTest, BatchedFetchesAreWrittenTogetherAsSingleWritesWouldBe) {
+  PG_OpenFetchBatch();
+  const Check a = CheckPage("http://h.test/a.htm");
+  const Check b = CheckPage("http://h.test/b.htm", "IMG.SRC");
+  EXPECT_EQ(CheckPage("http://h.test/a.htm").comp, "-1");  // asked again: no second fetch
+  EXPECT_EQ(b.comp, "-2");
+  EXPECT_EQ(b.colour, kClrBlue);
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_FALSE(UAU_IsPending(a.page));
+  EXPECT_EQ(PG_PostUnqueuedFetches(), 0);
+  EXPECT_EQ(PG_CloseFetchBatch(), 2);
+  const std::vector<DCReqRec> recs = Requests();
+  ASSERT_EQ(recs.size(), 2U);
+  EXPECT_EQ(recs[0].ReqId, a.page);
+  EXPECT_EQ(recs[0].URL, "http://h.test/a.htm");
+  EXPECT_EQ(recs[0].OutFile, a.file + ".###");
+  EXPECT_EQ(recs[0].ClientID, "V1");
+  EXPECT_EQ(recs[1].URL, "http://h.test/b.htm");
+  EXPECT_EQ(recs[1].Opts.KindList, "IMG.SRC");
+  EXPECT_EQ(UAU_GetFld(kUauFldFetchId, a.page), "2]1");
+  EXPECT_EQ(UAU_GetFld(kUauFldFetchId, b.page), "2]2");
+  EXPECT_TRUE(UAU_IsPending(a.page));
+  EXPECT_TRUE(UAU_IsPending(b.page));
+  // Closed: the next fetch is written at once and numbered after the batch.
+  const Check c = CheckPage("http://h.test/c.htm");
+  EXPECT_EQ(UAU_GetFld(kUauFldFetchId, c.page), "2]3");
+  EXPECT_EQ(Requests().size(), 3U);
+
+  // A batch that meets a full disk: nothing pending, the fetches kept, and
+  // posted once by the retry pass when writing works again.
+  platform::ProfileTesting().size_limit = 0;
+  PG_OpenFetchBatch();
+  const Check d = CheckPage("http://h.test/d.htm");
+  const Check e = CheckPage("http://h.test/e.htm");
+  EXPECT_EQ(PG_CloseFetchBatch(), 0);
+  EXPECT_FALSE(UAU_IsPending(d.page));
+  EXPECT_EQ(UAU_GetFld(kUauFldFetchId, e.page), "");
+  platform::ProfileTesting().size_limit = -1;
+  EXPECT_EQ(PG_PostUnqueuedFetches(), 2);
+  EXPECT_EQ(PG_PostUnqueuedFetches(), 0);
+  std::vector<std::string> urls;
+  for (const DCReqRec& r : Requests()) urls.push_back(r.URL);
+  EXPECT_EQ(urls, (std::vector<std::string>{"http://h.test/a.htm", "http://h.test/b.htm", "http://h.test/c.htm",
+                                            "http://h.test/d.htm", "http://h.test/e.htm"}));
+}
+
 // A fetch whose request cannot be written (a full disk) stays due, the page
 // not pending: once writing works again it is posted by the page's next check
 // or by the retry pass, whichever comes first, and only once.

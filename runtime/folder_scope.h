@@ -1,0 +1,75 @@
+// A scope in which this thread maps many paths of the same few folders
+// (a set's lists rebuilt from its request files: every page's file, most of
+// them missing, in a handful of host folders) without looking at every path
+// component on disk each time.
+//
+// While a FolderScope lives, ToNative and ResolvedNative of this thread first
+// ask it. The scope maps a folder once (its native path, its resolved path)
+// and lists it once; a name in it is then answered from that listing: its
+// on-disk spelling, whether it exists, and, for a file or folder that is not
+// a link, its resolved path. Before every answer the folder is looked at
+// again (one stat): a listing is used only while the folder's identity,
+// modification time and change time are what they were when it was listed,
+// and only when the folder was last changed well before that listing (every
+// create, delete or rename in a folder moves its modification time, and the
+// settling margin covers the file system's coarse clock), so a file another
+// process creates or removes is seen at the next answer. Anything the scope
+// cannot answer that way (a folder found only under another spelling, a
+// link, a folder changed a moment ago, a missing folder, wildcards, a path
+// the mapping refuses) is left to the ordinary mapping, which then answers,
+// or raises, as it always does.
+//
+// Scopes nest: an inner scope leaves the outer one in charge. Main thread or
+// any one thread; a scope serves only the thread that made it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sys/stat.h>
+
+namespace velto::runtime {
+
+class FolderScope {
+ public:
+  FolderScope();
+  ~FolderScope();
+  FolderScope(const FolderScope&) = delete;
+  FolderScope& operator=(const FolderScope&) = delete;
+
+  // The scope serving this thread now, or nullptr (also while the scope
+  // itself maps a folder through the ordinary mapping).
+  static FolderScope* Current();
+
+  // ToNative's and ResolvedNative's answer for `windows_path`, or
+  // std::nullopt when the ordinary mapping must answer.
+  std::optional<std::string> Native(std::string_view windows_path);
+  std::optional<std::string> Resolved(std::string_view windows_path);
+  // What GetAttr looks at: a name the listing of its folder lacks is missing;
+  // a folder the scope holds is stat-ed as it is checked. std::nullopt
+  // leaves the look to GetAttr itself.
+  struct Seen {
+    bool exists = false;
+    std::string native;
+    struct stat st {};
+  };
+  std::optional<Seen> Stat(std::string_view windows_path);
+
+  // Folders listed from disk in this scope so far (tests).
+  std::size_t Listings() const;
+
+  // How long a folder must have stood unchanged before its listing is used.
+  static constexpr std::int64_t kSettleNs = 100'000'000;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  FolderScope* outer_ = nullptr;
+  bool installed_ = false;
+};
+
+}  // namespace velto::runtime

@@ -1,0 +1,132 @@
+#include "runtime/folder_scope.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/filesys.h"
+#include "runtime/paths.h"
+#include "runtime/vb_error.h"
+#include "tests/support/temp_prefix.h"
+
+namespace velto::runtime {
+namespace {
+
+// A host folder of pages with a file, a subfolder and links, changed with
+// plain system calls as another process would change it.
+class FolderScopeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefix_.MakeDir("C:\\pages\\site\\Sub");
+    prefix_.MakeDir("C:\\outside");
+    prefix_.WriteFile("C:\\pages\\site\\Page.htm", "x");
+    prefix_.WriteFile("C:\\outside\\secret.htm", "s");
+    dir_ = prefix_.drive_c() + "/pages/site";
+    std::filesystem::create_symlink(prefix_.drive_c() + "/outside/secret.htm", dir_ + "/link.htm");
+    std::filesystem::create_directory_symlink(prefix_.drive_c() + "/outside", dir_ + "/dirlink");
+    Settle();
+  }
+  // Long enough for the folders to count as settled.
+  static void Settle() {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(FolderScope::kSettleNs) + std::chrono::milliseconds(50));
+  }
+  void Touch(const std::string& name) {
+    const int fd = ::open((dir_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  // GetAttr's attributes, or minus the error it raised.
+  static int Attr(const std::string& path) {
+    try {
+      return GetAttr(path);
+    } catch (const VbError& e) {
+      return -e.Number();
+    }
+  }
+  struct Answers {
+    std::string native, resolved;
+    int attr = 0;
+    bool operator==(const Answers&) const = default;
+  };
+  static Answers Ask(const std::string& path) {
+    Answers a;
+    try {
+      a.native = ToNative(path);
+      a.resolved = ResolvedNative(path);
+    } catch (const VbError& e) {
+      a.native = "error " + std::to_string(e.Number());
+    }
+    a.attr = Attr(path);
+    return a;
+  }
+  std::string dir_;
+  testing::TempPrefix prefix_;
+};
+
+TEST_F(FolderScopeTest, AnswersAsTheOrdinaryMappingDoes) {
+  const std::vector<std::string> paths = {
+      "C:\\pages\\site\\Page.htm",        // as spelt on disk
+      "c:\\PAGES\\site\\page.HTM",        // another spelling of the folder and the name
+      "C:\\pages\\site\\missing.htm",     // missing
+      "C:\\pages\\site\\Sub",             // a folder
+      "C:\\pages\\site\\sub\\",           // a folder, another spelling, trailing "\"
+      "C:\\pages\\site\\link.htm",        // a link out of the folder
+      "C:\\pages\\site\\dirlink\\secret.htm",
+      "C:\\pages\\site\\Sub\\..\\..\\site\\Page.htm",
+      "C:\\pages\\nosuch\\a.htm",         // a folder that does not exist
+      "C:\\pages\\site\\a*.htm",          // a wildcard
+      "C:\\pages\\site",
+  };
+  std::vector<Answers> outside;
+  for (const std::string& p : paths) outside.push_back(Ask(p));
+  FolderScope scope;
+  ASSERT_EQ(FolderScope::Current(), &scope);
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(Ask(paths[i]), outside[i]) << paths[i];
+  }
+  // The folders were listed once for all those answers.
+  EXPECT_GE(scope.Listings(), 1U);
+  EXPECT_LE(scope.Listings(), 4U);
+  {
+    FolderScope inner;
+    EXPECT_EQ(FolderScope::Current(), &scope);
+  }
+  EXPECT_EQ(FolderScope::Current(), &scope);
+}
+
+// A file made, renamed or removed by another process after the folder was
+// listed is seen by the next answer; once the folder has settled again its
+// new listing serves.
+TEST_F(FolderScopeTest, ChangesMadeOutsideAreSeenAtTheNextAnswer) {
+  FolderScope scope;
+  const std::string path = "C:\\pages\\site\\new.htm";
+  EXPECT_EQ(Attr(path), -kErrFileNotFound);
+  const std::size_t listed = scope.Listings();
+  Touch("NEW.htm");
+  EXPECT_GE(Attr(path), 0);
+  EXPECT_EQ(ToNative(path), dir_ + "/NEW.htm");
+  EXPECT_EQ(ResolvedNative(path), std::filesystem::canonical(dir_).string() + "/NEW.htm");
+  Settle();
+  EXPECT_GE(Attr(path), 0);
+  EXPECT_EQ(scope.Listings(), listed + 1);
+  ASSERT_EQ(::rename((dir_ + "/NEW.htm").c_str(), (dir_ + "/new.htm").c_str()), 0);
+  EXPECT_EQ(ToNative(path), dir_ + "/new.htm");
+  ASSERT_EQ(::unlink((dir_ + "/new.htm").c_str()), 0);
+  EXPECT_EQ(Attr(path), -kErrFileNotFound);
+  // The folder itself replaced by a link to another one.
+  Settle();
+  EXPECT_EQ(Attr("C:\\pages\\site\\Page.htm"), Attr("C:\\pages\\site\\Page.htm"));
+  std::filesystem::rename(dir_, dir_ + ".old");
+  std::filesystem::create_directory_symlink(prefix_.drive_c() + "/outside", dir_);
+  EXPECT_EQ(Attr("C:\\pages\\site\\Page.htm"), -kErrFileNotFound);
+  EXPECT_EQ(ResolvedNative("C:\\pages\\site\\secret.htm"), prefix_.drive_c() + "/outside/secret.htm");
+}
+
+}  // namespace
+}  // namespace velto::runtime
