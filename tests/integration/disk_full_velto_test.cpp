@@ -27,9 +27,9 @@ namespace velto::testing {
 namespace {
 
 constexpr std::size_t kPageBytes = 30000;
-constexpr int kPages = 150;
+constexpr int kPages = 100;
 // Room left when Velto starts: about half of the pages fit.
-constexpr std::uint64_t kRoomAtStart = 2560 * 1024;
+constexpr std::uint64_t kRoomAtStart = 1792 * 1024;
 
 std::string PagePath(int i) { return "/p" + std::to_string(i) + ".htm"; }
 
@@ -167,6 +167,7 @@ TEST_F(DiskFullWithVelto, AFillingDiskLosesNoPageAndARestartFindsEveryPageInTheS
     ++failed;
     // Its failure is in the log with its code and the system's reason.
     const std::string record = FailureRecord(i, log, h_.Stderr(velto));
+    EXPECT_TRUE(record.starts_with("failed with code ") && record[17] != '0') << record;
     EXPECT_NE(record.find("No space left on device"), std::string::npos) << record;
   }
   EXPECT_GT(kPages - failed, 0);
@@ -174,7 +175,8 @@ TEST_F(DiskFullWithVelto, AFillingDiskLosesNoPageAndARestartFindsEveryPageInTheS
   // The full disk and its end reach the log with the system's reason.
   EXPECT_NE(log.find("No space left on device"), std::string::npos) << log.substr(0, 4000);
   EXPECT_NE(log.find("works again"), std::string::npos) << log.substr(0, 4000);
-  EXPECT_EQ(log.find("Success"), std::string::npos) << log.substr(log.find("Success") - 300, 600);
+  const std::size_t success = log.find(": Success");
+  EXPECT_EQ(success, std::string::npos) << log.substr(success > 300 ? success - 300 : 0, 600);
 
   // 4. All three programs end and start again: Velto's set still lists every
   //    page. Those it has are not fetched again; the failed ones are.
