@@ -84,6 +84,9 @@ void ReplaceFile(std::string_view source, std::string_view destination);
 // the staging file removed; the old file then stays as it was.
 bool WriteWhole(std::string_view destination, std::string_view bytes, int& err_OUT);
 bool CopyWhole(std::string_view source, std::string_view destination, int& err_OUT);
+// Cuts an existing file back to its first `length` bytes (an append that
+// failed midway taken back); false when it could not.
+bool CutFile(std::string_view path, std::int64_t length);
 
 // Last-write, last-access and status-change times of an existing file or
 // folder as local date serials; false when it does not exist.
