@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "common/core/err.h"
 #include "tests/integration/http_server.h"
 #include "tests/integration/small_disk.h"
 #include "tests/integration/velto_harness.h"
@@ -175,6 +176,13 @@ TEST_F(DiskFullWithVelto, AFillingDiskLosesNoPageAndARestartFindsEveryPageInTheS
   // The full disk and its end reach the log with the system's reason.
   EXPECT_NE(log.find("No space left on device"), std::string::npos) << log.substr(0, 4000);
   EXPECT_NE(log.find("works again"), std::string::npos) << log.substr(0, 4000);
+  // Whole records only, though the log lies on the disk that filled.
+  for (std::size_t at = 0, end; at < log.size(); at = end + 2) {
+    end = std::min(log.find("\r\n", at), log.size());
+    const std::string line = log.substr(at, end - at);
+    std::string fields[12];
+    EXPECT_TRUE(ERR_ParseRecord(line, fields) || line.ends_with("earlier records could not be written)")) << line;
+  }
   const std::size_t success = log.find(": Success");
   EXPECT_EQ(success, std::string::npos) << log.substr(success > 300 ? success - 300 : 0, 600);
 
