@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -248,6 +249,11 @@ std::string_view w_inetget::PhaseName(Phase phase) {
 std::string w_inetget::LastFailureText() const {
   std::string text(FetchFailureText(failure_));
   if (failure_ == FetchFailure::kChunkMalformed) text += ": " + std::string(ChunkErrorText(body_.error()));
+  // The output file's failures carry the system's reason ("No space left on
+  // device").
+  if ((failure_ == FetchFailure::kOutputFile || failure_ == FetchFailure::kOutputWrite) && output_errno_ != 0) {
+    text += ": " + std::string(std::strerror(output_errno_));
+  }
   return text;
 }
 
@@ -438,6 +444,7 @@ void w_inetget::OnConnect(std::int32_t error) {
 
 bool w_inetget::OpenOutput(const std::string& file_name) {
   CloseOutput();
+  output_errno_ = 0;
   std::string native;
   try {
     native = runtime::ToNative(file_name);
@@ -455,10 +462,18 @@ bool w_inetget::OpenOutput(const std::string& file_name) {
   if (output_ < 0 && errno == EEXIST && ::unlink(output_staging_.c_str()) == 0) {
     output_ = ::open(output_staging_.c_str(), kFlags, 0666);
   }
-  if (output_ < 0) return false;
+  if (output_ < 0) {
+    NoteOutputError();
+    return false;
+  }
   output_buffer_.clear();
   output_native_ = native;
   return true;
+}
+
+// Keeps the system error of the output's first failure.
+void w_inetget::NoteOutputError() {
+  if (output_errno_ == 0) output_errno_ = errno;
 }
 
 // Writes the buffered bytes out; false (and the fetch's output failed) when
@@ -469,6 +484,7 @@ bool w_inetget::FlushOutput() {
     const ssize_t n = ::write(output_, output_buffer_.data() + done, output_buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      if (n < 0) NoteOutputError();
       output_failed_ = true;
       break;
     }
@@ -481,11 +497,15 @@ bool w_inetget::FlushOutput() {
 void w_inetget::CloseOutput() {
   if (output_ < 0) return;
   FlushOutput();
-  if (::close(output_) != 0) output_failed_ = true;
+  if (::close(output_) != 0) {
+    NoteOutputError();
+    output_failed_ = true;
+  }
   output_ = -1;
   // The fetch's data, whole or partial, replaces an existing file of that
   // name in one step.
   if (std::rename(output_staging_.c_str(), output_native_.c_str()) != 0) {
+    NoteOutputError();
     output_failed_ = true;
     ::unlink(output_staging_.c_str());
   }

@@ -157,6 +157,7 @@ class w_inetget {
   bool Current(std::uint64_t fetch) const { return fetch == fetch_ && phase_ != Phase::kClosing; }
   void ResetFetchState();
   bool OpenOutput(const std::string& file_name);
+  void NoteOutputError();
   void CloseOutput();
   bool FlushOutput();
   void WriteOutput(std::string_view bytes);
@@ -220,6 +221,9 @@ class w_inetget {
   // A write to the output file failed (a full disk): the fetch cannot count
   // as complete.
   bool output_failed_ = false;
+  // The system error of the output file's first failed create, write, close
+  // or rename (0: none, or none known); the failure's text names it.
+  int output_errno_ = 0;
   std::int32_t socket_ = -1;
   std::int32_t lookup_ = 0;
 

@@ -1,6 +1,7 @@
 #include "pages/req_add.h"
 
 #include <array>
+#include <memory>
 #include <unordered_map>
 
 #include "channel/fetcherr.h"
@@ -108,9 +109,12 @@ bool UsableCacheFolder(const std::string& folder) {
 std::string TrueFalse(VbBool b) { return b != kFalse ? "True" : "False"; }
 
 // Replaces the progress text after the last marker of the form's fMsg label.
-void ShowProgress(platform::Form* progress, std::int32_t file_pos, std::int32_t file_count,
-                  std::int32_t link_pos, std::int32_t link_count) {
-  if (progress == nullptr || !FRM_IsLoaded(progress)) return;
+// The form is held weakly: a message box shown meanwhile (a write that
+// failed) closes and releases the information window it may be.
+void ShowProgress(const std::weak_ptr<platform::Form>& progress_ref, std::int32_t file_pos,
+                  std::int32_t file_count, std::int32_t link_pos, std::int32_t link_count) {
+  const std::shared_ptr<platform::Form> progress = progress_ref.lock();
+  if (!progress || !FRM_IsLoaded(progress.get())) return;
   IgnoreErrors([&] {
     auto& label = progress->ControlByName("fMsg");
     std::string text = runtime::CStr(label.GetProperty("Caption"));
@@ -245,6 +249,8 @@ ReqAddHooks& REQ_AddHooks() { return runtime::ModuleState<ReqAddHooks>(); }
 std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platform::Form* progress,
                                bool immediate_item, bool& missing_OUT, bool no_width_check) {
   std::array<std::int32_t, 6> counts{};
+  const std::weak_ptr<platform::Form> progress_ref =
+      progress != nullptr ? progress->weak_from_this() : std::weak_ptr<platform::Form>();
   VbArray<std::string> files;
   CHUNK_Split(req_files_INOUT, files, 1);
   // The fetches the checks start are written in batches: after every
@@ -302,7 +308,7 @@ std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platfo
     // 4. Every link, in list order.
     for (std::int32_t l = 1; l <= link_count; ++l) {
       // a. Progress.
-      ShowProgress(progress, f, file_count, l, link_count);
+      ShowProgress(progress_ref, f, file_count, l, link_count);
       if (!links(l).empty()) AddLink(run, links(l), win, immediate_item, no_width_check, counts);
       flush(kFetchBatchSize);
       // k. Other events, and the page fetcher's ping.

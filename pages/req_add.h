@@ -55,7 +55,9 @@ struct ReqAddHooks {
 ReqAddHooks& REQ_AddHooks();
 
 // Takes every link of every request file ("|" list, in order) into the
-// window's lists. progress: a form with a label fMsg, or nullptr. immediate
+// window's lists. progress: a form with a label fMsg, or nullptr; it is held
+// weakly and left alone once something else has closed and released it (a
+// message box closes the information window). immediate
 // item: a single grab or save (a provisional Blue item stands while the page
 // is checked; no summary). missing_OUT: some file lacks [Main] AbsURLs or a
 // show flag. no_width_check is passed to every pPutArr_Inx. Returns the

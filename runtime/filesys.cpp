@@ -516,6 +516,14 @@ int WriteAll(int fd, const char* p, std::size_t n) {
 
 }  // namespace
 
+bool CutFile(std::string_view path, std::int64_t length) {
+  try {
+    return length >= 0 && ::truncate(ToNative(path).c_str(), static_cast<off_t>(length)) == 0;
+  } catch (const VbError&) {
+    return false;
+  }
+}
+
 bool WriteWhole(std::string_view destination, std::string_view bytes, int& err_OUT) {
   const std::string native = ToNative(destination);
   return StageAndRename(native, err_OUT, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });

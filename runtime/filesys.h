@@ -86,6 +86,9 @@ bool WriteWhole(std::string_view destination, std::string_view bytes, int& err_O
 // WriteWhole to a native path the caller has already mapped.
 bool WriteWholeNative(const std::string& native_destination, std::string_view bytes, int& err_OUT);
 bool CopyWhole(std::string_view source, std::string_view destination, int& err_OUT);
+// Cuts an existing file back to its first `length` bytes (an append that
+// failed midway taken back); false when it could not.
+bool CutFile(std::string_view path, std::int64_t length);
 
 // Last-write, last-access and status-change times of an existing file or
 // folder as local date serials; false when it does not exist.

@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"
+#include "runtime/filesys.h"
 #include "runtime/format.h"
 #include "runtime/module_state.h"
 #include "runtime/text.h"
@@ -122,7 +123,8 @@ HeldRecords& Held() { return runtime::ModuleState<HeldRecords>(); }
 // reported on standard error instead; it never stops the program. Its
 // records are held (the latest kErrHeldRecords) and written ahead of the
 // next record once the log can be written again, so a spell of failures
-// that began while the disk was full still reaches the log.
+// that began while the disk was full still reaches the log. Whatever part
+// of a failed append reached the file is cut off again.
 void AppendToLog(const std::string& path, const std::string& line) {
   HeldRecords& held = Held();
   if (held.path != path) {
@@ -135,6 +137,10 @@ void AppendToLog(const std::string& path, const std::string& line) {
   }
   for (const std::string& h : held.lines) text += h;
   text += line;
+  // The length before: a record the disk took only part of is cut off again,
+  // so the log holds whole records only (the held copy is written later).
+  std::int64_t before = 0;
+  IgnoreErrors([&] { before = runtime::FileLen(path); });
   std::int16_t fn = 0;
   bool written = IgnoreErrors([&] {
     fn = runtime::FreeFile();
@@ -147,6 +153,10 @@ void AppendToLog(const std::string& path, const std::string& line) {
     held.dropped = 0;
     return;
   }
+  // Only a part of this record can be there: the file grew by less than it.
+  std::int64_t after = 0;
+  IgnoreErrors([&] { after = runtime::FileLen(path); });
+  if (after > before && after - before < static_cast<std::int64_t>(text.size())) runtime::CutFile(path, before);
   std::string_view record = line;
   while (!record.empty() && (record.back() == '\n' || record.back() == '\r')) record.remove_suffix(1);
   runtime::DEV_Log(runtime::DevLevel::kError, "error log " + path + " cannot be written; record: " + std::string(record));

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 #include <stdexcept>
 
 #include "common/core/err.h"
@@ -253,6 +257,38 @@ TEST_F(ErrTest, UnwritableLogGoesToStandardErrorAndTheProgramGoesOn) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("\"Proc\""), std::string::npos);
   EXPECT_FALSE(platform::EndRequested());
+}
+
+// A disk that takes only part of a record (it fills in the middle of the
+// append, here a file size limit of the process): the part is taken back,
+// and the whole record is written ahead of the next one, so the log holds
+// whole records only.
+TEST_F(ErrTest, ARecordTheDiskTookOnlyPartOfIsTakenBackAndWrittenWholeLater) {
+  ERR_State().ERR_Mode = ERR_ModeLogOnly;
+  std::string proc = "First", extra;
+  ERR_ErrorHandler(5, nullptr, proc, extra);
+  const std::string native = prefix_.NativeExact(log_);
+  const auto before = std::filesystem::file_size(native);
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit limit = old_limit;
+  limit.rlim_cur = before + 100;
+  auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  proc = "Second";
+  ERR_ErrorHandler(5, nullptr, proc, extra);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot be written"), std::string::npos);
+  EXPECT_EQ(std::filesystem::file_size(native), before);
+  proc = "Third";
+  ERR_ErrorHandler(5, nullptr, proc, extra);
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 3u) << prefix_.ReadFile(log_);
+  EXPECT_EQ(records[0][3], "First");
+  EXPECT_EQ(records[1][3], "Second");
+  EXPECT_EQ(records[2][3], "Third");
 }
 
 TEST_F(ErrTest, MessageDescriptionRules) {

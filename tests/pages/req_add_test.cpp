@@ -7,6 +7,7 @@
 #include "common/ini/ini.h"
 #include "pages/pg_check.h"
 #include "pages/req_files.h"
+#include "platform/forms.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
 
@@ -145,6 +146,30 @@ TEST_F(ReqAddTest, LinksBecomeItemsWithTheirColours) {
   EXPECT_FALSE(UAU_IsPending(1));
   EXPECT_TRUE(UAU_IsListed(3));
   EXPECT_TRUE(errors_.empty());
+}
+
+// A message box shown while the lists are built (a write that failed on a
+// full disk while sets load at start) closes the information window that
+// shows the progress: the rest of the links are taken without touching it.
+TEST_F(ReqAddTest, ProgressWindowClosedMidwayIsLeftAlone) {
+  auto info = platform::NewForm<platform::Form>("InfoMsg");
+  info->Load();
+  const std::string file = Request("grab.htm", List({"http://a.com/1.htm", "http://a.com/2.htm", "http://a.com/3.htm"}),
+                                   List({"1", "2", "3"}), List({}), 0, "", false);
+  int checks = 0;
+  REQ_AddHooks().PG_CheckPage = [&](auto&&... args) {
+    if (++checks == 2 && info) {
+      info->Unload();
+      info.reset();
+    }
+    return StandInCheck(args...);
+  };
+  std::string files = file;
+  bool missing = false;
+  win_.calls.clear();
+  platform::Form* progress = info.get();
+  EXPECT_EQ(GRAB_AddReqToLists(files, win_, progress, false, missing, true), "Added: 3 blue");
+  EXPECT_EQ(checks, 3);
 }
 
 TEST_F(ReqAddTest, ImmediateItemStandsInBlueUntilPlacedAndShowsNoSummary) {

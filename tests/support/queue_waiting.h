@@ -9,6 +9,8 @@
 
 #include "channel/queue.h"
 #include "common/ini/ini.h"
+#include "common/text/chunk.h"
+#include "common/text/txt.h"
 #include "platform/profile.h"
 
 namespace velto::testing {
@@ -21,6 +23,25 @@ inline std::size_t QueueEntriesWaiting(const std::string& queue, std::int32_t ch
   const std::int32_t next = Q_NextNo(queue, ch, maxno, section);
   std::size_t count = 0;
   for (std::int32_t n = 1; n < next; ++n) {
+    const std::string v =
+        INI_GetV(section, std::to_string(n), Q_SideFileName(n, ch, queue, kQSideFileSize), INI_MissingMode::kMarker);
+    if (!v.starts_with(INI_NotFound)) ++count;
+  }
+  return count;
+}
+
+// The entries of the channel at or after its reader's restart point
+// ([Main] NextNoToStart) that are still in the file: those not finished yet.
+// An entry that was finished but whose erase failed (a full disk) lies
+// before that point and is not counted.
+inline std::size_t QueueEntriesUnfinished(const std::string& queue, std::int32_t ch) {
+  platform::ProfileClearCache();
+  const auto restart = static_cast<std::int32_t>(
+      TXT_Val(CHUNK_Get(ch, INI_GetV("Main", "NextNoToStart", queue, INI_MissingMode::kEmpty))));
+  std::string maxno, section;
+  const std::int32_t next = Q_NextNo(queue, ch, maxno, section);
+  std::size_t count = 0;
+  for (std::int32_t n = restart > 1 ? restart : 1; n < next; ++n) {
     const std::string v =
         INI_GetV(section, std::to_string(n), Q_SideFileName(n, ch, queue, kQSideFileSize), INI_MissingMode::kMarker);
     if (!v.starts_with(INI_NotFound)) ++count;
