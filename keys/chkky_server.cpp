@@ -54,8 +54,9 @@ void StatusText() {
     if (!list.empty() && list[0]) CHKKY_State().CurrentIE = list[0];
   }
   IgnoreErrors([&] {
-    if (!CHKKY_State().CurrentIE) return;
-    web::IE_Focus(CHKKY_State().CurrentIE);
+    // Without a browser window the text still shows, in the notice at the
+    // screen's corner.
+    if (CHKKY_State().CurrentIE) web::IE_Focus(CHKKY_State().CurrentIE);
     const std::string section = "K" + std::to_string(st.LastServedReq);
     const std::string parm = Read(section, "Parm");
     if (!parm.empty()) {

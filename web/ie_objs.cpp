@@ -220,7 +220,12 @@ bool IE_IsBusy(const BrowserRef& browser, bool default_value) {
 }
 
 void IE_SetStatus(const BrowserRef& browser, const std::string& text) {
-  if (!browser || !IE_Access().Set(browser, "StatusText", JsonValue::Str(text)).ok()) return;
+  // A browser that does not answer (busy, gone, between pages) still lets the
+  // user read the text: the notice then shows at the screen's bottom-left.
+  if (!browser || !IE_Access().Set(browser, "StatusText", JsonValue::Str(text)).ok()) {
+    platform::ShowNotice(text, -1, -1);
+    return;
+  }
   // The browser has no status line Velto can write: the text shows in a
   // notice at the bottom-left corner of the browser's window, where its own
   // status bubble shows.

@@ -16,6 +16,7 @@
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "platform/loop.h"
+#include "platform/notice.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::web {
@@ -233,7 +234,10 @@ TEST(IeObjsFakeTest, SwitchesMakeEveryAccessorReturnItsDefault) {
     EXPECT_EQ(IE_SelType(page), "");
     EXPECT_TRUE(IE_IsBusy(page, true));
     EXPECT_EQ(IE_FullName(page, "d"), "d");
+    // The text is still shown to the user, in the notice at the screen's corner.
+    platform::HideNotice();
     IE_SetStatus(page, "x");
+    EXPECT_EQ(platform::CurrentNotice().text, "x");
     IE_Focus(page);
   }
   // A window gone during the walk: the walk runs once more, then ends.
