@@ -76,7 +76,9 @@ void LSTX_SortStr(VbArray<std::string>& values_INOUT, const std::string& format)
   platform::ListBox& list = MB_Ifrm().fSortList;
   // 1. The sorting list starts empty.
   list.Clear();
-  // 2. Every text, formatted first when a format is given.
+  // 2. Every text, formatted first when a format is given, added in one step.
+  std::vector<std::string> texts;
+  texts.reserve(static_cast<std::size_t>(values_INOUT.UBound() - values_INOUT.LBound() + 1));
   for (std::int32_t i = values_INOUT.LBound(); i <= values_INOUT.UBound(); ++i) {
     std::string text = values_INOUT(i);
     if (!format.empty()) {
@@ -86,8 +88,9 @@ void LSTX_SortStr(VbArray<std::string>& values_INOUT, const std::string& format)
         text.clear();
       }
     }
-    list.AddItem(text);
+    texts.push_back(std::move(text));
   }
+  list.AddItems(std::move(texts));
   // 3. The sorted texts back into the array.
   for (std::int32_t j = 0; j < list.ListCount(); ++j) values_INOUT(values_INOUT.LBound() + j) = list.List(j);
   // 4. The sorting list is left empty.

@@ -1,6 +1,7 @@
 #include "pages/lst_index_page.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "common/files/fo.h"
 #include "common/files/pafn.h"
@@ -46,20 +47,40 @@ std::string SummaryLine(const IndexTemplates& tpl, const IndexList& list) {
   return LST_FillPlaceholders(tpl.sum_line, values);
 }
 
-std::string Entry(const IndexTemplates& tpl, const IndexList& list, std::int32_t seq) {
+// The file addresses and dates of one page's entries, each looked up once per
+// page: a request's items share its grabbed-from file, and a page built
+// from one look at the disk gives every entry of a file the same date.
+class FileFacts {
+ public:
+  const std::string& Href(const std::string& path) {
+    auto [it, added] = hrefs_.try_emplace(path);
+    if (added) it->second = HTML_SafeHref(H_PathToFileURL(path));
+    return it->second;
+  }
+  const std::string& Date(const std::string& path) {
+    auto [it, added] = dates_.try_emplace(path);
+    if (added) it->second = LST_IndexFileDate(path);
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> hrefs_, dates_;
+};
+
+std::string Entry(const IndexTemplates& tpl, const IndexList& list, std::int32_t seq, FileFacts& files) {
   const ListDispRec& rec = list.recs[static_cast<std::size_t>(seq)];
   Values values;
   PutColours(list.colour, values);
   values.emplace_back("##link.prompt##", "Link:");
-  values.emplace_back("##link.href##", HTML_SafeHref(H_PathToFileURL(rec.LocalFile)));
+  values.emplace_back("##link.href##", files.Href(rec.LocalFile));
   values.emplace_back("##link.text##", HTML_EscText(rec.LinkText));
   values.emplace_back("##linkonsite.href##", HTML_SafeHref(rec.URL));
   values.emplace_back("##linkonsite.text##", HTML_EscText(rec.Site));
   values.emplace_back("##comments.hrefedit##", "");
   values.emplace_back("##comments.text##", rec.Comments.empty() ? "&nbsp;" : HTML_EscText(rec.Comments));
-  values.emplace_back("##from.href##", HTML_SafeHref(H_PathToFileURL(rec.FromFile)));
+  values.emplace_back("##from.href##", files.Href(rec.FromFile));
   values.emplace_back("##from.text##", HTML_EscText(rec.FromTitle));
-  values.emplace_back("##date.text##", LST_IndexFileDate(rec.LocalFile));
+  values.emplace_back("##date.text##", files.Date(rec.LocalFile));
   values.emplace_back("##Seq##", std::to_string(seq));
   values.emplace_back("##Cnt##", std::to_string(CountOf(list)));
   return LST_FillPlaceholders(tpl.entry, values);
@@ -120,6 +141,7 @@ std::string LST_IndexPageText(const IndexTemplates& tpl, const std::string& set_
                                {{"##Name##", HTML_EscText(std::string(kProductName) + " - Index for Set: " + set_name)}});
   for (const IndexList& list : lists) page += SummaryLine(tpl, list);
   // 2.-3. One block per list: heading, entries, end.
+  FileFacts files;
   for (const IndexList& list : lists) {
     Values heading{{"##set.href##", "#setsummary"},
                    {"##set.text##", HTML_EscText(std::string(kProductName) + " Set: " + set_name)}};
@@ -128,7 +150,7 @@ std::string LST_IndexPageText(const IndexTemplates& tpl, const std::string& set_
     heading.emplace_back("##list.text##", HTML_EscText(list.name));
     page += LST_FillPlaceholders(tpl.list_header, heading);
     if (CountOf(list) == 0) page += kIdxNoPages;
-    for (std::int32_t seq = 1; seq <= CountOf(list); ++seq) page += Entry(tpl, list, seq);
+    for (std::int32_t seq = 1; seq <= CountOf(list); ++seq) page += Entry(tpl, list, seq, files);
     page += tpl.list_end;
   }
   // 4. The end of the page.

@@ -1,6 +1,7 @@
 #include "common/core/arr.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/text/chunk.h"
 #include "runtime/module_state.h"
@@ -68,9 +69,8 @@ void ARR_Tbl::ReDim(std::int32_t row_lower, std::int32_t row_upper, std::int32_t
                     std::int32_t col_upper) {
   if (row_upper < row_lower || col_upper < col_lower) runtime::Raise(runtime::kErrSubscript);
   const auto rows = static_cast<std::size_t>(static_cast<std::int64_t>(row_upper) - row_lower + 1);
-  const auto cols = static_cast<std::size_t>(static_cast<std::int64_t>(col_upper) - col_lower + 1);
-  cells_.clear();
-  cells_.resize(rows * cols);
+  rows_.clear();
+  rows_.resize(rows);
   row_lower_ = row_lower;
   row_upper_ = row_upper;
   col_lower_ = col_lower;
@@ -80,34 +80,46 @@ void ARR_Tbl::ReDim(std::int32_t row_lower, std::int32_t row_upper, std::int32_t
 
 void ARR_Tbl::ReDimPreserveCols(std::int32_t col_upper) {
   if (!dim_ || col_upper < col_lower_) runtime::Raise(runtime::kErrSubscript);
-  ARR_Tbl grown(row_lower_, row_upper_, col_lower_, col_upper);
-  const std::int32_t keep = std::min(col_upper, col_upper_);
-  for (std::int32_t r = row_lower_; r <= row_upper_; ++r) {
-    for (std::int32_t c = col_lower_; c <= keep; ++c) grown(r, c) = std::move((*this)(r, c));
+  // Columns cut off go with their cells, so a later widening shows them empty.
+  const auto cols = static_cast<std::size_t>(static_cast<std::int64_t>(col_upper) - col_lower_ + 1);
+  for (auto& row : rows_) {
+    if (row.size() > cols) row.resize(cols);
   }
-  *this = std::move(grown);
+  col_upper_ = col_upper;
 }
 
 void ARR_Tbl::ReDimPreserveRows(std::int32_t row_upper) {
   if (!dim_ || row_upper < row_lower_) runtime::Raise(runtime::kErrSubscript);
-  const auto rows = static_cast<std::size_t>(static_cast<std::int64_t>(row_upper) - row_lower_ + 1);
-  cells_.resize(rows * static_cast<std::size_t>(Cols()));
+  rows_.resize(static_cast<std::size_t>(static_cast<std::int64_t>(row_upper) - row_lower_ + 1));
   row_upper_ = row_upper;
 }
 
 void ARR_Tbl::Erase() { *this = ARR_Tbl{}; }
 
-std::size_t ARR_Tbl::Offset(std::int32_t row, std::int32_t col) const {
+void ARR_Tbl::CheckCell(std::int32_t row, std::int32_t col) const {
   if (!dim_ || row < row_lower_ || row > row_upper_ || col < col_lower_ || col > col_upper_) {
     runtime::Raise(runtime::kErrSubscript);
   }
-  return static_cast<std::size_t>(row - row_lower_) * static_cast<std::size_t>(Cols()) +
-         static_cast<std::size_t>(col - col_lower_);
 }
 
-Variant& ARR_Tbl::operator()(std::int32_t row, std::int32_t col) { return cells_[Offset(row, col)]; }
+Variant& ARR_Tbl::operator()(std::int32_t row, std::int32_t col) {
+  CheckCell(row, col);
+  auto& cells = rows_[static_cast<std::size_t>(row - row_lower_)];
+  const auto at = static_cast<std::size_t>(col - col_lower_);
+  if (at == cells.size()) {
+    cells.emplace_back();  // the usual case: a row filled left to right
+  } else if (at > cells.size()) {
+    cells.resize(at + 1);
+  }
+  return cells[at];
+}
+
 const Variant& ARR_Tbl::operator()(std::int32_t row, std::int32_t col) const {
-  return cells_[Offset(row, col)];
+  static const Variant kEmpty;
+  CheckCell(row, col);
+  const auto& cells = rows_[static_cast<std::size_t>(row - row_lower_)];
+  const auto at = static_cast<std::size_t>(col - col_lower_);
+  return at < cells.size() ? cells[at] : kEmpty;
 }
 
 // ---- operations --------------------------------------------------------------
@@ -116,7 +128,7 @@ ArrState& ARR_State() { return runtime::ModuleState<ArrState>(); }
 
 bool ARR_IsDim2D(const ARR_Tbl& tbl) { return tbl.HasStorage(); }
 
-void ARR_Put2D(ARR_Tbl& tbl, std::int16_t row, std::int16_t col, const Variant& value) {
+void ARR_Put2D(ARR_Tbl& tbl, std::int16_t row, std::int16_t col, Variant value) {
   // 1. A growth step below 1 means the default step.
   std::int32_t& step = ARR_GrowStep();
   if (step < 1) step = kArrDefaultGrowStep;
@@ -147,7 +159,7 @@ void ARR_Put2D(ARR_Tbl& tbl, std::int16_t row, std::int16_t col, const Variant& 
     tbl.ReDimPreserveCols(static_cast<std::int32_t>(new_upper));
   }
   // 5. An index below a lower bound raises error 9 here.
-  tbl(row, col) = value;
+  tbl(row, col) = std::move(value);
 }
 
 std::string ARR_Get2DStr(const ARR_Tbl& tbl, std::int32_t row, std::int32_t col) {
@@ -201,10 +213,12 @@ void CopyCells(const ARR_Tbl& source, ARR_Tbl& dest, bool transpose, L_ListL* ma
   for (std::int32_t r = r0; r <= r1; ++r) {
     for (std::int32_t c = c0; c <= c1; ++c) {
       const std::int32_t dr = transpose ? c : r, dc = transpose ? r : c;
-      fresh(dr, dc) = source(r, c);
+      const Variant& cell = source(r, c);
+      // The fresh table's cells start empty.
+      if (!cell.IsEmpty()) fresh(dr, dc) = cell;
       if (max_len) {
         std::string text;
-        if (TextOf(source(r, c), text)) {
+        if (TextOf(cell, text)) {
           lengths(dc) = std::max(lengths(dc), static_cast<std::int32_t>(text.size()));
         }
       }

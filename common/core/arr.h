@@ -44,12 +44,15 @@ class ARR_Tbl {
   const runtime::Variant& operator()(std::int32_t row, std::int32_t col) const;
 
  private:
-  std::size_t Offset(std::int32_t row, std::int32_t col) const;
-  std::int32_t Cols() const { return col_upper_ - col_lower_ + 1; }
+  void CheckCell(std::int32_t row, std::int32_t col) const;
 
   bool dim_ = false;
   std::int32_t row_lower_ = 0, row_upper_ = 0, col_lower_ = 0, col_upper_ = 0;
-  std::vector<runtime::Variant> cells_;  // row-major
+  // One vector per row holding its cells up to the last one written; the
+  // cells past it are empty. A dialog's table holds a few long list rows
+  // beside many one-cell rows, so widening the table for one list, or adding
+  // a row beside a long list, touches no other row's cells.
+  std::vector<std::vector<runtime::Variant>> rows_;
 };
 
 // Module state: the program-wide growth step of every table. 0 (or any
@@ -68,7 +71,7 @@ bool ARR_IsDim2D(const ARR_Tbl& tbl);
 // growing it by the step when an index lies beyond an upper bound (a row
 // growth re-creates the table with both lower bounds 0). An index below the
 // lower bound raises error 9; an upper bound beyond 32767 raises error 6.
-void ARR_Put2D(ARR_Tbl& tbl, std::int16_t row, std::int16_t col, const runtime::Variant& value);
+void ARR_Put2D(ARR_Tbl& tbl, std::int16_t row, std::int16_t col, runtime::Variant value);
 // The cell as text; empty text on any failure.
 std::string ARR_Get2DStr(const ARR_Tbl& tbl, std::int32_t row, std::int32_t col);
 // Searches rows first_row..last_row (outer) and columns first_col..last_col

@@ -30,15 +30,18 @@ bool INI_PutEntries(const std::string& file, const std::vector<IniEntry>& entrie
 
   // 3. Each entry escaped and cleaned as INI_PutV does; long values and
   // values stored in parts before are kept for INI_PutV.
+  // Under the lock nothing changes the file before the write, so one read
+  // answers every entry's look for earlier parts.
   std::vector<platform::ProfileChange> changes;
   std::vector<const IniEntry*> in_parts;
   bool replaced = false;
+  const auto before = platform::ProfileDocument(file);
   for (const auto& e : entries) {
     INI_CheckEntryName(e.section, e.key);
     const std::string esc_section = INI_EscapeSection(e.section);
     std::string escaped = INI_EscapeValue(e.value.text());
     if (escaped.size() > static_cast<std::size_t>(kIniSplitAbove) ||
-        platform::ProfileGet(esc_section, CountKey(e.key), file).has_value()) {
+        before->Find(esc_section, CountKey(e.key)).has_value()) {
       in_parts.push_back(&e);
       continue;
     }

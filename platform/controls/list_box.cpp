@@ -70,6 +70,16 @@ void ListBox::ItemInserted(std::int32_t index) {
   selected_.insert(selected_.begin() + index, 0);
 }
 
+void ListBox::ItemsInserted(const std::vector<char>& added) {
+  // New items start unselected; the others keep their selection.
+  std::vector<char> selected(added.size(), 0);
+  std::size_t old = 0;
+  for (std::size_t p = 0; p < added.size(); ++p) {
+    if (!added[p]) selected[p] = selected_[old++];
+  }
+  selected_ = std::move(selected);
+}
+
 void ListBox::ItemRemoved(std::int32_t index) { selected_.erase(selected_.begin() + index); }
 
 void ListBox::ItemsCleared() {

@@ -39,6 +39,7 @@ class ListBox : public ListControl {
     return std::make_unique<ListBox>(*this);
   }
   void ItemInserted(std::int32_t index) override;
+  void ItemsInserted(const std::vector<char>& added) override;
   void ItemRemoved(std::int32_t index) override;
   void ItemsCleared() override;
   bool GetProp(std::string_view name, PropArgs args, Value& out) const override;

@@ -41,6 +41,85 @@ void ListControl::AddItem(std::string_view item, std::optional<std::int32_t> ind
   Changed("List");
 }
 
+namespace {
+
+// The order of a sorted list: a case-insensitive 1252 text comparison.
+bool SortsBefore(std::string_view a, std::string_view b) {
+  return runtime::StrComp(a, b, runtime::vbTextCompare) < 0;
+}
+
+}  // namespace
+
+void ListControl::AddItems(std::vector<std::string> items) {
+  if (items.empty()) return;
+  // 1. Each new item takes its place after every item that sorts equal or
+  // before, earlier ones included: a stable sort of the new items merged
+  // after the equal old ones. A sorted list whose items are out of order
+  // (filled at given indexes) takes them one by one, as AddItem places them.
+  if (sorted_ && !std::is_sorted(items_.begin(), items_.end(), SortsBefore)) {
+    for (const std::string& item : items) AddItem(item);
+    return;
+  }
+  const std::size_t old_count = items_.size();
+  std::vector<char> added(old_count + items.size(), 0);
+  std::int32_t last_at = -1;
+  if (!sorted_) {
+    // 2. Unsorted: at the end, in their order.
+    std::fill(added.begin() + static_cast<std::ptrdiff_t>(old_count), added.end(), 1);
+    last_at = static_cast<std::int32_t>(added.size()) - 1;
+    for (std::string& item : items) items_.push_back(std::move(item));
+    item_data_.resize(items_.size(), 0);
+  } else {
+    // 3. Sorted: each new item remembers its place in the call, so that the
+    // last one's final place is its NewIndex.
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return SortsBefore(items[a], items[b]); });
+    std::vector<std::string> merged;
+    std::vector<std::int32_t> data;
+    merged.reserve(added.size());
+    data.reserve(added.size());
+    std::size_t o = 0, n = 0;
+    while (o < old_count || n < order.size()) {
+      const bool take_new =
+          n < order.size() && (o == old_count || SortsBefore(items[order[n]], items_[o]));
+      if (take_new) {
+        if (order[n] + 1 == items.size()) last_at = static_cast<std::int32_t>(merged.size());
+        added[merged.size()] = 1;
+        merged.push_back(std::move(items[order[n]]));
+        data.push_back(0);
+        ++n;
+      } else {
+        merged.push_back(std::move(items_[o]));
+        data.push_back(item_data_[o]);
+        ++o;
+      }
+    }
+    items_ = std::move(merged);
+    item_data_ = std::move(data);
+  }
+  // 4. The current item keeps its text; NewIndex names the last one added.
+  if (list_index_ >= 0) {
+    std::int32_t old = -1;
+    for (std::size_t p = 0; p < added.size(); ++p) {
+      if (!added[p] && ++old == list_index_) {
+        list_index_ = static_cast<std::int32_t>(p);
+        break;
+      }
+    }
+  }
+  new_index_ = last_at;
+  ItemsInserted(added);
+  Changed("List");
+}
+
+void ListControl::ItemsInserted(const std::vector<char>& added) {
+  for (std::size_t p = 0; p < added.size(); ++p) {
+    if (added[p]) ItemInserted(static_cast<std::int32_t>(p));
+  }
+}
+
 void ListControl::RemoveItem(std::int32_t index) {
   if (!ValidIndex(index, items_.size())) Raise(runtime::kErrInvalidCall);
   items_.erase(items_.begin() + index);

@@ -16,6 +16,11 @@ class ListControl : public Control {
   // Adds an item at `index` (default: the end, or its sorted place when
   // Sorted). An index beyond ListCount raises 5. Sets NewIndex.
   void AddItem(std::string_view item, std::optional<std::int32_t> index = {});
+  // Adds the items as AddItem would one at a time, without an index (each at
+  // the end, or at its sorted place when Sorted), with one change notice:
+  // a sorted fill costs a sort and a merge, not a move of the items after
+  // each place.
+  void AddItems(std::vector<std::string> items);
   void RemoveItem(std::int32_t index);  // out of range raises 5
   virtual void Clear();
   // List(i): "" for an index outside the list.
@@ -40,6 +45,9 @@ class ListControl : public Control {
   ListControl(const ListControl&) = default;
   void ResetRuntimeContent() override;
   virtual void ItemInserted(std::int32_t /*index*/) {}
+  // After AddItems: added[p] is true where position p holds a new item. The
+  // default hands each new position, lowest first, to ItemInserted.
+  virtual void ItemsInserted(const std::vector<char>& added);
   virtual void ItemRemoved(std::int32_t /*index*/) {}
   virtual void ItemsCleared() {}
   // Called when SetListIndex has moved ListIndex, before Changed and Click.

@@ -69,6 +69,29 @@ TEST_F(ArrTest, GrowthKeepsEveryCellInPlace) {
   EXPECT_EQ(ARR_Get2DStr(based, 5, 1), "r");
 }
 
+TEST_F(ArrTest, NarrowedColumnsComeBackEmptyAndCopiesStandAlone) {
+  ARR_Tbl t(0, 2, 0, 3);
+  t(0, 3) = Variant("cut");
+  t(1, 1) = Variant("kept");
+  t.ReDimPreserveCols(1);
+  EXPECT_EQ(ErrorOf([&] { return t(0, 3).IsEmpty(); }), 9);
+  t.ReDimPreserveCols(5);
+  EXPECT_TRUE(t(0, 3).IsEmpty()) << "a column cut off comes back empty";
+  EXPECT_EQ(ARR_Get2DStr(t, 1, 1), "kept");
+  const ARR_Tbl& read = t;
+  EXPECT_TRUE(read(2, 5).IsEmpty()) << "a cell never written reads empty";
+  t.ReDimPreserveRows(0);
+  t.ReDimPreserveRows(2);
+  EXPECT_TRUE(read(1, 1).IsEmpty()) << "a row cut off comes back empty";
+
+  ARR_Tbl copy = t;
+  copy(0, 0) = Variant("only in the copy");
+  EXPECT_TRUE(read(0, 0).IsEmpty());
+  t.ReDim(0, 1, 0, 1);
+  EXPECT_EQ(ARR_Get2DStr(copy, 0, 0), "only in the copy");
+  EXPECT_TRUE(read(0, 0).IsEmpty()) << "ReDim empties every cell";
+}
+
 TEST_F(ArrTest, PutErrors) {
   ARR_Tbl t;
   EXPECT_EQ(ErrorOf([&] { ARR_Put2D(t, -1, 0, Variant(1)); }), 9);

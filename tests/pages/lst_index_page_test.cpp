@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <utime.h>
+
+#include <chrono>
+#include <ctime>
+
 #include "pages/lst_colour.h"
+#include "tests/support/temp_prefix.h"
 
 namespace velto::testing {
 namespace {
@@ -92,6 +98,37 @@ TEST(LstIndexPage, ValuesFromPagesCannotAddMarkup) {
                              "]{" + c.as_text + "}";
     EXPECT_EQ(LST_IndexPageText(t, "", {List(kClrBlue, "", {r})}), want + "") << c.value;
   }
+}
+
+// Entries sharing a grabbed-from file show the same address; each page looks
+// at the disk afresh, so a file changed between two pages shows its new date.
+TEST(LstIndexPage, FileAddressesAndDatesOfEachPage) {
+  TempPrefix prefix;
+  prefix.WriteFile("C:\\Data\\pages\\a.htm", "a");
+  prefix.WriteFile("C:\\Data\\pages\\from.htm", "f");
+  IndexTemplates t;
+  t.entry = "[##link.href##|##from.href##|##date.text##]";
+  ListDispRec shown = Rec("http://a.com/a", "A", ""), missing = Rec("http://a.com/b", "B", "");
+  shown.LocalFile = "C:\\Data\\Pages\\A.htm";  // spelt unlike the disk
+  missing.LocalFile = "C:\\Data\\pages\\gone.htm";
+  shown.FromFile = missing.FromFile = "C:\\Data\\pages\\from.htm";
+  const std::string pages = "file://" + prefix.drive_c() + "/Data/pages/";
+  const auto page = [&] { return LST_IndexPageText(t, "", {List(kClrGreen, "", {shown, missing, shown})}); };
+  const auto stamp = [&](int year) {
+    const auto when = std::chrono::sys_days(std::chrono::year(year) / 6 / 1) + std::chrono::hours(12);
+    utimbuf times{};
+    times.actime = times.modtime = static_cast<std::time_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count());
+    ASSERT_EQ(utime(prefix.NativeExact("C:\\Data\\pages\\a.htm").c_str(), &times), 0);
+  };
+  stamp(2001);
+  const std::string first = page();
+  const std::string a = "[" + pages + "a.htm|" + pages + "from.htm|01 June 2001 ";
+  EXPECT_EQ(first.find(a), 0u) << first;
+  EXPECT_NE(first.find("[" + pages + "gone.htm|" + pages + "from.htm|&nbsp;]"), std::string::npos) << first;
+  EXPECT_NE(first.find(a, 1), std::string::npos) << first;
+  stamp(2003);
+  EXPECT_EQ(page().find("[" + pages + "a.htm|" + pages + "from.htm|01 June 2003 "), 0u);
 }
 
 TEST(LstIndexPage, PlaceholdersFilledInOnePass) {

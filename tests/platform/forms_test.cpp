@@ -292,6 +292,56 @@ TEST_F(FormsTest, SortedListInsertsIgnoringCaseAndKeepsItemData) {
   EXPECT_EQ(l.List(0), "first");
 }
 
+// AddItems gives the list AddItem gives one item at a time: the same items,
+// order, ItemData, selection, current item and NewIndex.
+TEST_F(FormsTest, AddItemsMatchesAddingOneByOne) {
+  struct Case {
+    const char* name;
+    bool sorted;
+    std::vector<std::string> before;  // added one by one first ("@0:" at index 0)
+    std::vector<std::string> added;
+  } cases[] = {
+      {"sorted, empty", true, {}, {"delta", "Bravo", "alpha", "ALPHA", "charlie", "alpha", "\xC9tude", ""}},
+      {"sorted, equal old items first", true, {"b", "Alpha", "d"}, {"alpha", "c", "B", "e", "a"}},
+      {"sorted, out of order", true, {"m", "@0:z"}, {"a", "n", "zz"}},
+      {"unsorted", false, {"x", "a"}, {"c", "b", "a"}},
+  };
+  for (const Case& c : cases) {
+    auto form = NewForm<ListForm>();
+    form->Load();
+    auto twin = NewForm<ListForm>();
+    twin->Load();
+    ListBox& bulk = form->fList;
+    ListBox& one = twin->fList;
+    for (ListBox* l : {&bulk, &one}) {
+      l->SetSorted(c.sorted);
+      l->SetMultiSelect(1);
+      for (const std::string& s : c.before) {
+        if (s.rfind("@0:", 0) == 0) {
+          l->AddItem(s.substr(3), 0);
+        } else {
+          l->AddItem(s);
+        }
+        l->SetItemData(l->NewIndex(), l->ListCount());
+      }
+      if (l->ListCount() > 1) {
+        l->SetSelected(1, true);
+        l->SetListIndex(l->ListCount() - 1);
+      }
+    }
+    bulk.AddItems(c.added);
+    for (const std::string& s : c.added) one.AddItem(s);
+    ASSERT_EQ(bulk.ListCount(), one.ListCount()) << c.name;
+    for (std::int32_t i = 0; i < one.ListCount(); ++i) {
+      EXPECT_EQ(bulk.List(i), one.List(i)) << c.name << " item " << i;
+      EXPECT_EQ(bulk.ItemData(i), one.ItemData(i)) << c.name << " item " << i;
+      EXPECT_EQ(bulk.Selected(i), one.Selected(i)) << c.name << " item " << i;
+    }
+    EXPECT_EQ(bulk.ListIndex(), one.ListIndex()) << c.name;
+    EXPECT_EQ(bulk.NewIndex(), one.NewIndex()) << c.name;
+  }
+}
+
 TEST_F(FormsTest, MultiSelectListsTrackSelectionAndClicks) {
   auto form = NewForm<ListForm>();
   form->Show();
