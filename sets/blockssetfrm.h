@@ -48,6 +48,7 @@
 #include "common/ui/doac.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
+#include "sets/set_menu_table.h"
 #include "sets/set_win_view.h"
 
 namespace velto {
@@ -166,9 +167,10 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   std::string DoMnuKeysx(const std::string& MnuAltKeys_IN, const std::string& Action_IN,
                          bool DoEvenifNotVisEna_IN);
   std::string AllMnuKeys() const;
-  // Runs the named menu handler ("fMnu_EZ_Click") in the handler frame; the
-  // index is the control-array element for the user-menu handlers.
-  void RunHandler(const std::string& handler_name, std::int16_t index = -1);
+  // Runs a menu handler's body (fMnu_EZ_Click, set_menu_handlers.h) in the
+  // handler frame under the handler's name; the index is the control-array
+  // element for the user-menu handlers.
+  void RunHandler(MnuHandler handler, std::int16_t index = -1);
   const std::string& NonMnuCodeList() const { return dNonMnuCodeList; }
 
  private:

@@ -46,7 +46,7 @@ class SetWindowQtTest : public QtFormsTest {
     };
     HostHooks() = hooks;
     // What the browser would be told is of no interest here.
-    SET_Entries()["IE_QueueStatusMsg"] = [](BlocksSetfrm&, const std::string&) {};
+    SetStandIn("IE_QueueStatusMsg", [](BlocksSetfrm*, const std::string&) {});
   }
   void TearDown() override {
     EXPECT_TRUE(errors_.empty()) << errors_.front();
