@@ -152,7 +152,7 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   bool pDepList4CDSInxes(std::int16_t Cinx_IN, std::string CDSSelRows_IN);
 
   // ---- deferred actions (DoAcHost) ----
-  platform::ControlArray<platform::Timer>& fDoActmr() override { return fDoActmrArr; }
+  platform::ControlArray<platform::Timer>& DoAcTimers() override { return fDoActmrArr; }
   std::int32_t& dDoAcTmr_MaxInx() override { return dDoAcTmr_MaxInx_; }
   std::int32_t& dDoAcTmr_MaxInxFixed() override { return dDoAcTmr_MaxInxFixed_; }
   void pGetDoAcParms(std::int32_t& Ac_IN) override;

@@ -24,7 +24,7 @@ namespace velto::testing {
 class FakeMainTmr : public platform::Form, public DoAcHost {
  public:
   FakeMainTmr() : Form("FakeMainTmr") { fDoAcTmr(0).SetEnabled(false); }
-  platform::ControlArray<platform::Timer>& fDoActmr() override { return fDoAcTmr; }
+  platform::ControlArray<platform::Timer>& DoAcTimers() override { return fDoAcTmr; }
   std::int32_t& dDoAcTmr_MaxInx() override { return max_inx_; }
   std::int32_t& dDoAcTmr_MaxInxFixed() override { return max_fixed_; }
   void pGetDoAcParms(std::int32_t&) override {}

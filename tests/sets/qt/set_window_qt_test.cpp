@@ -19,6 +19,7 @@
 #include "sets/blockssetfrm.h"
 #include "sets/set_err_indicator.h"
 #include "sets/set_state.h"
+#include "tests/sets/set_stand_ins.h"
 #include "tests/support/artifacts.h"
 #include "tests/platform/qt/qt_fixture.h"
 
