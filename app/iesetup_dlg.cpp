@@ -18,8 +18,6 @@
 #include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"
 #include "runtime/variant.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_state.h"
 #include "runtime/dev_log.h"
 
 namespace velto {
@@ -176,8 +174,7 @@ void IESETUP_Dlg(const std::string& message) {
   }
 }
 
-void IESETUP_AddEntries() {
-  SET_Entries()["IESETUP_Dlg"] = [](BlocksSetfrm&, const std::string&) { IESETUP_Dlg(""); };
+void IESETUP_InstallHooks() {
   FU_State().addin_setup = IESETUP_Dlg;
 }
 

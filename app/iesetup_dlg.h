@@ -51,8 +51,8 @@ std::string IESETUP_ContextDesc();
 
 void IESETUP_RunSetupRegOnly();
 
-// Installs the dialog as the set windows' entry "IESETUP_Dlg" (empty
-// message) and as the first-use welcome of a new user.
-void IESETUP_AddEntries();
+// Installs the dialog as the first-use welcome of a new user (the set
+// windows reach it through Velto's host, app/set_host_velto.h).
+void IESETUP_InstallHooks();
 
 }  // namespace velto

@@ -169,8 +169,8 @@ void MainTmrfrm::RunAction(std::int32_t ac, std::string& parm) {
   switch (ac) {
     case kMtAcSets:
       // The sets dialog, then the current set window's counters.
-      if (BlocksSetfrm* cur = SET_CurrentWin()) {
-        SET_Call(*cur, "SET_SetsMenuAc");
+      if (SET_CurrentWin() != nullptr) {
+        SET_Ops().SET_SetsMenuAc();
         if (BlocksSetfrm* now = SET_CurrentWin()) SET_Refresh(*now);
       }
       break;

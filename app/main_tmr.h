@@ -65,7 +65,7 @@ class MainTmrfrm : public platform::Form, public DoAcHost {
  public:
   MainTmrfrm();
 
-  platform::ControlArray<platform::Timer>& fDoActmr() override { return fDoAcTmr; }
+  platform::ControlArray<platform::Timer>& DoAcTimers() override { return fDoAcTmr; }
   std::int32_t& dDoAcTmr_MaxInx() override { return dDoAcTmr_MaxInx_; }
   std::int32_t& dDoAcTmr_MaxInxFixed() override { return dDoAcTmr_MaxInxFixed_; }
   void pGetDoAcParms(std::int32_t& Ac_IN) override;

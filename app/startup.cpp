@@ -12,6 +12,7 @@
 #include "app/first_use.h"
 #include "app/periphery.h"
 #include "app/result_intake.h"
+#include "app/set_host_velto.h"
 #include "app/main_tmr.h"
 #include "app/start_paths.h"
 #include "app/start_state.h"
@@ -45,7 +46,6 @@
 #include "options/opt_fetcher.h"
 #include "options/opt_files.h"
 #include "options/opt_hooks.h"
-#include "options/opt_menu_entries.h"
 #include "options/opt_menu_texts.h"
 #include "sets/sav_options.h"
 #include "options/opt_proxy.h"
@@ -106,13 +106,13 @@ void InstallOptions() {
   OPT_Hooks().PickFolder = [](std::string& folder) { return SAV_PickFolder(folder); };
 }
 
+}  // namespace
+
 // The tips of the day over the scheduler window's picture.
-void ShowTips(std::int16_t force, const std::string& text) {
+void START_ShowTips(std::int16_t force, const std::string& text) {
   const auto& main = MT_State().main;
   TIPS_Show(force, main ? main->ftipsbackpic.GetPicture() : platform::Picture(), text);
 }
-
-}  // namespace
 
 std::string START_NewClientID() {
   const double now = runtime::Now();
@@ -426,7 +426,7 @@ void START_Main(const std::string& command_line) {
     CHKKY_Hooks().SetLastFnCode = [](const std::string& code) { START_State().LastFnCode = code; };
     CHKKY_Hooks().SET_ShowStatusInfo = SET_ShowStatusInfo;
     CHKKY_Hooks().ShowFnHelp = [] {
-      if (BlocksSetfrm* cur = SET_CurrentWin()) SET_Call(*cur, "HLP_ShowFnHelp", START_State().LastFnCode);
+      if (SET_CurrentWin() != nullptr) SET_Ops().HLP_ShowFnHelp(START_State().LastFnCode);
     };
     // The set windows see the same switches, last function and scheduler.
     SetHookSet& sets = SET_Hooks();
@@ -455,27 +455,13 @@ void START_Main(const std::string& command_line) {
     // The row of buttons below the counters, and the panel's error tint.
     SETW_State().Showbu = INI_GetBoolOr("Main", "Showbu", MainIni(), false);
     SET_InstallIndicatorHooks();
-    // The Red counter's hidden shortcut to the fetcher's diagnostics.
-    SET_Entries()["DC_FetcherDiagDlg"] = [](BlocksSetfrm&, const std::string&) { DC_FetcherDiagDlg(); };
-    // The sets dialog's choice of the set for saved pages.
-    SET_Entries()["SETS_SetSaveSet"] = [](BlocksSetfrm&, const std::string& section) { SETS_SetSaveSet(section); };
-    // Showing a list item gives the periodic version check its chance.
-    SET_Entries()["VCHK_CheckDue"] = [](BlocksSetfrm&, const std::string&) { VCHK_CheckDue(); };
-    // The menu items' options dialogs, About and the error-list report; Open
-    // Selected asks for its program's path in the "List n Show" options.
-    OPT_AddMenuEntries();
-    // The IE Setup item and a user's first start open the add-in setup.
-    IESETUP_AddEntries();
-    // Help's Problems item reports restarts of the background programs first.
-    SET_Entries()["DC_RestartCountMsg"] = [](BlocksSetfrm&, const std::string&) { DC_RestartCountMsg(); };
-    // Help's tips item shows them whatever the start-up switch says.
-    SET_Entries()["fMnu_HT_Click"] = [](BlocksSetfrm&, const std::string&) { ShowTips(-1, ""); };
-    // The set windows' status texts for the browser: "<text>|<on-top check>".
-    SET_Entries()["IE_QueueStatusMsg"] = [](BlocksSetfrm&, const std::string& args) {
-      const std::size_t bar = args.rfind('|');
-      const std::string text = bar == std::string::npos ? args : args.substr(0, bar);
-      web::IE_QueueStatusMsg(text, bar != std::string::npos && args.substr(bar + 1) == "True");
-    };
+    // The set windows' calls upward: the options dialogs, About, the
+    // error-list report, the tips, the version check, the fetcher's
+    // diagnostics, the restart report, the browser's status line and the
+    // add-in setup.
+    START_InstallSetHost();
+    // A user's first start opens the add-in setup.
+    IESETUP_InstallHooks();
     // The page keys put the new show options into the status bar.
     LST_PageKeyHooks().NewOptsText = OPT_NewOptsText;
     KEYS_State().AfterBuild = CHKKY_ReRegister;
@@ -574,7 +560,7 @@ void START_Main(const std::string& command_line) {
   Step(54);
   t([&] { START_FirstStartStep(st.FirstStart); });
   // A later start shows the next tip when the user wants them at start.
-  if (!st.FirstStart) t([&] { ShowTips(0, st.Welcome); });
+  if (!st.FirstStart) t([&] { START_ShowTips(0, st.Welcome); });
   Step(55);
   t([&] { START_StartPagesStep(); });
   t([&] {

@@ -14,6 +14,7 @@
 // non-zero code; from step 14 on an error is logged and the next step runs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace velto {
@@ -36,5 +37,9 @@ void START_Main(const std::string& command_line);
 
 // The text of "velto --help".
 std::string START_HelpText();
+
+// The tips of the day over the scheduler window's picture (force: -1 always,
+// 0 as the start-up switch says; text: a welcome text in their place).
+void START_ShowTips(std::int16_t force, const std::string& text);
 
 }  // namespace velto

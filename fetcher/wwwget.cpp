@@ -51,9 +51,9 @@ std::string WwwStartupFailureText() {
 }
 
 WwwGetfrm::WwwGetfrm() : Form("WwwGetfrm") {
-  fDoActmr()(0).SetEnabled(false);
-  fDoActmr()(0).SetInterval(kWwwMinIntervalMs);
-  fDoActmr()(0).TimerEvent = [this](std::int16_t index) { fDoActmr_Timer(index); };
+  DoAcTimers()(0).SetEnabled(false);
+  DoAcTimers()(0).SetInterval(kWwwMinIntervalMs);
+  DoAcTimers()(0).TimerEvent = [this](std::int16_t index) { fDoActmr_Timer(index); };
   DefineMember("gShowGenlErrAfter", [this] { return platform::Value(gShowGenlErrAfter); },
                [this](const platform::Value& v) { gShowGenlErrAfter = runtime::VarCDbl(v); });
   DefineMember("dHvFreeSlots", [] { return platform::Value(WGS_State().hv_free_slots); },
@@ -131,7 +131,7 @@ void WwwGetfrm::Startup() {
   DC_InitRsltQueue(param);
   // 9., 10. The settings, and the timers' interval from them.
   ReadSettings(DC_State().req_queue);
-  fDoActmr()(0).SetInterval(interval_ms_);
+  DoAcTimers()(0).SetInterval(interval_ms_);
   // With a long poll interval results are posted at the end of each loop
   // pass rather than held until the next poll.
   DCS_State().flush_each_pass = interval_ms_ > kWwwFlushAtPollMaxMs;
@@ -163,7 +163,7 @@ void WwwGetfrm::PacePoll(bool idle) {
   }
   if (slow_poll_ || ++idle_polls_ < kWwwIdlePolls) return;
   slow_poll_ = true;
-  fDoActmr()(0).SetInterval(kWwwIdleIntervalMs);
+  DoAcTimers()(0).SetInterval(kWwwIdleIntervalMs);
 }
 
 void WwwGetfrm::WakePoll() {
@@ -171,7 +171,7 @@ void WwwGetfrm::WakePoll() {
   if (!slow_poll_) return;
   slow_poll_ = false;
   // Counted from now: the next poll comes one usual interval later.
-  fDoActmr()(0).SetInterval(interval_ms_);
+  DoAcTimers()(0).SetInterval(interval_ms_);
 }
 
 void WwwGetfrm::ReadSettings(const std::string& req_queue) {
@@ -272,7 +272,7 @@ void WwwGetfrm::fDoActmr_Timer(std::int16_t index) {
   const bool ok = ERR_RunStep(
       [&] {
         // 2. The element's queued action runs.
-        if (!fDoActmr()(index).Tag().empty()) {
+        if (!DoAcTimers()(index).Tag().empty()) {
           std::int32_t code = 0;
           DOAC_OnTimer(*this, index, code);
         }
@@ -308,7 +308,7 @@ void WwwGetfrm::Form_Unload(std::int16_t& /*cancel*/) {
   // 1. No further ticks, wake-ups or slot starts.
   queue_watch_.Stop();
   WGS_StopStarts();
-  IgnoreErrors([&] { fDoActmr()(0).SetEnabled(false); });
+  IgnoreErrors([&] { DoAcTimers()(0).SetEnabled(false); });
   // 2. The socket layer ends.
   IgnoreErrors([] { WIG_Cleanup(); });
   // 3. Every open file is closed.

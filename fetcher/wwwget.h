@@ -36,7 +36,7 @@ class WwwGetfrm : public platform::Form, public DoAcHost {
   WwwGetfrm();
 
   // The action timer (element 0): the poll and the unload.
-  platform::ControlArray<platform::Timer>& fDoActmr() override { return timers_; }
+  platform::ControlArray<platform::Timer>& DoAcTimers() override { return timers_; }
   std::int32_t& dDoAcTmr_MaxInx() override { return dDoAcTmr_MaxInx_; }
   std::int32_t& dDoAcTmr_MaxInxFixed() override { return dDoAcTmr_MaxInxFixed_; }
   void pGetDoAcParms(std::int32_t& Ac_IN) override;

@@ -149,9 +149,9 @@ bool LM_WorkStep() {
 }
 
 MainLoclFrm::MainLoclFrm() : Form("MainLoclFrm") {
-  fDoActmr()(0).SetEnabled(false);
-  fDoActmr()(0).SetInterval(kLoclDefaultTickMs);
-  fDoActmr()(0).TimerEvent = [this](std::int16_t index) { fDoActmr_Timer(index); };
+  DoAcTimers()(0).SetEnabled(false);
+  DoAcTimers()(0).SetInterval(kLoclDefaultTickMs);
+  DoAcTimers()(0).TimerEvent = [this](std::int16_t index) { fDoActmr_Timer(index); };
 }
 
 void MainLoclFrm::Form_Load() {
@@ -203,7 +203,7 @@ void MainLoclFrm::Startup() {
   Q_LoadReader(LM_Reader(), LCL_State().LoclInQ);
   // 9. The timers.
   dDfltInterval = kLoclDefaultTickMs;
-  fDoActmr()(0).SetEnabled(true);
+  DoAcTimers()(0).SetEnabled(true);
   pInitContiAcs();
 }
 
@@ -216,8 +216,8 @@ void MainLoclFrm::fDoActmr_Timer(std::int16_t index) {
   ErrCaught caught;
   const bool ok = ERR_RunStep(
       [&] {
-        fDoActmr()(index).SetInterval(dDfltInterval);
-        if (!fDoActmr()(index).Tag().empty()) {
+        DoAcTimers()(index).SetInterval(dDfltInterval);
+        if (!DoAcTimers()(index).Tag().empty()) {
           std::int32_t code = 0;
           DOAC_OnTimer(*this, index, code);
         }
@@ -241,7 +241,7 @@ void MainLoclFrm::pDoAcFromTmr(std::int32_t& Ac_IN, std::string& /*Parm_IN*/) {
 }
 
 void MainLoclFrm::Form_Unload(std::int16_t& /*cancel*/) {
-  IgnoreErrors([&] { fDoActmr()(0).SetEnabled(false); });
+  IgnoreErrors([&] { DoAcTimers()(0).SetEnabled(false); });
   IgnoreErrors([] { runtime::CloseAll(); });
   platform::EndProgram(0);
 }

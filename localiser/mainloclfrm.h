@@ -39,7 +39,7 @@ class MainLoclFrm : public platform::Form, public DoAcHost {
  public:
   MainLoclFrm();
 
-  platform::ControlArray<platform::Timer>& fDoActmr() override { return timers_; }
+  platform::ControlArray<platform::Timer>& DoAcTimers() override { return timers_; }
   std::int32_t& dDoAcTmr_MaxInx() override { return dDoAcTmr_MaxInx_; }
   std::int32_t& dDoAcTmr_MaxInxFixed() override { return dDoAcTmr_MaxInxFixed_; }
   void pGetDoAcParms(std::int32_t& Ac_IN) override;

@@ -46,8 +46,8 @@ void OPT_ViewDlg(SetWin* /*set_window*/) {
   // The switch the counters layout reads, so the buttons follow at once.
   SETW_State().Showbu = INI_GetBool("Main", "Showbu", OPT_MainIni(), INI_MissingMode::kEmpty);
   if (BlocksSetfrm* win = SET_CurrentWin()) {
-    SET_Call(*win, "SET_ApplyAlwaysOnTop");
-    SET_Call(*win, "LST_LayoutCounters");
+    SET_Ops().SET_ApplyAlwaysOnTop();
+    SET_Ops().LST_LayoutCounters(*win);
   }
 }
 

@@ -1,6 +1,7 @@
 // The set window's form: its controls and menu, loading, the mouse on its
 // surface, dragging, keys and closing.
 #include "sets/blockssetfrm.h"
+#include "sets/set_host.h"
 
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "platform/loop.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
+#include "sets/set_menu_handlers.h"
 #include "sets/set_menu_table.h"
 #include "sets/set_state.h"
 
@@ -31,8 +33,8 @@ const std::string& MainIni() { return PAFN_State().gPAFN_MainIni; }
 
 // The status message for the browser window with or without the AlwaysOnTop
 // check, as "<text>|<check>".
-void QueueStatusMsg(BlocksSetfrm& frm, bool always_on_top_check) {
-  SET_Call(frm, "IE_QueueStatusMsg", std::string("|") + (always_on_top_check ? "True" : "False"));
+void QueueStatusMsg(BlocksSetfrm&, bool always_on_top_check) {
+  SET_Host().QueueStatusMsg("", always_on_top_check);
 }
 
 }  // namespace
@@ -63,8 +65,8 @@ void BlocksSetfrm::BuildMenus() {
     item->SetCaption(def.caption);
     if (!def.parent.empty()) item->SetParentMenu(dMenus.at(std::string(def.parent)));
     dMenus[std::string(def.code)] = item;
-    const std::string handler = SET_HandlerName(def);
-    if (handler.empty()) continue;
+    const MnuHandler handler = def.handler;
+    if (handler == nullptr) continue;
     if (def.kind == MnuKind::kUserItem) {
       item->Click = [this, handler](std::int16_t index) { RunHandler(handler, index); };
     } else {
@@ -113,10 +115,10 @@ void BlocksSetfrm::Form_Load() {
     });
   }
   // 4. The counters' layout.
-  t([&] { SET_Call(*this, "LST_LayoutCounters"); });
+  t([&] { SET_Ops().LST_LayoutCounters(*this); });
   // 5. The program-wide option check marks (the set's own replace them when
   //    the set loads).
-  t([&] { SET_Call(*this, "SET_LoadMenuChecks", "Main|" + MainIni()); });
+  t([&] { SET_Ops().SET_LoadMenuChecks(*this, "Main", MainIni()); });
   // 6. Each colour list holds only its permanent blank element 0.
   t([&] {
     ForgetHoles();
@@ -152,7 +154,7 @@ void BlocksSetfrm::MouseDownAt(std::int16_t Button, std::int16_t Mode, float X, 
   dLastPressMode = Mode;
   if (Button == platform::vbRightButton) {
     // 3. Fresh check marks on the user menu items, then the menu.
-    SET_Call(*this, "SetUserMnuChecks");
+    SET_Ops().SetUserMnuChecks(*this);
     MSE_PopupMenu(*this, fMnu_HoardixMenu());
     return;
   }
@@ -232,7 +234,7 @@ void BlocksSetfrm::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMod
         }
         return;
       }
-      RunHandler("fMnu_X_Click");
+      RunHandler(fMnu_X_Click);
     } else if (UnloadMode == platform::vbAppWindows || UnloadMode == platform::vbAppTaskManager) {
       auto* main = dynamic_cast<platform::Form*>(SET_Hooks().MainTmrHost());
       if (main != nullptr) {

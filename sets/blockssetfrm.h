@@ -48,6 +48,7 @@
 #include "common/ui/doac.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
+#include "sets/set_menu_table.h"
 #include "sets/set_win_view.h"
 
 namespace velto {
@@ -151,7 +152,7 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   bool pDepList4CDSInxes(std::int16_t Cinx_IN, std::string CDSSelRows_IN);
 
   // ---- deferred actions (DoAcHost) ----
-  platform::ControlArray<platform::Timer>& fDoActmr() override { return fDoActmrArr; }
+  platform::ControlArray<platform::Timer>& DoAcTimers() override { return fDoActmrArr; }
   std::int32_t& dDoAcTmr_MaxInx() override { return dDoAcTmr_MaxInx_; }
   std::int32_t& dDoAcTmr_MaxInxFixed() override { return dDoAcTmr_MaxInxFixed_; }
   void pGetDoAcParms(std::int32_t& Ac_IN) override;
@@ -166,9 +167,10 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   std::string DoMnuKeysx(const std::string& MnuAltKeys_IN, const std::string& Action_IN,
                          bool DoEvenifNotVisEna_IN);
   std::string AllMnuKeys() const;
-  // Runs the named menu handler ("fMnu_EZ_Click") in the handler frame; the
-  // index is the control-array element for the user-menu handlers.
-  void RunHandler(const std::string& handler_name, std::int16_t index = -1);
+  // Runs a menu handler's body (fMnu_EZ_Click, set_menu_handlers.h) in the
+  // handler frame under the handler's name; the index is the control-array
+  // element for the user-menu handlers.
+  void RunHandler(MnuHandler handler, std::int16_t index = -1);
   const std::string& NonMnuCodeList() const { return dNonMnuCodeList; }
 
  private:

@@ -31,6 +31,7 @@
 #include "sets/blockssetfrm.h"
 #include "sets/grab_links.h"
 #include "sets/lst_editlink.h"
+#include "sets/set_menu_handlers.h"
 
 namespace velto {
 
@@ -218,8 +219,6 @@ void GRAB_URLFromDlg() {
   if (GRAB_URLDlg(url, comment)) GRAB_URL(url, comment);
 }
 
-void SET_AddGrabUrlEntries(std::map<std::string, SetEntry>& entries) {
-  entries["fMnu_U_Click"] = [](BlocksSetfrm&, const std::string&) { GRAB_URLFromDlg(); };
-}
+void fMnu_U_Click(BlocksSetfrm&, std::int16_t) { GRAB_URLFromDlg(); }
 
 }  // namespace velto

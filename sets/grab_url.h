@@ -61,7 +61,4 @@ void GRAB_RecentToTop(const std::string& key, const std::string& item);
 inline void GRAB_RecentURLToTop(const std::string& url) { GRAB_RecentToTop("LastUrl2Grab", url); }
 inline void SAV_RecentFrmDirToTop(const std::string& folder) { GRAB_RecentToTop("LastFrmDataDir", folder); }
 
-// The set window's handler of the menu item U.
-void SET_AddGrabUrlEntries(std::map<std::string, SetEntry>& entries);
-
 }  // namespace velto

@@ -67,12 +67,9 @@ std::string LST_WriteIndexPage(BlocksSetfrm& win, const std::string& path, bool 
     written = target;
   });
   // 6. Show it in the browser.
-  if (show && !written.empty()) SET_Call(win, "IE_OpenURLInWindow", H_PathToFileURL(written));
+  if (show && !written.empty()) SET_Ops().IE_OpenURLInWindow(H_PathToFileURL(written));
   return written;
 }
 
-void SET_AddIndexEntries(std::map<std::string, SetEntry>& entries) {
-  entries["SET_IndexPage"] = [](BlocksSetfrm& win, const std::string&) { LST_WriteIndexPage(win, "", true); };
-}
 
 }  // namespace velto

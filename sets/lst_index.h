@@ -6,8 +6,8 @@
 // Lists go in the order Green, Purple, Amber, Blue, Red. An existing file of
 // the name is deleted first; when it cannot be, the page goes to a free name
 // beside it. Failures are reported to the error handler as LST_WriteIndexPage.
-// The set window's " List All " button reaches it as the entry
-// "SET_IndexPage". Showing calls the entry "IE_OpenURLInWindow" with the page's file URL.
+// The set window's " List All " button reaches it as SET_Ops().SET_IndexPage.
+// Showing calls SET_Ops().IE_OpenURLInWindow with the page's file URL.
 #pragma once
 
 #include <map>
@@ -25,8 +25,5 @@ inline constexpr std::string_view kIdxDefaultName = "LastIndex.htm";
 std::vector<IndexList> LST_IndexLists(BlocksSetfrm& win);
 // Writes the page and returns the path written ("" when nothing was).
 std::string LST_WriteIndexPage(BlocksSetfrm& win, const std::string& path, bool show);
-
-// "SET_IndexPage": the " List All " button's page, written and shown.
-void SET_AddIndexEntries(std::map<std::string, SetEntry>& entries);
 
 }  // namespace velto

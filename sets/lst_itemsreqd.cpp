@@ -233,13 +233,13 @@ bool LST_ItemsReqdDlg(BlocksSetfrm& win, L_ListS& colour_list, const std::string
         const std::string& item = colour_list(rows.list_index[static_cast<std::size_t>(row)]);
         std::string link_text, link_url, req_file;
         LST_ItemLinkInfo(LST_ItemIndex(CHUNK_Get(2, item)), link_arr, link_src_arr, link_text, link_url, req_file);
-        SET_Call(win, "IE_OpenURL", H_PathToFileURL(INI_GetV("Main", "Pafn", req_file, INI_MissingMode::kEmpty)));
+        SET_Ops().IE_OpenURL(H_PathToFileURL(INI_GetV("Main", "Pafn", req_file, INI_MissingMode::kEmpty)));
       }
       return true;
     }
     if (r == last_err) {
       if (row >= 1 && row < static_cast<std::int32_t>(rows.page_index.size())) {
-        SET_Call(win, "UAU_ShowLastErr", std::to_string(rows.page_index[static_cast<std::size_t>(row)]));
+        SET_Ops().UAU_ShowLastErr(rows.page_index[static_cast<std::size_t>(row)]);
       }
       continue;
     }

@@ -32,6 +32,7 @@
 #include "sets/set_delete.h"
 #include "sets/set_dupes.h"
 #include "sets/set_saved_dlg.h"
+#include "sets/set_menu_handlers.h"
 
 namespace velto {
 
@@ -276,10 +277,10 @@ void LST_ListDlg(BlocksSetfrm& win, std::int32_t& next_inx, L_ListS& list, L_Lis
         SET_PersistState(win.View());
         next = Next::kEnd;
       } else if (r == b.link_source) {
-        SET_Call(win, "LST_ShowLinkSource", std::string(new_win ? "1" : "0") + "|" + item);
+        SET_Ops().LST_ShowLinkSource(new_win, item);
         next = Next::kEnd;
       } else if (r == b.open_sel) {
-        SET_Call(win, "LST_OpenSelected", "FireFox|" + std::to_string(colour) + "|" + sel);
+        SET_Ops().LST_OpenSelected(win, "FireFox", colour, sel);
         CloseDialogs();
         if (DoAcHost* host = SET_Hooks().MainTmrHost ? SET_Hooks().MainTmrHost() : nullptr) {
           DOAC_Cancel(*host, std::to_string(kSetMtAcStatusText));
@@ -302,7 +303,7 @@ void LST_ListDlg(BlocksSetfrm& win, std::int32_t& next_inx, L_ListS& list, L_Lis
           next = Next::kEnd;
         } else {
           LST_DeleteItems(sel, list);
-          SET_Call(win, "pSetCnt", std::to_string(colour));
+          SET_Ops().pSetCnt(win, colour, -1, -1, -1, -1);
           result_text = std::to_string(CHUNK_Count(sel)) + std::string(kListDlgDeletedText);
           next = Next::kRead;
         }
@@ -326,7 +327,7 @@ void LST_ListDlg(BlocksSetfrm& win, std::int32_t& next_inx, L_ListS& list, L_Lis
         LST_EditLinks(list, sel, link_arr, link_src_arr);
         next = Next::kRead;
       } else if (r == b.show_file) {
-        SET_Call(win, "UAU_ShowLastErr", std::to_string(LST_ItemIndex(CHUNK_Get(1, item))));
+        SET_Ops().UAU_ShowLastErr(LST_ItemIndex(CHUNK_Get(1, item)));
       } else if (r == b.save_sel) {
         std::array<SaveListArg, 5> lists{};
         lists[0] = {sel, &list};
@@ -345,31 +346,18 @@ void LST_ListDlg(BlocksSetfrm& win, std::int32_t& next_inx, L_ListS& list, L_Lis
   });
 }
 
-void SET_AddListDlgEntries(std::map<std::string, SetEntry>& entries) {
-  const struct {
-    const char* handler;
-    std::int16_t colour;
-  } lists[] = {{"fMnu_EIB_Click", kClrBlue},
-               {"fMnu_EIJ_Click", kClrRed},
-               {"fMnu_EIA_Click", kClrAmber},
-               {"fMnu_EIG_Click", kClrGreen},
-               {"fMnu_EIP_Click", kClrPurple}};
-  for (const auto& l : lists) {
-    const std::int16_t colour = l.colour;
-    entries[l.handler] = [colour](BlocksSetfrm& frm, const std::string&) {
-      LST_ListDlg(frm, *frm.NxtInxOf(colour), *frm.ColourList(colour), frm.SetLinkArr(), frm.SetLinkSrcArr(), colour,
-                  true);
-    };
-  }
-  entries["LST_ShowLinkSource"] = [](BlocksSetfrm&, const std::string& args) {
-    const bool new_win = CHUNK_Get(1, args) == "1";
-    const std::string item = args.substr(std::min(args.size(), args.find('|') + 1));
-    web::BrowserRef used;
-    LST_ShowLinkSource(item, new_win, used);
-  };
-  entries["UAU_ShowLastErr"] = [](BlocksSetfrm&, const std::string& args) {
-    UAU_ShowLastErr(static_cast<std::int32_t>(CHUNK_GetN(1, args)));
-  };
+namespace {
+
+void ColourListDlg(BlocksSetfrm& frm, std::int16_t colour) {
+  LST_ListDlg(frm, *frm.NxtInxOf(colour), *frm.ColourList(colour), frm.SetLinkArr(), frm.SetLinkSrcArr(), colour, true);
 }
+
+}  // namespace
+
+void fMnu_EIB_Click(BlocksSetfrm& win, std::int16_t) { ColourListDlg(win, kClrBlue); }
+void fMnu_EIJ_Click(BlocksSetfrm& win, std::int16_t) { ColourListDlg(win, kClrRed); }
+void fMnu_EIA_Click(BlocksSetfrm& win, std::int16_t) { ColourListDlg(win, kClrAmber); }
+void fMnu_EIG_Click(BlocksSetfrm& win, std::int16_t) { ColourListDlg(win, kClrGreen); }
+void fMnu_EIP_Click(BlocksSetfrm& win, std::int16_t) { ColourListDlg(win, kClrPurple); }
 
 }  // namespace velto

@@ -59,11 +59,4 @@ ListDlgGrid LST_ListDlgGrid(std::int16_t colour, const std::vector<ListDispRec>&
 void LST_ListDlg(BlocksSetfrm& win, std::int32_t& next_inx, L_ListS& list, L_ListS& link_arr,
                  L_ListS& link_src_arr, std::int16_t colour, bool items_reqd_flag);
 
-// "fMnu_EIB_Click", "fMnu_EIJ_Click", "fMnu_EIA_Click", "fMnu_EIG_Click" and
-// "fMnu_EIP_Click" (the list menu items: the dialog of their list), and
-// "LST_ShowLinkSource" (arguments: "1" or "0" for a new window, "|", the
-// list item): the page the item's link was grabbed from, shown from its
-// request file's Pafn.
-void SET_AddListDlgEntries(std::map<std::string, SetEntry>& entries);
-
 }  // namespace velto

@@ -20,6 +20,7 @@
 #include "runtime/convert.h"
 #include "runtime/vb_error.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_host.h"
 #include "sets/set_delete.h"
 
 namespace velto {
@@ -45,14 +46,14 @@ std::vector<std::int32_t> Positions(const std::string& selection, std::int32_t u
 }
 
 // 1. The program's path; empty when the user gave up looking for it.
-std::string FindProgram(BlocksSetfrm& win, const std::string& program) {
+std::string FindProgram(const std::string& program) {
   for (;;) {
     const std::string path = INI_GetV("Main", program, MainIni(), INI_MissingMode::kEmpty);
     if (platform::FindProgram(path)) return path;
     if (MB_Msg("Program EXE not found. Enter location of exe for " + program + " now?", "&Yes|&No", "", "") != 1) {
       return {};
     }
-    SET_Call(win, "OPT_ListShowDlg");
+    SET_Host().ListShowDlg();
   }
 }
 
@@ -67,7 +68,7 @@ void LST_OpenSelected(BlocksSetfrm& win, const std::string& program, const std::
     const std::vector<std::int32_t> chosen = Positions(selection, L_UbndS(*list, 0));
     if (chosen.empty()) return;
     // 1. The program.
-    const std::string exe = FindProgram(win, program);
+    const std::string exe = FindProgram(program);
     if (exe.empty()) return;
     // 2. The options; moves only from the Green list.
     const bool all_in_one = INI_GetBoolOr("Main", program + "CDS", MainIni(), false);
@@ -91,11 +92,8 @@ void LST_OpenSelected(BlocksSetfrm& win, const std::string& program, const std::
       pages[i] = H_PathToFileURL(file);
       // 3.2. Display copies of the file and its frames when either switch asks.
       if (apply || link_info) {
-        SET_Call(win, "PG_PrepShowCopies",
-                 file + "|" + runtime::CStr(LST_ItemPageNo(items[i])) + "|" + LST_ItemCacheDir(items[i]) + "|" +
-                     runtime::CStr(flags.EN != kFalse) + "|" + runtime::CStr(flags.EP != kFalse) + "|" +
-                     runtime::CStr(flags.EM != kFalse) + "|" +
-                     (apply ? "True" : "False") + "|" + (link_info ? "True" : "False"));
+        SET_Ops().PG_PrepShowCopies(file, LST_ItemPageNo(items[i]), LST_ItemCacheDir(items[i]), flags.EN != kFalse,
+                                    flags.EP != kFalse, flags.EM != kFalse, apply, link_info);
       }
       // 3.4. One start per page, maximised with focus.
       if (!all_in_one) SHL_Launcher().Start(exe, {pages[i]}, platform::SW_SHOWMAXIMIZED);
@@ -120,31 +118,9 @@ void LST_OpenSelected(BlocksSetfrm& win, const std::string& program, const std::
       win.pMoveListItem(k, kColGreen, kColPurple);
     }
     // 4.
-    SET_Call(win, "pSetCnt", "3|5");
+    SET_Ops().pSetCnt(win, kColGreen, kColPurple, -1, -1, -1);
   });
 }
 
-void SET_AddOpenSelectedEntries(std::map<std::string, SetEntry>& entries) {
-  // "<file>|<page index>|<cache folder>|<EN>|<EP>|<EM>|<apply>|<link info>",
-  // as step 3.2 above passes it.
-  entries["PG_PrepShowCopies"] = [](BlocksSetfrm&, const std::string& args) {
-    const auto on = [&](std::int32_t n) { return CHUNK_Get(n, args) == "True"; };
-    ShowFlags flags;
-    flags.EN = on(4) ? kTrue : kFalse;
-    flags.EP = on(5) ? kTrue : kFalse;
-    flags.EM = on(6) ? kTrue : kFalse;
-    flags.FetchScripts = flags.EP;
-    flags.FetchImages = flags.EM;
-    flags.FetchOther = kTrue;
-    PG_PrepShowCopies(CHUNK_Get(1, args), flags, static_cast<std::int32_t>(CHUNK_GetN(2, args)), CHUNK_Get(3, args),
-                      on(7), on(8));
-  };
-  entries["LST_OpenSelected"] = [](BlocksSetfrm& frm, const std::string& args) {
-    const std::string program = CHUNK_Get(1, args);
-    const auto colour = static_cast<std::int16_t>(runtime::CLng(CHUNK_Get(2, args)));
-    const std::size_t second = args.find('|', args.find('|') + 1);
-    LST_OpenSelected(frm, program, second == std::string::npos ? "" : args.substr(second + 1), colour);
-  };
-}
 
 }  // namespace velto

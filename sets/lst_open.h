@@ -12,7 +12,7 @@
 //   per page goes from the selection's last entry to its first.
 // - A path that names no program asks "Program EXE not found. Enter location
 //   of exe for <program> now?" (Yes opens the "List n Show" options through
-//   the entry "OPT_ListShowDlg" and looks again; No ends).
+//   the host, SET_Host().ListShowDlg, and looks again; No ends).
 // - Every position of the selection must name an item (run-time error 9,
 //   reported under "LST_OpenSelected", before anything starts or moves); a
 //   position given twice counts once.
@@ -20,7 +20,7 @@
 //   order, so each position still names the item the user chose whatever the
 //   selection's order; a program that fails to start moves nothing.
 // - With "OpSelImg" or "OpSelOffl" on, the display copies of each page are
-//   prepared first through the entry "PG_PrepShowCopies".
+//   prepared first through SET_Ops().PG_PrepShowCopies.
 //
 // Everything here runs on the main program's window thread.
 #pragma once
@@ -39,8 +39,5 @@ class BlocksSetfrm;
 // list `colour` of `win` in the program named by [Main] `program`.
 void LST_OpenSelected(BlocksSetfrm& win, const std::string& program, const std::string& selection,
                       std::int16_t colour);
-
-// "LST_OpenSelected" by name: arguments "<program>|<colour>|<positions...>".
-void SET_AddOpenSelectedEntries(std::map<std::string, SetEntry>& entries);
 
 }  // namespace velto

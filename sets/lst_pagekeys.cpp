@@ -406,16 +406,5 @@ void LST_GrabByNumber(const std::string& page_file, const std::string& page_url)
   MB_UnloadDialogs("");
 }
 
-void SET_AddPageKeyEntries(std::map<std::string, SetEntry>& entries) {
-  // "<code>" or "<code>|<status text>" (the status text's own two chunks).
-  entries["LST_DoPageKeyAc"] = [](BlocksSetfrm&, const std::string& args) {
-    const std::size_t bar = args.find('|');
-    std::string item;
-    LST_DoPageKeyAc(args.substr(0, bar), "", bar == std::string::npos ? std::string() : args.substr(bar + 1), item);
-  };
-  entries["LST_DoPageKeyAcK"] = [](BlocksSetfrm& win, const std::string& code) {
-    LST_DoPageKeyAcK(code, win.SetLinkArr(), win.SetLinkSrcArr(), "", "");
-  };
-}
 
 }  // namespace velto

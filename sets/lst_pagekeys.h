@@ -71,7 +71,4 @@ void LST_DoPageKeyAcK(const std::string& code, const L_ListS& links, L_ListS& li
 // Browsing by numbers over the saved page `page_file` shown from `page_url`.
 void LST_GrabByNumber(const std::string& page_file, const std::string& page_url);
 
-// The set window's entries "LST_DoPageKeyAc" and "LST_DoPageKeyAcK".
-void SET_AddPageKeyEntries(std::map<std::string, SetEntry>& entries);
-
 }  // namespace velto

@@ -17,8 +17,10 @@
 #include "pages/uau_table.h"
 #include "runtime/text.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_host.h"
 #include "sets/set_caption.h"
 #include "sets/set_state.h"
+#include "sets/set_menu_handlers.h"
 #include "web/ie_objs.h"
 
 namespace velto {
@@ -43,11 +45,11 @@ bool EndOfList(BlocksSetfrm& win, std::int16_t colour, std::int32_t count) {
   struct Other {
     std::int16_t colour;
     const char* caption;
-    const char* handler;
+    MnuHandler handler;
     std::int16_t button = -100;
-  } others[] = {{kClrAmber, "Show Next &Amber ", "fMnu_EOA_Click"},
-                {kClrGreen, "Show Next &Green ", "fMnu_EOG_Click"},
-                {kClrPurple, "Show Next &Purple ", "fMnu_EOP_Click"}};
+  } others[] = {{kClrAmber, "Show Next &Amber ", fMnu_EOA_Click},
+                {kClrGreen, "Show Next &Green ", fMnu_EOG_Click},
+                {kClrPurple, "Show Next &Purple ", fMnu_EOP_Click}};
   for (Other& o : others) {
     if (o.colour == colour || win.pUbndLst(o.colour) == 0) continue;
     o.button = MB_AddButt(o.caption + SET_KeyTextForCode(LST_ShowNextCode(o.colour)), buttons, reset);
@@ -128,7 +130,7 @@ bool LST_ShowItem(BlocksSetfrm& win, std::int32_t& index_INOUT, std::int16_t col
   if (colour == kClrGreen) {
     std::int32_t new_index = 0;
     win.pMoveListItem(index_INOUT, kClrGreen, kClrPurple, &new_index);
-    SET_Call(win, "pSetCnt", "3|5");
+    SET_Ops().pSetCnt(win, kColGreen, kColPurple, -1, -1, -1);
     std::string link_no;
     INI_PutV(std::to_string(LST_ItemLinkSecNo(3, item, ";")), "Viewed", true, LST_ItemReqFile(item, link_no));
     shown_colour = kClrPurple;
@@ -138,7 +140,7 @@ bool LST_ShowItem(BlocksSetfrm& win, std::int32_t& index_INOUT, std::int16_t col
   const std::string fragment = LST_LinkFragment(win.SetLinkArr()(LST_ItemIndex(CHUNK_Get(2, item))));
   if (!PG_ShowCached(file, address + fragment, new_win, page, LST_ItemCacheDir(item))) {
     // 7. Shown or not, the periodic version check gets its chance.
-    SET_Call(win, "VCHK_CheckDue");
+    SET_Host().VersionCheckDue();
     return false;
   }
   // 6. The record of the shown item and the status text.
@@ -153,7 +155,7 @@ bool LST_ShowItem(BlocksSetfrm& win, std::int32_t& index_INOUT, std::int16_t col
   web::IE_SetStatus(st.OwnIE, "Done. " + std::to_string(asked) + "/" + std::to_string(count) + " from " +
                                   LST_ColourName(colour, false) + " list. Link Was: " + link_text);
   // 7.
-  SET_Call(win, "VCHK_CheckDue");
+  SET_Host().VersionCheckDue();
   return true;
 }
 
@@ -165,17 +167,6 @@ std::int32_t LST_ChkListNotEmpty(const L_ListS& list, const std::string& list_na
                  std::string(kLstEmptyListTail));
   }
   return std::max<std::int32_t>(count, 0);
-}
-
-void SET_AddShowEntries(std::map<std::string, SetEntry>& entries) {
-  entries["IE_OpenURLInWindow"] = [](BlocksSetfrm&, const std::string& url) {
-    web::BrowserRef used;
-    IE_OpenURL(url, false, false, used);
-  };
-  entries["IE_OpenURL"] = [](BlocksSetfrm&, const std::string& url) {
-    web::BrowserRef used;
-    IE_OpenURL(url, true, false, used);
-  };
 }
 
 }  // namespace velto

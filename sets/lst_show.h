@@ -38,9 +38,4 @@ bool LST_ShowItem(BlocksSetfrm& win, std::int32_t& index_INOUT, std::int16_t col
 std::int32_t LST_ChkListNotEmpty(const L_ListS& list, const std::string& list_name, bool show_msg);
 inline constexpr std::string_view kLstEmptyListTail = "Select Links and press the Hoardix key to add requests for web pages.";
 
-// "IE_OpenURLInWindow" (the index page) and "IE_OpenURL" (a new window, the
-// items-required dialog's link source): the address shown in Velto's own
-// browser window.
-void SET_AddShowEntries(std::map<std::string, SetEntry>& entries);
-
 }  // namespace velto

@@ -489,8 +489,5 @@ void SAV_CopyFormRecords(const std::string& data_file, const std::vector<std::in
   }
 }
 
-void SET_AddFormDataEntries(std::map<std::string, SetEntry>& entries) {
-  entries["SAV_LoadFormData"] = [](BlocksSetfrm&, const std::string&) { SAV_LoadFormData(CHKKY_CurIEHref()); };
-}
 
 }  // namespace velto

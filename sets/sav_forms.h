@@ -102,8 +102,4 @@ std::int32_t SAV_FormRowRecord(const std::string& row);
 // "HH:NN:SS" with the seconds dropped.
 void SAV_FormStamp(double now, std::string& dt_OUT, std::string& tm_OUT);
 
-// The set window's entry SAV_LoadFormData (-SelSvdForms): the records of the
-// page the current browser window shows.
-void SET_AddFormDataEntries(std::map<std::string, SetEntry>& entries);
-
 }  // namespace velto

@@ -26,6 +26,7 @@
 #include "sets/set_saveset.h"
 #include "sets/set_state.h"
 #include "sets/set_win_view.h"
+#include "sets/set_menu_handlers.h"
 
 namespace velto {
 
@@ -175,7 +176,7 @@ void AskHtmlOnly(SetWin* set_win) {
              def_file, details, val_file, val_section) != 1) {
     return;
   }
-  if (BlocksSetfrm* w = SET_WindowOf(*set_win); w != nullptr) SET_Call(*w, "fMnu_EY_Click");
+  if (BlocksSetfrm* w = SET_WindowOf(*set_win); w != nullptr) SET_Ops().RunMenuBody(*w, fMnu_EY_Click, -1);
 }
 
 // The extra buttons of step 1: one per loaded set when more than one is.

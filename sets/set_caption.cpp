@@ -15,6 +15,7 @@
 #include "pages/sets_settings.h"
 #include "runtime/text.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_host.h"
 #include "sets/set_counters.h"
 
 namespace velto {
@@ -135,7 +136,7 @@ void SET_ShowErrIndicator(platform::Form* form, bool on) {
     if (own && main != nullptr) main->SetCaption(*own);
     own.reset();
   }
-  SET_Call(*win, "IE_QueueStatusMsg", "|True");
+  SET_Host().QueueStatusMsg("", true);
 }
 
 std::string SET_KeyTextForCode(const std::string& code) {
@@ -158,12 +159,5 @@ void SET_InstallIndicatorHooks() {
   HostHooks().HOOK_ErrRefresh = [] { SET_ShowErrIndicator(nullptr, false); };
 }
 
-void SET_AddCaptionEntries(std::map<std::string, SetEntry>& entries) {
-  entries["SET_Caption"] = [](BlocksSetfrm& win, const std::string& section) {
-    bool changed = false;
-    SET_Caption(win, section, changed);
-  };
-  entries["SET_Refresh"] = [](BlocksSetfrm& win, const std::string&) { SET_Refresh(win); };
-}
 
 }  // namespace velto

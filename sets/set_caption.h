@@ -58,8 +58,4 @@ std::string SET_KeyTextForCode(const std::string& code);
 // indicator hook itself is Velto's (app/err_indicator.h).
 void SET_InstallIndicatorHooks();
 
-// Adds "SET_Caption" (the section as argument) and "SET_Refresh" to the
-// window's by-name entries.
-void SET_AddCaptionEntries(std::map<std::string, SetEntry>& entries);
-
 }  // namespace velto

@@ -6,6 +6,7 @@
 #include "pages/sets_settings.h"
 #include "platform/controls/menu.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_host.h"
 
 namespace velto {
 
@@ -30,20 +31,8 @@ void SetUserMnuChecks(BlocksSetfrm& win) {
     }
   }
   // 3. The filter items' check marks from the main settings.
-  SET_Call(win, "OPT_SetFltrMnuChecks");
+  SET_Host().SetFilterMenuChecks(win);
 }
 
-void SET_AddCheckMarkEntries(std::map<std::string, SetEntry>& entries) {
-  entries["SetUserMnuChecks"] = [](BlocksSetfrm& win, const std::string&) { SetUserMnuChecks(win); };
-  // "<section>|<file>": the eight view items' check marks of a new window.
-  // A window being built asks nothing: a state never stored (a fresh
-  // installation stores none until an item is toggled) leaves its item
-  // unchecked.
-  entries["SET_LoadMenuChecks"] = [](BlocksSetfrm& win, const std::string& args) {
-    const std::size_t bar = args.find('|');
-    if (bar == std::string::npos) return SET_NotAvailable("SET_LoadMenuChecks without a file");
-    SET_LoadMenuChecks(win.View(), args.substr(0, bar), args.substr(bar + 1), INI_MissingMode::kEmpty);
-  };
-}
 
 }  // namespace velto

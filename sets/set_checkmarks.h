@@ -8,7 +8,7 @@
 // and 6 (fMnu_z_) of the window's dUbnd_Mnu_z_; a missing chunk reads as 0,
 // and element 0 is always visited. A failing element is skipped. Last, the
 // check marks of Get Only Links Containing and Selected Only are set from
-// the main settings ("OPT_SetFltrMnuChecks").
+// the main settings (SET_Host().SetFilterMenuChecks).
 #pragma once
 
 #include <map>
@@ -19,11 +19,5 @@
 namespace velto {
 
 void SetUserMnuChecks(BlocksSetfrm& win);
-
-// Adds "SetUserMnuChecks" and "SET_LoadMenuChecks" ("<section>|<file>": the
-// check marks of EM, EN, EP, EY, ET, ES, EFK and EL from that section, as a
-// loading window asks with [Main] of the main settings; a missing key leaves
-// its item unchecked without a question) to the window's by-name entries.
-void SET_AddCheckMarkEntries(std::map<std::string, SetEntry>& entries);
 
 }  // namespace velto

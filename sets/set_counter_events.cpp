@@ -11,8 +11,10 @@
 #include "dialogs/mb_wrappers.h"
 #include "runtime/variant.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_host.h"
 #include "sets/set_err_indicator.h"
 #include "sets/set_state.h"
+#include "sets/set_menu_handlers.h"
 
 namespace velto {
 
@@ -84,7 +86,7 @@ void BlocksSetfrm::StartupPauseDialog() {
   if (answer == 1) {
     // The exit item returns at once while events are off.
     MSE_State().MSE_EventsOff = kFalse;
-    RunHandler("fMnu_X_Click");
+    RunHandler(fMnu_X_Click);
   } else if (answer == 3) {
     SET_Hooks().LoadFaster();
   }
@@ -94,18 +96,18 @@ void BlocksSetfrm::fCnt_Click(std::int16_t Index) {
   MSE_Handler(this, "fCnt_Click", true, [&] {
     // 1. The error indicator opens the feedback item.
     if (Index == kCntErrIndicator) {
-      RunHandler("fMnu_HQ_Click");
+      RunHandler(fMnu_HQ_Click);
       return;
     }
     // 2. The F8 list; Blue stands for "Amber or Green", Red chooses nothing.
     if (dLastPressMode == ModBitsOf("ClkF8Sel")) {
-      const char* item = Index == kColBlue     ? "fMnu_EOT_Click"
-                         : Index == kColAmber  ? "fMnu_EOE_Click"
-                         : Index == kColGreen  ? "fMnu_EON_Click"
-                         : Index == kColPurple ? "fMnu_EOQ_Click"
-                                               : nullptr;
+      const MnuHandler item = Index == kColBlue     ? fMnu_EOT_Click
+                              : Index == kColAmber  ? fMnu_EOE_Click
+                              : Index == kColGreen  ? fMnu_EON_Click
+                              : Index == kColPurple ? fMnu_EOQ_Click
+                                                    : nullptr;
       if (item != nullptr) RunHandler(item);
-      if (Index != kColRed) SET_Call(*this, "IE_QueueStatusMsg", "Velto Selected List Changed.|True");
+      if (Index != kColRed) SET_Host().QueueStatusMsg("Velto Selected List Changed.", true);
     }
     // 3. The list's dialog (both run when both settings name the same keys).
     if (dLastPressMode == ModBitsOf("ClkLst")) pShowList(Index, -1);
@@ -115,7 +117,7 @@ void BlocksSetfrm::fCnt_Click(std::int16_t Index) {
 void BlocksSetfrm::fCnt_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift) {
   MSE_Handler(this, "fCnt_MouseUp", true, [&] {
     if (Index == kColRed && Button == platform::vbRightButton && Shift == kAllModifiers) {
-      SET_Call(*this, "DC_FetcherDiagDlg");
+      SET_Host().FetcherDiagDlg();
     }
   });
 }
@@ -125,9 +127,9 @@ void BlocksSetfrm::fButt_Click(std::int16_t Index) {
     if (Index == 0) {
       // The set's index page of all coloured lists (Blue, Amber, Green,
       // Purple, Red).
-      SET_Call(*this, "SET_IndexPage", dSetSecName);
+      SET_Ops().SET_IndexPage(*this);
     } else if (Index == 1) {
-      RunHandler("fMnu_EZ_Click");
+      RunHandler(fMnu_EZ_Click);
     } else if (Index == 2) {
       DoMnuKeys("RClick", "-1", false);
     }
@@ -139,13 +141,13 @@ void BlocksSetfrm::pShowList(std::int16_t Cinx_IN, std::int32_t SetListIndex_IN)
     // 1. The next item to show, when given.
     if (std::int32_t* nxt = NxtInxOf(Cinx_IN); nxt != nullptr && SetListIndex_IN >= 0) *nxt = SetListIndex_IN;
     // 2. The list's dialog; Yellow is the list of sets and takes no index.
-    const char* item = Cinx_IN == kColBlue     ? "fMnu_EIB_Click"
-                       : Cinx_IN == kColRed    ? "fMnu_EIJ_Click"
-                       : Cinx_IN == kColAmber  ? "fMnu_EIA_Click"
-                       : Cinx_IN == kColGreen  ? "fMnu_EIG_Click"
-                       : Cinx_IN == kColSets   ? "fMnu_EIS_Click"
-                       : Cinx_IN == kColPurple ? "fMnu_EIP_Click"
-                                               : nullptr;
+    const MnuHandler item = Cinx_IN == kColBlue     ? fMnu_EIB_Click
+                            : Cinx_IN == kColRed    ? fMnu_EIJ_Click
+                            : Cinx_IN == kColAmber  ? fMnu_EIA_Click
+                            : Cinx_IN == kColGreen  ? fMnu_EIG_Click
+                            : Cinx_IN == kColSets   ? fMnu_EIS_Click
+                            : Cinx_IN == kColPurple ? fMnu_EIP_Click
+                                                    : nullptr;
     if (item != nullptr) RunHandler(item);
   });
 }

@@ -241,29 +241,5 @@ void BlocksSetfrm::pSetCnt(std::int16_t ClrInx1_IN, std::int16_t ClrInx2_IN, std
   if (any) t([&] { LST_LayoutCounters(*this); });
 }
 
-void SET_AddCounterEntries(std::map<std::string, SetEntry>& entries) {
-  entries["LST_LayoutCounters"] = [](BlocksSetfrm& win, const std::string&) { LST_LayoutCounters(win); };
-  // "<c1>|<c2>|<c3>|<c4>|<c5>", as the page engine's view of the window
-  // asks; a missing chunk names no list.
-  entries["pSetCnt"] = [](BlocksSetfrm& win, const std::string& args) {
-    std::int16_t c[5];
-    for (std::int32_t i = 0; i < 5; ++i) {
-      const std::string chunk = CHUNK_Get(i + 1, args);
-      c[i] = chunk.empty() ? std::int16_t{-1} : static_cast<std::int16_t>(CHUNK_GetN(i + 1, args));
-    }
-    win.pSetCnt(c[0], c[1], c[2], c[3], c[4]);
-  };
-  // A counter's width for its caption (the set for saved pages restyles
-  // counters 4 and 5 after it changed).
-  entries["LST_CntLabel"] = [](BlocksSetfrm& win, const std::string& index) {
-    LST_CntLabel(win, static_cast<std::int16_t>(CHUNK_GetN(1, index)));
-  };
-  // "<colour>|<only if longer>", as the list store asks after a put.
-  entries["LST_CntCaption"] = [](BlocksSetfrm& win, const std::string& args) {
-    bool changed = false;
-    LST_SetCntCaption(win, static_cast<std::int16_t>(CHUNK_GetN(1, args)), false, changed,
-                      CHUNK_GetB(2, args) != kFalse);
-  };
-}
 
 }  // namespace velto

@@ -17,9 +17,8 @@
 // out: LST_LayoutCounters raises error 9 before it moves anything, so the
 // panel keeps its previous layout and the caller's handler records why.
 //
-// Operations reached by name from the window (SET_AddCounterEntries):
-// "LST_LayoutCounters", "LST_CntCaption" ("<colour>|<only if longer>"),
-// "pSetCnt" ("<c1>|...|<c5>").
+// The other parts of the window reach the layout, a counter's caption and
+// the counts through SET_Ops() (LST_LayoutCounters, LST_CntCaption, pSetCnt).
 #pragma once
 
 #include <cstdint>
@@ -59,8 +58,5 @@ bool LST_IsMarked(const std::string& marks, std::int16_t colour);
 // Marks `colour` for Show Next (without `add` the other marks go), restyles
 // the counters, re-lays them when one changed width and stores the marks.
 void LST_MarkShowNextColour(BlocksSetfrm& win, std::int16_t colour, bool add);
-
-// Adds the operations above to the window's by-name entries.
-void SET_AddCounterEntries(std::map<std::string, SetEntry>& entries);
 
 }  // namespace velto

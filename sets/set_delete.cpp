@@ -136,9 +136,13 @@ void LST_SetCntArr(BlocksSetfrm& win, L_ListI& changed) {
     changed.ReDimPreserve(5);
     for (std::int32_t i = old + 1; i <= 5; ++i) changed(i) = -1;
   }
-  std::string args;
-  for (std::int32_t i = 1; i <= 5; ++i) args += (i > 1 ? "|" : "") + runtime::CStr(changed(i));
-  SET_Call(win, "pSetCnt", args);
+  // A number outside the colours names no list.
+  std::int16_t c[5];
+  for (std::int32_t i = 1; i <= 5; ++i) {
+    const auto v = static_cast<std::int64_t>(changed(i));
+    c[i - 1] = v < -32768 || v > 32767 ? std::int16_t{-1} : static_cast<std::int16_t>(v);
+  }
+  SET_Ops().pSetCnt(win, c[0], c[1], c[2], c[3], c[4]);
 }
 
 std::vector<BlocksSetfrm*> SET_LoadedWins() {

@@ -22,6 +22,7 @@
 #include "sets/blockssetfrm.h"
 #include "sets/set_caption.h"
 #include "sets/set_dupes.h"
+#include "sets/set_menu_handlers.h"
 
 namespace velto {
 
@@ -160,7 +161,7 @@ void SET_SetsMenuAc() {
           MsgOK("That set is no longer loaded. Restart Velto to reload all sets or select another set now.");
           continue;
         }
-        SET_Call(*win, "SET_SwitchWindow", section);
+        SET_Ops().SET_SwitchWindow(*win);
         break;
       }
       if (answer == kAnsClose) {
@@ -169,7 +170,7 @@ void SET_SetsMenuAc() {
                                      std::string(kProductName) + " is started.]";
         if (MB_Msg(question, "&Yes|&No", MBO_DfltButton(2), "") != 1) continue;
         BlocksSetfrm* win = WindowOf(section);
-        if (win != nullptr) SET_Call(*win, "SET_Close", section);
+        if (win != nullptr) SET_Ops().SET_Close(section);
         if (n == 1) break;
         continue;
       }
@@ -182,7 +183,7 @@ void SET_SetsMenuAc() {
         if (selected < 0) {
           MsgOK("First select a set.");
         } else if (win != nullptr && answer == kAnsSaveSet) {
-          SET_Call(*win, "SETS_SetSaveSet", section);
+          SET_Ops().SETS_SetSaveSet(section);
         } else if (win != nullptr) {
           std::int32_t count = 0;
           win->pDeleteFromMultiLists_DupeItems(std::string(kSetDupeOrder), &count, "", true);
@@ -210,12 +211,9 @@ void SET_SetsMenuAc() {
   MB_UnloadDialogs("");
 }
 
-void SET_AddSetsDialogEntries(std::map<std::string, SetEntry>& entries) {
-  entries["fMnu_EIS_Click"] = [](BlocksSetfrm&, const std::string&) {
-    DoAcHost* main = SET_Hooks().MainTmrHost();
-    if (main != nullptr) DOAC_QueueSoon(*main, std::to_string(kSetMtAcSets), false);
-  };
-  entries["SET_SetsMenuAc"] = [](BlocksSetfrm&, const std::string&) { SET_SetsMenuAc(); };
+void fMnu_EIS_Click(BlocksSetfrm&, std::int16_t) {
+  DoAcHost* main = SET_Hooks().MainTmrHost();
+  if (main != nullptr) DOAC_QueueSoon(*main, std::to_string(kSetMtAcSets), false);
 }
 
 }  // namespace velto

@@ -18,8 +18,8 @@
 //   the set or from every set and show "<n> Items removed". "&OK", Esc and
 //   the close box end the dialog.
 // - Switching, closing and the set for saved pages are the set windows'
-//   entries "SET_SwitchWindow", "SET_Close" and "SETS_SetSaveSet" (the
-//   section as argument), called on the set's window.
+//   operations SET_Ops().SET_SwitchWindow (on the set's window), SET_Close
+//   and SETS_SetSaveSet (the set's section).
 #pragma once
 
 #include <cstdint>
@@ -56,9 +56,5 @@ SetsDialogRows SET_SetsDialogRows();
 
 // Runs the sets dialog until the user leaves it.
 void SET_SetsMenuAc();
-
-// "fMnu_EIS_Click" (queues the sets dialog on the scheduler) and
-// "SET_SetsMenuAc" among the set window's entries.
-void SET_AddSetsDialogEntries(std::map<std::string, SetEntry>& entries);
 
 }  // namespace velto

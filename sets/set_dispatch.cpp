@@ -13,6 +13,7 @@
 #include "platform/controls/menu.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_menu_table.h"
+#include "sets/set_menu_handlers.h"
 
 namespace velto {
 
@@ -53,7 +54,7 @@ std::string BlocksSetfrm::ServeMenuCode(const std::string& code, const std::stri
   platform::Menu* e = MenuOf("E");
   platform::Menu* b = MenuOf("B");
   platform::Menu* ef = MenuOf("EF");
-  const std::string handler = SET_HandlerName(*def);
+  const MnuHandler handler = def->handler;
   const std::int16_t index = def->kind == MnuKind::kUserItem ? 0 : -1;
 
   if (action == "-1") {
@@ -74,20 +75,20 @@ std::string BlocksSetfrm::ServeMenuCode(const std::string& code, const std::stri
         break;
       case MnuKind::kBasicsItem:
         if (!test({b})) break;
-        RunHandler("fMnu_B_Click");
+        RunHandler(fMnu_B_Click);
         if (test({item, b})) RunHandler(handler);
         break;
       case MnuKind::kEItem:
       case MnuKind::kESubitem:
         if (!test({e})) break;
-        RunHandler("fMnu_E_Click");
+        RunHandler(fMnu_E_Click);
         if (test({item, e})) RunHandler(handler);
         break;
       case MnuKind::kOfflineItem:
         if (!test({e})) break;
-        RunHandler("fMnu_E_Click");
+        RunHandler(fMnu_E_Click);
         if (!test({ef, e})) break;
-        RunHandler("fMnu_EF_Click");
+        RunHandler(fMnu_EF_Click);
         if (test({item, ef})) RunHandler(handler);
         break;
       case MnuKind::kDescribeOnly:
@@ -102,10 +103,10 @@ std::string BlocksSetfrm::ServeMenuCode(const std::string& code, const std::stri
     case MnuKind::kEItem:
     case MnuKind::kESubitem:
     case MnuKind::kOfflineItem:
-      RunHandler("fMnu_E_Click");
+      RunHandler(fMnu_E_Click);
       break;
     case MnuKind::kBasicsItem:
-      RunHandler("fMnu_B_Click");
+      RunHandler(fMnu_B_Click);
       break;
     default:
       break;

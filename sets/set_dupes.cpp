@@ -78,7 +78,7 @@ void LST_DeleteDupes(BlocksSetfrm& win, std::int16_t colour, std::int32_t& count
   }
   LST_DeleteItemsAt(std::move(gone), *list);
   // 2. The list's counter.
-  if (win.IsLoaded()) SET_Call(win, "LST_CntCaption", runtime::CStr(colour) + "|False");
+  if (win.IsLoaded()) SET_Ops().LST_CntCaption(win, colour, false);
 }
 
 void BlocksSetfrm::pDeleteFromMultiLists_DupeItems(const std::string& CDSCinxListsInSeqToChk_IN,
@@ -117,23 +117,5 @@ void BlocksSetfrm::pDeleteFromMultiLists_DupeItems(const std::string& CDSCinxLis
   done([&] { MSE_SetPtr(saved); });
 }
 
-void SET_AddListOpEntries(std::map<std::string, SetEntry>& entries) {
-  entries["pSetCnt"] = [](BlocksSetfrm& frm, const std::string& args) {
-    std::int16_t c[5] = {-1, -1, -1, -1, -1};
-    for (std::int32_t n = 1; n <= 5 && n <= CHUNK_Count(args); ++n) c[n - 1] = OrderColour(args, n);
-    frm.pSetCnt(c[0], c[1], c[2], c[3], c[4]);
-  };
-  entries["pDeleteFromMultiLists_DupeItems"] = [](BlocksSetfrm& frm, const std::string& args) {
-    frm.pDeleteFromMultiLists_DupeItems(args.empty() ? std::string(kSetDupeOrder) : args);
-  };
-  entries["LST_DeleteDupes"] = [](BlocksSetfrm& frm, const std::string& args) {
-    ErrTrap t("LST_DeleteDupes", &frm);
-    t([&] {
-      std::int32_t removed = 0;
-      double no_report = -1;
-      LST_DeleteDupes(frm, OrderColour(args, 1), removed, false, no_report, 0);
-    });
-  };
-}
 
 }  // namespace velto

@@ -34,15 +34,8 @@ inline constexpr std::string_view kSetDupeUnit = "Pages";
 // Deletes the duplicates of colour list `colour` of `win`; count_INOUT grows
 // by one per deleted item. progress_INOUT -1: no report; otherwise the
 // position of report `report_no`, advanced once per item examined. The
-// list's counter is refreshed at the end ("LST_CntCaption").
+// list's counter is refreshed at the end (SET_Ops().LST_CntCaption).
 void LST_DeleteDupes(BlocksSetfrm& win, std::int16_t colour, std::int32_t& count_INOUT, bool all_sets,
                      double& progress_INOUT, std::int32_t report_no);
-
-// The list operations among the set window's entries by name (the built-in
-// entries carry them): "pDeleteFromMultiLists_DupeItems" (arguments: the
-// check order, empty for the default), "LST_DeleteDupes" (arguments: the
-// colour; this window only, no report) and "pSetCnt" (arguments: up to five
-// colours), through which the intake and the page engine redraw counters.
-void SET_AddListOpEntries(std::map<std::string, SetEntry>& entries);
 
 }  // namespace velto

@@ -1,18 +1,19 @@
-// The frame every menu handler of the set window runs in. The handlers'
-// own steps are entries by name (set_state.h); a handler whose part is not
-// built yet runs its frame and logs that it is not available.
+// The frame every menu handler of the set window runs in, and the bodies of
+// the menu heads whose own work is only that frame.
 #include "common/core/err.h"
 #include "common/ui/mse.h"
-#include "runtime/convert.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_menu_handlers.h"
 #include "sets/set_menu_table.h"
 #include "sets/set_state.h"
 
 namespace velto {
 
-void BlocksSetfrm::RunHandler(const std::string& handler_name, std::int16_t index) {
+void BlocksSetfrm::RunHandler(MnuHandler handler, std::int16_t index) {
   // 1. Nothing at all while a guarded event pump runs.
   if (MSE_State().MSE_EventsOff != kFalse) return;
+  const MnuCodeDef* def = SET_MenuDefOf(handler);
+  const std::string handler_name = def != nullptr ? SET_HandlerName(*def) : std::string("RunHandler");
   // 2., 7. Failures go to the error handler under the handler's name.
   ErrTrap t(handler_name, this);
   std::int16_t saved = 0;
@@ -27,9 +28,19 @@ void BlocksSetfrm::RunHandler(const std::string& handler_name, std::int16_t inde
     if (!last.empty()) SET_Hooks().SetLastFnCode(last);
   });
   // 5.
-  t([&] { SET_Call(*this, handler_name, index >= 0 ? runtime::CStr(index) : std::string()); });
+  t([&] {
+    if (handler != nullptr) SET_Ops().RunMenuBody(*this, handler, index);
+  });
   // 6.
   t([&] { MSE_SetPtr(saved); });
 }
+
+// The heads run as parents of their items; their items carry the work.
+void fMnu_HoardixMenu_Click(BlocksSetfrm&, std::int16_t) {}
+void fMnu_B_Click(BlocksSetfrm&, std::int16_t) {}
+void fMnu_EF_Click(BlocksSetfrm&, std::int16_t) {}
+void fMnu_E_4_Click(BlocksSetfrm&, std::int16_t) {}
+void fMnu_E_5_Click(BlocksSetfrm&, std::int16_t) {}
+void fMnu_EOXXS_Click(BlocksSetfrm&, std::int16_t) {}
 
 }  // namespace velto

@@ -131,7 +131,7 @@ void BlocksSetfrm::pRecdOrFailedUAU(std::int32_t ResultID, std::int32_t InxUAUPa
 
   // 7. The counters of Red, Blue, Green and Amber, once.
   if (moved) {
-    t([&] { SET_Call(*this, "pSetCnt", "1|0|3|2|-1"); });
+    t([&] { SET_Ops().pSetCnt(*this, kColRed, kColBlue, kColGreen, kColAmber, -1); });
   }
 }
 

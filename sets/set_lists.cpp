@@ -140,8 +140,7 @@ std::int32_t BlocksSetfrm::pPutArr_Inx(std::int32_t WhichArr_IN, std::int32_t In
   // 3. The counter follows a colour list, also when the item was there already.
   if (WhichArr_IN == kArrColourList) {
     t([&] {
-      SET_Call(*this, "LST_CntCaption",
-               runtime::CStr(Cinx_IN) + "|" + runtime::CStr(NoChkChangeWidthUnlessIncrLen_IN));
+      SET_Ops().LST_CntCaption(*this, Cinx_IN, NoChkChangeWidthUnlessIncrLen_IN);
     });
   }
   return result;

@@ -22,6 +22,8 @@
 #include "runtime/convert.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_caption.h"
+#include "sets/set_host.h"
+#include "sets/set_menu_handlers.h"
 #include "sets/set_open_dlg.h"
 #include "sets/set_saved.h"
 #include "sets/set_status.h"
@@ -32,13 +34,6 @@ namespace velto {
 namespace {
 
 const std::string& MainIniPath() { return PAFN_State().gPAFN_MainIni; }
-
-// A handler whose one step is a call by name with fixed arguments.
-SetEntry CallOf(std::string name, std::string args = {}) {
-  return [name = std::move(name), args = std::move(args)](BlocksSetfrm& frm, const std::string&) {
-    SET_Call(frm, name, args);
-  };
-}
 
 // Flips the item's check mark and stores the new state under its code in
 // [Main] of the main settings; the new state comes back.
@@ -52,11 +47,9 @@ bool ToggleAndStore(BlocksSetfrm& frm, const std::string& code) {
 
 // Show Images, Enable Plug Ins, Enable Scripts (redisplay = true), Apply
 // changes and Selected Only (stored only).
-SetEntry ToggleItem(std::string code, bool redisplay) {
-  return [code = std::move(code), redisplay](BlocksSetfrm& frm, const std::string&) {
-    ToggleAndStore(frm, code);
-    if (redisplay) SET_Call(frm, "LST_DoPageKeyAc", "-redspcur");
-  };
+void ToggleItem(BlocksSetfrm& frm, const std::string& code, bool redisplay) {
+  ToggleAndStore(frm, code);
+  if (redisplay) SET_Ops().LST_DoPageKeyAc("-redspcur", "");
 }
 
 // Show Info for each Link: the state is stored and shared with the page
@@ -72,18 +65,17 @@ void ShowLinkInfoItem(BlocksSetfrm& frm) {
   } else {
     SET_NotAvailable("OPT_MnuCheckText");
   }
-  SET_Call(frm, "LST_DoPageKeyAc",
-           "-redsplnk|New options -" + state + "|Started. New options -" + state);
+  SET_Ops().LST_DoPageKeyAc("-redsplnk", "New options -" + state + "|Started. New options -" + state);
 }
 
 // Check which Links available now: the check, then the labels shown (turned
 // on first when they were off).
 void CheckLinksItem(BlocksSetfrm& frm) {
-  SET_Call(frm, "LST_DoPageKeyAc", "-chklnk||Started. Looking for cached version for each link.");
+  SET_Ops().LST_DoPageKeyAc("-chklnk", "|Started. Looking for cached version for each link.");
   if (SET_State().ShowLinkInfo) {
-    SET_Call(frm, "LST_DoPageKeyAc", "-redsplnk|Done. Check for available Links.|");
+    SET_Ops().LST_DoPageKeyAc("-redsplnk", "Done. Check for available Links.|");
   } else {
-    frm.RunHandler("fMnu_EFK_Click");
+    frm.RunHandler(fMnu_EFK_Click);
   }
 }
 
@@ -93,7 +85,7 @@ void OpenSavedSetItem(BlocksSetfrm& frm) {
   std::string path;
   const auto& choose = SET_MenuCalls().OpenSavedSetDlg;
   if (!choose || !choose(path)) return;
-  SET_Call(frm, "SET_LoadSavedSet", path + "|" + (has_items ? "True" : "False"));
+  SET_Ops().SET_LoadSavedSet(path, has_items);
 }
 
 // Close Set: the scheduler closes the set on its next tick.
@@ -138,7 +130,7 @@ void ShowSetNameItem(BlocksSetfrm& frm) {
   ToggleAndStore(frm, "ET");
   bool changed = false;
   SET_Caption(frm, frm.dSetSecName, changed);
-  if (changed) SET_Call(frm, "LST_LayoutCounters");
+  if (changed) SET_Ops().LST_LayoutCounters(frm);
 }
 
 // Define Keys: the key map is built again once a definition was saved.
@@ -147,23 +139,20 @@ void DefineKeysItem(BlocksSetfrm& frm) {
   if (!define || !define(frm)) return;
   ErrTrap t("fMnu_EID_Click", &frm);
   t([&] {
-    SET_Call(frm, "SET_ShowStatusInfo",
-             "Loading Keys. This will take some time." + gCR() + "You can use other applications but " +
-                 "Velto keys and menus will not be available until this process is complete.");
+    SET_Ops().SET_ShowStatusInfo(
+        "Loading Keys. This will take some time." + gCR() + "You can use other applications but " +
+        "Velto keys and menus will not be available until this process is complete.");
   });
-  t([&] { SET_Call(frm, "KEYS_BuildMap"); });
+  t([&] { SET_Ops().KEYS_BuildMap(); });
   // The status window goes even when the build failed.
-  t([&] { SET_Call(frm, "MSE_HideInfoMsg"); });
+  t([&] { SET_Ops().MSE_HideInfoMsg(); });
 }
 
 // A user-menu item: the code in chunk 1 of its Tag, run forced.
-SetEntry UserItem(std::string array, bool refresh_checks) {
-  return [array = std::move(array), refresh_checks](BlocksSetfrm& frm, const std::string& args) {
-    const auto index = static_cast<std::int32_t>(runtime::Val(args));
-    const std::string code = CHUNK_Get(1, frm.ControlByName(array, index).Tag());
-    if (!code.empty()) frm.DoMnuKeys(code, "-1", true);
-    if (refresh_checks) SET_Call(frm, "SetUserMnuChecks");
-  };
+void UserItem(BlocksSetfrm& frm, const std::string& array, std::int16_t index, bool refresh_checks) {
+  const std::string code = CHUNK_Get(1, frm.ControlByName(array, index < 0 ? 0 : index).Tag());
+  if (!code.empty()) frm.DoMnuKeys(code, "-1", true);
+  if (refresh_checks) SET_Ops().SetUserMnuChecks(frm);
 }
 
 }  // namespace
@@ -188,60 +177,52 @@ SetMenuCalls& SET_MenuCalls() {
   return calls;
 }
 
-void SET_AddMenuItemEntries(std::map<std::string, SetEntry>& entries) {
-  // Set items.
-  entries["fMnu_EE_Click"] = [](BlocksSetfrm& frm, const std::string&) { OpenSavedSetItem(frm); };
-  entries["fMnu_C_Click"] = [](BlocksSetfrm& frm, const std::string&) { CloseSetItem(frm); };
-  entries["fMnu_EIL_Click"] = [](BlocksSetfrm&, const std::string&) { CycleSetsItem(); };
-  entries["fMnu_ET_Click"] = [](BlocksSetfrm& frm, const std::string&) { ShowSetNameItem(frm); };
-  // View options.
-  entries["fMnu_EM_Click"] = ToggleItem("EM", true);
-  entries["fMnu_EN_Click"] = ToggleItem("EN", true);
-  entries["fMnu_EP_Click"] = ToggleItem("EP", true);
-  entries["fMnu_EY_Click"] = ToggleItem("EY", false);
-  entries["fMnu_ES_Click"] = ToggleItem("ES", false);
-  entries["fMnu_EL_Click"] = [](BlocksSetfrm& frm, const std::string&) { SET_Call(frm, "OPT_LnkFltrDlg"); };
-  entries["fMnu_EFK_Click"] = [](BlocksSetfrm& frm, const std::string&) { ShowLinkInfoItem(frm); };
-  entries["fMnu_EFL_Click"] = [](BlocksSetfrm& frm, const std::string&) { CheckLinksItem(frm); };
-  // Key definitions.
-  entries["fMnu_EID_Click"] = [](BlocksSetfrm& frm, const std::string&) { DefineKeysItem(frm); };
-  entries["fMnu_EOXXD_Click"] = [](BlocksSetfrm& frm, const std::string&) { frm.RunHandler("fMnu_EID_Click"); };
-  // Options dialogs; the save-page options are those of the set that
-  // receives saved pages ("==").
-  entries["fMnu_EOXXV_Click"] = CallOf("OPT_SavePgDlg", "==");
-  entries["fMnu_EOxx7_Click"] = CallOf("OPT_GrabOptsDlg");
-  entries["fMnu_EOXXG_Click"] = CallOf("OPT_CacheDirDlg");
-  entries["fMnu_EOXXF_Click"] = CallOf("OPT_PgFetchDlg");
-  entries["fMnu_EOXXW_Click"] = CallOf("OPT_ViewDlg");
-  entries["fMnu_EOXXI_Click"] = CallOf("IESETUP_Dlg");
-  entries["fMnu_EOXXT_Click"] = CallOf("OPT_ListShowDlg");
-  entries["fMnu_EOXXL_Click"] = CallOf("OPT_NewSetDfltDlg");
-  entries["fMnu_EIO_Click"] = CallOf("OPT_GeneralDlg");
-  // Grab, save and the browser window: the key request channel runs the
-  // code now for the browser window in front. Save Page As asks for "EK1".
-  entries["fMnu_EZ_Click"] = CallOf("CHKKY_ReqAction", "EZ");
-  entries["fMnu_EK_Click"] = CallOf("CHKKY_ReqAction", "EK");
-  entries["fMnu_EG_Click"] = CallOf("CHKKY_ReqAction", "EK1");
-  entries["fMnu_BN_Click"] = CallOf("CHKKY_ReqAction", "BN");
-  entries["fMnu_BY_Click"] = CallOf("CHKKY_ReqAction", "BY");
-  // User menus.
-  entries["fMnu_z__Click"] = UserItem("fMnu_z_", true);
-  for (int n = 1; n <= 5; ++n) {
-    const std::string array = "fMnu_zz" + std::to_string(n) + "_";
-    entries[array + "_Click"] = UserItem(array, false);
-  }
+// Set items.
+void fMnu_EE_Click(BlocksSetfrm& frm, std::int16_t) { OpenSavedSetItem(frm); }
+void fMnu_C_Click(BlocksSetfrm& frm, std::int16_t) { CloseSetItem(frm); }
+void fMnu_EIL_Click(BlocksSetfrm&, std::int16_t) { CycleSetsItem(); }
+void fMnu_ET_Click(BlocksSetfrm& frm, std::int16_t) { ShowSetNameItem(frm); }
 
-  // The calls these bodies make that this library reaches itself.
-  entries["CHKKY_ReqAction"] = [](BlocksSetfrm&, const std::string& code) {
-    CHKKY_ReqAction(code, true, "", "", false);
-  };
-  entries["SET_LoadSavedSet"] = [](BlocksSetfrm&, const std::string& args) {
-    const std::size_t bar = args.rfind('|');
-    SET_LoadSavedSet(args.substr(0, bar), bar != std::string::npos && args.substr(bar + 1) == "True");
-  };
-  entries["SET_ShowStatusInfo"] = [](BlocksSetfrm&, const std::string& text) { SET_ShowStatusInfo(text); };
-  entries["KEYS_BuildMap"] = [](BlocksSetfrm&, const std::string&) { KEYS_BuildMap(); };
-  entries["MSE_HideInfoMsg"] = [](BlocksSetfrm&, const std::string&) { MSE_HideInfoMsg(); };
-}
+// View options.
+void fMnu_EM_Click(BlocksSetfrm& frm, std::int16_t) { ToggleItem(frm, "EM", true); }
+void fMnu_EN_Click(BlocksSetfrm& frm, std::int16_t) { ToggleItem(frm, "EN", true); }
+void fMnu_EP_Click(BlocksSetfrm& frm, std::int16_t) { ToggleItem(frm, "EP", true); }
+void fMnu_EY_Click(BlocksSetfrm& frm, std::int16_t) { ToggleItem(frm, "EY", false); }
+void fMnu_ES_Click(BlocksSetfrm& frm, std::int16_t) { ToggleItem(frm, "ES", false); }
+void fMnu_EL_Click(BlocksSetfrm& frm, std::int16_t) { SET_Host().LinkFilterDlg(frm); }
+void fMnu_EFK_Click(BlocksSetfrm& frm, std::int16_t) { ShowLinkInfoItem(frm); }
+void fMnu_EFL_Click(BlocksSetfrm& frm, std::int16_t) { CheckLinksItem(frm); }
+
+// Key definitions.
+void fMnu_EID_Click(BlocksSetfrm& frm, std::int16_t) { DefineKeysItem(frm); }
+void fMnu_EOXXD_Click(BlocksSetfrm& frm, std::int16_t) { frm.RunHandler(fMnu_EID_Click); }
+
+// Options dialogs; the save-page options are those of the set that receives
+// saved pages ("==").
+void fMnu_EOXXV_Click(BlocksSetfrm&, std::int16_t) { SET_Host().SavePageOptionsDlg("=="); }
+void fMnu_EOxx7_Click(BlocksSetfrm&, std::int16_t) { SET_Host().GrabOptionsDlg(); }
+void fMnu_EOXXG_Click(BlocksSetfrm&, std::int16_t) { SET_Host().CacheDirDlg(); }
+void fMnu_EOXXF_Click(BlocksSetfrm&, std::int16_t) { SET_Host().PageFetchDlg(); }
+void fMnu_EOXXW_Click(BlocksSetfrm& frm, std::int16_t) { SET_Host().ViewDlg(frm); }
+void fMnu_EOXXI_Click(BlocksSetfrm&, std::int16_t) { SET_Host().AddinSetupDlg(); }
+void fMnu_EOXXT_Click(BlocksSetfrm&, std::int16_t) { SET_Host().ListShowDlg(); }
+void fMnu_EOXXL_Click(BlocksSetfrm&, std::int16_t) { SET_Host().NewSetDefaultsDlg(); }
+void fMnu_EIO_Click(BlocksSetfrm&, std::int16_t) { SET_Host().GeneralDlg(); }
+
+// Grab, save and the browser window: the key request channel runs the code
+// now for the browser window in front. Save Page As asks for "EK1".
+void fMnu_EZ_Click(BlocksSetfrm&, std::int16_t) { SET_Ops().CHKKY_ReqAction("EZ"); }
+void fMnu_EK_Click(BlocksSetfrm&, std::int16_t) { SET_Ops().CHKKY_ReqAction("EK"); }
+void fMnu_EG_Click(BlocksSetfrm&, std::int16_t) { SET_Ops().CHKKY_ReqAction("EK1"); }
+void fMnu_BN_Click(BlocksSetfrm&, std::int16_t) { SET_Ops().CHKKY_ReqAction("BN"); }
+void fMnu_BY_Click(BlocksSetfrm&, std::int16_t) { SET_Ops().CHKKY_ReqAction("BY"); }
+
+// User menus.
+void fMnu_z__Click(BlocksSetfrm& frm, std::int16_t index) { UserItem(frm, "fMnu_z_", index, true); }
+void fMnu_zz1__Click(BlocksSetfrm& frm, std::int16_t index) { UserItem(frm, "fMnu_zz1_", index, false); }
+void fMnu_zz2__Click(BlocksSetfrm& frm, std::int16_t index) { UserItem(frm, "fMnu_zz2_", index, false); }
+void fMnu_zz3__Click(BlocksSetfrm& frm, std::int16_t index) { UserItem(frm, "fMnu_zz3_", index, false); }
+void fMnu_zz4__Click(BlocksSetfrm& frm, std::int16_t index) { UserItem(frm, "fMnu_zz4_", index, false); }
+void fMnu_zz5__Click(BlocksSetfrm& frm, std::int16_t index) { UserItem(frm, "fMnu_zz5_", index, false); }
 
 }  // namespace velto

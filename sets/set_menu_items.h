@@ -6,25 +6,11 @@
 // - Every handler body is one step inside the handler frame (RunHandler):
 //   it calls the code that does the work and keeps no state of its own.
 // - Work that lives above the set windows (options dialogs, About, the
-//   error-list report, the restart report) and work that shows something
-//   is reached by name through SET_Entries(), so Velto installs it and a
-//   test replaces it with a recorder. The names and their "|" arguments:
-//     "CHKKY_ReqAction"   code: run now for the browser window in front
-//     "LST_DoPageKeyAc"   code, or code "|" status text (its two chunks)
-//     "IE_StartQuitBlank" the blank browser before a help page (no-op here)
-//     "HLP_ShowTopic"     page: the whole page, current set window as owner
-//     "HLP_ShowFnHelp"    code: the help topic of a function code
-//     "HLP_ShowAgain"     the last help window back
-//     "KEYS_HelpScreen"   screen "|" Define-Key flag "|" List-By-Function flag
-//     "SET_LoadSavedSet"  path "|" True (into a new set) or False
-//     "SET_ShowStatusInfo" text; "KEYS_BuildMap"; "MSE_HideInfoMsg"
-//     "OPT_SavePgDlg" (set section text), "OPT_GrabOptsDlg",
-//     "OPT_CacheDirDlg", "OPT_PgFetchDlg", "OPT_ViewDlg", "OPT_ListShowDlg",
-//     "OPT_NewSetDfltDlg", "OPT_GeneralDlg", "OPT_LnkFltrDlg",
-//     "IESETUP_Dlg", "ABT_About", "DC_RestartCountMsg",
-//     "FB_ErrListReport" (the text to send).
-//   The set windows' library installs the ones it can reach itself; the
-//   options library installs its own (OPT_AddMenuEntries), Velto the rest.
+//   error-list report, the restart report, the tips) goes through the host,
+//   SET_Host() (set_host.h), which Velto implements; work of this library
+//   that shows something or runs elsewhere in the window goes through
+//   SET_Ops() (set_state.h), so a test replaces it with a recorder. The
+//   bodies are fMnu_*_Click (set_menu_handlers.h).
 // - Calls whose answer the handler needs go through SET_MenuCalls().
 // - A user-menu item runs chunk 1 of its Tag through DoMnuKeys with "-1",
 //   forced; an empty Tag runs nothing. Only a pick in fMnu_z_ refreshes
@@ -36,7 +22,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "sets/set_state.h"
@@ -66,9 +51,5 @@ SetMenuCalls& SET_MenuCalls();
 // folder.
 std::string HLP_StartPagePath();
 
-// Adds the handler bodies of these items and the by-name calls the set
-// windows' library can reach.
-void SET_AddMenuItemEntries(std::map<std::string, SetEntry>& entries);
-void SET_AddHelpItemEntries(std::map<std::string, SetEntry>& entries);
 
 }  // namespace velto

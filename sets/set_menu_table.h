@@ -34,12 +34,17 @@ enum class MnuKind : std::uint8_t {
   kDescribeOnly,  // separators and heads without a handler: "-1" runs nothing
 };
 
+class BlocksSetfrm;
+// A menu item's Click handler body (set_menu_handlers.h).
+using MnuHandler = void (*)(BlocksSetfrm& win, std::int16_t index);
+
 struct MnuCodeDef {
   std::string_view code;
   std::string_view name;     // control name without "fMnu_"; an array's name for user items
   std::string_view caption;  // design caption
   std::string_view parent;   // code of the parent item; empty for the top menu
   MnuKind kind;
+  MnuHandler handler;        // the Click handler's body; nullptr for describe-only codes
 };
 
 // The 84 codes in menu order.
@@ -50,6 +55,8 @@ const MnuCodeDef* SET_MenuDef(std::string_view code);
 const std::string& SET_MenuCodeList();
 // Depth in the menu (the top menu 0).
 std::int32_t SET_MenuDepth(const MnuCodeDef& def);
+// The definition whose Click handler is this body, nullptr for none.
+const MnuCodeDef* SET_MenuDefOf(MnuHandler handler);
 // The name of the item's Click handler ("fMnu_EZ_Click", "fMnu_zz1__Click");
 // empty for describe-only codes.
 std::string SET_HandlerName(const MnuCodeDef& def);

@@ -10,6 +10,7 @@
 #include "common/ui/mse.h"
 #include "runtime/convert.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_host.h"
 #include "sets/set_state.h"
 
 namespace velto {
@@ -97,10 +98,10 @@ void BlocksSetfrm::RunNonMnuCode(const std::string& code) {
     } else {
       SET_NotAvailable("scheduler window (cancelling the browser status text)");
     }
-    SET_Call(*this, "HLP_ShowFnHelp", SET_Hooks().GetLastFnCode());
+    SET_Ops().HLP_ShowFnHelp(SET_Hooks().GetLastFnCode());
   } else if (code == "-ShwNxtNewWin" || code == "-ShwNxt") {
     set_last("EON");
-    SET_Call(*this, "ShowNextSelected", code == "-ShwNxtNewWin" ? "True" : "False");
+    SET_Ops().ShowNextSelected(*this, code == "-ShwNxtNewWin");
     set_last("EON");
   } else if (code == "LookUnder") {
     set_last("LookUnder");
@@ -110,24 +111,23 @@ void BlocksSetfrm::RunNonMnuCode(const std::string& code) {
     NonMnuRClick();
   } else if (code == "-LstItms") {
     set_last("EIG");
-    SET_Call(*this, "ListSelectedColour");
+    SET_Ops().ListSelectedColour(*this);
   } else if (code == "-SwtchColr") {
     set_last("EON");
-    SET_Call(*this, "SwitchF8Colour");
+    SET_Ops().SwitchF8Colour(*this);
   } else if (IsPageKey(code)) {
-    SET_Call(*this, "LST_DoPageKeyAc", code);
+    SET_Ops().LST_DoPageKeyAc(code, "");
   } else if (code == "-V") {
-    SET_Call(*this, "SETS_SetSaveSet", SET_CurrentWin() != nullptr ? SET_CurrentWin()->dSetSecName : dSetSecName);
+    SET_Ops().SETS_SetSaveSet(SET_CurrentWin() != nullptr ? SET_CurrentWin()->dSetSecName : dSetSecName);
   } else if (code == "-SelSvdForms") {
-    SET_Call(*this, "SAV_LoadFormData");
+    SET_Ops().SAV_LoadFormData();
   } else if (code == "-GrabSel" || code == "-GrabAll" || code == "-GrabList" || code == "-GrabImgs") {
-    SET_Call(*this, "CHKKY_ReqAction", code);
+    SET_Ops().CHKKY_ReqAction(code);
   } else if (code == "-FFGr" || code == "-FFPu" || code == "-FFAm") {
     const std::int16_t colour = code == "-FFGr" ? kColGreen : code == "-FFPu" ? kColPurple : kColAmber;
-    SET_Call(*this, "LST_OpenSelected",
-             "FireFox|" + runtime::CStr(colour) + "|" + L_InxListS(*ColourList(colour), 1));
+    SET_Ops().LST_OpenSelected(*this, "FireFox", colour, L_InxListS(*ColourList(colour), 1));
   } else if (code == "-K") {
-    SET_Call(*this, "LST_DoPageKeyAcK", "-K");
+    SET_Ops().LST_DoPageKeyAcK(*this, "-K");
   }
 }
 
@@ -137,9 +137,9 @@ void BlocksSetfrm::NonMnuRClick() {
   // 1.-3.
   MSE_HideInfoMsg();
   WIN_ToForeground(hWnd());
-  SET_Call(*this, "IE_QueueStatusMsg", "|True");
+  SET_Host().QueueStatusMsg("", true);
   // 4.
-  SET_Call(*this, "SetUserMnuChecks");
+  SET_Ops().SetUserMnuChecks(*this);
   // 5.
   MSE_State().MSE_PopupX = fPicAll.Width();
   MSE_State().MSE_PopupY = fPicAll.Height();

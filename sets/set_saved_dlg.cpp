@@ -17,6 +17,7 @@
 #include "sets/set_saved.h"
 #include "sets/set_state.h"
 #include "sets/set_status.h"
+#include "sets/set_menu_handlers.h"
 
 namespace velto {
 
@@ -100,29 +101,27 @@ void SET_SaveAsSetDlg(const std::array<SaveListArg, 5>& lists, const L_ListS& li
   MSE_HideInfoMsg();
 }
 
-void SET_AddSavedSetDialogEntries(std::map<std::string, SetEntry>& entries) {
-  entries["fMnu_EA_Click"] = [](BlocksSetfrm& frm, const std::string&) {
-    // A set loaded from a saved set: replace that file, or write a new one.
-    std::string path = frm.dFromPAFN_Set;
-    bool replace = false;
-    if (!path.empty()) {
-      replace = MB_Msg("This set was loaded from saved set:" + gCR() + path + gCRCR() +
-                           "Do you want to overwrite that set with new list of pages?" + gCRCR() +
-                           "Press Yes to replace the saved set." + gCR() +
-                           "Press No to create a new separate saved set.",
-                       "&Yes|&No", "", "") == 1;
-      if (!replace) path.clear();
-    }
-    const std::array<SaveListArg, 5> lists{{{"*", frm.ColourList(kColBlue)},
-                                            {"*", frm.ColourList(kColAmber)},
-                                            {"*", frm.ColourList(kColGreen)},
-                                            {"*", frm.ColourList(kColPurple)},
-                                            {"*", frm.ColourList(kColRed)}}};
-    SET_SaveAsSetDlg(lists, frm.SetLinkArr(), frm.SetLinkSrcArr(), true, frm.dSetSecName, path, "", replace);
-    if (path.empty()) return;
-    frm.dFromPAFN_Set = path;
-    INI_PutV(frm.dSetSecName, "Pafn", IniValue(path), SET_SetsIni());
-  };
+void fMnu_EA_Click(BlocksSetfrm& frm, std::int16_t) {
+  // A set loaded from a saved set: replace that file, or write a new one.
+  std::string path = frm.dFromPAFN_Set;
+  bool replace = false;
+  if (!path.empty()) {
+    replace = MB_Msg("This set was loaded from saved set:" + gCR() + path + gCRCR() +
+                         "Do you want to overwrite that set with new list of pages?" + gCRCR() +
+                         "Press Yes to replace the saved set." + gCR() +
+                         "Press No to create a new separate saved set.",
+                     "&Yes|&No", "", "") == 1;
+    if (!replace) path.clear();
+  }
+  const std::array<SaveListArg, 5> lists{{{"*", frm.ColourList(kColBlue)},
+                                          {"*", frm.ColourList(kColAmber)},
+                                          {"*", frm.ColourList(kColGreen)},
+                                          {"*", frm.ColourList(kColPurple)},
+                                          {"*", frm.ColourList(kColRed)}}};
+  SET_SaveAsSetDlg(lists, frm.SetLinkArr(), frm.SetLinkSrcArr(), true, frm.dSetSecName, path, "", replace);
+  if (path.empty()) return;
+  frm.dFromPAFN_Set = path;
+  INI_PutV(frm.dSetSecName, "Pafn", IniValue(path), SET_SetsIni());
 }
 
 }  // namespace velto

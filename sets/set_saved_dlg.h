@@ -40,7 +40,4 @@ void SET_SaveAsSetDlg(const std::array<SaveListArg, 5>& lists, const L_ListS& li
                       const L_ListS& link_src_list, bool write_set, const std::string& section,
                       std::string& saved_path_INOUT, const std::string& list_progress, bool replace);
 
-// "fMnu_EA_Click" among the set window's entries.
-void SET_AddSavedSetDialogEntries(std::map<std::string, SetEntry>& entries);
-
 }  // namespace velto

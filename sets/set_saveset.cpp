@@ -67,12 +67,12 @@ std::string OPT_SelSaveSet(const std::string& current_section, bool store) {
 void SETS_SetSaveSet(const std::string& section) {
   SET_State().SaveSetSecName = section;
   BlocksSetfrm* win = SET_CurrentWin();
-  if (win != nullptr) SET_Call(*win, "SET_Caption");
+  if (win != nullptr) SET_Ops().SET_Caption(*win, "");
   INI_PutV(std::string(kSetsMain), "SetSecName_Save", section, SET_SetsIni());
   if (win != nullptr) {
-    SET_Call(*win, "LST_CntLabel", "4");
-    SET_Call(*win, "LST_CntLabel", "5");
-    SET_Call(*win, "LST_LayoutCounters");
+    SET_Ops().LST_CntLabel(*win, kColSets);
+    SET_Ops().LST_CntLabel(*win, kColPurple);
+    SET_Ops().LST_LayoutCounters(*win);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "pages/sets_settings.h"
 #include "sets/set_counters.h"
 #include "sets/set_win_view.h"
+#include "sets/set_menu_handlers.h"
 
 namespace velto {
 
@@ -29,18 +30,14 @@ void MarkAlone(BlocksSetfrm& win, std::int16_t colour) { LST_MarkShowNextColour(
 
 // A Show Next item: the browser is started once on a blank page and closed
 // before the page window opens, then one step is taken.
-SetEntry ShowNextItem(const char* code) {
-  return [code](BlocksSetfrm& win, const std::string&) {
-    SET_Call(win, "IE_StartQuitBlank");
-    ShowNextByCode(win, code, false);
-  };
+void ShowNextItem(BlocksSetfrm& win, const char* code) {
+  SET_Ops().IE_StartQuitBlank();
+  ShowNextByCode(win, code, false);
 }
 
-SetEntry MarkItem(std::int16_t colour, bool add_amber) {
-  return [colour, add_amber](BlocksSetfrm& win, const std::string&) {
-    MarkAlone(win, colour);
-    if (add_amber) LST_MarkShowNextColour(win, kColAmber, true);
-  };
+void MarkItem(BlocksSetfrm& win, std::int16_t colour, bool add_amber) {
+  MarkAlone(win, colour);
+  if (add_amber) LST_MarkShowNextColour(win, kColAmber, true);
 }
 
 // The head of the submenu: the F8 item that matches the marks is checked.
@@ -90,25 +87,25 @@ void ShowNextSelected(BlocksSetfrm& win, bool new_win) {
 
 void SwitchF8Colour(BlocksSetfrm& win) {
   const std::string marks = LST_MarkedColours(win);
-  win.RunHandler(marks == "3" ? "fMnu_EOE_Click" : marks == "2" ? "fMnu_EOQ_Click" : marks == "5" ? "fMnu_EOT_Click" : "fMnu_EON_Click");
+  win.RunHandler(marks == "3" ? fMnu_EOE_Click : marks == "2" ? fMnu_EOQ_Click : marks == "5" ? fMnu_EOT_Click : fMnu_EON_Click);
 }
 
 void ListSelectedColour(BlocksSetfrm& win) {
   const std::string marks = LST_MarkedColours(win);
   if (marks == "2|3") {
     if (Count(win, kColGreen) >= 1) {
-      win.RunHandler("fMnu_EIG_Click");
+      win.RunHandler(fMnu_EIG_Click);
     } else if (Count(win, kColAmber) >= 1) {
-      win.RunHandler("fMnu_EIA_Click");
+      win.RunHandler(fMnu_EIA_Click);
     } else {
       LST_UbndOrSay(*win.ColourList(kColAmber), "green or amber", true);
     }
   } else if (marks == "3") {
-    win.RunHandler("fMnu_EIG_Click");
+    win.RunHandler(fMnu_EIG_Click);
   } else if (marks == "2") {
-    win.RunHandler("fMnu_EIA_Click");
+    win.RunHandler(fMnu_EIA_Click);
   } else if (marks == "5") {
-    win.RunHandler("fMnu_EIP_Click");
+    win.RunHandler(fMnu_EIP_Click);
   }
 }
 
@@ -122,21 +119,14 @@ std::int32_t LST_UbndOrSay(const L_ListS& list, const std::string& colour_name, 
   return ubound;
 }
 
-void SET_AddShowNextEntries(std::map<std::string, SetEntry>& entries) {
-  entries["fMnu_EOG_Click"] = ShowNextItem("EOG");
-  entries["fMnu_EOA_Click"] = ShowNextItem("EOA");
-  entries["fMnu_EOO_Click"] = ShowNextItem("EOO");
-  entries["fMnu_EOP_Click"] = ShowNextItem("EOP");
-  entries["fMnu_EON_Click"] = MarkItem(kColGreen, false);
-  entries["fMnu_EOE_Click"] = MarkItem(kColAmber, false);
-  entries["fMnu_EOQ_Click"] = MarkItem(kColPurple, false);
-  entries["fMnu_EOT_Click"] = MarkItem(kColGreen, true);
-  entries["fMnu_E_Click"] = [](BlocksSetfrm& win, const std::string&) { MenuHeadE(win); };
-  entries["ShowNextSelected"] = [](BlocksSetfrm& win, const std::string& args) {
-    ShowNextSelected(win, IsTrueTxt(args) != kFalse);
-  };
-  entries["SwitchF8Colour"] = [](BlocksSetfrm& win, const std::string&) { SwitchF8Colour(win); };
-  entries["ListSelectedColour"] = [](BlocksSetfrm& win, const std::string&) { ListSelectedColour(win); };
-}
+void fMnu_EOG_Click(BlocksSetfrm& win, std::int16_t) { ShowNextItem(win, "EOG"); }
+void fMnu_EOA_Click(BlocksSetfrm& win, std::int16_t) { ShowNextItem(win, "EOA"); }
+void fMnu_EOO_Click(BlocksSetfrm& win, std::int16_t) { ShowNextItem(win, "EOO"); }
+void fMnu_EOP_Click(BlocksSetfrm& win, std::int16_t) { ShowNextItem(win, "EOP"); }
+void fMnu_EON_Click(BlocksSetfrm& win, std::int16_t) { MarkItem(win, kColGreen, false); }
+void fMnu_EOE_Click(BlocksSetfrm& win, std::int16_t) { MarkItem(win, kColAmber, false); }
+void fMnu_EOQ_Click(BlocksSetfrm& win, std::int16_t) { MarkItem(win, kColPurple, false); }
+void fMnu_EOT_Click(BlocksSetfrm& win, std::int16_t) { MarkItem(win, kColGreen, true); }
+void fMnu_E_Click(BlocksSetfrm& win, std::int16_t) { MenuHeadE(win); }
 
 }  // namespace velto

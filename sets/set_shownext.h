@@ -12,9 +12,9 @@
 // Amber. The step itself (showing the page) is SET_Hooks().ShowNext.
 //
 // SwitchF8Colour cycles Green, Amber, Purple, Amber or Green, Green.
-// Entries by name: the eight item bodies, "fMnu_E_Click",
-// "ShowNextSelected" ("True" for a new window), "SwitchF8Colour",
-// "ListSelectedColour".
+// The eight item bodies and the E head's are fMnu_EO*_Click and fMnu_E_Click
+// (set_menu_handlers.h); the window reaches ShowNextSelected, SwitchF8Colour
+// and ListSelectedColour through SET_Ops().
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,5 @@ void ListSelectedColour(BlocksSetfrm& win);
 // The list's upper bound; when `say` is set and the list is empty, tells the
 // user that the list named `colour_name` has no entries.
 std::int32_t LST_UbndOrSay(const L_ListS& list, const std::string& colour_name, bool say);
-
-void SET_AddShowNextEntries(std::map<std::string, SetEntry>& entries);
 
 }  // namespace velto

@@ -29,6 +29,7 @@
 #include "sets/set_saved.h"
 #include "sets/set_status.h"
 #include "sets/set_switch.h"
+#include "sets/set_menu_handlers.h"
 
 namespace velto {
 
@@ -249,13 +250,13 @@ void SET_LoadSetsAndMenus(const std::string& source, const std::string& new_sect
     }
     const std::string marks = INI_GetV(source, "CDSSelInx", SET_SetsIni(), INI_MissingMode::kCurrent);
     if (marks == "3") {
-      win->RunHandler("fMnu_EON_Click");
+      win->RunHandler(fMnu_EON_Click);
     } else if (marks == "2") {
-      win->RunHandler("fMnu_EOE_Click");
+      win->RunHandler(fMnu_EOE_Click);
     } else if (marks == "5") {
-      win->RunHandler("fMnu_EOQ_Click");
+      win->RunHandler(fMnu_EOQ_Click);
     } else {
-      win->RunHandler("fMnu_EOT_Click");
+      win->RunHandler(fMnu_EOT_Click);
     }
   });
   // 7.
@@ -391,26 +392,21 @@ std::string SET_NewSetFrom(const std::string& source) {
   return section;
 }
 
-void SET_AddStartupEntries(std::map<std::string, SetEntry>& entries) {
-  entries["SET_ApplyAlwaysOnTop"] = [](BlocksSetfrm&, const std::string&) { SET_ApplyAlwaysOnTop(); };
-  entries["fMnu_X_Click"] = [](BlocksSetfrm&, const std::string&) { SET_ExitProgram(); };
-  // Called on the set's own window by the sets dialog (the section as text).
-  entries["SET_SwitchWindow"] = [](BlocksSetfrm& win, const std::string&) { SET_SwitchWindow(win); };
-  entries["SET_Close"] = [](BlocksSetfrm&, const std::string& section) { SET_Close(section); };
-  // New set: from the defaults or from this set, shown at once. While a
-  // modal dialog is open no window is hidden or shown under it.
-  entries["fMnu_EW_Click"] = [](BlocksSetfrm& win, const std::string&) {
-    const bool modal = MSE_State().MSE_ModalOpen != kFalse;
-    BlocksSetfrm* old = SET_CurrentWin();
-    if (!modal && old != nullptr) old->Hide();
-    SET_NewSetFrom(old != nullptr ? old->dSetSecName : win.dSetSecName);
-    if (BlocksSetfrm* cur = SET_CurrentWin()) {
-      if (!modal) cur->Show();
-      SET_Refresh(*cur);
-    }
-    // Loading the set may have stored another last function.
-    SET_Hooks().SetLastFnCode("EW");
-  };
+void fMnu_X_Click(BlocksSetfrm&, std::int16_t) { SET_ExitProgram(); }
+
+// New set: from the defaults or from this set, shown at once. While a
+// modal dialog is open no window is hidden or shown under it.
+void fMnu_EW_Click(BlocksSetfrm& win, std::int16_t) {
+  const bool modal = MSE_State().MSE_ModalOpen != kFalse;
+  BlocksSetfrm* old = SET_CurrentWin();
+  if (!modal && old != nullptr) old->Hide();
+  SET_NewSetFrom(old != nullptr ? old->dSetSecName : win.dSetSecName);
+  if (BlocksSetfrm* cur = SET_CurrentWin()) {
+    if (!modal) cur->Show();
+    SET_Refresh(*cur);
+  }
+  // Loading the set may have stored another last function.
+  SET_Hooks().SetLastFnCode("EW");
 }
 
 void SET_InstallSetOpeners() {

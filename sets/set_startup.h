@@ -90,10 +90,6 @@ bool SET_OfReqFile(const std::string& req_file, std::string& section_OUT);
 // Returns the new section.
 std::string SET_NewSetFrom(const std::string& source);
 
-// Puts "SET_ApplyAlwaysOnTop", "fMnu_EW_Click" (New set), "fMnu_X_Click"
-// (Exit, the sets kept), "SET_SwitchWindow" (to this window) and "SET_Close"
-// (the section given) among the window's by-name entries.
-void SET_AddStartupEntries(std::map<std::string, SetEntry>& entries);
 // Lets opened saved sets and sets copied from another drive open their
 // windows through SET_LoadSetsAndMenus.
 void SET_InstallSetOpeners();

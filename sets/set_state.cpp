@@ -1,26 +1,36 @@
 #include "sets/set_state.h"
 
-#include <cstdio>
-
-#include "runtime/module_state.h"
+#include "browse/chkky_keys.h"
+#include "browse/hlp_pages.h"
+#include "common/ui/mse.h"
+#include "keys/chkky_reg.h"
+#include "keys/keys_help.h"
+#include "keys/keys_map.h"
+#include "pages/pg_show.h"
+#include "pages/pg_showcopy.h"
 #include "pages/sets_settings.h"
+#include "pages/uau_lasterr.h"
+#include "runtime/dev_log.h"
+#include "runtime/module_state.h"
 #include "sets/blockssetfrm.h"
-#include "sets/grab_url.h"
+#include "sets/lst_index.h"
+#include "sets/lst_open.h"
+#include "sets/lst_pagekeys.h"
+#include "sets/lst_show.h"
 #include "sets/sav_forms.h"
 #include "sets/set_caption.h"
 #include "sets/set_checkmarks.h"
+#include "sets/set_close.h"
 #include "sets/set_counters.h"
 #include "sets/set_dialog.h"
-#include "sets/set_dupes.h"
+#include "sets/set_host.h"
 #include "sets/set_menu_items.h"
-#include "sets/set_saved_dlg.h"
-#include "sets/lst_index.h"
-#include "sets/lst_open.h"
-#include "sets/lst_listdlg.h"
-#include "sets/lst_pagekeys.h"
-#include "sets/lst_show.h"
+#include "sets/set_saved.h"
+#include "sets/set_saveset.h"
 #include "sets/set_shownext.h"
 #include "sets/set_startup.h"
+#include "sets/set_status.h"
+#include "sets/set_switch.h"
 
 namespace velto {
 
@@ -40,32 +50,93 @@ SetHookSet DefaultHooks() {
   return h;
 }
 
-// Handler bodies that do nothing beyond the frame: menu heads and
-// separators, which the dispatcher still runs as parents of their items.
-std::map<std::string, SetEntry> DefaultEntries() {
-  std::map<std::string, SetEntry> m;
-  for (const char* name : {"fMnu_HoardixMenu_Click", "fMnu_B_Click", "fMnu_EF_Click", "fMnu_E_4_Click",
-                           "fMnu_E_5_Click", "fMnu_EOXXS_Click"}) {
-    m[name] = [](BlocksSetfrm&, const std::string&) {};
-  }
-  SET_AddCounterEntries(m);
-  SET_AddCaptionEntries(m);
-  SET_AddShowNextEntries(m);
-  SET_AddCheckMarkEntries(m);
-  SET_AddListOpEntries(m);
-  SET_AddSetsDialogEntries(m);
-  SET_AddSavedSetDialogEntries(m);
-  SET_AddIndexEntries(m);
-  SET_AddShowEntries(m);
-  SET_AddOpenSelectedEntries(m);
-  SET_AddListDlgEntries(m);
-  SET_AddStartupEntries(m);
-  SET_AddGrabUrlEntries(m);
-  SET_AddPageKeyEntries(m);
-  SET_AddMenuItemEntries(m);
-  SET_AddHelpItemEntries(m);
-  SET_AddFormDataEntries(m);
-  return m;
+// The scheduler window as the owner of help windows.
+platform::Form* MainForm() { return dynamic_cast<platform::Form*>(SET_Hooks().MainTmrHost()); }
+
+SetOps DefaultOps() {
+  SetOps o;
+  o.LST_LayoutCounters = [](BlocksSetfrm& win) { LST_LayoutCounters(win); };
+  o.pSetCnt = [](BlocksSetfrm& win, std::int16_t c1, std::int16_t c2, std::int16_t c3, std::int16_t c4,
+                 std::int16_t c5) { win.pSetCnt(c1, c2, c3, c4, c5); };
+  o.LST_CntLabel = [](BlocksSetfrm& win, std::int16_t index) { LST_CntLabel(win, index); };
+  o.LST_CntCaption = [](BlocksSetfrm& win, std::int16_t colour, bool only_if_longer) {
+    bool changed = false;
+    LST_SetCntCaption(win, colour, false, changed, only_if_longer);
+  };
+  o.SET_Caption = [](BlocksSetfrm& win, const std::string& section) {
+    bool changed = false;
+    SET_Caption(win, section, changed);
+  };
+  o.SetUserMnuChecks = [](BlocksSetfrm& win) { SetUserMnuChecks(win); };
+  // A window being built asks nothing: a state never stored (a fresh
+  // installation stores none until an item is toggled) leaves its item
+  // unchecked.
+  o.SET_LoadMenuChecks = [](BlocksSetfrm& win, const std::string& section, const std::string& file) {
+    SET_LoadMenuChecks(win.View(), section, file, INI_MissingMode::kEmpty);
+  };
+  o.ShowNextSelected = [](BlocksSetfrm& win, bool new_win) { ShowNextSelected(win, new_win); };
+  o.ListSelectedColour = [](BlocksSetfrm& win) { ListSelectedColour(win); };
+  o.SwitchF8Colour = [](BlocksSetfrm& win) { SwitchF8Colour(win); };
+  o.LST_DoPageKeyAc = [](const std::string& code, const std::string& status) {
+    std::string item;
+    LST_DoPageKeyAc(code, "", status, item);
+  };
+  o.LST_DoPageKeyAcK = [](BlocksSetfrm& win, const std::string& code) {
+    LST_DoPageKeyAcK(code, win.SetLinkArr(), win.SetLinkSrcArr(), "", "");
+  };
+  o.LST_OpenSelected = [](BlocksSetfrm& win, const std::string& program, std::int16_t colour,
+                          const std::string& selection) { LST_OpenSelected(win, program, selection, colour); };
+  o.PG_PrepShowCopies = [](const std::string& file, std::int32_t page, const std::string& cache_dir, bool en, bool ep,
+                           bool em, bool apply, bool link_info) {
+    ShowFlags flags;
+    flags.EN = en ? kTrue : kFalse;
+    flags.EP = ep ? kTrue : kFalse;
+    flags.EM = em ? kTrue : kFalse;
+    flags.FetchScripts = flags.EP;
+    flags.FetchImages = flags.EM;
+    flags.FetchOther = kTrue;
+    PG_PrepShowCopies(file, flags, page, cache_dir, apply, link_info);
+  };
+  o.SETS_SetSaveSet = [](const std::string& section) { SETS_SetSaveSet(section); };
+  o.SAV_LoadFormData = [] { SAV_LoadFormData(CHKKY_CurIEHref()); };
+  o.CHKKY_ReqAction = [](const std::string& code) { CHKKY_ReqAction(code, true, "", "", false); };
+  o.HLP_ShowTopic = [](const std::string& page) {
+    BlocksSetfrm* cur = SET_CurrentWin();
+    HLP_ShowTopic(cur, cur, page, "");
+  };
+  o.HLP_ShowFnHelp = [](const std::string& code) {
+    HLP_ShowTopic(MainForm(), SET_CurrentWin(), HLP_StartPagePath(), code);
+  };
+  o.HLP_ShowAgain = [] { HLP_ShowAgain(MainForm(), SET_CurrentWin()); };
+  o.KEYS_HelpScreen = [](BlocksSetfrm& win, std::int32_t screen, bool define_key, bool by_function) {
+    KEYS_HelpScreen(win, screen, define_key, by_function);
+  };
+  // The browser Velto drives needs no warm-up before a help page.
+  o.IE_StartQuitBlank = [] {};
+  o.IE_OpenURLInWindow = [](const std::string& url) {
+    web::BrowserRef used;
+    IE_OpenURL(url, false, false, used);
+  };
+  o.IE_OpenURL = [](const std::string& url) {
+    web::BrowserRef used;
+    IE_OpenURL(url, true, false, used);
+  };
+  o.LST_ShowLinkSource = [](bool new_win, const std::string& item) {
+    web::BrowserRef used;
+    LST_ShowLinkSource(item, new_win, used);
+  };
+  o.UAU_ShowLastErr = [](std::int32_t page) { UAU_ShowLastErr(page); };
+  o.SET_ShowStatusInfo = [](const std::string& text) { SET_ShowStatusInfo(text); };
+  o.KEYS_BuildMap = [] { KEYS_BuildMap(); };
+  o.MSE_HideInfoMsg = [] { MSE_HideInfoMsg(); };
+  o.SET_LoadSavedSet = [](const std::string& path, bool has_items) { SET_LoadSavedSet(path, has_items); };
+  o.SET_SwitchWindow = [](BlocksSetfrm& win) { SET_SwitchWindow(win); };
+  o.SET_Close = [](const std::string& section) { SET_Close(section); };
+  o.SET_IndexPage = [](BlocksSetfrm& win) { LST_WriteIndexPage(win, "", true); };
+  o.SET_SetsMenuAc = [] { SET_SetsMenuAc(); };
+  o.SET_ApplyAlwaysOnTop = [] { SET_ApplyAlwaysOnTop(); };
+  o.RunMenuBody = [](BlocksSetfrm& win, MnuHandler handler, std::int16_t index) { handler(win, index); };
+  return o;
 }
 
 }  // namespace
@@ -74,6 +145,13 @@ SetHookSet& SET_Hooks() {
   static SetHookSet hooks = DefaultHooks();
   return hooks;
 }
+
+SetOps& SET_Ops() {
+  static SetOps ops = DefaultOps();
+  return ops;
+}
+
+void SET_ResetOps() { SET_Ops() = DefaultOps(); }
 
 SetState& SETW_State() { return runtime::ModuleState<SetState>(); }
 
@@ -93,33 +171,16 @@ void SET_SetCurrentWin(const std::shared_ptr<BlocksSetfrm>& frm) {
   SET_State().CurrentSetWin = frm ? &frm->View() : nullptr;
 }
 
-std::map<std::string, SetEntry>& SET_Entries() {
-  static std::map<std::string, SetEntry> entries = DefaultEntries();
-  return entries;
-}
-
-void SET_ResetEntries() { SET_Entries() = DefaultEntries(); }
-
 void SET_NotAvailable(const std::string& what) {
   if (!SETW_State().reported.insert(what).second) return;
-  std::fprintf(stderr, "velto: %s: not available yet\n", what.c_str());
-}
-
-void SET_Call(BlocksSetfrm& frm, const std::string& name, const std::string& args) {
-  auto& entries = SET_Entries();
-  auto it = entries.find(name);
-  if (it == entries.end() || !it->second) {
-    SET_NotAvailable(name);
-    return;
-  }
-  auto entry = it->second;  // an entry may replace itself
-  entry(frm, args);
+  runtime::DEV_Log(runtime::DevLevel::kWarning, what + ": not available yet");
 }
 
 void SET_ResetForTest() {
   SETW_State().reset();
   SET_Hooks() = DefaultHooks();
-  SET_ResetEntries();
+  SET_Ops() = DefaultOps();
+  SET_InstallHost(nullptr);
   SET_MenuCalls().reset();
 }
 

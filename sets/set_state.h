@@ -1,22 +1,22 @@
-// The set engine's program-wide values and its seam to the main program.
+// The set engine's program-wide values and its seams.
 //
 // The set windows live in this library; the scheduler window, the start-up
-// switches and the operations that later parts of the set engine bring
-// (counters layout, list dialogs, show-next, page keys, menu items ...) do
-// not. The window reaches all of them through two doors:
+// switches and the program above (options dialogs, About, tips ...) do not.
+// The window reaches them through typed doors, so a misspelt call fails to
+// build:
 //  - SET_Hooks(): the few values and windows of the main program (debug mode,
 //    the error-trap switch, the last function used, the scheduler window).
 //    Velto installs them at start; the defaults work without a program.
-//  - SET_Entries(): operations and menu-handler bodies by name
-//    ("fMnu_EZ_Click", "LST_LayoutCounters", "ShowNextSelected" ...). A name
-//    with no entry logs "<name>: not available yet" once per run and does
-//    nothing, so a step whose part is not built yet is visible in the log
-//    and never faked. Tests put recording entries in.
+//  - SET_Host() (set_host.h): the calls upward into the options library and
+//    Velto itself.
+//  - SET_Ops(): the operations one part of the set window runs in another
+//    (counters, check marks, show-next, page keys, help, the browser ...)
+//    and the menu handlers' bodies, each a typed member whose default is the
+//    operation itself. Tests put recorders in their place.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,6 +25,7 @@
 #include "common/core/llist.h"
 #include "common/system/timeout.h"
 #include "common/ui/doac.h"
+#include "sets/set_menu_table.h"
 
 namespace velto {
 
@@ -102,7 +103,7 @@ struct SetState {
   // The scheduler window's own caption while a dialog's name stands in it
   // (none while it carries its own).
   std::optional<std::string> MainCaptionBeforeDialog;
-  // Entry names already reported as not available.
+  // Names already reported as not available.
   std::set<std::string> reported;
   void reset() { *this = SetState(); }
 };
@@ -113,19 +114,82 @@ SetState& SETW_State();
 BlocksSetfrm* SET_CurrentWin();
 void SET_SetCurrentWin(const std::shared_ptr<BlocksSetfrm>& frm);
 
-// An operation or handler body reached by name: (the set window, the
-// arguments as one "|" text).
-using SetEntry = std::function<void(BlocksSetfrm& frm, const std::string& args)>;
-std::map<std::string, SetEntry>& SET_Entries();
-// Back to the built-in entries (the handler bodies that do nothing beyond
-// the frame).
-void SET_ResetEntries();
-// Runs the entry of the name, or logs that it is not available yet.
-void SET_Call(BlocksSetfrm& frm, const std::string& name, const std::string& args = {});
+// The operations one part of the set window runs in another. Each member
+// defaults to the operation itself; SET_ResetForTest puts the defaults back.
+struct SetOps {
+  // Counters: the layout, the counts of up to five lists (-1 names none),
+  // a counter's width for its caption, a counter's caption (only_if_longer:
+  // changed only when the text grew), the window's caption for the section.
+  std::function<void(BlocksSetfrm& win)> LST_LayoutCounters;
+  std::function<void(BlocksSetfrm& win, std::int16_t c1, std::int16_t c2, std::int16_t c3, std::int16_t c4,
+                     std::int16_t c5)>
+      pSetCnt;
+  std::function<void(BlocksSetfrm& win, std::int16_t index)> LST_CntLabel;
+  std::function<void(BlocksSetfrm& win, std::int16_t colour, bool only_if_longer)> LST_CntCaption;
+  std::function<void(BlocksSetfrm& win, const std::string& section)> SET_Caption;
+  // Check marks: the user menus' marks, and the eight view items' marks of a
+  // new window from the section of the settings file.
+  std::function<void(BlocksSetfrm& win)> SetUserMnuChecks;
+  std::function<void(BlocksSetfrm& win, const std::string& section, const std::string& file)> SET_LoadMenuChecks;
+  // Show Next: the chosen colour's next item, the chosen colour's list, the
+  // F8 colour switched on.
+  std::function<void(BlocksSetfrm& win, bool new_win)> ShowNextSelected;
+  std::function<void(BlocksSetfrm& win)> ListSelectedColour;
+  std::function<void(BlocksSetfrm& win)> SwitchF8Colour;
+  // Page keys: a page key's action (status: the status text's own two
+  // chunks, empty for none) and the link keys of the window's lists.
+  std::function<void(const std::string& code, const std::string& status)> LST_DoPageKeyAc;
+  std::function<void(BlocksSetfrm& win, const std::string& code)> LST_DoPageKeyAcK;
+  // Open Selected: the chosen items of a list in a program ("" the default,
+  // "FireFox" the other browser); selection: the chosen positions as "|" list.
+  std::function<void(BlocksSetfrm& win, const std::string& program, std::int16_t colour, const std::string& selection)>
+      LST_OpenSelected;
+  // Display copies of a cached page and its frames with the show switches.
+  std::function<void(const std::string& file, std::int32_t page, const std::string& cache_dir, bool en, bool ep,
+                     bool em, bool apply, bool link_info)>
+      PG_PrepShowCopies;
+  // The set for saved pages, the form data of the page in front, a grab or
+  // save code run now for the browser window in front.
+  std::function<void(const std::string& section)> SETS_SetSaveSet;
+  std::function<void()> SAV_LoadFormData;
+  std::function<void(const std::string& code)> CHKKY_ReqAction;
+  // Help: a whole page, a function code's topic, the last help again, a
+  // screen's key table (with "Define &Key", with "List By F&unction"), the
+  // blank browser before a help page.
+  std::function<void(const std::string& page)> HLP_ShowTopic;
+  std::function<void(const std::string& code)> HLP_ShowFnHelp;
+  std::function<void()> HLP_ShowAgain;
+  std::function<void(BlocksSetfrm& win, std::int32_t screen, bool define_key, bool by_function)> KEYS_HelpScreen;
+  std::function<void()> IE_StartQuitBlank;
+  // The browser: a page in the window in use or in a new one, a link's
+  // source page, a page's last fetch error.
+  std::function<void(const std::string& url)> IE_OpenURLInWindow;
+  std::function<void(const std::string& url)> IE_OpenURL;
+  std::function<void(bool new_win, const std::string& item)> LST_ShowLinkSource;
+  std::function<void(std::int32_t page)> UAU_ShowLastErr;
+  // Menu items' work: the status window and the key map, a saved set loaded
+  // (into a new set when has_items), the sets: switched to, closed, their
+  // index page, the sets dialog, the always-on-top setting applied.
+  std::function<void(const std::string& text)> SET_ShowStatusInfo;
+  std::function<void()> KEYS_BuildMap;
+  std::function<void()> MSE_HideInfoMsg;
+  std::function<void(const std::string& path, bool has_items)> SET_LoadSavedSet;
+  std::function<void(BlocksSetfrm& win)> SET_SwitchWindow;
+  std::function<void(const std::string& section)> SET_Close;
+  std::function<void(BlocksSetfrm& win)> SET_IndexPage;
+  std::function<void()> SET_SetsMenuAc;
+  std::function<void()> SET_ApplyAlwaysOnTop;
+  // Runs a menu handler's body inside its frame (RunHandler).
+  std::function<void(BlocksSetfrm& win, MnuHandler handler, std::int16_t index)> RunMenuBody;
+};
+SetOps& SET_Ops();
+// Back to the default operations.
+void SET_ResetOps();
+
 // Logs "<what>: not available yet" the first time in this run.
 void SET_NotAvailable(const std::string& what);
 
-// Test reset of the state, the hooks and the entries.
+// Test reset of the state, the hooks, the operations and the host.
 void SET_ResetForTest();
 
 }  // namespace velto

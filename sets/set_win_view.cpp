@@ -8,6 +8,7 @@
 #include "platform/controls/menu.h"
 #include "runtime/vb_error.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_host.h"
 #include "sets/set_counters.h"
 #include "sets/set_state.h"
 
@@ -124,7 +125,8 @@ void SET_InstallServices() {
       SET_NotAvailable("IE_QueueStatusMsg without a set window");
       return;
     }
-    SET_Call(*frm, "IE_QueueStatusMsg", text + "|False");
+    (void)frm;
+    SET_Host().QueueStatusMsg(text, false);
   };
 }
 

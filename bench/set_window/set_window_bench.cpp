@@ -209,12 +209,13 @@ int main(int argc, char** argv) {
   };
   // The counter caption as a refresh would write it.
   std::string caption;
-  velto::SET_Entries()["LST_CntCaption"] = [&caption](velto::BlocksSetfrm& w, const std::string&) {
+  velto::SET_Ops().LST_CntCaption = [&caption](velto::BlocksSetfrm& w, std::int16_t, bool) {
     caption = std::to_string(w.pUbndLst(velto::kColBlue));
   };
-  velto::SET_Entries()["pSetCnt"] = [](velto::BlocksSetfrm&, const std::string&) {};
+  velto::SET_Ops().pSetCnt = [](velto::BlocksSetfrm&, std::int16_t, std::int16_t, std::int16_t, std::int16_t,
+                                std::int16_t) {};
   // The counters' on-screen layout is not measured here.
-  velto::SET_Entries()["LST_LayoutCounters"] = [](velto::BlocksSetfrm&, const std::string&) {};
+  velto::SET_Ops().LST_LayoutCounters = [](velto::BlocksSetfrm&) {};
   for (int n : sizes) {
     const Work work = MakeWork(n);
     const int files = (n + kLinksPerFile - 1) / kLinksPerFile;

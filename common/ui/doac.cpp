@@ -78,7 +78,7 @@ bool Matches(std::string_view item, const std::string& code, const std::string& 
 // only when something was removed. Enabled is left alone.
 void RemoveMatching(DoAcHost& host, std::int32_t index, const std::string& code,
                     const std::string& whole) {
-  platform::Timer& el = host.fDoActmr()(index);
+  platform::Timer& el = host.DoAcTimers()(index);
   std::vector<std::string> items = SplitItems(el.Tag());
   std::vector<std::string> kept;
   kept.reserve(items.size());
@@ -121,7 +121,7 @@ std::int64_t RegisterWrapper(const std::string& text) {
 // Unloads a finished element above the fixed ones and, when it was the top
 // one, every empty element below it down to the first that holds items.
 void ReleaseElement(DoAcHost& host, std::int32_t index) {
-  auto& arr = host.fDoActmr();
+  auto& arr = host.DoAcTimers();
   const std::int32_t fixed = host.dDoAcTmr_MaxInxFixed();
   if (index <= fixed || index < 1) return;
   auto& resting = DOAC_State().resting;
@@ -204,7 +204,7 @@ void DOAC_GetParms(DoAcHost& host, const std::string& code, DoAcParms& parms_OUT
 
 bool DOAC_IsQueued(DoAcHost& host, const std::string& code, std::int32_t& TmrInx_OUT) {
   TmrInx_OUT = -1;
-  auto& arr = host.fDoActmr();
+  auto& arr = host.DoAcTimers();
   for (std::int32_t i = 0; i <= host.dDoAcTmr_MaxInx(); ++i) {
     if (!arr.Exists(i)) continue;
     for (const auto& item : SplitItems(arr(i).Tag())) {
@@ -227,7 +227,7 @@ void DOAC_RemoveFromTmr(DoAcHost& host, std::int32_t TmrInx, const std::string& 
 }
 
 void DOAC_Cancel(DoAcHost& host, const std::string& code) {
-  auto& arr = host.fDoActmr();
+  auto& arr = host.DoAcTimers();
   for (std::int32_t i = 0; i <= host.dDoAcTmr_MaxInx(); ++i) {
     if (!arr.Exists(i) || arr(i).Tag().empty()) continue;
     DOAC_RemoveFromTmr(host, i, code);
@@ -258,7 +258,7 @@ void DOAC_Queue(DoAcHost& host, const std::string& text, const std::string& flag
   }
 
   // 3. The element.
-  auto& arr = host.fDoActmr();
+  auto& arr = host.DoAcTimers();
   std::int32_t chosen;
   if (requested >= 0) {
     chosen = requested;
@@ -305,11 +305,11 @@ void DOAC_QueueSoon(DoAcHost& host, const std::string& text, bool wait) {
   const std::string item = wait ? std::string(DOAC_WaitPrefix) + text : text;
   std::int32_t element = -1;
   DOAC_Queue(host, item, DOAC_Flags(false, true, false), element, -1);
-  if (element >= 0) host.fDoActmr()(element).SetInterval(kDoAcSoonMs);
+  if (element >= 0) host.DoAcTimers()(element).SetInterval(kDoAcSoonMs);
 }
 
 void DOAC_OnTimer(DoAcHost& host, std::int32_t index, std::int32_t& code_OUT) {
-  auto& arr = host.fDoActmr();
+  auto& arr = host.DoAcTimers();
   platform::Timer& el = arr(index);
   // This tick ends any rest (the host has set the usual Interval again).
   DOAC_State().resting.erase(&el);

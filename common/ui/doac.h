@@ -66,7 +66,9 @@ struct ContiAc {
 class DoAcHost {
  public:
   virtual ~DoAcHost() = default;
-  virtual platform::ControlArray<platform::Timer>& fDoActmr() = 0;
+  // The host's timer array of deferred actions (the form's own control:
+  // fDoActmr in most hosts, fDoAcTmr in the scheduler window).
+  virtual platform::ControlArray<platform::Timer>& DoAcTimers() = 0;
   virtual std::int32_t& dDoAcTmr_MaxInx() = 0;
   virtual std::int32_t& dDoAcTmr_MaxInxFixed() = 0;
   // Fills DOAC_State().parms for the code (the scheduler sets the defaults

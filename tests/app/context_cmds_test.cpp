@@ -17,7 +17,7 @@ namespace {
 class RecordingTarget : public platform::Form, public DoAcHost {
  public:
   RecordingTarget() : Form("CtxTarget") {}
-  platform::ControlArray<platform::Timer>& fDoActmr() override { return fDoAcTmr; }
+  platform::ControlArray<platform::Timer>& DoAcTimers() override { return fDoAcTmr; }
   std::int32_t& dDoAcTmr_MaxInx() override { return max_inx_; }
   std::int32_t& dDoAcTmr_MaxInxFixed() override { return max_fixed_; }
   void pGetDoAcParms(std::int32_t&) override {}

@@ -80,7 +80,7 @@ TEST_F(ErrIndicatorTest, ASilentErrorShowsNoBoxButTheRedEAndTheNoticeOnce) {
   ASSERT_TRUE(DOAC_IsQueued(*main_, "10", at));
   EXPECT_EQ(main_->fDoAcTmr(at).Tag().rfind(std::string(DOAC_WaitPrefix) + "10", 0), 0u) << main_->fDoAcTmr(at).Tag();
   // A new layout of the counters keeps the "E" in its place.
-  SET_Call(*set_, "LST_LayoutCounters");
+  SET_Ops().LST_LayoutCounters(*set_);
   EXPECT_EQ(set_->fCnt(kCntErrIndicator).Left(), set_->fCnt(4).Left());
   EXPECT_EQ(set_->fCnt(5).Left(), set_->fCnt(4).Left() + kErrIndicatorWidth);
 }

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "app/addin_setup.h"
+#include "app/set_host_velto.h"
 #include "dialogs/mb_install.h"
 #include "platform/test_user.h"
 #include "sets/blockssetfrm.h"
+#include "sets/set_host.h"
 #include "sets/set_state.h"
 #include "tests/app/app_fixture.h"
 #include "tests/dialogs/dialog_buttons.h"
@@ -69,9 +71,9 @@ class IESetupDlgTest : public AppFixture {
 
 TEST_F(IESetupDlgTest, ButtonsFollowTheProfileAndEachChangeReportsDone) {
   InstallHostProgram();
-  // The IE Setup item's entry opens the dialog with an empty message.
-  SET_Entries()["IESETUP_Dlg"] = nullptr;
-  IESETUP_AddEntries();
+  // The IE Setup item's call opens the dialog with an empty message.
+  START_InstallSetHost();
+  IESETUP_InstallHooks();
   Press("Add IE &Toolbar Now");
   Press("&OK");  // the report
   Press("R&emove IE Toolbar Now");
@@ -84,8 +86,7 @@ TEST_F(IESetupDlgTest, ButtonsFollowTheProfileAndEachChangeReportsDone) {
   Press("&Remove IE Context Menu Items Now");
   Press("&OK");
   Press("Esc");
-  auto frm = platform::NewForm<BlocksSetfrm>();
-  SET_Call(*frm, "IESETUP_Dlg");
+  SET_Host().AddinSetupDlg();
   EXPECT_EQ(user_.PendingAnswers(), 0u);
   ASSERT_EQ(shown_.size(), 12u);
   for (std::size_t i : {0u, 2u, 4u, 7u, 9u, 11u}) {

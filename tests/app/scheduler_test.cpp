@@ -84,7 +84,7 @@ TEST_F(SchedulerWindowTest, SetActionsRunTheSetsDialogAndCloseASet) {
   SET_ResetForTest();
   SET_LoadAtStart(false);
   std::vector<std::string> dialog_on;
-  SET_Entries()["SET_SetsMenuAc"] = [&](BlocksSetfrm& w, const std::string&) { dialog_on.push_back(w.dSetSecName); };
+  SET_Ops().SET_SetsMenuAc = [&] { dialog_on.push_back(SET_CurrentWin()->dSetSecName); };
   std::int32_t ac = kMtAcSets;
   std::string parm;
   m.pDoAcFromTmr(ac, parm);

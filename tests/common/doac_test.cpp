@@ -43,7 +43,7 @@ class HostForm : public platform::Form, public DoAcHost {
     tmr(0).TimerEvent = [this](std::int16_t index) { fDoActmr_Timer(index); };
   }
 
-  ControlArray<Timer>& fDoActmr() override { return tmr; }
+  ControlArray<Timer>& DoAcTimers() override { return tmr; }
   std::int32_t& dDoAcTmr_MaxInx() override { return max_inx; }
   std::int32_t& dDoAcTmr_MaxInxFixed() override { return max_fixed; }
 

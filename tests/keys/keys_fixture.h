@@ -32,7 +32,7 @@ class RecordingScreen : public platform::Form, public DoAcHost {
       DOAC_OnTimer(*this, index, code);
     };
   }
-  platform::ControlArray<platform::Timer>& fDoActmr() override { return fDoAcTmr; }
+  platform::ControlArray<platform::Timer>& DoAcTimers() override { return fDoAcTmr; }
   std::int32_t& dDoAcTmr_MaxInx() override { return max_inx_; }
   std::int32_t& dDoAcTmr_MaxInxFixed() override { return max_fixed_; }
   void pGetDoAcParms(std::int32_t&) override {}

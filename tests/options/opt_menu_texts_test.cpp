@@ -4,6 +4,7 @@
 #include "sets/blockssetfrm.h"
 #include "sets/set_state.h"
 #include "tests/options/opt_fixture.h"
+#include "tests/sets/set_stand_ins.h"
 
 namespace velto::testing {
 namespace {
@@ -14,7 +15,7 @@ class MenuTextsTest : public OptionsDlgTest {
     OptionsDlgTest::SetUp();
     SET_ResetForTest();
     for (const char* name : {"SET_Caption", "LST_CntLabel", "LST_LayoutCounters", "SET_ApplyAlwaysOnTop"}) {
-      SET_Entries()[name] = [](BlocksSetfrm&, const std::string&) {};
+      testing::SetStandIn(name, [](BlocksSetfrm*, const std::string&) {});
     }
   }
   void TearDown() override {

@@ -11,6 +11,7 @@
 #include "sets/set_counters.h"
 #include "sets/set_state.h"
 #include "tests/options/opt_fixture.h"
+#include "tests/sets/set_stand_ins.h"
 
 namespace velto::testing {
 namespace {
@@ -26,11 +27,11 @@ class SavePageTest : public OptionsDlgTest {
     prefix_.WriteFile(sets_, "[Main]\r\nSetSecName_Save=S1\r\n[S1]\r\nUserName4Set=First\r\nDirNm=C:\\Saved\r\n"
                              "[S2]\r\nUserName4Set=Second\r\n");
     for (const char* name : {"SET_Caption", "LST_CntLabel", "LST_LayoutCounters", "SET_ApplyAlwaysOnTop"}) {
-      SET_Entries()[name] = [this, name](BlocksSetfrm& win, const std::string& args) {
+      testing::SetStandIn(name, [this, name](BlocksSetfrm* win, const std::string& args) {
         calls_.push_back(args.empty() ? name : std::string(name) + "(" + args + ")");
         // The counters are really laid out: the window shows what the user sees.
-        if (std::string_view(name) == "LST_LayoutCounters") LST_LayoutCounters(win);
-      };
+        if (std::string_view(name) == "LST_LayoutCounters") LST_LayoutCounters(*win);
+      });
     }
   }
   void TearDown() override {

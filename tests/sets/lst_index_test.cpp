@@ -74,7 +74,7 @@ TEST_F(LstIndexTest, EntriesCarryCommentsTitlesAndDatesAndReplaceTheLastPage) {
   win_->pPutArr_Inx(-3, -1, Item(0, 0, "0;4"), 0, kColGreen);
   win_->pPutArr_Inx(-3, -1, Item(1, 1, "0;5"), 0, kColGreen);
   // The " List All " button's entry writes and shows the page.
-  SET_Call(*win_, "SET_IndexPage", "S1");
+  SET_Ops().SET_IndexPage(*win_);
   const std::string path = "C:\\Velto Data\\temp\\LastIndex.htm";
   const std::string page = Read(path);
   const std::string from = "|Home &lt;b&gt;|" + H_PathToFileURL("C:\\Velto Data\\pages\\home.htm") + "|";

@@ -23,6 +23,7 @@
 #include "sets/blockssetfrm.h"
 #include "sets/lst_itemsreqd.h"
 #include "sets/set_caption.h"
+#include "sets/set_menu_handlers.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/list_items_fixture.h"
 #include "tests/support/shipped_param.h"
@@ -394,7 +395,7 @@ TEST_F(LstListDlgTest, HoldResultsIsClearedOnEveryWayOut) {
     errors_.clear();
     shown_.clear();
     if (c.fails) {
-      SET_Entries()["LST_ShowLinkSource"] = [](BlocksSetfrm&, const std::string&) { runtime::Raise(5, "broken"); };
+      SetStandIn("LST_ShowLinkSource", [](BlocksSetfrm*, const std::string&) { runtime::Raise(5, "broken"); });
     }
     Press(c.press);
     Open(kColGreen);
@@ -462,18 +463,22 @@ TEST_F(LstListDlgTest, ALargeListOpensAtItsNextItem) {
 }
 
 TEST_F(LstListDlgTest, TheListMenuItemsOpenTheirList) {
-  SET_AddListDlgEntries(SET_Entries());
+  ResetStandIns();
   const struct {
-    const char* handler;
+    const char* name;
+    MnuHandler handler;
     std::int16_t colour;
-  } cases[] = {{"fMnu_EIB_Click", kColBlue}, {"fMnu_EIJ_Click", kColRed}, {"fMnu_EIA_Click", kColAmber},
-               {"fMnu_EIG_Click", kColGreen}, {"fMnu_EIP_Click", kColPurple}};
+  } cases[] = {{"EIB", fMnu_EIB_Click, kColBlue},
+               {"EIJ", fMnu_EIJ_Click, kColRed},
+               {"EIA", fMnu_EIA_Click, kColAmber},
+               {"EIG", fMnu_EIG_Click, kColGreen},
+               {"EIP", fMnu_EIP_Click, kColPurple}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.handler);
+    SCOPED_TRACE(c.name);
     Fill(c.colour, 2);
     shown_.clear();
     Press("&OK");
-    SET_Entries()[c.handler](*win_, "");
+    c.handler(*win_, -1);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].message, "Links currently in " + LST_ColourName(c.colour, false) + " list are:");
     while (L_UbndS(*win_->ColourList(c.colour), 0) > 0) win_->pMoveListItem(1, c.colour, -1);
@@ -487,7 +492,7 @@ TEST_F(LstListDlgTest, TheListMenuItemsOpenTheirList) {
   EXPECT_EQ(shown_[0].row, 4);
   // The link source is the request file's saved page, in the window asked for.
   fake_.calls.clear();
-  SET_Entries()["LST_ShowLinkSource"](*win_, "0|" + win_->ColourList(kColGreen)->operator()(1));
+  SET_Ops().LST_ShowLinkSource(false, win_->ColourList(kColGreen)->operator()(1));
   bool navigated = false;
   for (const std::string& call : fake_.calls) {
     navigated = navigated || call == "Navigate " + H_PathToFileURL("C:\\Velto Data\\pages\\from.htm");

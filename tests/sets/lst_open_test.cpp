@@ -121,7 +121,7 @@ TEST_F(LstOpenTest, ArgumentVectorsFollowTheSelectionAndMovesTakeExactlyTheChose
     EXPECT_EQ(green, c.green);
     EXPECT_EQ(purple, c.purple);
     EXPECT_EQ(INI_GetV("1", "Viewed", "C:\\req\\r0.ini", INI_MissingMode::kEmpty), c.move ? "True" : "");
-    EXPECT_EQ(Calls(), c.move ? Strings{"pSetCnt(3|5)"} : Strings{});
+    EXPECT_EQ(Calls(), c.move ? Strings{"pSetCnt(3|5|-1|-1|-1)"} : Strings{});
   }
   EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
@@ -167,7 +167,7 @@ TEST_F(LstOpenTest, AMissingProgramIsAskedAboutAndABadPositionStartsNothing) {
   EXPECT_TRUE(launcher_.starts.empty());
   EXPECT_EQ(ListOf(kColGreen).size(), 8u);
   // Yes: the options dialog names the program, and the pages open.
-  SET_Entries()["OPT_ListShowDlg"] = [this](BlocksSetfrm&, const std::string&) { Options(true, true); };
+  SetStandIn("OPT_ListShowDlg", [this](BlocksSetfrm*, const std::string&) { Options(true, true); });
   user_.AnswerWith([this](platform::Form& f) { user_.Click(static_cast<Msgbxform&>(f).fButton(1)); });
   LST_OpenSelected(*win_, "FireFox", "1", kColGreen);
   EXPECT_EQ(Args(), (std::vector<Strings>{{Url(1)}}));

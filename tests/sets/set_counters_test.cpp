@@ -21,9 +21,10 @@ class SetCountersTest : public SetWinTest {
     SET_State().reset();
     SET_State().HoardSetsIni = sets_ini_;
     WriteSettings("CntRows=3\r\nMinWd=300\r\nClkF8Sel=Ctrl\r\nClkLst=not press\r\n");
-    const auto recorders = SET_Entries();
-    SET_ResetEntries();
-    for (const auto& [name, entry] : recorders) SET_Entries().emplace(name, entry);
+    ResetStandIns();
+    // Those of other parts stay recorded: the browser's status line, the set
+    // for saved pages and the tips.
+    for (const char* name : {"IE_QueueStatusMsg", "SETS_SetSaveSet", "fMnu_HT_Click"}) Record(name);
     w_ = NewWindow();
     w_->dSetSecName = "1";
     w_->Show();
@@ -200,12 +201,12 @@ TEST_F(SetCountersTest, SetCntRefreshesListCountersOnlyAndKeepsTheMark) {
   w_->pSetCnt(-1, 4, 77);
   EXPECT_EQ(w_->fCnt(3).Caption(), "0*");
   EXPECT_EQ(w_->fCnt(4).Caption(), "name");
-  // As the page engine's view asks (the intake's colours); the missing fifth
-  // chunk names no list, not Blue.
+  // As the page engine's view asks (the intake's colours); -1 names no list,
+  // not Blue.
   w_->fCnt(0).SetCaption("x");
-  SET_Call(*w_, "pSetCnt", "1|3|2");
+  SET_Ops().pSetCnt(*w_, 1, 3, 2, -1, -1);
   EXPECT_EQ(w_->fCnt(0).Caption(), "x");
-  SET_Call(*w_, "pSetCnt", "1|0|3|2");
+  SET_Ops().pSetCnt(*w_, 1, 0, 3, 2, -1);
   EXPECT_EQ(w_->fCnt(0).Caption(), "0");
   EXPECT_EQ(w_->fCnt(2).Caption(), "2");
   EXPECT_EQ(w_->fCnt(3).Caption(), "3*");

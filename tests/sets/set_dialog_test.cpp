@@ -223,7 +223,7 @@ TEST_F(SetsDialogTest, DuplicateCountsShowOnTheNextPass) {
 }
 
 TEST_F(SetsDialogTest, TheMenuItemQueuesTheDialogOnTheScheduler) {
-  SET_ResetEntries();
+  ResetStandIns();
   one_->DoMnuKeys("EIS", "-1", false);
   EXPECT_EQ(CHUNK_Get(1, main_->Queued()), "1");
 }

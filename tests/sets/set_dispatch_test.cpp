@@ -172,20 +172,21 @@ TEST_F(SetDispatchTest, TheHandlerFrameStoresTheLastFunctionAndReportsFailuresUn
   HostHooks().ErrorHandler = [&](std::int32_t err_no, HookForm, std::string& proc, std::string&) {
     errors.push_back(proc + ": " + std::to_string(err_no));
   };
-  SET_Entries()["fMnu_EA_Click"] = [](BlocksSetfrm&, const std::string&) { runtime::Raise(52); };
+  SetStandIn("fMnu_EA_Click", [](BlocksSetfrm*, const std::string&) { runtime::Raise(52); });
   MSE_SetPtr(0);
   w_->DoMnuKeys("EA", "-1", false);
   EXPECT_EQ(errors, (std::vector<std::string>{"fMnu_EA_Click: 52"}));
   EXPECT_EQ(MSE_State().MSE_CurPtr, 0);
 }
 
-TEST_F(SetDispatchTest, AHandlerNotBuiltYetRunsItsFrameAndSaysSoOnce) {
-  SET_Entries().erase("fMnu_EIG_Click");
-  SETW_State().reported.clear();
-  w_->DoMnuKeys("EIG", "-1", false);
-  w_->DoMnuKeys("EIG", "-1", false);
-  EXPECT_EQ(SETW_State().reported.count("fMnu_EIG_Click"), 1u);
-  EXPECT_EQ(SET_Hooks().GetLastFnCode(), "EIG");
+// Every item that runs has a body of its own, so the frame reports each
+// handler under its own name; describe-only codes have none.
+TEST_F(SetDispatchTest, EveryRunnableItemHasItsOwnHandlerBody) {
+  for (const MnuCodeDef& def : SET_MenuTable()) {
+    SCOPED_TRACE(std::string(def.code));
+    EXPECT_EQ(def.handler == nullptr, def.kind == MnuKind::kDescribeOnly);
+    if (def.handler != nullptr) EXPECT_EQ(SET_MenuDefOf(def.handler), &def);
+  }
 }
 
 }  // namespace

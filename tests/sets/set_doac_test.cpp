@@ -71,10 +71,10 @@ TEST_F(SetDoAcTest, WhileAModalDialogIsOpenTheCodeGoesBackToTheHeadOfTheQueue) {
 }
 
 TEST_F(SetDoAcTest, AnErrorAlwaysPutsTheWindowBackToIdleAndWithoutTrappingReachesTheCaller) {
-  SET_Entries()["ShowNextSelected"] = [this](BlocksSetfrm&, const std::string&) {
+  SetStandIn("ShowNextSelected", [this](BlocksSetfrm*, const std::string&) {
     EXPECT_EQ(w_->dProcessingAc, -1);
     runtime::Raise(5);
-  };
+  });
   std::vector<std::string> errors;
   HostHooks().ErrorHandler = [&](std::int32_t err_no, HookForm, std::string& proc, std::string&) {
     errors.push_back(proc + ": " + std::to_string(err_no));

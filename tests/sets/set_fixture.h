@@ -1,8 +1,8 @@
 // A fixture for the set window's tests: the key fixture (headless forms
 // driven by TestUser, a temporary prefix, the dialog engine and the key
 // hooks installed) with a settings file of the test's own, a recording
-// scheduler window, and the set engine's entries replaced by recorders, so a
-// test sees which operations and menu handlers ran, in order.
+// scheduler window, and the set engine's operations, calls upward and menu
+// handler bodies replaced by recorders, so a test sees which ran, in order.
 #pragma once
 
 #include <memory>
@@ -14,6 +14,7 @@
 #include "sets/blockssetfrm.h"
 #include "sets/set_menu_table.h"
 #include "sets/set_state.h"
+#include "tests/sets/set_stand_ins.h"
 #include "tests/keys/keys_fixture.h"
 
 namespace velto::testing {
@@ -23,7 +24,7 @@ namespace velto::testing {
 class FakeMainTmr : public platform::Form, public DoAcHost {
  public:
   FakeMainTmr() : Form("FakeMainTmr") { fDoAcTmr(0).SetEnabled(false); }
-  platform::ControlArray<platform::Timer>& fDoActmr() override { return fDoAcTmr; }
+  platform::ControlArray<platform::Timer>& DoAcTimers() override { return fDoAcTmr; }
   std::int32_t& dDoAcTmr_MaxInx() override { return max_inx_; }
   std::int32_t& dDoAcTmr_MaxInxFixed() override { return max_fixed_; }
   void pGetDoAcParms(std::int32_t&) override {}
@@ -53,7 +54,7 @@ class SetWinTest : public KeysTest {
     SET_Hooks().MainTmrHost = [this]() -> DoAcHost* { return main_.get(); };
     SET_Hooks().DebugMode = [this] { return debug_; };
     SET_Hooks().TrapActionErrors = [this] { return trap_; };
-    // Every operation the window calls by name is recorded.
+    // Every operation the window calls through its seams is recorded.
     for (const char* name :
          {"IE_QueueStatusMsg", "SetUserMnuChecks", "LST_LayoutCounters", "SET_LoadMenuChecks", "LST_CntCaption",
           "HLP_ShowFnHelp", "ShowNextSelected", "ListSelectedColour", "SwitchF8Colour", "LST_DoPageKeyAc",
@@ -77,9 +78,9 @@ class SetWinTest : public KeysTest {
     platform::ProfileClearCache();
   }
   void Record(const std::string& name) {
-    SET_Entries()[name] = [this, name](BlocksSetfrm&, const std::string& args) {
+    SetStandIn(name, [this, name](BlocksSetfrm*, const std::string& args) {
       calls_.push_back(args.empty() ? name : name + "(" + args + ")");
-    };
+    });
   }
   // A loaded set window that is the current one.
   std::shared_ptr<BlocksSetfrm> NewWindow() {

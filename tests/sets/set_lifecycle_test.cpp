@@ -16,6 +16,7 @@
 #include "sets/set_delete.h"
 #include "sets/set_startup.h"
 #include "sets/set_switch.h"
+#include "sets/set_menu_handlers.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {
@@ -232,7 +233,7 @@ TEST_F(SetLifecycleTest, NewSetStartsAtTheTopWithTheSourcesMarksAndOptions) {
   WriteSets("MaxSetNo=3\r\nSetsLdd=3\r\n");
   WriteSettings("");
   SET_LoadAtStart(false);
-  SET_AddStartupEntries(SET_Entries());
+  SetStandIn("fMnu_EW_Click", nullptr);  // the real new set
   struct Case {
     bool defaults;
     const char* section;
@@ -245,7 +246,7 @@ TEST_F(SetLifecycleTest, NewSetStartsAtTheTopWithTheSourcesMarksAndOptions) {
     BlocksSetfrm* before = SET_CurrentWin();
     ASSERT_NE(before, nullptr);
     Calls();
-    before->RunHandler("fMnu_EW_Click");
+    before->RunHandler(fMnu_EW_Click);
     BlocksSetfrm* now = SET_CurrentWin();
     ASSERT_NE(now, before);
     EXPECT_EQ(now->dSetSecName, c.section);

@@ -62,7 +62,7 @@ TEST_F(SetListsTest, PutsGoBehindTheBlankAndRefreshTheCounterEvenWhenRefused) {
 TEST_F(SetListsTest, ALoadEndedByAnErrorStillLeavesTheBlankElements) {
   // The counters' layout fails and errors are not resumed: the load stops
   // there, yet every list keeps its blank, so the first item is item 1.
-  SET_Entries()["LST_LayoutCounters"] = [](BlocksSetfrm&, const std::string&) { runtime::Raise(9); };
+  SetStandIn("LST_LayoutCounters", [](BlocksSetfrm*, const std::string&) { runtime::Raise(9); });
   ERR_State().Err_ResumeNext = false;
   auto w = platform::NewForm<BlocksSetfrm>();
   w->Load();

@@ -17,6 +17,7 @@
 #include "keys/keys_map.h"
 #include "platform/loop.h"
 #include "sets/set_startup.h"
+#include "sets/set_menu_handlers.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {
@@ -38,7 +39,7 @@ constexpr const char* kWindowSettings =
 // What a window does around the items, outside this test's concern.
 void QuietEntries() {
   for (const char* name : {"SET_LoadMenuChecks", "IE_QueueStatusMsg", "LST_CntCaption"}) {
-    SET_Entries()[name] = [](BlocksSetfrm&, const std::string&) {};
+    SetStandIn(name, [](BlocksSetfrm*, const std::string&) {});
   }
 }
 
@@ -47,7 +48,7 @@ class MenuItemsTest : public SetWinTest {
   void SetUp() override {
     SetWinTest::SetUp();
     // The real handler bodies, recorded callees.
-    SET_ResetEntries();
+    ResetStandIns();
     QuietEntries();
     for (const char* name : kCallees) Record(name);
     INI_State().INI_CurMode = INI_MissingMode::kEmpty;
@@ -190,10 +191,10 @@ TEST_F(MenuItemsTest, ViewTogglesStoreTheNewStateAndTwoClicksRestoreIt) {
     const std::string before = Main(code);
     item->SetChecked(before == "True");
     const bool was = item->Checked();
-    w_->RunHandler(std::string("fMnu_") + code + "_Click");
+    w_->RunHandler(SET_MenuDef(code)->handler);
     EXPECT_EQ(item->Checked(), !was);
     EXPECT_EQ(Main(code), !was ? "True" : "False");
-    w_->RunHandler(std::string("fMnu_") + code + "_Click");
+    w_->RunHandler(SET_MenuDef(code)->handler);
     EXPECT_EQ(item->Checked(), was);
     EXPECT_EQ(Main(code), was ? "True" : "False");
     if (!before.empty()) EXPECT_EQ(Main(code), before);
@@ -201,13 +202,11 @@ TEST_F(MenuItemsTest, ViewTogglesStoreTheNewStateAndTwoClicksRestoreIt) {
 }
 
 TEST_F(MenuItemsTest, AWindowMadeAfterTogglesShowsTheSameChecks) {
-  std::map<std::string, SetEntry> real;
-  SET_AddCheckMarkEntries(real);
-  SET_Entries()["SET_LoadMenuChecks"] = real["SET_LoadMenuChecks"];
+  RestoreOp(&SetOps::SET_LoadMenuChecks);
   // Five items on, one on and off again, each toggle writing [Main]; EP and
   // EL were never stored and ask nothing.
   for (const char* code : {"EM", "EY", "EFK", "ET", "ES", "EN", "EN"}) {
-    w_->RunHandler(std::string("fMnu_") + code + "_Click");
+    w_->RunHandler(SET_MenuDef(code)->handler);
   }
   SET_State().ShowLinkInfo = false;
   const auto again = NewWindow();
@@ -221,19 +220,19 @@ TEST_F(MenuItemsTest, AWindowMadeAfterTogglesShowsTheSameChecks) {
 
 TEST_F(MenuItemsTest, ShowInfoStatusTextsCarryTheNewStateAndTheCheckFollowsIt) {
   // On: the page shown again with the labels, the state shared.
-  w_->RunHandler("fMnu_EFK_Click");
+  w_->RunHandler(fMnu_EFK_Click);
   EXPECT_TRUE(SET_State().ShowLinkInfo);
   EXPECT_EQ(Calls(), (std::vector<std::string>{
                          "LST_DoPageKeyAc(-redsplnk|New options - item: Y|Started. New options - item: Y)"}));
   // With link information on, the check changes no setting.
-  w_->RunHandler("fMnu_EFL_Click");
+  w_->RunHandler(fMnu_EFL_Click);
   EXPECT_TRUE(SET_State().ShowLinkInfo);
   EXPECT_EQ(Main("EFK"), "True");
   EXPECT_EQ(Calls(), (std::vector<std::string>{
                          "LST_DoPageKeyAc(-chklnk||Started. Looking for cached version for each link.)",
                          "LST_DoPageKeyAc(-redsplnk|Done. Check for available Links.|)"}));
   // Off again: ": N".
-  w_->RunHandler("fMnu_EFK_Click");
+  w_->RunHandler(fMnu_EFK_Click);
   EXPECT_FALSE(SET_State().ShowLinkInfo);
   EXPECT_EQ(Calls(), (std::vector<std::string>{
                          "LST_DoPageKeyAc(-redsplnk|New options - item: N|Started. New options - item: N)"}));
@@ -268,7 +267,7 @@ TEST_F(MenuItemsTest, UserItemsRunTheirCodeForcedAndOnlyTopItemsRefreshTheMarks)
     EXPECT_EQ(Calls(), p.calls);
   }
   // A separator runs nothing, but the marks are refreshed.
-  w_->RunHandler("fMnu_z__Click", 4);
+  w_->RunHandler(fMnu_z__Click, 4);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"SetUserMnuChecks"}));
   // "ZZ5_(0)": the fifth array's element 0 carries no code.
   SET_Hooks().SetLastFnCode("kept");
@@ -278,7 +277,7 @@ TEST_F(MenuItemsTest, UserItemsRunTheirCodeForcedAndOnlyTopItemsRefreshTheMarks)
 }
 
 TEST_F(MenuItemsTest, APickInTheTopUserMenuGivesTheCopiesTheMarksOfTheirItems) {
-  SET_ResetEntries();  // real check marks this time
+  ResetStandIns();  // real check marks this time
   for (const char* name : {"LST_DoPageKeyAc", "CHKKY_ReqAction"}) Record(name);
   SET_BuildUserMenus(*w_, kMnuTreeDef);
   auto item = [&](const std::string& name, std::int32_t i) -> platform::Menu& {
@@ -322,7 +321,7 @@ TEST_F(MenuItemsTest, ProblemsSendsTheListOnlyWhenTheUserPressedOK) {
   for (const std::int16_t answer : {std::int16_t{0}, std::int16_t{1}, std::int16_t{2}}) {
     SCOPED_TRACE(answer);
     log_answer_ = answer;
-    w_->RunHandler("fMnu_HQ_Click");
+    w_->RunHandler(fMnu_HQ_Click);
     std::vector<std::string> expected = {"DC_RestartCountMsg", "ERR_ShowLog"};
     if (answer == 2) expected.push_back("FB_ErrListReport(the details)");
     expected.push_back("LST_LayoutCounters");
@@ -332,7 +331,7 @@ TEST_F(MenuItemsTest, ProblemsSendsTheListOnlyWhenTheUserPressedOK) {
 
 TEST_F(MenuItemsTest, DefineKeysBuildsTheKeyMapOnlyAfterASavedDefinition) {
   key_saved_ = true;
-  w_->RunHandler("fMnu_EID_Click");
+  w_->RunHandler(fMnu_EID_Click);
   const auto calls = Calls();
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0], "KDEF_DefineKey");
@@ -344,22 +343,22 @@ TEST_F(MenuItemsTest, DefineKeysBuildsTheKeyMapOnlyAfterASavedDefinition) {
   // A failing build still hides the status window when errors resume.
   ERR_State().Err_ResumeNext = true;
   HostHooks().ErrorHandler = [](std::int32_t, HookForm, std::string&, std::string&) {};
-  SET_Entries()["KEYS_BuildMap"] = [](BlocksSetfrm&, const std::string&) { runtime::Raise(5); };
-  w_->RunHandler("fMnu_EID_Click");
+  SetStandIn("KEYS_BuildMap", [](BlocksSetfrm*, const std::string&) { runtime::Raise(5); });
+  w_->RunHandler(fMnu_EID_Click);
   const auto again = Calls();
   EXPECT_EQ(again.back(), "MSE_HideInfoMsg");
 }
 
 TEST_F(MenuItemsTest, OpenSavedSetLoadsIntoThisSetOnlyWhenItIsEmpty) {
   // Cancelled: nothing loaded.
-  w_->RunHandler("fMnu_EE_Click");
+  w_->RunHandler(fMnu_EE_Click);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"SET_OpenSavedSetDlg"}));
   picked_ = "C:\\Saves\\a.velts";
-  w_->RunHandler("fMnu_EE_Click");
+  w_->RunHandler(fMnu_EE_Click);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"SET_OpenSavedSetDlg", "SET_LoadSavedSet(C:\\Saves\\a.velts|False)"}));
   w_->pPutArr_Inx(-3, 1, "1|0|0;1", 0, kColGreen);
   ASSERT_GT(w_->pUbndLst(-1), 0);
-  w_->RunHandler("fMnu_EE_Click");
+  w_->RunHandler(fMnu_EE_Click);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"SET_OpenSavedSetDlg", "SET_LoadSavedSet(C:\\Saves\\a.velts|True)"}));
 }
 
@@ -367,14 +366,14 @@ TEST_F(MenuItemsTest, CloseSetAndTheListOfSetsOnlyQueueTheirActions) {
   auto two = NewWindow();
   two->dSetSecName = "2";
   // Two windows closed before the scheduler's next tick: both are queued.
-  w_->RunHandler("fMnu_C_Click");
-  two->RunHandler("fMnu_C_Click");
+  w_->RunHandler(fMnu_C_Click);
+  two->RunHandler(fMnu_C_Click);
   EXPECT_TRUE(main_->ran.empty());
   EXPECT_NE(main_->Queued().find("2|1"), std::string::npos) << main_->Queued();
   EXPECT_NE(main_->Queued().find("2|2"), std::string::npos) << main_->Queued();
   EXPECT_TRUE(w_->IsLoaded());
   EXPECT_TRUE(two->IsLoaded());
-  two->RunHandler("fMnu_EIS_Click");
+  two->RunHandler(fMnu_EIS_Click);
   EXPECT_TRUE(DOAC_IsQueued(*main_, "1"));
 }
 
@@ -387,7 +386,7 @@ TEST_F(MenuItemsTest, CycleGoesToTheNextWindowInLoadOrderAndWrapsAround) {
     user_.Click(d.fButton(1));
   };
   user_.AnswerWith(note);
-  w_->RunHandler("fMnu_EIL_Click");
+  w_->RunHandler(fMnu_EIL_Click);
   EXPECT_EQ(messages, (std::vector<std::string>{"Only one set loaded."}));
   EXPECT_EQ(SET_CurrentWin(), w_.get());
   // Three windows made in one clock tick still tell apart by their Tags.
@@ -395,9 +394,9 @@ TEST_F(MenuItemsTest, CycleGoesToTheNextWindowInLoadOrderAndWrapsAround) {
   auto three = NewWindow();
   EXPECT_NE(w_->Tag(), two->Tag());
   EXPECT_NE(two->Tag(), three->Tag());
-  three->RunHandler("fMnu_EIL_Click");
+  three->RunHandler(fMnu_EIL_Click);
   EXPECT_EQ(SET_CurrentWin(), w_.get());
-  w_->RunHandler("fMnu_EIL_Click");
+  w_->RunHandler(fMnu_EIL_Click);
   EXPECT_EQ(SET_CurrentWin(), two.get());
   EXPECT_EQ(messages.size(), 1u);
 }
@@ -407,7 +406,7 @@ class NewSetItemTest : public SetWinTest {
  protected:
   void SetUp() override {
     SetWinTest::SetUp();
-    SET_ResetEntries();
+    ResetStandIns();
     QuietEntries();
     Record("LST_DoPageKeyAc");
     WriteSettings(kWindowSettings);
@@ -437,7 +436,7 @@ class NewSetItemTest : public SetWinTest {
 // The loader shows the new window itself; the handler hides nothing.
 TEST_F(NewSetItemTest, WithAModalDialogOpenTheNewSetBecomesCurrentAndNothingIsHidden) {
   MSE_State().MSE_ModalOpen = kTrue;
-  before_->RunHandler("fMnu_EW_Click");
+  before_->RunHandler(fMnu_EW_Click);
   MSE_State().MSE_ModalOpen = kFalse;
   BlocksSetfrm* now = SET_CurrentWin();
   ASSERT_NE(now, before_);

@@ -7,6 +7,7 @@
 #include "pages/sets_settings.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_saved.h"
+#include "sets/set_menu_handlers.h"
 #include "sets/set_saved_dlg.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/set_fixture.h"
@@ -100,9 +101,7 @@ TEST_F(SaveSetDlgTest, FolderQuestion) {
 
 TEST_F(SaveSetDlgTest, SaveSetReplacesOrWritesANewFile) {
   auto w = NewWindow();
-  std::map<std::string, SetEntry> built_in;
-  SET_AddSavedSetDialogEntries(built_in);
-  SET_Entries()["fMnu_EA_Click"] = built_in["fMnu_EA_Click"];
+  SetStandIn("fMnu_EA_Click", nullptr);  // the real Save Set
   w->dSetSecName = "1";
   const std::string old = "C:\\Saves\\old.velts";
   prefix_.WriteFile(old, "[Main]\r\nold=1\r\n");
@@ -110,19 +109,19 @@ TEST_F(SaveSetDlgTest, SaveSetReplacesOrWritesANewFile) {
   w->dFromPAFN_Set = old;
   user_.Answer("&No");
   user_.AnswerWith(Press(2));
-  SET_Call(*w, "fMnu_EA_Click");
+  fMnu_EA_Click(*w, -1);
   EXPECT_EQ(w->dFromPAFN_Set, old);
   EXPECT_EQ(INI_GetV("1", "Pafn", sets_ini_, INI_MissingMode::kEmpty), "");
   // Esc on the question is No: the folder question follows; cancelled, the
   // set still belongs to its saved set file.
   user_.AnswerWith([this](Form&) { user_.PressKey(platform::vbKeyEscape); });
   user_.AnswerWith(Press(2));
-  SET_Call(*w, "fMnu_EA_Click");
+  fMnu_EA_Click(*w, -1);
   EXPECT_EQ(user_.PendingAnswers(), 0u);
   EXPECT_EQ(w->dFromPAFN_Set, old);
   // Yes: no folder question; the file is written again under its name.
   user_.Answer("&Yes");
-  SET_Call(*w, "fMnu_EA_Click");
+  fMnu_EA_Click(*w, -1);
   EXPECT_EQ(user_.PendingAnswers(), 0u);
   EXPECT_EQ(w->dFromPAFN_Set, old);
   EXPECT_EQ(INI_GetV("1", "Pafn", sets_ini_, INI_MissingMode::kEmpty), old);
@@ -131,7 +130,7 @@ TEST_F(SaveSetDlgTest, SaveSetReplacesOrWritesANewFile) {
   // A set not loaded from a saved set: the folder, then a new dated file.
   w->dFromPAFN_Set.clear();
   user_.AnswerWith(Enter("C:\\Saves"));
-  SET_Call(*w, "fMnu_EA_Click");
+  fMnu_EA_Click(*w, -1);
   EXPECT_NE(w->dFromPAFN_Set, old);
   EXPECT_EQ(w->dFromPAFN_Set.rfind("C:\\Saves\\", 0), 0u) << w->dFromPAFN_Set;
   EXPECT_EQ(SET_RecentSavedSets()(1), w->dFromPAFN_Set);

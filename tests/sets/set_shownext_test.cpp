@@ -8,6 +8,7 @@
 #include "pages/sets_settings.h"
 #include "platform/controls/menu.h"
 #include "sets/set_counters.h"
+#include "sets/set_menu_handlers.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {
@@ -21,9 +22,10 @@ class SetShowNextTest : public SetWinTest {
     SET_State().HoardSetsIni = "C:\\Velto Data\\param\\HoardSets.ini";
     Settings("ClkF8Sel=Ctrl\r\nClkLst=not press\r\n");
     // The window's own operations live; those of other parts recorded.
-    const auto recorders = SET_Entries();
-    SET_ResetEntries();
-    for (const auto& [name, entry] : recorders) SET_Entries().emplace(name, entry);
+    ResetStandIns();
+    // Those of other parts stay recorded: the browser's status line, the set
+    // for saved pages and the tips.
+    for (const char* name : {"IE_QueueStatusMsg", "SETS_SetSaveSet", "fMnu_HT_Click"}) Record(name);
     for (const char* name :
          {"IE_StartQuitBlank", "SET_IndexPage", "DC_FetcherDiagDlg", "OPT_SetFltrMnuChecks", "fMnu_EIS_Click",
           "fMnu_X_Click", "fMnu_EZ_Click", "fMnu_EIB_Click", "fMnu_EIJ_Click", "fMnu_EIA_Click", "fMnu_EIG_Click", "fMnu_EIP_Click"}) {
@@ -117,13 +119,13 @@ TEST_F(SetShowNextTest, SwitchColourCyclesAndTheMenuChecksTheMatchingF8Item) {
     w_->DoMnuKeys("-SwtchColr", "-1", false);
     EXPECT_EQ(LST_MarkedColours(*w_), marks);
     EXPECT_NE(prefix_.ReadFile(SET_SetsIni()).find(std::string("CDSSelInx=") + marks + "\r\n"), std::string::npos);
-    w_->RunHandler("fMnu_E_Click");
+    w_->RunHandler(fMnu_E_Click);
     EXPECT_EQ(Checked(), item) << marks;
   }
   // Marks on two colours other than Amber and Green check none of the four.
   LST_MarkShowNextColour(*w_, kColBlue, false);
   LST_MarkShowNextColour(*w_, kColPurple, true);
-  w_->RunHandler("fMnu_E_Click");
+  w_->RunHandler(fMnu_E_Click);
   EXPECT_EQ(Checked(), "");
 }
 
@@ -250,16 +252,16 @@ TEST_F(SetShowNextTest, UserMenuCopiesFollowTheCheckMarksOfTheirItems) {
   // Element 1 lies past the bound an empty dUbnd_Mnu_z_ gives.
   EXPECT_FALSE(zz1(1).Checked());
   w_->dUbnd_Mnu_z_ = "1";
-  SET_Call(*w_, "SetUserMnuChecks");
+  SET_Ops().SetUserMnuChecks(*w_);
   EXPECT_TRUE(zz1(1).Checked());
   // Switched off, the copies lose their marks; so does a non-menu code's copy.
   images.SetChecked(false);
-  SET_Call(*w_, "SetUserMnuChecks");
+  SET_Ops().SetUserMnuChecks(*w_);
   EXPECT_FALSE(z.Checked());
   EXPECT_FALSE(zz1(1).Checked());
   z.SetTag("-ShwNxt");
   z.SetChecked(true);
-  SET_Call(*w_, "SetUserMnuChecks");
+  SET_Ops().SetUserMnuChecks(*w_);
   EXPECT_FALSE(z.Checked());
   // Last, the filter items' marks from the main settings.
   EXPECT_EQ(Calls().back(), "OPT_SetFltrMnuChecks");

@@ -37,6 +37,7 @@
 #include "sets/lst_pagekeys.h"
 #include "sets/set_shownext.h"
 #include "sets/set_win_view.h"
+#include "tests/sets/set_stand_ins.h"
 #include "platform/key_state.h"
 #include "tests/browse/chromium_pages.h"
 #include "tests/browse/loopback_server.h"
@@ -65,7 +66,8 @@ class PageKeysInChromium : public InChromiumTest {
     win_->dSetSecName = "S1";
     for (int n = 1; n <= 8; ++n) prefix_.WriteFile(File(n), "<p id=t>page " + std::to_string(n) + "</p>");
     // The codes run the real page keys, not the fixture's recorder.
-    SET_AddPageKeyEntries(SET_Entries());
+    RestoreOp(&SetOps::LST_DoPageKeyAc);
+    RestoreOp(&SetOps::LST_DoPageKeyAcK);
     // A grabbed link becomes a request of the set (GRAB_URL).
     prefix_.WriteFile("C:\\Velto Data\\param\\screens.ini", ShippedParam("screens.ini"));
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";

@@ -19,6 +19,7 @@
 #include "sets/blockssetfrm.h"
 #include "sets/set_err_indicator.h"
 #include "sets/set_state.h"
+#include "tests/sets/set_stand_ins.h"
 #include "tests/support/artifacts.h"
 #include "tests/platform/qt/qt_fixture.h"
 
@@ -46,7 +47,7 @@ class SetWindowQtTest : public QtFormsTest {
     };
     HostHooks() = hooks;
     // What the browser would be told is of no interest here.
-    SET_Entries()["IE_QueueStatusMsg"] = [](BlocksSetfrm&, const std::string&) {};
+    SetStandIn("IE_QueueStatusMsg", [](BlocksSetfrm*, const std::string&) {});
   }
   void TearDown() override {
     EXPECT_TRUE(errors_.empty()) << errors_.front();
