@@ -117,8 +117,8 @@ void DiskWritesWork() {
   WGSState& st = WGS_State();
   if (st.disk_full_held > 0) {
     Log(kErrDiskFullHeld, "WGS_SlotEvent",
-        "Downloads are written again; " + std::to_string(st.disk_full_held) +
-            " request(s) held for a full disk were fetched again or wait to be.");
+        "Writing downloads works again (" + std::to_string(st.disk_full_held) +
+            " fetches met the full disk and were kept queued to be fetched again).");
   }
   st.disk_full_held = 0;
   st.disk_full_wait_secs = 0;
