@@ -442,6 +442,11 @@ void w_inetget::OnConnect(std::int32_t error) {
 
 // ---- Output file -------------------------------------------------------------------------------
 
+bool w_inetget::LastFailureWasDiskFull() const {
+  if (failure_ != FetchFailure::kOutputFile && failure_ != FetchFailure::kOutputWrite) return false;
+  return output_errno_ == ENOSPC || output_errno_ == EDQUOT;
+}
+
 bool w_inetget::OpenOutput(const std::string& file_name) {
   CloseOutput();
   output_errno_ = 0;

@@ -134,6 +134,16 @@ class w_inetget {
   // as the error log records it (with the chunk error of a malformed body).
   FetchFailure LastFailure() const { return failure_; }
   std::string LastFailureText() const;
+  // True when the last fetch failed because its output could not be made or
+  // written for want of space (ENOSPC or EDQUOT kept from the failing create,
+  // write, close or rename): the page itself was fine, the disk was full.
+  bool LastFailureWasDiskFull() const;
+  // Sets the last failure and the output's system error as a failed fetch
+  // would (the slot tests, which cannot fill a disk).
+  void SetLastFailureForTest(FetchFailure reason, int output_errno) {
+    failure_ = reason;
+    output_errno_ = output_errno;
+  }
   // Bytes of the current fetch waiting in the socket, not read yet.
   std::uint32_t BytesWaiting() const;
 

@@ -1,5 +1,6 @@
 #include "fetcher/wwwgetsub.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "common/core/err.h"
@@ -35,6 +36,11 @@ w_inetget* ClientOf(std::int32_t s) {
   auto& w = WGS_State().windows[static_cast<std::size_t>(s)];
   return w ? &w->fInetGet_Slot : nullptr;
 }
+
+// The slot is free for its next request, which it takes at the end of the pass.
+void FreeSlot(std::int32_t s);
+void HoldForDiskFull(std::int32_t s, const std::string& why);
+void DiskWritesWork();
 
 // Post, then free, with the client's status or a cleared one. A failure is
 // logged with its reason: `why` when given, else the client's own.
@@ -72,7 +78,61 @@ void PostAndFree(std::int32_t s, std::int32_t kind, std::int32_t reason, bool cl
             r.Req.URL.substr(0, kDCSResultCutField));
   }
   DCS_PostResult(text, r.ReqChannel, r.ReqEntryNo, r.ReplyQueue, r.ReqMayBeInParts);
-  // Free.
+  FreeSlot(s);
+}
+
+// A fetch whose download met a full disk: its request stays taken in the
+// request queue and is set aside to be taken again from the queue file once
+// the back-off ends; the slot is free meanwhile.
+void HoldForDiskFull(std::int32_t s, const std::string& why) {
+  WGSState& st = WGS_State();
+  DCSlotRec& r = st.slots[static_cast<std::size_t>(s)];
+  // 1. The request is looked at again before any unread one.
+  DCSState& d = DCS_State();
+  d.deferred.emplace_back(r.ReqChannel, r.ReqEntryNo);
+  d.work_waiting = true;
+  // 2. A failure while no back-off runs starts the next one: the first, or
+  // a retry that found the disk still full (twice as long, up to the most).
+  const std::int64_t now = runtime::MonoMicros();
+  if (now >= st.disk_full_until_mono) {
+    st.disk_full_wait_secs = st.disk_full_wait_secs <= 0
+                                 ? kWGSDiskFullFirstWaitSecs
+                                 : std::min(2 * st.disk_full_wait_secs, kWGSDiskFullMostWaitSecs);
+    st.disk_full_until_mono = now + static_cast<std::int64_t>(st.disk_full_wait_secs * runtime::kMicrosPerSecond);
+  }
+  // 3. Logged once per spell, with the system's reason.
+  if (st.disk_full_held++ == 0) {
+    Log(kErrDiskFullHeld, "WGS_SlotEvent",
+        "Request " + std::to_string(r.Req.ReqId) + " (" + std::to_string(r.ReqChannel) + "]" +
+            std::to_string(r.ReqEntryNo) + ") could not be saved: " + why +
+            ". It stays queued and is fetched again; no request is started for " +
+            runtime::CStr(st.disk_full_wait_secs) + " seconds, longer while the disk stays full. URL: " +
+            r.Req.URL.substr(0, kDCSResultCutField));
+  }
+  FreeSlot(s);
+}
+
+// A download was written whole: a back-off of a full disk ends.
+void DiskWritesWork() {
+  WGSState& st = WGS_State();
+  if (st.disk_full_held > 0) {
+    Log(kErrDiskFullHeld, "WGS_SlotEvent",
+        "Writing downloads works again (" + std::to_string(st.disk_full_held) +
+            " fetches met the full disk and were kept queued to be fetched again).");
+  }
+  st.disk_full_held = 0;
+  st.disk_full_wait_secs = 0;
+  st.disk_full_until_mono = 0;
+}
+
+}  // namespace
+
+bool WGS_DiskFullHolding() { return runtime::MonoMicros() < WGS_State().disk_full_until_mono; }
+
+namespace {
+
+void FreeSlot(std::int32_t s) {
+  DCSlotRec& r = WGS_State().slots[static_cast<std::size_t>(s)];
   r.Req.Busy = false;
   r.Req.Unused4 = 0;
   r.Req.SentTime = 0;
@@ -284,8 +344,10 @@ bool WGS_StartFetch(std::int32_t s, bool restart) {
   // 1. The slot's window is made at its first use.
   if (!st.windows[static_cast<std::size_t>(s)]) WGS_NewSlotWindow(s);
   w_inetgetFrm& win = *st.windows[static_cast<std::size_t>(s)];
-  // 2. A new request is taken (a redirect restarts the one it has).
+  // 2. A new request is taken (a redirect restarts the one it has), unless
+  // the back-off of a full disk runs.
   if (!restart) {
+    if (WGS_DiskFullHolding()) return false;
     std::int32_t ch = 0, n = -1;
     std::string section;
     // The queue is read for every free slot at once (this one among them).
@@ -381,10 +443,17 @@ void WGS_SlotEvent(std::int32_t s, std::int32_t kind, std::int64_t value, std::i
       r.LastActivityMono = runtime::MonoMicros();
       break;
     case kDCEventComplete:
+      DiskWritesWork();
       PostAndFree(s, kind, reason_INOUT, true);
       break;
     case kDCEventFailed:
       if (r.TimedOut) reason_INOUT = kWGSFailTimedOut;
+      if (!r.TimedOut && reason_INOUT == kWGSFailOutputFile) {
+        if (w_inetget* c = ClientOf(s); c != nullptr && c->LastFailureWasDiskFull()) {
+          HoldForDiskFull(s, c->LastFailureText());
+          break;
+        }
+      }
       PostAndFree(s, kind, reason_INOUT, true, r.TimedOut ? r.TimedOutWhy : std::string());
       break;
     default:

@@ -31,6 +31,15 @@ inline constexpr std::int32_t kWGSFailBadAddress = 4;
 inline constexpr std::int32_t kWGSFailOutputFile = 7;
 inline constexpr std::int32_t kWGSFailNotHttp = 12;
 inline constexpr std::int32_t kWGSFailTimedOut = 14;
+// A download that could not be written for want of space is not failed: its
+// request stays queued (taken) and is fetched again, and no slot takes a
+// request for a back-off that starts here, doubles each time a retry finds
+// the disk still full, up to the most, and ends with the first download
+// written whole.
+inline constexpr double kWGSDiskFullFirstWaitSecs = 5;
+inline constexpr double kWGSDiskFullMostWaitSecs = 60;
+// Logged once per spell of full disk, and once when downloads are written again.
+inline constexpr std::int32_t kErrDiskFullHeld = 8305;
 
 // The fetcher's settings, read once at start-up.
 struct WGSSettings {
@@ -54,6 +63,12 @@ struct WGSState {
   // Alive while slots may be started; a queued start whose token has gone
   // (the fetcher unloads, or the state was reset) does nothing.
   std::shared_ptr<const bool> start_token = std::make_shared<const bool>(true);
+  // The back-off of a full disk: its current length (0 when writes work)
+  // and the monotonic time (microseconds) before which no slot starts.
+  double disk_full_wait_secs = 0;
+  std::int64_t disk_full_until_mono = 0;
+  // Requests held for a full disk since the spell was logged.
+  std::int32_t disk_full_held = 0;
   // Unloads the start form and ends the program (disk full).
   std::function<void()> end_program;
   void reset() { *this = WGSState(); }
@@ -72,7 +87,12 @@ bool WGS_StartFetch(std::int32_t s, bool restart);
 void WGS_StartSoon(std::int32_t s);
 // No slot starts from now on (the fetcher unloads).
 void WGS_StopStarts();
+// A slot's client event. A fetch that failed because its download could not
+// be written to a full disk is held (see kWGSDiskFullFirstWaitSecs), never
+// posted as failed; any other failure to write is posted with code 7.
 void WGS_SlotEvent(std::int32_t s, std::int32_t kind, std::int64_t value, std::int32_t& reason_INOUT);
+// True while the back-off of a full disk keeps slots from taking requests.
+bool WGS_DiskFullHolding();
 void WGS_Redirect(std::int32_t s, std::string& location_INOUT);
 void WGS_RunTimeErr(std::int32_t e);
 // The poll's watchdog: cancels every busy slot idle for longer than its limit

@@ -1,6 +1,9 @@
 // The page fetcher's own modules: redirect targets, the output-file rule,
 // the slot record's text form, the client liveness check and the time-out
 // watchdog. Whole-program behaviour is covered in tests/integration.
+#include <algorithm>
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "channel/dcreq.h"
@@ -11,6 +14,8 @@
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "fetcher/dcslots.h"
+#include "fetcher/fetch_failure.h"
+#include "fetcher/http_client.h"
 #include "fetcher/w_inetgetsub.h"
 #include "fetcher/wwwgetsub.h"
 #include "platform/loop.h"
@@ -448,6 +453,81 @@ TEST_F(FetcherQueueTest, FinishedSlotTakesTheNextRequestInTheSamePass) {
   Queue(3, "Hoard1");
   platform::DoEvents();
   EXPECT_FALSE(r.Req.Busy);
+  WIG_Cleanup();
+}
+
+// A download that met a full disk is not failed: its request stays queued,
+// no slot starts during a back-off that doubles while the disk stays full,
+// and the request is taken again after it. Any other write failure is
+// posted with code 7.
+TEST_F(FetcherQueueTest, DiskFullKeepsTheRequestAndRetriesItAfterABackOff) {
+  platform::ResetLoopForTest();
+  std::string description;
+  ASSERT_TRUE(WIG_Startup(description));
+  INI_PutV("Main", "Hoard1", IniValue("C:\\q\\reply.ini"), Req(), 0);
+  DCS_State().live.emplace_back("Hoard1", "C:\\q\\reply.ini");
+  Queue(1, "Hoard1");
+  Queue(2, "Hoard1");
+  WGS_NewSlotWindow(0);
+  DCSlotRec& r = WGS_State().slots[0];
+  w_inetget& client = WGS_State().windows[0]->fInetGet_Slot;
+  auto take = [&] {
+    std::int32_t ch = 0, n = -1;
+    std::string section;
+    if (!DCS_TakeRequest(r, ch, section, n, 1)) return -1;
+    r.ReqChannel = ch;
+    r.ReqEntryNo = n;
+    r.Req.Busy = true;
+    return r.Req.ReqId;
+  };
+  auto fail = [&](FetchFailure reason, int err) {
+    client.SetLastFailureForTest(reason, err);
+    std::int32_t why = kWGSFailOutputFile;
+    WGS_SlotEvent(0, kDCEventFailed, 0, why);
+  };
+  auto held_logs = [&] {
+    return std::count_if(logged_.begin(), logged_.end(), [](const auto& e) { return e.first == kErrDiskFullHeld; });
+  };
+  // 1. The first disk-full failure holds the request and starts a 5 s back-off.
+  ASSERT_EQ(take(), 1);
+  fail(FetchFailure::kOutputWrite, ENOSPC);
+  EXPECT_FALSE(r.Req.Busy);
+  EXPECT_TRUE(DCS_State().finished.empty()) << "nothing posted";
+  EXPECT_TRUE(WGS_DiskFullHolding());
+  EXPECT_EQ(held_logs(), 1);
+  EXPECT_FALSE(WGS_StartFetch(0, false)) << "no request is started during the back-off";
+  EXPECT_FALSE(r.Req.Busy);
+  // 2. After it the same request is taken again, before the unread one.
+  Advance(5.1);
+  EXPECT_FALSE(WGS_DiskFullHolding());
+  ASSERT_EQ(take(), 1);
+  // 3. Still full (EDQUOT, at the create): held again, for twice as long,
+  // logged once for the spell.
+  fail(FetchFailure::kOutputFile, EDQUOT);
+  Advance(9);
+  EXPECT_TRUE(WGS_DiskFullHolding());
+  Advance(1.1);
+  EXPECT_FALSE(WGS_DiskFullHolding());
+  EXPECT_EQ(held_logs(), 1);
+  ASSERT_EQ(take(), 1);
+  // 4. Written whole: the back-off ends, said once, and the next failure
+  // starts from the first wait again.
+  std::int32_t ok = -1;
+  WGS_SlotEvent(0, kDCEventComplete, 0, ok);
+  EXPECT_EQ(held_logs(), 2);
+  ASSERT_EQ(DCS_State().finished.size(), 1U);
+  ASSERT_EQ(take(), 2);
+  fail(FetchFailure::kOutputWrite, ENOSPC);
+  Advance(5.1);
+  EXPECT_FALSE(WGS_DiskFullHolding());
+  ASSERT_EQ(take(), 2);
+  // 5. Another write failure is no full disk: posted with code 7.
+  fail(FetchFailure::kOutputWrite, EIO);
+  EXPECT_FALSE(WGS_DiskFullHolding());
+  ASSERT_EQ(DCS_State().finished.size(), 2U);
+  EXPECT_EQ(CHUNK_Get(9, DCS_State().finished[1].text), "7");
+  EXPECT_EQ(take(), -1) << "nothing left to fetch";
+  client.W_Disconnect_OK();
   WIG_Cleanup();
 }
 

@@ -74,7 +74,7 @@ class DiskFull : public ::testing::Test {
   }
 
   // Every request ends finished, complete and localised or failed with a
-  // code; every file under a page's final name is the whole localised page;
+  // code other than 7 (the full disk fails no download); every file under a page's final name is the whole localised page;
   // the input queues are empty; the log tells of the spell and its end.
   void ExpectNothingLost(int pages) {
     ASSERT_TRUE(WaitForFinished(static_cast<std::size_t>(pages), kWaitMs))
@@ -88,6 +88,8 @@ class DiskFull : public ::testing::Test {
       } else {
         EXPECT_EQ(rec.LastEvent, kDCEventFailed);
         EXPECT_GT(rec.ErrCode, 0);
+        // A download that met the full disk is fetched again, never failed.
+        EXPECT_NE(rec.ErrCode, 7) << rec.URL;
       }
     }
     EXPECT_GT(complete, pages / 2);

@@ -3,13 +3,12 @@
 // pages of a loopback server, and its own page fetcher and localiser fetch
 // and localise them into a data folder on a small tmpfs, which fills up
 // midway. While it is full the localiser is killed and Velto starts it
-// again; then the space comes back and the run goes on. Every page must end
-// fetched and localised, or failed with a code that reached the error log
-// with the system's reason; no request is left unanswered in any queue; no
-// file under a page's final name is cut short or raw. After all three
-// programs are ended and started again, Velto's lists still hold every page:
-// the pages it has are not fetched again, the failed ones are fetched once
-// more, and the set ends whole.
+// again; then the space comes back and the run goes on. Without a restart,
+// every page must end fetched and localised (a download that met the full
+// disk is fetched again, never failed); no request is left unanswered in
+// any queue; no file under a page's final name is cut short or raw. After
+// all three programs are ended and started again, Velto's lists still hold
+// every page and none is fetched again.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -123,7 +122,7 @@ class DiskFullWithVelto : public ::testing::Test {
   const std::string data_ = h_.prefix().drive_c() + "/Velto Data";
 };
 
-TEST_F(DiskFullWithVelto, AFillingDiskLosesNoPageAndARestartFindsEveryPageInTheSet) {
+TEST_F(DiskFullWithVelto, AFillingDiskLosesNoPageAndEveryPageEndsWithoutARestart) {
   SmallDisk disk(data_, h_.prefix().root() + "/data-aside", "16m");
   if (!disk.mounted()) GTEST_SKIP() << "no small file system for the data folder: " << disk.reason();
   WriteSet();
@@ -149,30 +148,21 @@ TEST_F(DiskFullWithVelto, AFillingDiskLosesNoPageAndARestartFindsEveryPageInTheS
   // (The filler is still there: the programs' own files come and go.)
   EXPECT_LT(disk.FreeBytes(), 1024 * 1024U) << "the disk had room again when the localiser was started again";
 
-  // 3. Room again, without a restart: every page ends.
+  // 3. Room again, without a restart: every page is fetched and localised.
+  //    A download that met the full disk was not failed but kept queued.
   ASSERT_TRUE(disk.RemoveFiller());
-  ASSERT_TRUE(WaitAllEnded(velto, kVeltoWaitMs, true)) << h_.Stderr(velto) << Log().substr(0, 4000);
+  ASSERT_TRUE(WaitAllEnded(velto, kVeltoWaitMs, false)) << h_.Stderr(velto) << Log().substr(0, 4000);
   const std::string log = Log();
   std::map<int, int> fetched;  // page -> fetches so far
-  std::map<int, bool> had;     // page -> present
-  int failed = 0;
   for (int i = 1; i <= kPages; ++i) {
     SCOPED_TRACE(PagePath(i));
     fetched[i] = server_.Count(PagePath(i));
-    const std::string file = PageFile(i);
-    had[i] = !file.empty();
-    if (had[i]) {
-      EXPECT_EQ(WholeLocalisedPageFault(file, PagePath(i), kPageBytes), "");
-      continue;
-    }
-    ++failed;
-    // Its failure is in the log with its code and the system's reason.
-    const std::string record = FailureRecord(i, log, h_.Stderr(velto));
-    EXPECT_TRUE(record.starts_with("failed with code ") && record[17] != '0') << record;
-    EXPECT_NE(record.find("No space left on device"), std::string::npos) << record;
+    EXPECT_EQ(WholeLocalisedPageFault(PageFile(i), PagePath(i), kPageBytes), "");
   }
-  EXPECT_GT(kPages - failed, 0);
-  RecordProperty("failed_on_the_full_disk", failed);
+  for (const std::string& text : {log, h_.Stderr(velto)}) {
+    const std::size_t code7 = text.find("failed with code 7");
+    EXPECT_EQ(code7, std::string::npos) << text.substr(code7 > 300 ? code7 - 300 : 0, 600);
+  }
   // The full disk and its end reach the log with the system's reason.
   EXPECT_NE(log.find("No space left on device"), std::string::npos) << log.substr(0, 4000);
   EXPECT_NE(log.find("works again"), std::string::npos) << log.substr(0, 4000);
@@ -187,7 +177,7 @@ TEST_F(DiskFullWithVelto, AFillingDiskLosesNoPageAndARestartFindsEveryPageInTheS
   EXPECT_EQ(success, std::string::npos) << log.substr(success > 300 ? success - 300 : 0, 600);
 
   // 4. All three programs end and start again: Velto's set still lists every
-  //    page. Those it has are not fetched again; the failed ones are.
+  //    page, and none is fetched again.
   const std::int32_t fetcher = VeltoHarness::WindowPid(std::string(kFetcherCaption));
   ::kill(velto, SIGTERM);
   ASSERT_EQ(VeltoHarness::WaitExit(velto), 0) << h_.Stderr(velto);
@@ -199,7 +189,7 @@ TEST_F(DiskFullWithVelto, AFillingDiskLosesNoPageAndARestartFindsEveryPageInTheS
   for (int i = 1; i <= kPages; ++i) {
     SCOPED_TRACE(PagePath(i));
     EXPECT_EQ(WholeLocalisedPageFault(PageFile(i), PagePath(i), kPageBytes), "");
-    EXPECT_EQ(server_.Count(PagePath(i)), fetched[i] + (had[i] ? 0 : 1));
+    EXPECT_EQ(server_.Count(PagePath(i)), fetched[i]);
   }
   ::kill(velto2, SIGTERM);
   EXPECT_EQ(VeltoHarness::WaitExit(velto2), 0) << h_.Stderr(velto2);
