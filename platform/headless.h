@@ -25,7 +25,7 @@ namespace velto::platform {
 
 // A test asked the user for something the screen does not offer (a button
 // that is not there, a disabled control, a form behind a modal one).
-class TestUserError : public std::logic_error {
+class UserActionError : public std::logic_error {
  public:
   using std::logic_error::logic_error;
 };
@@ -72,7 +72,7 @@ class HeadlessBackend final : public FormsBackend {
 // ignoring "&" marks and letter case; a control by "name" or "name(3)".
 bool CaptionMatches(std::string_view caption, std::string_view wanted);
 bool NameMatches(const Control& control, std::string_view wanted);
-// Throws TestUserError unless the user could act on the form (loaded, shown,
+// Throws UserActionError unless the user could act on the form (loaded, shown,
 // enabled, not behind a modal form) or the control (and visible and enabled).
 void CheckReachable(Form& form);
 void CheckReachable(Control& control);

@@ -28,7 +28,7 @@
 #include "keys/chkky_poll.h"
 #include "platform/key_state.h"
 #include "platform/notice.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "sets/blockssetfrm.h"
 #include "sets/grab_links.h"
 #include "sets/sav_frames.h"
@@ -40,7 +40,7 @@
 #include "tests/browse/loopback_server.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "web/browser_host.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 #include "web/ie_objs.h"
 
 namespace velto::testing {

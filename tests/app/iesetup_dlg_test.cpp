@@ -10,7 +10,7 @@
 
 #include "app/addin_setup.h"
 #include "dialogs/mb_install.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_state.h"
 #include "tests/app/app_fixture.h"

@@ -27,7 +27,7 @@
 #include "tests/pages/pages_test_support.h"
 #include "tests/sets/page_check_fixture.h"
 #include "tests/support/json_values.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 
 namespace velto::testing {
 namespace {

@@ -20,7 +20,7 @@
 #include "sets/grab_links.h"
 #include "sets/sav_page.h"
 #include "tests/sets/road/set_road_fixture.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 
 namespace velto::testing {
 namespace {
