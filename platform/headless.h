@@ -1,8 +1,8 @@
 // The headless forms backend: what shows the forms model when there is no
 // display (unit tests, the hidden programs, VELTO_UI=headless). Nothing is
 // drawn; whenever the user must act, the backend takes the next queued answer
-// (TestUser queues them, platform/test_user.h). What it shows without an
-// answer gets a deterministic default and a logged notice:
+// (tests queue them through TestUser, testing/test_user.h). What it shows
+// without an answer gets a deterministic default and a logged notice:
 // - a modal form: the close box (QueryUnload mode 0), then Hide when the
 //   form refused to close;
 // - a message box: its default button;
