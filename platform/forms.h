@@ -3,7 +3,7 @@
 // it. A backend (FormsBackend) is told about changes and is asked whenever
 // the user must act (a modal form, a message box, a pop-up menu, a common
 // dialog). The headless backend, used by tests and by programs without a
-// display, takes the user's actions from TestUser (platform/test_user.h).
+// display, takes the user's actions from TestUser (testing/test_user.h).
 //
 // Units: positions and sizes are twips (15 per pixel). Colours are 32-bit:
 // &HBBGGRR or a system colour &H80000000 + index.

@@ -35,19 +35,19 @@ std::string DescribeForm(const Form& form) {
 
 void CheckReachable(Form& form) {
   if (!form.IsLoaded() || !form.Visible()) {
-    throw TestUserError("form " + DescribeForm(form) + " is not shown");
+    throw UserActionError("form " + DescribeForm(form) + " is not shown");
   }
-  if (!form.Enabled()) throw TestUserError("form " + DescribeForm(form) + " is disabled");
+  if (!form.Enabled()) throw UserActionError("form " + DescribeForm(form) + " is disabled");
   Form* top = TopModalForm();
   if (top != nullptr && top != &form) {
-    throw TestUserError("form " + DescribeForm(form) + " is behind the modal form " + DescribeForm(*top));
+    throw UserActionError("form " + DescribeForm(form) + " is behind the modal form " + DescribeForm(*top));
   }
 }
 
 void CheckReachable(Control& control) {
   CheckReachable(control.Parent());
   if (!control.EffectiveVisible() || !control.EffectiveEnabled()) {
-    throw TestUserError("control " + control.Name() + " is hidden or disabled");
+    throw UserActionError("control " + control.Name() + " is hidden or disabled");
   }
 }
 
@@ -117,7 +117,7 @@ void HeadlessBackend::RunModal(Form& form, const std::function<bool()>& closed) 
           }
         }
         if (found == nullptr) {
-          throw TestUserError("modal form " + DescribeForm(form) + " has no button \"" +
+          throw UserActionError("modal form " + DescribeForm(form) + " has no button \"" +
                               answer->text + "\"");
         }
         CheckReachable(*found);
@@ -135,7 +135,7 @@ void HeadlessBackend::RunModal(Form& form, const std::function<bool()>& closed) 
           found = buttons[static_cast<std::size_t>(answer->number - 1)];
         }
         if (found == nullptr) {
-          throw TestUserError("modal form " + DescribeForm(form) + " has no button " +
+          throw UserActionError("modal form " + DescribeForm(form) + " has no button " +
                               std::to_string(answer->number));
         }
         CheckReachable(*found);
@@ -172,7 +172,7 @@ std::int16_t HeadlessBackend::ShowMessageBox(const MsgBoxRequest& request) {
       return code;
     }
   }
-  throw TestUserError("message box \"" + request.prompt + "\" offers no button " +
+  throw UserActionError("message box \"" + request.prompt + "\" offers no button " +
                       (answer->kind == Kind::kButtonCaption ? answer->text
                                                             : std::to_string(answer->number)));
 }
@@ -189,12 +189,12 @@ Menu* HeadlessBackend::ChoosePopupItem(Form& form, Menu& menu, const std::vector
       // The popped menu itself is usually hidden from the menu bar; only the
       // item has to be visible and enabled.
       if (!m->Visible() || !m->Enabled() || m->IsSeparator()) {
-        throw TestUserError("pop-up item " + answer->text + " cannot be picked");
+        throw UserActionError("pop-up item " + answer->text + " cannot be picked");
       }
       return m;
     }
   }
-  throw TestUserError("pop-up menu " + menu.Name() + " has no item " + answer->text);
+  throw UserActionError("pop-up menu " + menu.Name() + " has no item " + answer->text);
 }
 
 std::optional<std::string> HeadlessBackend::ChooseFile(const FileDialogRequest& request) {

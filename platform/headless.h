@@ -1,8 +1,8 @@
 // The headless forms backend: what shows the forms model when there is no
 // display (unit tests, the hidden programs, VELTO_UI=headless). Nothing is
 // drawn; whenever the user must act, the backend takes the next queued answer
-// (TestUser queues them, platform/test_user.h). What it shows without an
-// answer gets a deterministic default and a logged notice:
+// (tests queue them through TestUser, testing/test_user.h). What it shows
+// without an answer gets a deterministic default and a logged notice:
 // - a modal form: the close box (QueryUnload mode 0), then Hide when the
 //   form refused to close;
 // - a message box: its default button;
@@ -25,7 +25,7 @@ namespace velto::platform {
 
 // A test asked the user for something the screen does not offer (a button
 // that is not there, a disabled control, a form behind a modal one).
-class TestUserError : public std::logic_error {
+class UserActionError : public std::logic_error {
  public:
   using std::logic_error::logic_error;
 };
@@ -72,7 +72,7 @@ class HeadlessBackend final : public FormsBackend {
 // ignoring "&" marks and letter case; a control by "name" or "name(3)".
 bool CaptionMatches(std::string_view caption, std::string_view wanted);
 bool NameMatches(const Control& control, std::string_view wanted);
-// Throws TestUserError unless the user could act on the form (loaded, shown,
+// Throws UserActionError unless the user could act on the form (loaded, shown,
 // enabled, not behind a modal form) or the control (and visible and enabled).
 void CheckReachable(Form& form);
 void CheckReachable(Control& control);

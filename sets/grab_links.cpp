@@ -15,7 +15,6 @@
 #include "common/text/txt.h"
 #include "common/text/url.h"
 #include "common/ui/mse.h"
-#include "dialogs/mb_wrappers.h"
 #include "keys/kreq_client.h"
 #include "pages/grab_dialogs.h"
 #include "pages/lst_items.h"
@@ -27,6 +26,7 @@
 #include "runtime/convert.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
+#include "sets/run_msg.h"
 #include "web/html_links.h"
 
 namespace velto {
@@ -93,12 +93,6 @@ std::string InfoBlock(const LclHtmlLists& lists) {
     if (lists.TagTexts[i].starts_with("<!--ORL")) return lists.TagTexts[i];
   }
   return {};
-}
-
-void MsgOK(const std::string& text) {
-  auto& h = GRAB_Hooks().MsgOK;
-  if (h) return h(text);
-  MB_MsgOK(text);
 }
 
 // The analysis of one saved page as the grab asks it.
@@ -337,7 +331,7 @@ bool GRAB_KeepFromPage(const std::string& saved_page, const std::string& cache_f
       if (FM_RenameFile(saved_page, free_name, -1) != kFalse) from_page = free_name;
     });
     if (!ok || from_page.empty()) {
-      MsgOK(std::string(kGrabFromPageErr));
+      SET_RunMsgOK(std::string(kGrabFromPageErr));
       return false;
     }
   }
@@ -539,7 +533,7 @@ bool RequestAndList(GrabRun& run, const std::string& saved, const std::string& t
   GRAB_PostStatus("Found " + std::to_string(n) + " " + run.kind + "." + run.size_note +
                   " Adding to Lists and Requesting pages.");
   // 4.7 Warnings not shown yet.
-  if (!f.warnings.empty()) MsgOK(f.warnings);
+  if (!f.warnings.empty()) SET_RunMsgOK(f.warnings);
   // 4.8 The pages join the lists and are requested.
   std::string files = req_file;
   bool missing = false;
@@ -599,7 +593,7 @@ void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& Fold
   VbArray<std::string> pages;
   if (!plist.empty()) CHUNK_SplitX(plist, "|", CHUNK_NoExclude, pages, 1, CHUNK_EscMark);
   if (plist.empty() || !pages.IsDimensioned()) {
-    MsgOK(std::string(kGrabNoIEText) + gCRCR() + std::string(kGrabNoIEReason));
+    SET_RunMsgOK(std::string(kGrabNoIEText) + gCRCR() + std::string(kGrabNoIEReason));
     return;
   }
   run.win = SET_State().CurrentSetWin;

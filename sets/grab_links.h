@@ -26,6 +26,7 @@
 //
 // The dialogs, the status line and the localising pass can be replaced
 // through GRAB_Hooks (tests script them); left empty, the program's own run.
+// Its messages go through SET_RunMsgOK (sets/run_msg.h).
 // Runs on the main program's window thread only.
 #pragma once
 
@@ -86,8 +87,6 @@ struct GrabHooks {
                      const std::string& key, std::string& warnings, std::string& rule_text)>
       NoneFoundDlg;
   std::function<bool(L_ListS& urls, L_ListS& texts, std::string& warnings, bool& repeat)> PickFromList;
-  // A message with an OK button (MB_MsgOK when empty).
-  std::function<void(const std::string& text)> MsgOK;
   // Told when a step of the grab ends ("analysed", "collected", "filtered",
   // "requested", "listed", "localised"); measurements hang here.
   std::function<void(const char* step)> Step;

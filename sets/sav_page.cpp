@@ -13,7 +13,6 @@
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "common/ui/mse.h"
-#include "dialogs/mb_wrappers.h"
 #include "keys/kreq_client.h"
 #include "pages/lst_items.h"
 #include "pages/pg_saved.h"
@@ -29,6 +28,7 @@
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "sets/grab_links.h"
+#include "sets/run_msg.h"
 #include "sets/sav_frames.h"
 #include "sets/sav_options.h"
 #include "sets/set_state.h"
@@ -36,11 +36,6 @@
 namespace velto {
 
 namespace {
-
-void MsgOK(const std::string& text) {
-  if (auto& h = SAV_PageHooks().MsgOK) return h(text);
-  MB_MsgOK(text);
-}
 
 bool OptionsDlg(bool as_flag, const std::string& dlg_id, SavOptions& opts) {
   if (auto& h = SAV_PageHooks().OptionsDlg) return h(as_flag, dlg_id, opts);
@@ -247,7 +242,7 @@ void SAV_SavePage(const std::string& entry_sec, bool as_flag) {
   VbArray<std::string> captures;
   if (!plist.empty()) CHUNK_SplitX(plist, "|", CHUNK_NoExclude, captures, 1, CHUNK_EscMark);
   if (plist.empty() || !captures.IsDimensioned()) {
-    MsgOK(std::string(kSavNoIEText) + gCRCR() + std::string(kSavNoIEReason));
+    SET_RunMsgOK(std::string(kSavNoIEText) + gCRCR() + std::string(kSavNoIEReason));
     return;
   }
   // 3. Each capture in list order.

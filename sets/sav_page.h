@@ -28,8 +28,9 @@
 // - The request is recorded in the set the options dialog chose, the same
 //   set whose lists receive the page.
 //
-// The options dialog, message box and status line can be replaced through
-// SAV_PageHooks (tests script them). Runs on the program's window thread only.
+// The options dialog can be replaced through SAV_PageHooks (tests script
+// it); its messages go through SET_RunMsgOK (sets/run_msg.h). Runs on the
+// program's window thread only.
 #pragma once
 
 #include <cstdint>
@@ -71,7 +72,6 @@ struct SavOptions {
 struct SavPageHooks {
   // The options dialog: (as_flag, dlg_id, options); false when cancelled.
   std::function<bool(bool as_flag, const std::string& dlg_id, SavOptions& opts)> OptionsDlg;
-  std::function<void(const std::string& text)> MsgOK;
   void reset() { *this = SavPageHooks(); }
 };
 SavPageHooks& SAV_PageHooks();

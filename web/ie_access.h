@@ -1,8 +1,9 @@
 // The browser as the system's window accessors see it: a list of browser
 // windows, each with named members that are read, written or called. Two
 // backends answer: the real browser (BrowserHost, over its debugging
-// channel) and a fake for the layers above, whose switches make every call
-// fail the way a real browser can. One test suite runs on both.
+// channel) and, in tests, the fake browser of testing/ie_access_fake.h,
+// whose switches make every call fail the way a real browser can. One test
+// suite runs on both.
 //
 // Members (the names the accessors use):
 //   browser: "Busy", "ReadyState", "StatusText", "FullName", "hWnd",
@@ -93,58 +94,5 @@ IeAccess& IE_Access();
 void IE_SetAccess(IeAccess* access);
 // The real browser's backend.
 IeAccess& IE_ChromiumAccess();
-
-// A browser in memory. Switches make every call fail as a real browser can.
-class FakeIeAccess : public IeAccess {
- public:
-  enum class Switch { kNone, kDisconnected, kDead, kHung, kDenied };
-  struct Window {
-    BrowserRef page;
-    std::map<std::string, JsonValue, std::less<>> members;
-    std::vector<JsonValue> elements;  // the All collection
-  };
-
-  void SetSwitch(Switch s) { switch_ = s; }
-  // Adds a window with the given address and title; the others keep defaults.
-  BrowserRef AddWindow(const std::string& url, const std::string& title = {});
-  void SetForeground(std::int32_t hwnd) { foreground_ = hwnd; }
-  // Makes the window the active tab of its browser window (shown) or a tab
-  // behind another (not shown), with or without the keyboard focus. A window
-  // never set answers neither member.
-  void SetShown(const BrowserRef& page, bool shown, bool focused);
-  // Closes a window as the user would.
-  void CloseWindow(const BrowserRef& page);
-  // Every call made, as "Get Busy", "Set Visible", "Navigate url"...
-  std::vector<std::string> calls;
-  std::vector<Window> windows;
-
-  std::vector<BrowserRef> Windows(std::int32_t& err_OUT) override;
-  std::int32_t ForegroundHwnd() override { return foreground_; }
-  PageCall Create(BrowserRef& page_OUT) override;
-  PageCall Quit(const BrowserRef& page) override;
-  PageCall Get(const BrowserRef& page, std::string_view member) override;
-  PageCall Set(const BrowserRef& page, std::string_view member, const JsonValue& value) override;
-  PageCall Navigate(const BrowserRef& page, const std::string& url) override;
-  PageCall Focus(const BrowserRef& page) override;
-  bool IsLive(const BrowserRef& page) override;
-  PageCall Elements(const BrowserRef& page) override;
-  PageCall FrameGet(const BrowserRef& page, const std::vector<std::int32_t>& path,
-                    std::string_view member) override;
-  // Frames of the fake: a path written as "0.1" and its members; a member
-  // "Denied" (true) makes the frame deny every read.
-  std::map<std::string, JsonValue, std::less<>> frames;
-  PageCall SetElement(const BrowserRef& page, std::int32_t index, std::string_view member,
-                      const JsonValue& value) override;
-  // Adds an element to the window's All collection: the members given as
-  // name/value pairs.
-  void AddElement(const BrowserRef& page, const std::vector<std::pair<std::string, JsonValue>>& members);
-
- private:
-  PageCall Failure(const BrowserRef& page) const;
-  Window* Find(const BrowserRef& page);
-  Switch switch_ = Switch::kNone;
-  std::int32_t foreground_ = 0;
-  std::int32_t next_hwnd_ = kBrowserFirstHwnd;
-};
 
 }  // namespace velto::web

@@ -36,7 +36,7 @@
 #include "dialogs/pis.h"
 #include "dialogs/msgbxform.h"
 #include "platform/controls.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "runtime/convert.h"
 #include "runtime/paths.h"
 

@@ -35,6 +35,7 @@
 #include "platform/profile.h"
 #include "runtime/paths.h"
 #include "sets/grab_links.h"
+#include "sets/run_msg.h"
 #include "web/browser_host.h"
 #include "web/ie_objs.h"
 
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
   GRAB_State().DetlIni = param + "Hoarddetl.ini";
   GRAB_State().FtrIni = param + "HoardixFtr.ini";
   KREQ_Hooks().PostStatusNow = [](const std::string&) {};
-  GRAB_Hooks().MsgOK = [](const std::string&) {};
+  ScopedRunMessages run_messages([](const std::string&) {});
 
   web::BrowserRef page;
   if (!bench::ShowHeadless("file://" + page_path, page)) return 1;

@@ -27,7 +27,7 @@
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
 #include "platform/forms.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "runtime/paths.h"
 #include "sets/blockssetfrm.h"
 #include "sets/lst_index.h"

@@ -39,6 +39,7 @@
 #include "platform/profile.h"
 #include "runtime/paths.h"
 #include "sets/grab_links.h"
+#include "sets/run_msg.h"
 #include "sets/sav_page.h"
 #include "tests/integration/http_server.h"
 #include "web/browser_host.h"
@@ -212,7 +213,7 @@ int main(int argc, char **argv) {
     o.set_win = win;
     return true;
   };
-  hooks.MsgOK = [&](const std::string &text) { failure = text; };
+  ScopedRunMessages run_messages([&](const std::string &text) { failure = text; });
   // The success text is posted once every file is written, before the page
   // joins the lists.
   Clock::time_point written;

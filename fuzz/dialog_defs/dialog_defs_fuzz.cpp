@@ -23,7 +23,7 @@
 #include "dialogs/xctl.h"
 #include "platform/forms.h"
 #include "platform/profile.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
 

@@ -15,7 +15,7 @@
 #include "common/files/pafn.h"
 #include "common/text/txt.h"
 #include "platform/profile.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "runtime/paths.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_state.h"

@@ -20,7 +20,7 @@
 #include "fuzz/fuzz_files.h"
 #include "pages/uau_table.h"
 #include "platform/profile.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_delete.h"
 #include "sets/set_state.h"

@@ -6,7 +6,7 @@
 #include "tests/app/app_fixture.h"
 
 #include "channel/ctx_record.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 #include "web/ie_status.h"
 
 namespace velto::testing {

@@ -28,7 +28,8 @@
 #include "keys/chkky_poll.h"
 #include "platform/key_state.h"
 #include "platform/notice.h"
-#include "platform/test_user.h"
+#include "sets/run_msg.h"
+#include "testing/test_user.h"
 #include "sets/blockssetfrm.h"
 #include "sets/grab_links.h"
 #include "sets/sav_frames.h"
@@ -110,7 +111,6 @@ class GrabChromiumTest : public AppFixture {
     win_->Load();
     SET_SetCurrentWin(win_);
     KREQ_Hooks().PostStatusNow = [this](const std::string& s) { status_.push_back(s); };
-    GRAB_Hooks().MsgOK = [this](const std::string& s) { shown_.push_back(s); };
     GRAB_Hooks().ConfirmLimit = [](double, SetWin*, const std::string&, std::string&, const std::string&, bool&) {
       return true;
     };
@@ -205,6 +205,7 @@ class GrabChromiumTest : public AppFixture {
   bool helpers_ = false;
   LoopbackServer server_;
   std::vector<std::string> status_, shown_;
+  ScopedRunMessages run_messages_{[this](const std::string& s) { shown_.push_back(s); }};
 };
 
 TEST_F(GrabChromiumTest, SelectedLinksOfAFrameBecomeItemsPagesAndFetches) {

@@ -15,6 +15,7 @@
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
 #include "sets/grab_links.h"
+#include "sets/run_msg.h"
 #include "sets/sav_forms.h"
 #include "sets/sav_page.h"
 #include "sets/set_state.h"
@@ -36,7 +37,6 @@ class GrabRunnerTest : public AppFixture {
     REQ_AddHooks().PG_CheckPage = FileCheck;
     SET_State().CurrentSetWin = &win_;
     KREQ_Hooks().PostStatusNow = [this](const std::string& s) { status_.push_back(s); };
-    GRAB_Hooks().MsgOK = [this](const std::string& s) { messages_.push_back(s); };
     INI_PutV("Main", "ES", "False", MainIni());
     INI_PutV("Main", "EL", "False", MainIni());
     SAV_PageHooks().OptionsDlg = [this](bool, const std::string& dlg_id, SavOptions&) {
@@ -64,6 +64,7 @@ class GrabRunnerTest : public AppFixture {
 
   FakeSetWin win_{"1"};
   std::vector<std::string> status_, saves_;
+  ScopedRunMessages run_messages_{[this](const std::string& s) { messages_.push_back(s); }};
 };
 
 TEST_F(GrabRunnerTest, EveryEntryRunsOnceAndEverySectionIsErased) {

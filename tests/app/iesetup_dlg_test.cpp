@@ -11,7 +11,7 @@
 #include "app/addin_setup.h"
 #include "app/set_host_velto.h"
 #include "dialogs/mb_install.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_host.h"
 #include "sets/set_state.h"

@@ -9,7 +9,7 @@
 #include "keys/keys_map.h"
 #include "keys/kreq_client.h"
 #include "tests/app/app_fixture.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 
 namespace velto::testing {
 

@@ -12,7 +12,7 @@
 #include "keys/chkky_tables.h"
 #include "keys/keys_map.h"
 #include "keys/kreq_client.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_state.h"
 #include "web/ie_access.h"

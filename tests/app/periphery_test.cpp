@@ -15,12 +15,12 @@
 #include "options/abt.h"
 #include "options/uninst.h"
 #include "options/vchk.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/paths.h"
 #include "tests/app/app_fixture.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 
 namespace velto::testing {
 namespace {

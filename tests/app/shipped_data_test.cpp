@@ -23,7 +23,7 @@
 #include "pages/lst_index_page.h"
 #include "platform/controls.h"
 #include "platform/headless.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_state.h"
 #include "tests/app/app_fixture.h"

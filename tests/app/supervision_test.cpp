@@ -10,7 +10,7 @@
 #include "dialogs/mb_state.h"
 #include "dialogs/msgbxform.h"
 #include "platform/profile.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "platform/user_input.h"
 #include "common/text/chunk.h"
 #include "runtime/clock.h"

@@ -20,6 +20,7 @@
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "runtime/vb_error.h"
+#include "testing/ie_access_fake.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto {

@@ -18,6 +18,7 @@
 #include "platform/loop.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
+#include "testing/ie_access_fake.h"
 #include "tests/support/json_values.h"
 #include "tests/support/temp_prefix.h"
 

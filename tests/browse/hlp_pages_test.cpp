@@ -10,6 +10,7 @@
 
 #include "browse/chkky_state.h"
 #include "dialogs/msgbxform.h"
+#include "testing/ie_access_fake.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/dialogs/dialog_fixture.h"
 

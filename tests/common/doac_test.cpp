@@ -17,7 +17,7 @@
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "platform/profile.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "platform/window.h"
 #include "runtime/clock.h"
 #include "runtime/module_state.h"

@@ -24,7 +24,7 @@
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "platform/profile.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "runtime/module_state.h"
 #include "runtime/vbfile.h"
 #include "tests/support/temp_prefix.h"

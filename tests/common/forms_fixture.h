@@ -8,7 +8,7 @@
 #include "common/ui/mse.h"
 #include "common/text/txt.h"
 #include "platform/controls.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "runtime/module_state.h"
 #include "tests/platform/forms_fixture.h"
 #include "tests/support/error_of.h"

@@ -26,7 +26,7 @@
 #include "platform/controls.h"
 #include "platform/controls/text_box.h"
 #include "platform/profile.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "runtime/module_state.h"
 #include "tests/platform/forms_fixture.h"
 

@@ -12,7 +12,7 @@
 #include "platform/key_state.h"
 #include "platform/profile.h"
 #include "tests/support/temp_prefix.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 
 namespace velto::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include "runtime/clock.h"
 #include "runtime/date.h"
 #include "tests/options/opt_fixture.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 
 namespace velto::testing {
 namespace {

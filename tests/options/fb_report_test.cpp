@@ -5,7 +5,7 @@
 
 #include "common/core/err.h"
 #include "tests/options/opt_fixture.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 
 namespace velto::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include "runtime/date.h"
 #include "runtime/paths.h"
 #include "tests/options/opt_fixture.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 
 namespace velto::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include "tests/dialogs/dialog_fixture.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/support/shipped_param.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 
 namespace velto::testing {
 namespace {

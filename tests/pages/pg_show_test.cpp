@@ -10,6 +10,7 @@
 #include "common/core/host_hooks.h"
 #include "common/text/url.h"
 #include "runtime/module_state.h"
+#include "testing/ie_access_fake.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::testing {

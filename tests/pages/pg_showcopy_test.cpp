@@ -16,6 +16,7 @@
 #include "pages/pg_linkinfo.h"
 #include "pages/pg_markers.h"
 #include "pages/pg_show.h"
+#include "testing/ie_access_fake.h"
 #include "tests/pages/pages_test_support.h"
 #include "tests/support/html_comment.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/forms.h"
 #include "platform/loop.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "platform/window.h"
 #include "runtime/clock.h"
 #include "tests/support/error_of.h"

@@ -9,7 +9,7 @@
 
 #include "platform/controls.h"
 #include "platform/loop.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "platform/window.h"
 #include "runtime/vb_error.h"
 #include "tests/platform/forms_fixture.h"
@@ -637,7 +637,7 @@ TEST_F(FormsTest, OptionButtonsExcludeEachOtherPerContainer) {
 
   // A hidden frame hides what it holds from the user.
   form->fFrame.SetVisible(false);
-  EXPECT_THROW(TestUser().Click(form->fOpt2), TestUserError);
+  EXPECT_THROW(TestUser().Click(form->fOpt2), UserActionError);
 }
 
 // ---- Timers ------------------------------------------------------------------------------

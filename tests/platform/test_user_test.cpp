@@ -1,7 +1,7 @@
 // The user's side of the forms toolkit, driven through TestUser: modal forms
 // and their answers, keys with KeyPreview, Default and Cancel buttons, menus
 // and pop-ups, the close box, message boxes and the common dialogs.
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ TEST_F(TestUserTest, ModalRulesAndTheHeadlessDefault) {
   user_.AnswerWith([&](Form&) {
     EXPECT_EQ(ErrorOf([&] { other->Show(); }), 401) << "modeless while modal";
     EXPECT_EQ(ErrorOf([&] { dialog->Show(vbModal); }), 400) << "already shown";
-    EXPECT_THROW(user_.Click(main->fOK), TestUserError) << "behind the modal form";
+    EXPECT_THROW(user_.Click(main->fOK), UserActionError) << "behind the modal form";
     dialog->fText.SetFocus();
     user_.Keys("abc");
     EXPECT_EQ(dialog->fText.Text(), "abc");
@@ -222,7 +222,7 @@ TEST_F(TestUserTest, EnterPressesTheDefaultButtonAndEscTheCancelButton) {
   user_.Keys("{ENTER}{ESC}");
   EXPECT_EQ(form->log, (std::vector<std::string>{"text down 13/0", "text press 13", "text up 13",
                                                  "text down 27/0", "text press 27", "text up 27"}));
-  EXPECT_THROW(user_.Click(form->fOK), TestUserError) << "a disabled button cannot be clicked";
+  EXPECT_THROW(user_.Click(form->fOK), UserActionError) << "a disabled button cannot be clicked";
 }
 
 TEST_F(TestUserTest, AltWithAnAccessKeyActsOnThatControl) {
@@ -304,10 +304,10 @@ TEST_F(TestUserTest, MenusArePickedByNameOrCaptionWithTheirParentsFirst) {
   EXPECT_EQ(form->log, (std::vector<std::string>{"file", "recent 2", "file", "recent 1"}));
 
   form->mnuOpen.SetEnabled(false);
-  EXPECT_THROW(user_.PickMenu(*form, "mnuOpen"), TestUserError);
+  EXPECT_THROW(user_.PickMenu(*form, "mnuOpen"), UserActionError);
   form->mnuFile.SetEnabled(false);
-  EXPECT_THROW(user_.PickMenu(*form, "mnuExit"), TestUserError) << "its parent is disabled";
-  EXPECT_THROW(user_.PickMenu(*form, "mnuNothing"), TestUserError);
+  EXPECT_THROW(user_.PickMenu(*form, "mnuExit"), UserActionError) << "its parent is disabled";
+  EXPECT_THROW(user_.PickMenu(*form, "mnuNothing"), UserActionError);
   EXPECT_EQ(form->mnuOpen.GetProperty("Checked").ToText(), "False");
   form->mnuOpen.SetProperty("checked", true);
   EXPECT_TRUE(form->mnuOpen.Checked());
@@ -327,7 +327,7 @@ TEST_F(TestUserTest, PopupMenusRunANestedChoiceThatTheUserAnswers) {
   EXPECT_EQ(form->log, (std::vector<std::string>{"file", "open", "file", "recent 0", "file", "file"}));
   EXPECT_EQ(user_.Notices().size(), 1u);
   user_.AnswerPopup("-");
-  EXPECT_THROW(form->PopupMenu(form->mnuFile), TestUserError) << "a separator is no choice";
+  EXPECT_THROW(form->PopupMenu(form->mnuFile), UserActionError) << "a separator is no choice";
 }
 
 class GuardedForm : public Form {
@@ -363,7 +363,7 @@ TEST_F(TestUserTest, QueryUnloadCanRefuseTheCloseBox) {
   auto boxless = NewForm<GuardedForm>();
   boxless->SetControlBox(false);
   boxless->Show();
-  EXPECT_THROW(user_.CloseBox(*boxless), TestUserError);
+  EXPECT_THROW(user_.CloseBox(*boxless), UserActionError);
 }
 
 TEST_F(TestUserTest, MessageBoxesTakeAnswersOrTheirDefaultButton) {
@@ -379,7 +379,7 @@ TEST_F(TestUserTest, MessageBoxesTakeAnswersOrTheirDefaultButton) {
   EXPECT_EQ(user_.Notices().size(), 2u);
 
   user_.Answer(vbIgnore);
-  EXPECT_THROW(MsgBox("Only OK"), TestUserError) << "no such button";
+  EXPECT_THROW(MsgBox("Only OK"), UserActionError) << "no such button";
 }
 
 class DialogHost : public Form {
@@ -483,7 +483,7 @@ TEST_F(TestUserTest, AWindowRegionKeepsPressesOutsideItsEllipseFromTheForm) {
   form->SetWindowRegion(Form::Region{0, 0, 100, 50});
   EXPECT_TRUE(form->RegionContains(50 * 15, 25 * 15));
   EXPECT_FALSE(form->RegionContains(2 * 15, 2 * 15));  // a corner of the bounding box
-  EXPECT_THROW(user_.PressForm(*form, vbLeftButton, 0, 2 * 15, 2 * 15), TestUserError);
+  EXPECT_THROW(user_.PressForm(*form, vbLeftButton, 0, 2 * 15, 2 * 15), UserActionError);
   form->SetWindowRegion(std::nullopt);
   EXPECT_TRUE(form->RegionContains(2 * 15, 2 * 15));
 }

@@ -12,6 +12,7 @@
 #include "keys/kreq_client.h"
 #include "pages/req_add.h"
 #include "pages/req_files.h"
+#include "sets/run_msg.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
 #include "tests/support/files_outside.h"
@@ -88,7 +89,6 @@ class GrabTest : public PagesTest {
       texts = t;
       return true;
     };
-    h.MsgOK = [this](const std::string& text) { messages_.push_back(text); };
     KREQ_Hooks().PostStatusNow = [this](const std::string& text) { status_.push_back(text); };
     Settings("");
   }
@@ -139,6 +139,7 @@ class GrabTest : public PagesTest {
   FakeSetWin win_{"1"};
   bool confirm_ = true;
   std::vector<std::string> asked_, messages_, status_;
+  ScopedRunMessages run_messages_{[this](const std::string& text) { messages_.push_back(text); }};
   std::string warnings_;
 };
 

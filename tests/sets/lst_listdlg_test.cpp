@@ -27,7 +27,7 @@
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/list_items_fixture.h"
 #include "tests/support/shipped_param.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 
 namespace velto::testing {
 namespace {

@@ -16,7 +16,7 @@
 #include "sets/set_shownext.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/list_items_fixture.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 #include "web/ie_status.h"
 
 namespace velto::testing {

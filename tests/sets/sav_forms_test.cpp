@@ -10,7 +10,7 @@
 #include "sets/grab_links.h"
 #include "sets/sav_forms.h"
 #include "tests/sets/sav_forms_fixture.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 
 namespace velto::testing {
 namespace {

@@ -22,12 +22,13 @@
 #include "platform/loop.h"
 #include "runtime/clock.h"
 #include "sets/grab_links.h"
+#include "sets/run_msg.h"
 #include "sets/sav_frames.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
 #include "tests/sets/page_check_fixture.h"
 #include "tests/support/json_values.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 
 namespace velto::testing {
 namespace {
@@ -140,7 +141,6 @@ class SavPageTest : public PagesTest {
       o.set_win = &win_;
       return true;
     };
-    h.MsgOK = [this](const std::string& text) { messages_.push_back(text); };
     KREQ_Hooks().PostStatusNow = [this](const std::string& text) { status_.push_back(text); };
   }
   void TearDown() override {
@@ -191,6 +191,7 @@ class SavPageTest : public PagesTest {
   std::string name_;
   bool cancel_ = false;
   std::vector<std::string> asked_, messages_, status_;
+  ScopedRunMessages run_messages_{[this](const std::string& text) { messages_.push_back(text); }};
 };
 
 TEST_F(SavPageTest, FramedPageIsSavedAsCapturedWithItsRequestAndItem) {

@@ -14,6 +14,7 @@
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "platform/loop.h"
+#include "testing/ie_access_fake.h"
 #include "tests/support/temp_prefix.h"
 #include "web/ie_objs.h"
 

@@ -17,6 +17,7 @@
 #include "common/core/host_hooks.h"
 #include "platform/loop.h"
 #include "platform/notice.h"
+#include "testing/ie_access_fake.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::web {

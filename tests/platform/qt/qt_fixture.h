@@ -11,7 +11,7 @@
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "platform/qt/qt_backend.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "platform/window.h"
 #include "tests/support/temp_prefix.h"
 

@@ -23,6 +23,7 @@
 #include "pages/uau_results.h"
 #include "pages/uau_table.h"
 #include "sets/grab_links.h"
+#include "sets/run_msg.h"
 #include "sets/set_delete.h"
 #include "sets/set_win_view.h"
 #include "tests/sets/road/set_road_fixture.h"
@@ -114,7 +115,7 @@ TEST_F(GrabReloadTest, AGrabbedSetComesBackInTheNextRunAndItsPagesArriveOnce) {
   ASSERT_EQ(wins[0]->dSetSecName, "1");
   INI_PutV("Main", "ES", "False", MainIni());
   INI_PutV("Main", "EL", "False", MainIni());
-  GRAB_Hooks().MsgOK = [](const std::string&) {};
+  ScopedRunMessages run_messages([](const std::string&) {});
   // "Show Images": the request asks for images, so items wait for them.
   wins[0]->View().SetMenuChecked("fMnu_EM", true);
 

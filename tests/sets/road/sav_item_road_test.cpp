@@ -7,7 +7,7 @@
 
 #include "common/ini/ini.h"
 #include "dialogs/msgbxform.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "sets/blockssetfrm.h"
 #include "sets/sav_item.h"
 #include "sets/set_state.h"

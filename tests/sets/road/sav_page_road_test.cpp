@@ -18,9 +18,10 @@
 #include "runtime/text.h"
 #include "runtime/paths.h"
 #include "sets/grab_links.h"
+#include "sets/run_msg.h"
 #include "sets/sav_page.h"
 #include "tests/sets/road/set_road_fixture.h"
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 
 namespace velto::testing {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(SavPageRoadTest, ComponentsOfASavedPageAreFetchedIntoItsComponentFolder) 
     return true;
   };
   std::vector<std::string> messages;
-  SAV_PageHooks().MsgOK = [&](const std::string& text) { messages.push_back(text); };
+  ScopedRunMessages run_messages([&](const std::string& text) { messages.push_back(text); });
   Show(server.Url("/site/page.htm"), "Saved",
        "<html><head><title>Saved</title><link rel=\"stylesheet\" href=\"s.css\"></head>"
        "<body><p>outer text</p><img src=\"img.png\"><iframe src=\"f.htm\"></iframe></body></html>");

@@ -16,7 +16,7 @@
 #include "channel/fetcherr.h"
 #include "common/ini/ini.h"
 #include "dialogs/msgbxform.h"
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 #include "runtime/paths.h"
 #include "pages/lst_items.h"
 #include "pages/uau_table.h"

@@ -1,4 +1,4 @@
-#include "platform/test_user.h"
+#include "testing/test_user.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -134,7 +134,7 @@ namespace {
 // table, as 1252 letters do).
 void Press(std::int16_t code, std::int16_t shift, std::int16_t typed) {
   Form* form = Screen().ActiveForm();
-  if (form == nullptr) throw TestUserError("no active form to type into");
+  if (form == nullptr) throw UserActionError("no active form to type into");
   CheckReachable(*form);
   UserPressKey(*form, code, shift, typed);
 }
@@ -166,7 +166,7 @@ void TestUser::Keys(std::string_view keys) {
     } else if (c == '{') {
       // "{}}" and "{{}" name the braces themselves.
       std::size_t close = keys.find('}', i + 2);
-      if (close == std::string_view::npos) throw TestUserError("unclosed { in keys");
+      if (close == std::string_view::npos) throw UserActionError("unclosed { in keys");
       std::string_view body = keys.substr(i + 1, close - i - 1);
       i = close;
       int repeat = 1;
@@ -189,7 +189,7 @@ void TestUser::Keys(std::string_view keys) {
             int n = std::atoi(upper.c_str() + 1);
             if (n >= 1 && n <= 16) code = static_cast<std::int16_t>(vbKeyF1 + n - 1);
           }
-          if (code == 0) throw TestUserError("unknown key {" + std::string(body) + "}");
+          if (code == 0) throw UserActionError("unknown key {" + std::string(body) + "}");
           send(code, 0, 0);
         }
         shift = r + 1 < repeat ? saved : 0;
@@ -242,7 +242,7 @@ void TestUser::PressMouse(Control& control, std::int16_t button, std::int16_t sh
 void TestUser::PressForm(Form& form, std::int16_t button, std::int16_t shift, float x, float y) {
   CheckReachable(form);
   if (!form.RegionContains(x, y)) {
-    throw TestUserError("the press lies outside the window region of " + DescribeForm(form));
+    throw UserActionError("the press lies outside the window region of " + DescribeForm(form));
   }
   UserPressForm(form, button, shift, x, y);
 }
@@ -277,10 +277,10 @@ void TestUser::PickMenu(Form& form, std::string_view item) {
     }
   }
   if (found == nullptr) {
-    throw TestUserError("form " + DescribeForm(form) + " has no menu " + std::string(item));
+    throw UserActionError("form " + DescribeForm(form) + " has no menu " + std::string(item));
   }
   if (!found->CanBePicked() || found->IsSeparator()) {
-    throw TestUserError("menu " + std::string(item) + " is hidden or disabled");
+    throw UserActionError("menu " + std::string(item) + " is hidden or disabled");
   }
   UserPickMenu(*found);
 }
@@ -288,7 +288,7 @@ void TestUser::PickMenu(Form& form, std::string_view item) {
 bool TestUser::CloseBox(Form& form) {
   CheckReachable(form);
   if (!form.ControlBox()) {
-    throw TestUserError("form " + DescribeForm(form) + " has no close box");
+    throw UserActionError("form " + DescribeForm(form) + " has no close box");
   }
   return UserCloseBox(form);
 }

@@ -3,7 +3,7 @@
 // platform/headless.h, takes them from its queue), types keys, clicks
 // controls, picks menu items and closes forms with the close box. Before
 // acting it checks that a user could reach what it acts on (else
-// TestUserError); the events themselves come from platform/user_input.h.
+// UserActionError); the events themselves come from platform/user_input.h.
 #pragma once
 
 #include <cstdint>

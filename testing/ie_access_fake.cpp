@@ -1,4 +1,4 @@
-#include "web/ie_access.h"
+#include "testing/ie_access_fake.h"
 
 namespace velto::web {
 
