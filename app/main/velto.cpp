@@ -9,7 +9,7 @@
 #include "app/start_state.h"
 #include "app/startup.h"
 #include "app/velto_hooks.h"
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "common/core/program_info.h"
 #include "dialogs/mb_install.h"
 #include "dialogs/msgbxform.h"

@@ -26,7 +26,7 @@
 #include "common/core/arr.h"
 #include "common/core/host_hooks.h"
 #include "common/core/llist.h"
-#include "common/text/csv.h"
+#include "common/files/csv.h"
 #include "common/text/txt.h"
 #include "dialogs/ctl_table.h"
 #include "dialogs/grid.h"

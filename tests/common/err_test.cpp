@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "platform/controls.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"
