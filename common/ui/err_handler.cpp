@@ -11,7 +11,7 @@
 #include "common/ui/mse.h"
 #include "common/files/pafn.h"
 #include "common/text/txt.h"
-#include "platform/controls.h"
+#include "platform/controls/text_box.h"
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "platform/process.h"

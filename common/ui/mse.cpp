@@ -6,7 +6,7 @@
 #include "common/core/events_off.h"
 #include "common/ui/frm.h"
 #include "common/core/host_hooks.h"
-#include "platform/controls.h"
+#include "platform/controls/menu.h"
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "runtime/module_state.h"

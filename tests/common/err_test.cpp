@@ -3,7 +3,8 @@
 #include <stdexcept>
 
 #include "common/ui/err_handler.h"
-#include "platform/controls.h"
+#include "platform/controls/list_box.h"
+#include "platform/controls/text_box.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/format.h"
