@@ -3,7 +3,7 @@
 
 #include "app/start_state.h"
 #include "channel/dcreq.h"
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "common/core/host_hooks.h"
 #include "common/files/fm.h"
 #include "common/files/fo.h"

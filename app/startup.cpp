@@ -21,7 +21,7 @@
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
 #include "channel/queue.h"
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "common/files/pafn.h"
 #include "common/ini/chunk_ini.h"
 #include "common/ini/ini.h"

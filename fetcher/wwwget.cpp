@@ -6,7 +6,7 @@
 
 #include "channel/dcreq.h"
 #include "channel/queue.h"
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "common/core/host_hooks.h"
 #include "common/ini/ini.h"
 #include "common/files/pafn.h"

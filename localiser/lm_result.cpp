@@ -14,7 +14,7 @@
 #include "channel/lcl_result_path.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "common/files/fm.h"
 #include "common/files/fn.h"
 #include "common/files/pafn.h"

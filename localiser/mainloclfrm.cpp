@@ -4,7 +4,7 @@
 #include "channel/dcreq.h"
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"

@@ -8,7 +8,7 @@
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "runtime/convert.h"

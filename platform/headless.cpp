@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/controls.h"
+#include "platform/controls/command_button.h"
+#include "platform/controls/menu.h"
 #include "platform/forms_internal.h"
 #include "platform/loop.h"
 #include "platform/user_input.h"

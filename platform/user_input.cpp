@@ -6,7 +6,15 @@
 #include <utility>
 #include <vector>
 
-#include "platform/controls.h"
+#include "platform/controls/check_box.h"
+#include "platform/controls/combo_box.h"
+#include "platform/controls/command_button.h"
+#include "platform/controls/flex_grid.h"
+#include "platform/controls/frame.h"
+#include "platform/controls/label.h"
+#include "platform/controls/list_box.h"
+#include "platform/controls/menu.h"
+#include "platform/controls/option_button.h"
 #include "platform/forms_internal.h"
 #include "runtime/text.h"
 

@@ -13,7 +13,7 @@
 #include "common/ini/chunk_ini.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
-#include "common/text/csv.h"
+#include "common/files/csv.h"
 #include "common/text/txt.h"
 #include "common/text/url.h"
 #include "dialogs/mb_instances.h"

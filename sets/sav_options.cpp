@@ -16,7 +16,7 @@
 #include "pages/req_files.h"
 #include "pages/set_win.h"
 #include "pages/sets_settings.h"
-#include "platform/controls.h"
+#include "platform/controls/common_dialog.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/variant.h"

@@ -4,7 +4,7 @@
 // which has already stored the item's last-function text.
 #include "sets/set_menu_items.h"
 
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"

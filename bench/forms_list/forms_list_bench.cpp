@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
+#include "platform/controls/flex_grid.h"
+#include "platform/controls/list_box.h"
 #include "runtime/text.h"
 
 namespace {

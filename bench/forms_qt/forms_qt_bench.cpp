@@ -29,7 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
+#include "platform/controls/flex_grid.h"
+#include "platform/controls/list_box.h"
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "platform/qt/qt_backend.h"

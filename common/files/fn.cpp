@@ -6,7 +6,7 @@
 #include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "common/text/txt.h"
-#include "platform/controls.h"
+#include "platform/controls/common_dialog.h"
 #include "runtime/clock.h"
 #include "runtime/module_state.h"
 #include "runtime/text.h"

@@ -4,10 +4,10 @@
 
 #include "common/text/chunk.h"
 #include "common/core/err.h"
+#include "common/core/events_off.h"
 #include "common/files/ff.h"
 #include "common/files/fm.h"
 #include "common/ini/ini.h"
-#include "common/ui/mse.h"
 #include "common/files/pafn.h"
 #include "common/files/shell.h"
 #include "common/system/timeout.h"
@@ -107,7 +107,7 @@ VbBool SYS_DoDosCmd(const std::string& command, std::int32_t window_style, const
   for (;;) {
     bool ended = false;
     {
-      MseEventsOff off;
+      EventsOffScope off;
       ended = pid <= 0 || platform::WaitForProcess(pid, kPollMs);
     }
     if (INI_GetBool("Status", DoneKey(n), ini, INI_MissingMode::kEmpty)) return kTrue;
@@ -145,7 +145,7 @@ void SYS_DosCmdDone(const std::string& job_number) {
     bool first = false;
     if (TO_IsUp(rec, first)) return;
     IgnoreErrors([] {
-      MseEventsOff off;
+      EventsOffScope off;
       platform::RunNestedUntil([] { return false; }, kDoneRetryMs);
     });
   }

@@ -1,10 +1,12 @@
 #include "common/ui/mse.h"
 
+#include <memory>
 #include <optional>
 
+#include "common/core/events_off.h"
 #include "common/ui/frm.h"
 #include "common/core/host_hooks.h"
-#include "platform/controls.h"
+#include "platform/controls/menu.h"
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "runtime/module_state.h"
@@ -13,6 +15,17 @@
 namespace velto {
 
 MseState& MSE_State() { return runtime::ModuleState<MseState>(); }
+
+namespace {
+
+// Lower layers hold the handlers off through EventsOffScope; this object file
+// is part of every program that has handlers, so the registration runs there.
+[[maybe_unused]] const bool kEventsOffRegistered = [] {
+  SetEventsOffProvider([] { return std::static_pointer_cast<void>(std::make_shared<MseEventsOff>()); });
+  return true;
+}();
+
+}  // namespace
 
 VbBool MSE_IsBtnDown() {
   const std::int16_t held = platform::Screen().MouseButtons();

@@ -4,7 +4,7 @@
 // ignored.
 #include <memory>
 
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "common/core/program_info.h"
 #include "common/ini/ini.h"
 #include "fetcher/wwwget.h"

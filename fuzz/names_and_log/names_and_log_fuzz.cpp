@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "common/files/pafn.h"
 
 namespace {

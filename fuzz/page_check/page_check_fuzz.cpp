@@ -21,7 +21,7 @@
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "common/text/txt.h"

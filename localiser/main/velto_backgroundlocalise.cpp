@@ -3,7 +3,7 @@
 // a quit request, a close request or a fatal error ends it.
 #include <memory>
 
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "common/core/program_info.h"
 #include "common/ini/ini.h"
 #include "localiser/mainloclfrm.h"

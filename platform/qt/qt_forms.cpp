@@ -39,7 +39,10 @@
 #include <vector>
 
 #include "platform/clipboard.h"
-#include "platform/controls.h"
+#include "platform/controls/combo_box.h"
+#include "platform/controls/flex_grid.h"
+#include "platform/controls/list_box.h"
+#include "platform/controls/menu.h"
 #include "platform/forms_internal.h"
 #include "platform/loop.h"
 #include "platform/qt/qt_backend.h"

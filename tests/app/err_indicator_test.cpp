@@ -3,6 +3,7 @@
 // with "NeverShowPopUpMsg"), and action 10 queued to show the "E" again once
 // no dialog is open. With the switch off the error box is still asked.
 #include "app/err_indicator.h"
+#include "common/ui/err_handler.h"
 
 #include <gtest/gtest.h>
 

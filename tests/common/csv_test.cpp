@@ -1,4 +1,4 @@
-#include "common/text/csv.h"
+#include "common/files/csv.h"
 
 #include <gtest/gtest.h>
 

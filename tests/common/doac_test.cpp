@@ -13,7 +13,7 @@
 #include "common/ini/ini.h"
 #include "common/ui/mse.h"
 #include "common/text/txt.h"
-#include "platform/controls.h"
+#include "platform/controls/timer.h"
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "platform/profile.h"

@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "common/core/err.h"
-#include "platform/controls.h"
+#include "common/ui/err_handler.h"
+#include "platform/controls/list_box.h"
+#include "platform/controls/text_box.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/format.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/files/fn.h"
-#include "platform/controls.h"
+#include "platform/controls/common_dialog.h"
 #include "runtime/clock.h"
 #include "tests/common/file_layer_support.h"
 

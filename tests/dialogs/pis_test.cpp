@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "common/core/arr.h"
-#include "common/text/csv.h"
+#include "common/files/csv.h"
 #include "dialogs/progressinfoform.h"
 #include "platform/loop.h"
 #include "runtime/text.h"

@@ -4,6 +4,7 @@
 
 
 #include "common/text/chunk.h"
+#include "common/ui/err_handler.h"
 #include "dialogs/mb_select.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/support/shipped_param.h"

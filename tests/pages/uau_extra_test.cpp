@@ -4,7 +4,7 @@
 
 #include "channel/fetcherr.h"
 #include "channel/lcl_want.h"
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "common/core/host_hooks.h"
 #include "pages/uau_table.h"
 #include "tests/support/temp_prefix.h"

@@ -4,7 +4,7 @@
 
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "common/text/chunk.h"
 #include "tests/support/temp_prefix.h"
 

@@ -7,7 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
+#include "platform/controls/check_box.h"
+#include "platform/controls/combo_box.h"
+#include "platform/controls/command_button.h"
+#include "platform/controls/flex_grid.h"
+#include "platform/controls/frame.h"
+#include "platform/controls/label.h"
+#include "platform/controls/list_box.h"
+#include "platform/controls/option_button.h"
+#include "platform/controls/text_box.h"
+#include "platform/controls/timer.h"
 #include "platform/loop.h"
 #include "testing/test_user.h"
 #include "platform/window.h"

@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
+#include "platform/controls/check_box.h"
+#include "platform/controls/command_button.h"
+#include "platform/controls/common_dialog.h"
+#include "platform/controls/label.h"
+#include "platform/controls/menu.h"
+#include "platform/controls/picture_box.h"
+#include "platform/controls/text_box.h"
+#include "platform/controls/timer.h"
 #include "platform/forms.h"
 #include "platform/loop.h"
 #include "platform/window.h"

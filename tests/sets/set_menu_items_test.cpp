@@ -7,6 +7,7 @@
 #include "browse/hlp_pages.h"
 #include "common/ini/ini.h"
 #include "common/ui/doac.h"
+#include "common/ui/err_handler.h"
 #include "common/ui/mse.h"
 #include "dialogs/msgbxform.h"
 #include "pages/sets_settings.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "common/core/program_info.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"

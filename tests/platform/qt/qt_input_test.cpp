@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
+#include "platform/controls/combo_box.h"
+#include "platform/controls/common_dialog.h"
+#include "platform/controls/flex_grid.h"
 #include "tests/platform/qt/qt_fixture.h"
 
 namespace velto::platform {

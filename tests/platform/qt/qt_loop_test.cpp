@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
+#include "platform/controls/command_button.h"
 #include "platform/forms.h"
 #include "tests/platform/qt/qt_fixture.h"
 

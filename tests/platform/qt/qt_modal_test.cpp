@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
+#include "platform/controls/command_button.h"
+#include "platform/controls/menu.h"
 #include "tests/platform/qt/qt_fixture.h"
 
 namespace velto::platform {
