@@ -17,7 +17,7 @@
 #include <map>
 #include <string>
 
-#include "common/core/err.h"
+#include "common/ui/err_handler.h"
 #include "tests/integration/http_server.h"
 #include "tests/integration/small_disk.h"
 #include "tests/integration/velto_harness.h"
