@@ -24,6 +24,10 @@ namespace velto::testing {
 namespace {
 
 constexpr int kWaitMs = 90000;
+// Once room is back every page still has to be fetched and localised at the
+// localiser's own pace (one entry per tick), after the fetcher's full-disk
+// back-off (up to 60 s) has run out: a wait that holds on a loaded machine.
+constexpr int kFinishWaitMs = 300000;
 constexpr std::size_t kPageBytes = 30000;
 
 class DiskFull : public ::testing::Test {
@@ -77,7 +81,7 @@ class DiskFull : public ::testing::Test {
   // code other than 7 (the full disk fails no download); every file under a page's final name is the whole localised page;
   // the input queues are empty; the log tells of the spell and its end.
   void ExpectNothingLost(int pages) {
-    ASSERT_TRUE(WaitForFinished(static_cast<std::size_t>(pages), kWaitMs))
+    ASSERT_TRUE(WaitForFinished(static_cast<std::size_t>(pages), kFinishWaitMs))
         << "finished: " << Finished().size() << " of " << pages;
     int complete = 0;
     for (const auto& [id, rec] : Finished()) {
