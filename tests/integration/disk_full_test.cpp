@@ -27,7 +27,7 @@ constexpr int kWaitMs = 90000;
 // Once room is back every page still has to be fetched and localised at the
 // localiser's own pace (one entry per tick), after the fetcher's full-disk
 // back-off (up to 60 s) has run out: a wait that holds on a loaded machine.
-constexpr int kFinishWaitMs = 300000;
+constexpr int kFinishWaitMs = 180000;
 constexpr std::size_t kPageBytes = 30000;
 
 class DiskFull : public ::testing::Test {
