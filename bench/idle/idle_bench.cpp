@@ -32,6 +32,7 @@
 
 #include "channel/fetcherr.h"
 #include "tests/integration/velto_harness.h"
+#include "bench/support/process_cpu.h"
 
 extern char** environ;
 
@@ -42,22 +43,6 @@ using velto::testing::VeltoHarness;
 constexpr int kSubjects = 4;
 constexpr std::array<const char*, kSubjects> kNames = {"velto", "velto-pagegrabber", "velto-backgroundlocalise",
                                                        "sleep"};
-
-// CPU seconds (user and system, all threads) a process has used so far.
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string f;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> f; ++i) {
-    if (i == 14) utime = std::stoull(f);
-    if (i == 15) stime = std::stoull(f);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 pid_t Spawn(std::vector<std::string> args) {
   std::vector<char*> argv;
@@ -91,9 +76,9 @@ struct Round {
 Round Measure(const std::array<pid_t, kSubjects>& pids, double secs, const std::string& scratch) {
   Round r;
   std::array<double, kSubjects> before{};
-  for (int i = 0; i < kSubjects; ++i) before[i] = CpuSeconds(pids[i]);
+  for (int i = 0; i < kSubjects; ++i) before[i] = velto::bench::CpuSeconds(pids[i]);
   std::this_thread::sleep_for(std::chrono::duration<double>(secs));
-  for (int i = 0; i < kSubjects; ++i) r.cpu_percent[i] = 100.0 * (CpuSeconds(pids[i]) - before[i]) / secs;
+  for (int i = 0; i < kSubjects; ++i) r.cpu_percent[i] = 100.0 * (velto::bench::CpuSeconds(pids[i]) - before[i]) / secs;
 
   std::array<pid_t, kSubjects> tracers{};
   std::array<std::string, kSubjects> files;

@@ -47,6 +47,7 @@ inline std::string PageGrabberExe() {
 #include "bench/support/nginx_peer.h"
 #include "tests/integration/fetcher_harness.h"
 #include "tests/integration/http_server.h"
+#include "bench/support/process_cpu.h"
 
 namespace {
 
@@ -197,27 +198,11 @@ void BM_CurlConnectionPerRequest(benchmark::State& state) {
 }
 BENCHMARK(BM_CurlConnectionPerRequest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// CPU seconds (user and system) a process has used so far, from /proc.
-double CpuSeconds(std::int32_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string f;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> f; ++i) {
-    if (i == 14) utime = std::stoull(f);
-    if (i == 15) stime = std::stoull(f);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // Share of one core `pid` used over `secs` seconds.
 double CoreShare(std::int32_t pid, double secs) {
-  const double before = CpuSeconds(pid);
+  const double before = velto::bench::CpuSeconds(pid);
   std::this_thread::sleep_for(std::chrono::duration<double>(secs));
-  return (CpuSeconds(pid) - before) / secs;
+  return (velto::bench::CpuSeconds(pid) - before) / secs;
 }
 
 void PrintIdleCpu() {
