@@ -585,6 +585,9 @@ FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
 
 void ReleaseFolder(FolderLock* f) {
   if (--f->depth == 0) {
+    for (const HeldFolder& h : t_held) {
+      if (h.lock == f) WatchHoldEnds(*h.folder);
+    }
     std::erase_if(t_held, [f](const HeldFolder& h) { return h.lock == f; });
     FlockRetry(f->fd, LOCK_UN);
     close(f->fd);
@@ -988,6 +991,23 @@ std::shared_ptr<const IniDocument> WatchedDocument(std::string_view windows_path
   return doc;
 }
 
+std::shared_ptr<const IniDocument> SettledDocument(std::string_view file) {
+  if (ProfileTesting().bypass_cache) return nullptr;
+  thread_local WatchedCopy copy;
+  if (!WatchLookup(file, copy) || !copy.settled) {
+    copy.doc.reset();
+    copy.text.reset();
+    return nullptr;
+  }
+  std::shared_ptr<const IniDocument> doc = std::move(copy.doc);
+  if (!doc) {
+    doc = ParseCounted(*copy.text);
+    WatchKeepParsed(copy.native, copy.text, doc);
+  }
+  copy.text.reset();
+  return doc;
+}
+
 std::shared_ptr<const IniDocument> ReadDocument(std::string_view windows_path) {
   if (auto watched = WatchedDocument(windows_path)) return watched;
   // The watches go in place before the file is looked at, so a change made
@@ -1281,6 +1301,8 @@ std::optional<std::string> ProfileGet(std::string_view section, std::string_view
   if (auto v = doc->Find(section, key)) return std::string(*v);
   return std::nullopt;
 }
+
+std::shared_ptr<const IniDocument> ProfileSettledDocument(std::string_view file) { return SettledDocument(file); }
 
 std::shared_ptr<const IniDocument> ProfileDocument(std::string_view file) { return ReadDocument(file); }
 

@@ -105,6 +105,12 @@ std::shared_ptr<const IniDocument> ProfileDocument(std::string_view file);
 // changed in place is seen whole, but the last line of a file being grown
 // may be seen cut.
 std::shared_ptr<const IniDocument> ProfilePeekDocument(std::string_view file);
+// The copy the change watch keeps of the file when it is the file as it
+// stood during a hold of the folder's lock by this process and nothing
+// touched the file since, so no writer was halfway through a change of
+// several steps (an entry and its parts); null otherwise. No system call
+// beyond taking the watch's queued events.
+std::shared_ptr<const IniDocument> ProfileSettledDocument(std::string_view file);
 std::vector<std::string> ProfileKeyNames(std::string_view section, std::string_view file);
 
 struct FolderLock;

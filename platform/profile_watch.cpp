@@ -49,6 +49,10 @@ struct FileRec {
   std::shared_ptr<const std::string> text;
   mode_t mode = 0;
   bool exists = false;
+  // The copy is the file as it stood while this process held the folder's
+  // lock, when no writer could be inside a change of several steps: set when
+  // a hold ends, cleared whenever the copy is replaced.
+  bool settled = false;
 };
 
 // A spelling of a file as reads give it, and the prefix it was mapped under.
@@ -227,6 +231,7 @@ bool CopyOut(const FileRec& f, const std::string& native, WatchedCopy& out) {
   if (out.native != native) out.native = native;
   out.mode = f.mode;
   out.exists = f.exists;
+  out.settled = f.settled;
   return true;
 }
 
@@ -292,6 +297,7 @@ std::uint64_t WatchBegin(std::string_view windows_path, const std::string& nativ
   FileRec& f = known->second;
   f.confirmed_epoch = 0;
   f.dirty = false;
+  f.settled = false;
   f.doc.reset();
   f.text.reset();
   f.ticket = ++w.tickets;
@@ -312,6 +318,7 @@ void WatchTrust(std::uint64_t ticket, const std::shared_ptr<const IniDocument>& 
     if (f.ticket != ticket) continue;
     if (!f.dirty) {
       f.doc = doc;
+      f.settled = false;
       f.text.reset();
       f.mode = mode;
       f.exists = exists;
@@ -329,6 +336,17 @@ void WatchKeepParsed(const std::string& native, const std::shared_ptr<const std:
   if (f == w.files.end() || f->second.dirty || f->second.text != text) return;
   f->second.doc = doc;
   f->second.text.reset();
+}
+
+void WatchHoldEnds(std::string_view native_folder) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  if (w.fd < 0 || g_forked) return;
+  // No event is taken here: a copy that an event already touched is found
+  // out by the next look, which takes the events first.
+  for (auto& [native, f] : w.files) {
+    if (!f.dirty && (f.doc || f.text) && f.folder == native_folder) f.settled = true;
+  }
 }
 
 void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::string>& text, mode_t mode) {
@@ -361,6 +379,7 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
   }
   FileRec& f = it->second;
   f.dirty = false;
+  f.settled = false;
   f.doc.reset();
   f.text = text;
   f.mode = mode;

@@ -46,6 +46,9 @@ struct WatchedCopy {
   std::string native;
   mode_t mode = 0;
   bool exists = false;
+  // The copy was the file while this process held the folder's lock, and
+  // nothing touched the file since: no writer was halfway through a change.
+  bool settled = false;
 };
 
 // The trusted copy of the file `windows_path` names (as a read spells it);
@@ -68,6 +71,10 @@ void WatchKeepParsed(const std::string& native, const std::shared_ptr<const std:
 // This process has just written `text` as the whole of `native`, while it
 // still holds the folder's exclusive lock.
 void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::string>& text, mode_t mode);
+
+// This thread is letting go of its hold of `native_folder`'s lock: the
+// copies of that folder's files are the files as they stood inside the hold.
+void WatchHoldEnds(std::string_view native_folder);
 
 // True when the file `windows_path` names exists and its copy was confirmed
 // during the hold of its folder's lock that this thread is in now (no system

@@ -121,6 +121,21 @@ bool HasSplitCount(const std::string& section, const std::string& key, const std
   return INI_GetInt(section, CountKey(key), file, INI_MissingMode::kCurrent) != kIniMissingNumber;
 }
 
+// True when the copy of the file that the change watch keeps, taken while no
+// writer could be inside a change, holds neither the entry nor the count of
+// its parts: then a look under the lock would find it missing too. Files
+// reached through an alternative-file pointer are left to that look.
+bool MissingInSettledCopy(const std::string& section, const std::string& key, const std::string& file) {
+  std::string file_text, head;
+  bool redirected = false;
+  const std::string path = INI_ResolveFile(section, key, file, file_text, redirected, head);
+  if (redirected) return false;
+  auto doc = platform::ProfileSettledDocument(path);
+  if (!doc) return false;
+  const std::string esc_section = INI_EscapeSection(section);
+  return !doc->Find(esc_section, INI_EscapeKey(key)) && !doc->Find(esc_section, INI_EscapeKey(CountKey(key)));
+}
+
 }  // namespace
 
 void INI_GetEntry(const std::string& section, const std::string& key, std::string& value_OUT,
@@ -149,8 +164,11 @@ void INI_GetEntry(const std::string& section, const std::string& key, std::strin
   if (!settled) {
     found = LookUpPlain(section, key, file, value, !may_be_split);
     // Missing without the lock may mean a writer was just turning the plain
-    // entry into parts; look once more while no writer can be active.
-    if (!found && may_be_split) found = ReadLocked(section, key, file, value);
+    // entry into parts; look once more while no writer can be active, unless
+    // a copy taken while none could be already shows it missing.
+    if (!found && may_be_split && !MissingInSettledCopy(section, key, file)) {
+      found = ReadLocked(section, key, file, value);
+    }
   }
   if (found) {
     value_OUT = std::move(value);

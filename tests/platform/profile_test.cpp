@@ -387,6 +387,39 @@ TEST_F(ProfileTest, CachedReadFollowsChangesOfItsPath) {
   EXPECT_EQ(ProfileGet("A", "k", "C:\\data\\u.ini"), "exact");
 }
 
+// A copy counts as settled (no writer halfway through a change of several
+// steps) only when it was the file during a hold of the folder's lock that
+// has ended: not inside this process's own writing hold, not after a read
+// made without the lock, and not once another process changed the file.
+TEST_F(ProfileTest, SettledCopyOnlyAfterAHoldAndUntilAChange) {
+  Put("data/t.ini", "[A]\r\nk=1\r\n");
+  ASSERT_EQ(ProfileGet("A", "k", kIni), "1");
+  EXPECT_EQ(ProfileSettledDocument(kIni), nullptr) << "read without a hold since";
+  {
+    ProfileLock lock(kIni);
+    ASSERT_TRUE(lock.held());
+    ASSERT_EQ(WritePrivateProfileStringA("A", "k", "2", kIni), 1);
+    EXPECT_EQ(ProfileSettledDocument(kIni), nullptr) << "own write inside the hold";
+    ASSERT_EQ(WritePrivateProfileStringA("A", "j", "3", kIni), 1);
+  }
+  auto settled = ProfileSettledDocument(kIni);
+  ASSERT_NE(settled, nullptr);
+  EXPECT_EQ(settled->Find("A", "k"), "2");
+  EXPECT_EQ(settled->Find("A", "j"), "3");
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(WritePrivateProfileStringA("A", "k", "4", kIni) == 1 ? 0 : 1);
+  ASSERT_EQ(velto::testing::WaitChild(child), 0);
+  EXPECT_EQ(ProfileSettledDocument(kIni), nullptr) << "changed by another process";
+  ASSERT_EQ(ProfileGet("A", "k", kIni), "4");
+  EXPECT_EQ(ProfileSettledDocument(kIni), nullptr);
+  { ProfileLock lock(kIni); }
+  settled = ProfileSettledDocument(kIni);
+  ASSERT_NE(settled, nullptr);
+  EXPECT_EQ(settled->Find("A", "k"), "4");
+}
+
 TEST_F(ProfileTest, LockIsReentrantAndKeepsTheCacheForItsHold) {
   ProfileLock lock(kIni);
   ASSERT_TRUE(lock.held());
