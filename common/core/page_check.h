@@ -8,6 +8,9 @@
 // that contain each other) and the component text (pending, present and
 // failed pages).
 //
+// PG_CheckPage here hands the records to the host's page check (the host
+// operation of common/core/host_hooks.h).
+//
 // The fields keep the order of the check's parameters: URL, kind, show flags,
 // request time, parent, cache folder, override file, refresh; and page index,
 // fragment, is local, present, normalised URL, page file.
@@ -53,5 +56,11 @@ struct PageCheckResult {
   // The local file of the page after the check.
   std::string page_file;
 };
+
+// Runs the host's page check; false when the host has none (the result is
+// then as given). The result starts as given: set its page index to the
+// value wanted when the check answers nothing.
+bool PG_CheckPage(std::string& seen, const PageCheckRequest& req, std::string& mark_list,
+                  PageCheckResult& result);
 
 }  // namespace velto
