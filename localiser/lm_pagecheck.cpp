@@ -6,6 +6,7 @@
 #include "channel/lcl_block.h"
 #include "channel/lcl_localise.h"
 #include "channel/lcl_names.h"
+#include "channel/lcl_page_state.h"
 #include "channel/lcl_result_path.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
@@ -28,23 +29,9 @@ void MarkFailed(std::string& marks, std::int32_t page_index) {
                         CHUNK_NoExclude, 1, kFalse, kFalse, added);
 }
 
-// What the flag byte and the block say about a page that is present.
-struct PageState {
-  std::string container;
-  std::vector<std::string> keys, values;
-  bool has_list = false, localised = false, has_new_image = false, truncated = false;
-  // The block read so far holds the first entries (or all of them).
-  bool block_read = false;
-  void ReadBlock(const std::string& file) {
-    if (block_read) return;
-    WU_ReadBlock(file, keys, values, kWuBlockEntries);
-    block_read = true;
-  }
-};
-
 // The replacement image a stub names, as far as it may be used.
-std::string NewImageOf(const std::string& local, const PageState& st, bool check_folder) {
-  return WU_TrustedNewImage(local, LCL_InfoGet(st.keys, st.values, kLclKeyNewImage), check_folder);
+std::string NewImageOf(const std::string& local, const WuPageState& st, bool check_folder) {
+  return WU_TrustedNewImage(local, st.Get(kLclKeyNewImage), check_folder);
 }
 
 // The new-image step: the replacement image takes the stub's place when the
@@ -78,31 +65,34 @@ std::int32_t LM_FindKey(const std::string& cache_folder, const std::string& url)
   return LM_FindPage(LCL_PageKey(cache_folder, url));
 }
 
-void LM_CheckPage(std::string& seen, const std::string& url, const std::string& kinds,
-                  ShowFlags& flags, std::int32_t& page_index_OUT, std::string& marks_INOUT,
-                  std::string& fragment_OUT, VbBool& is_file_OUT, VbBool& usable_OUT,
-                  double request_time, std::int32_t parent_index, const std::string& cache_folder,
-                  const std::string& given_file, VbBool refresh, std::string& norm_url_OUT,
-                  std::string& local_file_OUT) {
+void LM_Check(std::string& seen, const PageCheckRequest& req, std::string& marks_INOUT,
+              PageCheckResult& res) {
+  const std::string& url = req.url;
+  const std::string& kinds = req.kind;
+  const std::string& cache_folder = req.cache_folder;
+  const double request_time = req.request_time;
+  const std::int32_t parent_index = req.parent;
+  const VbBool refresh = req.refresh ? kTrue : kFalse;
+  ShowFlags flags = req.opts;
   LmState& s = LM_State();
-  usable_OUT = kFalse;
+  res.present = kFalse;
   // 1. The local file; a file: URL or one without scheme is a local file.
   std::string scheme;
-  std::string local = LCL_LocalFileForURL(url, scheme, is_file_OUT, norm_url_OUT, fragment_OUT,
+  std::string local = LCL_LocalFileForURL(url, scheme, res.is_local, res.norm_url, res.fragment,
                                           cache_folder, kFalse, kFalse);
-  if (!given_file.empty()) local = given_file;
-  is_file_OUT = (scheme.empty() || runtime::LCase(scheme) == "file") ? kTrue : kFalse;
-  local_file_OUT = local;
+  if (!req.override_file.empty()) local = req.override_file;
+  res.is_local = (scheme.empty() || runtime::LCase(scheme) == "file") ? kTrue : kFalse;
+  res.page_file = local;
   // A file named from outside must lie inside the cache folders.
   if (local.empty() || !LCL_InsideCacheOrOverride(local, cache_folder)) return;
   // 2. The page index.
   bool new_page = false;
-  page_index_OUT = LM_PageIndex(LCL_PageKey(cache_folder, norm_url_OUT), &new_page);
-  const std::int32_t page = page_index_OUT;
+  res.page = LM_PageIndex(LCL_PageKey(cache_folder, res.norm_url), &new_page);
+  const std::int32_t page = res.page;
   // 3. Whether a usable copy exists or the component must be fetched.
   bool exists = false, check_folder = false, stale = false;
   std::string content_type;
-  bool must_fetch = WU_HaveLocalCopy(norm_url_OUT, local, request_time, refresh != kFalse, cache_folder,
+  bool must_fetch = WU_HaveLocalCopy(res.norm_url, local, request_time, refresh != kFalse, cache_folder,
                                      page, new_page, exists, check_folder, marks_INOUT, stale,
                                      content_type);
   const bool stale_or_refresh = stale || refresh != kFalse;
@@ -110,7 +100,7 @@ void LM_CheckPage(std::string& seen, const std::string& url, const std::string& 
   DCReqRec comp;
   comp.ReqId = -1;
   comp.OutFile = local;
-  comp.URL = norm_url_OUT;
+  comp.URL = res.norm_url;
   comp.ClientID = s.current.ClientID;
   comp.State.CompKind = kinds;
   comp.State.ReqTime = request_time;
@@ -119,9 +109,9 @@ void LM_CheckPage(std::string& seen, const std::string& url, const std::string& 
   }
   // 5. A local file is copied in; anything else Velto asks the fetcher for.
   if (must_fetch) {
-    if (is_file_OUT) {
+    if (res.is_local) {
       bool ok = false;
-      WU_RecdComponent(norm_url_OUT, local, page, ok, stale_or_refresh, marks_INOUT, content_type);
+      WU_RecdComponent(res.norm_url, local, page, ok, stale_or_refresh, marks_INOUT, content_type);
       if (ok) {
         check_folder = true;
         must_fetch = false;
@@ -131,23 +121,16 @@ void LM_CheckPage(std::string& seen, const std::string& url, const std::string& 
     }
   }
   // 6. What the block of a page seen for the first time says.
-  PageState st;
-  if (new_page && exists) {
-    WU_ReadPageState(page, local, content_type, st.container, st.keys, st.values, st.has_list,
-                     st.localised, st.has_new_image, st.truncated);
-    st.block_read = true;
-  }
+  WuPageState st;
+  if (new_page && exists) st.ReadNew(page, local, content_type);
   // 7. A usable copy: its replacement image, its components, or the copy
   // itself is localised.
   if (!must_fetch) {
-    if (!new_page) {
-      WU_GetContainerPage(page, local, content_type, st.container, st.has_list, st.localised,
-                          st.has_new_image, st.truncated);
-    }
+    if (!new_page) st.ReadKnown(page, local, content_type);
     if (st.has_new_image) {
       // 7.2. The replacement image of an image stub.
       st.ReadBlock(local);
-      NewImageStep(NewImageOf(local, st, check_folder), local, check_folder, is_file_OUT,
+      NewImageStep(NewImageOf(local, st, check_folder), local, check_folder, res.is_local,
                    stale_or_refresh, cache_folder, flags, page, st.container, comp, marks_INOUT,
                    content_type);
     } else if (st.localised) {
@@ -155,7 +138,7 @@ void LM_CheckPage(std::string& seen, const std::string& url, const std::string& 
       // cache folder moves here first; then its own components are walked.
       if (st.truncated) {
         st.ReadBlock(local);
-        PG_AddExtraInfo(page, kLmInfoCut, CHUNK_Get(2, LCL_InfoGet(st.keys, st.values, kLclKeyTruncated)));
+        PG_AddExtraInfo(page, kLmInfoCut, CHUNK_Get(2, st.Get(kLclKeyTruncated)));
         MarkFailed(marks_INOUT, page);
       }
       if (check_folder) {
@@ -164,15 +147,16 @@ void LM_CheckPage(std::string& seen, const std::string& url, const std::string& 
         WU_UseCacheDir(local, st.keys, st.values, cache_folder, failed);
         if (failed) {
           // The folder the page came from cannot be told: fetch it afresh.
-          LM_CheckPage(seen, url, kinds, flags, page_index_OUT, marks_INOUT, fragment_OUT, is_file_OUT,
-                       usable_OUT, 0, parent_index, cache_folder, given_file, kTrue, norm_url_OUT,
-                       local_file_OUT);
+          PageCheckRequest again = req;
+          again.request_time = 0;
+          again.refresh = true;
+          LM_Check(seen, again, marks_INOUT, res);
           return;
         }
       }
       if (st.has_list) {
         st.ReadBlock(local);
-        WU_ReqComponents(seen, local, st.keys, st.values, flags, marks_INOUT, norm_url_OUT, page,
+        WU_ReqComponents(seen, local, st.keys, st.values, flags, marks_INOUT, res.norm_url, page,
                          request_time, cache_folder);
       }
     } else if (check_folder || new_page) {
@@ -186,7 +170,7 @@ void LM_CheckPage(std::string& seen, const std::string& url, const std::string& 
     }
   }
   // 8. Usable only when a copy is there and nothing is left to fetch.
-  usable_OUT = (exists && !must_fetch) ? kTrue : kFalse;
+  res.present = (exists && !must_fetch) ? kTrue : kFalse;
   // 9. Velto hears of every component it has to act on.
   if (comp.State.FollowUp != 0) {
     comp.State.FollowUp |= kDCFollowComponent;
@@ -197,6 +181,24 @@ void LM_CheckPage(std::string& seen, const std::string& url, const std::string& 
       s.post_failed = true;
     }
   }
+}
+
+void LM_CheckPage(std::string& seen, const std::string& url, const std::string& kinds,
+                  ShowFlags& flags, std::int32_t& page_index_OUT, std::string& marks_INOUT,
+                  std::string& fragment_OUT, VbBool& is_file_OUT, VbBool& usable_OUT,
+                  double request_time, std::int32_t parent_index, const std::string& cache_folder,
+                  const std::string& given_file, VbBool refresh, std::string& norm_url_OUT,
+                  std::string& local_file_OUT) {
+  const PageCheckRequest req{url,          kinds,        flags,      request_time,
+                             parent_index, cache_folder, given_file, refresh != kFalse};
+  PageCheckResult res{page_index_OUT, fragment_OUT, is_file_OUT, usable_OUT, norm_url_OUT, local_file_OUT};
+  LM_Check(seen, req, marks_INOUT, res);
+  page_index_OUT = res.page;
+  fragment_OUT = res.fragment;
+  is_file_OUT = res.is_local;
+  usable_OUT = res.present;
+  norm_url_OUT = res.norm_url;
+  local_file_OUT = res.page_file;
 }
 
 void LM_InstallHooks() {

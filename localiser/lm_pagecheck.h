@@ -20,11 +20,18 @@
 #include <cstdint>
 #include <string>
 
+#include "common/core/page_check.h"
 #include "common/core/showflags.h"
 #include "common/core/vbtypes.h"
 
 namespace velto {
 
+// The check: the request is read, the answer goes into `result` (fields it
+// does not reach keep their values). `seen` is the URL chain and
+// `marks_INOUT` the component text of the chain of checks.
+void LM_Check(std::string& seen, const PageCheckRequest& req, std::string& marks_INOUT,
+              PageCheckResult& result);
+// The check in the host operation's form (PG_CheckPage).
 void LM_CheckPage(std::string& seen, const std::string& url, const std::string& kinds,
                   ShowFlags& flags, std::int32_t& page_index_OUT, std::string& marks_INOUT,
                   std::string& fragment_OUT, VbBool& is_file_OUT, VbBool& usable_OUT,

@@ -7,6 +7,7 @@
 #include "channel/lcl_block.h"
 #include "channel/lcl_localise.h"
 #include "channel/lcl_names.h"
+#include "channel/lcl_page_state.h"
 #include "channel/lcl_result_path.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
@@ -79,21 +80,6 @@ bool OverrideAllowed(const std::string& path, const std::string& cache_folder) {
          IsSavedPageOf(path, LCL_CacheBase(cache_folder));
 }
 
-// What the flag byte and the block say about a page.
-struct PageState {
-  std::string container;
-  std::vector<std::string> keys, values;
-  bool has_list = false, localised = false, has_new_image = false, truncated = false;
-  // The block was read in this check.
-  bool block_read = false;
-  void ReadBlock(const std::string& file) {
-    if (block_read) return;
-    WU_ReadBlock(file, keys, values, kWuBlockEntries);
-    block_read = true;
-  }
-  std::string Get(std::string_view key) const { return LCL_InfoGet(keys, values, key); }
-};
-
 // The localise step: the copy is localised now and the page record and flag
 // byte follow what the engine made of it.
 void LocaliseNow(const std::string& local, const std::string& url, const std::string& kind,
@@ -124,17 +110,21 @@ void LocaliseNow(const std::string& local, const std::string& url, const std::st
   }
 }
 
-void CheckBody(std::string& seen, const std::string& url, const std::string& kind, ShowFlags& opts,
-               std::int32_t& page_OUT, std::string& comp, std::string& fragment_OUT,
-               VbBool& is_local_OUT, VbBool& present_OUT, double request_time, std::int32_t parent,
-               const std::string& cache_folder, const std::string& override_file, bool refresh,
-               std::string& norm_url_OUT, std::string& page_file_OUT) {
+void CheckBody(std::string& seen, const PageCheckRequest& req, std::string& comp,
+               PageCheckResult& res) {
+  const std::string& url = req.url;
+  const std::string& kind = req.kind;
+  const std::string& cache_folder = req.cache_folder;
+  const std::string& override_file = req.override_file;
+  const double request_time = req.request_time;
+  const bool refresh = req.refresh;
+  ShowFlags opts = req.opts;
   const PgCheckState& st = PG_State();
   opts.EFK = (st.ShowLinkInfo && st.ShowLinkInfo()) ? kTrue : kFalse;
   // 1. The local file the URL maps to.
   std::string scheme;
   VbBool is_file = kFalse;
-  std::string local = LCL_LocalFileForURL(url, scheme, is_file, norm_url_OUT, fragment_OUT,
+  std::string local = LCL_LocalFileForURL(url, scheme, is_file, res.norm_url, res.fragment,
                                           cache_folder, kFalse, kFalse);
   // 2. Another installation's folder first, while one is mapped; else the
   // override file stands for the URL's file.
@@ -153,20 +143,20 @@ void CheckBody(std::string& seen, const std::string& url, const std::string& kin
   }
   // 3. A file: URL or one without scheme names a local file.
   const bool is_local = scheme.empty() || runtime::LCase(scheme) == "file";
-  is_local_OUT = is_local ? kTrue : kFalse;
+  res.is_local = is_local ? kTrue : kFalse;
   // 4. The page index.
   bool new_key = false;
-  const std::int32_t page = UAU_AppendKey(cache_folder, norm_url_OUT, new_key);
-  page_OUT = page;
+  const std::int32_t page = UAU_AppendKey(cache_folder, res.norm_url, new_key);
+  res.page = page;
   // 5. The page record, made before the copy is looked at: a fetch error
   // found there is noted in field 4, which a record made later would empty.
-  UAU_AddPage(local, kind, request_time, parent, page, new_key);
+  UAU_AddPage(local, kind, request_time, req.parent, page, new_key);
   // 6. A usable copy, or a fetch.
   bool must_fetch = false, stale = false;
   if (from_other_drive) {
     found = true;
   } else {
-    must_fetch = WU_HaveLocalCopy(norm_url_OUT, local, request_time, refresh, cache_folder, page,
+    must_fetch = WU_HaveLocalCopy(res.norm_url, local, request_time, refresh, cache_folder, page,
                                   new_key, found, elsewhere, comp, stale, content_type);
   }
   // 7. A missing local file is taken from disk; anything else is queued.
@@ -181,19 +171,12 @@ void CheckBody(std::string& seen, const std::string& url, const std::string& kin
     }
   }
   // 8. What the block of a page seen for the first time says.
-  PageState ps;
-  if (new_key && found) {
-    WU_ReadPageState(page, local, content_type, ps.container, ps.keys, ps.values, ps.has_list,
-                     ps.localised, ps.has_new_image, ps.truncated);
-    ps.block_read = true;
-  }
+  WuPageState ps;
+  if (new_key && found) ps.ReadNew(page, local, content_type);
   // 9. A fetch on its way: nothing more now.
   if (!must_fetch) {
     // 10. A known page is judged from its flag byte.
-    if (!new_key) {
-      WU_GetContainerPage(page, local, content_type, ps.container, ps.has_list, ps.localised,
-                          ps.has_new_image, ps.truncated);
-    }
+    if (!new_key) ps.ReadKnown(page, local, content_type);
     // 11. The replacement image of an image stub.
     bool handled = false;
     if (ps.has_new_image) {
@@ -222,10 +205,13 @@ void CheckBody(std::string& seen, const std::string& url, const std::string& kin
           if (failed) {
             // The folder it came from cannot be told: the page is fetched
             // afresh.
-            std::string norm2, file2;
-            UAU_CheckPage(seen, url, kind, opts, page_OUT, comp, fragment_OUT, is_local_OUT,
-                          present_OUT, 0, parent, cache_folder, override_file, kTrue, norm2, file2);
-            page_file_OUT = UAU_GetFld(kUauFldFile, page);
+            PageCheckRequest again = req;
+            again.request_time = 0;
+            again.refresh = true;
+            const std::string norm_url = res.norm_url;
+            PG_Check(seen, again, comp, res);
+            res.norm_url = norm_url;
+            res.page_file = UAU_GetFld(kUauFldFile, page);
             return;
           }
         }
@@ -233,7 +219,7 @@ void CheckBody(std::string& seen, const std::string& url, const std::string& kin
       // 12c. Its components, each through the check again.
       if (ps.has_list) {
         ps.ReadBlock(local);
-        WU_ReqComponents(seen, local, ps.keys, ps.values, opts, comp, norm_url_OUT, page,
+        WU_ReqComponents(seen, local, ps.keys, ps.values, opts, comp, res.norm_url, page,
                          request_time, cache_folder);
       }
     } else if (!handled && (elsewhere || new_key)) {
@@ -243,13 +229,20 @@ void CheckBody(std::string& seen, const std::string& url, const std::string& kin
     }
   }
   // 14. Present: a copy is there and nothing is being fetched.
-  present_OUT = (found && !must_fetch) ? kTrue : kFalse;
-  page_file_OUT = UAU_GetFld(kUauFldFile, page);
+  res.present = (found && !must_fetch) ? kTrue : kFalse;
+  res.page_file = UAU_GetFld(kUauFldFile, page);
 }
 
 }  // namespace
 
 PgCheckState& PG_State() { return runtime::ModuleState<PgCheckState>(); }
+
+void PG_Check(std::string& seen, const PageCheckRequest& req, std::string& comp_INOUT,
+              PageCheckResult& result) {
+  result.present = kFalse;
+  ErrTrap trap("PG_CheckPage");
+  trap([&] { CheckBody(seen, req, comp_INOUT, result); });
+}
 
 void UAU_CheckPage(std::string& seen, const std::string& url, const std::string& kind,
                    ShowFlags& opts, std::int32_t& page_OUT, std::string& comp_INOUT,
@@ -257,13 +250,19 @@ void UAU_CheckPage(std::string& seen, const std::string& url, const std::string&
                    double request_time, std::int32_t parent, const std::string& cache_folder,
                    const std::string& override_file, VbBool refresh, std::string& norm_url_OUT,
                    std::string& page_file_OUT) {
-  present_OUT = kFalse;
-  ErrTrap trap("PG_CheckPage");
-  trap([&] {
-    CheckBody(seen, url, kind, opts, page_OUT, comp_INOUT, fragment_OUT, is_local_OUT, present_OUT,
-              request_time, parent, cache_folder, override_file, refresh != kFalse, norm_url_OUT,
-              page_file_OUT);
-  });
+  const PageCheckRequest req{url,    kind,         opts,          request_time,
+                             parent, cache_folder, override_file, refresh != kFalse};
+  PageCheckResult res{page_OUT, fragment_OUT, is_local_OUT, present_OUT, norm_url_OUT, page_file_OUT};
+  PG_Check(seen, req, comp_INOUT, res);
+  // The caller's flags carry the check's "show information" flag, as the
+  // component walk hands them on.
+  opts.EFK = (PG_State().ShowLinkInfo && PG_State().ShowLinkInfo()) ? kTrue : kFalse;
+  page_OUT = res.page;
+  fragment_OUT = res.fragment;
+  is_local_OUT = res.is_local;
+  present_OUT = res.present;
+  norm_url_OUT = res.norm_url;
+  page_file_OUT = res.page_file;
 }
 
 void PG_AddCacheFolder(const std::string& folder) {

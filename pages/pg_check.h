@@ -46,6 +46,7 @@
 
 #include "channel/dcreq.h"
 #include "channel/fetcherr.h"
+#include "common/core/page_check.h"
 #include "common/core/showflags.h"
 #include "common/core/vbtypes.h"
 
@@ -106,7 +107,14 @@ bool PG_InsideCacheFolders(const std::string& path);
 // lies below one of them.
 bool PG_IsCacheFolder(const std::string& folder);
 
-// The check (the body of the host operation PG_CheckPage). `opts` gets its
+// The check: the request is read, the answer goes into `result` (fields it
+// does not reach keep their values; present is False until a usable copy is
+// found). `seen` is the URL chain and `comp_INOUT` the component text of the
+// chain of checks. The request's show flags are used with their seventh flag
+// from ShowLinkInfo. Errors become notes of the page, never exceptions.
+void PG_Check(std::string& seen, const PageCheckRequest& req, std::string& comp_INOUT,
+              PageCheckResult& result);
+// The check in the host operation's form (PG_CheckPage). `opts` gets its
 // seventh flag from ShowLinkInfo. `override_file`, when not empty, is the
 // local file to use instead of the URL's. present_OUT: a usable copy exists
 // and no fetch was started. page_file_OUT: field 1 of the record afterwards.

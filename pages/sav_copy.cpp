@@ -4,6 +4,7 @@
 #include "channel/lcl_want.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
+#include "common/core/page_check.h"
 #include "common/core/showflags.h"
 #include "common/files/fm.h"
 #include "common/files/fn.h"
@@ -119,11 +120,10 @@ bool SAV_CopyPageFiles(const std::string& info_page, const std::string& source_f
       std::string content_type;
       if (!WU_CopyFileWithType(source_file, target_OUT, content_type, false)) return;
     }
-    std::string seen, marks, fragment, norm, local;
-    std::int32_t index = -1;
-    VbBool is_file = kFalse, usable = kFalse;
-    PG_CheckPage(seen, sel_url, "HTML", flags, index, marks, fragment, is_file, usable, 0, -1, comp_dir_INOUT,
-                 target_OUT, kFalse, norm, local);
+    std::string seen, marks;
+    PageCheckResult checked;
+    checked.page = -1;
+    PG_CheckPage(seen, {sel_url, "HTML", flags, 0, -1, comp_dir_INOUT, target_OUT, false}, marks, checked);
     copied = true;
   });
   return copied;

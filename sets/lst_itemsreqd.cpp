@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/core/host_hooks.h"
+#include "common/core/page_check.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
@@ -131,12 +132,15 @@ void Refresh(BlocksSetfrm& win, L_ListS& colour_list, std::int16_t colour, const
     }
     bool missing = false;
     ShowFlags opts = REQ_ShowFlags(PAFN_State().gPAFN_MainIni, missing);
-    std::string seen, comp_text, fragment, norm_url, local_file;
-    std::int32_t checked = page;
-    VbBool is_local = kFalse, present = kFalse;
-    PG_CheckPage(seen, PageUrl(page), UAU_GetFld(kUauFldKinds, page), opts, checked, comp_text, fragment,
-                 is_local, present, runtime::Now(), -1, LST_ItemCacheDir(item), "", kFalse, norm_url,
-                 local_file);
+    std::string seen, comp_text;
+    PageCheckResult result;
+    result.page = page;
+    PG_CheckPage(seen,
+                 {PageUrl(page), UAU_GetFld(kUauFldKinds, page), opts, runtime::Now(), -1, LST_ItemCacheDir(item),
+                  "", false},
+                 comp_text, result);
+    const std::int32_t checked = result.page;
+    const VbBool is_local = result.is_local;
     if (checked != page) {
       runtime::Raise(kErrRefreshOtherPage, "The page check answered for page " + std::to_string(checked) +
                                                " instead of component " + std::to_string(page));

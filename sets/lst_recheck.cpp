@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/core/host_hooks.h"
+#include "common/core/page_check.h"
 #include "common/files/pafn.h"
 #include "common/text/chunk.h"
 #include "pages/lst_colour.h"
@@ -104,11 +105,13 @@ void LST_RecheckItem(BlocksSetfrm& win, std::int32_t index, std::string item, st
   std::string kind;
   const std::string page_file = LST_ItemPageFile(item, link_no, kind);
   // 4. The page check.
-  std::string seen, comp_text, fragment, norm_url, local_file;
-  std::int32_t checked_page = page;
-  VbBool is_local = kFalse, present = kFalse;
-  PG_CheckPage(seen, CHUNK_Get(2, UAU_GetKey(page)), kind, opts, checked_page, comp_text, fragment, is_local,
-               present, runtime::Now(), -1, cache_dir, page_file, kFalse, norm_url, local_file);
+  std::string seen, comp_text;
+  PageCheckResult checked;
+  checked.page = page;
+  PG_CheckPage(seen, {CHUNK_Get(2, UAU_GetKey(page)), kind, opts, runtime::Now(), -1, cache_dir, page_file, false},
+               comp_text, checked);
+  const std::int32_t checked_page = checked.page;
+  const VbBool is_local = checked.is_local, present = checked.present;
   // 5. The page is not its own pending component.
   comp_text = WithoutChunk(comp_text, "-" + std::to_string(page));
   // 6. The check must have answered for this page.

@@ -4,6 +4,7 @@
 
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
+#include "common/core/page_check.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "pages/req_add.h"
@@ -29,12 +30,11 @@ std::string SourcePageFile(const std::string& doc_url) {
   if (doc_url.empty()) return {};
   bool missing = false;
   ShowFlags opts = REQ_ShowFlags(PAFN_State().gPAFN_MainIni, missing);
-  std::string seen, comp, fragment, norm_url, page_file;
-  std::int32_t page = -1;
-  VbBool is_local = kFalse, present = kFalse;
-  PG_CheckPage(seen, doc_url, "HTML", opts, page, comp, fragment, is_local, present, 0, -1, "gPAFN_DirPages", "",
-               kFalse, norm_url, page_file);
-  return page <= 0 ? std::string() : UAU_GetFld(1, page);
+  std::string seen, comp;
+  PageCheckResult checked;
+  checked.page = -1;
+  PG_CheckPage(seen, {doc_url, "HTML", opts, 0, -1, "gPAFN_DirPages", "", false}, comp, checked);
+  return checked.page <= 0 ? std::string() : UAU_GetFld(1, checked.page);
 }
 
 }  // namespace

@@ -57,12 +57,15 @@ class LmPageCheckTest : public LclTest {
   Check CheckPage(const std::string& url, const std::string& kind = "HTML",
                   const std::string& cache = "gPAFN_DirPages", double request_time = 0) {
     Check c;
-    std::string seen, fragment, norm;
-    ShowFlags flags;
-    flags.FetchImages = kTrue;
-    VbBool is_file = kFalse;
-    LM_CheckPage(seen, url, kind, flags, c.page, c.marks, fragment, is_file, c.usable, request_time, -1,
-                 cache, "", kFalse, norm, c.local);
+    std::string seen;
+    PageCheckRequest req{url, kind, {}, request_time, -1, cache, "", false};
+    req.opts.FetchImages = kTrue;
+    PageCheckResult res;
+    res.page = -1;
+    LM_Check(seen, req, c.marks, res);
+    c.page = res.page;
+    c.usable = res.present;
+    c.local = res.page_file;
     return c;
   }
   // The component records appended so far, by URL.

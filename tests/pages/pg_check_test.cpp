@@ -59,11 +59,16 @@ class PgCheckTest : public LclTest {
   Check CheckPage(const std::string& url, const std::string& kind = "HTML",
                   const std::string& cache = "gPAFN_DirPages", const std::string& override_file = "") {
     Check c;
-    std::string seen, fragment, norm;
-    ShowFlags opts;
-    opts.EM = opts.FetchImages = opts.FetchOther = kTrue;
-    UAU_CheckPage(seen, url, kind, opts, c.page, c.comp, fragment, c.is_local, c.present, 0, -1, cache,
-                  override_file, kFalse, norm, c.file);
+    std::string seen;
+    PageCheckRequest req{url, kind, {}, 0, -1, cache, override_file, false};
+    req.opts.EM = req.opts.FetchImages = req.opts.FetchOther = kTrue;
+    PageCheckResult res;
+    res.page = -1;
+    PG_Check(seen, req, c.comp, res);
+    c.page = res.page;
+    c.is_local = res.is_local;
+    c.present = res.present;
+    c.file = res.page_file;
     std::string item = std::to_string(c.page) + "|1|0;1";
     c.colour = LST_ChooseColour(c.is_local != kFalse, c.present != kFalse, c.comp, item);
     return c;
