@@ -29,9 +29,12 @@
 // - Modal forms, message boxes and the file and font dialogs run the loop's
 //   nested wait (platform/loop.h), never a Qt loop of their own, so sockets,
 //   timers and posted messages keep running while they are open. A modal
-//   form's modality is the model's (TopModalForm): every other form window
-//   refuses clicks, keys and its close box and brings the modal one forward.
-//   Nothing is left to undo when the display ends, whichever way it ends.
+//   form's modality is the model's: while its display is open every other
+//   form window refuses clicks, keys and its close box and brings the modal
+//   one forward. A modal form that has hidden holds nothing back any more,
+//   even before its nested loop has noticed, so a click made right after a
+//   box went is not lost. Nothing is left to undo when the display ends,
+//   whichever way it ends.
 //
 // This library is the only code that includes Qt; the hidden programs never
 // link it.

@@ -74,14 +74,22 @@ QtFormsBackend* g_backend = nullptr;
 // then draws what it changed (defined with the backend).
 void RunUserInput(Form& form, const std::function<void()>& act);
 
-// Modality is the model's own: while a modal form is shown (TopModalForm),
-// only its window takes the user's clicks, keys and close box; the others
-// refuse them and bring the modal window forward instead. Qt's window
-// modality is not used: it must be set while a window is hidden, so each
-// modal show would hide and show the window again, and a window left in Qt's
-// list of modal windows blocks every other one for good.
+// Modality is the model's own: while a modal form is shown, only its window
+// takes the user's clicks, keys and close box; the others refuse them and
+// bring the modal window forward instead. Qt's window modality is not used:
+// it must be set while a window is hidden, so each modal show would hide and
+// show the window again, and a window left in Qt's list of modal windows
+// blocks every other one for good.
+//
+// The form that holds the others back is the innermost modal display that
+// has not closed yet (defined with the backend). A box that has hidden stays
+// on the model's modal stack until its nested loop next looks, which may be
+// after a wait of the loop; a click the user makes on another window in
+// that moment (the box is already gone from the screen) must reach it, not
+// be refused for a box nobody sees.
+const Form* BlockingModal();
 bool BehindModal(const Form& form) {
-  const Form* top = TopModalForm();
+  const Form* top = BlockingModal();
   return top != nullptr && top != &form;
 }
 // Raises and activates the window of the modal form on top (defined with the
@@ -536,19 +544,35 @@ class QtFormsBackend : public FormsBackend, public QObject {
 
   void RunModal(Form& form, const std::function<bool()>& closed) override {
     // The window comes up (once) and to the front; the other windows refuse
-    // input while the model keeps this form on top of its modal stack.
+    // input until the display has closed (see BlockingModal).
     Flush();
     if (FormWindow* window = WindowFor(form)) {
       window->raise();
       window->activateWindow();
     }
+    struct Level {
+      std::vector<ModalLevel>& levels;
+      Level(std::vector<ModalLevel>& l, Form& f, const std::function<bool()>& c) : levels(l) {
+        levels.push_back({&f, c});
+      }
+      ~Level() { levels.pop_back(); }
+    } level(modal_levels_, form, closed);
     RunNestedUntil(closed);
     // The hidden window goes at once, not at the next wait.
     Flush();
   }
 
+  // The innermost modal display still open: its end condition (the form
+  // hidden or unloaded) is what its nested loop waits for.
+  const Form* BlockingModal() const {
+    for (auto it = modal_levels_.rbegin(); it != modal_levels_.rend(); ++it) {
+      if (!it->closed()) return it->form;
+    }
+    return nullptr;
+  }
+
   void RaiseModal() {
-    const Form* top = TopModalForm();
+    const Form* top = BlockingModal();
     if (top == nullptr) return;
     if (FormWindow* window = WindowFor(*top); window != nullptr && window->isVisible()) {
       window->raise();
@@ -731,7 +755,13 @@ class QtFormsBackend : public FormsBackend, public QObject {
   bool HandleKey(FormWindow& window, QKeyEvent& key);
   bool HandleMouse(FormWindow& window, QWidget& widget, QMouseEvent& mouse);
 
+  struct ModalLevel {
+    Form* form;
+    std::function<bool()> closed;
+  };
+
   QtLoopBackend loop_;
+  std::vector<ModalLevel> modal_levels_;  // the modal displays running, innermost last
   std::map<const Form*, FormWindow*> windows_;
   std::vector<FormWindow*> graveyard_;
   int input_depth_ = 0;
@@ -890,6 +920,8 @@ void RunUserInput(Form& form, const std::function<void()>& act) {
 void RaiseTopModal() {
   if (g_backend != nullptr) g_backend->RaiseModal();
 }
+
+const Form* BlockingModal() { return g_backend != nullptr ? g_backend->BlockingModal() : nullptr; }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // never flickers its window, and a right press opens a form's pop-up menu.
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 
@@ -84,10 +85,14 @@ class BoxForm : public Form {
       ++answers;
       Hide();
       if (stay_open) Show();
+      if (after_answer) after_answer();
     };
   }
   CommandButton& fOK = Add<CommandButton>("fOK");
   bool stay_open = false;
+  // What the user does right after the answer, before the box's modal
+  // display has ended.
+  std::function<void()> after_answer;
   int answers = 0;
 };
 
@@ -165,6 +170,32 @@ TEST_F(QtModalTest, ABoxShownAgainByItsOwnAnswerLeavesEveryWindowUsable) {
   EXPECT_EQ(main->log, (std::vector<std::string>{"go"}));
   Click(box->fOK);
   EXPECT_EQ(box->answers, 2);
+}
+
+// The user clicks the window's menu bar as soon as the box has gone from the
+// screen, while the box's nested loop has not yet seen it close (it may be
+// waiting for the next timer): the click reaches the menu bar and the menu
+// drops down. It used to be refused, as if the box were still open.
+TEST_F(QtModalTest, AClickRightAfterTheBoxWentReachesTheWindowBeforeTheBoxsLoopHasEnded) {
+  auto main = NewForm<MainForm>();
+  auto box = NewForm<BoxForm>();
+  main->Show();
+  auto* bar = WindowOf(*main)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_FALSE(bar->actions().isEmpty());
+  box->after_answer = [&] {
+    ASSERT_FALSE(WindowOf(*box)->isVisible()) << "the box has gone from the screen";
+    ASSERT_EQ(TopModalForm(), box.get()) << "its modal display has not ended yet";
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().front()).center());
+  };
+  User user;
+  user.When([&] { return BoxOnTop(*box); }, [&] { Click(box->fOK); });
+  box->Show(vbModal);
+  EXPECT_EQ(box->answers, 1);
+  EXPECT_EQ(main->log, (std::vector<std::string>{"set drops down"}));
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr) << "the menu is open";
+  menu->close();
 }
 
 // The dialog engine shows a box modeless to set its focus, hides it and
