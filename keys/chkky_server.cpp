@@ -46,8 +46,11 @@ std::vector<std::int32_t> ComboIndexes(const std::string& combo) {
   return out;
 }
 
-void StatusText() {
-  ChkKyTables& st = CHKKY_Tables();
+// Shows the status text of request `section`. Reaching the browser lets the
+// loop run, and with it the serving action, which may take the next request
+// meanwhile: the text is read from the request served here, never from
+// whichever request was served last.
+void StatusText(const std::string& section) {
   if (!CHKKY_State().CurrentIE || !web::IE_IsResponding(CHKKY_State().CurrentIE)) {
     std::vector<web::BrowserRef> list;
     web::IE_ListWindows(list);
@@ -57,7 +60,6 @@ void StatusText() {
     // Without a browser window the text still shows, in the notice at the
     // screen's corner.
     if (CHKKY_State().CurrentIE) web::IE_Focus(CHKKY_State().CurrentIE);
-    const std::string section = "K" + std::to_string(st.LastServedReq);
     const std::string parm = Read(section, "Parm");
     if (!parm.empty()) {
       web::IE_SetStatus(CHKKY_State().CurrentIE, parm);
@@ -210,7 +212,7 @@ bool CHKKY_ServeRequests() {
   // 5. Status text, follow the browser in front, watch a key combination, run an action now, or
   // drop a client; each request that needs an answer is marked checked.
   if (start_ac == "1") {
-    StatusText();
+    StatusText(section);
   } else if (start_ac == "2") {
     st.FollowForegroundIE = true;
   } else if (start_ac == "3") {

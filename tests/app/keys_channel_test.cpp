@@ -4,6 +4,11 @@
 // requests taken in one run, the time-out, and the texts of the requests.
 #include "tests/app/key_channel_fixture.h"
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "browse/chkky_state.h"
 #include "channel/fetcherr.h"
 #include "common/text/chunk.h"
@@ -110,6 +115,37 @@ TEST_F(KeyChannelTest, TwoRequestsPostedBeforeTheServerRunsAreTakenInOrder) {
   PumpUntilServed(3);
   EXPECT_EQ(Req("K3", "Parm"), "");
   EXPECT_EQ(window_->status_text, "Form Data Saved.");
+}
+
+// Bringing the browser forward for a status text lets the loop run, and the
+// server may take the next request meanwhile: both texts still reach the
+// browser. The first used to be read from the request served last (already
+// emptied) and was lost: Grab URL's text never showed while the browser was
+// slow to answer.
+TEST_F(KeyChannelTest, AStatusTextIsShownWhenTheServerTakesAnotherRequestWhileTheBrowserAnswers) {
+  struct SlowBrowser : web::FakeIeAccess {
+    std::vector<std::string> shown;
+    std::function<void()> while_focusing;
+    web::PageCall Focus(const web::BrowserRef& page) override {
+      if (auto meanwhile = std::exchange(while_focusing, nullptr)) meanwhile();
+      return FakeIeAccess::Focus(page);
+    }
+    web::PageCall Set(const web::BrowserRef& page, std::string_view member, const web::JsonValue& value) override {
+      if (member == "StatusText") shown.push_back(value.AsString());
+      return FakeIeAccess::Set(page, member, value);
+    }
+  } browser;
+  CHKKY_State().CurrentIE = browser.AddWindow("http://a/", "A");
+  web::IE_SetAccess(&browser);
+  StartScheduler();
+  browser.while_focusing = [] {
+    KREQ_PostShort("1", "Added: 1 blue");
+    CHKKY_ServeRequests();
+  };
+  KREQ_PostShort("1", "Page requested & added to current set [1/1]. ");
+  PumpUntilServed(2);
+  web::IE_SetAccess(&fake_);
+  EXPECT_EQ(browser.shown, (std::vector<std::string>{"Added: 1 blue", "Page requested & added to current set [1/1]. "}));
 }
 
 TEST_F(KeyChannelTest, AServerThatNeverAnswersEndsTheWaitWithoutBlockingTheLoop) {
