@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/process_cpu.h"
 #include "tests/browse/loopback_server.h"
 #include "tests/integration/velto_harness.h"
 #include "tests/support/scoped_env.h"
@@ -48,6 +49,14 @@ constexpr int kDialogWaitMs = 45000;
 constexpr char kStartPageTitle[] = "Welcome to Velto";
 
 constexpr char kWelcome[] = "Velto - Internet Explorer Add-In Setup";
+// A first start shows the welcome box after 2 to 3.5 s of Velto's own CPU
+// time (this build, with its sanitizers); the wall time that takes grows
+// with the machine's load (15 to 30 s were measured for three first starts
+// at once at loads of 25 to 45 on 8 cores). The wait is therefore measured
+// in Velto's CPU time, several times what it needs, within a wall-time cap
+// that only a start stuck waiting reaches.
+constexpr double kWelcomeCpuSecs = 20;
+constexpr int kWelcomeWallMs = 300000;
 constexpr char kSetWindow[] = " Velto - 1/1";
 constexpr char kBox[] = "Velto";
 
@@ -79,6 +88,16 @@ std::string WaitShown(pid_t pid, const std::string& title, int timeout_ms = kDia
 
 bool WaitGone(pid_t pid, const std::string& title) {
   return VeltoHarness::WaitFor([&] { return Shown(pid, title).empty(); }, kDialogWaitMs);
+}
+
+// The titles of the mapped windows of `pid`, one a line.
+std::string ShownTitles(pid_t pid) {
+  std::istringstream ids(ShellOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+  std::string out;
+  for (std::string id; std::getline(ids, id);) {
+    if (!id.empty()) out += ShellOutput("xdotool getwindowname " + id + " 2>/dev/null");
+  }
+  return out;
 }
 
 // The pop-up menus Velto shows: mapped override-redirect windows of its own.
@@ -259,10 +278,23 @@ class VeltoDialogsOnDisplay : public ::testing::Test {
   // did not come or did not go (the failure is recorded).
   pid_t StartPastWelcome(Screenshots* shots = nullptr) {
     const pid_t velto = h.Start();
-    // The first start lays out the data folder before the box shows: slow
-    // on a busy machine.
-    const std::string welcome = WaitShown(velto, kWelcome, kVeltoWaitMs);
-    EXPECT_FALSE(welcome.empty()) << h.Stderr(velto);
+    // The first start lays out the data folder, starts the fetcher and the
+    // localiser and shows the set window before the box: slow on a busy
+    // machine (see kWelcomeCpuSecs).
+    const auto start = std::chrono::steady_clock::now();
+    std::string welcome;
+    double cpu = 0;
+    VeltoHarness::WaitFor([&] {
+      const auto ids = Shown(velto, kWelcome);
+      if (!ids.empty()) welcome = ids.front();
+      cpu = bench::CpuSeconds(velto);
+      return !welcome.empty() || cpu > kWelcomeCpuSecs || !VeltoHarness::Running(velto);
+    }, kWelcomeWallMs);
+    EXPECT_FALSE(welcome.empty())
+        << "no welcome box after "
+        << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count()
+        << " s, " << cpu << " s of Velto's CPU time; its windows:\n"
+        << ShownTitles(velto) << h.Stderr(velto);
     if (welcome.empty()) {
       Screenshots("velto_start_failure").Take(::testing::UnitTest::GetInstance()->current_test_info()->name());
       return -1;
@@ -400,13 +432,10 @@ void ExpectWorkingSetWindow(pid_t velto, const std::string& step, Screenshots& s
   SCOPED_TRACE(step);
   const std::string set = WaitShown(velto, kSetWindow);
   ASSERT_FALSE(set.empty());
-  // The menu bar's head, left of the window's middle. A first click right
-  // after a dialog closed was seen lost once on a busy machine (the set
-  // window answered the next one): the head is clicked again now and then.
-  ASSERT_TRUE(VeltoHarness::WaitFor([&] {
-    ClickAt(set, 52, 33);
-    return VeltoHarness::WaitFor([&] { return PopupShown(velto); }, 8000);
-  }, kDialogWaitMs)) << "menu bar";
+  // The menu bar's head, left of the window's middle: one click, made as
+  // soon as the dialog has gone from the screen, opens the menu.
+  ClickAt(set, 52, 33);
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return PopupShown(velto); }, kDialogWaitMs)) << "menu bar";
   shots.Take(step + "-menu");
   Key("Escape");
   ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !PopupShown(velto); }, kDialogWaitMs));
@@ -438,12 +467,10 @@ void ExpectWorkingSetWindow(pid_t velto, const std::string& step, Screenshots& s
   // counter would open its list.
   ASSERT_TRUE(ShowNextFromSetWindow(velto, set, *f8_notices)) << "F8\n" << f8_notices->All();
   shots.Take(step + "-f8");
-  // Showing the page may take a while on a busy machine: the menu head is
-  // clicked again now and then until it opens.
-  ASSERT_TRUE(VeltoHarness::WaitFor([&] {
-    ClickAt(set, 52, 33);
-    return VeltoHarness::WaitFor([&] { return PopupShown(velto); }, 8000);
-  }, kDialogWaitMs)) << "menu after F8";
+  // One click on the menu head; a Velto still busy showing the page takes
+  // it when it gets to it.
+  ClickAt(set, 52, 33);
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return PopupShown(velto); }, kDialogWaitMs)) << "menu after F8";
   Key("Escape");
   ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !PopupShown(velto); }, kDialogWaitMs));
 }
@@ -686,11 +713,8 @@ TEST_F(VeltoDialogsOnDisplay, MenuDialogsTakeRealClicksAndLeaveTheSetWindowWorki
     shots.Take("02-grab-url");
     ClickFromMiddle(dialog, -103, -18);  // OK, first of the three buttons
     ASSERT_TRUE(WaitGone(velto, "Velto - Grab URL"));
-    // The status text of this grab does not always reach the notice (seen
-    // missing in some runs on a busy machine, while the request is made):
-    // recorded for the run's report rather than failing the walk.
-    RecordProperty("grab_url_notice", notices.Saw("Page requested & added to current set [", 15000) ? "shown"
-                                                                                                     : "not shown");
+    // The status text of the grab shows in the notice.
+    EXPECT_TRUE(notices.Saw("Page requested & added to current set [")) << notices.All();
     ASSERT_TRUE(VeltoHarness::WaitFor([&] { return (requests = SetRequests(h)).size() == 2; }))
         << h.prefix().ReadFile(VeltoHarness::Param("HoardSets.ini"));
     EXPECT_NE(requests[1].find(server.Origin(1) + "/typed.htm"), std::string::npos) << requests[1];
