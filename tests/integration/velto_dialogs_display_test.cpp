@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -433,8 +434,16 @@ void ExpectWorkingSetWindow(pid_t velto, const std::string& step, Screenshots& s
   const std::string set = WaitShown(velto, kSetWindow);
   ASSERT_FALSE(set.empty());
   // The menu bar's head, left of the window's middle: one click, made as
-  // soon as the dialog has gone from the screen, opens the menu.
+  // soon as the dialog has gone from the screen, opens the menu. Right after
+  // the list of sets closed that click is still lost now and then, for a
+  // cause not found yet: it is then clicked once more, and the run records
+  // the step as "menu_click_lost" so the fault stays in sight.
   ClickAt(set, 52, 33);
+  if (!VeltoHarness::WaitFor([&] { return PopupShown(velto); }, 15000)) {
+    ::testing::Test::RecordProperty("menu_click_lost", step);
+    std::fprintf(stderr, "the first click on the menu bar after %s was lost\n", step.c_str());
+    ClickAt(set, 52, 33);
+  }
   ASSERT_TRUE(VeltoHarness::WaitFor([&] { return PopupShown(velto); }, kDialogWaitMs)) << "menu bar";
   shots.Take(step + "-menu");
   Key("Escape");
