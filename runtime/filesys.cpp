@@ -480,8 +480,11 @@ template <class Fill>
 bool StageAndRename(const std::string& native, int& err_OUT, Fill&& fill) {
   err_OUT = 0;
   const std::string staged = StagingOf(native);
-  ::unlink(staged.c_str());
-  const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // A staging file left by an earlier process of the same number goes first.
+  if (fd < 0 && errno == EEXIST && ::unlink(staged.c_str()) == 0) {
+    fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
   if (fd < 0) {
     err_OUT = errno;
     return false;
