@@ -48,8 +48,17 @@ bool DefaultPageCheck(std::string& chain, const std::string& url, const std::str
                       VbBool& is_local_OUT, VbBool& present_OUT, double request_time, std::int32_t parent,
                       const std::string& cache_folder, const std::string& override_file, VbBool refresh,
                       std::string& norm_url_OUT, std::string& page_file_OUT) {
-  UAU_CheckPage(chain, url, kind, opts, page_OUT, comp_text, fragment_OUT, is_local_OUT, present_OUT,
-                request_time, parent, cache_folder, override_file, refresh, norm_url_OUT, page_file_OUT);
+  const PageCheckRequest req{url, kind, opts, request_time, parent, cache_folder, override_file, refresh != kFalse};
+  PageCheckResult res;
+  res.page = page_OUT;
+  PG_Check(chain, req, comp_text, res);
+  opts = res.opts;
+  page_OUT = res.page;
+  fragment_OUT = res.fragment;
+  is_local_OUT = res.is_local;
+  present_OUT = res.present;
+  norm_url_OUT = res.norm_url;
+  page_file_OUT = res.page_file;
   return true;
 }
 

@@ -12,7 +12,7 @@
 // with an image minimum. The link array element is "page index|link source
 // index|fragment", the link source element "request file|link text".
 //
-// The page check (UAU_CheckPage) and the colour choice (LST_ChooseColour)
+// The page check (PG_Check) and the colour choice (LST_ChooseColour)
 // can be replaced through ReqAddHooks (tests put stand-ins there); left
 // empty, the page engine's own are used.
 //
