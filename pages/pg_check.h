@@ -5,7 +5,9 @@
 // for every component of a page the localisation engine walks, so a check is
 // recursive over frames, images, style sheets and scripts.
 //
-// Order of the work (PG_Check):
+// The steps are those both programs run (pages/pg_check_core.h); Velto's
+// side is the page table, another installation's copies, override files and
+// the page fetcher. Order of the work (PG_Check):
 //   local file from the URL (or the override file, or a copy from another
 //   installation's folder while OtherDriveMap is set); page index (key
 //   appended once); usable copy or fetch (WU_HaveLocalCopy); page record;

@@ -125,11 +125,11 @@ TEST_F(CleanupTest, KeepsTheFilesOfListedPagesAndLoadedSets) {
   prefix_.WriteFile(style, "p { color: red }");
   UAU_InstallCheck();
   std::string seen, comp;
-  PageCheckRequest req{"http://h.test/a.htm", "HTML", {}, 0, -1, std::string(kLclPagesToken), "", false};
-  req.opts.EM = req.opts.FetchImages = req.opts.FetchOther = kTrue;
+  PageCheckRequest check{"http://h.test/a.htm", "HTML", {}, 0, -1, std::string(kLclPagesToken), "", false};
+  check.opts.EM = check.opts.FetchImages = check.opts.FetchOther = kTrue;
   PageCheckResult checked;
   checked.page = -1;
-  PG_Check(seen, req, comp, checked);
+  PG_Check(seen, check, comp, checked);
   ASSERT_EQ(checked.present, kTrue);
   const std::int32_t listed = checked.page;
   UAU_AddListed(listed);
