@@ -9,6 +9,8 @@
 // the channel of the result being finished) when the component must be
 // fetched, was localised here or has a replacement image. Each component
 // record carries the client id of that result, so Velto's intake keeps it.
+// The steps themselves are the page check both programs run
+// (pages/pg_check_core.h); this file is the localiser's side of them.
 //
 // The browser cache is not consulted: a missing component is fetched.
 //
