@@ -55,14 +55,13 @@ bool InData(const std::string& path) {
 
 void Check(const std::string& url, const std::string& cache) {
   using namespace velto;
-  std::string seen, comp, fragment, norm, file;
-  ShowFlags opts;
-  opts.EM = opts.FetchImages = opts.FetchOther = opts.FetchScripts = kTrue;
-  std::int32_t page = -1;
-  VbBool is_local = kFalse, present = kFalse;
-  UAU_CheckPage(seen, url, "HTML", opts, page, comp, fragment, is_local, present, 0, -1, cache, "", kFalse, norm,
-                file);
-  if (!InData(file)) std::abort();
+  std::string seen, comp;
+  PageCheckRequest req{url, "HTML", {}, 0, -1, cache, "", false};
+  req.opts.EM = req.opts.FetchImages = req.opts.FetchOther = req.opts.FetchScripts = kTrue;
+  PageCheckResult res;
+  res.page = -1;
+  PG_Check(seen, req, comp, res);
+  if (!InData(res.page_file)) std::abort();
 }
 
 }  // namespace
