@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/mount_table.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 
@@ -64,6 +65,7 @@ struct Spelling {
 struct Watch {
   std::mutex mutex;
   int fd = -1;
+  int mounts_fd = -1;  // the mount table, looked at with the events
   bool failed = false;  // no inotify instance could be had: never try again
   std::uint64_t tickets = 0;
   // Counts folders that left their path (their watches went with them): a
@@ -87,7 +89,9 @@ bool g_forked = false;
 void AfterForkInChild() {
   Watch& w = W();
   if (w.fd >= 0) close(w.fd);
+  if (w.mounts_fd >= 0) close(w.mounts_fd);
   w.fd = -1;
+  w.mounts_fd = -1;
   g_forked = true;
 }
 
@@ -106,13 +110,34 @@ void Reset(Watch& w) {
   w.folder_wd.clear();
 }
 
-// Takes every queued event; called with the mutex held.
+// Every watch may have stopped following its path (a file system mounted
+// over a watched folder or one above it), or events were lost (among them
+// those telling which watches went): every copy is dirty, and the watches
+// are put in place anew, on a new instance, by the next look at each file.
+// Called with the mutex held; the records stay (callers hold references).
+void StartAfresh(Watch& w) {
+  DirtyAll(w);
+  w.folder_wd.clear();
+  ++w.folders_gone;
+  if (w.fd >= 0) close(w.fd);
+  w.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (w.fd < 0) w.failed = true;
+}
+
+// Takes every queued event, and a change of the mount table; called with the
+// mutex held.
 void Drain(Watch& w) {
   if (g_forked) {
     g_forked = false;
     Reset(w);
   }
   if (w.fd < 0) return;
+  const runtime::NoticeLook look = runtime::LookForNotices(w.fd, w.mounts_fd);
+  if (look.mounts_changed) {
+    StartAfresh(w);
+    return;
+  }
+  if (!look.events) return;
   alignas(inotify_event) char buf[16384];
   for (;;) {
     const ssize_t got = read(w.fd, buf, sizeof buf);
@@ -122,8 +147,10 @@ void Drain(Watch& w) {
       const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
       if (ev->mask & IN_Q_OVERFLOW) {
-        DirtyAll(w);
-        continue;
+        // What was lost may include a folder's removal: no watch of a
+        // folder is known to follow its path any more.
+        StartAfresh(w);
+        return;
       }
       const std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
       for (auto& [native, f] : w.files) {
@@ -164,7 +191,10 @@ bool Open(Watch& w) {
     w.failed = true;
     return false;
   }
-  w.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  // Without the mount table a file system mounted over a watched folder
+  // would go unseen: then nothing is watched at all.
+  if (w.mounts_fd < 0) w.mounts_fd = runtime::OpenMountTable();
+  if (w.mounts_fd >= 0) w.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (w.fd < 0) {
     w.failed = true;
     return false;

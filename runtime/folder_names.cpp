@@ -1,6 +1,7 @@
 #include "runtime/folder_names.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <climits>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/mount_table.h"
 #include "runtime/text.h"
 
 namespace velto::runtime {
@@ -94,6 +96,7 @@ struct Folder {
 struct Indexes {
   std::mutex mu;
   int notify_fd = -2;  // -2: not tried yet; -1: not available
+  int mounts_fd = -1;  // the mount table, looked at with the notices
   std::unordered_map<std::string, Folder> folders;
   std::unordered_map<int, std::string> by_watch;
   std::uint64_t use_counter = 0;
@@ -105,6 +108,39 @@ Indexes& TheIndexes() {
 }
 
 std::atomic<std::size_t> g_listings{0};
+
+// Set in a child made by fork: the inherited descriptors are shared with the
+// parent, whose notices (and mount table mark) the child must not take.
+bool g_forked = false;
+
+void AfterForkInChild() {
+  Indexes& ix = TheIndexes();
+  if (ix.notify_fd >= 0) close(ix.notify_fd);
+  if (ix.mounts_fd >= 0) close(ix.mounts_fd);
+  ix.notify_fd = -2;
+  ix.mounts_fd = -1;
+  g_forked = true;
+}
+
+// The notice descriptor made when first needed (caller holds mu): in a child
+// made by fork, a new one, with every index inherited dropped.
+void OpenNotices(Indexes& ix) {
+  if (g_forked) {
+    g_forked = false;
+    ix.folders.clear();
+    ix.by_watch.clear();
+  }
+  if (ix.notify_fd != -2) return;
+  ix.notify_fd = -1;
+  static const bool registered = pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0;
+  if (!registered) return;
+  // Without the mount table a file system mounted over an indexed folder
+  // would go unseen: then folders are indexed by their status only.
+  ix.mounts_fd = OpenMountTable();
+  if (ix.mounts_fd < 0) return;
+  ix.notify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (ix.notify_fd < 0) ix.notify_fd = -1;
+}
 
 void DropFolder(Indexes& ix, std::unordered_map<std::string, Folder>::iterator it, bool remove_watch) {
   if (it->second.wd >= 0) {
@@ -118,9 +154,14 @@ void DropAll(Indexes& ix) {
   while (!ix.folders.empty()) DropFolder(ix, ix.folders.begin(), true);
 }
 
-// Applies every change notice waiting (caller holds mu).
+// Applies every change notice waiting (caller holds mu). A file system
+// mounted or unmounted anywhere may have hidden an indexed folder, or one
+// above it, without a notice: every index goes.
 void DrainNotices(Indexes& ix) {
   if (ix.notify_fd < 0) return;
+  const NoticeLook look = LookForNotices(ix.notify_fd, ix.mounts_fd);
+  if (look.mounts_changed) DropAll(ix);
+  if (!look.events) return;
   alignas(inotify_event) char buf[16384];
   for (;;) {
     const ssize_t got = read(ix.notify_fd, buf, sizeof buf);
@@ -191,10 +232,7 @@ std::string FindFoldedName(const std::string& dir, const std::string& name) {
   Indexes& ix = TheIndexes();
   const std::string folded = Fold(name);
   std::lock_guard<std::mutex> g(ix.mu);
-  if (ix.notify_fd == -2) {
-    ix.notify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (ix.notify_fd < 0) ix.notify_fd = -1;
-  }
+  OpenNotices(ix);
   DrainNotices(ix);
 
   auto it = ix.folders.find(dir);
@@ -246,6 +284,7 @@ std::string FindFoldedName(const std::string& dir, const std::string& name) {
 std::optional<std::string> IndexedName(const std::string& dir, std::string_view name) {
   Indexes& ix = TheIndexes();
   std::lock_guard<std::mutex> g(ix.mu);
+  if (g_forked) OpenNotices(ix);
   if (ix.notify_fd < 0) return std::nullopt;
   // A folder not indexed under notices leaves the answer to the disk: no
   // call is made for it here.
