@@ -9,7 +9,7 @@
 // change another process finished is seen by the next lookup). A file
 // system mounted over an indexed folder, or over one above it, hides the
 // folder without a notice: every lookup that takes the notices also looks at
-// the mount table (runtime/mount_table.h), and any change there drops every
+// the mount table (runtime/change_notices.h), and any change there drops every
 // index. A child made by fork takes no notice of its parent's: it starts
 // with no index. Where notices (or the mount table) are not available, an
 // index is trusted only while the folder's identity, change time and
