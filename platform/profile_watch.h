@@ -19,9 +19,9 @@
 // - A watch follows a folder, not its path: a file system mounted over a
 //   watched folder or one above it hides that folder without an event. Each
 //   look therefore takes a change of the mount table with the events
-//   (runtime/change_notices.h); after one, and after lost events, every copy is
-//   dropped and every watch is put in place anew on the folders the paths
-//   now name.
+//   (runtime/change_notices.h); after one, and after lost events, every
+//   copy is dropped and every watch is put in place anew on the folders the
+//   paths now name.
 // - Without a watch (no inotify instance to be had, no mount table to look
 //   at, a folder that cannot be watched) nothing is trusted here and the
 //   caller falls back to looking at the file's status.
