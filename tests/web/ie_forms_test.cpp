@@ -15,6 +15,7 @@
 #include "common/core/host_hooks.h"
 #include "platform/loop.h"
 #include "testing/ie_access_fake.h"
+#include "tests/support/loop_wait.h"
 #include "tests/support/temp_prefix.h"
 #include "web/ie_objs.h"
 
@@ -34,12 +35,7 @@ const char kPage[] =
     "<input type='radio' name='g' value='yes' checked><input type='radio' name='g' value='no'>"
     "<input type='checkbox' name='c' value='on'><input type='submit'></form><form><input name='q'></form>";
 
-bool WaitFor(const std::function<bool()>& cond) {
-  platform::LoopTimer look([] {});
-  look.SetInterval(50);
-  look.SetEnabled(true);
-  return platform::RunNestedUntil(cond, 60000);
-}
+bool WaitFor(const std::function<bool()>& cond) { return testing::WaitOnLoop(cond); }
 
 JsonValue S(const char* s) { return JsonValue::Str(s); }
 

@@ -19,18 +19,14 @@
 #include "platform/notice.h"
 #include "testing/ie_access_fake.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/support/loop_wait.h"
 
 namespace velto::web {
 namespace {
 
 constexpr std::int64_t kWait = 60000;
 
-bool WaitFor(const std::function<bool()>& cond) {
-  platform::LoopTimer look([] {});
-  look.SetInterval(50);
-  look.SetEnabled(true);
-  return platform::RunNestedUntil(cond, kWait);
-}
+bool WaitFor(const std::function<bool()>& cond) { return testing::WaitOnLoop(cond, kWait); }
 
 class IeObjsTest : public ::testing::TestWithParam<bool> {
  protected:
