@@ -53,6 +53,14 @@ std::string LCL_URLNoQuery(const std::string& url) {
   return H_JoinURL(scheme, host, path, "", "", "");
 }
 
+bool LCL_TakeBaseHref(const std::string& href, std::string& base_url_OUT) {
+  std::string scheme, host, path, params, query, combined, fragment;
+  H_SplitURL(href, scheme, host, path, params, query, combined, fragment);
+  if (href.empty() || scheme.empty()) return false;
+  base_url_OUT = H_JoinURL(scheme, host, path, "", "", "");
+  return true;
+}
+
 std::string LCL_SlashPath(std::string path) {
   for (char& c : path) {
     if (c == '\\') c = '/';

@@ -41,11 +41,6 @@ Split SplitFull(const std::string& full) {
   return {f.substr(0, slash + 1), f.substr(slash + 1)};
 }
 
-std::string JoinNative(std::string dir, const std::string& name) {
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir + name;
-}
-
 bool StatPath(const std::string& native, struct stat& st) {
   if (stat(native.c_str(), &st) == 0) return true;
   return lstat(native.c_str(), &st) == 0;  // a dangling link still exists

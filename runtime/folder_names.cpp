@@ -30,31 +30,6 @@ constexpr std::size_t kMaxFolders = 32;
 // then costs no listing and no status check until the folder changes.
 constexpr std::size_t kMinEntriesToIndexUnwatched = 64;
 
-std::string Fold(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(LowerChar(static_cast<unsigned char>(c)));
-  return out;
-}
-
-struct FolderStamp {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::int64_t mtime_ns = 0;
-  std::int64_t ctime_ns = 0;
-  bool operator==(const FolderStamp&) const = default;
-};
-
-std::optional<FolderStamp> StampOf(const std::string& dir) {
-  struct stat st{};
-  if (stat(dir.c_str(), &st) != 0) return std::nullopt;
-  FolderStamp s;
-  s.dev = st.st_dev;
-  s.ino = st.st_ino;
-  s.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  s.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-  return s;
-}
-
 struct Folder {
   int wd = -1;          // the notice watch, or -1 (then `stamp` decides)
   FolderStamp stamp;
@@ -63,7 +38,7 @@ struct Folder {
   std::uint64_t last_use = 0;
 
   void Add(const std::string& name) {
-    auto& list = names[Fold(name)];
+    auto& list = names[LCase(name)];
     for (const auto& n : list) {
       if (n == name) return;
     }
@@ -80,7 +55,7 @@ struct Folder {
     return hit->second.front();
   }
   void Remove(const std::string& name) {
-    auto it = names.find(Fold(name));
+    auto it = names.find(LCase(name));
     if (it == names.end()) return;
     auto& list = it->second;
     for (auto n = list.begin(); n != list.end(); ++n) {
@@ -224,9 +199,21 @@ void EvictOldest(Indexes& ix) {
 
 }  // namespace
 
+std::optional<FolderStamp> StampOf(const std::string& dir, struct stat* st_OUT) {
+  struct stat st{};
+  if (stat(dir.c_str(), &st) != 0) return std::nullopt;
+  FolderStamp s;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  s.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+  if (st_OUT != nullptr) *st_OUT = st;
+  return s;
+}
+
 std::string FindFoldedName(const std::string& dir, const std::string& name) {
   Indexes& ix = TheIndexes();
-  const std::string folded = Fold(name);
+  const std::string folded = LCase(name);
   std::lock_guard<std::mutex> g(ix.mu);
   OpenNotices(ix);
   DrainNotices(ix);
@@ -291,7 +278,7 @@ std::optional<std::string> IndexedName(const std::string& dir, std::string_view 
   it = ix.folders.find(dir);
   if (it == ix.folders.end() || it->second.wd < 0) return std::nullopt;
   it->second.last_use = ++ix.use_counter;
-  return it->second.Match(Fold(name), name);
+  return it->second.Match(LCase(name), name);
 }
 
 std::size_t FolderListingsMade() { return g_listings.load(); }

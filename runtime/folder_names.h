@@ -17,12 +17,29 @@
 // number of folders is indexed at once; the least recently used is dropped.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace velto::runtime {
+
+// A folder's identity, modification time and change time: what it holds is
+// unchanged while they stay the same.
+struct FolderStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::int64_t mtime_ns = 0;
+  std::int64_t ctime_ns = 0;
+  bool operator==(const FolderStamp&) const = default;
+};
+
+// The stamp of the native path `dir` (links followed), and its status in
+// `st_OUT` when given; std::nullopt when it cannot be looked at.
+std::optional<FolderStamp> StampOf(const std::string& dir, struct stat* st_OUT = nullptr);
 
 // The entry of the native folder `dir` whose name equals `name` ignoring case
 // (1252 letters included), or "" when none does. The caller has already
