@@ -164,6 +164,7 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
   // the marks are counted in a hashed index so that marking stays linear.
   std::unordered_map<std::string, std::int32_t> mark_count;
   if (has_marks) {
+    mark_count.reserve(mark_list.Items().size());
     for (const std::string& m : mark_list.Items()) ++mark_count[m];
   }
   std::int32_t n = 0;
@@ -188,6 +189,7 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
     std::int32_t last_row = 1;
     for (std::int32_t i = first + 1; i <= last; ++i) last_row += skip_blank && blank(i) ? 0 : 1;
     if (last_row <= 32767 && CtlLists.Ubound(2) < last_row) CtlLists.ReDimPreserveCols(last_row);
+    if (last_row <= CtlLists.Ubound(2)) CtlLists.ReserveRow(n, last_row);
   }
   for (std::int32_t i = first + 1; i <= last; ++i) {
     if (skip_blank && blank(i)) continue;
