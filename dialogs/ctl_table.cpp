@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "common/text/chunk.h"
@@ -162,15 +163,17 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
   }
   // 7. Marking enters the row (or its 0-based position) once per equal mark;
   // the marks are counted in a hashed index so that marking stays linear.
-  std::unordered_map<std::string, std::int32_t> mark_count;
+  // The keys are views of mark_list's texts, which outlive the index.
+  std::unordered_map<std::string_view, std::int32_t> mark_count;
   if (has_marks) {
+    mark_count.reserve(mark_list.Items().size());
     for (const std::string& m : mark_list.Items()) ++mark_count[m];
   }
   std::int32_t n = 0;
   std::string marked;
   bool any_marked = false;
   auto mark = [&](std::int32_t i, std::int32_t row) {
-    const auto it = mark_count.find(items(i));
+    const auto it = mark_count.find(std::string_view(items(i)));
     if (it == mark_count.end()) return;
     const std::string entry = std::to_string(row_numbers ? row : row - 1);
     for (std::int32_t k = 0; k < it->second; ++k) marked += marked.empty() ? entry : "|" + entry;
@@ -188,6 +191,7 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
     std::int32_t last_row = 1;
     for (std::int32_t i = first + 1; i <= last; ++i) last_row += skip_blank && blank(i) ? 0 : 1;
     if (last_row <= 32767 && CtlLists.Ubound(2) < last_row) CtlLists.ReDimPreserveCols(last_row);
+    if (last_row <= CtlLists.Ubound(2)) CtlLists.ReserveRow(n, last_row);
   }
   for (std::int32_t i = first + 1; i <= last; ++i) {
     if (skip_blank && blank(i)) continue;

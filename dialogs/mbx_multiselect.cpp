@@ -64,6 +64,11 @@ class Selection {
     keys_.clear();
     items_.clear();
   }
+  // Room for `n` more items without rehashing as they come.
+  void Reserve(std::size_t n) {
+    keys_.reserve(keys_.size() + n);
+    items_.reserve(items_.size() + n);
+  }
   std::string Text() const {
     if (items_.empty()) return {};
     VbArray<std::string> chunks;
@@ -362,6 +367,7 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
     left_sel.Clear();
     right_sel.Clear();
     if (!left.empty()) {
+      left_sel.Reserve(left.size());
       UnderReport("Processing selected items", left.size(), 0.5f, [&](auto& tick) {
         for (const std::string& item : left) {
           left_sel.Add(item);
@@ -370,6 +376,7 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
       });
     }
     if (!right.empty()) {
+      right_sel.Reserve(right.size());
       UnderReport("Processing selected items", right.size(), 0.5f, [&](auto& tick) {
         for (const std::string& item : right) {
           right_sel.Add(item);
@@ -406,6 +413,7 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
         if (TXT_Contains(item, word, kFalse) != kFalse) right_sel.Add(item);
       }
     } else if (r == p.add) {
+      right_sel.Reserve(left.size());
       UnderReport("Adding items.", 2 * left.size(), 1.0f, [&](auto& tick) {
         // 13.1 Off the available list, last first: each takes the first
         // equal item still there.
@@ -427,6 +435,7 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
         }
       });
     } else if (r == p.remove) {
+      left_sel.Reserve(right.size());
       UnderReport("Removing items.", right.size(), 1.0f, [&](auto& tick) {
         KeySet in_available = KeysOf(available, a);
         KeyCounts wanted;

@@ -77,8 +77,10 @@ std::int16_t MBX_ShowItem(const std::string& ItemWord, std::string& Msg_INOUT, c
 }
 
 void MB_ListClick(Msgbxform& dialog, platform::Control& list) {
-  const std::int32_t code = static_cast<std::int32_t>(TXT_Val(CHUNK_Get(9, list.Tag())));
+  // A list filled before the dialog shows raises Click for each row it
+  // selects; a hidden dialog acts on none, so its tag is not read for them.
   if (!dialog.Visible()) return;
+  const std::int32_t code = static_cast<std::int32_t>(TXT_Val(CHUNK_Get(9, list.Tag())));
   if (code >= 1) {
     MB_ButtonPressed(dialog, static_cast<std::int16_t>(code));
   } else if (code == kMbClickShowsText) {

@@ -1,7 +1,11 @@
 #include "pages/lst_index_page.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 #include "common/files/fo.h"
 #include "common/files/pafn.h"
@@ -9,6 +13,8 @@
 #include "common/text/url.h"
 #include "pages/set_win.h"
 #include "runtime/format.h"
+#include "runtime/paths.h"
+#include "runtime/vb_error.h"
 #include "web/html_entities.h"
 
 namespace velto {
@@ -50,21 +56,67 @@ std::string SummaryLine(const IndexTemplates& tpl, const IndexList& list) {
 // The file addresses and dates of one page's entries, each looked up once per
 // page: a request's items share its grabbed-from file, and a page built
 // from one look at the disk gives every entry of a file the same date.
+// A folder is looked at once per page too: when it is missing, each of its
+// files maps to the folder's native path and its own name as spelt and has
+// no date, which is what the mapping of each file finds, without asking the
+// disk again for every component of every file.
 class FileFacts {
  public:
   const std::string& Href(const std::string& path) {
     auto [it, added] = hrefs_.try_emplace(path);
-    if (added) it->second = HTML_SafeHref(H_PathToFileURL(path));
+    if (added) {
+      std::string native;
+      it->second = HTML_SafeHref(InMissingFolder(path, native) ? H_NativeToFileURL(native) : H_PathToFileURL(path));
+    }
     return it->second;
   }
   const std::string& Date(const std::string& path) {
     auto [it, added] = dates_.try_emplace(path);
-    if (added) it->second = LST_IndexFileDate(path);
+    if (added) {
+      std::string native;
+      it->second = InMissingFolder(path, native) ? std::string("&nbsp;") : LST_IndexFileDate(path);
+    }
     return it->second;
   }
 
  private:
+  // True when `path` is a full drive path ("X:\\...\\name") whose folder is
+  // missing; `native_OUT` is then its native path. False leaves the path to
+  // the ordinary mapping (also for any path the mapping would refuse).
+  bool InMissingFolder(const std::string& path, std::string& native_OUT) {
+    if (path.size() < 4 || path[1] != ':' || path[2] != '\\') return false;
+    std::string full;
+    try {
+      full = runtime::FullWindowsPath(path);
+    } catch (const runtime::VbError&) {
+      return false;
+    }
+    const std::size_t cut = full.rfind('\\');
+    if (cut == std::string::npos || cut < 3 || cut + 1 >= full.size()) return false;
+    const std::string leaf = full.substr(cut + 1);
+    if (leaf.find_first_of("*?") != std::string::npos) return false;
+    auto [it, added] = missing_folders_.try_emplace(full.substr(0, cut));
+    if (added) it->second = MissingNative(it->first);
+    if (!it->second) return false;
+    native_OUT = *it->second + "/" + leaf;
+    return true;
+  }
+  // The native path of a folder that does not exist, or std::nullopt.
+  static std::optional<std::string> MissingNative(const std::string& folder) {
+    try {
+      std::string native = runtime::ToNative(folder);
+      struct stat st {};
+      if (native.empty() || native.back() == '/' || lstat(native.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) {
+        return std::nullopt;
+      }
+      return native;
+    } catch (const runtime::VbError&) {
+      return std::nullopt;
+    }
+  }
+
   std::unordered_map<std::string, std::string> hrefs_, dates_;
+  std::unordered_map<std::string, std::optional<std::string>> missing_folders_;
 };
 
 std::string Entry(const IndexTemplates& tpl, const IndexList& list, std::int32_t seq, FileFacts& files) {

@@ -88,6 +88,12 @@ void ARR_Tbl::ReDimPreserveCols(std::int32_t col_upper) {
   col_upper_ = col_upper;
 }
 
+void ARR_Tbl::ReserveRow(std::int32_t row, std::int32_t col_upper) {
+  CheckCell(row, col_upper);
+  rows_[static_cast<std::size_t>(row - row_lower_)].reserve(
+      static_cast<std::size_t>(static_cast<std::int64_t>(col_upper) - col_lower_ + 1));
+}
+
 void ARR_Tbl::ReDimPreserveRows(std::int32_t row_upper) {
   if (!dim_ || row_upper < row_lower_) runtime::Raise(runtime::kErrSubscript);
   rows_.resize(static_cast<std::size_t>(static_cast<std::int64_t>(row_upper) - row_lower_ + 1));

@@ -37,6 +37,9 @@ class ARR_Tbl {
   // Changes the upper row bound, keeping every cell and both lower bounds;
   // storage grows geometrically, so adding rows one by one stays cheap.
   void ReDimPreserveRows(std::int32_t row_upper);
+  // Room in row `row` for its cells up to column `col_upper`, so filling it
+  // left to right moves none of them; bounds and cells stay as they are.
+  void ReserveRow(std::int32_t row, std::int32_t col_upper);
   void Erase();
 
   // Cell access; error 9 without storage or outside the bounds.

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <ctime>
 
+#include "common/text/url.h"
 #include "pages/lst_colour.h"
+#include "web/html_entities.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::testing {
@@ -129,6 +131,33 @@ TEST(LstIndexPage, FileAddressesAndDatesOfEachPage) {
   EXPECT_NE(first.find(a, 1), std::string::npos) << first;
   stamp(2003);
   EXPECT_EQ(page().find("[" + pages + "a.htm|" + pages + "from.htm|01 June 2003 "), 0u);
+}
+
+// A folder that is missing is looked at once per page; each of its files
+// still gets the address and date the ordinary mapping gives it alone, with
+// the existing part of its folder in its on-disk spelling.
+TEST(LstIndexPage, FilesOfMissingFoldersMapAsEachAlone) {
+  TempPrefix prefix;
+  prefix.WriteFile("C:\\Data\\pages\\a.htm", "a");
+  IndexTemplates t;
+  t.entry = "[##link.href##|##from.href##|##date.text##]";
+  const std::vector<std::string> paths = {
+      "C:\\Data\\Gone\\x.htm",           "C:\\data\\gone\\Y.htm",      "C:\\DATA\\Gone\\..\\pages\\A.htm",
+      "C:\\Nowhere\\Deeper\\z z.htm",    "C:\\Data\\Gone\\x.htm\\",  "C:\\Data\\pages\\missing.htm",
+      "c:/data/gone/w.htm",                 "C:\\Data\\Gone\\q?.htm",     "Q:\\Gone\\x.htm",
+      "",
+  };
+  std::vector<ListDispRec> recs;
+  std::string expected;
+  for (const std::string& path : paths) {
+    ListDispRec r = Rec("http://a.com/x", "X", "");
+    r.LocalFile = r.FromFile = path;
+    recs.push_back(r);
+    const std::string href = HTML_SafeHref(H_PathToFileURL(path));
+    expected += "[" + href + "|" + href + "|" + LST_IndexFileDate(path) + "]";
+  }
+  EXPECT_EQ(LST_IndexPageText(t, "", {List(kClrGreen, "", recs)}), expected);
+  EXPECT_NE(expected.find(prefix.drive_c() + "/Data/gone/Y.htm"), std::string::npos) << expected;
 }
 
 TEST(LstIndexPage, PlaceholdersFilledInOnePass) {

@@ -84,6 +84,14 @@ TEST_F(ArrTest, NarrowedColumnsComeBackEmptyAndCopiesStandAlone) {
   t.ReDimPreserveRows(2);
   EXPECT_TRUE(read(1, 1).IsEmpty()) << "a row cut off comes back empty";
 
+  t(1, 2) = Variant("reserved");
+  t.ReserveRow(1, 5);
+  EXPECT_EQ(ARR_Get2DStr(t, 1, 2), "reserved") << "room for a row changes none of its cells";
+  EXPECT_TRUE(read(1, 4).IsEmpty());
+  EXPECT_EQ(t.Ubound(2), 5);
+  EXPECT_EQ(ErrorOf([&] { t.ReserveRow(1, 6); return true; }), 9) << "room only inside the bounds";
+  t(1, 2) = Variant();
+
   ARR_Tbl copy = t;
   copy(0, 0) = Variant("only in the copy");
   EXPECT_TRUE(read(0, 0).IsEmpty());
