@@ -1069,12 +1069,13 @@ class WriteFds {
     slots_.push_back(Slot{native, append, fd, rebinds, ++uses_});
     return fd;
   }
-  // Done with `fd` from Get: closed unless it is kept.
-  void Put(int fd) {
-    for (const Slot& s : slots_) {
-      if (s.fd == fd) return;
-    }
-    ::close(fd);
+  // Done with `fd` from Get: closed unless it is kept. After a failed write
+  // nothing is kept for the file.
+  void Put(int fd, const std::string& native, bool ok) {
+    bool kept = false;
+    for (const Slot& s : slots_) kept = kept || s.fd == fd;
+    if (!ok) Forget(native);
+    if (!kept) ::close(fd);
   }
   // Closed and forgotten: the file is replaced or its write failed.
   void Forget(const std::string& native) {
@@ -1160,8 +1161,7 @@ bool AppendToFile(const std::string& native, std::string_view tail, off_t old_si
     // The part written stays; it ends without a line break, so the next
     // change rewrites the file whole and reads it as a line of its own.
   }
-  if (!ok) fds.Forget(native);
-  fds.Put(fd);
+  fds.Put(fd, native, ok);
   return ok;
 }
 
@@ -1190,8 +1190,7 @@ bool OverwriteInPlace(const std::string& native, std::string_view bytes, off_t a
     n = pwrite(fd, bytes.data(), bytes.size(), at);
   } while (n < 0 && errno == EINTR);
   const bool ok = n == static_cast<ssize_t>(bytes.size()) || KeepWriteError(n < 0 ? errno : ENOSPC);
-  if (!ok) fds.Forget(native);
-  fds.Put(fd);
+  fds.Put(fd, native, ok);
   return ok;
 }
 
