@@ -12,7 +12,7 @@
 // with an image minimum. The link array element is "page index|link source
 // index|fragment", the link source element "request file|link text".
 //
-// The page check (UAU_CheckPage) and the colour choice (LST_ChooseColour)
+// The page check (PG_Check) and the colour choice (LST_ChooseColour)
 // can be replaced through ReqAddHooks (tests put stand-ins there); left
 // empty, the page engine's own are used.
 //
@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 
+#include "common/core/page_check.h"
 #include "common/core/showflags.h"
 #include "pages/set_win.h"
 
@@ -36,16 +37,10 @@ class Form;
 inline constexpr std::string_view kReqNoItemsAdded = "No Items Added to Lists.";
 
 struct ReqAddHooks {
-  // The page check: (URL chain in-out, URL, kind, options, page index out,
-  // component text in-out, fragment out, is local out, present out, request
-  // time, parent, cache folder, override file, refresh, normalised URL out,
-  // page file out); false when the page was not checked.
-  std::function<bool(std::string& chain, const std::string& url, const std::string& kind,
-                     ShowFlags& opts, std::int32_t& page_OUT, std::string& comp_text,
-                     std::string& fragment_OUT, VbBool& is_local_OUT, VbBool& present_OUT,
-                     double request_time, std::int32_t parent, const std::string& cache_folder,
-                     const std::string& override_file, VbBool refresh, std::string& norm_url_OUT,
-                     std::string& page_file_OUT)>
+  // The page check: (URL chain in-out, the request, component text in-out,
+  // the result); false when the page was not checked.
+  std::function<bool(std::string& chain, const PageCheckRequest& req, std::string& comp_text,
+                     PageCheckResult& result)>
       PG_CheckPage;
   // The colour of a new item: (is local, present, component text, item in-out).
   std::function<std::int16_t(bool is_local, bool present, const std::string& comp_text, std::string& item)>

@@ -47,15 +47,6 @@ using velto::bench::Seconds;
 using velto::web::BrowserHost;
 using velto::web::JsonValue;
 
-std::string LinkPage(int links) {
-  std::string page = "<html><head><title>Links</title></head><body>\n";
-  for (int i = 0; i < links; ++i) {
-    page += "<p><a href=\"http://example.com/a/" + std::to_string(i) + ".htm\">link number " + std::to_string(i) +
-            "</a></p>\n";
-  }
-  return page + "</body></html>\n";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +59,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root + "/drive_c/Velto Data/pages/~saved");
   HostHooks() = SilentHostHooks();
   const std::string page_path = root + "/drive_c/links.htm";
-  std::ofstream(page_path, std::ios::binary) << LinkPage(links);
+  std::ofstream(page_path, std::ios::binary) << bench::LinkPage(links);
   const std::string param = "C:\\Velto Data\\param\\";
   PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
   PAFN_State().gPAFN_MainIni = param + "Hoardix.ini";
