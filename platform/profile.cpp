@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -67,12 +68,21 @@ std::string_view ReadValue(std::string_view raw) {
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+// runtime::LowerChar of every byte, looked up in place of a call per
+// character (names are compared and hashed on every lookup).
+std::array<unsigned char, 256> MakeFoldTable() {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = runtime::LowerChar(static_cast<unsigned char>(c));
+  return t;
+}
+const std::array<unsigned char, 256> kFold = MakeFoldTable();
+
+unsigned char Folded(char c) { return kFold[static_cast<unsigned char>(c)]; }
+
 bool FoldEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && runtime::LowerChar(static_cast<unsigned char>(a[i])) !=
-                            runtime::LowerChar(static_cast<unsigned char>(b[i])))
-      return false;
+    if (a[i] != b[i] && Folded(a[i]) != Folded(b[i])) return false;
   }
   return true;
 }
@@ -393,7 +403,7 @@ IniEdit EditIniTextBatch(std::string_view text, const std::vector<ProfileChange>
 std::size_t IniDocument::FoldHash::operator()(std::string_view s) const {
   std::size_t h = 1469598103934665603ull;
   for (char c : s) {
-    h ^= runtime::LowerChar(static_cast<unsigned char>(c));
+    h ^= Folded(c);
     h *= 1099511628211ull;
   }
   return h;
@@ -1023,10 +1033,84 @@ std::shared_ptr<const IniDocument> ReadDocument(std::string_view windows_path) {
   return doc;
 }
 
+// Descriptors of files this thread writes in place or at their end, kept
+// open between writes (a queue's counter and its side file are written on
+// every append). One serves only while the change watch says the name still
+// stands for the file it was opened on; anything else is opened anew.
+class WriteFds {
+ public:
+  ~WriteFds() {
+    for (Slot& s : slots_) ::close(s.fd);
+  }
+  // An open descriptor of `native` (O_WRONLY, with O_APPEND when `append`),
+  // or -1 with errno set.
+  int Get(const std::string& native, bool append) {
+    const std::uint64_t rebinds = WatchRebindCount(native);
+    for (std::size_t i = slots_.size(); i-- > 0;) {
+      Slot& s = slots_[i];
+      const bool same = s.append == append && s.native == native;
+      if (same && rebinds != 0 && s.rebinds == rebinds) {
+        s.last_use = ++uses_;
+        return s.fd;
+      }
+      // The count is the watch's own, for every name: a moved count leaves
+      // no kept descriptor good (nor holds a removed file open).
+      if (same || (rebinds != 0 && s.rebinds != rebinds)) Drop(i);
+    }
+    const int fd = open(native.c_str(), O_WRONLY | O_CLOEXEC | (append ? O_APPEND : 0));
+    if (fd < 0 || rebinds == 0) return fd;
+    if (slots_.size() >= kSlots) {
+      std::size_t oldest = 0;
+      for (std::size_t i = 1; i < slots_.size(); ++i) {
+        if (slots_[i].last_use < slots_[oldest].last_use) oldest = i;
+      }
+      Drop(oldest);
+    }
+    slots_.push_back(Slot{native, append, fd, rebinds, ++uses_});
+    return fd;
+  }
+  // Done with `fd` from Get: closed unless it is kept. After a failed write
+  // nothing is kept for the file.
+  void Put(int fd, const std::string& native, bool ok) {
+    bool kept = false;
+    for (const Slot& s : slots_) kept = kept || s.fd == fd;
+    if (!ok) Forget(native);
+    if (!kept) ::close(fd);
+  }
+  // Closed and forgotten: the file is replaced or its write failed.
+  void Forget(const std::string& native) {
+    for (std::size_t i = slots_.size(); i-- > 0;) {
+      if (slots_[i].native == native) Drop(i);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 8;
+  struct Slot {
+    std::string native;
+    bool append = false;
+    int fd = -1;
+    std::uint64_t rebinds = 0;
+    std::uint64_t last_use = 0;
+  };
+  void Drop(std::size_t i) {
+    ::close(slots_[i].fd);
+    slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  std::vector<Slot> slots_;
+  std::uint64_t uses_ = 0;
+};
+
+WriteFds& ThreadWriteFds() {
+  thread_local WriteFds fds;
+  return fds;
+}
+
 // Writes `text` as the new content of `native`: a temporary file in the same
 // folder, then rename, so no reader ever sees part of it.
 bool ReplaceFile(const std::string& native, const std::string& text, bool existed, mode_t mode) {
   static std::atomic<std::uint64_t> counter{0};
+  ThreadWriteFds().Forget(native);
   const std::string folder = FolderOf(native);
   std::string temp;
   int fd = -1;
@@ -1059,7 +1143,8 @@ bool ReplaceFile(const std::string& native, const std::string& text, bool existe
 // long, in one write. A write that cannot be made whole is undone, so no
 // reader ever finds part of a line.
 bool AppendToFile(const std::string& native, std::string_view tail, off_t old_size) {
-  int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  WriteFds& fds = ThreadWriteFds();
+  const int fd = fds.Get(native, true);
   if (fd < 0) return KeepWriteError(errno);
   std::size_t done = 0;
   bool ok = true;
@@ -1076,7 +1161,7 @@ bool AppendToFile(const std::string& native, std::string_view tail, off_t old_si
     // The part written stays; it ends without a line break, so the next
     // change rewrites the file whole and reads it as a line of its own.
   }
-  if (close(fd) != 0 && ok) ok = KeepWriteError(errno);
+  fds.Put(fd, native, ok);
   return ok;
 }
 
@@ -1097,14 +1182,15 @@ bool ChangedSpan(std::string_view a, std::string_view b, std::size_t& first_OUT,
 
 // Writes `bytes` over the file's bytes from `at` on, in one call.
 bool OverwriteInPlace(const std::string& native, std::string_view bytes, off_t at) {
-  int fd = open(native.c_str(), O_WRONLY | O_CLOEXEC);
+  WriteFds& fds = ThreadWriteFds();
+  const int fd = fds.Get(native, false);
   if (fd < 0) return KeepWriteError(errno);
   ssize_t n;
   do {
     n = pwrite(fd, bytes.data(), bytes.size(), at);
   } while (n < 0 && errno == EINTR);
-  bool ok = n == static_cast<ssize_t>(bytes.size()) || KeepWriteError(n < 0 ? errno : ENOSPC);
-  if (close(fd) != 0 && ok) ok = KeepWriteError(errno);
+  const bool ok = n == static_cast<ssize_t>(bytes.size()) || KeepWriteError(n < 0 ? errno : ENOSPC);
+  fds.Put(fd, native, ok);
   return ok;
 }
 
@@ -1350,6 +1436,8 @@ int ProfileLastWriteError() { return g_last_write_error; }
 bool ProfileSeenInHold(std::string_view windows_path) {
   return WatchSeenInHold(windows_path) || NativePathInHold(windows_path).has_value();
 }
+
+std::uint64_t LatestHoldEpoch() { return g_next_epoch.load() - 1; }
 
 std::uint64_t ThreadHoldEpoch(std::string_view native_folder) {
   for (const HeldFolder& h : t_held) {

@@ -28,6 +28,9 @@ constexpr std::uint32_t kFolderMask = kPathMask | IN_MODIFY | IN_CLOSE_WRITE;
 // Beyond these many files or folders nothing new is watched (or remembered):
 // the cache holds few files, and the folders of a path are few.
 constexpr std::size_t kMaxFiles = 256;
+// Events that may change which file a name stands for.
+constexpr std::uint32_t kRebindMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                      IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT | IN_Q_OVERFLOW;
 constexpr std::size_t kMaxFolders = 2048;
 
 // One folder on the path of a file, and the name the path takes in it.
@@ -62,6 +65,12 @@ struct Spelling {
   std::string prefix;
 };
 
+// Spellings are looked up by the caller's text without copying it.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
 struct Watch {
   std::mutex mutex;
   // The inotify instance, looked at together with the mount table.
@@ -71,10 +80,17 @@ struct Watch {
   // Counts folders that left their path (their watches went with them): a
   // file's list of watches made before the last such change is made anew.
   std::uint64_t folders_gone = 0;
+  // Counts events that may have bound a watched name to another file (and
+  // anything that makes the watch forget): a descriptor opened by name is
+  // the named file while this count stays.
+  std::uint64_t rebinds = 1;
+  // Every hold of a folder lock whose epoch is at most this one had begun
+  // when the queue of events was last taken to its end.
+  std::uint64_t drained_after = 0;
   // Native folder -> its watch, and whether it reports contents too.
   std::unordered_map<std::string, std::pair<int, bool>> folder_wd;
   std::unordered_map<std::string, FileRec> files;  // native path -> record
-  std::unordered_map<std::string, Spelling> spellings;
+  std::unordered_map<std::string, Spelling, TextHash, std::equal_to<>> spellings;
 };
 
 Watch& W() {
@@ -101,6 +117,8 @@ void DirtyAll(Watch& w) {
 }
 
 void Reset(Watch& w) {
+  ++w.rebinds;
+  w.drained_after = 0;
   w.files.clear();
   w.spellings.clear();
   w.folder_wd.clear();
@@ -112,6 +130,7 @@ void Reset(Watch& w) {
 // are put in place anew, on a new instance, by the next look at each file.
 // Called with the mutex held; the records stay (callers hold references).
 void StartAfresh(Watch& w) {
+  ++w.rebinds;
   DirtyAll(w);
   w.folder_wd.clear();
   ++w.folders_gone;
@@ -126,20 +145,29 @@ void Drain(Watch& w) {
     Reset(w);
   }
   if (!w.notices.is_open()) return;
+  // Read before the queue is taken: the holds begun by then are covered.
+  const std::uint64_t ceiling = LatestHoldEpoch();
   const runtime::NoticeLook look = w.notices.Look();
   if (look.mounts_changed) {
     StartAfresh(w);
     return;
   }
-  if (!look.events) return;
+  if (!look.events) {
+    w.drained_after = ceiling;
+    return;
+  }
   alignas(inotify_event) char buf[16384];
   for (;;) {
     const ssize_t got = read(w.notices.notify_fd(), buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;  // EAGAIN: nothing queued
+    if (got <= 0) {
+      if (got < 0 && errno == EAGAIN) w.drained_after = ceiling;
+      return;  // EAGAIN: nothing queued
+    }
     for (ssize_t at = 0; at < got;) {
       const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+      if (ev->mask & kRebindMask) ++w.rebinds;
       if (ev->mask & IN_Q_OVERFLOW) {
         // What was lost may include a folder's removal: no watch of a
         // folder is known to follow its path any more.
@@ -169,7 +197,10 @@ void Drain(Watch& w) {
       }
     }
     // Room left for one more event of the longest name: the queue is empty.
-    if (static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf) return;
+    if (static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf) {
+      w.drained_after = ceiling;
+      return;
+    }
   }
 }
 
@@ -238,6 +269,12 @@ bool Rememberable(std::string_view p) {
 void Confirm(Watch& w, FileRec& f) {
   const std::uint64_t epoch = ThreadHoldEpoch(f.folder);
   if (epoch != 0 && f.confirmed_epoch == epoch && f.exists) return;
+  // The queue was taken to its end after this hold began: every change
+  // finished before the hold is taken, and no writer is in while it lasts.
+  if (epoch != 0 && epoch <= w.drained_after && f.exists && !f.dirty) {
+    f.confirmed_epoch = epoch;
+    return;
+  }
   Drain(w);
   f.confirmed_epoch = f.dirty ? 0 : epoch;
 }
@@ -264,9 +301,9 @@ bool WatchLookup(std::string_view windows_path, WatchedCopy& out_OUT) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
   if (!w.notices.is_open() || g_forked) return false;
-  auto s = w.spellings.find(std::string(windows_path));
+  auto s = w.spellings.find(windows_path);
   if (s == w.spellings.end()) return false;
-  if (s->second.prefix != runtime::Prefix()) {
+  if (!runtime::PrefixIs(s->second.prefix)) {
     w.spellings.erase(s);
     return false;
   }
@@ -290,8 +327,8 @@ bool WatchSeenInHold(std::string_view windows_path) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
   if (!w.notices.is_open() || g_forked) return false;
-  auto s = w.spellings.find(std::string(windows_path));
-  if (s == w.spellings.end() || s->second.prefix != runtime::Prefix()) return false;
+  auto s = w.spellings.find(windows_path);
+  if (s == w.spellings.end() || !runtime::PrefixIs(s->second.prefix)) return false;
   auto f = w.files.find(s->second.native);
   if (f == w.files.end() || f->second.dirty || !f->second.exists || f->second.confirmed_epoch == 0) return false;
   return f->second.confirmed_epoch == ThreadHoldEpoch(f->second.folder);
@@ -410,15 +447,31 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
   f.confirmed_epoch = ThreadHoldEpoch(f.folder);
 }
 
+std::uint64_t WatchRebindCount(const std::string& native) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  if (!Open(w)) return 0;
+  auto it = w.files.find(native);
+  if (it == w.files.end() || it->second.deps.empty() || it->second.deps_made != w.folders_gone) return 0;
+  const std::uint64_t epoch = ThreadHoldEpoch(it->second.folder);
+  if (epoch == 0 || epoch > w.drained_after) Drain(w);
+  // The path's watches may have gone with the events just taken.
+  it = w.files.find(native);
+  if (it == w.files.end() || it->second.deps.empty() || it->second.deps_made != w.folders_gone) return 0;
+  return w.rebinds;
+}
+
 void WatchForget(const std::string& native) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
+  ++w.rebinds;
   w.files.erase(native);
 }
 
 void WatchClear() {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
+  ++w.rebinds;
   w.files.clear();
   w.spellings.clear();
 }

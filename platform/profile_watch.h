@@ -93,6 +93,18 @@ bool WatchSeenInHold(std::string_view windows_path);
 // confirmed during the hold needs no new look for the rest of it.
 std::uint64_t ThreadHoldEpoch(std::string_view native_folder);
 
+// A count that stays the same for as long as the name `native` stands for
+// the same file: it moves with every event that may bind a watched name to
+// another file (made, removed, renamed over) and whenever the watch forgets.
+// Taken after the events queued so far (one look, unless one was made
+// during this thread's hold of the folder's lock). 0 when the file is not
+// watched: nothing can be told then.
+std::uint64_t WatchRebindCount(const std::string& native);
+
+// The epoch of the latest hold of any folder lock begun in this process
+// (kept by platform/profile.cpp).
+std::uint64_t LatestHoldEpoch();
+
 // Forgets one file, or everything.
 void WatchForget(const std::string& native);
 void WatchClear();

@@ -101,6 +101,12 @@ std::string Prefix() {
   return std::string(home && *home ? home : "/tmp") + "/.velto";
 }
 
+bool PrefixIs(std::string_view native_folder) {
+  if (!PrefixOverride().empty()) return PrefixOverride() == native_folder;
+  if (const char* env = std::getenv("VELTO_PREFIX"); env && *env) return native_folder == env;
+  return Prefix() == native_folder;
+}
+
 void SetPrefix(std::string_view native_folder) {
   PrefixOverride() = std::string(native_folder);
   ResetCurrentFolders();

@@ -18,6 +18,9 @@ namespace velto::runtime {
 
 // The prefix folder: $VELTO_PREFIX, else ~/.velto.
 std::string Prefix();
+// True when Prefix() is `native_folder`, told without copying the prefix (a
+// per-call check of a cache keyed by the prefix).
+bool PrefixIs(std::string_view native_folder);
 // Replaces the prefix for this process (tests); empty restores the default.
 // The current drive and folders start afresh.
 void SetPrefix(std::string_view native_folder);

@@ -461,6 +461,81 @@ TEST_F(ProfileTest, SettledCopyOnlyAfterAHoldAndUntilAChange) {
   EXPECT_EQ(settled->Find("A", "k"), "4");
 }
 
+// Inside a hold of the folder's lock a copy is trusted without a new look
+// only when the watch's events were taken after the hold began: a change
+// another process made just before the hold is seen by the first read in
+// it, and a look made for another file of the folder in the hold covers it.
+TEST_F(ProfileTest, FirstReadInAHoldSeesAChangeMadeJustBefore) {
+  Put("data/t.ini", "[A]\r\nk=0\r\n");
+  Put("data/u.ini", "[A]\r\nk=u\r\n");
+  for (int i = 1; i <= 6; ++i) {
+    ASSERT_EQ(ProfileGet("A", "k", kIni), std::to_string(i - 1));
+    ASSERT_EQ(ProfileGet("A", "k", "C:\\data\\u.ini"), "u");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(WritePrivateProfileStringA("A", "k", std::to_string(i), kIni) == 1 ? 0 : 1);
+    ASSERT_EQ(velto::testing::WaitChild(child), 0);
+    ProfileLock lock(kIni);
+    ASSERT_TRUE(lock.held());
+    if (i % 2 == 0) EXPECT_EQ(ProfileGet("A", "k", "C:\\data\\u.ini"), "u");
+    EXPECT_EQ(ProfileGet("A", "k", kIni), std::to_string(i)) << "round " << i;
+  }
+}
+
+// A file written at its end or in place keeps its descriptor open between
+// writes; once another process has put a new file in its place (rewritten
+// whole through these calls, or renamed over it), the next write must go
+// into that new file, not into the one replaced.
+TEST_F(ProfileTest, WritesFollowAFileAnotherProcessPutInItsPlace) {
+  struct Case {
+    const char* name;
+    const char* key;    // written by this process before and after the child
+    const char* first;  // its two values before the child and its value after
+    const char* second;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"in place", "n", "42", "43", "44"},
+      {"appended", nullptr, "k1", "k2", "k3"},
+  };
+  for (const Case& c : cases) {
+    for (const bool by_rename : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (by_rename ? ", renamed over" : ", rewritten"));
+      Put("data/t.ini", "[A]\r\nx=1\r\nn=41\r\n");
+      ProfileClearCache();
+      auto write = [&](const char* v) {
+        return c.key ? WritePrivateProfileStringA("A", c.key, v, kIni) : WritePrivateProfileStringA("A", v, "v", kIni);
+      };
+      ASSERT_EQ(write(c.first), 1);
+      ASSERT_EQ(write(c.second), 1);
+      const std::string before = Bytes("data/t.ini");
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        bool ok = true;
+        if (by_rename) {
+          std::string text = before;
+          text.erase(text.find("x=1\r\n"), 5);
+          Put("data/t.new", text);
+          ok = std::rename(Native("data/t.new").c_str(), Native("data/t.ini").c_str()) == 0;
+        } else {
+          ok = WritePrivateProfileStringA("A", "x", std::nullopt, kIni) == 1;
+        }
+        _exit(ok ? 0 : 1);
+      }
+      ASSERT_EQ(velto::testing::WaitChild(child), 0);
+      ASSERT_EQ(write(c.after), 1);
+      const std::string disk = Bytes("data/t.ini");
+      EXPECT_EQ(disk.find("x=1"), std::string::npos) << disk;
+      if (c.key) {
+        EXPECT_EQ(disk, "[A]\r\nn=44\r\n");
+      } else {
+        EXPECT_EQ(disk, "[A]\r\nn=41\r\nk1=v\r\nk2=v\r\nk3=v\r\n");
+      }
+    }
+  }
+}
+
 TEST_F(ProfileTest, LockIsReentrantAndKeepsTheCacheForItsHold) {
   ProfileLock lock(kIni);
   ASSERT_TRUE(lock.held());
