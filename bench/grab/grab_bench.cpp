@@ -56,6 +56,21 @@ std::string LinkPage(int links) {
   return page + "</body></html>\n";
 }
 
+// Times the steps of a grab: each step's seconds since the end of the one
+// before; the questions are the grab's own.
+class StepTimer : public velto::GrabDialogs {
+ public:
+  StepTimer(std::map<std::string, double>& phase, Clock::time_point& last) : phase_(phase), last_(last) {}
+  void StepDone(const char* step) override {
+    phase_[step] = Seconds(last_);
+    last_ = Clock::now();
+  }
+
+ private:
+  std::map<std::string, double>& phase_;
+  Clock::time_point& last_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,13 +126,12 @@ int main(int argc, char** argv) {
     INI_PutV("PB1", "PList", files, GRAB_State().DetlIni);
     phase["capture"] = Seconds(last);
     last = Clock::now();
-    GRAB_Hooks().Step = [&](const char* step) {
-      phase[step] = Seconds(last);
-      last = Clock::now();
-    };
+    StepTimer timer(phase, last);
+    GrabUi* const before = GRAB_InstallUi(&timer);
     std::string sec = "PB1", token = "gPAFN_DirPages", kind;
     bool selected = false, quiet = false, skip = true, no_rule = true, from_list = false, images = false;
     GRAB_FromIEDoc(sec, selected, token, quiet, skip, no_rule, from_list, images, kind);
+    GRAB_InstallUi(before);
     const double grab = Seconds(t0);
     if (grab < best_grab) {
       best_grab = grab;

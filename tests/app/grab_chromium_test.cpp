@@ -111,9 +111,7 @@ class GrabChromiumTest : public AppFixture {
     win_->Load();
     SET_SetCurrentWin(win_);
     KREQ_Hooks().PostStatusNow = [this](const std::string& s) { status_.push_back(s); };
-    GRAB_Hooks().ConfirmLimit = [](double, SetWin*, const std::string&, std::string&, const std::string&, bool&) {
-      return true;
-    };
+    GRAB_InstallUi(&ui_);
     INI_PutV("Main", "ES", "True", MainIni());
     INI_PutV("Main", "EL", "False", MainIni());
     CHKKY_State().reset();
@@ -127,7 +125,7 @@ class GrabChromiumTest : public AppFixture {
     web::BrowserHost::Get().WatchEvents(nullptr);
     web::BrowserHost::Get().Stop();
     if (helpers_) EndStartedVelto();
-    GRAB_Hooks().reset();
+    GRAB_InstallUi(nullptr);
     KREQ_Hooks().reset();
     SAV_PageHooks().reset();
     CHKKY_State().reset();
@@ -205,6 +203,12 @@ class GrabChromiumTest : public AppFixture {
   bool helpers_ = false;
   LoopbackServer server_;
   std::vector<std::string> status_, shown_;
+  // The user goes on past the link limit; the other questions are the grab's own.
+  struct GoOnPastLimit : GrabDialogs {
+    bool ConfirmLimit(double, SetWin*, const std::string&, std::string&, const std::string&, bool&) override {
+      return true;
+    }
+  } ui_;
   ScopedRunMessages run_messages_{[this](const std::string& s) { shown_.push_back(s); }};
 };
 

@@ -45,7 +45,6 @@ class GrabRunnerTest : public AppFixture {
     };
   }
   void TearDown() override {
-    GRAB_Hooks().reset();
     KREQ_Hooks().reset();
     SAV_PageHooks().reset();
     REQ_AddHooks().reset();

@@ -84,7 +84,6 @@ class GrabUrlTest : public SetWinTest {
   }
   void TearDown() override {
     win_.reset();
-    GRAB_Hooks().reset();
     KREQ_Hooks().reset();
     SET_Services().reset();
     REQ_AddHooks().reset();

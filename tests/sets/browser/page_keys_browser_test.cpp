@@ -80,7 +80,6 @@ class PageKeysInChromium : public InChromiumTest {
     SET_InstallServices();
   }
   void TearDown() override {
-    GRAB_Hooks().reset();
     KREQ_Hooks().reset();
     SET_Services().reset();
     REQ_AddHooks().reset();
