@@ -40,6 +40,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/browse/loopback_server.h"
 #include "tests/dialogs/dialog_buttons.h"
+#include "tests/sets/save_answers.h"
 #include "web/browser_host.h"
 #include "web/ie_access.h"
 #include "web/ie_objs.h"
@@ -127,7 +128,6 @@ class GrabChromiumTest : public AppFixture {
     if (helpers_) EndStartedVelto();
     GRAB_InstallUi(nullptr);
     KREQ_Hooks().reset();
-    SAV_PageHooks().reset();
     CHKKY_State().reset();
     win_.reset();
     AppFixture::TearDown();
@@ -376,13 +376,11 @@ TEST_F(GrabChromiumTest, SavedPageLeavesPageFileFramesAndRequest) {
   ASSERT_TRUE(WaitFor([&] { return web::IE_DocHref(page) == a + "/top.htm" && !web::IE_IsBusy(page, true); }));
   const std::string dir = std::string(kDataDir) + "\\Saved\\";
   std::vector<std::string> saved;
-  SAV_PageHooks().OptionsDlg = [&](bool, const std::string&, SavOptions& o) {
-    o.dir = dir;
-    o.name = "page";
-    o.complete = true;
-    o.set_win = SET_State().CurrentSetWin;
-    return true;
-  };
+  AnsweringSaveUi save_ui;
+  save_ui.dir = dir;
+  save_ui.name = "page";
+  save_ui.complete = true;
+  save_ui.set_win = SET_State().CurrentSetWin;
   KREQ_Hooks().PostStatusNow = [&](const std::string& s) { saved.push_back(s); };
   const std::string detl = PressSaveKeys("save", page);
 

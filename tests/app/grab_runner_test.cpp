@@ -22,6 +22,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/sets/page_check_fixture.h"
+#include "tests/sets/save_answers.h"
 
 namespace velto::testing {
 namespace {
@@ -39,14 +40,10 @@ class GrabRunnerTest : public AppFixture {
     KREQ_Hooks().PostStatusNow = [this](const std::string& s) { status_.push_back(s); };
     INI_PutV("Main", "ES", "False", MainIni());
     INI_PutV("Main", "EL", "False", MainIni());
-    SAV_PageHooks().OptionsDlg = [this](bool, const std::string& dlg_id, SavOptions&) {
-      saves_.push_back(dlg_id);
-      return false;
-    };
+    save_ui_.cancel = true;
   }
   void TearDown() override {
     KREQ_Hooks().reset();
-    SAV_PageHooks().reset();
     REQ_AddHooks().reset();
     SET_State().CurrentSetWin = nullptr;
     AppFixture::TearDown();
@@ -62,7 +59,9 @@ class GrabRunnerTest : public AppFixture {
   }
 
   FakeSetWin win_{"1"};
-  std::vector<std::string> status_, saves_;
+  std::vector<std::string> status_;
+  // Every save asked is cancelled.
+  AnsweringSaveUi save_ui_;
   ScopedRunMessages run_messages_{[this](const std::string& s) { messages_.push_back(s); }};
 };
 
@@ -85,7 +84,8 @@ TEST_F(GrabRunnerTest, EveryEntryRunsOnceAndEverySectionIsErased) {
   // cancelled).
   EXPECT_EQ(status_, (std::vector<std::string>(2, "Found 1 Links. Adding to Lists and Requesting pages.")));
   EXPECT_EQ(errors_, (std::vector<std::string>{"8812@GRAB_RunQueuedAcs"}));
-  EXPECT_EQ(saves_, (std::vector<std::string>{"SvPg"}));
+  ASSERT_EQ(save_ui_.asked.size(), 1u);
+  EXPECT_TRUE(save_ui_.asked[0].starts_with("SvPg ")) << save_ui_.asked[0];
   EXPECT_EQ(win_.list(kClrBlue), (std::vector<std::string>{"", "1|1|0;2", "2|2|1;2"}));
   // The queue is empty and every section is gone.
   EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, INI_MissingMode::kEmpty), "");

@@ -27,6 +27,7 @@
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
 #include "tests/sets/page_check_fixture.h"
+#include "tests/sets/save_answers.h"
 #include "tests/support/json_values.h"
 #include "testing/ie_access_fake.h"
 
@@ -129,22 +130,13 @@ class SavPageTest : public PagesTest {
     GRAB_State().DetlIni = param_ + "Hoarddetl.ini";
     prefix_.MakeDir(dir_);
     prefix_.MakeDir(pages_ + "~saved");
-    auto& h = SAV_PageHooks();
-    h.reset();
-    h.OptionsDlg = [this](bool, const std::string& dlg_id, SavOptions& o) {
-      asked_.push_back(dlg_id + " " + o.name);
-      if (cancel_) return false;
-      o.dir = dir_;
-      if (!name_.empty()) o.name = name_;
-      o.complete = true;
-      o.comment = "kept for later";
-      o.set_win = &win_;
-      return true;
-    };
+    save_ui_.dir = dir_;
+    save_ui_.complete = true;
+    save_ui_.comment = "kept for later";
+    save_ui_.set_win = &win_;
     KREQ_Hooks().PostStatusNow = [this](const std::string& text) { status_.push_back(text); };
   }
   void TearDown() override {
-    SAV_PageHooks().reset();
     KREQ_Hooks().reset();
     REQ_AddHooks().reset();
     web::IE_SetAccess(nullptr);
@@ -188,9 +180,8 @@ class SavPageTest : public PagesTest {
   FakeIeAccess fake_;
   FakeSetWin win_{"1"};
   const std::string dir_ = "C:\\Saved\\";
-  std::string name_;
-  bool cancel_ = false;
-  std::vector<std::string> asked_, messages_, status_;
+  std::vector<std::string> messages_, status_;
+  AnsweringSaveUi save_ui_;
   ScopedRunMessages run_messages_{[this](const std::string& text) { messages_.push_back(text); }};
 };
 
@@ -207,7 +198,7 @@ TEST_F(SavPageTest, FramedPageIsSavedAsCapturedWithItsRequestAndItem) {
                                     {"up", "http://h.test/up.htm", "<html>up</html>"}});
   SAV_SavePage("PB1", false);
   EXPECT_TRUE(messages_.empty());
-  EXPECT_EQ(asked_, (std::vector<std::string>{std::string("SvPg ") + kStamp + "Framed"}));
+  EXPECT_EQ(save_ui_.asked, (std::vector<std::string>{std::string("SvPg ") + kStamp + "Framed"}));
   // The page file: the capture's top document, byte for byte.
   const std::string name = std::string(kStamp) + "Framed";
   const std::string page = dir_ + name + ".htm";
@@ -259,13 +250,13 @@ TEST_F(SavPageTest, NoCaptureShowsTheMessageAndCancelSavesNone) {
   SAV_SavePage("PB1", false);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_TRUE(messages_[0].ends_with(std::string(kSavNoIEReason)));
-  EXPECT_TRUE(asked_.empty());
+  EXPECT_TRUE(save_ui_.asked.empty());
 
   const std::string one = Show("http://h.test/dir/page.htm", "One", "<html>1</html>", {}, "one.htm");
   const std::string two = Show("http://h.test/dir/page.htm", "Two", "<html>2</html>", {}, "two.htm");
-  cancel_ = true;
+  save_ui_.cancel = true;
   SAV_SavePage("PB1", false);
-  EXPECT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(save_ui_.asked.size(), 1u);
   ExpectNothingLeft(one);
   EXPECT_TRUE(Exists(two));
 }
@@ -274,11 +265,9 @@ TEST_F(SavPageTest, UnwritableFolderLeavesNoRequest) {
   // A target folder below a file cannot be made (by any user, root too).
   const std::string capture = Show("http://h.test/dir/page.htm", "Blocked", "<html>b</html>");
   prefix_.WriteFile("C:\\blocker", "a file");
-  SAV_PageHooks().OptionsDlg = [this](bool, const std::string&, SavOptions& o) {
-    o.dir = "C:\\blocker\\sub\\";
-    o.set_win = &win_;
-    return true;
-  };
+  save_ui_.dir = "C:\\blocker\\sub\\";
+  save_ui_.complete.reset();
+  save_ui_.comment.reset();
   SAV_SavePage("PB1", false);
   EXPECT_FALSE(errors_.empty());
   ExpectNothingLeft(capture);
@@ -350,7 +339,7 @@ TEST_F(SavPageTest, LocalisedCopyKeepsTheListedRequestsAddressesAndPageFile) {
   EXPECT_EQ(Get("Main", "SelFromFramDoc.location.href", req), "http://h.test/orig.htm");
   EXPECT_EQ(Get("Main", "Pafn", req), "C:\\Elsewhere\\orig.htm");
   // The copy's own text is saved, under the copy's title.
-  EXPECT_EQ(asked_, (std::vector<std::string>{std::string("SvPg ") + kStamp + "Original"}));
+  EXPECT_EQ(save_ui_.asked, (std::vector<std::string>{std::string("SvPg ") + kStamp + "Original"}));
   const std::string page = dir_ + kStamp + "Original.htm";
   EXPECT_NE(Raw(page).find("<html>local copy</html>"), std::string::npos);
   EXPECT_FALSE(Exists(capture));
