@@ -36,6 +36,7 @@
 #include "runtime/paths.h"
 #include "sets/grab_links.h"
 #include "sets/run_msg.h"
+#include "tests/keys/status_line_recorder.h"
 #include "web/browser_host.h"
 #include "web/ie_objs.h"
 
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
   SET_State().HoardSetsIni = param + "HoardSets.ini";
   GRAB_State().DetlIni = param + "Hoarddetl.ini";
   GRAB_State().FtrIni = param + "HoardixFtr.ini";
-  KREQ_Hooks().PostStatusNow = [](const std::string&) {};
+  std::vector<std::string> status_lines;
+  velto::testing::StatusLineRecorder status_line(status_lines);
   ScopedRunMessages run_messages([](const std::string&) {});
 
   web::BrowserRef page;

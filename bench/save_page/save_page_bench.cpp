@@ -162,6 +162,20 @@ void CountFiles(const std::string &native, std::size_t &files, std::size_t &byte
   }
 }
 
+// The status line of the saves: when the last text came, how many came.
+// Installed for its life.
+struct StatusTimer : velto::StatusLine {
+  StatusTimer() : replaced(velto::KREQ_InstallStatusLine(this)) {}
+  ~StatusTimer() override { velto::KREQ_InstallStatusLine(replaced); }
+  void Post(const std::string &) override {
+    written = Clock::now();
+    ++posted;
+  }
+  velto::StatusLine *replaced;
+  Clock::time_point written;
+  int posted = 0;
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -205,17 +219,14 @@ int main(int argc, char **argv) {
   // 2. The options dialog answered: a folder of its own for every pass, the
   // complete format, the bench's set window.
   std::string failure;
-  int saved = 0;
   testing::AnsweringSaveUi save_ui;
   save_ui.complete = true;
   ScopedRunMessages run_messages([&](const std::string &text) { failure = text; });
   // The success text is posted once every file is written, before the page
   // joins the lists.
-  Clock::time_point written;
-  KREQ_Hooks().PostStatusNow = [&](const std::string &) {
-    written = Clock::now();
-    ++saved;
-  };
+  StatusTimer status_line;
+  const Clock::time_point &written = status_line.written;
+  const int &saved = status_line.posted;
 
   std::vector<double> save_times, capture_times, write_times, list_times, snapshot_times;
   std::size_t files = 0, file_bytes = 0, mhtml_bytes = 0;
@@ -280,7 +291,6 @@ int main(int argc, char **argv) {
     CountFiles(runtime::ToNative(dir), files, file_bytes);
   }
   SET_State().CurrentSetWin = nullptr;
-  KREQ_Hooks().reset();
   const double save = bench::Median(save_times), capture = bench::Median(capture_times);
   const double write = bench::Median(write_times), list = bench::Median(list_times);
   const double snap = bench::Median(snapshot_times);

@@ -40,6 +40,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/browse/loopback_server.h"
 #include "tests/dialogs/dialog_buttons.h"
+#include "tests/keys/status_line_recorder.h"
 #include "tests/sets/save_answers.h"
 #include "web/browser_host.h"
 #include "web/ie_access.h"
@@ -111,7 +112,6 @@ class GrabChromiumTest : public AppFixture {
     win_->dSetSecName = "1";
     win_->Load();
     SET_SetCurrentWin(win_);
-    KREQ_Hooks().PostStatusNow = [this](const std::string& s) { status_.push_back(s); };
     GRAB_InstallUi(&ui_);
     INI_PutV("Main", "ES", "True", MainIni());
     INI_PutV("Main", "EL", "False", MainIni());
@@ -127,7 +127,6 @@ class GrabChromiumTest : public AppFixture {
     web::BrowserHost::Get().Stop();
     if (helpers_) EndStartedVelto();
     GRAB_InstallUi(nullptr);
-    KREQ_Hooks().reset();
     CHKKY_State().reset();
     win_.reset();
     AppFixture::TearDown();
@@ -203,6 +202,7 @@ class GrabChromiumTest : public AppFixture {
   bool helpers_ = false;
   LoopbackServer server_;
   std::vector<std::string> status_, shown_;
+  StatusLineRecorder status_line_{status_};
   // The user goes on past the link limit; the other questions are the grab's own.
   struct GoOnPastLimit : GrabDialogs {
     bool ConfirmLimit(double, SetWin*, const std::string&, std::string&, const std::string&, bool&) override {
@@ -311,7 +311,8 @@ TEST_F(GrabChromiumTest, GrabTakesTheTabTheUserSwitchedTo) {
   }
   // The browser's window is the active one on the display.
   platform::UseTableKeyState().SetForeground({0, host.ProcessId()});
-  KREQ_Hooks().PostStatusNow = nullptr;
+  // The status lines go to the browser through the key request channel.
+  KREQ_InstallStatusLine(nullptr);
   CHKKY_State().KeyReqIni = std::string(kDataDir) + "\\keyreq.ini";
   // The grab key's actions: the page captured (a file of its own per grab),
   // then the grab queued.
@@ -381,7 +382,7 @@ TEST_F(GrabChromiumTest, SavedPageLeavesPageFileFramesAndRequest) {
   save_ui.name = "page";
   save_ui.complete = true;
   save_ui.set_win = SET_State().CurrentSetWin;
-  KREQ_Hooks().PostStatusNow = [&](const std::string& s) { saved.push_back(s); };
+  StatusLineRecorder saved_line(saved);
   const std::string detl = PressSaveKeys("save", page);
 
   ASSERT_EQ(saved.size(), 1u) << ::testing::PrintToString(errors_) << prefix_.ReadFile(detl);

@@ -20,6 +20,7 @@
 #include "sets/sav_page.h"
 #include "sets/set_state.h"
 #include "tests/app/app_fixture.h"
+#include "tests/keys/status_line_recorder.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/sets/page_check_fixture.h"
 #include "tests/sets/save_answers.h"
@@ -37,13 +38,11 @@ class GrabRunnerTest : public AppFixture {
     prefix_.MakeDir(LCL_State().gPAFN_DirPages);
     REQ_AddHooks().PG_CheckPage = FileCheck;
     SET_State().CurrentSetWin = &win_;
-    KREQ_Hooks().PostStatusNow = [this](const std::string& s) { status_.push_back(s); };
     INI_PutV("Main", "ES", "False", MainIni());
     INI_PutV("Main", "EL", "False", MainIni());
     save_ui_.cancel = true;
   }
   void TearDown() override {
-    KREQ_Hooks().reset();
     REQ_AddHooks().reset();
     SET_State().CurrentSetWin = nullptr;
     AppFixture::TearDown();
@@ -60,6 +59,7 @@ class GrabRunnerTest : public AppFixture {
 
   FakeSetWin win_{"1"};
   std::vector<std::string> status_;
+  StatusLineRecorder status_line_{status_};
   // Every save asked is cancelled.
   AnsweringSaveUi save_ui_;
   ScopedRunMessages run_messages_{[this](const std::string& s) { messages_.push_back(s); }};
@@ -144,7 +144,7 @@ TEST_F(GrabRunnerTest, SaveFormContentsRunsTheFormDataStore) {
   INI_PutV("PF", "PList", path, START_Paths().detl);
   std::vector<std::string> told;
   SAV_FormsState().reset();
-  KREQ_Hooks().PostStatusNow = [&](const std::string& s) { told.push_back(s); };
+  StatusLineRecorder told_line(told);
   INI_PutV("Main", "SecListHoard", "{FA|PF}", START_Paths().detl, kIniWriteDefault);
   INI_PutV("Main", "SecListHoardMaxSecNo_", 1, START_Paths().detl, kIniWriteDefault);
   const std::string index = SAV_FormsState().IndexIni;

@@ -13,6 +13,7 @@
 #include "pages/req_add.h"
 #include "pages/req_files.h"
 #include "sets/run_msg.h"
+#include "tests/keys/status_line_recorder.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
 #include "tests/support/files_outside.h"
@@ -101,12 +102,10 @@ class GrabTest : public PagesTest {
     GRAB_State().DetlIni = param_ + "Hoarddetl.ini";
     GRAB_State().FtrIni = param_ + "HoardixFtr.ini";
     GRAB_InstallUi(&ui_);
-    KREQ_Hooks().PostStatusNow = [this](const std::string& text) { status_.push_back(text); };
     Settings("");
   }
   void TearDown() override {
     GRAB_InstallUi(nullptr);
-    KREQ_Hooks().reset();
     REQ_AddHooks().reset();
     PagesTest::TearDown();
   }
@@ -151,6 +150,7 @@ class GrabTest : public PagesTest {
   FakeSetWin win_{"1"};
   bool confirm_ = true;
   std::vector<std::string> asked_, messages_, status_;
+  StatusLineRecorder status_line_{status_};
   ScopedRunMessages run_messages_{[this](const std::string& text) { messages_.push_back(text); }};
   std::string warnings_;
   ScriptedGrabUi ui_{asked_, warnings_, confirm_};

@@ -24,6 +24,7 @@
 #include "sets/grab_links.h"
 #include "sets/run_msg.h"
 #include "sets/sav_frames.h"
+#include "tests/keys/status_line_recorder.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
 #include "tests/sets/page_check_fixture.h"
@@ -134,10 +135,8 @@ class SavPageTest : public PagesTest {
     save_ui_.complete = true;
     save_ui_.comment = "kept for later";
     save_ui_.set_win = &win_;
-    KREQ_Hooks().PostStatusNow = [this](const std::string& text) { status_.push_back(text); };
   }
   void TearDown() override {
-    KREQ_Hooks().reset();
     REQ_AddHooks().reset();
     web::IE_SetAccess(nullptr);
     PagesTest::TearDown();
@@ -181,6 +180,7 @@ class SavPageTest : public PagesTest {
   FakeSetWin win_{"1"};
   const std::string dir_ = "C:\\Saved\\";
   std::vector<std::string> messages_, status_;
+  StatusLineRecorder status_line_{status_};
   AnsweringSaveUi save_ui_;
   ScopedRunMessages run_messages_{[this](const std::string& text) { messages_.push_back(text); }};
 };
