@@ -13,6 +13,7 @@
 #include "pages/sav_copy.h"
 #include "runtime/clock.h"
 #include "runtime/format.h"
+#include "sets/run_msg.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/sets/page_check_fixture.h"
 #include "tests/pages/pages_test_support.h"
@@ -40,13 +41,11 @@ class SavedSetTest : public PagesTest {
       asked_.push_back(msg);
       return answer_;
     };
-    SET_SavedSetHooks().MsgOK = [this](const std::string& msg) { shown_.push_back(msg); };
     SET_State().CurrentSetWin = &win_;
     prefix_.MakeDir(folder_);
     prefix_.MakeDir(pages_ + "~grab");
   }
   void TearDown() override {
-    SET_SavedSetHooks().reset();
     REQ_AddHooks().reset();
     PagesTest::TearDown();
   }
@@ -91,6 +90,7 @@ class SavedSetTest : public PagesTest {
   const std::string folder_ = "C:\\Saves\\";
   FakeSetWin win_{"1"};
   std::vector<std::string> asked_, shown_;
+  ScopedRunMessages run_messages_{[this](const std::string& msg) { shown_.push_back(msg); }};
   std::int32_t answer_ = 1;
 };
 
