@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "channel/fetcherr.h"
 #include "channel/lcl_names.h"
@@ -43,14 +44,15 @@ struct ReqFileIndex {
 };
 ReqFileIndex& FileIndex() { return runtime::ModuleState<ReqFileIndex>(); }
 
-bool DefaultPageCheck(std::string& chain, const std::string& url, const std::string& kind, ShowFlags& opts,
-                      std::int32_t& page_OUT, std::string& comp_text, std::string& fragment_OUT,
-                      VbBool& is_local_OUT, VbBool& present_OUT, double request_time, std::int32_t parent,
-                      const std::string& cache_folder, const std::string& override_file, VbBool refresh,
-                      std::string& norm_url_OUT, std::string& page_file_OUT) {
-  UAU_CheckPage(chain, url, kind, opts, page_OUT, comp_text, fragment_OUT, is_local_OUT, present_OUT,
-                request_time, parent, cache_folder, override_file, refresh, norm_url_OUT, page_file_OUT);
-  return true;
+ReqAddChecks*& InstalledChecks() {
+  static ReqAddChecks* checks = nullptr;
+  return checks;
+}
+
+ReqAddChecks& Checks() {
+  static PageEngineChecks engine;
+  ReqAddChecks* checks = InstalledChecks();
+  return checks != nullptr ? *checks : engine;
 }
 
 // The request index of a request file's element: its existing position
@@ -183,10 +185,8 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
   bool checked = false;
   t([&] {
     ShowFlags opts = run.opts;
-    auto& check = REQ_AddHooks().PG_CheckPage;
-    checked = (check ? check : DefaultPageCheck)(chain, url, kind, opts, page, comp_text, fragment, is_local,
-                                                  present, 0, -1, run.cache_folder, override_file, kFalse,
-                                                  norm_url, page_file);
+    checked = Checks().CheckPage(chain, url, kind, opts, page, comp_text, fragment, is_local, present, 0, -1,
+                                 run.cache_folder, override_file, kFalse, norm_url, page_file);
     if (!checked || page < 1) {
       runtime::Raise(kUauErrRefused, "no page check answered for " + url);
     }
@@ -226,9 +226,7 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
   std::string item = std::to_string(page) + "|" + std::to_string(link_index) + "|" + place;
   std::int16_t colour = kClrBlue;
   t([&] {
-    auto& choose = REQ_AddHooks().LST_ChooseColour;
-    colour = choose ? choose(is_local != kFalse, present != kFalse, comp_text, item)
-                    : LST_ChooseColour(is_local != kFalse, present != kFalse, comp_text, item);
+    colour = Checks().ChooseColour(is_local != kFalse, present != kFalse, comp_text, item);
     if (colour < kClrBlue || colour > kClrPurple) colour = kClrBlue;
     ++counts[static_cast<std::size_t>(colour)];
     if (min_bytes != 0) item += "|::IMin::" + std::to_string(min_bytes) + "|";
@@ -244,7 +242,23 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
 
 }  // namespace
 
-ReqAddHooks& REQ_AddHooks() { return runtime::ModuleState<ReqAddHooks>(); }
+bool PageEngineChecks::CheckPage(std::string& chain, const std::string& url, const std::string& kind,
+                                 ShowFlags& opts, std::int32_t& page_OUT, std::string& comp_text,
+                                 std::string& fragment_OUT, VbBool& is_local_OUT, VbBool& present_OUT,
+                                 double request_time, std::int32_t parent, const std::string& cache_folder,
+                                 const std::string& override_file, VbBool refresh, std::string& norm_url_OUT,
+                                 std::string& page_file_OUT) {
+  UAU_CheckPage(chain, url, kind, opts, page_OUT, comp_text, fragment_OUT, is_local_OUT, present_OUT,
+                request_time, parent, cache_folder, override_file, refresh, norm_url_OUT, page_file_OUT);
+  return true;
+}
+
+std::int16_t PageEngineChecks::ChooseColour(bool is_local, bool present, const std::string& comp_text,
+                                            std::string& item) {
+  return LST_ChooseColour(is_local, present, comp_text, item);
+}
+
+ReqAddChecks* REQ_InstallChecks(ReqAddChecks* checks) { return std::exchange(InstalledChecks(), checks); }
 
 std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platform::Form* progress,
                                bool immediate_item, bool& missing_OUT, bool no_width_check) {

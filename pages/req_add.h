@@ -13,15 +13,14 @@
 // index|fragment", the link source element "request file|link text".
 //
 // The page check (UAU_CheckPage) and the colour choice (LST_ChooseColour)
-// can be replaced through ReqAddHooks (tests put stand-ins there); left
-// empty, the page engine's own are used.
+// are asked through the installed ReqAddChecks (the page engine's own unless
+// a test installed stand-ins).
 //
 // Runs on the main program's window thread; after each link pending window
 // events are processed and the page fetcher's ping is answered.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "common/core/showflags.h"
@@ -35,24 +34,41 @@ class Form;
 
 inline constexpr std::string_view kReqNoItemsAdded = "No Items Added to Lists.";
 
-struct ReqAddHooks {
+// The page check and the colour choice the lists are built with.
+// PageEngineChecks, the program's own, runs the page engine's UAU_CheckPage
+// and LST_ChooseColour; tests, benchmarks and fuzz targets install stand-ins
+// with REQ_InstallChecks.
+class ReqAddChecks {
+ public:
+  virtual ~ReqAddChecks() = default;
   // The page check: (URL chain in-out, URL, kind, options, page index out,
   // component text in-out, fragment out, is local out, present out, request
   // time, parent, cache folder, override file, refresh, normalised URL out,
   // page file out); false when the page was not checked.
-  std::function<bool(std::string& chain, const std::string& url, const std::string& kind,
-                     ShowFlags& opts, std::int32_t& page_OUT, std::string& comp_text,
-                     std::string& fragment_OUT, VbBool& is_local_OUT, VbBool& present_OUT,
-                     double request_time, std::int32_t parent, const std::string& cache_folder,
-                     const std::string& override_file, VbBool refresh, std::string& norm_url_OUT,
-                     std::string& page_file_OUT)>
-      PG_CheckPage;
+  virtual bool CheckPage(std::string& chain, const std::string& url, const std::string& kind, ShowFlags& opts,
+                         std::int32_t& page_OUT, std::string& comp_text, std::string& fragment_OUT,
+                         VbBool& is_local_OUT, VbBool& present_OUT, double request_time, std::int32_t parent,
+                         const std::string& cache_folder, const std::string& override_file, VbBool refresh,
+                         std::string& norm_url_OUT, std::string& page_file_OUT) = 0;
   // The colour of a new item: (is local, present, component text, item in-out).
-  std::function<std::int16_t(bool is_local, bool present, const std::string& comp_text, std::string& item)>
-      LST_ChooseColour;
-  void reset() { *this = ReqAddHooks(); }
+  virtual std::int16_t ChooseColour(bool is_local, bool present, const std::string& comp_text,
+                                    std::string& item) = 0;
 };
-ReqAddHooks& REQ_AddHooks();
+
+class PageEngineChecks : public ReqAddChecks {
+ public:
+  bool CheckPage(std::string& chain, const std::string& url, const std::string& kind, ShowFlags& opts,
+                 std::int32_t& page_OUT, std::string& comp_text, std::string& fragment_OUT, VbBool& is_local_OUT,
+                 VbBool& present_OUT, double request_time, std::int32_t parent, const std::string& cache_folder,
+                 const std::string& override_file, VbBool refresh, std::string& norm_url_OUT,
+                 std::string& page_file_OUT) override;
+  std::int16_t ChooseColour(bool is_local, bool present, const std::string& comp_text, std::string& item) override;
+};
+
+// Installs the checks every list building uses from now on (not owned; it
+// must outlive its installation); nullptr: PageEngineChecks. Returns the one
+// it replaces (nullptr for PageEngineChecks).
+ReqAddChecks* REQ_InstallChecks(ReqAddChecks* checks);
 
 // Takes every link of every request file ("|" list, in order) into the
 // window's lists. progress: a form with a label fMsg, or nullptr; it is held

@@ -85,6 +85,19 @@ void Write(const std::string& native, const std::string& text) {
   std::ofstream(native, std::ios::binary | std::ios::trunc) << text;
 }
 
+// The lists built with KeyOnlyCheck and the page engine's colour choice.
+class KeyOnlyChecks : public velto::PageEngineChecks {
+ public:
+  bool CheckPage(std::string& chain, const std::string& url, const std::string& kind, velto::ShowFlags& opts,
+                 std::int32_t& page, std::string& comp_text, std::string& fragment, velto::VbBool& is_local,
+                 velto::VbBool& present, double request_time, std::int32_t parent, const std::string& cache,
+                 const std::string& override_file, velto::VbBool refresh, std::string& norm,
+                 std::string& file) override {
+    return KeyOnlyCheck(chain, url, kind, opts, page, comp_text, fragment, is_local, present, request_time, parent,
+                        cache, override_file, refresh, norm, file);
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -97,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
   LCL_State().gPAFN_DirPages = "C:\\Velto Data\\pages\\";
   SET_State().HoardSetsIni = "C:\\Velto Data\\param\\HoardSets.ini";
-  REQ_AddHooks().PG_CheckPage = KeyOnlyCheck;
+  static KeyOnlyChecks checks;
+  REQ_InstallChecks(&checks);
   UAU_Init();
 
   const std::string input(reinterpret_cast<const char*>(data), size);

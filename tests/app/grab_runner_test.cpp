@@ -22,6 +22,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/keys/status_line_recorder.h"
 #include "tests/pages/fake_set_win.h"
+#include "tests/pages/stand_in_checks.h"
 #include "tests/sets/page_check_fixture.h"
 #include "tests/sets/save_answers.h"
 
@@ -36,14 +37,13 @@ class GrabRunnerTest : public AppFixture {
     UAU_Init();
     LCL_State().gPAFN_DirPages = std::string(kDataDir) + "\\pages\\";
     prefix_.MakeDir(LCL_State().gPAFN_DirPages);
-    REQ_AddHooks().PG_CheckPage = FileCheck;
+    checks_.check = FileCheck;
     SET_State().CurrentSetWin = &win_;
     INI_PutV("Main", "ES", "False", MainIni());
     INI_PutV("Main", "EL", "False", MainIni());
     save_ui_.cancel = true;
   }
   void TearDown() override {
-    REQ_AddHooks().reset();
     SET_State().CurrentSetWin = nullptr;
     AppFixture::TearDown();
   }
@@ -58,6 +58,7 @@ class GrabRunnerTest : public AppFixture {
   }
 
   FakeSetWin win_{"1"};
+  StandInChecks checks_;
   std::vector<std::string> status_;
   StatusLineRecorder status_line_{status_};
   // Every save asked is cancelled.

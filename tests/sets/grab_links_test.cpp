@@ -16,6 +16,7 @@
 #include "tests/keys/status_line_recorder.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
+#include "tests/pages/stand_in_checks.h"
 #include "tests/support/files_outside.h"
 
 namespace velto::testing {
@@ -96,7 +97,7 @@ class GrabTest : public PagesTest {
  protected:
   void SetUp() override {
     PagesTest::SetUp();
-    REQ_AddHooks().PG_CheckPage = StandInCheck;
+    checks_.check = StandInCheck;
     SET_State().CurrentSetWin = &win_;
     GRAB_State().reset();
     GRAB_State().DetlIni = param_ + "Hoarddetl.ini";
@@ -106,7 +107,6 @@ class GrabTest : public PagesTest {
   }
   void TearDown() override {
     GRAB_InstallUi(nullptr);
-    REQ_AddHooks().reset();
     PagesTest::TearDown();
   }
   void Settings(const std::string& more) {
@@ -148,6 +148,7 @@ class GrabTest : public PagesTest {
   }
 
   FakeSetWin win_{"1"};
+  StandInChecks checks_;
   bool confirm_ = true;
   std::vector<std::string> asked_, messages_, status_;
   StatusLineRecorder status_line_{status_};

@@ -18,6 +18,7 @@
 #include "sets/set_win_view.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/keys/status_line_recorder.h"
+#include "tests/pages/stand_in_checks.h"
 #include "tests/sets/set_fixture.h"
 #include "tests/sets/table_only_check.h"
 #include "tests/support/error_of.h"
@@ -74,8 +75,8 @@ class GrabUrlTest : public SetWinTest {
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     prefix_.MakeDir(day_);
     LCL_State().DatedReqPath = day_ + "hd0101.htm";
-    REQ_AddHooks().PG_CheckPage = TableOnlyCheck(/*present=*/false, /*split_fragment=*/false);
-    REQ_AddHooks().LST_ChooseColour = AllBlue;
+    checks_.check = TableOnlyCheck(/*present=*/false, /*split_fragment=*/false);
+    checks_.colour = AllBlue;
     GRAB_State().reset();
     SET_InstallServices();
     win_ = NewWindow();
@@ -85,7 +86,6 @@ class GrabUrlTest : public SetWinTest {
   void TearDown() override {
     win_.reset();
     SET_Services().reset();
-    REQ_AddHooks().reset();
     SET_State().reset();
     UAU_Init();
     SetWinTest::TearDown();
@@ -106,6 +106,7 @@ class GrabUrlTest : public SetWinTest {
   const std::string sets_ = "C:\\Velto Data\\param\\HoardSets.ini";
   const std::string day_ = "C:\\Velto Data\\pages\\~data\\2025-01\\";
   std::shared_ptr<BlocksSetfrm> win_;
+  StandInChecks checks_;
   std::vector<std::string> status_, messages_;
   StatusLineRecorder status_line_{status_};
 };

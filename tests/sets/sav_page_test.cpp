@@ -27,6 +27,7 @@
 #include "tests/keys/status_line_recorder.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
+#include "tests/pages/stand_in_checks.h"
 #include "tests/sets/page_check_fixture.h"
 #include "tests/sets/save_answers.h"
 #include "tests/support/json_values.h"
@@ -125,7 +126,7 @@ class SavPageTest : public PagesTest {
     PagesTest::SetUp();
     platform::ResetLoopForTest();
     web::IE_SetAccess(&fake_);
-    REQ_AddHooks().PG_CheckPage = FileCheck;
+    checks_.check = FileCheck;
     SET_State().CurrentSetWin = &win_;
     GRAB_State().reset();
     GRAB_State().DetlIni = param_ + "Hoarddetl.ini";
@@ -137,7 +138,6 @@ class SavPageTest : public PagesTest {
     save_ui_.set_win = &win_;
   }
   void TearDown() override {
-    REQ_AddHooks().reset();
     web::IE_SetAccess(nullptr);
     PagesTest::TearDown();
   }
@@ -178,6 +178,7 @@ class SavPageTest : public PagesTest {
   runtime::ScopedVirtualClock clock_{kNoon};
   FakeIeAccess fake_;
   FakeSetWin win_{"1"};
+  StandInChecks checks_;
   const std::string dir_ = "C:\\Saved\\";
   std::vector<std::string> messages_, status_;
   StatusLineRecorder status_line_{status_};

@@ -15,6 +15,7 @@
 #include "runtime/format.h"
 #include "sets/run_msg.h"
 #include "tests/pages/fake_set_win.h"
+#include "tests/pages/stand_in_checks.h"
 #include "tests/sets/page_check_fixture.h"
 #include "tests/pages/pages_test_support.h"
 
@@ -33,8 +34,8 @@ class SavedSetTest : public PagesTest {
  protected:
   void SetUp() override {
     PagesTest::SetUp();
-    REQ_AddHooks().PG_CheckPage = FileCheck;
-    REQ_AddHooks().LST_ChooseColour = PresentIsGreen;
+    checks_.check = FileCheck;
+    checks_.colour = PresentIsGreen;
     HostHooks().MB_Msg = [this](const std::string& msg, const std::string&, const std::string&, const std::string&,
                                 std::string&, std::string&, std::string&, std::string&, std::string&,
                                 std::string&) {
@@ -46,7 +47,6 @@ class SavedSetTest : public PagesTest {
     prefix_.MakeDir(pages_ + "~grab");
   }
   void TearDown() override {
-    REQ_AddHooks().reset();
     PagesTest::TearDown();
   }
   // A grab of links into the current window; the pages whose URL is in
@@ -89,6 +89,7 @@ class SavedSetTest : public PagesTest {
 
   const std::string folder_ = "C:\\Saves\\";
   FakeSetWin win_{"1"};
+  StandInChecks checks_;
   std::vector<std::string> asked_, shown_;
   ScopedRunMessages run_messages_{[this](const std::string& msg) { shown_.push_back(msg); }};
   std::int32_t answer_ = 1;

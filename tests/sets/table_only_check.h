@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "pages/req_add.h"
 #include "pages/uau_table.h"
+#include "tests/pages/stand_in_checks.h"
 
 namespace velto::testing {
 
-inline decltype(REQ_AddHooks().PG_CheckPage) TableOnlyCheck(bool present, bool split_fragment) {
+inline StandInChecks::Check TableOnlyCheck(bool present, bool split_fragment) {
   return [present, split_fragment](std::string&, const std::string& url, const std::string&, ShowFlags&,
                                    std::int32_t& page, std::string&, std::string& fragment, VbBool& is_local,
                                    VbBool& present_OUT, double, std::int32_t, const std::string&, const std::string&,

@@ -38,6 +38,7 @@
 #include "sets/set_shownext.h"
 #include "sets/set_win_view.h"
 #include "tests/keys/status_line_recorder.h"
+#include "tests/pages/stand_in_checks.h"
 #include "tests/sets/set_stand_ins.h"
 #include "platform/key_state.h"
 #include "tests/browse/chromium_pages.h"
@@ -74,14 +75,13 @@ class PageKeysInChromium : public InChromiumTest {
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     prefix_.MakeDir(day_);
     LCL_State().DatedReqPath = day_ + "hd0101.htm";
-    REQ_AddHooks().PG_CheckPage = TableOnlyCheck(/*present=*/false, /*split_fragment=*/false);
-    REQ_AddHooks().LST_ChooseColour = [](bool, bool, const std::string&, std::string&) { return kClrBlue; };
+    checks_.check = TableOnlyCheck(/*present=*/false, /*split_fragment=*/false);
+    checks_.colour = [](bool, bool, const std::string&, std::string&) { return kClrBlue; };
     GRAB_State().reset();
     SET_InstallServices();
   }
   void TearDown() override {
     SET_Services().reset();
-    REQ_AddHooks().reset();
     LST_PageKeyHooks().reset();
     LCL_State().reset();
     InChromiumTest::TearDown();
@@ -110,6 +110,7 @@ class PageKeysInChromium : public InChromiumTest {
   const std::string day_ = "C:\\Velto Data\\pages\\~data\\2025-01\\";
   std::vector<std::string> messages_, posted_;
   StatusLineRecorder status_line_{posted_};
+  StandInChecks checks_;
 };
 
 TEST_F(PageKeysInChromium, KeysActOnTheItemOfTheShownPage) {
