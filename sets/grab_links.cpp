@@ -473,8 +473,8 @@ bool Confirm(GrabRun& run, const PageAnalysis& a, GrabFound& f, bool& repeat) {
       if (run.QuietIfNone) return false;
       const std::string msg = "Add " + std::string(run.SelectedOnly ? "Selected" : "All") + " " + run.kind + ". No " +
                               (run.no_dupes ? "(new) " : "") + run.kind + " found.";
-      if (!Ui().NoneFound(msg, f.rule_section, f.before_rule, f.problem_frame, tag_names, run.win, f.key, f.warnings,
-                     f.rule_text)) {
+      if (!Ui().NoneFound(msg, f.rule_section, f.before_rule, f.problem_frame, tag_names, run.win, f.key,
+                          f.warnings, f.rule_text)) {
         return false;
       }
       repeat = true;
@@ -483,8 +483,8 @@ bool Confirm(GrabRun& run, const PageAnalysis& a, GrabFound& f, bool& repeat) {
   } else {
     if (f.links.Count() == 0) {
       const std::string msg = "Select " + run.kind + ". No " + run.kind + " Found.";
-      if (!Ui().NoneFound(msg, f.rule_section, f.before_rule, f.problem_frame, tag_names, run.win, f.key, f.warnings,
-                     f.rule_text)) {
+      if (!Ui().NoneFound(msg, f.rule_section, f.before_rule, f.problem_frame, tag_names, run.win, f.key,
+                          f.warnings, f.rule_text)) {
         return false;
       }
       repeat = true;
