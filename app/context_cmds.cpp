@@ -70,7 +70,7 @@ void RunCommand(const std::string& command) {
   }
   const IecSaveItem item = IEC_SaveItemOf(record.target, record.page_url, record.link_text, record.title,
                                           record.save_as, record.image);
-  // 10.
+  // 10. The item is saved.
   Host().SaveItem(item);
 }
 
@@ -142,7 +142,7 @@ IecSaveItem IEC_SaveItemOf(const std::string& target, const std::string& page_ur
   if (item.link_text.empty()) {
     item.link_text = "Saved From " + (!title.empty() ? title : NameFromURL(page_url, kSavedFromNameMax));
   }
-  // 9.
+  // 9. The page's address, a file address in its usual form.
   item.page_url = page_url;
   web::IE_NormFileURL(item.page_url);
   return item;

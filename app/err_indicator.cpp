@@ -72,7 +72,7 @@ void HOOK_ErrIndicatorVelto() {
       MT_Queue(std::string(DOAC_WaitPrefix) + std::to_string(kMtAcErrIndicator), DOAC_Flags(true, false, true));
     });
   }
-  // 4.
+  // 4. The indicator may be raised again.
   st.running = false;
 }
 

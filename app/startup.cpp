@@ -149,7 +149,11 @@ std::string START_HelpText() {
          "4 prefix not writable, 5 start-up error.\n";
 }
 
-void START_Main(const std::string& command_line) {
+namespace {
+
+// Steps 1-4: the command line read and classified, the shared switches set,
+// the data folder found.
+VeltoCmdLine ReadCommandLine(const std::string& command_line) {
   StartState& st = START_State();
   // 1. The command line as received.
   Step(1);
@@ -172,7 +176,13 @@ void START_Main(const std::string& command_line) {
   // 4. The data folder, the main settings, the request queue and the error log.
   Step(4);
   START_SetDataDir();
+  return cmd;
+}
 
+// Steps 5-13, where any error ends the start: the scheduler window, the
+// one-shot commands, the instance test. True when another Velto runs.
+bool EarlyStart(const VeltoCmdLine& cmd) {
+  StartState& st = START_State();
   // 5.-13. Any error ends the start.
   ERR_State().Err_ResumeNext = false;
   ErrTrap early("Main");
@@ -246,13 +256,11 @@ void START_Main(const std::string& command_line) {
     START_Fail("Velto cannot start: error " + std::to_string(early.LastError()) + " during start-up.",
                kExitStartFailed);
   }
+  return running;
+}
 
-  // 14. From here on an error is logged and the next step runs.
-  Step(14);
-  ERR_State().Err_ResumeNext = true;
-  ErrTrap t("Main");
-  t([&] { ERR_LoadSwitches(MainIni()); });
-  ERR_State().Err_ResumeNext = true;
+// Steps 15-16: the parts of the program put together.
+void InstallParts(ErrTrap& t) {
   // 15. Paths of the components and of the parameter files.
   t([&] {
     Step(15);
@@ -270,6 +278,11 @@ void START_Main(const std::string& command_line) {
     Step(16);
     Q_PurgeSideFiles(DC_State().req_queue, kQSideFileSize);
   });
+}
+
+// Steps 17-18: the installer, add-in setup and context-command starts.
+void RunCommandBranches(ErrTrap& t, VeltoCmdLine& cmd, bool running) {
+  StartState& st = START_State();
   // 17. The installer, add-in setup and context-command branches.
   Step(17);
   if (cmd.kind == CmdKind::kFirstInstall) {
@@ -298,6 +311,11 @@ void START_Main(const std::string& command_line) {
   }
   // 18. The installer copy is not kept: nothing is installed here.
   Step(18);
+}
+
+// Steps 19-22: parameter files restored, counters and limits read.
+void RestoreParameters(ErrTrap& t) {
+  StartState& st = START_State();
   // 19. Parameter files are restored at every start; the refresh runs after
   // an installation.
   t([&] {
@@ -322,6 +340,10 @@ void START_Main(const std::string& command_line) {
     Step(22);
     LCL_LoadMaxLenHTML();
   });
+}
+
+// Steps 23-25: the set window and the status window shown while starting.
+std::shared_ptr<BlocksSetfrm> ShowStartingWindows(ErrTrap& t) {
   // 23.-25. The set window and the status window while starting.
   std::shared_ptr<BlocksSetfrm> starting_win;
   t([&] {
@@ -341,6 +363,12 @@ void START_Main(const std::string& command_line) {
     Step(25);
     SET_StatusAfterMarker(gCRCR() + "Creating net connection.");
   });
+  return starting_win;
+}
+
+// Steps 26-32: the scheduler, the channel and both background programs.
+void StartSchedulerAndChannel(ErrTrap& t) {
+  StartState& st = START_State();
   // 26. The scheduler's timer and its continuous actions.
   t([&] {
     Step(26);
@@ -389,6 +417,10 @@ void START_Main(const std::string& command_line) {
     CLN_SetFolders();
     DC_SetCacheDirForDiskChk(CLN_State().pages_folder);
   });
+}
+
+// Steps 33-34: the page table, its intake and the page check.
+void InstallPageEngine(ErrTrap& t) {
   // 33.-38. The page table, the refresh switch and the keys.
   t([&] {
     Step(33);
@@ -411,6 +443,10 @@ void START_Main(const std::string& command_line) {
     Step(34);
     LCL_SkipWhenRefresh();
   });
+}
+
+// Steps 35-38: the keys, and the hooks the set windows call.
+void InstallKeysAndSetHooks(ErrTrap& t) {
   t([&] {
     Step(35);
     SET_StatusAfterMarker(gCRCR() + "Define Keys.");
@@ -475,6 +511,11 @@ void START_Main(const std::string& command_line) {
   });
   Step(37);
   Step(38);
+}
+
+// Steps 39-43: this run registered as a client of the page fetcher.
+void RegisterClient(ErrTrap& t) {
+  StartState& st = START_State();
   // 39. Pending events run.
   t([&] {
     Step(39);
@@ -506,6 +547,11 @@ void START_Main(const std::string& command_line) {
     show.CDSFTypRename2Show = "|" + INI_GetV("Main", "CDSFTypRename2Show", MainIni(), INI_MissingMode::kCurrent) + "|";
     show.Rename2ShowIfWinAsso = INI_GetBool("Main", "Rename2ShowIfWinAsso", MainIni(), INI_MissingMode::kCurrent);
   });
+}
+
+// Steps 44-49: the sets loaded and shown, the result intake started.
+void LoadSets(ErrTrap& t, bool no_sets, std::shared_ptr<BlocksSetfrm>& starting_win) {
+  StartState& st = START_State();
   // 44.-47. The sets.
   t([&] {
     Step(44);
@@ -513,7 +559,7 @@ void START_Main(const std::string& command_line) {
   });
   t([&] {
     Step(45);
-    SET_LoadAtStart(cmd.no_sets);
+    SET_LoadAtStart(no_sets);
   });
   t([&] {
     Step(46);
@@ -536,6 +582,11 @@ void START_Main(const std::string& command_line) {
     Step(49);
     MT_Queue(std::to_string(kMtAcResults), DOAC_Flags(true, false, true));
   });
+}
+
+// Steps 50-58: the start-up ends: first use, tips, start pages, clean-up.
+void FinishStart(ErrTrap& t) {
+  StartState& st = START_State();
   // 50. Loading is over: results may be taken, and the start-up's status
   //     window goes.
   Step(50);
@@ -575,6 +626,41 @@ void START_Main(const std::string& command_line) {
   // 58. The start-up is over.
   Step(58);
   st.gStartupRunning = false;
+}
+
+}  // namespace
+
+void START_Main(const std::string& command_line) {
+  // 1.-4. The command line and the data folder.
+  VeltoCmdLine cmd = ReadCommandLine(command_line);
+  // 5.-13. Any error ends the start.
+  const bool running = EarlyStart(cmd);
+  // 14. From here on an error is logged and the next step runs.
+  Step(14);
+  ERR_State().Err_ResumeNext = true;
+  ErrTrap t("Main");
+  t([&] { ERR_LoadSwitches(MainIni()); });
+  ERR_State().Err_ResumeNext = true;
+  // 15.-16. The program's parts.
+  InstallParts(t);
+  // 17.-18. Starts that only install, set up or hand over a command.
+  RunCommandBranches(t, cmd, running);
+  // 19.-22. Parameter files and counters.
+  RestoreParameters(t);
+  // 23.-25. The windows shown while starting.
+  std::shared_ptr<BlocksSetfrm> starting_win = ShowStartingWindows(t);
+  // 26.-32. The scheduler and the channel.
+  StartSchedulerAndChannel(t);
+  // 33.-34. The page engine.
+  InstallPageEngine(t);
+  // 35.-38. The keys and the set windows' hooks.
+  InstallKeysAndSetHooks(t);
+  // 39.-43. This run as a client of the fetcher.
+  RegisterClient(t);
+  // 44.-49. The sets.
+  LoadSets(t, cmd.no_sets, starting_win);
+  // 50.-58. The end of the start.
+  FinishStart(t);
 }
 
 }  // namespace velto

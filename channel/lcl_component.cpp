@@ -3,6 +3,7 @@
 #include "channel/lcl_names.h"
 #include "channel/lcl_page_fs.h"
 #include "common/core/host_hooks.h"
+#include "common/core/page_check.h"
 #include "common/files/pafn.h"
 #include "common/text/url.h"
 #include "platform/loop.h"
@@ -50,6 +51,14 @@ std::string LCL_URLNoQuery(const std::string& url) {
   std::string scheme, host, path, params, query, combined, frag2;
   H_SplitURL(cut, scheme, host, path, params, query, combined, frag2);
   return H_JoinURL(scheme, host, path, "", "", "");
+}
+
+bool LCL_TakeBaseHref(const std::string& href, std::string& base_url_OUT) {
+  std::string scheme, host, path, params, query, combined, fragment;
+  H_SplitURL(href, scheme, host, path, params, query, combined, fragment);
+  if (href.empty() || scheme.empty()) return false;
+  base_url_OUT = H_JoinURL(scheme, host, path, "", "", "");
+  return true;
 }
 
 std::string LCL_SlashPath(std::string path) {
@@ -100,12 +109,17 @@ std::string LCL_ComponentRef(const std::string& abs_url_in, const std::string& k
   // 1. Wanted kinds go through the host's page check; a file: component
   // only from a local page.
   if (LCL_IsWantedComponent(kind, ctx.Flags) && (ctx.LocalPage || !IsFileReference(abs_url))) {
-    std::string seen, fragment, mark_unused;
+    std::string seen, mark_unused;
     std::string& marks = ctx.MarkList ? *ctx.MarkList : mark_unused;
-    std::int32_t index = -1;
-    VbBool is_file = kFalse, usable = kFalse;
-    checked = PG_CheckPage(seen, abs_url, kind, ctx.Flags, index, marks, fragment, is_file, usable,
-                           ctx.RequestTime, ctx.PageIndex, ctx.CacheFolder, "", kFalse, name, local);
+    PageCheckResult res;
+    res.page = -1;
+    checked = PG_CheckPage(
+        seen, {abs_url, kind, ctx.Flags, ctx.RequestTime, ctx.PageIndex, ctx.CacheFolder, "", false}, marks, res);
+    if (checked) {
+      ctx.Flags = res.opts;
+      name = res.norm_url;
+      local = res.page_file;
+    }
     if (checked && local.empty()) checked = false;
   }
   // 2. Otherwise the engine names the file itself.

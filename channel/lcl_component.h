@@ -53,6 +53,11 @@ void LCL_TakeOldAddresses(LclPageContext& ctx, const std::vector<std::string>& k
 
 // The URL without fragment, parameters and query.
 std::string LCL_URLNoQuery(const std::string& url);
+
+// A BASE tag's address taken as the page's base: its scheme, host and path
+// into `base_url_OUT`, and true; false, the base kept, for an empty or
+// relative address.
+bool LCL_TakeBaseHref(const std::string& href, std::string& base_url_OUT);
 // The path with every "\" turned into "/".
 std::string LCL_SlashPath(std::string path);
 // Shown form: "<!-- name1 -->" / "<!-- name2 -->"; hidden form: "<!-- name1"

@@ -154,13 +154,7 @@ class LinkWalk {
       out_[i] += tag + text;
       LineBreak(i);
     } else if (name == "BASE") {
-      std::string href = HrefOf(tag);
-      std::string scheme, host, path, params, query, combined, fragment;
-      H_SplitURL(href, scheme, host, path, params, query, combined, fragment);
-      if (!href.empty() && !scheme.empty()) {
-        base_url_ = H_JoinURL(scheme, host, path, "", "", "");
-        base_done_ = true;
-      }
+      if (LCL_TakeBaseHref(HrefOf(tag), base_url_)) base_done_ = true;
       PlainStore(i);
     } else if (name == "HTML") {
       html_head_ = LCL_HtmlHeadLine(tag, text);

@@ -16,6 +16,26 @@ std::size_t NextCommentEnd(std::string_view text, std::size_t pos, std::size_t& 
   return at;
 }
 
+// The body copied with `at_end` called after each comment end copied: it
+// may add to the copy, and returns how many characters of the body after the
+// end to leave out.
+template <typename AtEnd>
+std::string EachCommentEnd(std::string_view body, std::size_t room, AtEnd at_end) {
+  std::string out;
+  out.reserve(body.size() + room);
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t len = 0;
+    const std::size_t at = NextCommentEnd(body, pos, len);
+    if (at == std::string_view::npos) break;
+    out.append(body, pos, at + len - pos);
+    pos = at + len;
+    pos += at_end(out, pos);
+  }
+  out.append(body, pos, std::string_view::npos);
+  return out;
+}
+
 }  // namespace
 
 std::string LCL_ShownMarker(std::string_view name) { return "<!-- " + std::string(name) + " -->"; }
@@ -24,36 +44,17 @@ std::string LCL_HiddenMarker(std::string_view name) { return "<!-- " + std::stri
 
 std::string LCL_Reopen(std::string_view body, std::string_view reopen) {
   if (reopen.empty()) return std::string(body);
-  std::string out;
-  out.reserve(body.size() + 32);
-  std::size_t pos = 0;
-  for (;;) {
-    std::size_t len = 0;
-    const std::size_t at = NextCommentEnd(body, pos, len);
-    if (at == std::string_view::npos) break;
-    out.append(body, pos, at + len - pos);
+  return EachCommentEnd(body, 32, [&](std::string& out, std::size_t) {
     out += reopen;
-    pos = at + len;
-  }
-  out.append(body, pos, std::string_view::npos);
-  return out;
+    return std::size_t{0};
+  });
 }
 
 std::string LCL_Unreopen(std::string_view body, std::string_view reopen) {
   if (reopen.empty()) return std::string(body);
-  std::string out;
-  out.reserve(body.size());
-  std::size_t pos = 0;
-  for (;;) {
-    std::size_t len = 0;
-    const std::size_t at = NextCommentEnd(body, pos, len);
-    if (at == std::string_view::npos) break;
-    out.append(body, pos, at + len - pos);
-    pos = at + len;
-    if (body.substr(pos, reopen.size()) == reopen) pos += reopen.size();
-  }
-  out.append(body, pos, std::string_view::npos);
-  return out;
+  return EachCommentEnd(body, 0, [&](std::string&, std::size_t after) {
+    return body.substr(after, reopen.size()) == reopen ? reopen.size() : 0;
+  });
 }
 
 }  // namespace velto

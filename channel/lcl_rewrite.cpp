@@ -260,13 +260,7 @@ class Walk {
     } else if (name == "INPUT") {
       Rewrite(i, {"SRC", "USEMAP"}, "", "", "");
     } else if (name == "BASE") {
-      const std::string href = AttrLink(tag, "HREF");
-      std::string scheme, host, path, params, query, combined, fragment;
-      H_SplitURL(href, scheme, host, path, params, query, combined, fragment);
-      if (!href.empty() && !scheme.empty()) {
-        base_url_ = H_JoinURL(scheme, host, path, "", "", "");
-        base_done_ = true;
-      }
+      if (LCL_TakeBaseHref(AttrLink(tag, "HREF"), base_url_)) base_done_ = true;
       PlainStore(i);
     } else if (name == "OBJECT" || name == "APPLET") {
       BaseStep(i);

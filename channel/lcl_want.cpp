@@ -9,6 +9,7 @@
 #include "channel/lcl_state.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
+#include "common/core/page_check.h"
 #include "common/files/fm.h"
 #include "common/files/fn.h"
 #include "common/files/fo.h"
@@ -380,11 +381,12 @@ void WU_ReqComponents(std::string& seen_INOUT, const std::string& file,
       }
       // 3.4. The host checks the component, with this page as its parent.
       if (check) {
-        std::int32_t comp_index = -1;
-        std::string fragment, norm, local;
-        VbBool is_file = kFalse, usable = kFalse;
-        PG_CheckPage(chain, comp_url, kind, flags_INOUT, comp_index, marks_INOUT, fragment, is_file,
-                     usable, request_time, page_index, cache_folder, "", kFalse, norm, local);
+        PageCheckResult checked;
+        checked.page = -1;
+        if (PG_CheckPage(chain, {comp_url, kind, flags_INOUT, request_time, page_index, cache_folder, "", false},
+                         marks_INOUT, checked)) {
+          flags_INOUT = checked.opts;
+        }
       }
     }
   }

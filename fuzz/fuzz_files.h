@@ -1,6 +1,9 @@
 // What the fuzz targets that work on files share: a private prefix for the
 // run (its drive C created, the program's text constants set), writing and
-// reading whole files, and the NUL-separated parts of one fuzz input.
+// reading whole files, the NUL-separated parts of one fuzz input, and, for
+// the targets that work in the data folder, the drive emptied for each input,
+// errors answered without a box, and the check that nothing outside the data
+// folder changed.
 #pragma once
 
 #include <cstdlib>
@@ -11,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "common/core/err.h"
 #include "common/text/txt.h"
 #include "runtime/paths.h"
 
@@ -49,6 +53,37 @@ inline std::string InputPart(const std::string& input, int n) {
   }
   const std::size_t end = input.find('\0', start);
   return input.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The run's drive C ("<root>/drive_c"), emptied for the next input.
+inline std::string FreshDrive(const std::string& root) {
+  const std::string drive = root + "/drive_c";
+  std::error_code ec;
+  std::filesystem::remove_all(drive, ec);
+  return drive;
+}
+
+// Errors answered on their own, with no box and the forms kept, and logged
+// in the data folder (C:\Velto Data).
+inline void AnswerErrorsInData() {
+  ERR_State().reset();
+  ERR_State().gPAFN_Errorlog = "C:\\Velto Data\\VeltErr.LOG";
+  ERR_State().ERR_AutoAnswer = true;
+  ERR_State().ERR_KeepForms = true;
+}
+
+// Aborts unless, outside the data folder ("Velto Data"), `drive` holds just
+// outside/keep.htm with its bytes `planted`.
+inline void CheckOnlyDataChanged(const std::string& drive, const std::string& planted) {
+  namespace fs = std::filesystem;
+  if (ReadFile(drive + "/outside/keep.htm") != planted) std::abort();
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(drive, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string rel = fs::relative(it->path(), drive, ec).generic_string();
+    if (rel == "outside" || rel == "outside/keep.htm" || rel.starts_with("Velto Data")) continue;
+    std::abort();
+  }
 }
 
 }  // namespace velto::fuzz

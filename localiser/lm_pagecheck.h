@@ -1,5 +1,5 @@
 // The localiser's host operations. The localisation engine asks the host, for
-// every component of a page it localises, what to do with it: LM_CheckPage
+// every component of a page it localises, what to do with it: LM_Check
 // names the component's local file and page index, decides with the
 // component module (channel/lcl_want.h) whether a usable local copy exists,
 // copies a component named by a file: URL in, walks the components of a page
@@ -9,6 +9,8 @@
 // the channel of the result being finished) when the component must be
 // fetched, was localised here or has a replacement image. Each component
 // record carries the client id of that result, so Velto's intake keeps it.
+// The steps themselves are the page check both programs run
+// (pages/pg_check_core.h); this file is the localiser's side of them.
 //
 // The browser cache is not consulted: a missing component is fetched.
 //
@@ -31,13 +33,6 @@ namespace velto {
 // `marks_INOUT` the component text of the chain of checks.
 void LM_Check(std::string& seen, const PageCheckRequest& req, std::string& marks_INOUT,
               PageCheckResult& result);
-// The check in the host operation's form (PG_CheckPage).
-void LM_CheckPage(std::string& seen, const std::string& url, const std::string& kinds,
-                  ShowFlags& flags, std::int32_t& page_index_OUT, std::string& marks_INOUT,
-                  std::string& fragment_OUT, VbBool& is_file_OUT, VbBool& usable_OUT,
-                  double request_time, std::int32_t parent_index, const std::string& cache_folder,
-                  const std::string& given_file, VbBool refresh, std::string& norm_url_OUT,
-                  std::string& local_file_OUT);
 // The page index of the cache folder token and URL, or -1 (the host's page
 // lookup).
 std::int32_t LM_FindKey(const std::string& cache_folder, const std::string& url);

@@ -5,7 +5,6 @@
 
 #include "channel/fetcherr.h"
 #include "channel/lcl_block.h"
-#include "channel/lcl_localise.h"
 #include "channel/lcl_names.h"
 #include "channel/lcl_page_state.h"
 #include "channel/lcl_result_path.h"
@@ -16,6 +15,7 @@
 #include "common/files/fm.h"
 #include "common/files/fn.h"
 #include "common/text/chunk.h"
+#include "pages/pg_check_core.h"
 #include "pages/uau_results.h"
 #include "pages/uau_table.h"
 #include "runtime/clock.h"
@@ -32,9 +32,13 @@ void AddEntry(std::string& comp, const std::string& entry) {
   comp = CHUNK_AddItem(comp, entry, "|", CHUNK_NoExclude, 1, kFalse, kFalse, added);
 }
 
-std::string ErrEntry(std::int32_t page) { return std::string(kWuErrMark) + std::to_string(page); }
-
 std::string KeyURL(std::int32_t page) { return CHUNK_Get(2, UAU_GetKey(page)); }
+
+// The check mark of "Show Info for each Lin&k"; unset reads false.
+bool LinkInfoShown() {
+  const auto& show = PG_State().ShowLinkInfo;
+  return show && show();
+}
 
 // The page's fetch request: its URL, its file while downloading, and a long
 // time-out for a refresh that skips unchanged pages.
@@ -80,158 +84,97 @@ bool OverrideAllowed(const std::string& path, const std::string& cache_folder) {
          IsSavedPageOf(path, LCL_CacheBase(cache_folder));
 }
 
-// The localise step: the copy is localised now and the page record and flag
-// byte follow what the engine made of it.
-void LocaliseNow(const std::string& local, const std::string& url, const std::string& kind,
-                 std::int32_t page, std::string& comp, const ShowFlags& opts, double request_time,
-                 const std::string& content_type, const std::string& cache_folder,
-                 std::string container) {
-  std::string base_url, new_name, flags_text;
-  LclHtmlLists lists;
-  bool made = false;
-  LCL_LocaliseFile(local, url, kind, page, comp, opts, base_url, lists, container, request_time,
-                   content_type, cache_folder, made, new_name, flags_text);
-  // 1. The engine's flags text: has components, "|", truncated.
-  if (!flags_text.empty()) {
-    WU_SetFlag(kWuLocalised, page, true);
-    WU_SetFlag(kWuKnown, page, true);
-    WU_SetFlag(kWuHasList, page, IsTrueTxt(CHUNK_Get(1, flags_text)) != kFalse);
-    WU_SetFlag(kWuTruncated, page, IsTrueTxt(CHUNK_Get(2, flags_text)) != kFalse);
-  }
-  // 2. A container page made for a file that is not HTML.
-  if (made && !container.empty()) {
-    UAU_PutFld(kUauFldContainer, page, container);
-    for (std::int32_t bit : {kWuHasList, kWuLocalised, kWuKnown, kWuContainer}) WU_SetFlag(bit, page, true);
-  }
-  // 3. A file renamed by its real type.
-  if (!new_name.empty()) {
-    UAU_RenameFile(local, new_name, page);
-    WU_SetFlag(kWuNewImage, page, true);
-  }
-}
-
-void CheckBody(std::string& seen, const PageCheckRequest& req, std::string& comp,
-               PageCheckResult& res) {
-  const std::string& url = req.url;
-  const std::string& kind = req.kind;
-  const std::string& cache_folder = req.cache_folder;
-  const std::string& override_file = req.override_file;
-  const double request_time = req.request_time;
-  const bool refresh = req.refresh;
-  ShowFlags opts = req.opts;
-  const PgCheckState& st = PG_State();
-  opts.EFK = (st.ShowLinkInfo && st.ShowLinkInfo()) ? kTrue : kFalse;
-  // 1. The local file the URL maps to.
-  std::string scheme;
-  VbBool is_file = kFalse;
-  std::string local = LCL_LocalFileForURL(url, scheme, is_file, res.norm_url, res.fragment,
-                                          cache_folder, kFalse, kFalse);
+// Velto's side of the check: the page table holds the page index and record;
+// another installation's copy or an override file may stand for the URL's
+// file; a missing copy is taken from disk or queued with the page fetcher.
+class VeltoCheck final : public PageCheckHost {
+ public:
   // 2. Another installation's folder first, while one is mapped; else the
-  // override file stands for the URL's file.
-  bool found = false, elsewhere = false, from_other_drive = false;
-  std::string content_type;
-  if (!st.OtherDriveMap.empty() && !refresh && st.AltCacheLookup) {
-    const std::string& map = st.OtherDriveMap;
-    st.AltCacheLookup(url, local, CHUNK_Get(1, map), CHUNK_Get(2, map) + "|" + CHUNK_Get(3, map),
-                      from_other_drive, content_type, elsewhere, cache_folder, override_file);
-  } else if (!override_file.empty()) {
-    if (OverrideAllowed(override_file, cache_folder)) {
-      local = override_file;
-    } else {
-      WU_LogIgnoredPath("PG_CheckPage", "The override file of " + url, override_file);
+  // override file stands for the URL's file, inside the cache folders only.
+  bool TakeLocalFile(PageCheckWork& w) override {
+    const PageCheckRequest& req = w.req;
+    const PgCheckState& st = PG_State();
+    if (!st.OtherDriveMap.empty() && !req.refresh && st.AltCacheLookup) {
+      const std::string& map = st.OtherDriveMap;
+      st.AltCacheLookup(req.url, w.local, CHUNK_Get(1, map), CHUNK_Get(2, map) + "|" + CHUNK_Get(3, map), w.taken,
+                        w.content_type, w.elsewhere, req.cache_folder, req.override_file);
+    } else if (!req.override_file.empty()) {
+      if (OverrideAllowed(req.override_file, req.cache_folder)) {
+        w.local = req.override_file;
+      } else {
+        WU_LogIgnoredPath("PG_CheckPage", "The override file of " + req.url, req.override_file);
+      }
     }
+    return true;
   }
-  // 3. A file: URL or one without scheme names a local file.
-  const bool is_local = scheme.empty() || runtime::LCase(scheme) == "file";
-  res.is_local = is_local ? kTrue : kFalse;
-  // 4. The page index.
-  bool new_key = false;
-  const std::int32_t page = UAU_AppendKey(cache_folder, res.norm_url, new_key);
-  res.page = page;
+  // 4. The key is appended to the page table once.
+  std::int32_t PageIndex(const PageCheckWork& w, bool& new_key_OUT) override {
+    return UAU_AppendKey(w.req.cache_folder, w.res.norm_url, new_key_OUT);
+  }
   // 5. The page record, made before the copy is looked at: a fetch error
   // found there is noted in field 4, which a record made later would empty.
-  UAU_AddPage(local, kind, request_time, req.parent, page, new_key);
-  // 6. A usable copy, or a fetch.
-  bool must_fetch = false, stale = false;
-  if (from_other_drive) {
-    found = true;
-  } else {
-    must_fetch = WU_HaveLocalCopy(res.norm_url, local, request_time, refresh, cache_folder, page,
-                                  new_key, found, elsewhere, comp, stale, content_type);
+  void PageKnown(PageCheckWork& w) override {
+    UAU_AddPage(w.local, w.req.kind, w.req.request_time, w.req.parent, w.page, w.new_key);
   }
   // 7. A missing local file is taken from disk; anything else is queued.
-  if (must_fetch) {
+  void Fetch(PageCheckWork& w, const ShowFlags& opts) override {
     bool got = false;
-    PG_GetOrQueue(page, is_local, got, stale || refresh, PG_FetchOpts(page, cache_folder, opts), comp,
-                  content_type);
+    PG_GetOrQueue(w.page, w.is_local, got, w.stale || w.req.refresh, PG_FetchOpts(w.page, w.req.cache_folder, opts),
+                  w.comp, w.content_type);
     if (got) {
-      elsewhere = true;
-      found = true;
-      must_fetch = false;
+      w.elsewhere = true;
+      w.found = true;
+      w.must_fetch = false;
     }
   }
-  // 8. What the block of a page seen for the first time says.
-  WuPageState ps;
-  if (new_key && found) ps.ReadNew(page, local, content_type);
-  // 9. A fetch on its way: nothing more now.
-  if (!must_fetch) {
-    // 10. A known page is judged from its flag byte.
-    if (!new_key) ps.ReadKnown(page, local, content_type);
-    // 11. The replacement image of an image stub.
-    bool handled = false;
-    if (ps.has_new_image) {
-      ps.ReadBlock(local);
-      handled = PG_TakeNewImg(local, ps.Get(kLclKeyNewImage), ps.container, page, is_local,
-                              PG_FetchOpts(page, cache_folder, opts), new_key, elsewhere, stale, comp,
-                              content_type);
+  // 11. The image replaces the stub as PG_TakeNewImg decides.
+  bool NewImage(PageCheckWork& w, const ShowFlags& opts) override {
+    const WuPageState& ps = w.state;
+    return PG_TakeNewImg(w.local, ps.Get(kLclKeyNewImage), ps.container, w.page, w.is_local,
+                         PG_FetchOpts(w.page, w.req.cache_folder, opts), w.new_key, w.elsewhere, w.stale, w.comp,
+                         w.content_type);
+  }
+  // 12a. The length is noted only when the block was read anyway.
+  bool ReadsCutLength() const override { return false; }
+  // 12b. Only when the folder its block names is one of the cache folders.
+  bool MayMove(const PageCheckWork& w) override {
+    const std::string named = w.state.Get(kLclKeyCacheDir);
+    if (named.empty() || LCL_FolderInsideCache(named, w.req.cache_folder)) return true;
+    WU_LogIgnoredPath("PG_CheckPage", std::string(kLclKeyCacheDir) + " of " + w.local, named);
+    return false;
+  }
+  // 12b. The answer keeps this check's normalised URL and page file.
+  void CheckAgain(std::string& seen, const PageCheckRequest& again, PageCheckWork& w) override {
+    const std::string norm_url = w.res.norm_url;
+    PG_Check(seen, again, w.comp, w.res);
+    w.res.norm_url = norm_url;
+    w.res.page_file = UAU_GetFld(kUauFldFile, w.page);
+  }
+  // 13. The page record and flag byte follow what the engine made of it.
+  void Localised(PageCheckWork& w, bool made, const std::string& new_name, const std::string& flags_text,
+                 const std::string& container) override {
+    const std::int32_t page = w.page;
+    // 13.1. The engine's flags text: has components, "|", truncated.
+    if (!flags_text.empty()) {
+      WU_SetFlag(kWuLocalised, page, true);
+      WU_SetFlag(kWuKnown, page, true);
+      WU_SetFlag(kWuHasList, page, IsTrueTxt(CHUNK_Get(1, flags_text)) != kFalse);
+      WU_SetFlag(kWuTruncated, page, IsTrueTxt(CHUNK_Get(2, flags_text)) != kFalse);
     }
-    if (!handled && ps.localised) {
-      // 12a. A page cut at the size limit says so.
-      if (ps.truncated) {
-        PG_AddExtraInfo(page, kPgInfoTruncated,
-                        ps.block_read ? CHUNK_Get(2, ps.Get(kLclKeyTruncated)) : std::string());
-        AddEntry(comp, ErrEntry(page));
-      }
-      // 12b. A page from another folder moves into this cache folder, when
-      // the folder its block names is one of the cache folders.
-      if (elsewhere) {
-        ps.ReadBlock(local);
-        const std::string named = ps.Get(kLclKeyCacheDir);
-        if (!named.empty() && !LCL_FolderInsideCache(named, cache_folder)) {
-          WU_LogIgnoredPath("PG_CheckPage", std::string(kLclKeyCacheDir) + " of " + local, named);
-        } else {
-          bool failed = false;
-          WU_UseCacheDir(local, ps.keys, ps.values, cache_folder, failed);
-          if (failed) {
-            // The folder it came from cannot be told: the page is fetched
-            // afresh.
-            PageCheckRequest again = req;
-            again.request_time = 0;
-            again.refresh = true;
-            const std::string norm_url = res.norm_url;
-            PG_Check(seen, again, comp, res);
-            res.norm_url = norm_url;
-            res.page_file = UAU_GetFld(kUauFldFile, page);
-            return;
-          }
-        }
-      }
-      // 12c. Its components, each through the check again.
-      if (ps.has_list) {
-        ps.ReadBlock(local);
-        WU_ReqComponents(seen, local, ps.keys, ps.values, opts, comp, res.norm_url, page,
-                         request_time, cache_folder);
-      }
-    } else if (!handled && (elsewhere || new_key)) {
-      // 13. A copy not yet localised is localised now.
-      LocaliseNow(local, url, kind, page, comp, opts, request_time, content_type, cache_folder,
-                  ps.container);
+    // 13.2. A container page made for a file that is not HTML.
+    if (made && !container.empty()) {
+      UAU_PutFld(kUauFldContainer, page, container);
+      for (std::int32_t bit : {kWuHasList, kWuLocalised, kWuKnown, kWuContainer}) WU_SetFlag(bit, page, true);
+    }
+    // 13.3. A file renamed by its real type.
+    if (!new_name.empty()) {
+      UAU_RenameFile(w.local, new_name, page);
+      WU_SetFlag(kWuNewImage, page, true);
     }
   }
-  // 14. Present: a copy is there and nothing is being fetched.
-  res.present = (found && !must_fetch) ? kTrue : kFalse;
-  res.page_file = UAU_GetFld(kUauFldFile, page);
-}
+  // 14. The page file is field 1 of the record afterwards.
+  void Finish(PageCheckWork& w) override { w.res.page_file = UAU_GetFld(kUauFldFile, w.page); }
+};
 
 }  // namespace
 
@@ -239,30 +182,16 @@ PgCheckState& PG_State() { return runtime::ModuleState<PgCheckState>(); }
 
 void PG_Check(std::string& seen, const PageCheckRequest& req, std::string& comp_INOUT,
               PageCheckResult& result) {
+  // The flags handed back carry the check's "show information" flag, as the
+  // component walk hands them on.
+  result.opts = req.opts;
+  result.opts.EFK = LinkInfoShown() ? kTrue : kFalse;
   result.present = kFalse;
   ErrTrap trap("PG_CheckPage");
-  trap([&] { CheckBody(seen, req, comp_INOUT, result); });
-}
-
-void UAU_CheckPage(std::string& seen, const std::string& url, const std::string& kind,
-                   ShowFlags& opts, std::int32_t& page_OUT, std::string& comp_INOUT,
-                   std::string& fragment_OUT, VbBool& is_local_OUT, VbBool& present_OUT,
-                   double request_time, std::int32_t parent, const std::string& cache_folder,
-                   const std::string& override_file, VbBool refresh, std::string& norm_url_OUT,
-                   std::string& page_file_OUT) {
-  const PageCheckRequest req{url,    kind,         opts,          request_time,
-                             parent, cache_folder, override_file, refresh != kFalse};
-  PageCheckResult res{page_OUT, fragment_OUT, is_local_OUT, present_OUT, norm_url_OUT, page_file_OUT};
-  PG_Check(seen, req, comp_INOUT, res);
-  // The caller's flags carry the check's "show information" flag, as the
-  // component walk hands them on.
-  opts.EFK = (PG_State().ShowLinkInfo && PG_State().ShowLinkInfo()) ? kTrue : kFalse;
-  page_OUT = res.page;
-  fragment_OUT = res.fragment;
-  is_local_OUT = res.is_local;
-  present_OUT = res.present;
-  norm_url_OUT = res.norm_url;
-  page_file_OUT = res.page_file;
+  trap([&] {
+    VeltoCheck host;
+    PG_RunCheck(host, seen, req, comp_INOUT, result);
+  });
 }
 
 void PG_AddCacheFolder(const std::string& folder) {
@@ -293,7 +222,7 @@ bool PG_IsCacheFolder(const std::string& folder) {
 }
 
 void UAU_InstallCheck() {
-  HostHooks().PG_CheckPage = UAU_CheckPage;
+  HostHooks().PG_CheckPage = PG_Check;
   UAU_ResultHooks().PG_QueueFetch = PG_QueueFetch;
 }
 
@@ -307,8 +236,7 @@ DCReqOpts PG_FetchOpts(std::int32_t page, const std::string& cache_folder, const
   o.FetchScripts = opts.FetchScripts;
   o.FetchImages = opts.FetchImages;
   o.FetchOther = opts.FetchOther;
-  const auto& show = PG_State().ShowLinkInfo;
-  o.EFK = (show && show()) ? kTrue : kFalse;
+  o.EFK = LinkInfoShown() ? kTrue : kFalse;
   const double t = UAU_GetFldNum(kUauFldReqTime, page);
   o.ReqTime = t < 0 ? 0 : t;
   o.ContainerPage = UAU_GetFld(kUauFldContainer, page);

@@ -5,7 +5,9 @@
 // for every component of a page the localisation engine walks, so a check is
 // recursive over frames, images, style sheets and scripts.
 //
-// Order of the work (UAU_CheckPage):
+// The steps are those both programs run (pages/pg_check_core.h); Velto's
+// side is the page table, another installation's copies, override files and
+// the page fetcher. Order of the work (PG_Check):
 //   local file from the URL (or the override file, or a copy from another
 //   installation's folder while OtherDriveMap is set); page index (key
 //   appended once); usable copy or fetch (WU_HaveLocalCopy); page record;
@@ -114,17 +116,7 @@ bool PG_IsCacheFolder(const std::string& folder);
 // from ShowLinkInfo. Errors become notes of the page, never exceptions.
 void PG_Check(std::string& seen, const PageCheckRequest& req, std::string& comp_INOUT,
               PageCheckResult& result);
-// The check in the host operation's form (PG_CheckPage). `opts` gets its
-// seventh flag from ShowLinkInfo. `override_file`, when not empty, is the
-// local file to use instead of the URL's. present_OUT: a usable copy exists
-// and no fetch was started. page_file_OUT: field 1 of the record afterwards.
-void UAU_CheckPage(std::string& seen, const std::string& url, const std::string& kind,
-                   ShowFlags& opts, std::int32_t& page_OUT, std::string& comp_INOUT,
-                   std::string& fragment_OUT, VbBool& is_local_OUT, VbBool& present_OUT,
-                   double request_time, std::int32_t parent, const std::string& cache_folder,
-                   const std::string& override_file, VbBool refresh, std::string& norm_url_OUT,
-                   std::string& page_file_OUT);
-// Puts UAU_CheckPage behind the host operation PG_CheckPage and
+// Puts PG_Check behind the host operation PG_CheckPage and
 // PG_QueueFetch behind the result intake's re-request.
 void UAU_InstallCheck();
 

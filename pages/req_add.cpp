@@ -179,14 +179,16 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
     t([&] { provisional = win.pPutArr_Inx(kArrColourList, -1, "0|-1|" + place, 0, kClrBlue, no_width_check); });
   }
   // d. The page check.
-  std::int32_t page = 0;
-  std::string comp_text, fragment, norm_url, page_file, chain;
-  VbBool is_local = kFalse, present = kFalse;
+  std::string comp_text, chain;
+  PageCheckResult checked_page;
+  const std::int32_t& page = checked_page.page;
+  const VbBool& is_local = checked_page.is_local;
+  const VbBool& present = checked_page.present;
+  const std::string& fragment = checked_page.fragment;
   bool checked = false;
   t([&] {
-    ShowFlags opts = run.opts;
-    checked = Checks().CheckPage(chain, url, kind, opts, page, comp_text, fragment, is_local, present, 0, -1,
-                                 run.cache_folder, override_file, kFalse, norm_url, page_file);
+    const PageCheckRequest req{url, kind, run.opts, 0, -1, run.cache_folder, override_file, false};
+    checked = Checks().CheckPage(chain, req, comp_text, checked_page);
     if (!checked || page < 1) {
       runtime::Raise(kUauErrRefused, "no page check answered for " + url);
     }
@@ -242,14 +244,9 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
 
 }  // namespace
 
-bool PageEngineChecks::CheckPage(std::string& chain, const std::string& url, const std::string& kind,
-                                 ShowFlags& opts, std::int32_t& page_OUT, std::string& comp_text,
-                                 std::string& fragment_OUT, VbBool& is_local_OUT, VbBool& present_OUT,
-                                 double request_time, std::int32_t parent, const std::string& cache_folder,
-                                 const std::string& override_file, VbBool refresh, std::string& norm_url_OUT,
-                                 std::string& page_file_OUT) {
-  UAU_CheckPage(chain, url, kind, opts, page_OUT, comp_text, fragment_OUT, is_local_OUT, present_OUT,
-                request_time, parent, cache_folder, override_file, refresh, norm_url_OUT, page_file_OUT);
+bool PageEngineChecks::CheckPage(std::string& chain, const PageCheckRequest& req, std::string& comp_text,
+                                 PageCheckResult& result) {
+  PG_Check(chain, req, comp_text, result);
   return true;
 }
 

@@ -12,7 +12,7 @@
 // with an image minimum. The link array element is "page index|link source
 // index|fragment", the link source element "request file|link text".
 //
-// The page check (UAU_CheckPage) and the colour choice (LST_ChooseColour)
+// The page check (PG_Check) and the colour choice (LST_ChooseColour)
 // are asked through the installed ReqAddChecks (the page engine's own unless
 // a test installed stand-ins).
 //
@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/core/page_check.h"
 #include "common/core/showflags.h"
 #include "pages/set_win.h"
 
@@ -35,21 +36,16 @@ class Form;
 inline constexpr std::string_view kReqNoItemsAdded = "No Items Added to Lists.";
 
 // The page check and the colour choice the lists are built with.
-// PageEngineChecks, the program's own, runs the page engine's UAU_CheckPage
+// PageEngineChecks, the program's own, runs the page engine's PG_Check
 // and LST_ChooseColour; tests, benchmarks and fuzz targets install stand-ins
 // with REQ_InstallChecks.
 class ReqAddChecks {
  public:
   virtual ~ReqAddChecks() = default;
-  // The page check: (URL chain in-out, URL, kind, options, page index out,
-  // component text in-out, fragment out, is local out, present out, request
-  // time, parent, cache folder, override file, refresh, normalised URL out,
-  // page file out); false when the page was not checked.
-  virtual bool CheckPage(std::string& chain, const std::string& url, const std::string& kind, ShowFlags& opts,
-                         std::int32_t& page_OUT, std::string& comp_text, std::string& fragment_OUT,
-                         VbBool& is_local_OUT, VbBool& present_OUT, double request_time, std::int32_t parent,
-                         const std::string& cache_folder, const std::string& override_file, VbBool refresh,
-                         std::string& norm_url_OUT, std::string& page_file_OUT) = 0;
+  // The page check: (URL chain in-out, the request, component text in-out,
+  // the result); false when the page was not checked.
+  virtual bool CheckPage(std::string& chain, const PageCheckRequest& req, std::string& comp_text,
+                         PageCheckResult& result) = 0;
   // The colour of a new item: (is local, present, component text, item in-out).
   virtual std::int16_t ChooseColour(bool is_local, bool present, const std::string& comp_text,
                                     std::string& item) = 0;
@@ -57,11 +53,8 @@ class ReqAddChecks {
 
 class PageEngineChecks : public ReqAddChecks {
  public:
-  bool CheckPage(std::string& chain, const std::string& url, const std::string& kind, ShowFlags& opts,
-                 std::int32_t& page_OUT, std::string& comp_text, std::string& fragment_OUT, VbBool& is_local_OUT,
-                 VbBool& present_OUT, double request_time, std::int32_t parent, const std::string& cache_folder,
-                 const std::string& override_file, VbBool refresh, std::string& norm_url_OUT,
-                 std::string& page_file_OUT) override;
+  bool CheckPage(std::string& chain, const PageCheckRequest& req, std::string& comp_text,
+                 PageCheckResult& result) override;
   std::int16_t ChooseColour(bool is_local, bool present, const std::string& comp_text, std::string& item) override;
 };
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/change_notices.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 
@@ -63,7 +64,8 @@ struct Spelling {
 
 struct Watch {
   std::mutex mutex;
-  int fd = -1;
+  // The inotify instance, looked at together with the mount table.
+  runtime::NoticeSet notices;
   bool failed = false;  // no inotify instance could be had: never try again
   std::uint64_t tickets = 0;
   // Counts folders that left their path (their watches went with them): a
@@ -85,9 +87,7 @@ Watch& W() {
 bool g_forked = false;
 
 void AfterForkInChild() {
-  Watch& w = W();
-  if (w.fd >= 0) close(w.fd);
-  w.fd = -1;
+  W().notices.Close();
   g_forked = true;
 }
 
@@ -106,24 +106,45 @@ void Reset(Watch& w) {
   w.folder_wd.clear();
 }
 
-// Takes every queued event; called with the mutex held.
+// Every watch may have stopped following its path (a file system mounted
+// over a watched folder or one above it), or events were lost (among them
+// those telling which watches went): every copy is dirty, and the watches
+// are put in place anew, on a new instance, by the next look at each file.
+// Called with the mutex held; the records stay (callers hold references).
+void StartAfresh(Watch& w) {
+  DirtyAll(w);
+  w.folder_wd.clear();
+  ++w.folders_gone;
+  if (!w.notices.Renew()) w.failed = true;
+}
+
+// Takes every queued event, and a change of the mount table; called with the
+// mutex held.
 void Drain(Watch& w) {
   if (g_forked) {
     g_forked = false;
     Reset(w);
   }
-  if (w.fd < 0) return;
+  if (!w.notices.is_open()) return;
+  const runtime::NoticeLook look = w.notices.Look();
+  if (look.mounts_changed) {
+    StartAfresh(w);
+    return;
+  }
+  if (!look.events) return;
   alignas(inotify_event) char buf[16384];
   for (;;) {
-    const ssize_t got = read(w.fd, buf, sizeof buf);
+    const ssize_t got = read(w.notices.notify_fd(), buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;  // EAGAIN: nothing queued
     for (ssize_t at = 0; at < got;) {
       const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
       if (ev->mask & IN_Q_OVERFLOW) {
-        DirtyAll(w);
-        continue;
+        // What was lost may include a folder's removal: no watch of a
+        // folder is known to follow its path any more.
+        StartAfresh(w);
+        return;
       }
       const std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
       for (auto& [native, f] : w.files) {
@@ -157,15 +178,16 @@ bool Open(Watch& w) {
     g_forked = false;
     Reset(w);
   }
-  if (w.fd >= 0) return true;
+  if (w.notices.is_open()) return true;
   if (w.failed) return false;
   static const bool registered = pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0;
   if (!registered) {
     w.failed = true;
     return false;
   }
-  w.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (w.fd < 0) {
+  // Without the mount table a file system mounted over a watched folder
+  // would go unseen: then nothing is watched at all.
+  if (!w.notices.Open()) {
     w.failed = true;
     return false;
   }
@@ -189,7 +211,8 @@ bool WatchPath(Watch& w, const std::string& native, std::vector<Dep>& deps_OUT) 
       if (it == w.folder_wd.end() && w.folder_wd.size() >= kMaxFolders) return false;
       // One watch per folder: a folder above one file and holding another
       // gets the wider mask added.
-      const int wd = inotify_add_watch(w.fd, folder.c_str(), (own_folder ? kFolderMask : kPathMask) | IN_MASK_ADD);
+      const int wd = inotify_add_watch(w.notices.notify_fd(), folder.c_str(),
+                                       (own_folder ? kFolderMask : kPathMask) | IN_MASK_ADD);
       if (wd < 0) return false;
       it = w.folder_wd.insert_or_assign(folder, std::make_pair(wd, own_folder)).first;
     }
@@ -240,7 +263,7 @@ bool CopyOut(const FileRec& f, const std::string& native, WatchedCopy& out) {
 bool WatchLookup(std::string_view windows_path, WatchedCopy& out_OUT) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
-  if (w.fd < 0 || g_forked) return false;
+  if (!w.notices.is_open() || g_forked) return false;
   auto s = w.spellings.find(std::string(windows_path));
   if (s == w.spellings.end()) return false;
   if (s->second.prefix != runtime::Prefix()) {
@@ -256,7 +279,7 @@ bool WatchLookup(std::string_view windows_path, WatchedCopy& out_OUT) {
 bool WatchLookupNative(const std::string& native, WatchedCopy& out_OUT) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
-  if (w.fd < 0 || g_forked) return false;
+  if (!w.notices.is_open() || g_forked) return false;
   auto f = w.files.find(native);
   if (f == w.files.end() || f->second.dirty) return false;
   Confirm(w, f->second);
@@ -266,7 +289,7 @@ bool WatchLookupNative(const std::string& native, WatchedCopy& out_OUT) {
 bool WatchSeenInHold(std::string_view windows_path) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
-  if (w.fd < 0 || g_forked) return false;
+  if (!w.notices.is_open() || g_forked) return false;
   auto s = w.spellings.find(std::string(windows_path));
   if (s == w.spellings.end() || s->second.prefix != runtime::Prefix()) return false;
   auto f = w.files.find(s->second.native);
@@ -312,7 +335,7 @@ void WatchTrust(std::uint64_t ticket, const std::shared_ptr<const IniDocument>& 
   if (ticket == 0 || !doc) return;
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
-  if (w.fd < 0 || g_forked) return;
+  if (!w.notices.is_open() || g_forked) return;
   Drain(w);
   for (auto& [native, f] : w.files) {
     if (f.ticket != ticket) continue;
@@ -341,7 +364,7 @@ void WatchKeepParsed(const std::string& native, const std::shared_ptr<const std:
 void WatchHoldEnds(std::string_view native_folder) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
-  if (w.fd < 0 || g_forked) return;
+  if (!w.notices.is_open() || g_forked) return;
   // No event is taken here: a copy that an event already touched is found
   // out by the next look, which takes the events first.
   for (auto& [native, f] : w.files) {

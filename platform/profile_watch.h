@@ -16,9 +16,15 @@
 //   every writer of these files takes that lock: the events the write caused
 //   are taken before the lock is let go, and the text written is then the
 //   file.
-// - Without a watch (no inotify instance to be had, a folder that cannot be
-//   watched, a lost event queue) nothing is trusted here and the caller
-//   falls back to looking at the file's status.
+// - A watch follows a folder, not its path: a file system mounted over a
+//   watched folder or one above it hides that folder without an event. Each
+//   look therefore takes a change of the mount table with the events
+//   (runtime/change_notices.h); after one, and after lost events, every
+//   copy is dropped and every watch is put in place anew on the folders the
+//   paths now name.
+// - Without a watch (no inotify instance to be had, no mount table to look
+//   at, a folder that cannot be watched) nothing is trusted here and the
+//   caller falls back to looking at the file's status.
 // - Inside a hold of the folder's lock by this thread, the copy of an
 //   existing file confirmed in that hold is trusted without a new look, as
 //   the status checks do (whoever changes such a file by other means inside

@@ -41,11 +41,6 @@ Split SplitFull(const std::string& full) {
   return {f.substr(0, slash + 1), f.substr(slash + 1)};
 }
 
-std::string JoinNative(std::string dir, const std::string& name) {
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir + name;
-}
-
 bool StatPath(const std::string& native, struct stat& st) {
   if (stat(native.c_str(), &st) == 0) return true;
   return lstat(native.c_str(), &st) == 0;  // a dangling link still exists
@@ -480,8 +475,11 @@ template <class Fill>
 bool StageAndRename(const std::string& native, int& err_OUT, Fill&& fill) {
   err_OUT = 0;
   const std::string staged = StagingOf(native);
-  ::unlink(staged.c_str());
-  const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // A staging file left by an earlier process of the same number goes first.
+  if (fd < 0 && errno == EEXIST && ::unlink(staged.c_str()) == 0) {
+    fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
   if (fd < 0) {
     err_OUT = errno;
     return false;

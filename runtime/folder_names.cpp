@@ -1,6 +1,7 @@
 #include "runtime/folder_names.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <climits>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/change_notices.h"
 #include "runtime/text.h"
 
 namespace velto::runtime {
@@ -28,31 +30,6 @@ constexpr std::size_t kMaxFolders = 32;
 // then costs no listing and no status check until the folder changes.
 constexpr std::size_t kMinEntriesToIndexUnwatched = 64;
 
-std::string Fold(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(LowerChar(static_cast<unsigned char>(c)));
-  return out;
-}
-
-struct FolderStamp {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::int64_t mtime_ns = 0;
-  std::int64_t ctime_ns = 0;
-  bool operator==(const FolderStamp&) const = default;
-};
-
-std::optional<FolderStamp> StampOf(const std::string& dir) {
-  struct stat st{};
-  if (stat(dir.c_str(), &st) != 0) return std::nullopt;
-  FolderStamp s;
-  s.dev = st.st_dev;
-  s.ino = st.st_ino;
-  s.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  s.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-  return s;
-}
-
 struct Folder {
   int wd = -1;          // the notice watch, or -1 (then `stamp` decides)
   FolderStamp stamp;
@@ -61,7 +38,7 @@ struct Folder {
   std::uint64_t last_use = 0;
 
   void Add(const std::string& name) {
-    auto& list = names[Fold(name)];
+    auto& list = names[LCase(name)];
     for (const auto& n : list) {
       if (n == name) return;
     }
@@ -78,7 +55,7 @@ struct Folder {
     return hit->second.front();
   }
   void Remove(const std::string& name) {
-    auto it = names.find(Fold(name));
+    auto it = names.find(LCase(name));
     if (it == names.end()) return;
     auto& list = it->second;
     for (auto n = list.begin(); n != list.end(); ++n) {
@@ -93,7 +70,10 @@ struct Folder {
 
 struct Indexes {
   std::mutex mu;
-  int notify_fd = -2;  // -2: not tried yet; -1: not available
+  // The inotify instance, looked at together with the mount table; not open
+  // when not available.
+  NoticeSet notices;
+  bool tried = false;
   std::unordered_map<std::string, Folder> folders;
   std::unordered_map<int, std::string> by_watch;
   std::uint64_t use_counter = 0;
@@ -106,9 +86,36 @@ Indexes& TheIndexes() {
 
 std::atomic<std::size_t> g_listings{0};
 
+// Set in a child made by fork: the inherited descriptors are shared with the
+// parent, whose notices (and mount table mark) the child must not take.
+bool g_forked = false;
+
+void AfterForkInChild() {
+  Indexes& ix = TheIndexes();
+  ix.notices.Close();
+  ix.tried = false;
+  g_forked = true;
+}
+
+// The notice descriptor made when first needed (caller holds mu): in a child
+// made by fork, a new one, with every index inherited dropped.
+void OpenNotices(Indexes& ix) {
+  if (g_forked) {
+    g_forked = false;
+    ix.folders.clear();
+    ix.by_watch.clear();
+  }
+  if (ix.tried) return;
+  ix.tried = true;
+  static const bool registered = pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0;
+  // Without the mount table a file system mounted over an indexed folder
+  // would go unseen: then folders are indexed by their status only.
+  if (registered) ix.notices.Open();
+}
+
 void DropFolder(Indexes& ix, std::unordered_map<std::string, Folder>::iterator it, bool remove_watch) {
   if (it->second.wd >= 0) {
-    if (remove_watch && ix.notify_fd >= 0) inotify_rm_watch(ix.notify_fd, it->second.wd);
+    if (remove_watch && ix.notices.is_open()) inotify_rm_watch(ix.notices.notify_fd(), it->second.wd);
     ix.by_watch.erase(it->second.wd);
   }
   ix.folders.erase(it);
@@ -118,12 +125,17 @@ void DropAll(Indexes& ix) {
   while (!ix.folders.empty()) DropFolder(ix, ix.folders.begin(), true);
 }
 
-// Applies every change notice waiting (caller holds mu).
+// Applies every change notice waiting (caller holds mu). A file system
+// mounted or unmounted anywhere may have hidden an indexed folder, or one
+// above it, without a notice: every index goes.
 void DrainNotices(Indexes& ix) {
-  if (ix.notify_fd < 0) return;
+  if (!ix.notices.is_open()) return;
+  const NoticeLook look = ix.notices.Look();
+  if (look.mounts_changed) DropAll(ix);
+  if (!look.events) return;
   alignas(inotify_event) char buf[16384];
   for (;;) {
-    const ssize_t got = read(ix.notify_fd, buf, sizeof buf);
+    const ssize_t got = read(ix.notices.notify_fd(), buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;  // EAGAIN: nothing further waits
     // A read that left room for another notice of the longest name took
@@ -187,14 +199,23 @@ void EvictOldest(Indexes& ix) {
 
 }  // namespace
 
+std::optional<FolderStamp> StampOf(const std::string& dir, struct stat* st_OUT) {
+  struct stat st{};
+  if (stat(dir.c_str(), &st) != 0) return std::nullopt;
+  FolderStamp s;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  s.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+  if (st_OUT != nullptr) *st_OUT = st;
+  return s;
+}
+
 std::string FindFoldedName(const std::string& dir, const std::string& name) {
   Indexes& ix = TheIndexes();
-  const std::string folded = Fold(name);
+  const std::string folded = LCase(name);
   std::lock_guard<std::mutex> g(ix.mu);
-  if (ix.notify_fd == -2) {
-    ix.notify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (ix.notify_fd < 0) ix.notify_fd = -1;
-  }
+  OpenNotices(ix);
   DrainNotices(ix);
 
   auto it = ix.folders.find(dir);
@@ -214,8 +235,8 @@ std::string FindFoldedName(const std::string& dir, const std::string& name) {
   // Not indexed: watch first, then list, so that no change between the two
   // is missed (a notice for a name the listing already has changes nothing).
   Folder folder;
-  if (ix.notify_fd >= 0) {
-    folder.wd = inotify_add_watch(ix.notify_fd, dir.c_str(),
+  if (ix.notices.is_open()) {
+    folder.wd = inotify_add_watch(ix.notices.notify_fd(), dir.c_str(),
                                   IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                       IN_MOVE_SELF | IN_ONLYDIR);
   }
@@ -246,7 +267,8 @@ std::string FindFoldedName(const std::string& dir, const std::string& name) {
 std::optional<std::string> IndexedName(const std::string& dir, std::string_view name) {
   Indexes& ix = TheIndexes();
   std::lock_guard<std::mutex> g(ix.mu);
-  if (ix.notify_fd < 0) return std::nullopt;
+  if (g_forked) OpenNotices(ix);
+  if (!ix.notices.is_open()) return std::nullopt;
   // A folder not indexed under notices leaves the answer to the disk: no
   // call is made for it here.
   auto it = ix.folders.find(dir);
@@ -256,7 +278,7 @@ std::optional<std::string> IndexedName(const std::string& dir, std::string_view 
   it = ix.folders.find(dir);
   if (it == ix.folders.end() || it->second.wd < 0) return std::nullopt;
   it->second.last_use = ++ix.use_counter;
-  return it->second.Match(Fold(name), name);
+  return it->second.Match(LCase(name), name);
 }
 
 std::size_t FolderListingsMade() { return g_listings.load(); }

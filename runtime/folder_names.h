@@ -6,18 +6,40 @@
 // available; without them only large ones). The index is then kept up to date from
 // the kernel's change notices for that folder (inotify: every create, delete
 // and rename in it is queued before the call that made it returns, so a
-// change another process finished is seen by the next lookup). Where notices
-// are not available, an index is trusted only while the folder's change time
-// and modification time stay as they were when it was listed. A bounded
+// change another process finished is seen by the next lookup). A file
+// system mounted over an indexed folder, or over one above it, hides the
+// folder without a notice: every lookup that takes the notices also looks at
+// the mount table (runtime/change_notices.h), and any change there drops every
+// index. A child made by fork takes no notice of its parent's: it starts
+// with no index. Where notices (or the mount table) are not available, an
+// index is trusted only while the folder's identity, change time and
+// modification time stay as they were when it was listed. A bounded
 // number of folders is indexed at once; the least recently used is dropped.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace velto::runtime {
+
+// A folder's identity, modification time and change time: what it holds is
+// unchanged while they stay the same.
+struct FolderStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::int64_t mtime_ns = 0;
+  std::int64_t ctime_ns = 0;
+  bool operator==(const FolderStamp&) const = default;
+};
+
+// The stamp of the native path `dir` (links followed), and its status in
+// `st_OUT` when given; std::nullopt when it cannot be looked at.
+std::optional<FolderStamp> StampOf(const std::string& dir, struct stat* st_OUT = nullptr);
 
 // The entry of the native folder `dir` whose name equals `name` ignoring case
 // (1252 letters included), or "" when none does. The caller has already

@@ -3,21 +3,19 @@
 // them missing, in a handful of host folders) without looking at every path
 // component on disk each time.
 //
-// While a FolderScope lives, ToNative and ResolvedNative of this thread first
-// ask it. The scope maps a folder once (its native path, its resolved path)
-// and lists it once; a name in it is then answered from that listing: its
-// on-disk spelling, whether it exists, and, for a file or folder that is not
-// a link, its resolved path. Before every answer the folder is looked at
-// again (one stat): a listing is used only while the folder's identity,
-// modification time and change time are what they were when it was listed,
-// and only when the folder was last changed well before that listing (every
-// create, delete or rename in a folder moves its modification time, and the
-// settling margin covers the file system's coarse clock), so a file another
-// process creates or removes is seen at the next answer. Anything the scope
-// cannot answer that way (a folder found only under another spelling, a
-// link, a folder changed a moment ago, a missing folder, wildcards, a path
-// the mapping refuses) is left to the ordinary mapping, which then answers,
-// or raises, as it always does.
+// While a FolderScope lives, ToNative, ResolvedNative and GetAttr of this
+// thread first ask it. The scope keeps its folders' listings
+// (runtime/folder_listing) under the checked rule: before every answer the
+// folder is looked at again (one stat), and a listing is used only while the
+// folder is unchanged and had stood unchanged for kSettleNs before it was
+// listed, so a file another process creates or removes is seen at the next
+// answer. A name is answered from its folder's listing: its on-disk
+// spelling, whether it exists, and, for a file or folder that is not a link,
+// its resolved path. Anything the scope cannot answer that way (a folder
+// found only under another spelling, a link, a folder changed a moment ago, a
+// missing folder, wildcards, a path the mapping refuses, a file in a drive's
+// root) is left to the ordinary mapping, which then answers, or raises, as it
+// always does.
 //
 // Scopes nest: an inner scope leaves the outer one in charge. Main thread or
 // any one thread; a scope serves only the thread that made it.
@@ -25,12 +23,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <sys/stat.h>
+
+#include "runtime/folder_listing.h"
 
 namespace velto::runtime {
 
@@ -60,15 +59,17 @@ class FolderScope {
   std::optional<Seen> Stat(std::string_view windows_path);
 
   // Folders listed from disk in this scope so far (tests).
-  std::size_t Listings() const;
+  std::size_t Listings() const { return listing_.Listings(); }
 
   // How long a folder must have stood unchanged before its listing is used.
   static constexpr std::int64_t kSettleNs = 100'000'000;
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
-  FolderScope* outer_ = nullptr;
+  // The folder part and the name of `windows_path`, with its folder's
+  // listing current; false when the ordinary mapping must answer.
+  bool Split(std::string_view windows_path, FolderLeaf& path_OUT, FolderListing::Lookup& found_OUT);
+
+  FolderListing listing_;
   bool installed_ = false;
 };
 

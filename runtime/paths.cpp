@@ -29,10 +29,6 @@ bool Exists(const std::string& native) {
   return lstat(native.c_str(), &st) == 0;
 }
 
-std::string JoinNative(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
 // The on-disk entry of `dir` whose name equals `name` ignoring case, or "" when
 // there is none. The exact spelling wins when it exists.
 std::string FindOnDisk(const std::string& dir, const std::string& name) {
@@ -202,6 +198,10 @@ std::string FullWindowsPath(std::string_view windows_path) {
   }
   if (trailing && !parts.empty()) out += '\\';
   return out;
+}
+
+std::string JoinNative(const std::string& dir, const std::string& name) {
+  return dir.ends_with('/') ? dir + name : dir + "/" + name;
 }
 
 std::string OnDiskName(const std::string& native_dir, const std::string& name) {

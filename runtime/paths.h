@@ -41,6 +41,9 @@ std::string ToNative(std::string_view windows_path);
 // the same mapping without looking at the disk. Raises as ToNative does.
 std::string SpeltNative(std::string_view windows_path);
 
+// A native folder (with or without a trailing "/") joined with a name in it.
+std::string JoinNative(const std::string& dir, const std::string& name);
+
 // True when the file's folder (as spelt) is kept indexed under change notices
 // and holds no entry of that name in any spelling: the file is known not to
 // be there without asking the disk. False when it is there or when only the

@@ -150,7 +150,7 @@ void BlocksSetfrm::MouseDownAt(std::int16_t Button, std::int16_t Mode, float X, 
   // 1. The browser gets its pending status text (none) and the focus back
   //    once Velto is idle.
   QueueStatusMsg(*this, true);
-  // 2.
+  // 2. The press's mode is kept for the drag.
   dLastPressMode = Mode;
   if (Button == platform::vbRightButton) {
     // 3. Fresh check marks on the user menu items, then the menu.
@@ -176,7 +176,7 @@ void BlocksSetfrm::MouseDownAt(std::int16_t Button, std::int16_t Mode, float X, 
 
 // The window follows the pointer by the distance it moved from the anchor.
 void BlocksSetfrm::DragMoveTo(float X, float Y) {
-  // 1.
+  // 1. The new place follows the mouse from where the drag took hold.
   const float left = Left() + X - dDragAnchorX;
   const float top = Top() + Y - dDragAnchorY;
   // 2. At least half of the window stays on the screen.
@@ -191,12 +191,12 @@ void BlocksSetfrm::DragMoveTo(float X, float Y) {
 // event.
 void BlocksSetfrm::Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) {
   MSE_Handler(this, "Form_KeyDown", true, [&] {
-    // 1.
+    // 1. A key other than a modifier queues the browser's status text.
     if (KeyCode != platform::vbKeyShift && KeyCode != platform::vbKeyControl &&
         KeyCode != platform::vbKeyMenu) {
       QueueStatusMsg(*this, KeyCode != platform::vbKeyEscape);
     }
-    // 2.
+    // 2. The set window's key definitions run the key.
     KEYS_DoKey(*this, this, kKeysScreenSet, true, KeyCode, Shift);
   });
 }

@@ -200,13 +200,13 @@ bool GRAB_URLDlg(std::string& url_OUT, std::string& comment_OUT) {
       url = INI_GetV("Main", "URL", sets, INI_MissingMode::kEmpty);
       if (runtime::Trim(url).empty()) continue;
     } else if (r == kFromList) {
-      // 6.
+      // 6. The addresses come from a file the user picks.
       GRAB_URLsFromFile();
       return false;
     } else {
       continue;
     }
-    // 7.
+    // 7. The address heads the recent list; the comment comes with it.
     GRAB_RecentURLToTop(url);
     url_OUT = url;
     comment_OUT = INI_GetV("Main", "comment", sets, INI_MissingMode::kEmpty);

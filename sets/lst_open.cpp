@@ -97,7 +97,7 @@ void LST_OpenSelected(BlocksSetfrm& win, const std::string& program, const std::
       }
       // 3.4. One start per page, maximised with focus.
       if (!all_in_one) SHL_Launcher().Start(exe, {pages[i]}, platform::SW_SHOWMAXIMIZED);
-      // 3.5.
+      // 3.5. Other events are taken between two starts.
       MSE_DoEvents();
     }
     // 5. One start with every page.
@@ -117,7 +117,7 @@ void LST_OpenSelected(BlocksSetfrm& win, const std::string& program, const std::
       if (!req_file.empty()) INI_PutV(runtime::CStr(LST_ItemLinkSecNo(3, item, ";")), "Viewed", true, req_file);
       win.pMoveListItem(k, kColGreen, kColPurple);
     }
-    // 4.
+    // 4. The Green and Purple counters show the moves.
     SET_Ops().pSetCnt(win, kColGreen, kColPurple, -1, -1, -1);
   });
 }

@@ -414,7 +414,7 @@ void LST_GrabByNumber(const std::string& page_file, const std::string& page_url)
       digits += static_cast<char>('0' + key - 96);
     }
   }
-  // 3.
+  // 3. The page-number prompt goes.
   MB_UnloadDialogs("");
 }
 

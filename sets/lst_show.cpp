@@ -154,7 +154,7 @@ bool LST_ShowItem(BlocksSetfrm& win, std::int32_t& index_INOUT, std::int16_t col
                    req_file);
   web::IE_SetStatus(st.OwnIE, "Done. " + std::to_string(asked) + "/" + std::to_string(count) + " from " +
                                   LST_ColourName(colour, false) + " list. Link Was: " + link_text);
-  // 7.
+  // 7. A due check for a newer version runs.
   SET_Host().VersionCheckDue();
   return true;
 }

@@ -330,7 +330,7 @@ void SAV_StoreFormRecord(const std::string& src_file, const std::string& title, 
 void SAV_IndexFormRecord(const std::string& dt, const std::string& tm, const std::string& page_url,
                          const std::string& data_file, std::int32_t rec_no, const std::vector<std::string>& values,
                          const std::string& index_ini) {
-  // 1.
+  // 1. The index file's name with its tokens replaced.
   const std::string index = ReplaceTokens(index_ini);
   const std::string rec = std::to_string(rec_no);
   // 2. The record's date and time.

@@ -57,7 +57,7 @@ void SET_Close(const std::string& section) {
     const bool current = win == SET_CurrentWin();
     // 2. - 4.
     t([&] { SET_PagesOfPendingItems(*win, pages); });
-    // 5.
+    // 5. The set leaves the list of sets loaded at start and of loaded sets.
     t([&] {
       std::string positions;
       CHUNK_IniRemoveItem("Main", "SetsLdd", SET_SetsIni(), section, "|", CHUNK_NoExclude, kTrue, positions,
@@ -87,12 +87,12 @@ void SET_Close(const std::string& section) {
         SET_Refresh(*cur);
       }
     });
-    // 8.
+    // 8. The set's section goes from the sets file.
     t([&] {
       std::int16_t mode = kIniWriteDefault;
       INI_EraseSection(section, SET_SetsIni(), mode);
     });
-    // 9.
+    // 9. The window is unloaded.
     t([&] {
       win->Unload();
       MSE_DoEvents();

@@ -64,9 +64,9 @@ void BlocksSetfrm::fCnt_MouseDown(std::int16_t Index, std::int16_t Button, std::
   t([&] {
     if (SET_Hooks().StartupRunning() && Button == platform::vbRightButton) StartupPauseDialog();
   });
-  // 2.
+  // 2. The press's mode is kept for the drag.
   dLastPressMode = Shift;
-  // 3.
+  // 3. The press acts as one on the surface at the same place.
   t([&] {
     if (MSE_State().MSE_EventsOff == kFalse) {
       MouseDownAt(Button, Shift, fCnt(Index).Left() + X, fCnt(Index).Top() + Y);

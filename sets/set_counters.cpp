@@ -170,7 +170,7 @@ void LST_LayoutCounters(BlocksSetfrm& win) {
     if (win.fButt.Exists(1)) win.fButt(1).SetVisible(false);
   }
   win.SetWidth(win.fPicAll.Width());
-  // 7.
+  // 7. The window takes its elliptic shape.
   SET_ShapeElliptic(win);
 }
 
@@ -183,7 +183,7 @@ void SET_ShapeElliptic(BlocksSetfrm& win) {
   // 4. The ellipse reaches 40 % of the width left of the window, so its left
   //    edge stays almost straight and its right side is curved.
   win.SetWindowRegion(platform::Form::Region{Whole(w * -0.4), Whole(h * 0.04), w, h});
-  // 5.
+  // 5. The window grows by the extra height.
   win.SetHeight(win.Height() + static_cast<float>(extra));
   win.SetWidth(win.Width());
 }

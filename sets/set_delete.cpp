@@ -123,7 +123,7 @@ void LST_DeleteItems(const std::string& sel, L_ListS& list) {
     if (k < 1 || k > ubound) runtime::Raise(runtime::kErrSubscript);
     if (std::find(positions.begin(), positions.end(), k) == positions.end()) positions.push_back(k);
   }
-  // 2., 3.
+  // 2., 3. The items go, the ones after them close up.
   LST_DeleteItemsAt(std::move(positions), list);
 }
 
@@ -183,7 +183,7 @@ void UAU_DropPagesInUse(L_ListL& pages, const std::string& skip_tag) {
 }
 
 void UAU_WithdrawFetches(L_ListL& pages, const std::string& skip_tag) {
-  // 1.
+  // 1. Pages a waiting item of a loaded set still uses are kept.
   UAU_DropPagesInUse(pages, skip_tag);
   if (!pages.HasStorage()) return;
   // 2. The queued request of each page left is erased.

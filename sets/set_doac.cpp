@@ -61,10 +61,10 @@ void BlocksSetfrm::pDoAcFromTmr(std::int32_t& Ac_IN, std::string& Parm_IN) {
 std::string BlocksSetfrm::pDoAcFromTmr(std::int32_t Ac_IN, const std::string& Parm_IN) {
   std::string result;
   auto body = [&] {
-    // 2.
+    // 2. The action is marked as running, with the busy pointer, until it ends.
     ProcessingScope scope(*this, Ac_IN);
     if (Ac_IN == kAcAllCodes) {
-      // 3.
+      // 3. The list of every code the menus and keys know.
       SETW_State().AllCodesText = AllMnuKeys();
     } else if (Ac_IN == kAcRun || Ac_IN == kAcDescribe) {
       if (MSE_State().MSE_ModalOpen != kFalse) {
@@ -110,17 +110,17 @@ std::string BlocksSetfrm::pDoAcFromTmr(std::int32_t Ac_IN, const std::string& Pa
 }
 
 void BlocksSetfrm::fDoActmr_Timer(std::int16_t Index) {
-  // 1.
+  // 1. Nothing while events are off.
   if (MSE_State().MSE_EventsOff != kFalse) return;
   ErrTrap t("fDoActmr_Timer", this);
-  // 2.
+  // 2. The element's queued action runs if it has one.
   t([&] {
     if (!fDoActmrArr(Index).Tag().empty()) {
       std::int32_t code = 0;
       DOAC_OnTimer(*this, Index, code);
     }
   });
-  // 3.
+  // 3. The normal pointer is back.
   t([&] { MSE_SetPtr(0); });
 }
 

@@ -84,7 +84,7 @@ void LST_DeleteDupes(BlocksSetfrm& win, std::int16_t colour, std::int32_t& count
 void BlocksSetfrm::pDeleteFromMultiLists_DupeItems(const std::string& CDSCinxListsInSeqToChk_IN,
                                                    std::int32_t* CntRemd_OUT, const std::string& PisInfoPfx_IN,
                                                    bool ChkAllLddSets_IN) {
-  // 1.
+  // 1. Nothing while events are off; the busy pointer, the old one kept.
   if (MSE_State().MSE_EventsOff != kFalse) return;
   const std::int16_t saved = MSE_State().MSE_CurPtr;
   MSE_Busy();
@@ -98,7 +98,7 @@ void BlocksSetfrm::pDeleteFromMultiLists_DupeItems(const std::string& CDSCinxLis
   for (std::int32_t n = 1; n <= chunks; ++n) {
     if (ColourList(OrderColour(order, n)) != nullptr) total += pUbndLst(OrderColour(order, n));
   }
-  // 3.
+  // 3. The progress report starts.
   std::int32_t report = 0;
   t([&] {
     PIS_Start(PisInfoPfx_IN + std::string(kSetDupeInfo), std::string(kSetDupeUnit), total, "", report, 0, -1);

@@ -17,21 +17,21 @@ void BlocksSetfrm::RunHandler(MnuHandler handler, std::int16_t index) {
   // 2., 7. Failures go to the error handler under the handler's name.
   ErrTrap t(handler_name, this);
   std::int16_t saved = 0;
-  // 3.
+  // 3. The busy pointer, the old one kept.
   t([&] {
     saved = MSE_State().MSE_CurPtr;
     MSE_Busy();
   });
-  // 4.
+  // 4. The handler's code is remembered as the last one run.
   t([&] {
     const std::string last = SET_HandlerLastFn(handler_name);
     if (!last.empty()) SET_Hooks().SetLastFnCode(last);
   });
-  // 5.
+  // 5. The menu item's work.
   t([&] {
     if (handler != nullptr) SET_Ops().RunMenuBody(*this, handler, index);
   });
-  // 6.
+  // 6. The old pointer is back.
   t([&] { MSE_SetPtr(saved); });
 }
 

@@ -93,7 +93,7 @@ void BlocksSetfrm::pRecdOrFailedUAU(std::int32_t ResultID, std::int32_t InxUAUPa
         moved = true;
         MoveLeavingHole(i, kColBlue, kColRed);
       } else {
-        // 3.
+        // 3. Any other result is a fault of the caller.
         runtime::Raise(kErrSetBadResult);
       }
     });

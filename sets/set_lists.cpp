@@ -212,7 +212,7 @@ void BlocksSetfrm::pMoveListItem(std::int32_t FromListIndex_IN, std::int16_t Fro
 void BlocksSetfrm::pGetListItmsForUAU(std::int16_t Cinx_IN, const L_ListL& UsersInxUAU_IN,
                                       L_ListS& ListItems_OUT, L_ListL& ListIndexes_OUT) {
   ErrTrap t("pGetListItmsForUAU", this);
-  // 1.
+  // 1. The list of the colour asked for; none, nothing to do.
   const L_ListS* list = ColourList(Cinx_IN);
   if (list == nullptr) return;
   // 2., 3. In list order, once for each time the item's page is asked for.

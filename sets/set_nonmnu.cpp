@@ -74,17 +74,17 @@ bool IsPageKey(std::string_view code) {
 
 void BlocksSetfrm::DoNonMnuKeys(const std::string& Code, const std::string& Action, std::string& Text_OUT,
                                 bool& Handled_OUT) {
-  // 1.
+  // 1. The code's definition; a code that is not one is not handled.
   const NonMnuDef* def = Find(Code);
   Handled_OUT = def != nullptr;
   if (def == nullptr) return;
   if (Action == "-2") {
-    // 2.
+    // 2. The description asked for: its text, the menu fields and the category.
     Text_OUT = def->code == kSeparator
                    ? std::string("-|-1|-1|-1|-1")
                    : std::string(def->description) + "|-1|-1|-1|-1||" + std::string(def->category);
   } else if (Action == "-1") {
-    // 3.
+    // 3. The code is run.
     RunNonMnuCode(Code);
   }
 }
@@ -138,9 +138,9 @@ void BlocksSetfrm::NonMnuRClick() {
   MSE_HideInfoMsg();
   WIN_ToForeground(hWnd());
   SET_Host().QueueStatusMsg("", true);
-  // 4.
+  // 4. Fresh check marks on the user menu items.
   SET_Ops().SetUserMnuChecks(*this);
-  // 5.
+  // 5. The menu opens at the lower right corner of the picture box.
   MSE_State().MSE_PopupX = fPicAll.Width();
   MSE_State().MSE_PopupY = fPicAll.Height();
   MSE_PopupMenu(*this, fMnu_HoardixMenu());

@@ -129,7 +129,7 @@ bool SET_OpenSavedSetDlg(std::string& path_INOUT) {
       }
       // 5. The file name.
       if (ask && !AskFileName(path_INOUT)) return;
-      // 6.
+      // 6. The file heads the recent saved sets.
       SET_AddRecentSavedSet(path_INOUT);
       chosen = true;
       return;

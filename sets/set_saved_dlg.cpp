@@ -97,7 +97,7 @@ void SET_SaveAsSetDlg(const std::array<SaveListArg, 5>& lists, const L_ListS& li
       }
     }
   });
-  // 6.
+  // 6. The progress message goes once the set is saved.
   MSE_HideInfoMsg();
 }
 

@@ -53,7 +53,7 @@ void MenuHeadE(BlocksSetfrm& win) {
 }  // namespace
 
 void ShowNextByCode(BlocksSetfrm& win, const std::string& code, bool new_win) {
-  // 1.
+  // 1. The code is remembered as the last one run.
   SET_Hooks().SetLastFnCode(code);
   // 2. Amber or Green walks Green while it holds an item.
   std::string step = code;
@@ -61,7 +61,7 @@ void ShowNextByCode(BlocksSetfrm& win, const std::string& code, bool new_win) {
   const std::string marks = LST_MarkedColours(win);
   bool shown = false;
   if (step == "EOP") {
-    // 3.
+    // 3. Purple alone is marked and walked.
     MarkAlone(win, kColPurple);
     shown = ShowNextOf(win, kColPurple, new_win);
   } else if (step == "EOA") {

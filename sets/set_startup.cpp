@@ -84,7 +84,7 @@ void SET_LoadAtStart(bool no_sets) {
     SET_LoadSetsAndMenus(std::string(kNewSetsDefault), std::to_string(no), true, true, "");
     if (SET_State().SaveSetSecName.empty()) SET_State().SaveSetSecName = std::to_string(no);
   });
-  // 6.
+  // 6. The current set's window shows its lists and counters.
   t([&] {
     if (BlocksSetfrm* cur = SET_CurrentWin()) SET_Refresh(*cur);
   });
@@ -94,9 +94,9 @@ bool SET_StartupSelDlg(std::vector<std::string>& sets_INOUT, const std::string& 
                        const std::string& opt_section, const std::string& opt_key, const std::string& opt_file,
                        const std::string& sets_file, const std::string& path_replacement,
                        const std::string& exit_caption) {
-  // 1.
+  // 1. The sets file asked for, else the usual one.
   const std::string file = sets_file.empty() ? SET_SetsIni() : sets_file;
-  // 2.
+  // 2. The main window is shown and the status says the sets are being read.
   MSE_HideInfoMsg();
   if (auto* main = dynamic_cast<platform::Form*>(SET_Hooks().MainTmrHost())) main->Show();
   const std::string head = "Get info for all sets.\n\xA0\xA0" + gCRCR();
@@ -170,7 +170,7 @@ bool SET_StartupSelDlg(std::vector<std::string>& sets_INOUT, const std::string& 
   for (std::int32_t i = n; i >= 1; --i) {
     if (!kept.contains(std::to_string(i) + ".")) sets_INOUT.erase(sets_INOUT.begin() + (i - 1));
   }
-  // 7.
+  // 7. The status tells how many sets were kept.
   SET_ShowStatusInfo("No. of sets selected: " + std::to_string(sets_INOUT.size()) + std::string(kStatusMarker) +
                      gCR() + gCR() + gCR() + gCR() + gCR());
   return true;
@@ -189,14 +189,14 @@ void SET_LoadSetList(const std::vector<std::string>& sets, bool add, bool persis
       if (BlocksSetfrm* cur = SET_CurrentWin()) cur->Hide();
       SET_LoadSetsAndMenus(section, "", add, persist, std::to_string(i) + " of " + std::to_string(n));
     });
-    // 2.
+    // 2. The set is loaded; its window remembers the folder its pages came from.
     t([&] {
       any_loaded_OUT = true;
       if (BlocksSetfrm* cur = SET_CurrentWin()) {
         cur->dFromPAFN_Set = INI_GetV(section, "Pafn", SET_SetsIni(), INI_MissingMode::kEmpty);
       }
     });
-    // 3.
+    // 3. The status tells which set of how many is loading.
     t([&] { SET_StatusAfterMarker(gCRCR() + "Load Existing Sets. Set: " + place + "." + gCR()); });
     // 4. - 5. The lists from the request files.
     t([&] {
@@ -216,7 +216,7 @@ void SET_LoadSetList(const std::vector<std::string>& sets, bool add, bool persis
 void SET_LoadSetsAndMenus(const std::string& source, const std::string& new_section, bool add, bool persist,
                           const std::string& extra) {
   ErrTrap t("SET_LoadSetsAndMenus");
-  // 1.
+  // 1. The section the set is kept under: the new one if given.
   const std::string section = new_section.empty() ? source : new_section;
   // 2. The window, current from now on.
   std::shared_ptr<BlocksSetfrm> win;
@@ -229,9 +229,9 @@ void SET_LoadSetsAndMenus(const std::string& source, const std::string& new_sect
   if (!win || !win->IsLoaded()) return;
   // 3. The Yellow counter says it is loading.
   t([&] { win->fCnt(kColSets).SetCaption("** LOADING " + (extra.empty() ? "" : extra + " ") + "**"); });
-  // 4.
+  // 4. The window's background in its normal colour.
   t([&] { win->fPicAll.SetBackColor(kNormalPicColour); });
-  // 5.
+  // 5. The window where the user left it, shown, on top if so set.
   t([&] {
     SET_RestorePos(*win);
     win->Show();
@@ -259,28 +259,28 @@ void SET_LoadSetsAndMenus(const std::string& source, const std::string& new_sect
       win->RunHandler(fMnu_EOT_Click);
     }
   });
-  // 7.
+  // 7. The user's own menus.
   t([&] { SET_BuildUserMenus(*win); });
-  // 8.
+  // 8. An added set joins the list of sets loaded at start.
   t([&] {
     if (!add) return;
     VbBool added = kFalse;
     CHUNK_IniAddItem("Main", "SetsLdd", SET_SetsIni(), section, "|", CHUNK_NoExclude, kUqNone, kFalse, kFalse, added,
                      INI_MissingMode::kCurrent);
   });
-  // 9.
+  // 9. The marks and display state are written for the next start.
   t([&] {
     if (!persist) return;
     SET_PersistCDSSelInx(win->View());
     SET_PersistState(win->View());
   });
-  // 10.
+  // 10. The set is named in the list of loaded sets once.
   t([&] {
     L_ListS& loaded = SET_State().LoadedSetList;
     L_EnsureDimS(loaded);
     if (L_FindS(loaded, section, 1, kCaseIgnore) < 1) L_PutS(loaded, -1, section);
   });
-  // 11.
+  // 11. A set made from another takes over its Save Page options.
   t([&] {
     if (source != section) SET_CopySavePgOpts(SET_SetsIni(), source, "", section);
   });

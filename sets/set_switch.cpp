@@ -13,7 +13,7 @@ namespace velto {
 void SET_SwitchWindow(BlocksSetfrm& new_win) {
   ErrTrap t("SET_SwitchWindow");
   BlocksSetfrm* old = SET_CurrentWin();
-  // 1.
+  // 1. The old window is hidden.
   t([&] {
     if (old != nullptr && old != &new_win) old->Hide();
   });
@@ -25,7 +25,7 @@ void SET_SwitchWindow(BlocksSetfrm& new_win) {
     }
     POS_KeepOnScreen(new_win, 50, kPosNotGivenF, kPosNotGivenF);
   });
-  // 3.
+  // 3. The new window is current, shown and refreshed.
   t([&] {
     SET_State().CurrentSetWin = &new_win.View();
     SET_ApplyAlwaysOnTop();

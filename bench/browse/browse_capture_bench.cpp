@@ -28,16 +28,6 @@ using velto::bench::Seconds;
 using velto::web::BrowserHost;
 using velto::web::JsonValue;
 
-std::string LinkPage(int links) {
-  std::string page = "<html><head><title>Links</title></head><body><form action='/f'><input name='q' value='x'>"
-                     "</form>\n";
-  for (int i = 0; i < links; ++i) {
-    page += "<p><a href=\"http://example.com/a/" + std::to_string(i) + ".htm\">link number " + std::to_string(i) +
-            "</a></p>\n";
-  }
-  return page + "</body></html>\n";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +37,8 @@ int main(int argc, char** argv) {
   const std::string root = prefix.root();
   std::filesystem::create_directories(root + "/drive_c/pages");
   const std::string page_path = root + "/drive_c/pages/links.htm";
-  std::ofstream(page_path, std::ios::binary) << LinkPage(links);
+  std::ofstream(page_path, std::ios::binary)
+      << velto::bench::LinkPage(links, "<form action='/f'><input name='q' value='x'></form>");
 
   velto::web::BrowserRef page;
   if (!velto::bench::ShowHeadless("file://" + page_path, page)) return 1;

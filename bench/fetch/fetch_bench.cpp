@@ -23,6 +23,7 @@
 #include "fetcher/w_inetgetsub.h"
 #include "platform/loop.h"
 #include "runtime/paths.h"
+#include "tests/support/loopback_listen.h"
 
 namespace {
 
@@ -34,17 +35,7 @@ constexpr int kServerThreads = 8;
 class FileServer {
  public:
   FileServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-    ::listen(fd_, 1024);
-    socklen_t len = sizeof sin;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sin), &len);
-    port_ = ntohs(sin.sin_port);
+    fd_ = velto::testing::ListenLoopback(1024, port_);
     for (int i = 0; i < kServerThreads; ++i) threads_.emplace_back([this] { Serve(); });
   }
   ~FileServer() {

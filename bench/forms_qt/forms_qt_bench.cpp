@@ -37,6 +37,7 @@
 #include "platform/qt/qt_views.h"
 #include "platform/window.h"
 #include "runtime/paths.h"
+#include "tests/support/loopback_listen.h"
 
 namespace {
 
@@ -51,14 +52,9 @@ double Micros(Clock::duration d) {
 class BusySockets {
  public:
   BusySockets() {
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listener, 16);
-    socklen_t len = sizeof addr;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::uint16_t port = 0;
+    int listener = velto::testing::ListenLoopback(16, port, 0);
+    sockaddr_in addr = velto::testing::LoopbackAddress(port);
     for (int i = 0; i < 16; ++i) {
       int a = ::socket(AF_INET, SOCK_STREAM, 0);
       ::connect(a, reinterpret_cast<sockaddr*>(&addr), sizeof addr);

@@ -48,15 +48,6 @@ using velto::bench::Seconds;
 using velto::web::BrowserHost;
 using velto::web::JsonValue;
 
-std::string LinkPage(int links) {
-  std::string page = "<html><head><title>Links</title></head><body>\n";
-  for (int i = 0; i < links; ++i) {
-    page += "<p><a href=\"http://example.com/a/" + std::to_string(i) + ".htm\">link number " + std::to_string(i) +
-            "</a></p>\n";
-  }
-  return page + "</body></html>\n";
-}
-
 // Times the steps of a grab: each step's seconds since the end of the one
 // before; the questions are the grab's own.
 class StepTimer : public velto::GrabDialogs {
@@ -84,7 +75,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root + "/drive_c/Velto Data/pages/~saved");
   HostHooks() = SilentHostHooks();
   const std::string page_path = root + "/drive_c/links.htm";
-  std::ofstream(page_path, std::ios::binary) << LinkPage(links);
+  std::ofstream(page_path, std::ios::binary) << bench::LinkPage(links);
   const std::string param = "C:\\Velto Data\\param\\";
   PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
   PAFN_State().gPAFN_MainIni = param + "Hoardix.ini";

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text/txt.h"
@@ -79,6 +80,17 @@ inline bool ShowHeadless(const std::string &url, web::BrowserRef &page_OUT) {
     return false;
   }
   return true;
+}
+
+// A page of `links` links to example.com pages, `before_links` at the top
+// of its body.
+inline std::string LinkPage(int links, std::string_view before_links = {}) {
+  std::string page = "<html><head><title>Links</title></head><body>" + std::string(before_links) + "\n";
+  for (int i = 0; i < links; ++i) {
+    page += "<p><a href=\"http://example.com/a/" + std::to_string(i) + ".htm\">link number " + std::to_string(i) +
+            "</a></p>\n";
+  }
+  return page + "</body></html>\n";
 }
 
 }  // namespace velto::bench

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "channel/lcl_names.h"
-#include "common/core/showflags.h"
+#include "common/core/page_check.h"
 #include "common/core/vbtypes.h"
 #include "pages/lst_colour.h"
 #include "pages/uau_table.h"
@@ -20,42 +20,35 @@
 namespace velto::bench {
 
 // The local file, the page key (under `key_cache`) and the page record.
-inline std::int32_t TablePage(const std::string& url, const std::string& kind, double time, std::int32_t parent,
-                              const std::string& cache, const std::string& key_cache,
-                              const std::string& override_file, std::string& fragment, std::string& norm,
-                              std::string& file) {
+// The result's fragment, normalised URL and page file are filled in.
+inline std::int32_t TablePage(const PageCheckRequest& req, const std::string& key_cache, PageCheckResult& res) {
   std::string scheme;
   VbBool flag = kFalse;
-  file = LCL_LocalFileForURL(url, scheme, flag, norm, fragment, cache, kFalse, kFalse);
-  if (!override_file.empty()) file = override_file;
+  std::string& file = res.page_file;
+  file = LCL_LocalFileForURL(req.url, scheme, flag, res.norm_url, res.fragment, req.cache_folder, kFalse, kFalse);
+  if (!req.override_file.empty()) file = req.override_file;
   bool added = false;
-  const std::int32_t page = UAU_AppendKey(key_cache, norm, added);
-  UAU_AddPage(file, kind, time, parent, page, added);
+  const std::int32_t page = UAU_AppendKey(key_cache, res.norm_url, added);
+  UAU_AddPage(file, req.kind, req.request_time, req.parent, page, added);
   return page;
 }
 
 // A page whose file is on disk is present (pages keyed without the pages
 // folder token, as the saved set's lists key them).
-inline bool PresentOnDiskCheck(std::string&, const std::string& url, const std::string& kind, ShowFlags&,
-                               std::int32_t& page, std::string&, std::string& fragment, VbBool& is_local,
-                               VbBool& present, double time, std::int32_t parent, const std::string& cache,
-                               const std::string& override_file, VbBool, std::string& norm, std::string& file) {
-  page = TablePage(url, kind, time, parent, cache, cache == kLclPagesToken ? std::string() : cache, override_file,
-                   fragment, norm, file);
-  is_local = kFalse;
+inline bool PresentOnDiskCheck(std::string&, const PageCheckRequest& req, std::string&, PageCheckResult& res) {
+  const std::string& cache = req.cache_folder;
+  res.page = TablePage(req, cache == kLclPagesToken ? std::string() : cache, res);
+  res.is_local = kFalse;
   std::error_code ec;
-  present = ToVbBool(std::filesystem::exists(runtime::ToNative(file), ec));
+  res.present = ToVbBool(std::filesystem::exists(runtime::ToNative(res.page_file), ec));
   return true;
 }
 
 // Every page waits for its fetch: pending in the table, its fetch id set.
-inline bool PendingFetchCheck(std::string&, const std::string& url, const std::string& kind, ShowFlags&,
-                              std::int32_t& page, std::string& comp, std::string& fragment, VbBool& is_local,
-                              VbBool& present, double time, std::int32_t parent, const std::string& cache,
-                              const std::string& override_file, VbBool, std::string& norm, std::string& file) {
-  page = TablePage(url, kind, time, parent, cache, cache, override_file, fragment, norm, file);
-  is_local = kFalse;
-  present = kFalse;
+inline bool PendingFetchCheck(std::string&, const PageCheckRequest& req, std::string& comp, PageCheckResult& res) {
+  const std::int32_t page = res.page = TablePage(req, req.cache_folder, res);
+  res.is_local = kFalse;
+  res.present = kFalse;
   UAU_AddPending(page);
   UAU_PutFld(kUauFldFetchId, page, "2]" + std::to_string(page));
   comp = "-" + std::to_string(page);

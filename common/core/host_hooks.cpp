@@ -156,19 +156,6 @@ void PIS_Done(std::int32_t report_no, std::int16_t wait_for_ok) {
   if (auto& f = HostHooks().PIS_Done) f(report_no, wait_for_ok);
 }
 
-bool PG_CheckPage(std::string& seen, const std::string& url, const std::string& kinds,
-                  ShowFlags& flags, std::int32_t& page_index, std::string& mark_list,
-                  std::string& fragment_OUT, VbBool& is_file_OUT, VbBool& usable_OUT,
-                  double request_time, std::int32_t parent_index, const std::string& cache_folder,
-                  const std::string& given_file, VbBool refresh, std::string& norm_url_OUT,
-                  std::string& local_file_OUT) {
-  auto& f = HostHooks().PG_CheckPage;
-  if (!f) return false;
-  f(seen, url, kinds, flags, page_index, mark_list, fragment_OUT, is_file_OUT, usable_OUT,
-    request_time, parent_index, cache_folder, given_file, refresh, norm_url_OUT, local_file_OUT);
-  return true;
-}
-
 void PG_AddExtraInfo(std::int32_t page_index, std::int32_t kind, const std::string& text) {
   if (auto& f = HostHooks().PG_AddExtraInfo) f(page_index, kind, text);
 }

@@ -18,6 +18,9 @@ namespace platform {
 struct Win32FindData;
 }  // namespace platform
 
+struct PageCheckRequest;
+struct PageCheckResult;
+
 // Opaque reference to a form of the forms toolkit (nullptr: none).
 using HookForm = void*;
 
@@ -105,17 +108,11 @@ struct HostHookSet {
   // ---- page localisation ------------------------------------------------
   // The page check: checks a page or component against the local cache,
   // queues what must be fetched or localised and answers the component's
-  // local file and normalised address: (pages seen in-out, URL, kind list,
-  // flags, page index in-out, mark list in-out, fragment out, is-file out,
-  // usable out, request time, parent page index, cache folder token, given
-  // file, refresh flag, normalised URL out, local file out). Left empty, the
-  // engine names the local file itself and checks nothing.
-  std::function<void(std::string& seen, const std::string& url, const std::string& kinds,
-                     ShowFlags& flags, std::int32_t& page_index, std::string& mark_list,
-                     std::string& fragment_OUT, VbBool& is_file_OUT, VbBool& usable_OUT,
-                     double request_time, std::int32_t parent_index,
-                     const std::string& cache_folder, const std::string& given_file,
-                     VbBool refresh, std::string& norm_url_OUT, std::string& local_file_OUT)>
+  // page index, local file and normalised address (common/core/page_check.h):
+  // (pages seen in-out, the request, mark list in-out, the result). Left
+  // empty, the engine names the local file itself and checks nothing.
+  std::function<void(std::string& seen, const PageCheckRequest& req, std::string& mark_list,
+                     PageCheckResult& result)>
       PG_CheckPage;
   // Records a problem against a page: (page index, kind, text).
   std::function<void(std::int32_t page_index, std::int32_t kind, const std::string& text)>
@@ -165,13 +162,6 @@ void PIS_Start(const std::string& operation, const std::string& unit, double max
 void PIS_Update(double& current, const std::string& msg, std::int32_t report_no,
                 std::int16_t increment, std::int16_t to_front);
 void PIS_Done(std::int32_t report_no, std::int16_t wait_for_ok);
-// True when the host has a page check (the call was made).
-bool PG_CheckPage(std::string& seen, const std::string& url, const std::string& kinds,
-                  ShowFlags& flags, std::int32_t& page_index, std::string& mark_list,
-                  std::string& fragment_OUT, VbBool& is_file_OUT, VbBool& usable_OUT,
-                  double request_time, std::int32_t parent_index, const std::string& cache_folder,
-                  const std::string& given_file, VbBool refresh, std::string& norm_url_OUT,
-                  std::string& local_file_OUT);
 void PG_AddExtraInfo(std::int32_t page_index, std::int32_t kind, const std::string& text);
 // The silent replacement answers true (nothing to pump).
 bool CHKKY_Tick();

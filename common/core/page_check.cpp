@@ -6,12 +6,11 @@ namespace velto {
 
 bool PG_CheckPage(std::string& seen, const PageCheckRequest& req, std::string& mark_list,
                   PageCheckResult& result) {
-  // The host operation may set the seventh show flag; the request's stay
-  // as they are.
-  ShowFlags flags = req.opts;
-  return PG_CheckPage(seen, req.url, req.kind, flags, result.page, mark_list, result.fragment,
-                      result.is_local, result.present, req.request_time, req.parent, req.cache_folder,
-                      req.override_file, req.refresh ? kTrue : kFalse, result.norm_url, result.page_file);
+  auto& check = HostHooks().PG_CheckPage;
+  if (!check) return false;
+  result.opts = req.opts;
+  check(seen, req, mark_list, result);
+  return true;
 }
 
 }  // namespace velto

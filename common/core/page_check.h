@@ -9,11 +9,14 @@
 // failed pages).
 //
 // PG_CheckPage here hands the records to the host's page check (the host
-// operation of common/core/host_hooks.h).
+// operation of common/core/host_hooks.h); pages/pg_check_core.h holds the
+// check both programs run.
 //
 // The fields keep the order of the check's parameters: URL, kind, show flags,
-// request time, parent, cache folder, override file, refresh; and page index,
-// fragment, is local, present, normalised URL, page file.
+// request time, parent, cache folder, override file, refresh; and show flags,
+// page index, fragment, is local, present, normalised URL, page file. The
+// show flags are in and out: the check answers the flags it worked with, and
+// the localisation engine goes on with those for the rest of the page.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +47,9 @@ struct PageCheckRequest {
 };
 
 struct PageCheckResult {
+  // The request's show flags as the check worked with them (Velto's check
+  // sets the seventh from its "show information" menu item).
+  ShowFlags opts;
   std::int32_t page = 0;
   // The URL's part after "#".
   std::string fragment;
@@ -59,7 +65,8 @@ struct PageCheckResult {
 
 // Runs the host's page check; false when the host has none (the result is
 // then as given). The result starts as given: set its page index to the
-// value wanted when the check answers nothing.
+// value wanted when the check answers nothing. Its show flags start as the
+// request's.
 bool PG_CheckPage(std::string& seen, const PageCheckRequest& req, std::string& mark_list,
                   PageCheckResult& result);
 

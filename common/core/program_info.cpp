@@ -10,6 +10,21 @@ std::string PI_VersionLine(std::string_view program) {
   return std::string(program) + " " + number + " (build " + kBuildStamp + ")";
 }
 
+std::string PI_BackgroundHelpText(std::string_view summary) {
+  std::string text(summary);
+  text += "\n";
+  text += kPI_InfoOptions;
+  text +=
+      "\n"
+      "Environment:\n"
+      "  VELTO_PREFIX  the folder that stands for drive C: and holds the run folder\n"
+      "                (default: ~/.velto); scripts/install lays it out.\n"
+      "\n"
+      "Exit codes: 0 when asked to quit or when another copy is already running,\n"
+      "1 when it cannot start (the reason is printed on standard error).\n";
+  return text;
+}
+
 std::optional<int> PI_AnswerInfoArgs(int argc, const char* const* argv, std::string_view program,
                                      std::string_view help_text) {
   for (int i = 1; i < argc; ++i) {

@@ -23,4 +23,15 @@ std::string PI_VersionLine(std::string_view program);
 std::optional<int> PI_AnswerInfoArgs(int argc, const char* const* argv, std::string_view program,
                                      std::string_view help_text);
 
+// The options every program answers, as its help text lists them.
+inline constexpr std::string_view kPI_InfoOptions =
+    "Options:\n"
+    "  --help     this text\n"
+    "  --version  the version of this program\n";
+
+// The help text of a background program (the page fetcher, the localiser):
+// its summary, then the options, the environment and the exit codes they
+// share.
+std::string PI_BackgroundHelpText(std::string_view summary);
+
 }  // namespace velto

@@ -14,20 +14,10 @@
 int main(int argc, char** argv) {
   if (const auto code = velto::PI_AnswerInfoArgs(
           argc, argv, "velto-pagegrabber",
-          "velto-pagegrabber: the page fetcher of Velto. It runs hidden, takes page requests\n"
-          "from the queue files of the data folder (param\\DC_ReqURL.ini), fetches them and\n"
-          "posts the results to each client's reply queue; one copy runs at a time.\n"
-          "\n"
-          "Options:\n"
-          "  --help     this text\n"
-          "  --version  the version of this program\n"
-          "\n"
-          "Environment:\n"
-          "  VELTO_PREFIX  the folder that stands for drive C: and holds the run folder\n"
-          "                (default: ~/.velto); scripts/install lays it out.\n"
-          "\n"
-          "Exit codes: 0 when asked to quit or when another copy is already running,\n"
-          "1 when it cannot start (the reason is printed on standard error).\n")) {
+          velto::PI_BackgroundHelpText(
+              "velto-pagegrabber: the page fetcher of Velto. It runs hidden, takes page requests\n"
+              "from the queue files of the data folder (param\\DC_ReqURL.ini), fetches them and\n"
+              "posts the results to each client's reply queue; one copy runs at a time.\n"))) {
     return *code;
   }
   std::shared_ptr<velto::WwwGetfrm> form;

@@ -46,7 +46,6 @@ const std::string& Root() {
 }
 
 void Write(const std::string& native, const std::string& text) { velto::fuzz::WriteFile(native, text); }
-std::string Read(const std::string& native) { return velto::fuzz::ReadFile(native); }
 std::string Part(const std::string& input, int n) { return velto::fuzz::InputPart(input, n); }
 
 bool InData(const std::string& path) {
@@ -55,14 +54,13 @@ bool InData(const std::string& path) {
 
 void Check(const std::string& url, const std::string& cache) {
   using namespace velto;
-  std::string seen, comp, fragment, norm, file;
-  ShowFlags opts;
-  opts.EM = opts.FetchImages = opts.FetchOther = opts.FetchScripts = kTrue;
-  std::int32_t page = -1;
-  VbBool is_local = kFalse, present = kFalse;
-  UAU_CheckPage(seen, url, "HTML", opts, page, comp, fragment, is_local, present, 0, -1, cache, "", kFalse, norm,
-                file);
-  if (!InData(file)) std::abort();
+  std::string seen, comp;
+  PageCheckRequest req{url, "HTML", {}, 0, -1, cache, "", false};
+  req.opts.EM = req.opts.FetchImages = req.opts.FetchOther = req.opts.FetchScripts = kTrue;
+  PageCheckResult res;
+  res.page = -1;
+  PG_Check(seen, req, comp, res);
+  if (!InData(res.page_file)) std::abort();
 }
 
 }  // namespace
@@ -70,10 +68,7 @@ void Check(const std::string& url, const std::string& cache) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velto;
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const std::string& root = Root();
-  const std::string drive = root + "/drive_c";
-  std::error_code ec;
-  fs::remove_all(drive, ec);
+  const std::string drive = fuzz::FreshDrive(Root());
   // The data folder, a cached page and image, a capture, and a localised
   // page outside the data folder.
   const std::string pages = drive + "/Velto Data/pages/a.com/";
@@ -86,10 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HostHooks().PG_AddExtraInfo = UAU_AddExtraInfo;
   UAU_InstallCheck();
   ERR_InstallHooks();
-  ERR_State().reset();
-  ERR_State().gPAFN_Errorlog = "C:\\Velto Data\\VeltErr.LOG";
-  ERR_State().ERR_AutoAnswer = true;
-  ERR_State().ERR_KeepForms = true;
+  fuzz::AnswerErrorsInData();
   PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
   PAFN_State().gPAFN_MainIni = "C:\\Velto Data\\param\\Hoardix.ini";
   WU_State().reset();
@@ -118,12 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Nothing outside the data folder changed.
-  if (Read(drive + "/outside/keep.htm") != kPlanted) std::abort();
-  for (auto it = fs::recursive_directory_iterator(drive, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string rel = fs::relative(it->path(), drive, ec).generic_string();
-    if (rel == "outside" || rel == "outside/keep.htm" || rel.starts_with("Velto Data")) continue;
-    std::abort();
-  }
+  fuzz::CheckOnlyDataChanged(drive, kPlanted);
   return 0;
 }

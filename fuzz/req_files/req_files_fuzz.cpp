@@ -65,19 +65,17 @@ class NullWin : public velto::SetWin {
 };
 
 // The page check stand-in: the page's key and record only.
-bool KeyOnlyCheck(std::string&, const std::string& url, const std::string& kind, velto::ShowFlags&,
-                  std::int32_t& page, std::string&, std::string& fragment, velto::VbBool& is_local,
-                  velto::VbBool& present, double, std::int32_t, const std::string& cache, const std::string&,
-                  velto::VbBool, std::string& norm, std::string& file) {
+bool KeyOnlyCheck(std::string&, const velto::PageCheckRequest& req, std::string&, velto::PageCheckResult& res) {
   using namespace velto;
+  const std::string& cache = req.cache_folder;
   std::string scheme;
   VbBool flag = kFalse;
-  file = LCL_LocalFileForURL(url, scheme, flag, norm, fragment, cache, kFalse, kFalse);
+  res.page_file = LCL_LocalFileForURL(req.url, scheme, flag, res.norm_url, res.fragment, cache, kFalse, kFalse);
   bool added = false;
-  page = UAU_AppendKey(cache == kLclPagesToken ? "" : cache, norm, added);
-  UAU_AddPage(file, kind, 0, -1, page, added);
-  is_local = kFalse;
-  present = kFalse;
+  res.page = UAU_AppendKey(cache == kLclPagesToken ? "" : cache, res.norm_url, added);
+  UAU_AddPage(res.page_file, req.kind, 0, -1, res.page, added);
+  res.is_local = kFalse;
+  res.present = kFalse;
   return true;
 }
 
@@ -88,13 +86,9 @@ void Write(const std::string& native, const std::string& text) {
 // The lists built with KeyOnlyCheck and the page engine's colour choice.
 class KeyOnlyChecks : public velto::PageEngineChecks {
  public:
-  bool CheckPage(std::string& chain, const std::string& url, const std::string& kind, velto::ShowFlags& opts,
-                 std::int32_t& page, std::string& comp_text, std::string& fragment, velto::VbBool& is_local,
-                 velto::VbBool& present, double request_time, std::int32_t parent, const std::string& cache,
-                 const std::string& override_file, velto::VbBool refresh, std::string& norm,
-                 std::string& file) override {
-    return KeyOnlyCheck(chain, url, kind, opts, page, comp_text, fragment, is_local, present, request_time, parent,
-                        cache, override_file, refresh, norm, file);
+  bool CheckPage(std::string& chain, const velto::PageCheckRequest& req, std::string& comp_text,
+                 velto::PageCheckResult& result) override {
+    return KeyOnlyCheck(chain, req, comp_text, result);
   }
 };
 

@@ -41,7 +41,6 @@ const std::string& Root() {
 }
 
 void Write(const std::string& native, const std::string& text) { velto::fuzz::WriteFile(native, text); }
-std::string Read(const std::string& native) { return velto::fuzz::ReadFile(native); }
 std::string Part(const std::string& input, int n) { return velto::fuzz::InputPart(input, n); }
 
 struct Snapshot {
@@ -79,20 +78,14 @@ void ApplyTwice(const velto::DCReqRec& rec) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velto;
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const std::string& root = Root();
-  const std::string drive = root + "/drive_c";
-  std::error_code ec;
-  fs::remove_all(drive, ec);
+  const std::string drive = fuzz::FreshDrive(Root());
   // The data folder, its cache files and a file beside it.
   const std::string pages = drive + "/Velto Data/pages/a.com/";
   Write(pages + "index.htm", Part(input, 1));
   Write(pages + "x.gif", Part(input, 1));
   Write(drive + "/outside/keep.htm", kPlanted);
 
-  ERR_State().reset();
-  ERR_State().gPAFN_Errorlog = "C:\\Velto Data\\VeltErr.LOG";
-  ERR_State().ERR_AutoAnswer = true;
-  ERR_State().ERR_KeepForms = true;
+  fuzz::AnswerErrorsInData();
   WU_State().reset();
   LCL_State().PagesInProgress.clear();
   LCL_State().gPAFN_DirPages = "C:\\Velto Data\\pages\\";
@@ -123,12 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Nothing outside the data folder changed.
-  if (Read(drive + "/outside/keep.htm") != kPlanted) std::abort();
-  for (auto it = fs::recursive_directory_iterator(drive, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string rel = fs::relative(it->path(), drive, ec).generic_string();
-    if (rel == "outside" || rel == "outside/keep.htm" || rel.starts_with("Velto Data")) continue;
-    std::abort();
-  }
+  fuzz::CheckOnlyDataChanged(drive, kPlanted);
   return 0;
 }

@@ -13,21 +13,11 @@
 int main(int argc, char** argv) {
   if (const auto code = velto::PI_AnswerInfoArgs(
           argc, argv, "velto-backgroundlocalise",
-          "velto-backgroundlocalise: the localiser of Velto. It runs hidden, takes the pages the\n"
-          "page fetcher has fetched from its input queue (param\\DC_get2locl.ini), rewrites\n"
-          "their links to the local copies, asks for their images, frames and style sheets,\n"
-          "and reports each page to Velto; one copy runs at a time.\n"
-          "\n"
-          "Options:\n"
-          "  --help     this text\n"
-          "  --version  the version of this program\n"
-          "\n"
-          "Environment:\n"
-          "  VELTO_PREFIX  the folder that stands for drive C: and holds the run folder\n"
-          "                (default: ~/.velto); scripts/install lays it out.\n"
-          "\n"
-          "Exit codes: 0 when asked to quit or when another copy is already running,\n"
-          "1 when it cannot start (the reason is printed on standard error).\n")) {
+          velto::PI_BackgroundHelpText(
+              "velto-backgroundlocalise: the localiser of Velto. It runs hidden, takes the pages the\n"
+              "page fetcher has fetched from its input queue (param\\DC_get2locl.ini), rewrites\n"
+              "their links to the local copies, asks for their images, frames and style sheets,\n"
+              "and reports each page to Velto; one copy runs at a time.\n"))) {
     return *code;
   }
   std::shared_ptr<velto::MainLoclFrm> form;

@@ -124,14 +124,14 @@ TEST_F(CleanupTest, KeepsTheFilesOfListedPagesAndLoadedSets) {
   prefix_.WriteFile(image, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, 'x'));
   prefix_.WriteFile(style, "p { color: red }");
   UAU_InstallCheck();
-  std::string seen, comp, fragment, norm, file;
-  ShowFlags opts;
-  opts.EM = opts.FetchImages = opts.FetchOther = kTrue;
-  std::int32_t listed = -1;
-  VbBool is_local = kFalse, present = kFalse;
-  UAU_CheckPage(seen, "http://h.test/a.htm", "HTML", opts, listed, comp, fragment, is_local, present, 0, -1,
-                std::string(kLclPagesToken), "", kFalse, norm, file);
-  ASSERT_EQ(present, kTrue);
+  std::string seen, comp;
+  PageCheckRequest check{"http://h.test/a.htm", "HTML", {}, 0, -1, std::string(kLclPagesToken), "", false};
+  check.opts.EM = check.opts.FetchImages = check.opts.FetchOther = kTrue;
+  PageCheckResult checked;
+  checked.page = -1;
+  PG_Check(seen, check, comp, checked);
+  ASSERT_EQ(checked.present, kTrue);
+  const std::int32_t listed = checked.page;
   UAU_AddListed(listed);
   for (const std::string& f : {page, image, style}) Age(prefix_.NativeExact(f), 40, 40);
   File("h.test\\unlisted.htm", 40, 40);

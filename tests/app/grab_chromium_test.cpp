@@ -39,6 +39,7 @@
 #include "sets/set_win_view.h"
 #include "tests/app/app_fixture.h"
 #include "tests/browse/loopback_server.h"
+#include "tests/support/loop_wait.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/keys/status_line_recorder.h"
 #include "tests/sets/save_answers.h"
@@ -52,12 +53,7 @@ namespace {
 using web::BrowserRef;
 using web::JsonValue;
 
-bool WaitFor(const std::function<bool()>& cond) {
-  platform::LoopTimer look([] {});
-  look.SetInterval(50);
-  look.SetEnabled(true);
-  return platform::RunNestedUntil(cond, 60000);
-}
+bool WaitFor(const std::function<bool()>& cond) { return testing::WaitOnLoop(cond); }
 
 // The fetch and localisation of a saved page's components, bounded with
 // room for a loaded two-core machine.

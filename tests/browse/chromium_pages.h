@@ -11,18 +11,14 @@
 #include <string>
 
 #include "platform/loop.h"
+#include "tests/support/loop_wait.h"
 #include "web/browser_host.h"
 #include "web/ie_access.h"
 #include "web/ie_objs.h"
 
 namespace velto::testing {
 
-inline bool WaitForPage(const std::function<bool()>& cond) {
-  platform::LoopTimer look([] {});
-  look.SetInterval(50);
-  look.SetEnabled(true);
-  return platform::RunNestedUntil(cond, 60000);
-}
+inline bool WaitForPage(const std::function<bool()>& cond) { return WaitOnLoop(cond); }
 
 class ChromiumPages {
  public:

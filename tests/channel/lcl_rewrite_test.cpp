@@ -1,6 +1,7 @@
 #include "channel/lcl_block.h"
 #include "channel/lcl_localise.h"
 #include "channel/lcl_rewrite.h"
+#include "common/core/page_check.h"
 #include "common/text/chunk.h"
 #include "common/text/url.h"
 #include "runtime/text.h"
@@ -228,11 +229,11 @@ TEST_F(LclRewriteTest, SelectionAndBaseOnlyModesWriteNothing) {
 
 TEST_F(LclRewriteTest, APageThatFramesItselfIsAnalysedOnce) {
   int inner = 0;
-  HostHooks().PG_CheckPage = [&](std::string&, const std::string&, const std::string&, ShowFlags& f,
-                                 std::int32_t&, std::string& marks, std::string&, VbBool&, VbBool&,
-                                 double, std::int32_t, const std::string&, const std::string&, VbBool,
-                                 std::string&, std::string& local) {
+  HostHooks().PG_CheckPage = [&](std::string&, const PageCheckRequest&, std::string& marks,
+                                 PageCheckResult& res) {
     ++inner;
+    ShowFlags& f = res.opts;
+    std::string& local = res.page_file;
     LclHtmlLists lists;
     bool analysed = false;
     std::string base, selection, summary;

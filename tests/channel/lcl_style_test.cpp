@@ -1,5 +1,6 @@
 #include "channel/lcl_component.h"
 #include "channel/lcl_style.h"
+#include "common/core/page_check.h"
 #include "common/text/url.h"
 #include "tests/channel/lcl_test_support.h"
 
@@ -66,14 +67,10 @@ TEST_F(LclStyleTest, MarkerCommentsAndAttributeEscapes) {
 
 TEST_F(LclStyleTest, ComponentsGoThroughThePageCheckOnlyWhenWanted) {
   std::vector<std::string> checked;
-  HostHooks().PG_CheckPage = [&](std::string&, const std::string& url, const std::string& kinds,
-                                 ShowFlags&, std::int32_t&, std::string&, std::string&, VbBool&,
-                                 VbBool&, double, std::int32_t, const std::string&,
-                                 const std::string&, VbBool, std::string& norm,
-                                 std::string& local) {
-    checked.push_back(kinds + " " + url);
-    norm = url + "#norm";
-    local = pages_ + "checked\\x.gif";
+  HostHooks().PG_CheckPage = [&](std::string&, const PageCheckRequest& req, std::string&, PageCheckResult& res) {
+    checked.push_back(req.kind + " " + req.url);
+    res.norm_url = req.url + "#norm";
+    res.page_file = pages_ + "checked\\x.gif";
   };
   LclComponentLists lists;
   LclPageContext ctx;

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/loopback_listen.h"
+
 namespace velto::testing {
 
 class LoopbackServer;
@@ -106,17 +108,7 @@ class LoopbackServer {
   using Handler = std::function<void(Conn&)>;
 
   explicit LoopbackServer(Handler handler) : handler_(std::move(handler)) {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-    ::listen(listen_fd_, 128);
-    socklen_t len = sizeof sin;
-    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&sin), &len);
-    port_ = ntohs(sin.sin_port);
+    listen_fd_ = ListenLoopback(128, port_);
     accept_thread_ = std::thread([this] { AcceptLoop(); });
   }
 

@@ -169,6 +169,16 @@ class FetcherQueueTest : public ::testing::Test {
     rec.ClientID = client;
     Q_Append(Req(), DC_RecToText(rec), 2, kQSideFileSize);
   }
+  // The fetcher started, its client Hoard1 live with requests 1 and 2 queued.
+  void StartWithTwoRequests() {
+    platform::ResetLoopForTest();
+    std::string description;
+    ASSERT_TRUE(WIG_Startup(description));
+    INI_PutV("Main", "Hoard1", IniValue("C:\\q\\reply.ini"), Req(), 0);
+    DCS_State().live.emplace_back("Hoard1", "C:\\q\\reply.ini");
+    Queue(1, "Hoard1");
+    Queue(2, "Hoard1");
+  }
 
   testing::TempPrefix prefix_;
   runtime::ScopedVirtualClock clock_;
@@ -422,13 +432,7 @@ TEST_F(FetcherQueueTest, WholeFetchLimitEndsASteadilyTricklingFetch) {
 // A slot that finishes takes the next request at the end of the same loop
 // pass: no timer tick, no movement of the clock in between.
 TEST_F(FetcherQueueTest, FinishedSlotTakesTheNextRequestInTheSamePass) {
-  platform::ResetLoopForTest();
-  std::string description;
-  ASSERT_TRUE(WIG_Startup(description));
-  INI_PutV("Main", "Hoard1", IniValue("C:\\q\\reply.ini"), Req(), 0);
-  DCS_State().live.emplace_back("Hoard1", "C:\\q\\reply.ini");
-  Queue(1, "Hoard1");
-  Queue(2, "Hoard1");
+  ASSERT_NO_FATAL_FAILURE(StartWithTwoRequests());
   DCSlotRec& r = WGS_State().slots[0];
   std::int32_t ch = 0, n = -1;
   std::string section;
@@ -461,13 +465,7 @@ TEST_F(FetcherQueueTest, FinishedSlotTakesTheNextRequestInTheSamePass) {
 // and the request is taken again after it. Any other write failure is
 // posted with code 7.
 TEST_F(FetcherQueueTest, DiskFullKeepsTheRequestAndRetriesItAfterABackOff) {
-  platform::ResetLoopForTest();
-  std::string description;
-  ASSERT_TRUE(WIG_Startup(description));
-  INI_PutV("Main", "Hoard1", IniValue("C:\\q\\reply.ini"), Req(), 0);
-  DCS_State().live.emplace_back("Hoard1", "C:\\q\\reply.ini");
-  Queue(1, "Hoard1");
-  Queue(2, "Hoard1");
+  ASSERT_NO_FATAL_FAILURE(StartWithTwoRequests());
   WGS_NewSlotWindow(0);
   DCSlotRec& r = WGS_State().slots[0];
   w_inetget& client = WGS_State().windows[0]->fInetGet_Slot;

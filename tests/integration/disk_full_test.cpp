@@ -46,10 +46,6 @@ class DiskFull : public ::testing::Test {
 
   // The last record of each request, by request id.
   std::map<std::int32_t, DCReqRec> Finished() const {
-    // The test process reads what the programs wrote with no memory of its
-    // own earlier looks, so only the programs' work is judged.
-    platform::ProfileClearCache();
-    runtime::ClearFolderIndexes();
     std::map<std::int32_t, DCReqRec> by_id;
     for (const auto& e : h_.Entries(result_queue_)) {
       DCReqRec r = DC_TextToRec(e.text);

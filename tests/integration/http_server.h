@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/loopback_listen.h"
+
 namespace velto::testing {
 
 class HttpServer {
@@ -40,17 +42,7 @@ class HttpServer {
   using Handler = std::function<Reply(const Request&, HttpServer&)>;
 
   explicit HttpServer(Handler handler) : handler_(std::move(handler)) {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listen_fd_, 512);
-    socklen_t len = sizeof a;
-    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    listen_fd_ = ListenLoopback(512, port_);
     acceptor_ = std::thread([this] { AcceptLoop(); });
   }
   ~HttpServer() { Stop(); }

@@ -19,8 +19,6 @@
 #include <string>
 
 #include "channel/lcl_block.h"
-#include "platform/profile.h"
-#include "runtime/folder_names.h"
 
 namespace velto::testing {
 
@@ -48,10 +46,6 @@ class SmallDisk {
     }
     mounted_ = true;
     if (!QuietShell("cp -a '" + aside + "/.' '" + folder_ + "/'")) reason_ = "the folder could not be copied back";
-    // What this process knew of the folder (cached files, folder indexes and
-    // their change watches) belongs to the folder under the mount: forget it.
-    platform::ProfileClearCache();
-    runtime::ClearFolderIndexes();
   }
   // Lazily: programs may still hold files there until their harness ends.
   ~SmallDisk() {

@@ -145,7 +145,6 @@ class VeltoHarness {
   }
   // Velto's client id of this run, once registered.
   std::string ClientId() {
-    platform::ProfileClearCache();
     const std::string list = INI_GetV("Main", "CDSwwwgetClients", Param("Hoardix.ini"), INI_MissingMode::kEmpty);
     std::string id;
     for (char c : list) {

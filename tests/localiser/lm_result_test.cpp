@@ -321,14 +321,13 @@ TEST_F(LmTest, MissingComponentIsAskedForOnceUnderTheResultsClient) {
   const std::int32_t parent = LM_PageIndex(LCL_PageKey("gPAFN_DirPages", "http://h.test/p"));
   std::string marks;
   for (int pass = 0; pass < 2; ++pass) {
-    std::string seen, fragment, norm, local;
-    ShowFlags flags;
-    std::int32_t page = -1;
-    VbBool is_file = kFalse, usable = kTrue;
-    LM_CheckPage(seen, "http://h.test/i.png", "IMG.SRC", flags, page, marks, fragment, is_file, usable,
-                 0, parent, "gPAFN_DirPages", "", kFalse, norm, local);
-    EXPECT_EQ(usable, kFalse);
-    EXPECT_EQ(marks, "-" + std::to_string(page));
+    std::string seen;
+    PageCheckResult res;
+    res.page = -1;
+    res.present = kTrue;
+    LM_Check(seen, {"http://h.test/i.png", "IMG.SRC", {}, 0, parent, "gPAFN_DirPages", "", false}, marks, res);
+    EXPECT_EQ(res.present, kFalse);
+    EXPECT_EQ(marks, "-" + std::to_string(res.page));
   }
   // Named twice while one result is finished: one record, one fetch.
   std::string maxno, section;

@@ -44,7 +44,7 @@ class PgCheckTest : public LclTest {
     UAU_Init();
     UAU_ResetExtraInfo();
     PG_State().reset();
-    HostHooks().PG_CheckPage = UAU_CheckPage;
+    HostHooks().PG_CheckPage = PG_Check;
     HostHooks().PG_AddExtraInfo = UAU_AddExtraInfo;
   }
 
@@ -124,13 +124,10 @@ TEST_F(PgCheckTest, MissingPageIsQueuedOnceAndPendingForEveryAsker) {
   EXPECT_TRUE(UAU_IsPending(1));
   // Asked again (as another link's component): no second fetch, the same
   // pending entry, and the new kind recorded.
-  std::string seen, comp = "5", fragment, norm, file;
-  ShowFlags opts;
-  std::int32_t page = -1;
-  VbBool is_local = kFalse, present = kFalse;
-  UAU_CheckPage(seen, "http://h.test/new.htm", "FRAME.SRC", opts, page, comp, fragment, is_local, present,
-                0, 7, "gPAFN_DirPages", "", kFalse, norm, file);
-  EXPECT_EQ(page, 1);
+  std::string seen, comp = "5";
+  PageCheckResult res;
+  PG_Check(seen, {"http://h.test/new.htm", "FRAME.SRC", {}, 0, 7, "gPAFN_DirPages", "", false}, comp, res);
+  EXPECT_EQ(res.page, 1);
   EXPECT_EQ(comp, "5|-1");
   EXPECT_EQ(Requests().size(), 1U);
   EXPECT_EQ(UAU_GetFld(kUauFldKinds, 1), "HTML,FRAME.SRC");
@@ -339,15 +336,13 @@ TEST_F(PgCheckTest, TruncatedPageIsNotedAndRefreshFetchesAgain) {
     return at < UAU_ExtraInfoList().Items().size() ? UAU_ExtraInfoList().Items()[at] : std::string();
   };
   EXPECT_NE(note().find("4|5000"), std::string::npos) << note();
-  std::string seen, comp, fragment, norm, file;
-  ShowFlags opts;
-  std::int32_t page = -1;
-  VbBool is_local = kFalse, present = kTrue;
-  UAU_CheckPage(seen, url, "HTML", opts, page, comp, fragment, is_local, present, 0, -1, "gPAFN_DirPages", "",
-                kTrue, norm, file);
-  EXPECT_EQ(page, r.page);
-  EXPECT_EQ(present, kFalse);
-  EXPECT_EQ(comp, "-" + std::to_string(page));
+  std::string seen, comp;
+  PageCheckResult res;
+  res.present = kTrue;
+  PG_Check(seen, {url, "HTML", {}, 0, -1, "gPAFN_DirPages", "", true}, comp, res);
+  EXPECT_EQ(res.page, r.page);
+  EXPECT_EQ(res.present, kFalse);
+  EXPECT_EQ(comp, "-" + std::to_string(res.page));
   ASSERT_EQ(Requests().size(), 1U);
   EXPECT_TRUE(Requests()[0].Refresh);
   EXPECT_NE(note().find("{3|"), std::string::npos) << note();

@@ -18,21 +18,21 @@ namespace {
 // A stand-in page check: the page's key and record in the table, present
 // when its local file exists, a missing remote page queued once (its
 // pending entry in the component text, a fetch id in field 6).
-bool StandInCheck(std::string&, const std::string& url, const std::string& kind, ShowFlags&, std::int32_t& page,
-                  std::string& comp, std::string& fragment, VbBool& is_local, VbBool& present, double time,
-                  std::int32_t parent, const std::string& cache, const std::string& override_file, VbBool,
-                  std::string& norm, std::string& file) {
+bool StandInCheck(std::string&, const PageCheckRequest& req, std::string& comp, PageCheckResult& res) {
+  const std::string& cache = req.cache_folder;
+  std::int32_t& page = res.page;
+  std::string& file = res.page_file;
   std::string scheme;
   VbBool flag = kFalse;
-  file = LCL_LocalFileForURL(url, scheme, flag, norm, fragment, cache, kFalse, kFalse);
-  if (!override_file.empty()) file = override_file;
-  is_local = ToVbBool(scheme == "file" || scheme.empty());
+  file = LCL_LocalFileForURL(req.url, scheme, flag, res.norm_url, res.fragment, cache, kFalse, kFalse);
+  if (!req.override_file.empty()) file = req.override_file;
+  res.is_local = ToVbBool(scheme == "file" || scheme.empty());
   bool added = false;
-  page = UAU_AppendKey(cache == kLclPagesToken ? "" : cache, norm, added);
-  UAU_AddPage(file, kind, time, parent, page, added);
+  page = UAU_AppendKey(cache == kLclPagesToken ? "" : cache, res.norm_url, added);
+  UAU_AddPage(file, req.kind, req.request_time, req.parent, page, added);
   std::string unused;
-  present = ToVbBool(PAFN_FileExists(file, kFalse, unused) != kFalse);
-  if (present == kFalse && is_local == kFalse) {
+  res.present = ToVbBool(PAFN_FileExists(file, kFalse, unused) != kFalse);
+  if (res.present == kFalse && res.is_local == kFalse) {
     if (!UAU_IsPending(page)) {
       UAU_AddPending(page);
       UAU_PutFld(kUauFldFetchId, page, "2]" + std::to_string(page));
@@ -43,11 +43,7 @@ bool StandInCheck(std::string&, const std::string& url, const std::string& kind,
 }
 
 // A page check that does not check.
-bool RefusingCheck(std::string&, const std::string&, const std::string&, ShowFlags&, std::int32_t&, std::string&,
-                   std::string&, VbBool&, VbBool&, double, std::int32_t, const std::string&, const std::string&,
-                   VbBool, std::string&, std::string&) {
-  return false;
-}
+bool RefusingCheck(std::string&, const PageCheckRequest&, std::string&, PageCheckResult&) { return false; }
 
 // A stand-in colour choice: Green when present, Red for a missing local
 // file (chunk 13 appended), Blue otherwise.

@@ -15,12 +15,8 @@ namespace velto::testing {
 
 class StandInChecks : public PageEngineChecks {
  public:
-  using Check = std::function<bool(std::string& chain, const std::string& url, const std::string& kind,
-                                   ShowFlags& opts, std::int32_t& page_OUT, std::string& comp_text,
-                                   std::string& fragment_OUT, VbBool& is_local_OUT, VbBool& present_OUT,
-                                   double request_time, std::int32_t parent, const std::string& cache_folder,
-                                   const std::string& override_file, VbBool refresh, std::string& norm_url_OUT,
-                                   std::string& page_file_OUT)>;
+  using Check = std::function<bool(std::string& chain, const PageCheckRequest& req, std::string& comp_text,
+                                   PageCheckResult& result)>;
   using Colour = std::function<std::int16_t(bool is_local, bool present, const std::string& comp_text,
                                             std::string& item)>;
 
@@ -30,18 +26,9 @@ class StandInChecks : public PageEngineChecks {
   StandInChecks(const StandInChecks&) = delete;
   StandInChecks& operator=(const StandInChecks&) = delete;
 
-  bool CheckPage(std::string& chain, const std::string& url, const std::string& kind, ShowFlags& opts,
-                 std::int32_t& page, std::string& comp_text, std::string& fragment, VbBool& is_local,
-                 VbBool& present, double request_time, std::int32_t parent, const std::string& cache_folder,
-                 const std::string& override_file, VbBool refresh, std::string& norm_url,
-                 std::string& page_file) override {
-    if (!check) {
-      return PageEngineChecks::CheckPage(chain, url, kind, opts, page, comp_text, fragment, is_local, present,
-                                         request_time, parent, cache_folder, override_file, refresh, norm_url,
-                                         page_file);
-    }
-    return check(chain, url, kind, opts, page, comp_text, fragment, is_local, present, request_time, parent,
-                 cache_folder, override_file, refresh, norm_url, page_file);
+  bool CheckPage(std::string& chain, const PageCheckRequest& req, std::string& comp_text,
+                 PageCheckResult& result) override {
+    return check ? check(chain, req, comp_text, result) : PageEngineChecks::CheckPage(chain, req, comp_text, result);
   }
   std::int16_t ChooseColour(bool is_local, bool present, const std::string& comp_text, std::string& item) override {
     return colour ? colour(is_local, present, comp_text, item)

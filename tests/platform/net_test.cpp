@@ -12,6 +12,7 @@
 
 #include "platform/loop.h"
 #include "platform/window.h"
+#include "tests/support/loopback_listen.h"
 
 namespace velto::platform::net {
 namespace {
@@ -24,15 +25,7 @@ constexpr std::uint32_t kNotify = WM_USER + 1;
 class Listener {
  public:
   Listener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-    ::listen(fd_, 8);
-    socklen_t len = sizeof sin;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sin), &len);
-    port_ = ntohs(sin.sin_port);
+    fd_ = velto::testing::ListenLoopback(8, port_);
   }
   ~Listener() { ::close(fd_); }
   int Accept() { return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC); }

@@ -14,6 +14,7 @@
 
 #include "runtime/paths.h"
 #include "tests/support/child_process.h"
+#include "tests/support/tmpfs_mount.h"
 
 namespace velto::platform {
 namespace {
@@ -385,6 +386,46 @@ TEST_F(ProfileTest, CachedReadFollowsChangesOfItsPath) {
   ASSERT_EQ(ProfileGet("A", "k", "C:\\data\\u.ini"), "upper");
   Put("data/u.ini", "[A]\r\nk=exact\r\n");
   EXPECT_EQ(ProfileGet("A", "k", "C:\\data\\u.ini"), "exact");
+}
+
+// A file system mounted over the file's folder, or over a folder above it,
+// hides the folder the cached copies were read from without a single change
+// event. Files another process then makes there, whole or by renaming a
+// staged file into place (a queue's part file), reach the next read, and so
+// do changes made after the file system is grown.
+TEST_F(ProfileTest, CachedReadSeesFilesOfAFileSystemMountedOverItsPath) {
+  struct Case {
+    const char* what;
+    std::string mount_over;
+  } cases[] = {{"over its folder", Native("data")}, {"over a folder above", Native("")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stdfs::create_directories(Native("data"));
+    Put("data/t.ini", "[A]\r\nk=old\r\n");
+    ASSERT_EQ(ProfileGet("A", "k", kIni), "old");
+    ASSERT_EQ(ProfileGet("A", "k", "C:\\data\\t2.ini"), std::nullopt);
+    velto::testing::TmpfsUnmount unmount(c.mount_over);
+    const std::string refused = velto::testing::MountTmpfs(c.mount_over, "1m");
+    if (!refused.empty()) GTEST_SKIP() << refused;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      stdfs::create_directories(Native("data"));
+      bool ok = WritePrivateProfileStringA("A", "k", "new", kIni) == 1;
+      Put("data/t2.new", "[A]\r\nk=part\r\n");
+      ok = ok && std::rename(Native("data/t2.new").c_str(), Native("data/t2.ini").c_str()) == 0;
+      _exit(ok ? 0 : 1);
+    }
+    ASSERT_EQ(velto::testing::WaitChild(child), 0);
+    EXPECT_EQ(ProfileGet("A", "k", kIni), "new");
+    EXPECT_EQ(ProfileGet("A", "k", "C:\\data\\t2.ini"), "part");
+    // Grown in place: the watches put in place on the new file system anew
+    // still see the next change.
+    ASSERT_TRUE(velto::testing::GrowTmpfs(c.mount_over, "2m"));
+    EXPECT_EQ(ProfileGet("A", "k", kIni), "new");
+    Put("data/t.ini", "[A]\r\nk=grown\r\n");
+    EXPECT_EQ(ProfileGet("A", "k", kIni), "grown");
+  }
 }
 
 // A copy counts as settled (no writer halfway through a change of several

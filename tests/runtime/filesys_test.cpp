@@ -1,9 +1,11 @@
 #include "runtime/filesys.h"
 
+#include <cerrno>
 #include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 #include <vector>
 
@@ -189,6 +191,20 @@ TEST_F(FileSysTest, ReplaceFileSwapsContentsInOneStep) {
   EXPECT_FALSE(FileStamps("C:\\d\\none", modified, accessed, changed));
   EXPECT_GT(DiskFreeBytes("C:\\"), 0);
   EXPECT_EQ(DiskFreeBytes("Q:\\"), -1);  // unmapped drive
+}
+
+TEST_F(FileSysTest, WriteWholeReplacesTheFileAndALeftoverStagingFile) {
+  // A staging file an earlier process of the same number left behind.
+  const std::string leftover = "C:\\d\\b.txt.~" + std::to_string(::getpid()) + ".tmp";
+  prefix_.WriteFile(leftover, "stale bytes of an earlier run");
+  int err = -1;
+  ASSERT_TRUE(WriteWhole("C:\\d\\b.txt", "new", err));
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\b.txt"), "new");
+  EXPECT_FALSE(prefix_.Exists(leftover));
+  // A folder that does not exist: the errno is given back, nothing is left.
+  EXPECT_FALSE(WriteWhole("C:\\none\\x.txt", "x", err));
+  EXPECT_EQ(err, ENOENT);
 }
 
 TEST_F(FileSysTest, MkDirAndRmDirErrors) {

@@ -11,6 +11,7 @@
 
 #include "runtime/paths.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/support/tmpfs_mount.h"
 
 namespace velto::runtime {
 namespace {
@@ -114,6 +115,65 @@ TEST(FolderNamesSmallFolder, AMissingFileIsAskedForWithoutListingAndFoundOnceCre
   EXPECT_EQ(FolderListingsMade(), listed);
   ClearFolderIndexes();
   EXPECT_FALSE(KnownMissing(queue)) << "without the index only the disk can tell";
+}
+
+// A child made by fork that looks names up itself takes no notice meant for
+// its parent: what it creates is still seen by the parent's next look.
+TEST(FolderNamesSmallFolder, AChildThatLooksUpNamesTooLeavesItsParentTheNotices) {
+  ClearFolderIndexes();
+  testing::TempPrefix prefix;
+  prefix.MakeDir("C:\\param");
+  const std::string dir = prefix.drive_c() + "/param";
+  const std::string queue = "C:\\param\\DC_locl2velto2.1.ini";
+  EXPECT_EQ(ToNative(queue), dir + "/DC_locl2velto2.1.ini");
+  ASSERT_TRUE(KnownMissing(queue));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool ok = ToNative(queue) == dir + "/DC_locl2velto2.1.ini";
+    const int fd = ::open((dir + "/DC_locl2velto2.1.ini").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ok = ok && fd >= 0 && !KnownMissing(queue);
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(KnownMissing(queue));
+  ClearFolderIndexes();
+}
+
+// A file system mounted over an indexed folder, or over a folder above it,
+// hides the folder without a notice: a file another process then makes
+// there (by renaming a staged file into place) is not taken for missing.
+TEST(FolderNamesSmallFolder, AFileSystemMountedOverTheFolderOrAboveIsSeen) {
+  for (const bool above : {false, true}) {
+    SCOPED_TRACE(above ? "mounted above" : "mounted over the folder");
+    ClearFolderIndexes();
+    testing::TempPrefix prefix;
+    prefix.MakeDir("C:\\data\\param");
+    const std::string dir = prefix.drive_c() + "/data/param";
+    const std::string queue = "C:\\data\\param\\DC_locl2velto2.1.ini";
+    EXPECT_EQ(ToNative(queue), dir + "/DC_locl2velto2.1.ini");
+    ASSERT_TRUE(KnownMissing(queue));
+    const std::string over = above ? prefix.drive_c() + "/data" : dir;
+    testing::TmpfsUnmount unmount(over);
+    const std::string refused = testing::MountTmpfs(over, "1m");
+    if (!refused.empty()) GTEST_SKIP() << refused;
+    std::filesystem::create_directories(dir);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int fd = ::open((dir + "/staged.tmp").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      const bool ok = fd >= 0 && std::rename((dir + "/staged.tmp").c_str(), (dir + "/dc_LOCL2velto2.1.ini").c_str()) == 0;
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(KnownMissing(queue));
+    EXPECT_EQ(ToNative(queue), dir + "/dc_LOCL2velto2.1.ini");
+    ClearFolderIndexes();
+  }
 }
 
 }  // namespace

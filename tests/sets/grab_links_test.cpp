@@ -23,18 +23,16 @@ namespace velto::testing {
 namespace {
 
 // The page check as far as the grab needs it: a key and record per page.
-bool StandInCheck(std::string&, const std::string& url, const std::string& kind, ShowFlags&, std::int32_t& page,
-                  std::string&, std::string& fragment, VbBool& is_local, VbBool& present, double time,
-                  std::int32_t parent, const std::string& cache, const std::string&, VbBool, std::string& norm,
-                  std::string& file) {
+bool StandInCheck(std::string&, const PageCheckRequest& req, std::string&, PageCheckResult& res) {
+  const std::string& cache = req.cache_folder;
   std::string scheme;
   VbBool flag = kFalse;
-  file = LCL_LocalFileForURL(url, scheme, flag, norm, fragment, cache, kFalse, kFalse);
-  is_local = ToVbBool(scheme == "file");
-  present = kFalse;
+  res.page_file = LCL_LocalFileForURL(req.url, scheme, flag, res.norm_url, res.fragment, cache, kFalse, kFalse);
+  res.is_local = ToVbBool(scheme == "file");
+  res.present = kFalse;
   bool added = false;
-  page = UAU_AppendKey(cache == kLclPagesToken ? "" : cache, norm, added);
-  UAU_AddPage(file, kind, time, parent, page, added);
+  res.page = UAU_AppendKey(cache == kLclPagesToken ? "" : cache, res.norm_url, added);
+  UAU_AddPage(res.page_file, req.kind, req.request_time, req.parent, res.page, added);
   return true;
 }
 

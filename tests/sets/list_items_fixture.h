@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/core/host_hooks.h"
+#include "common/core/page_check.h"
 #include "pages/uau_table.h"
 #include "tests/sets/set_fixture.h"
 
@@ -37,16 +38,14 @@ class ListItemsTest : public SetWinTest {
       pages_[n] = page;
     }
     FillWindow();
-    HostHooks().PG_CheckPage = [this](std::string&, const std::string& url, const std::string&, ShowFlags&,
-                                      std::int32_t& page, std::string& comp, std::string&, VbBool& is_local,
-                                      VbBool& present, double, std::int32_t, const std::string&,
-                                      const std::string&, VbBool, std::string&, std::string&) {
-      checked_.push_back(url.substr(url.rfind('/') + 1));
+    HostHooks().PG_CheckPage = [this](std::string&, const PageCheckRequest& req, std::string& comp,
+                                      PageCheckResult& res) {
+      checked_.push_back(req.url.substr(req.url.rfind('/') + 1));
       const CheckAnswer a = answers_[checked_.back()];
-      is_local = kFalse;
-      present = a.present ? kTrue : kFalse;
-      comp = a.comp + (a.self_pending ? "|-" + std::to_string(page) : "");
-      if (a.other_page >= 0) page = a.other_page;
+      res.is_local = kFalse;
+      res.present = a.present ? kTrue : kFalse;
+      comp = a.comp + (a.self_pending ? "|-" + std::to_string(res.page) : "");
+      if (a.other_page >= 0) res.page = a.other_page;
     };
   }
   void TearDown() override {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "channel/lcl_names.h"
-#include "common/core/showflags.h"
+#include "common/core/page_check.h"
 #include "common/core/vbtypes.h"
 #include "common/files/pafn.h"
 #include "pages/lst_colour.h"
@@ -15,20 +15,18 @@
 
 namespace velto::testing {
 
-inline bool FileCheck(std::string&, const std::string& url, const std::string& kind, ShowFlags&, std::int32_t& page,
-                      std::string&, std::string& fragment, VbBool& is_local, VbBool& present, double time,
-                      std::int32_t parent, const std::string& cache, const std::string& override_file, VbBool,
-                      std::string& norm, std::string& file) {
+inline bool FileCheck(std::string&, const PageCheckRequest& req, std::string&, PageCheckResult& res) {
+  const std::string& cache = req.cache_folder;
   std::string scheme;
   VbBool flag = kFalse;
-  file = LCL_LocalFileForURL(url, scheme, flag, norm, fragment, cache, kFalse, kFalse);
-  if (!override_file.empty()) file = override_file;
-  is_local = kFalse;
+  res.page_file = LCL_LocalFileForURL(req.url, scheme, flag, res.norm_url, res.fragment, cache, kFalse, kFalse);
+  if (!req.override_file.empty()) res.page_file = req.override_file;
+  res.is_local = kFalse;
   bool added = false;
-  page = UAU_AppendKey(cache == kLclPagesToken ? "" : cache, norm, added);
-  UAU_AddPage(file, kind, time, parent, page, added);
+  res.page = UAU_AppendKey(cache == kLclPagesToken ? "" : cache, res.norm_url, added);
+  UAU_AddPage(res.page_file, req.kind, req.request_time, req.parent, res.page, added);
   std::string unused;
-  present = ToVbBool(PAFN_FileExists(file, kFalse, unused) != kFalse);
+  res.present = ToVbBool(PAFN_FileExists(res.page_file, kFalse, unused) != kFalse);
   return true;
 }
 

@@ -112,18 +112,16 @@ TEST_F(OtherDriveTest, EmptyCurrentWindowKeepsTheCopiedPages) {
   FakeSetWin win("1");
   SET_State().CurrentSetWin = &win;
   StandInChecks checks;
-  checks.check = [](std::string&, const std::string& url, const std::string& kind, ShowFlags&,
-                                   std::int32_t& page, std::string&, std::string& fragment, VbBool& is_local,
-                                   VbBool& present, double time, std::int32_t parent, const std::string& cache,
-                                   const std::string&, VbBool, std::string& norm, std::string& file) {
+  checks.check = [](std::string&, const PageCheckRequest& req, std::string&, PageCheckResult& res) {
     std::string scheme;
     VbBool flag = kFalse;
-    file = LCL_LocalFileForURL(url, scheme, flag, norm, fragment, cache, kFalse, kFalse);
+    res.page_file =
+        LCL_LocalFileForURL(req.url, scheme, flag, res.norm_url, res.fragment, req.cache_folder, kFalse, kFalse);
     bool added = false;
-    page = UAU_AppendKey("", norm, added);
-    UAU_AddPage(file, kind, time, parent, page, added);
-    is_local = kFalse;
-    present = kFalse;
+    res.page = UAU_AppendKey("", res.norm_url, added);
+    UAU_AddPage(res.page_file, req.kind, req.request_time, req.parent, res.page, added);
+    res.is_local = kFalse;
+    res.present = kFalse;
     return true;
   };
   checks.colour = [](bool, bool, const std::string&, std::string&) -> std::int16_t {

@@ -12,19 +12,17 @@
 namespace velto::testing {
 
 inline StandInChecks::Check TableOnlyCheck(bool present, bool split_fragment) {
-  return [present, split_fragment](std::string&, const std::string& url, const std::string&, ShowFlags&,
-                                   std::int32_t& page, std::string&, std::string& fragment, VbBool& is_local,
-                                   VbBool& present_OUT, double, std::int32_t, const std::string&, const std::string&,
-                                   VbBool, std::string& norm, std::string& file) {
+  return [present, split_fragment](std::string&, const PageCheckRequest& req, std::string&, PageCheckResult& res) {
+    const std::string& url = req.url;
     const std::size_t hash = split_fragment ? url.find('#') : std::string::npos;
-    norm = url.substr(0, hash);
-    fragment = hash == std::string::npos ? "" : url.substr(hash + 1);
+    res.norm_url = url.substr(0, hash);
+    res.fragment = hash == std::string::npos ? "" : url.substr(hash + 1);
     bool added = false;
-    page = UAU_AppendKey("", norm, added);
-    file = "C:\\Velto Data\\pages\\p" + std::to_string(page) + ".htm";
-    UAU_AddPage(file, "", 0, -1, page, added);
-    is_local = kFalse;
-    present_OUT = present ? kTrue : kFalse;
+    res.page = UAU_AppendKey("", res.norm_url, added);
+    res.page_file = "C:\\Velto Data\\pages\\p" + std::to_string(res.page) + ".htm";
+    UAU_AddPage(res.page_file, "", 0, -1, res.page, added);
+    res.is_local = kFalse;
+    res.present = present ? kTrue : kFalse;
     return true;
   };
 }

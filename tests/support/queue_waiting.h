@@ -1,6 +1,7 @@
 // How many entries of one channel of a queue file are still waiting, read
-// the way any other program reads the file (fresh from disk), for tests that
-// wait until a queue has been worked off.
+// the way any other program reads the file (through the INI cache, which
+// sees every change another program made), for tests that wait until a
+// queue has been worked off.
 #pragma once
 
 #include <cstddef>
@@ -11,14 +12,12 @@
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
-#include "platform/profile.h"
 
 namespace velto::testing {
 
 // The entries numbered below the channel's next number that are still in
 // the file (or in their side file).
 inline std::size_t QueueEntriesWaiting(const std::string& queue, std::int32_t ch) {
-  platform::ProfileClearCache();
   std::string maxno, section;
   const std::int32_t next = Q_NextNo(queue, ch, maxno, section);
   std::size_t count = 0;
@@ -35,7 +34,6 @@ inline std::size_t QueueEntriesWaiting(const std::string& queue, std::int32_t ch
 // An entry that was finished but whose erase failed (a full disk) lies
 // before that point and is not counted.
 inline std::size_t QueueEntriesUnfinished(const std::string& queue, std::int32_t ch) {
-  platform::ProfileClearCache();
   const auto restart = static_cast<std::int32_t>(
       TXT_Val(CHUNK_Get(ch, INI_GetV("Main", "NextNoToStart", queue, INI_MissingMode::kEmpty))));
   std::string maxno, section;

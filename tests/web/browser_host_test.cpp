@@ -22,18 +22,14 @@
 #include "platform/process.h"
 #include "runtime/paths.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/support/loop_wait.h"
 
 namespace velto::web {
 namespace {
 
 constexpr std::int64_t kWait = 60000;
 
-bool WaitFor(const std::function<bool()>& cond) {
-  platform::LoopTimer look([] {});
-  look.SetInterval(50);
-  look.SetEnabled(true);
-  return platform::RunNestedUntil(cond, kWait);
-}
+bool WaitFor(const std::function<bool()>& cond) { return testing::WaitOnLoop(cond, kWait); }
 
 // Socket inodes in LISTEN state over TCP (v4 and v6).
 std::set<std::string> ListeningInodes() {

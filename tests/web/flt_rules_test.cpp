@@ -8,7 +8,7 @@
 #include "common/core/err.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
-#include "tests/common/ini_test_support.h"
+#include "tests/common/ini/ini_test_support.h"
 
 namespace velto {
 namespace {

@@ -15,7 +15,9 @@
 #include "common/core/host_hooks.h"
 #include "platform/loop.h"
 #include "testing/ie_access_fake.h"
+#include "tests/support/loop_wait.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/web/ie_backend_fixture.h"
 #include "web/ie_objs.h"
 
 namespace velto::web {
@@ -34,25 +36,14 @@ const char kPage[] =
     "<input type='radio' name='g' value='yes' checked><input type='radio' name='g' value='no'>"
     "<input type='checkbox' name='c' value='on'><input type='submit'></form><form><input name='q'></form>";
 
-bool WaitFor(const std::function<bool()>& cond) {
-  platform::LoopTimer look([] {});
-  look.SetInterval(50);
-  look.SetEnabled(true);
-  return platform::RunNestedUntil(cond, 60000);
-}
+bool WaitFor(const std::function<bool()>& cond) { return testing::WaitOnLoop(cond); }
 
 JsonValue S(const char* s) { return JsonValue::Str(s); }
 
-class IeFormsTest : public ::testing::TestWithParam<bool> {
+class IeFormsTest : public IeBackendTest {
  protected:
-  bool Real() const { return GetParam(); }
   void SetUp() override {
-    platform::ResetLoopForTest();
-    hooks_ = std::make_unique<ScopedHostHooks>(SilentHostHooks());
-    BrowserLaunch launch;
-    launch.headless = true;
-    BrowserHost::Get().SetLaunch(launch);
-    IE_SetAccess(Real() ? nullptr : &fake_);
+    IeBackendTest::SetUp();
     if (Real()) {
       bool created = false;
       BrowserRef own, browser;
@@ -84,13 +75,6 @@ class IeFormsTest : public ::testing::TestWithParam<bool> {
       input("text", "q", "");
     }
   }
-  void TearDown() override {
-    IE_SetAccess(nullptr);
-    BrowserHost::Get().Stop();
-    hooks_.reset();
-    ERR_State().reset();
-    platform::ResetLoopForTest();
-  }
   std::vector<std::string> Keys(const L_ListS& fields) {
     std::vector<std::string> out;
     for (std::int32_t i = fields.Lbound(); i <= fields.Ubound(); ++i) {
@@ -99,10 +83,7 @@ class IeFormsTest : public ::testing::TestWithParam<bool> {
     return out;
   }
 
-  velto::testing::TempPrefix prefix_;
-  FakeIeAccess fake_;
   BrowserRef page_;
-  std::unique_ptr<ScopedHostHooks> hooks_;
 };
 
 TEST_P(IeFormsTest, ReadsOneKeyPerFieldKindWithNamesEscaped) {

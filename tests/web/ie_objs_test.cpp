@@ -19,37 +19,18 @@
 #include "platform/notice.h"
 #include "testing/ie_access_fake.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/support/loop_wait.h"
+#include "tests/web/ie_backend_fixture.h"
 
 namespace velto::web {
 namespace {
 
 constexpr std::int64_t kWait = 60000;
 
-bool WaitFor(const std::function<bool()>& cond) {
-  platform::LoopTimer look([] {});
-  look.SetInterval(50);
-  look.SetEnabled(true);
-  return platform::RunNestedUntil(cond, kWait);
-}
+bool WaitFor(const std::function<bool()>& cond) { return testing::WaitOnLoop(cond, kWait); }
 
-class IeObjsTest : public ::testing::TestWithParam<bool> {
+class IeObjsTest : public IeBackendTest {
  protected:
-  bool Real() const { return GetParam(); }
-  void SetUp() override {
-    platform::ResetLoopForTest();
-    hooks_ = std::make_unique<ScopedHostHooks>(SilentHostHooks());
-    BrowserLaunch launch;
-    launch.headless = true;
-    BrowserHost::Get().SetLaunch(launch);
-    IE_SetAccess(Real() ? nullptr : &fake_);
-  }
-  void TearDown() override {
-    IE_SetAccess(nullptr);
-    BrowserHost::Get().Stop();
-    hooks_.reset();
-    ERR_State().reset();
-    platform::ResetLoopForTest();
-  }
   // Opens `url` in a new window and waits until it shows.
   BrowserRef Open(const std::string& url) {
     bool created = false;
@@ -60,10 +41,6 @@ class IeObjsTest : public ::testing::TestWithParam<bool> {
     EXPECT_TRUE(WaitFor([&] { return IE_DocHref(result) == url && !IE_IsBusy(result, true); })) << url;
     return result;
   }
-
-  velto::testing::TempPrefix prefix_;
-  FakeIeAccess fake_;
-  std::unique_ptr<ScopedHostHooks> hooks_;
 };
 
 TEST_P(IeObjsTest, NoWindowListsOneEmptySlotAndNoForeground) {

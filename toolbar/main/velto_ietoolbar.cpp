@@ -44,13 +44,11 @@ int main(int argc, char** argv) {
           "velto-ietoolbar: the native messaging host of Velto's browser toolbar. The browser\n"
           "starts it for the toolbar extension; it reads framed JSON messages (a 4-byte length,\n"
           "then the text) on standard input and starts Velto with \"/FromIEContext/<code>\".\n"
-          "\n"
-          "Options:\n"
-          "  --help     this text\n"
-          "  --version  the version of this program\n"
-          "\n"
-          "Environment:\n"
-          "  VELTO_PREFIX  the folder that stands for drive C: (default: ~/.velto)\n")) {
+          "\n" +
+              std::string(velto::kPI_InfoOptions) +
+              "\n"
+              "Environment:\n"
+              "  VELTO_PREFIX  the folder that stands for drive C: (default: ~/.velto)\n")) {
     return *code;
   }
   velto::platform::InitApp(argc, argv);

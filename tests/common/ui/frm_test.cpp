@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/ui/act.h"
-#include "tests/common/forms_fixture.h"
+#include "tests/common/ui/forms_fixture.h"
 
 namespace velto {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
-#include "tests/common/forms_fixture.h"
+#include "tests/common/ui/forms_fixture.h"
 
 namespace velto {
 namespace {

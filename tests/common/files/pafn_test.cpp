@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/files/pafn.h"
-#include "tests/common/file_layer_support.h"
+#include "tests/common/files/file_layer_support.h"
 
 namespace velto::testing {
 namespace {

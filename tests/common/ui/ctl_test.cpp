@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/profile.h"
-#include "tests/common/forms_fixture.h"
+#include "tests/common/ui/forms_fixture.h"
 
 namespace velto {
 namespace {

@@ -3,7 +3,7 @@
 #include "common/files/fn.h"
 #include "platform/controls/common_dialog.h"
 #include "runtime/clock.h"
-#include "tests/common/file_layer_support.h"
+#include "tests/common/files/file_layer_support.h"
 
 namespace velto::testing {
 namespace {

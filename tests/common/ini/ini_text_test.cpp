@@ -3,7 +3,7 @@
 #include "common/text/chunk.h"
 #include "common/ini/chunk_ini.h"
 #include "runtime/clock.h"
-#include "tests/common/ini_test_support.h"
+#include "tests/common/ini/ini_test_support.h"
 
 namespace velto::testing {
 namespace {

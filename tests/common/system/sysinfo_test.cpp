@@ -3,7 +3,7 @@
 #include "common/system/sysinfo.h"
 #include "runtime/date.h"
 #include "runtime/vbfile.h"
-#include "tests/common/file_layer_support.h"
+#include "tests/common/files/file_layer_support.h"
 
 namespace velto::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/common/ini_test_support.h"
+#include "tests/common/ini/ini_test_support.h"
 
 namespace velto::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/format.h"
-#include "tests/common/file_layer_support.h"
+#include "tests/common/files/file_layer_support.h"
 
 namespace velto::testing {
 namespace {

@@ -51,11 +51,13 @@ class DosJobTest : public ::testing::Test {
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     prefix_.MakeDir("C:\\Velto Data");
     prefix_.MakeDir("C:\\Windows");
+    saved_app_ = platform::App();
     platform::App().Path = "C:\\Program Files\\Velto";
     platform::App().EXEName = "velto";
   }
   ~DosJobTest() override {
     SHL_SetLauncher(nullptr);
+    platform::App() = saved_app_;
     runtime::ResetModuleStates();
   }
   std::string Status(const std::string& key) {
@@ -64,6 +66,7 @@ class DosJobTest : public ::testing::Test {
 
   testing::TempPrefix prefix_;
   RecordingLauncher launcher_;
+  platform::AppObject saved_app_;
 };
 
 TEST_F(DosJobTest, JobsRunTheirArgumentVectorAndCountUp) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/common/ini_test_support.h"
+#include "tests/common/ini/ini_test_support.h"
 #include "tests/support/child_process.h"
 
 namespace velto::testing {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/vb_error.h"
-#include "tests/common/ini_test_support.h"
+#include "tests/common/ini/ini_test_support.h"
 
 namespace velto::testing {
 namespace {

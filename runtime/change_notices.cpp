@@ -1,0 +1,83 @@
+#include "runtime/change_notices.h"
+
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace velto::runtime {
+namespace {
+
+bool AddToSet(int set_fd, int fd, std::uint32_t events) {
+  epoll_event ev{};
+  ev.events = events;
+  ev.data.fd = fd;
+  return epoll_ctl(set_fd, EPOLL_CTL_ADD, fd, &ev) == 0;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+bool NoticeSet::Open() {
+  if (is_open()) return true;
+  set_fd_ = epoll_create1(EPOLL_CLOEXEC);
+  mount_fd_ = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+  notify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  // The mount table reports a change as an exceptional condition (POLLPRI,
+  // with POLLERR), and the look that reports it clears it for this file.
+  if (set_fd_ < 0 || mount_fd_ < 0 || notify_fd_ < 0 || !AddToSet(set_fd_, mount_fd_, EPOLLPRI) ||
+      !AddToSet(set_fd_, notify_fd_, EPOLLIN)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+void NoticeSet::Close() {
+  CloseFd(notify_fd_);
+  CloseFd(mount_fd_);
+  CloseFd(set_fd_);
+}
+
+bool NoticeSet::Renew() {
+  if (set_fd_ < 0) return false;
+  // Closing the old instance drops its watches and takes it out of the set.
+  CloseFd(notify_fd_);
+  notify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (notify_fd_ < 0 || !AddToSet(set_fd_, notify_fd_, EPOLLIN)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+NoticeLook NoticeSet::Look() const {
+  NoticeLook look;
+  epoll_event ready[2];
+  int n;
+  do {
+    n = epoll_wait(set_fd_, ready, 2, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    look.events = true;
+    look.mounts_changed = true;
+    return look;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (ready[i].data.fd == mount_fd_) {
+      look.mounts_changed = true;
+    } else {
+      look.events = true;
+    }
+  }
+  return look;
+}
+
+}  // namespace velto::runtime

@@ -1,0 +1,57 @@
+// An inotify instance looked at together with the mount table, for the
+// caches that inotify keeps current (the folder name indexes here, the INI
+// change watch in platform/).
+//
+// An inotify watch follows a folder (its inode), not its path. A file system
+// mounted over a watched folder, or over any folder above it, hides that
+// folder without a single event: the watch goes on reporting the hidden
+// folder, and whatever is made, changed or deleted on the new file system is
+// never seen. The kernel does mark every open /proc/self/mountinfo when a
+// file system of this process's mount namespace is mounted, unmounted, moved
+// or remounted; a look at that mark tells a watcher that its watches may no
+// longer follow their paths, so it drops them and starts afresh.
+// - One look (an epoll wait that does not wait) takes both: no more system
+//   calls than the empty read of the inotify descriptor it replaces.
+// - The mark is kept per open file: each watcher opens its own set, and a
+//   child made by fork closes the set it inherited (shared with the parent,
+//   whose mark and events it would take) and opens its own.
+// - Where any part cannot be had (no inotify, no /proc), the set is not open
+//   and the watcher must not trust watches at all.
+#pragma once
+
+namespace velto::runtime {
+
+// What one look without waiting found.
+struct NoticeLook {
+  // Events wait on the inotify descriptor (or the look failed: read it).
+  bool events = false;
+  // The mount table changed since the last look (or the look failed).
+  bool mounts_changed = false;
+};
+
+class NoticeSet {
+ public:
+  // Opens the inotify instance (non-blocking), the mount table and the set
+  // that holds both; true when open (already or now). On failure nothing is
+  // left open.
+  bool Open();
+  // Closes every descriptor (in a child made by fork: the parent keeps its
+  // own).
+  void Close();
+  // Replaces the inotify instance with a new one holding no watch; false,
+  // with everything closed, when it cannot.
+  bool Renew();
+
+  bool is_open() const { return notify_fd_ >= 0; }
+  // The inotify descriptor, for adding and removing watches and reading the
+  // events a look found.
+  int notify_fd() const { return notify_fd_; }
+  NoticeLook Look() const;
+
+ private:
+  int notify_fd_ = -1;
+  int mount_fd_ = -1;
+  int set_fd_ = -1;
+};
+
+}  // namespace velto::runtime

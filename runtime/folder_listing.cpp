@@ -1,0 +1,277 @@
+#include "runtime/folder_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <iterator>
+#include <map>
+#include <optional>
+
+#include "runtime/folder_names.h"
+#include "runtime/paths.h"
+#include "runtime/text.h"
+#include "runtime/vb_error.h"
+
+namespace velto::runtime {
+
+namespace {
+
+// True while a listing of this thread maps a folder through the ordinary
+// mapping.
+thread_local bool t_mapping = false;
+
+// Sets the flag for the ordinary mapping, however it ends.
+struct Mapping {
+  bool before = t_mapping;
+  Mapping() { t_mapping = true; }
+  ~Mapping() { t_mapping = before; }
+};
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string TrimSlash(std::string path) {
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+  return path;
+}
+
+FolderListing::Kind KindOf(mode_t mode) {
+  return S_ISREG(mode) ? FolderListing::Kind::kFile
+         : S_ISDIR(mode) ? FolderListing::Kind::kFolder
+                         : FolderListing::Kind::kOther;
+}
+
+FolderListing::Kind KindOfEntry(unsigned char type) {
+  return type == DT_REG ? FolderListing::Kind::kFile
+         : type == DT_DIR ? FolderListing::Kind::kFolder
+                          : FolderListing::Kind::kOther;
+}
+
+}  // namespace
+
+struct FolderListing::Folder {
+  Folder() = default;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder() { CloseFd(); }
+  void CloseFd() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  // Forgets the resolved location and the listing (the folder is looked at
+  // afresh); the native spelling stays.
+  void Reset() {
+    CloseFd();
+    resolved_looked = have_resolved = list_looked = listed = false;
+    resolved.clear();
+    exact.clear();
+    folded.clear();
+  }
+
+  // The native spelling and the resolved location, and the listing, each
+  // made on first need; a folder that could not be mapped, resolved or listed
+  // keeps none of them.
+  bool mapped = false, have_native = false;
+  std::string native;
+  bool resolved_looked = false, have_resolved = false;
+  std::string resolved;
+  off_t size = 0;
+  bool list_looked = false, listed = false;
+  // The folder as opened to resolve it, kept for its listing.
+  int fd = -1;
+  struct Entry {
+    std::string name;
+    Kind kind;
+  };
+  std::unordered_map<std::string, Entry> exact;
+  std::multimap<std::string, const Entry*> folded;
+  // With `checked`: the stamp the listing was made at, and the status as
+  // last looked at.
+  FolderStamp stamp;
+  struct stat st {};
+};
+
+FolderListing::FolderListing(Options options) : options_(options) {}
+
+FolderListing::~FolderListing() = default;
+
+bool FolderListing::MappingFolder() { return t_mapping; }
+
+FolderListing::Folder& FolderListing::Get(const std::string& folder) {
+  auto& f = folders_[folder];
+  if (!f) f = std::make_unique<Folder>();
+  return *f;
+}
+
+void FolderListing::Forget(const std::string& folder) { folders_.erase(folder); }
+
+bool FolderListing::NativeOf(const std::string& folder, Folder& f) {
+  if (f.mapped) return f.have_native;
+  f.mapped = true;
+  Mapping mapping;
+  try {
+    std::string native = TrimSlash(ToNative(folder));
+    if (options_.own_spelling_only && TrimSlash(SpeltNative(folder)) != native) return false;
+    f.native = std::move(native);
+    f.have_native = true;
+  } catch (const VbError&) {
+  }
+  return f.have_native;
+}
+
+// Where the folder really lies, links resolved: the kernel names the folder
+// it opened.
+bool FolderListing::ResolvedOf(const std::string& folder, Folder& f) {
+  if (f.resolved_looked) return f.have_resolved;
+  f.resolved_looked = true;
+  if (!NativeOf(folder, f)) return false;
+  const int fd = ::open(f.native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  f.fd = fd;
+  char buf[PATH_MAX + 1];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), buf, PATH_MAX);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return false;
+  f.size = st.st_size;
+  if (n <= 0 || buf[0] != '/') return false;
+  f.resolved.assign(buf, static_cast<std::size_t>(n));
+  // A folder removed meanwhile is named "... (deleted)": not an answer.
+  if (f.resolved.ends_with(" (deleted)")) return false;
+  f.have_resolved = true;
+  return true;
+}
+
+bool FolderListing::ListedOf(const std::string& folder, Folder& f) {
+  if (f.list_looked) return f.listed;
+  f.list_looked = true;
+  if (!ResolvedOf(folder, f)) return false;
+  if (options_.max_listed_bytes > 0 && f.size > options_.max_listed_bytes) return false;
+  DIR* dir = f.fd >= 0 ? fdopendir(f.fd) : opendir(f.native.c_str());
+  if (!dir) return false;
+  f.fd = -1;  // closed with the listing
+  ++listings_;
+  while (const dirent* d = readdir(dir)) {
+    const std::string name = d->d_name;
+    if (name == "." || name == "..") continue;
+    f.exact.emplace(name, Folder::Entry{name, KindOfEntry(d->d_type)});
+  }
+  closedir(dir);
+  for (const auto& [name, entry] : f.exact) f.folded.emplace(LCase(name), &entry);
+  f.listed = true;
+  return true;
+}
+
+// With `checked`: whether the folder's listing may answer now, listing it
+// afresh when it changed and has settled since.
+bool FolderListing::Current(const std::string& folder, Folder& f) {
+  if (!options_.checked) return true;
+  if (!NativeOf(folder, f)) return false;
+  const std::optional<FolderStamp> now_stamp = StampOf(f.native, &f.st);
+  if (!now_stamp || !S_ISDIR(f.st.st_mode)) {
+    // Gone or never made: mapped afresh once it is there.
+    folders_.erase(folder);
+    return false;
+  }
+  if (f.listed && *now_stamp == f.stamp) return true;
+  f.Reset();
+  // A folder changed a moment ago may change again within the same tick of
+  // the file system's clock: it is not listed yet.
+  const std::int64_t now = NowNs();
+  if (now - now_stamp->mtime_ns < options_.settle_ns || now - now_stamp->ctime_ns < options_.settle_ns) {
+    return false;
+  }
+  if (!ListedOf(folder, f)) return false;
+  // Changed while it was listed: not an answer.
+  if (StampOf(f.native) != now_stamp) {
+    f.Reset();
+    return false;
+  }
+  f.stamp = *now_stamp;
+  return true;
+}
+
+const std::string* FolderListing::Native(const std::string& folder) {
+  Folder& f = Get(folder);
+  if (!Current(folder, f) || !NativeOf(folder, f)) return nullptr;
+  return &f.native;
+}
+
+const std::string* FolderListing::Resolved(const std::string& folder) {
+  Folder& f = Get(folder);
+  if (!Current(folder, f) || !ResolvedOf(folder, f)) return nullptr;
+  return &f.resolved;
+}
+
+std::optional<FolderListing::Held> FolderListing::HeldStatus(const std::string& folder) {
+  auto it = folders_.find(folder);
+  if (it == folders_.end() || !options_.checked || !Current(folder, *it->second)) return std::nullopt;
+  return Held{it->second->native, it->second->st};
+}
+
+FolderListing::Lookup FolderListing::Find(const std::string& folder, const std::string& name) {
+  Lookup out;
+  Folder& f = Get(folder);
+  if (!Current(folder, f) || !ResolvedOf(folder, f)) return out;
+  out.native = &f.native;
+  out.resolved = &f.resolved;
+  if (ListedOf(folder, f)) {
+    if (const auto it = f.exact.find(name); it != f.exact.end()) {
+      out.state = Lookup::kFound;
+      out.name = it->second.name;
+      out.kind = it->second.kind;
+      return out;
+    }
+    const auto [from, to] = f.folded.equal_range(LCase(name));
+    if (from == to) {
+      out.state = Lookup::kMissing;
+    } else if (std::next(from) == to) {
+      out.state = Lookup::kFound;
+      out.name = from->second->name;
+      out.kind = from->second->kind;
+    }
+    return out;
+  }
+  // A folder too large to list: the name itself, then the index of other
+  // spellings.
+  struct stat st{};
+  std::string on_disk = name;
+  if (::lstat(JoinNative(f.native, name).c_str(), &st) != 0) {
+    if (errno != ENOENT) return out;
+    on_disk = FindFoldedName(f.native, name);
+    if (on_disk.empty()) {
+      out.state = Lookup::kMissing;
+      return out;
+    }
+    if (::lstat(JoinNative(f.native, on_disk).c_str(), &st) != 0) return out;
+  }
+  out.state = Lookup::kFound;
+  out.name = std::move(on_disk);
+  out.kind = KindOf(st.st_mode);
+  return out;
+}
+
+bool SplitFolderLeaf(std::string_view windows_path, FolderLeaf& out) {
+  try {
+    out.full = FullWindowsPath(windows_path);
+  } catch (const VbError&) {
+    return false;
+  }
+  if (out.full.find_first_of("*?") != std::string::npos) return false;
+  out.trailing = out.full.size() > 3 && out.full.back() == '\\';
+  if (out.trailing) out.full.pop_back();
+  const std::size_t cut = out.full.rfind('\\');
+  if (cut == std::string::npos || cut < 2) return false;
+  out.folder = out.full.substr(0, cut + 1);
+  out.leaf = out.full.substr(cut + 1);
+  return !out.leaf.empty() && out.leaf != "." && out.leaf != "..";
+}
+
+}  // namespace velto::runtime
