@@ -1,5 +1,6 @@
 #include "app/context_cmds.h"
 
+#include <utility>
 
 #include "app/main_tmr.h"
 #include "app/start_state.h"
@@ -25,17 +26,10 @@ namespace {
 // The longest page name a link text made from a document URL carries.
 constexpr std::int32_t kSavedFromNameMax = 50;
 
-DoAcHost* Target() {
-  const ContextCmdHooks& h = IEC_State().hooks;
-  if (h.target) return h.target();
-  return SET_CurrentWin();
-}
-
-DoAcHost* Scheduler() {
-  const ContextCmdHooks& h = IEC_State().hooks;
-  if (h.scheduler) return h.scheduler();
-  const auto& main = MT_State().main;
-  return main && main->IsLoaded() ? main.get() : nullptr;
+ContextCmdHost& Host() {
+  static VeltoContextCmdHost velto;
+  ContextCmdHost* host = IEC_State().host;
+  return host != nullptr ? *host : velto;
 }
 
 // The page name of a document URL: the text after the last "://", its folder
@@ -59,7 +53,7 @@ std::string NameFromURL(const std::string& url, std::int32_t max_len) {
 void RunCommand(const std::string& command) {
   // 6. A menu code runs on the current set window.
   if (command.rfind("Grab|", 0) != 0) {
-    DoAcHost* target = Target();
+    DoAcHost* target = Host().MenuTarget();
     if (target == nullptr) {
       runtime::DEV_Log(runtime::DevLevel::kWarning, "context command \"" + command + "\" dropped: no set window");
       return;
@@ -77,16 +71,25 @@ void RunCommand(const std::string& command) {
   const IecSaveItem item = IEC_SaveItemOf(record.target, record.page_url, record.link_text, record.title,
                                           record.save_as, record.image);
   // 10. The item is saved.
-  if (IEC_State().hooks.save_item) {
-    IEC_State().hooks.save_item(item);
-  } else {
-    SAV_SaveItem(item.url, item.title, item.page_url, item.link_text, item.save_as, item.kind);
-  }
+  Host().SaveItem(item);
 }
 
 }  // namespace
 
+DoAcHost* VeltoContextCmdHost::MenuTarget() { return SET_CurrentWin(); }
+
+DoAcHost* VeltoContextCmdHost::Scheduler() {
+  const auto& main = MT_State().main;
+  return main && main->IsLoaded() ? main.get() : nullptr;
+}
+
+void VeltoContextCmdHost::SaveItem(const IecSaveItem& item) {
+  SAV_SaveItem(item.url, item.title, item.page_url, item.link_text, item.save_as, item.kind);
+}
+
 ContextCmdState& IEC_State() { return runtime::ModuleState<ContextCmdState>(); }
+
+ContextCmdHost* IEC_InstallHost(ContextCmdHost* host) { return std::exchange(IEC_State().host, host); }
 
 const std::string& IEC_QueuePath() {
   ContextCmdState& s = IEC_State();
@@ -171,7 +174,7 @@ void IEC_RunContextCmd() {
     web::BrowserRef front;
     web::IE_GetForeground(found, front);
     if (!found) {
-      if (DoAcHost* scheduler = Scheduler()) {
+      if (DoAcHost* scheduler = Host().Scheduler()) {
         std::int32_t used = 0;
         DOAC_Queue(*scheduler, web::kIeStatusAc, DOAC_Flags(false, true, true), used, -1);
       }

@@ -23,7 +23,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <deque>
 #include <string>
 
@@ -44,14 +43,27 @@ struct IecSaveItem {
   std::string kind;       // "GrabIMG" for an image, "" for a link
 };
 
-struct ContextCmdHooks {
-  // The form menu codes run on (the current set window); nullptr: none.
-  std::function<DoAcHost*()> target;
+// What the commands act on: the set window a menu code runs on, the
+// scheduler window that brings the browser forward, the save of an image or
+// link. VeltoContextCmdHost, the program's own, takes the current set
+// window, the loaded scheduler window and SAV_SaveItem; a test installs its
+// own with IEC_InstallHost.
+class ContextCmdHost {
+ public:
+  virtual ~ContextCmdHost() = default;
+  // The form menu codes run on; nullptr: none.
+  virtual DoAcHost* MenuTarget() = 0;
   // The scheduler window that runs action 4; nullptr: none.
-  std::function<DoAcHost*()> scheduler;
-  // Saves one image or link; empty: SAV_SaveItem.
-  std::function<void(const IecSaveItem& item)> save_item;
-  void reset() { *this = ContextCmdHooks(); }
+  virtual DoAcHost* Scheduler() = 0;
+  // Saves one image or link.
+  virtual void SaveItem(const IecSaveItem& item) = 0;
+};
+
+class VeltoContextCmdHost : public ContextCmdHost {
+ public:
+  DoAcHost* MenuTarget() override;
+  DoAcHost* Scheduler() override;
+  void SaveItem(const IecSaveItem& item) override;
 };
 
 struct ContextCmdState {
@@ -61,10 +73,16 @@ struct ContextCmdState {
   // Commands taken from the queue and waiting for the browser in front, in
   // order.
   std::deque<std::string> held;
-  ContextCmdHooks hooks;
+  // The installed host; nullptr: VeltoContextCmdHost.
+  ContextCmdHost* host = nullptr;
   void reset() { *this = ContextCmdState(); }
 };
 ContextCmdState& IEC_State();
+
+// Installs the host of the commands run from now on (not owned; it must
+// outlive its installation; a reset of the module states drops it);
+// nullptr: VeltoContextCmdHost. Returns the one it replaces.
+ContextCmdHost* IEC_InstallHost(ContextCmdHost* host);
 
 // The queue's path (param folder, redirected).
 const std::string& IEC_QueuePath();

@@ -1,5 +1,6 @@
 #include "keys/kreq_client.h"
 
+#include <utility>
 
 #include "browse/chkky_state.h"
 #include "common/core/err.h"
@@ -9,7 +10,6 @@
 #include "keys/chkky_server.h"
 #include "keys/chkky_tables.h"
 #include "platform/loop.h"
-#include "runtime/module_state.h"
 #include "runtime/dev_log.h"
 
 namespace velto {
@@ -93,12 +93,26 @@ void KREQ_PostShort(const std::string& start_ac, const std::string& parm) {
   Put("Main", "MaxReq", number);
 }
 
-KreqHooks& KREQ_Hooks() { return runtime::ModuleState<KreqHooks>(); }
+namespace {
 
-void KREQ_PostStatusNow(const std::string& text) {
-  if (auto& h = KREQ_Hooks().PostStatusNow) return h(text);
+StatusLine*& InstalledStatusLine() {
+  static StatusLine* line = nullptr;
+  return line;
+}
+
+}  // namespace
+
+void KreqStatusChannel::Post(const std::string& text) {
   KREQ_PostShort("1", text);
   IgnoreErrors([] { CHKKY_ServeRequests(); });
+}
+
+StatusLine* KREQ_InstallStatusLine(StatusLine* line) { return std::exchange(InstalledStatusLine(), line); }
+
+void KREQ_PostStatusNow(const std::string& text) {
+  static KreqStatusChannel channel;
+  StatusLine* line = InstalledStatusLine();
+  (line != nullptr ? *line : channel).Post(text);
 }
 
 }  // namespace velto

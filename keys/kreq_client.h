@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,17 +41,28 @@ struct KeyRequest {
 bool KREQ_PostRequest(const KeyRequest& request, bool wait = true);
 // The short form: Parm, StartAc, then MaxReq; returns at once.
 void KREQ_PostShort(const std::string& start_ac, const std::string& parm);
-// A text for the browser's status line: posted as action 1 and served at
-// once by this process's own server. A failing server leaves the request
-// queued for its next turn.
-// KREQ_Hooks().PostStatusNow, when set, takes the text instead (tests watch
-// every status line in this one place).
+// A text for the browser's status line, handed to the installed StatusLine
+// (the key request channel unless a test or benchmark installed its own).
 void KREQ_PostStatusNow(const std::string& text);
 
-struct KreqHooks {
-  std::function<void(const std::string& text)> PostStatusNow;
-  void reset() { *this = KreqHooks(); }
+// Where the status line texts go.
+class StatusLine {
+ public:
+  virtual ~StatusLine() = default;
+  virtual void Post(const std::string& text) = 0;
 };
-KreqHooks& KREQ_Hooks();
+
+// The program's own: the text posted as action 1 and served at once by this
+// process's own server. A failing server leaves the request queued for its
+// next turn.
+class KreqStatusChannel : public StatusLine {
+ public:
+  void Post(const std::string& text) override;
+};
+
+// Installs where every status line text goes from now on (not owned; it must
+// outlive its installation); nullptr: KreqStatusChannel. Returns the one it
+// replaces (nullptr for KreqStatusChannel).
+StatusLine* KREQ_InstallStatusLine(StatusLine* line);
 
 }  // namespace velto

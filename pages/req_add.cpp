@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "channel/fetcherr.h"
 #include "channel/lcl_names.h"
@@ -43,10 +44,15 @@ struct ReqFileIndex {
 };
 ReqFileIndex& FileIndex() { return runtime::ModuleState<ReqFileIndex>(); }
 
-bool DefaultPageCheck(std::string& chain, const PageCheckRequest& req, std::string& comp_text,
-                      PageCheckResult& result) {
-  PG_Check(chain, req, comp_text, result);
-  return true;
+ReqAddChecks*& InstalledChecks() {
+  static ReqAddChecks* checks = nullptr;
+  return checks;
+}
+
+ReqAddChecks& Checks() {
+  static PageEngineChecks engine;
+  ReqAddChecks* checks = InstalledChecks();
+  return checks != nullptr ? *checks : engine;
 }
 
 // The request index of a request file's element: its existing position
@@ -182,8 +188,7 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
   bool checked = false;
   t([&] {
     const PageCheckRequest req{url, kind, run.opts, 0, -1, run.cache_folder, override_file, false};
-    auto& check = REQ_AddHooks().PG_CheckPage;
-    checked = (check ? check : DefaultPageCheck)(chain, req, comp_text, checked_page);
+    checked = Checks().CheckPage(chain, req, comp_text, checked_page);
     if (!checked || page < 1) {
       runtime::Raise(kUauErrRefused, "no page check answered for " + url);
     }
@@ -223,9 +228,7 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
   std::string item = std::to_string(page) + "|" + std::to_string(link_index) + "|" + place;
   std::int16_t colour = kClrBlue;
   t([&] {
-    auto& choose = REQ_AddHooks().LST_ChooseColour;
-    colour = choose ? choose(is_local != kFalse, present != kFalse, comp_text, item)
-                    : LST_ChooseColour(is_local != kFalse, present != kFalse, comp_text, item);
+    colour = Checks().ChooseColour(is_local != kFalse, present != kFalse, comp_text, item);
     if (colour < kClrBlue || colour > kClrPurple) colour = kClrBlue;
     ++counts[static_cast<std::size_t>(colour)];
     if (min_bytes != 0) item += "|::IMin::" + std::to_string(min_bytes) + "|";
@@ -241,7 +244,18 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
 
 }  // namespace
 
-ReqAddHooks& REQ_AddHooks() { return runtime::ModuleState<ReqAddHooks>(); }
+bool PageEngineChecks::CheckPage(std::string& chain, const PageCheckRequest& req, std::string& comp_text,
+                                 PageCheckResult& result) {
+  PG_Check(chain, req, comp_text, result);
+  return true;
+}
+
+std::int16_t PageEngineChecks::ChooseColour(bool is_local, bool present, const std::string& comp_text,
+                                            std::string& item) {
+  return LST_ChooseColour(is_local, present, comp_text, item);
+}
+
+ReqAddChecks* REQ_InstallChecks(ReqAddChecks* checks) { return std::exchange(InstalledChecks(), checks); }
 
 std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platform::Form* progress,
                                bool immediate_item, bool& missing_OUT, bool no_width_check) {

@@ -13,15 +13,14 @@
 // index|fragment", the link source element "request file|link text".
 //
 // The page check (PG_Check) and the colour choice (LST_ChooseColour)
-// can be replaced through ReqAddHooks (tests put stand-ins there); left
-// empty, the page engine's own are used.
+// are asked through the installed ReqAddChecks (the page engine's own unless
+// a test installed stand-ins).
 //
 // Runs on the main program's window thread; after each link pending window
 // events are processed and the page fetcher's ping is answered.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "common/core/page_check.h"
@@ -36,18 +35,33 @@ class Form;
 
 inline constexpr std::string_view kReqNoItemsAdded = "No Items Added to Lists.";
 
-struct ReqAddHooks {
+// The page check and the colour choice the lists are built with.
+// PageEngineChecks, the program's own, runs the page engine's PG_Check
+// and LST_ChooseColour; tests, benchmarks and fuzz targets install stand-ins
+// with REQ_InstallChecks.
+class ReqAddChecks {
+ public:
+  virtual ~ReqAddChecks() = default;
   // The page check: (URL chain in-out, the request, component text in-out,
   // the result); false when the page was not checked.
-  std::function<bool(std::string& chain, const PageCheckRequest& req, std::string& comp_text,
-                     PageCheckResult& result)>
-      PG_CheckPage;
+  virtual bool CheckPage(std::string& chain, const PageCheckRequest& req, std::string& comp_text,
+                         PageCheckResult& result) = 0;
   // The colour of a new item: (is local, present, component text, item in-out).
-  std::function<std::int16_t(bool is_local, bool present, const std::string& comp_text, std::string& item)>
-      LST_ChooseColour;
-  void reset() { *this = ReqAddHooks(); }
+  virtual std::int16_t ChooseColour(bool is_local, bool present, const std::string& comp_text,
+                                    std::string& item) = 0;
 };
-ReqAddHooks& REQ_AddHooks();
+
+class PageEngineChecks : public ReqAddChecks {
+ public:
+  bool CheckPage(std::string& chain, const PageCheckRequest& req, std::string& comp_text,
+                 PageCheckResult& result) override;
+  std::int16_t ChooseColour(bool is_local, bool present, const std::string& comp_text, std::string& item) override;
+};
+
+// Installs the checks every list building uses from now on (not owned; it
+// must outlive its installation); nullptr: PageEngineChecks. Returns the one
+// it replaces (nullptr for PageEngineChecks).
+ReqAddChecks* REQ_InstallChecks(ReqAddChecks* checks);
 
 // Takes every link of every request file ("|" list, in order) into the
 // window's lists. progress: a form with a label fMsg, or nullptr; it is held

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "channel/lcl_localise.h"
 #include "channel/lcl_names.h"
@@ -60,30 +61,18 @@ std::string RuleText(const std::string& text) {
   return text.starts_with(kLinkFollowingMark) ? text.substr(kLinkFollowingMark.size()) : text;
 }
 
-bool ConfirmLimit(double count, SetWin* win, const std::string& key, std::string& warnings,
-                  const std::string& rule_text, bool& repeat) {
-  auto& h = GRAB_Hooks().ConfirmLimit;
-  if (h) return h(count, win, key, warnings, rule_text, repeat);
-  return GRAB_ConfirmLimit(count, win, key, warnings, rule_text, repeat);
+GrabUi*& InstalledUi() {
+  static GrabUi* ui = nullptr;
+  return ui;
 }
 
-bool NoneFound(const std::string& message, const std::string& rule_section, std::int32_t before,
-               const std::string& frame, const L_ListS& tag_names, SetWin* win, const std::string& key,
-               std::string& warnings, std::string& rule_text) {
-  auto& h = GRAB_Hooks().NoneFoundDlg;
-  if (h) return h(message, rule_section, before, frame, tag_names, win, key, warnings, rule_text);
-  return GRAB_NoneFoundDlg(message, rule_section, before, frame, tag_names, win, key, warnings, rule_text);
+GrabUi& Ui() {
+  static GrabDialogs dialogs;
+  GrabUi* ui = InstalledUi();
+  return ui != nullptr ? *ui : dialogs;
 }
 
-bool PickFromList(L_ListS& urls, L_ListS& texts, std::string& warnings, bool& repeat) {
-  auto& h = GRAB_Hooks().PickFromList;
-  if (h) return h(urls, texts, warnings, repeat);
-  return GRAB_PickFromList(urls, texts, warnings, repeat);
-}
-
-void Step(const char* step) {
-  if (auto& h = GRAB_Hooks().Step) h(step);
-}
+void Step(const char* step) { Ui().StepDone(step); }
 
 // The capture's information block: the first comment of the page that
 // opens it.
@@ -128,10 +117,23 @@ GrabState& GRAB_State() {
   return s;
 }
 
-GrabHooks& GRAB_Hooks() {
-  static GrabHooks h;
-  return h;
+bool GrabDialogs::ConfirmLimit(double count, SetWin* win, const std::string& key, std::string& warnings,
+                               const std::string& rule_text, bool& repeat) {
+  return GRAB_ConfirmLimit(count, win, key, warnings, rule_text, repeat);
 }
+
+bool GrabDialogs::NoneFound(const std::string& message, const std::string& rule_section, std::int32_t count_before,
+                            const std::string& problem_frame, const L_ListS& tag_names, SetWin* win,
+                            const std::string& key, std::string& warnings, std::string& rule_text) {
+  return GRAB_NoneFoundDlg(message, rule_section, count_before, problem_frame, tag_names, win, key, warnings,
+                           rule_text);
+}
+
+bool GrabDialogs::PickFromList(L_ListS& urls, L_ListS& texts, std::string& warnings, bool& repeat) {
+  return GRAB_PickFromList(urls, texts, warnings, repeat);
+}
+
+GrabUi* GRAB_InstallUi(GrabUi* ui) { return std::exchange(InstalledUi(), ui); }
 
 std::int32_t GrabLinks::Count() const { return urls.HasStorage() ? urls.Ubound() : 0; }
 
@@ -465,14 +467,14 @@ bool Confirm(GrabRun& run, const PageAnalysis& a, GrabFound& f, bool& repeat) {
       run.SkipLimitConfirm = false;
     } else {
       const double count = L_UbndS(f.links.texts, 0);
-      if (!ConfirmLimit(count, run.win, f.key, f.warnings, f.rule_text, repeat)) return false;
+      if (!Ui().ConfirmLimit(count, run.win, f.key, f.warnings, f.rule_text, repeat)) return false;
     }
     if (!repeat && f.links.Count() == 0) {
       if (run.QuietIfNone) return false;
       const std::string msg = "Add " + std::string(run.SelectedOnly ? "Selected" : "All") + " " + run.kind + ". No " +
                               (run.no_dupes ? "(new) " : "") + run.kind + " found.";
-      if (!NoneFound(msg, f.rule_section, f.before_rule, f.problem_frame, tag_names, run.win, f.key, f.warnings,
-                     f.rule_text)) {
+      if (!Ui().NoneFound(msg, f.rule_section, f.before_rule, f.problem_frame, tag_names, run.win, f.key,
+                          f.warnings, f.rule_text)) {
         return false;
       }
       repeat = true;
@@ -481,12 +483,12 @@ bool Confirm(GrabRun& run, const PageAnalysis& a, GrabFound& f, bool& repeat) {
   } else {
     if (f.links.Count() == 0) {
       const std::string msg = "Select " + run.kind + ". No " + run.kind + " Found.";
-      if (!NoneFound(msg, f.rule_section, f.before_rule, f.problem_frame, tag_names, run.win, f.key, f.warnings,
-                     f.rule_text)) {
+      if (!Ui().NoneFound(msg, f.rule_section, f.before_rule, f.problem_frame, tag_names, run.win, f.key,
+                          f.warnings, f.rule_text)) {
         return false;
       }
       repeat = true;
-    } else if (!PickFromList(f.links.urls, f.links.texts, f.warnings, repeat)) {
+    } else if (!Ui().PickFromList(f.links.urls, f.links.texts, f.warnings, repeat)) {
       return false;
     }
     if (repeat) run.SelectedOnly = MainBool("GrabListES", INI_MissingMode::kEmpty);

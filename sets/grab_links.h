@@ -24,14 +24,13 @@
 // in one pass, and duplicates are found through a hash set, so a grab costs
 // time in proportion to the number of links.
 //
-// The dialogs, the status line and the localising pass can be replaced
-// through GRAB_Hooks (tests script them); left empty, the program's own run.
+// The questions asked go to the GrabUi installed with GRAB_InstallUi (the
+// grab dialogs unless a test or benchmark installed its own).
 // Its messages go through SET_RunMsgOK (sets/run_msg.h).
 // Runs on the main program's window thread only.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,22 +76,42 @@ struct GrabState {
 };
 GrabState& GRAB_State();
 
-struct GrabHooks {
-  // Part of the grab's questions (the grab dialogs when empty).
-  std::function<bool(double count, SetWin* win, const std::string& key, std::string& warnings,
-                     const std::string& rule_text, bool& repeat)>
-      ConfirmLimit;
-  std::function<bool(const std::string& message, const std::string& rule_section, std::int32_t count_before,
-                     const std::string& problem_frame, const L_ListS& tag_names, SetWin* win,
-                     const std::string& key, std::string& warnings, std::string& rule_text)>
-      NoneFoundDlg;
-  std::function<bool(L_ListS& urls, L_ListS& texts, std::string& warnings, bool& repeat)> PickFromList;
+// The questions a grab asks the user and the ends of its steps. GrabDialogs,
+// the program's own, shows the grab dialogs (pages/grab_dialogs.h) and notes
+// no step; a test answers the questions itself, a benchmark times the steps.
+class GrabUi {
+ public:
+  virtual ~GrabUi() = default;
+  // More links than [Main] WngNoLinks: go on? (GRAB_ConfirmLimit).
+  virtual bool ConfirmLimit(double count, SetWin* win, const std::string& key, std::string& warnings,
+                            const std::string& rule_text, bool& repeat) = 0;
+  // No link left: what now? (GRAB_NoneFoundDlg).
+  virtual bool NoneFound(const std::string& message, const std::string& rule_section, std::int32_t count_before,
+                         const std::string& problem_frame, const L_ListS& tag_names, SetWin* win,
+                         const std::string& key, std::string& warnings, std::string& rule_text) = 0;
+  // The user's choice of links (GRAB_PickFromList).
+  virtual bool PickFromList(L_ListS& urls, L_ListS& texts, std::string& warnings, bool& repeat) = 0;
   // Told when a step of the grab ends ("analysed", "collected", "filtered",
-  // "requested", "listed", "localised"); measurements hang here.
-  std::function<void(const char* step)> Step;
-  void reset() { *this = GrabHooks(); }
+  // "requested", "listed", "localised").
+  virtual void StepDone(const char* step) = 0;
 };
-GrabHooks& GRAB_Hooks();
+
+// The program's own: the grab dialogs, no step noted.
+class GrabDialogs : public GrabUi {
+ public:
+  bool ConfirmLimit(double count, SetWin* win, const std::string& key, std::string& warnings,
+                    const std::string& rule_text, bool& repeat) override;
+  bool NoneFound(const std::string& message, const std::string& rule_section, std::int32_t count_before,
+                 const std::string& problem_frame, const L_ListS& tag_names, SetWin* win, const std::string& key,
+                 std::string& warnings, std::string& rule_text) override;
+  bool PickFromList(L_ListS& urls, L_ListS& texts, std::string& warnings, bool& repeat) override;
+  void StepDone(const char*) override {}
+};
+
+// Installs the questions every grab asks from now on (not owned; it must
+// outlive its installation); nullptr: GrabDialogs. Returns the one it
+// replaces (nullptr for GrabDialogs).
+GrabUi* GRAB_InstallUi(GrabUi* ui);
 
 // Puts a grab's status line into the browser's status bar (KREQ_PostStatusNow),
 // then hides the info window.

@@ -1,6 +1,7 @@
 #include "sets/lst_pagekeys.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "channel/lcl_block.h"
 #include "channel/lcl_names.h"
@@ -40,6 +41,17 @@
 namespace velto {
 
 namespace {
+
+PageKeyActions*& InstalledActions() {
+  static PageKeyActions* actions = nullptr;
+  return actions;
+}
+
+PageKeyActions& Actions() {
+  static VeltoPageKeyActions velto;
+  PageKeyActions* actions = InstalledActions();
+  return actions != nullptr ? *actions : velto;
+}
 
 constexpr std::int32_t kMtAcPageKey = 6;
 constexpr float kLinkSourcePollSeconds = 0.1f;
@@ -183,14 +195,10 @@ void ShowAgain(const PageCtx& c, bool link_info) {
 // Asks for the page to be saved and waits, with events running, until the
 // browser shows a list page or the wait ends.
 bool SaveAndWait(PageCtx& c) {
-  PageKeyHooks& h = LST_PageKeyHooks();
-  if (h.RequestSave) {
-    h.RequestSave();
-  } else {
-    CHKKY_ReqAction("EK", true, "", "", false);
-  }
+  PageKeyActions& actions = Actions();
+  actions.RequestSave();
   TO_Rec limit;
-  TO_Start(h.SaveWaitSeconds, limit);
+  TO_Start(actions.SaveWaitSeconds(), limit);
   bool ticked = false;
   platform::LoopTimer pace([&ticked] { ticked = true; });
   pace.SetInterval(static_cast<std::int32_t>(kSavePollSeconds * 1000));
@@ -309,6 +317,14 @@ void RunCode(PageCtx& c, const std::string& status, std::string& item_OUT) {
 
 PageKeyHooks& LST_PageKeyHooks() { return runtime::ModuleState<PageKeyHooks>(); }
 
+void VeltoPageKeyActions::RequestSave() { CHKKY_ReqAction("EK", true, "", "", false); }
+
+void VeltoPageKeyActions::Grab(const std::string& url, const std::string& comment) { GRAB_URL(url, comment); }
+
+PageKeyActions* LST_InstallPageKeyActions(PageKeyActions* actions) {
+  return std::exchange(InstalledActions(), actions);
+}
+
 void LST_DoPageKeyAc(const std::string& code, const std::string& unused, const std::string& status,
                      std::string& item_OUT) {
   (void)unused;
@@ -385,11 +401,7 @@ void LST_GrabByNumber(const std::string& page_file, const std::string& page_url)
         grabbed += grabbed.empty() ? "" + gCR() + "Grabbed: " : ", ";
         grabbed += digits;
         const std::string comment = "Grabbed as link no. " + digits + " from " + page_file;
-        if (LST_PageKeyHooks().Grab) {
-          LST_PageKeyHooks().Grab(url, comment);
-        } else {
-          GRAB_URL(url, comment);
-        }
+        Actions().Grab(url, comment);
         digits.clear();
       }
     } else if (key == 27) {

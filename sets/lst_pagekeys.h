@@ -40,20 +40,42 @@
 
 namespace velto {
 
+// The options text comes from the options library, which Velto installs at
+// start.
 struct PageKeyHooks {
   // "New options -" with the current show options (the options dialog's
   // text); empty: nothing is put into the status bar.
   std::function<std::string()> NewOptsText;
-  // Asks for the browser's current page to be saved into the save set;
-  // empty: the key-request channel's EK.
-  std::function<void()> RequestSave;
-  // Grabs one link of the page (GRAB_URL when empty).
-  std::function<void(const std::string& url, const std::string& comment)> Grab;
-  // How long "-GrabByNmr" waits for that save (seconds).
-  float SaveWaitSeconds = 60.0f;
   void reset() { *this = PageKeyHooks(); }
 };
 PageKeyHooks& LST_PageKeyHooks();
+
+// What "-GrabByNmr" and the numbers dialog do beyond the page itself.
+// VeltoPageKeyActions, the program's own, asks the key-request channel to
+// save (EK), grabs with GRAB_URL and waits 60 seconds; a test installs its
+// own with LST_InstallPageKeyActions.
+class PageKeyActions {
+ public:
+  virtual ~PageKeyActions() = default;
+  // Asks for the browser's current page to be saved into the save set.
+  virtual void RequestSave() = 0;
+  // Grabs one link of the page.
+  virtual void Grab(const std::string& url, const std::string& comment) = 0;
+  // How long "-GrabByNmr" waits for that save (seconds).
+  virtual float SaveWaitSeconds() = 0;
+};
+
+class VeltoPageKeyActions : public PageKeyActions {
+ public:
+  void RequestSave() override;
+  void Grab(const std::string& url, const std::string& comment) override;
+  float SaveWaitSeconds() override { return 60.0f; }
+};
+
+// Installs the actions the page keys take from now on (not owned; it must
+// outlive its installation); nullptr: VeltoPageKeyActions. Returns the one
+// it replaces (nullptr for VeltoPageKeyActions).
+PageKeyActions* LST_InstallPageKeyActions(PageKeyActions* actions);
 
 inline constexpr std::string_view kPkNoBrowser = "This key only works from an IE window";
 inline constexpr std::string_view kPkNoSave = "Could not save page. Use F7 or F2 first to grab and then try again";

@@ -1,5 +1,6 @@
 // The message with an OK button that the save-page and grab runs show: a run
-// that cannot start (no browser window), the warnings a grab collected.
+// that cannot start (no browser window), the warnings a grab collected; and
+// the last failure of a set saved into a folder.
 // MB_MsgOK shows it, unless a watcher is installed: a test or benchmark that
 // reads the messages installs one for the run (ScopedRunMessages) and every
 // run shows its messages there instead, with nothing on the screen.

@@ -1,6 +1,8 @@
 // Saving the page shown in the browser into a folder the user chooses.
 #include "sets/sav_page.h"
 
+#include <utility>
+
 #include "channel/lcl_names.h"
 #include "common/core/err.h"
 #include "common/core/showflags.h"
@@ -37,10 +39,15 @@ namespace velto {
 
 namespace {
 
+SaveUi*& InstalledUi() {
+  static SaveUi* ui = nullptr;
+  return ui;
+}
+
 bool OptionsDlg(bool as_flag, const std::string& dlg_id, SavOptions& opts) {
-  if (auto& h = SAV_PageHooks().OptionsDlg) return h(as_flag, dlg_id, opts);
-  return SAV_OptionsDlg(as_flag, opts.dir, opts.name, opts.html_only, opts.text, opts.complete, opts.comment,
-                        opts.set_win, dlg_id, opts.set_sec);
+  static SavePageDialogs dialogs;
+  SaveUi* ui = InstalledUi();
+  return (ui != nullptr ? *ui : dialogs).OptionsDlg(as_flag, dlg_id, opts);
 }
 
 // Cuts a UTF-8 text to at most n bytes without splitting a character.
@@ -79,10 +86,12 @@ std::string ReadPage(const std::string& source, bool frames, const std::string& 
 
 }  // namespace
 
-SavPageHooks& SAV_PageHooks() {
-  static SavPageHooks hooks;
-  return hooks;
+bool SavePageDialogs::OptionsDlg(bool as_flag, const std::string& dlg_id, SavOptions& opts) {
+  return SAV_OptionsDlg(as_flag, opts.dir, opts.name, opts.html_only, opts.text, opts.complete, opts.comment,
+                        opts.set_win, dlg_id, opts.set_sec);
 }
+
+SaveUi* SAV_InstallUi(SaveUi* ui) { return std::exchange(InstalledUi(), ui); }
 
 std::string SAV_NameFromURL(const std::string& url, std::int32_t max_len) {
   // 1. After the scheme; folders and the last segment without extension.

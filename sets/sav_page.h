@@ -28,13 +28,13 @@
 // - The request is recorded in the set the options dialog chose, the same
 //   set whose lists receive the page.
 //
-// The options dialog can be replaced through SAV_PageHooks (tests script
-// it); its messages go through SET_RunMsgOK (sets/run_msg.h). Runs on the
+// The options dialog is asked through the SaveUi installed with
+// SAV_InstallUi (the dialog itself unless a test installed its own); its
+// messages go through SET_RunMsgOK (sets/run_msg.h). Runs on the
 // program's window thread only.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -69,12 +69,26 @@ struct SavOptions {
   std::string set_sec;        // out: that set's section
 };
 
-struct SavPageHooks {
-  // The options dialog: (as_flag, dlg_id, options); false when cancelled.
-  std::function<bool(bool as_flag, const std::string& dlg_id, SavOptions& opts)> OptionsDlg;
-  void reset() { *this = SavPageHooks(); }
+// The question a save asks the user: folder, name, format, comment and set.
+// SavePageDialogs, the program's own, shows the Save Page Options dialog; a
+// test or benchmark answers itself.
+class SaveUi {
+ public:
+  virtual ~SaveUi() = default;
+  // as_flag: "Save Page As"; dlg_id names the caller. False when cancelled.
+  virtual bool OptionsDlg(bool as_flag, const std::string& dlg_id, SavOptions& opts) = 0;
 };
-SavPageHooks& SAV_PageHooks();
+
+// The program's own: the Save Page Options dialog (SAV_OptionsDlg).
+class SavePageDialogs : public SaveUi {
+ public:
+  bool OptionsDlg(bool as_flag, const std::string& dlg_id, SavOptions& opts) override;
+};
+
+// Installs the question every save asks from now on (not owned; it must
+// outlive its installation); nullptr: SavePageDialogs. Returns the one it
+// replaces (nullptr for SavePageDialogs).
+SaveUi* SAV_InstallUi(SaveUi* ui);
 
 // Saves every capture listed in [entry_sec] PList of Hoarddetl.ini (the
 // grab's GRAB_State().DetlIni). as_flag: "Save Page As" (EK1).

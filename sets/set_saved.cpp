@@ -22,6 +22,7 @@
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
+#include "sets/run_msg.h"
 #include "sets/set_status.h"
 
 namespace velto {
@@ -96,14 +97,6 @@ std::string SplitOwner(const std::string& key) {
   while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') ++i;
   if (i > 0 && i < rest.size() && rest[i] == '.') return std::string();
   return rest;
-}
-
-void ShowMsg(const std::string& msg) {
-  if (SET_SavedSetHooks().MsgOK) {
-    SET_SavedSetHooks().MsgOK(msg);
-  } else {
-    MB_Msg(msg, "&OK", "", "");
-  }
 }
 
 }  // namespace
@@ -338,7 +331,7 @@ bool SET_WriteSavedSet(SaveSourceTable& table, const std::string& folder, const 
     written = true;
   });
   // 8. The last failure, once.
-  if (!msg.empty()) ShowMsg(msg);
+  if (!msg.empty()) SET_RunMsgOK(msg);
   return written && !t.Failed();
 }
 

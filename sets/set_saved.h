@@ -59,8 +59,6 @@ struct SavedSetHooks {
   // Opens the section in a new set window that becomes the current one
   // (caption_extra is added to its caption); the window is added to SetsLdd.
   std::function<void(const std::string& section, const std::string& caption_extra)> OpenSetWindow;
-  // Shows a message with OK (the last failure of a save).
-  std::function<void(const std::string& msg)> MsgOK;
   void reset() { *this = SavedSetHooks(); }
 };
 SavedSetHooks& SET_SavedSetHooks();
@@ -102,7 +100,7 @@ bool SET_SaveSources(SaveSourceTable& table, const std::string& folder, std::str
 // Writes the request-file copies and the saved set file of the section.
 // saved_path_INOUT names the file to replace (empty: a new file) and
 // receives the path written. True when the file was written; the last
-// failure is shown once.
+// failure is shown once (SET_RunMsgOK, sets/run_msg.h).
 bool SET_WriteSavedSet(SaveSourceTable& table, const std::string& folder, const std::string& section,
                        std::string& saved_path_INOUT, bool replace);
 

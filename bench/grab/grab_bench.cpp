@@ -36,6 +36,7 @@
 #include "runtime/paths.h"
 #include "sets/grab_links.h"
 #include "sets/run_msg.h"
+#include "tests/keys/status_line_recorder.h"
 #include "web/browser_host.h"
 #include "web/ie_objs.h"
 
@@ -46,6 +47,21 @@ using velto::bench::Clock;
 using velto::bench::Seconds;
 using velto::web::BrowserHost;
 using velto::web::JsonValue;
+
+// Times the steps of a grab: each step's seconds since the end of the one
+// before; the questions are the grab's own.
+class StepTimer : public velto::GrabDialogs {
+ public:
+  StepTimer(std::map<std::string, double>& phase, Clock::time_point& last) : phase_(phase), last_(last) {}
+  void StepDone(const char* step) override {
+    phase_[step] = Seconds(last_);
+    last_ = Clock::now();
+  }
+
+ private:
+  std::map<std::string, double>& phase_;
+  Clock::time_point& last_;
+};
 
 }  // namespace
 
@@ -72,7 +88,8 @@ int main(int argc, char** argv) {
   SET_State().HoardSetsIni = param + "HoardSets.ini";
   GRAB_State().DetlIni = param + "Hoarddetl.ini";
   GRAB_State().FtrIni = param + "HoardixFtr.ini";
-  KREQ_Hooks().PostStatusNow = [](const std::string&) {};
+  std::vector<std::string> status_lines;
+  velto::testing::StatusLineRecorder status_line(status_lines);
   ScopedRunMessages run_messages([](const std::string&) {});
 
   web::BrowserRef page;
@@ -102,13 +119,12 @@ int main(int argc, char** argv) {
     INI_PutV("PB1", "PList", files, GRAB_State().DetlIni);
     phase["capture"] = Seconds(last);
     last = Clock::now();
-    GRAB_Hooks().Step = [&](const char* step) {
-      phase[step] = Seconds(last);
-      last = Clock::now();
-    };
+    StepTimer timer(phase, last);
+    GrabUi* const before = GRAB_InstallUi(&timer);
     std::string sec = "PB1", token = "gPAFN_DirPages", kind;
     bool selected = false, quiet = false, skip = true, no_rule = true, from_list = false, images = false;
     GRAB_FromIEDoc(sec, selected, token, quiet, skip, no_rule, from_list, images, kind);
+    GRAB_InstallUi(before);
     const double grab = Seconds(t0);
     if (grab < best_grab) {
       best_grab = grab;

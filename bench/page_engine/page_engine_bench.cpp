@@ -40,6 +40,7 @@
 #include "runtime/paths.h"
 #include "bench/support/page_check_stub.h"
 #include "tests/pages/fake_set_win.h"
+#include "tests/pages/stand_in_checks.h"
 
 namespace {
 
@@ -83,9 +84,7 @@ void EngineStart(const std::vector<std::string>& files) {
   UAU_Init();
   UAU_ResetExtraInfo();
   UAU_ResetResults();
-  REQ_AddHooks().reset();
-  REQ_AddHooks().PG_CheckPage = bench::PendingFetchCheck;
-  REQ_AddHooks().LST_ChooseColour = LST_ChooseColour;
+  testing::StandInChecks checks(bench::PendingFetchCheck);
   testing::FakeSetWin win("1");
   SET_State().CurrentSetWin = &win;
   std::string list;

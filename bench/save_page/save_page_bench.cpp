@@ -42,6 +42,7 @@
 #include "sets/run_msg.h"
 #include "sets/sav_page.h"
 #include "tests/integration/http_server.h"
+#include "tests/sets/save_answers.h"
 #include "web/browser_host.h"
 
 namespace {
@@ -161,6 +162,20 @@ void CountFiles(const std::string &native, std::size_t &files, std::size_t &byte
   }
 }
 
+// The status line of the saves: when the last text came, how many came.
+// Installed for its life.
+struct StatusTimer : velto::StatusLine {
+  StatusTimer() : replaced(velto::KREQ_InstallStatusLine(this)) {}
+  ~StatusTimer() override { velto::KREQ_InstallStatusLine(replaced); }
+  void Post(const std::string &) override {
+    written = Clock::now();
+    ++posted;
+  }
+  velto::StatusLine *replaced;
+  Clock::time_point written;
+  int posted = 0;
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -203,24 +218,15 @@ int main(int argc, char **argv) {
 
   // 2. The options dialog answered: a folder of its own for every pass, the
   // complete format, the bench's set window.
-  bench::BenchSetWin *win = nullptr;
-  std::string dir, failure;
-  int saved = 0;
-  auto &hooks = SAV_PageHooks();
-  hooks.OptionsDlg = [&](bool, const std::string &, SavOptions &o) {
-    o.dir = dir;
-    o.complete = true;
-    o.set_win = win;
-    return true;
-  };
+  std::string failure;
+  testing::AnsweringSaveUi save_ui;
+  save_ui.complete = true;
   ScopedRunMessages run_messages([&](const std::string &text) { failure = text; });
   // The success text is posted once every file is written, before the page
   // joins the lists.
-  Clock::time_point written;
-  KREQ_Hooks().PostStatusNow = [&](const std::string &) {
-    written = Clock::now();
-    ++saved;
-  };
+  StatusTimer status_line;
+  const Clock::time_point &written = status_line.written;
+  const int &saved = status_line.posted;
 
   std::vector<double> save_times, capture_times, write_times, list_times, snapshot_times;
   std::size_t files = 0, file_bytes = 0, mhtml_bytes = 0;
@@ -228,9 +234,10 @@ int main(int argc, char **argv) {
     // A fresh page table, queue and set for every pass.
     bench::FreshPass(param);
     bench::BenchSetWin set_win;
-    win = &set_win;
+    save_ui.set_win = &set_win;
     SET_State().CurrentSetWin = &set_win;
-    dir = "C:\\Saved\\pass" + std::to_string(pass) + "\\";
+    const std::string dir = "C:\\Saved\\pass" + std::to_string(pass) + "\\";
+    save_ui.dir = dir;
     const std::string snapshot_file = "C:\\Saved\\snapshot" + std::to_string(pass) + ".mhtml";
 
     // 3. The save: the capture as the key-request server writes it for F2,
@@ -284,8 +291,6 @@ int main(int argc, char **argv) {
     CountFiles(runtime::ToNative(dir), files, file_bytes);
   }
   SET_State().CurrentSetWin = nullptr;
-  hooks.reset();
-  KREQ_Hooks().reset();
   const double save = bench::Median(save_times), capture = bench::Median(capture_times);
   const double write = bench::Median(write_times), list = bench::Median(list_times);
   const double snap = bench::Median(snapshot_times);

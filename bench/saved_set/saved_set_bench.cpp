@@ -31,6 +31,7 @@
 #include "sets/set_saved.h"
 #include "bench/support/page_check_stub.h"
 #include "tests/pages/fake_set_win.h"
+#include "tests/pages/stand_in_checks.h"
 
 namespace {
 
@@ -116,8 +117,7 @@ int main(int argc, char** argv) {
   WriteNative(SET_State().HoardSetsIni, "[Main]\r\nMaxSetNo=1\r\nSetsLdd=1\r\n[1]\r\nMaxReqNo=" +
                                             std::to_string(items / kLinksPerFile) + "\r\n");
   INI_PutV("1", "SrcPAFNs4Hoardix", IniValue(files), SET_State().HoardSetsIni);
-  REQ_AddHooks().PG_CheckPage = bench::PresentOnDiskCheck;
-  REQ_AddHooks().LST_ChooseColour = bench::PresentIsGreen;
+  testing::StandInChecks checks(bench::PresentOnDiskCheck, bench::PresentIsGreen);
 
   testing::FakeSetWin win("1");
   SET_State().CurrentSetWin = &win;

@@ -83,6 +83,15 @@ void Write(const std::string& native, const std::string& text) {
   std::ofstream(native, std::ios::binary | std::ios::trunc) << text;
 }
 
+// The lists built with KeyOnlyCheck and the page engine's colour choice.
+class KeyOnlyChecks : public velto::PageEngineChecks {
+ public:
+  bool CheckPage(std::string& chain, const velto::PageCheckRequest& req, std::string& comp_text,
+                 velto::PageCheckResult& result) override {
+    return KeyOnlyCheck(chain, req, comp_text, result);
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -95,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
   LCL_State().gPAFN_DirPages = "C:\\Velto Data\\pages\\";
   SET_State().HoardSetsIni = "C:\\Velto Data\\param\\HoardSets.ini";
-  REQ_AddHooks().PG_CheckPage = KeyOnlyCheck;
+  static KeyOnlyChecks checks;
+  REQ_InstallChecks(&checks);
   UAU_Init();
 
   const std::string input(reinterpret_cast<const char*>(data), size);

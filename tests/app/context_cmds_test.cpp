@@ -41,12 +41,11 @@ class ContextCmdTest : public AppFixture {
     fake_.SetForeground(browser_->hwnd);
     scheduler_ = &LoadScheduler();
     target_ = std::make_shared<RecordingTarget>();
-    ContextCmdHooks& h = IEC_State().hooks;
-    h.target = [this]() -> DoAcHost* { return target_.get(); };
-    h.save_item = [this](const IecSaveItem& item) { saved_.push_back(item); };
+    IEC_InstallHost(&host_);
   }
   void TearDown() override {
     web::IE_SetAccess(nullptr);
+    IEC_InstallHost(nullptr);
     target_.reset();
     AppFixture::TearDown();
   }
@@ -57,6 +56,13 @@ class ContextCmdTest : public AppFixture {
   MainTmrfrm* scheduler_ = nullptr;
   std::shared_ptr<RecordingTarget> target_;
   std::vector<IecSaveItem> saved_;
+  // Menu codes go to target_, saves to saved_; the scheduler is Velto's own.
+  struct RecordingHost : VeltoContextCmdHost {
+    explicit RecordingHost(ContextCmdTest& test) : test(test) {}
+    DoAcHost* MenuTarget() override { return test.target_.get(); }
+    void SaveItem(const IecSaveItem& item) override { test.saved_.push_back(item); }
+    ContextCmdTest& test;
+  } host_{*this};
 };
 
 CtxGrabRecord Record(bool image, bool save_as, std::string target, std::string page, std::string text,

@@ -41,6 +41,8 @@
 #include "tests/browse/loopback_server.h"
 #include "tests/support/loop_wait.h"
 #include "tests/dialogs/dialog_buttons.h"
+#include "tests/keys/status_line_recorder.h"
+#include "tests/sets/save_answers.h"
 #include "web/browser_host.h"
 #include "web/ie_access.h"
 #include "web/ie_objs.h"
@@ -106,10 +108,7 @@ class GrabChromiumTest : public AppFixture {
     win_->dSetSecName = "1";
     win_->Load();
     SET_SetCurrentWin(win_);
-    KREQ_Hooks().PostStatusNow = [this](const std::string& s) { status_.push_back(s); };
-    GRAB_Hooks().ConfirmLimit = [](double, SetWin*, const std::string&, std::string&, const std::string&, bool&) {
-      return true;
-    };
+    GRAB_InstallUi(&ui_);
     INI_PutV("Main", "ES", "True", MainIni());
     INI_PutV("Main", "EL", "False", MainIni());
     CHKKY_State().reset();
@@ -123,9 +122,7 @@ class GrabChromiumTest : public AppFixture {
     web::BrowserHost::Get().WatchEvents(nullptr);
     web::BrowserHost::Get().Stop();
     if (helpers_) EndStartedVelto();
-    GRAB_Hooks().reset();
-    KREQ_Hooks().reset();
-    SAV_PageHooks().reset();
+    GRAB_InstallUi(nullptr);
     CHKKY_State().reset();
     win_.reset();
     AppFixture::TearDown();
@@ -201,6 +198,13 @@ class GrabChromiumTest : public AppFixture {
   bool helpers_ = false;
   LoopbackServer server_;
   std::vector<std::string> status_, shown_;
+  StatusLineRecorder status_line_{status_};
+  // The user goes on past the link limit; the other questions are the grab's own.
+  struct GoOnPastLimit : GrabDialogs {
+    bool ConfirmLimit(double, SetWin*, const std::string&, std::string&, const std::string&, bool&) override {
+      return true;
+    }
+  } ui_;
   ScopedRunMessages run_messages_{[this](const std::string& s) { shown_.push_back(s); }};
 };
 
@@ -303,7 +307,8 @@ TEST_F(GrabChromiumTest, GrabTakesTheTabTheUserSwitchedTo) {
   }
   // The browser's window is the active one on the display.
   platform::UseTableKeyState().SetForeground({0, host.ProcessId()});
-  KREQ_Hooks().PostStatusNow = nullptr;
+  // The status lines go to the browser through the key request channel.
+  KREQ_InstallStatusLine(nullptr);
   CHKKY_State().KeyReqIni = std::string(kDataDir) + "\\keyreq.ini";
   // The grab key's actions: the page captured (a file of its own per grab),
   // then the grab queued.
@@ -368,14 +373,12 @@ TEST_F(GrabChromiumTest, SavedPageLeavesPageFileFramesAndRequest) {
   ASSERT_TRUE(WaitFor([&] { return web::IE_DocHref(page) == a + "/top.htm" && !web::IE_IsBusy(page, true); }));
   const std::string dir = std::string(kDataDir) + "\\Saved\\";
   std::vector<std::string> saved;
-  SAV_PageHooks().OptionsDlg = [&](bool, const std::string&, SavOptions& o) {
-    o.dir = dir;
-    o.name = "page";
-    o.complete = true;
-    o.set_win = SET_State().CurrentSetWin;
-    return true;
-  };
-  KREQ_Hooks().PostStatusNow = [&](const std::string& s) { saved.push_back(s); };
+  AnsweringSaveUi save_ui;
+  save_ui.dir = dir;
+  save_ui.name = "page";
+  save_ui.complete = true;
+  save_ui.set_win = SET_State().CurrentSetWin;
+  StatusLineRecorder saved_line(saved);
   const std::string detl = PressSaveKeys("save", page);
 
   ASSERT_EQ(saved.size(), 1u) << ::testing::PrintToString(errors_) << prefix_.ReadFile(detl);

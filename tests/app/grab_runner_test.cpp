@@ -20,8 +20,11 @@
 #include "sets/sav_page.h"
 #include "sets/set_state.h"
 #include "tests/app/app_fixture.h"
+#include "tests/keys/status_line_recorder.h"
 #include "tests/pages/fake_set_win.h"
+#include "tests/pages/stand_in_checks.h"
 #include "tests/sets/page_check_fixture.h"
+#include "tests/sets/save_answers.h"
 
 namespace velto::testing {
 namespace {
@@ -34,21 +37,13 @@ class GrabRunnerTest : public AppFixture {
     UAU_Init();
     LCL_State().gPAFN_DirPages = std::string(kDataDir) + "\\pages\\";
     prefix_.MakeDir(LCL_State().gPAFN_DirPages);
-    REQ_AddHooks().PG_CheckPage = FileCheck;
+    checks_.check = FileCheck;
     SET_State().CurrentSetWin = &win_;
-    KREQ_Hooks().PostStatusNow = [this](const std::string& s) { status_.push_back(s); };
     INI_PutV("Main", "ES", "False", MainIni());
     INI_PutV("Main", "EL", "False", MainIni());
-    SAV_PageHooks().OptionsDlg = [this](bool, const std::string& dlg_id, SavOptions&) {
-      saves_.push_back(dlg_id);
-      return false;
-    };
+    save_ui_.cancel = true;
   }
   void TearDown() override {
-    GRAB_Hooks().reset();
-    KREQ_Hooks().reset();
-    SAV_PageHooks().reset();
-    REQ_AddHooks().reset();
     SET_State().CurrentSetWin = nullptr;
     AppFixture::TearDown();
   }
@@ -63,7 +58,11 @@ class GrabRunnerTest : public AppFixture {
   }
 
   FakeSetWin win_{"1"};
-  std::vector<std::string> status_, saves_;
+  StandInChecks checks_;
+  std::vector<std::string> status_;
+  StatusLineRecorder status_line_{status_};
+  // Every save asked is cancelled.
+  AnsweringSaveUi save_ui_;
   ScopedRunMessages run_messages_{[this](const std::string& s) { messages_.push_back(s); }};
 };
 
@@ -86,7 +85,8 @@ TEST_F(GrabRunnerTest, EveryEntryRunsOnceAndEverySectionIsErased) {
   // cancelled).
   EXPECT_EQ(status_, (std::vector<std::string>(2, "Found 1 Links. Adding to Lists and Requesting pages.")));
   EXPECT_EQ(errors_, (std::vector<std::string>{"8812@GRAB_RunQueuedAcs"}));
-  EXPECT_EQ(saves_, (std::vector<std::string>{"SvPg"}));
+  ASSERT_EQ(save_ui_.asked.size(), 1u);
+  EXPECT_TRUE(save_ui_.asked[0].starts_with("SvPg ")) << save_ui_.asked[0];
   EXPECT_EQ(win_.list(kClrBlue), (std::vector<std::string>{"", "1|1|0;2", "2|2|1;2"}));
   // The queue is empty and every section is gone.
   EXPECT_EQ(INI_GetV("Main", "SecListHoard", detl, INI_MissingMode::kEmpty), "");
@@ -145,7 +145,7 @@ TEST_F(GrabRunnerTest, SaveFormContentsRunsTheFormDataStore) {
   INI_PutV("PF", "PList", path, START_Paths().detl);
   std::vector<std::string> told;
   SAV_FormsState().reset();
-  KREQ_Hooks().PostStatusNow = [&](const std::string& s) { told.push_back(s); };
+  StatusLineRecorder told_line(told);
   INI_PutV("Main", "SecListHoard", "{FA|PF}", START_Paths().detl, kIniWriteDefault);
   INI_PutV("Main", "SecListHoardMaxSecNo_", 1, START_Paths().detl, kIniWriteDefault);
   const std::string index = SAV_FormsState().IndexIni;

@@ -10,6 +10,7 @@
 #include "platform/forms.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
+#include "tests/pages/stand_in_checks.h"
 
 namespace velto::testing {
 namespace {
@@ -64,15 +65,15 @@ class ReqAddTest : public PagesTest {
   // What the program connects at start.
   void Connect() {
     DC_InitReqQueue(param_);
-    REQ_AddHooks().PG_CheckPage = StandInCheck;
-    REQ_AddHooks().LST_ChooseColour = StandInColour;
+    checks_.check = StandInCheck;
+    checks_.colour = StandInColour;
     SET_Services().IE_QueueStatusMsg = [this](const std::string& s) { status_.push_back(s); };
     SET_State().CurrentSetWin = &win_;
     prefix_.MakeDir(saved_);
   }
   // The page engine's own page check and colour choice.
   void UseRealCheck() {
-    REQ_AddHooks().reset();
+    checks_.UseEngine();
     UAU_InstallCheck();
   }
   // The local file of a URL, written with `bytes` bytes.
@@ -102,6 +103,7 @@ class ReqAddTest : public PagesTest {
 
   const std::string saved_ = "C:\\Velto Data\\pages\\~saved\\";
   FakeSetWin win_{"1"};
+  StandInChecks checks_;
   std::vector<std::string> status_;
 };
 
@@ -153,7 +155,7 @@ TEST_F(ReqAddTest, ProgressWindowClosedMidwayIsLeftAlone) {
   const std::string file = Request("grab.htm", List({"http://a.com/1.htm", "http://a.com/2.htm", "http://a.com/3.htm"}),
                                    List({"1", "2", "3"}), List({}), 0, "", false);
   int checks = 0;
-  REQ_AddHooks().PG_CheckPage = [&](auto&&... args) {
+  checks_.check = [&](auto&&... args) {
     if (++checks == 2 && info) {
       info->Unload();
       info.reset();
@@ -245,7 +247,7 @@ TEST_F(ReqAddTest, RequestCacheFolderMustBeAnExistingFolderBelowADriveRoot) {
 }
 
 TEST_F(ReqAddTest, NoPageCheckGivesNoItemAndSaysWhy) {
-  REQ_AddHooks().PG_CheckPage = RefusingCheck;
+  checks_.check = RefusingCheck;
   Request("x.htm", List({"http://a.com/x"}), List({"x"}), List({}), 0, "", true);
   EXPECT_EQ(win_.pUbndLst(kClrBlue), 0);
   ASSERT_EQ(errors_.size(), 1u);

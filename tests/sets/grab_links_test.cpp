@@ -13,8 +13,10 @@
 #include "pages/req_add.h"
 #include "pages/req_files.h"
 #include "sets/run_msg.h"
+#include "tests/keys/status_line_recorder.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
+#include "tests/pages/stand_in_checks.h"
 #include "tests/support/files_outside.h"
 
 namespace velto::testing {
@@ -47,53 +49,62 @@ const char* const kPage =
     "<img src='pic.gif' alt='Pic'><img srcset='big.gif 2x' alt='Set only'>"
     "</body></html>";
 
+// The user of the grab's questions: each question is noted in `asked`, the
+// warnings shown with it in `warnings`.
+class ScriptedGrabUi : public GrabDialogs {
+ public:
+  ScriptedGrabUi(std::vector<std::string>& asked, std::string& warnings, const bool& confirm)
+      : asked_(asked), warnings_(warnings), confirm_(confirm) {}
+
+  bool ConfirmLimit(double count, SetWin*, const std::string& key, std::string& warnings, const std::string& rule,
+                    bool& repeat) override {
+    // Below [Main] WngNoLinks nothing is shown.
+    repeat = false;
+    if (count < 50) return true;
+    asked_.push_back("confirm " + std::to_string(static_cast<int>(count)) + " " + key + rule);
+    warnings_ = warnings;
+    warnings.clear();
+    return confirm_;
+  }
+  bool NoneFound(const std::string& msg, const std::string&, std::int32_t before, const std::string& frame,
+                 const L_ListS&, SetWin*, const std::string& key, std::string& warnings, std::string&) override {
+    asked_.push_back("none " + msg + " " + key + " before " + std::to_string(static_cast<int>(before)) +
+                     (frame.empty() ? "" : " frame " + frame));
+    warnings_ = warnings;
+    warnings.clear();
+    return false;
+  }
+  bool PickFromList(L_ListS& urls, L_ListS& texts, std::string&, bool&) override {
+    asked_.push_back("pick " + std::to_string(L_UbndS(urls, 0)));
+    // The user takes the last two, last first.
+    const std::int32_t n = L_UbndS(urls, 0);
+    L_ListS u(0, 0), t(0, 0);
+    for (std::int32_t i = n; i > n - 2 && i >= 1; --i) L_PutS(u, -1, urls(i)), L_PutS(t, -1, texts(i));
+    urls = u;
+    texts = t;
+    return true;
+  }
+
+ private:
+  std::vector<std::string>& asked_;
+  std::string& warnings_;
+  const bool& confirm_;
+};
+
 class GrabTest : public PagesTest {
  protected:
   void SetUp() override {
     PagesTest::SetUp();
-    REQ_AddHooks().PG_CheckPage = StandInCheck;
+    checks_.check = StandInCheck;
     SET_State().CurrentSetWin = &win_;
     GRAB_State().reset();
     GRAB_State().DetlIni = param_ + "Hoarddetl.ini";
     GRAB_State().FtrIni = param_ + "HoardixFtr.ini";
-    auto& h = GRAB_Hooks();
-    h.reset();
-    h.ConfirmLimit = [this](double count, SetWin*, const std::string& key, std::string& warnings,
-                            const std::string& rule, bool& repeat) {
-      // Below [Main] WngNoLinks nothing is shown.
-      repeat = false;
-      if (count < 50) return true;
-      asked_.push_back("confirm " + std::to_string(static_cast<int>(count)) + " " + key + rule);
-      warnings_ = warnings;
-      warnings.clear();
-      return confirm_;
-    };
-    h.NoneFoundDlg = [this](const std::string& msg, const std::string&, std::int32_t before,
-                            const std::string& frame, const L_ListS&, SetWin*, const std::string& key, std::string& warnings,
-                            std::string&) {
-      asked_.push_back("none " + msg + " " + key + " before " + std::to_string(static_cast<int>(before)) +
-                       (frame.empty() ? "" : " frame " + frame));
-      warnings_ = warnings;
-      warnings.clear();
-      return false;
-    };
-    h.PickFromList = [this](L_ListS& urls, L_ListS& texts, std::string&, bool&) {
-      asked_.push_back("pick " + std::to_string(L_UbndS(urls, 0)));
-      // The user takes the last two, last first.
-      const std::int32_t n = L_UbndS(urls, 0);
-      L_ListS u(0, 0), t(0, 0);
-      for (std::int32_t i = n; i > n - 2 && i >= 1; --i) L_PutS(u, -1, urls(i)), L_PutS(t, -1, texts(i));
-      urls = u;
-      texts = t;
-      return true;
-    };
-    KREQ_Hooks().PostStatusNow = [this](const std::string& text) { status_.push_back(text); };
+    GRAB_InstallUi(&ui_);
     Settings("");
   }
   void TearDown() override {
-    GRAB_Hooks().reset();
-    KREQ_Hooks().reset();
-    REQ_AddHooks().reset();
+    GRAB_InstallUi(nullptr);
     PagesTest::TearDown();
   }
   void Settings(const std::string& more) {
@@ -135,10 +146,13 @@ class GrabTest : public PagesTest {
   }
 
   FakeSetWin win_{"1"};
+  StandInChecks checks_;
   bool confirm_ = true;
   std::vector<std::string> asked_, messages_, status_;
+  StatusLineRecorder status_line_{status_};
   ScopedRunMessages run_messages_{[this](const std::string& text) { messages_.push_back(text); }};
   std::string warnings_;
+  ScriptedGrabUi ui_{asked_, warnings_, confirm_};
 };
 
 TEST_F(GrabTest, LinksOfAWebPageBecomeARequestItemsAndAFromPage) {

@@ -17,6 +17,8 @@
 #include "sets/grab_links.h"
 #include "sets/set_win_view.h"
 #include "tests/dialogs/dialog_buttons.h"
+#include "tests/keys/status_line_recorder.h"
+#include "tests/pages/stand_in_checks.h"
 #include "tests/sets/set_fixture.h"
 #include "tests/sets/table_only_check.h"
 #include "tests/support/error_of.h"
@@ -73,9 +75,8 @@ class GrabUrlTest : public SetWinTest {
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     prefix_.MakeDir(day_);
     LCL_State().DatedReqPath = day_ + "hd0101.htm";
-    REQ_AddHooks().PG_CheckPage = TableOnlyCheck(/*present=*/false, /*split_fragment=*/false);
-    REQ_AddHooks().LST_ChooseColour = AllBlue;
-    KREQ_Hooks().PostStatusNow = [this](const std::string& s) { status_.push_back(s); };
+    checks_.check = TableOnlyCheck(/*present=*/false, /*split_fragment=*/false);
+    checks_.colour = AllBlue;
     GRAB_State().reset();
     SET_InstallServices();
     win_ = NewWindow();
@@ -84,10 +85,7 @@ class GrabUrlTest : public SetWinTest {
   }
   void TearDown() override {
     win_.reset();
-    GRAB_Hooks().reset();
-    KREQ_Hooks().reset();
     SET_Services().reset();
-    REQ_AddHooks().reset();
     SET_State().reset();
     UAU_Init();
     SetWinTest::TearDown();
@@ -108,7 +106,9 @@ class GrabUrlTest : public SetWinTest {
   const std::string sets_ = "C:\\Velto Data\\param\\HoardSets.ini";
   const std::string day_ = "C:\\Velto Data\\pages\\~data\\2025-01\\";
   std::shared_ptr<BlocksSetfrm> win_;
+  StandInChecks checks_;
   std::vector<std::string> status_, messages_;
+  StatusLineRecorder status_line_{status_};
 };
 
 TEST_F(GrabUrlTest, AnEnteredUrlBecomesARequestAnItemAndAnInertStubPage) {

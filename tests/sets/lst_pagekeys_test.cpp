@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "channel/lcl_state.h"
 #include "common/text/chunk.h"
@@ -37,13 +38,12 @@ class PageKeysTest : public ListItemsTest {
     SET_State().HoardSetsIni = "C:\\Velto Data\\param\\HoardSets.ini";
     win_->dSetSecName = "S1";
     for (int n = 1; n <= 8; ++n) prefix_.WriteFile(File(n), "<p>x</p>");
-    LST_PageKeyHooks().Grab = [this](const std::string& url, const std::string& comment) {
-      grabbed_.push_back(url + " / " + comment);
-    };
+    LST_InstallPageKeyActions(&actions_);
   }
   void TearDown() override {
     web::IE_SetAccess(nullptr);
     PG_ShowState().reset();
+    LST_InstallPageKeyActions(nullptr);
     LST_PageKeyHooks().reset();
     LCL_State().reset();
     ListItemsTest::TearDown();
@@ -77,6 +77,19 @@ class PageKeysTest : public ListItemsTest {
 
   web::FakeIeAccess fake_;
   std::vector<std::string> messages_, grabbed_;
+  // Grabs are noted in grabbed_; the save request and the wait are the
+  // program's own unless a test sets them.
+  struct NotingActions : VeltoPageKeyActions {
+    explicit NotingActions(std::vector<std::string>& grabbed) : grabbed(grabbed) {}
+    void RequestSave() override { on_save ? on_save() : VeltoPageKeyActions::RequestSave(); }
+    void Grab(const std::string& url, const std::string& comment) override {
+      grabbed.push_back(url + " / " + comment);
+    }
+    float SaveWaitSeconds() override { return wait_seconds; }
+    std::vector<std::string>& grabbed;
+    std::function<void()> on_save;
+    float wait_seconds = 60.0f;
+  } actions_{grabbed_};
 };
 
 TEST_F(PageKeysTest, PagesThatAreNoListPagesAreRefusedWithTheirMessage) {
@@ -195,7 +208,7 @@ TEST_F(PageKeysTest, BrowsingByNumbersSavesAWebPageFirstAndWaitsForIt) {
   const web::BrowserRef b = Open("http://a.com/6");
   // The save ends after a few polls: the browser then shows the saved copy.
   int polls = 0;
-  LST_PageKeyHooks().RequestSave = [&] { polls = 0; };
+  actions_.on_save = [&] { polls = 0; };
   platform::LoopTimer save_done([&] {
     if (++polls == 3) fake_.Navigate(b, H_PathToFileURL(File(6)));
   });
@@ -213,8 +226,8 @@ TEST_F(PageKeysTest, BrowsingByNumbersSavesAWebPageFirstAndWaitsForIt) {
   grabbed_.clear();
   fake_.Navigate(b, "http://a.com/7");
   fake_.SetForeground(b->hwnd);
-  LST_PageKeyHooks().RequestSave = [] {};
-  LST_PageKeyHooks().SaveWaitSeconds = 0.2f;
+  actions_.on_save = [] {};
+  actions_.wait_seconds = 0.2f;
   Answer("&OK");
   Run("-GrabByNmr");
   EXPECT_EQ(messages_, std::vector<std::string>{"Could not save page. Use F7 or F2 first to grab and then try again"});

@@ -18,6 +18,7 @@
 #include "sets/grab_links.h"
 #include "sets/sav_forms.h"
 #include "tests/dialogs/dialog_buttons.h"
+#include "tests/keys/status_line_recorder.h"
 #include "tests/sets/set_fixture.h"
 #include "tests/support/shipped_param.h"
 
@@ -35,11 +36,9 @@ class FormStoreTest : public SetWinTest {
     SET_Hooks().ScreensIni = [this] { return screens_; };
     GRAB_State().DetlIni = detl_;
     SAV_FormsState().reset();
-    KREQ_Hooks().PostStatusNow = [this](const std::string& t) { posted_.push_back(t); };
   }
   void TearDown() override {
     CHKKY_State().reset();
-    KREQ_Hooks().reset();
     SAV_FormsState().reset();
     SetWinTest::TearDown();
   }
@@ -81,6 +80,7 @@ class FormStoreTest : public SetWinTest {
   const std::string store_ = "C:\\Velto Data\\svdforms\\";
   const std::string index_ = store_ + "formsinx.ini";
   std::vector<std::string> posted_;
+  StatusLineRecorder status_line_{posted_};
 };
 
 }  // namespace velto::testing

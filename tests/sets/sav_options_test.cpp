@@ -16,6 +16,7 @@
 #include "sets/blockssetfrm.h"
 #include "sets/grab_links.h"
 #include "tests/dialogs/dialog_buttons.h"
+#include "tests/keys/status_line_recorder.h"
 #include "tests/sets/set_fixture.h"
 #include "tests/support/shipped_param.h"
 
@@ -39,10 +40,8 @@ class SavOptionsTest : public SetWinTest {
                       "[S3]\r\nUserName4Set=A third set whose name is long\r\nDirNm=C:\\Third\r\n");
     platform::ProfileClearCache();
     for (const char* name : {"SET_Caption", "LST_CntLabel", "LST_LayoutCounters", "fMnu_EY_Click"}) Record(name);
-    KREQ_Hooks().PostStatusNow = [this](const std::string& text) { status_.push_back(text); };
   }
   void TearDown() override {
-    KREQ_Hooks().reset();
     SET_Services().reset();
     windows_.clear();
     SetWinTest::TearDown();
@@ -99,6 +98,7 @@ class SavOptionsTest : public SetWinTest {
   const std::string sets_ = "C:\\Velto Data\\param\\HoardSets.ini";
   std::vector<std::shared_ptr<BlocksSetfrm>> windows_;
   std::vector<std::string> status_;
+  StatusLineRecorder status_line_{status_};
 };
 
 TEST_F(SavOptionsTest, ButtonsWithOneAndWithThreeSets) {

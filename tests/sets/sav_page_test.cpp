@@ -24,9 +24,12 @@
 #include "sets/grab_links.h"
 #include "sets/run_msg.h"
 #include "sets/sav_frames.h"
+#include "tests/keys/status_line_recorder.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
+#include "tests/pages/stand_in_checks.h"
 #include "tests/sets/page_check_fixture.h"
+#include "tests/sets/save_answers.h"
 #include "tests/support/json_values.h"
 #include "testing/ie_access_fake.h"
 
@@ -123,30 +126,18 @@ class SavPageTest : public PagesTest {
     PagesTest::SetUp();
     platform::ResetLoopForTest();
     web::IE_SetAccess(&fake_);
-    REQ_AddHooks().PG_CheckPage = FileCheck;
+    checks_.check = FileCheck;
     SET_State().CurrentSetWin = &win_;
     GRAB_State().reset();
     GRAB_State().DetlIni = param_ + "Hoarddetl.ini";
     prefix_.MakeDir(dir_);
     prefix_.MakeDir(pages_ + "~saved");
-    auto& h = SAV_PageHooks();
-    h.reset();
-    h.OptionsDlg = [this](bool, const std::string& dlg_id, SavOptions& o) {
-      asked_.push_back(dlg_id + " " + o.name);
-      if (cancel_) return false;
-      o.dir = dir_;
-      if (!name_.empty()) o.name = name_;
-      o.complete = true;
-      o.comment = "kept for later";
-      o.set_win = &win_;
-      return true;
-    };
-    KREQ_Hooks().PostStatusNow = [this](const std::string& text) { status_.push_back(text); };
+    save_ui_.dir = dir_;
+    save_ui_.complete = true;
+    save_ui_.comment = "kept for later";
+    save_ui_.set_win = &win_;
   }
   void TearDown() override {
-    SAV_PageHooks().reset();
-    KREQ_Hooks().reset();
-    REQ_AddHooks().reset();
     web::IE_SetAccess(nullptr);
     PagesTest::TearDown();
   }
@@ -187,10 +178,11 @@ class SavPageTest : public PagesTest {
   runtime::ScopedVirtualClock clock_{kNoon};
   FakeIeAccess fake_;
   FakeSetWin win_{"1"};
+  StandInChecks checks_;
   const std::string dir_ = "C:\\Saved\\";
-  std::string name_;
-  bool cancel_ = false;
-  std::vector<std::string> asked_, messages_, status_;
+  std::vector<std::string> messages_, status_;
+  StatusLineRecorder status_line_{status_};
+  AnsweringSaveUi save_ui_;
   ScopedRunMessages run_messages_{[this](const std::string& text) { messages_.push_back(text); }};
 };
 
@@ -207,7 +199,7 @@ TEST_F(SavPageTest, FramedPageIsSavedAsCapturedWithItsRequestAndItem) {
                                     {"up", "http://h.test/up.htm", "<html>up</html>"}});
   SAV_SavePage("PB1", false);
   EXPECT_TRUE(messages_.empty());
-  EXPECT_EQ(asked_, (std::vector<std::string>{std::string("SvPg ") + kStamp + "Framed"}));
+  EXPECT_EQ(save_ui_.asked, (std::vector<std::string>{std::string("SvPg ") + kStamp + "Framed"}));
   // The page file: the capture's top document, byte for byte.
   const std::string name = std::string(kStamp) + "Framed";
   const std::string page = dir_ + name + ".htm";
@@ -259,13 +251,13 @@ TEST_F(SavPageTest, NoCaptureShowsTheMessageAndCancelSavesNone) {
   SAV_SavePage("PB1", false);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_TRUE(messages_[0].ends_with(std::string(kSavNoIEReason)));
-  EXPECT_TRUE(asked_.empty());
+  EXPECT_TRUE(save_ui_.asked.empty());
 
   const std::string one = Show("http://h.test/dir/page.htm", "One", "<html>1</html>", {}, "one.htm");
   const std::string two = Show("http://h.test/dir/page.htm", "Two", "<html>2</html>", {}, "two.htm");
-  cancel_ = true;
+  save_ui_.cancel = true;
   SAV_SavePage("PB1", false);
-  EXPECT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(save_ui_.asked.size(), 1u);
   ExpectNothingLeft(one);
   EXPECT_TRUE(Exists(two));
 }
@@ -274,11 +266,9 @@ TEST_F(SavPageTest, UnwritableFolderLeavesNoRequest) {
   // A target folder below a file cannot be made (by any user, root too).
   const std::string capture = Show("http://h.test/dir/page.htm", "Blocked", "<html>b</html>");
   prefix_.WriteFile("C:\\blocker", "a file");
-  SAV_PageHooks().OptionsDlg = [this](bool, const std::string&, SavOptions& o) {
-    o.dir = "C:\\blocker\\sub\\";
-    o.set_win = &win_;
-    return true;
-  };
+  save_ui_.dir = "C:\\blocker\\sub\\";
+  save_ui_.complete.reset();
+  save_ui_.comment.reset();
   SAV_SavePage("PB1", false);
   EXPECT_FALSE(errors_.empty());
   ExpectNothingLeft(capture);
@@ -350,7 +340,7 @@ TEST_F(SavPageTest, LocalisedCopyKeepsTheListedRequestsAddressesAndPageFile) {
   EXPECT_EQ(Get("Main", "SelFromFramDoc.location.href", req), "http://h.test/orig.htm");
   EXPECT_EQ(Get("Main", "Pafn", req), "C:\\Elsewhere\\orig.htm");
   // The copy's own text is saved, under the copy's title.
-  EXPECT_EQ(asked_, (std::vector<std::string>{std::string("SvPg ") + kStamp + "Original"}));
+  EXPECT_EQ(save_ui_.asked, (std::vector<std::string>{std::string("SvPg ") + kStamp + "Original"}));
   const std::string page = dir_ + kStamp + "Original.htm";
   EXPECT_NE(Raw(page).find("<html>local copy</html>"), std::string::npos);
   EXPECT_FALSE(Exists(capture));

@@ -9,6 +9,7 @@
 #include "pages/req_add.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
+#include "tests/pages/stand_in_checks.h"
 
 namespace velto::testing {
 namespace {
@@ -110,7 +111,8 @@ TEST_F(OtherDriveTest, EmptyCurrentWindowKeepsTheCopiedPages) {
   platform::ProfileClearCache();
   FakeSetWin win("1");
   SET_State().CurrentSetWin = &win;
-  REQ_AddHooks().PG_CheckPage = [](std::string&, const PageCheckRequest& req, std::string&, PageCheckResult& res) {
+  StandInChecks checks;
+  checks.check = [](std::string&, const PageCheckRequest& req, std::string&, PageCheckResult& res) {
     std::string scheme;
     VbBool flag = kFalse;
     res.page_file =
@@ -122,7 +124,7 @@ TEST_F(OtherDriveTest, EmptyCurrentWindowKeepsTheCopiedPages) {
     res.present = kFalse;
     return true;
   };
-  REQ_AddHooks().LST_ChooseColour = [](bool, bool, const std::string&, std::string&) -> std::int16_t {
+  checks.colour = [](bool, bool, const std::string&, std::string&) -> std::int16_t {
     return kClrBlue;
   };
   std::vector<std::string> opened;
@@ -133,7 +135,7 @@ TEST_F(OtherDriveTest, EmptyCurrentWindowKeepsTheCopiedPages) {
   };
   ASSERT_TRUE(SET_CopyOtherSets(other_ + "pages\\", other_ + "param\\HoardSets.ini",
                                 "E:\\Other\\pages\\|" + other_ + "pages\\", {"3", "3"}));
-  REQ_AddHooks().reset();
+  checks.UseEngine();
   EXPECT_EQ(win.list(kClrBlue).size(), 2u);
   EXPECT_EQ(Get("1", "SrcPAFNs4Hoardix", sets_),
             "C:\\own.INI|" + pages_ + "import\\r2.INI|" + pages_ + "~saved\\r1.INI");

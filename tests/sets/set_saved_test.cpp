@@ -13,7 +13,9 @@
 #include "pages/sav_copy.h"
 #include "runtime/clock.h"
 #include "runtime/format.h"
+#include "sets/run_msg.h"
 #include "tests/pages/fake_set_win.h"
+#include "tests/pages/stand_in_checks.h"
 #include "tests/sets/page_check_fixture.h"
 #include "tests/pages/pages_test_support.h"
 
@@ -32,22 +34,19 @@ class SavedSetTest : public PagesTest {
  protected:
   void SetUp() override {
     PagesTest::SetUp();
-    REQ_AddHooks().PG_CheckPage = FileCheck;
-    REQ_AddHooks().LST_ChooseColour = PresentIsGreen;
+    checks_.check = FileCheck;
+    checks_.colour = PresentIsGreen;
     HostHooks().MB_Msg = [this](const std::string& msg, const std::string&, const std::string&, const std::string&,
                                 std::string&, std::string&, std::string&, std::string&, std::string&,
                                 std::string&) {
       asked_.push_back(msg);
       return answer_;
     };
-    SET_SavedSetHooks().MsgOK = [this](const std::string& msg) { shown_.push_back(msg); };
     SET_State().CurrentSetWin = &win_;
     prefix_.MakeDir(folder_);
     prefix_.MakeDir(pages_ + "~grab");
   }
   void TearDown() override {
-    SET_SavedSetHooks().reset();
-    REQ_AddHooks().reset();
     PagesTest::TearDown();
   }
   // A grab of links into the current window; the pages whose URL is in
@@ -90,7 +89,9 @@ class SavedSetTest : public PagesTest {
 
   const std::string folder_ = "C:\\Saves\\";
   FakeSetWin win_{"1"};
+  StandInChecks checks_;
   std::vector<std::string> asked_, shown_;
+  ScopedRunMessages run_messages_{[this](const std::string& msg) { shown_.push_back(msg); }};
   std::int32_t answer_ = 1;
 };
 

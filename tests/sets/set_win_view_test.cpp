@@ -11,6 +11,7 @@
 #include "pages/uau_table.h"
 #include "sets/set_win_view.h"
 #include "tests/pages/pages_test_support.h"
+#include "tests/pages/stand_in_checks.h"
 #include "tests/sets/set_fixture.h"
 #include "tests/sets/table_only_check.h"
 #include "tests/support/error_of.h"
@@ -32,13 +33,12 @@ class SetWinViewTest : public SetWinTest {
     UAU_Init();
     SET_State().HoardSetsIni = "C:\\Velto Data\\param\\HoardSets.ini";
     prefix_.MakeDir(saved_);
-    REQ_AddHooks().PG_CheckPage = TableOnlyCheck(/*present=*/true, /*split_fragment=*/true);
-    REQ_AddHooks().LST_ChooseColour = SiteColour;
+    checks_.check = TableOnlyCheck(/*present=*/true, /*split_fragment=*/true);
+    checks_.colour = SiteColour;
     SET_InstallServices();
   }
   void TearDown() override {
     SET_Services().reset();
-    REQ_AddHooks().reset();
     SET_State().reset();
     UAU_Init();
     SetWinTest::TearDown();
@@ -55,6 +55,7 @@ class SetWinViewTest : public SetWinTest {
   }
 
   const std::string saved_ = "C:\\Velto Data\\pages\\~saved\\";
+  StandInChecks checks_;
 };
 
 TEST_F(SetWinViewTest, ARequestLandsInTheLoadedWindowOfItsSet) {

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "pages/req_add.h"
 #include "pages/uau_table.h"
+#include "tests/pages/stand_in_checks.h"
 
 namespace velto::testing {
 
-inline decltype(REQ_AddHooks().PG_CheckPage) TableOnlyCheck(bool present, bool split_fragment) {
+inline StandInChecks::Check TableOnlyCheck(bool present, bool split_fragment) {
   return [present, split_fragment](std::string&, const PageCheckRequest& req, std::string&, PageCheckResult& res) {
     const std::string& url = req.url;
     const std::size_t hash = split_fragment ? url.find('#') : std::string::npos;

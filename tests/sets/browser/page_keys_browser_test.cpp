@@ -37,6 +37,8 @@
 #include "sets/lst_pagekeys.h"
 #include "sets/set_shownext.h"
 #include "sets/set_win_view.h"
+#include "tests/keys/status_line_recorder.h"
+#include "tests/pages/stand_in_checks.h"
 #include "tests/sets/set_stand_ins.h"
 #include "platform/key_state.h"
 #include "tests/browse/chromium_pages.h"
@@ -73,17 +75,13 @@ class PageKeysInChromium : public InChromiumTest {
     PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     prefix_.MakeDir(day_);
     LCL_State().DatedReqPath = day_ + "hd0101.htm";
-    REQ_AddHooks().PG_CheckPage = TableOnlyCheck(/*present=*/false, /*split_fragment=*/false);
-    REQ_AddHooks().LST_ChooseColour = [](bool, bool, const std::string&, std::string&) { return kClrBlue; };
-    KREQ_Hooks().PostStatusNow = [this](const std::string& s) { posted_.push_back(s); };
+    checks_.check = TableOnlyCheck(/*present=*/false, /*split_fragment=*/false);
+    checks_.colour = [](bool, bool, const std::string&, std::string&) { return kClrBlue; };
     GRAB_State().reset();
     SET_InstallServices();
   }
   void TearDown() override {
-    GRAB_Hooks().reset();
-    KREQ_Hooks().reset();
     SET_Services().reset();
-    REQ_AddHooks().reset();
     LST_PageKeyHooks().reset();
     LCL_State().reset();
     InChromiumTest::TearDown();
@@ -111,6 +109,8 @@ class PageKeysInChromium : public InChromiumTest {
   const std::string sets_ = "C:\\Velto Data\\param\\HoardSets.ini";
   const std::string day_ = "C:\\Velto Data\\pages\\~data\\2025-01\\";
   std::vector<std::string> messages_, posted_;
+  StatusLineRecorder status_line_{posted_};
+  StandInChecks checks_;
 };
 
 TEST_F(PageKeysInChromium, KeysActOnTheItemOfTheShownPage) {

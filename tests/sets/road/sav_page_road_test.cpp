@@ -21,6 +21,7 @@
 #include "sets/run_msg.h"
 #include "sets/sav_page.h"
 #include "tests/sets/road/set_road_fixture.h"
+#include "tests/sets/save_answers.h"
 #include "testing/ie_access_fake.h"
 
 namespace velto::testing {
@@ -46,7 +47,6 @@ HttpServer::Reply Site(const HttpServer::Request& req, HttpServer&) {
 class SavPageRoadTest : public SetRoadTest {
  protected:
   void TearDown() override {
-    SAV_PageHooks().reset();
     web::IE_SetAccess(nullptr);
     SetRoadTest::TearDown();
   }
@@ -82,13 +82,11 @@ TEST_F(SavPageRoadTest, ComponentsOfASavedPageAreFetchedIntoItsComponentFolder) 
   if (GRAB_State().DetlIni.empty()) GRAB_State().DetlIni = std::string(kDataDir) + "\\param\\Hoarddetl.ini";
   const std::string dir = "C:\\Saved Pages\\";
   prefix_.MakeDir(dir);
-  SAV_PageHooks().OptionsDlg = [&](bool, const std::string&, SavOptions& o) {
-    o.dir = dir;
-    o.name = "Saved";
-    o.complete = true;
-    o.set_win = &w.View();
-    return true;
-  };
+  AnsweringSaveUi save_ui;
+  save_ui.dir = dir;
+  save_ui.name = "Saved";
+  save_ui.complete = true;
+  save_ui.set_win = &w.View();
   std::vector<std::string> messages;
   ScopedRunMessages run_messages([&](const std::string& text) { messages.push_back(text); });
   Show(server.Url("/site/page.htm"), "Saved",
