@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "browse/chkky_state.h"
+#include "common/core/installed_seam.h"
 #include "common/core/err.h"
 #include "common/ini/ini.h"
 #include "common/system/timeout.h"
@@ -95,9 +96,9 @@ void KREQ_PostShort(const std::string& start_ac, const std::string& parm) {
 
 namespace {
 
-StatusLine*& InstalledStatusLine() {
-  static StatusLine* line = nullptr;
-  return line;
+InstalledSeam<StatusLine, KreqStatusChannel>& StatusLineSeam() {
+  static InstalledSeam<StatusLine, KreqStatusChannel> seam;
+  return seam;
 }
 
 }  // namespace
@@ -107,12 +108,10 @@ void KreqStatusChannel::Post(const std::string& text) {
   IgnoreErrors([] { CHKKY_ServeRequests(); });
 }
 
-StatusLine* KREQ_InstallStatusLine(StatusLine* line) { return std::exchange(InstalledStatusLine(), line); }
+StatusLine* KREQ_InstallStatusLine(StatusLine* line) { return StatusLineSeam().Install(line); }
 
 void KREQ_PostStatusNow(const std::string& text) {
-  static KreqStatusChannel channel;
-  StatusLine* line = InstalledStatusLine();
-  (line != nullptr ? *line : channel).Post(text);
+  StatusLineSeam().Get().Post(text);
 }
 
 }  // namespace velto

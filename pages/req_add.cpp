@@ -7,6 +7,7 @@
 
 #include "channel/fetcherr.h"
 #include "channel/lcl_names.h"
+#include "common/core/installed_seam.h"
 #include "common/core/err.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
@@ -44,16 +45,12 @@ struct ReqFileIndex {
 };
 ReqFileIndex& FileIndex() { return runtime::ModuleState<ReqFileIndex>(); }
 
-ReqAddChecks*& InstalledChecks() {
-  static ReqAddChecks* checks = nullptr;
-  return checks;
+InstalledSeam<ReqAddChecks, PageEngineChecks>& ChecksSeam() {
+  static InstalledSeam<ReqAddChecks, PageEngineChecks> seam;
+  return seam;
 }
 
-ReqAddChecks& Checks() {
-  static PageEngineChecks engine;
-  ReqAddChecks* checks = InstalledChecks();
-  return checks != nullptr ? *checks : engine;
-}
+ReqAddChecks& Checks() { return ChecksSeam().Get(); }
 
 // The request index of a request file's element: its existing position
 // (compared ignoring case) or a new one at the end; the first file gets 0.
@@ -255,7 +252,7 @@ std::int16_t PageEngineChecks::ChooseColour(bool is_local, bool present, const s
   return LST_ChooseColour(is_local, present, comp_text, item);
 }
 
-ReqAddChecks* REQ_InstallChecks(ReqAddChecks* checks) { return std::exchange(InstalledChecks(), checks); }
+ReqAddChecks* REQ_InstallChecks(ReqAddChecks* checks) { return ChecksSeam().Install(checks); }
 
 std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platform::Form* progress,
                                bool immediate_item, bool& missing_OUT, bool no_width_check) {

@@ -986,36 +986,38 @@ std::shared_ptr<const IniDocument> ReadByStatus(std::string_view windows_path, b
   return loaded.doc;
 }
 
+// The document of a copy the watch gave out, parsed (and the parse kept with
+// the watch) when only its text was kept; the copy lets go of both.
+std::shared_ptr<const IniDocument> TakeParsed(WatchedCopy& copy) {
+  std::shared_ptr<const IniDocument> doc = std::move(copy.doc);
+  if (!doc && copy.text) {
+    doc = ParseCounted(*copy.text);
+    WatchKeepParsed(copy.native, copy.text, doc);
+  }
+  copy.doc.reset();
+  copy.text.reset();
+  return doc;
+}
+
 // The copy the change watch vouches for, parsed when only its text is kept.
 std::shared_ptr<const IniDocument> WatchedDocument(std::string_view windows_path) {
   if (ProfileTesting().bypass_cache) return nullptr;
   // Kept per thread so that the path it names is not copied anew each time.
   thread_local WatchedCopy copy;
   if (!WatchLookup(windows_path, copy)) return nullptr;
-  std::shared_ptr<const IniDocument> doc = std::move(copy.doc);
-  if (!doc) {
-    doc = ParseCounted(*copy.text);
-    WatchKeepParsed(copy.native, copy.text, doc);
-  }
-  copy.text.reset();
-  return doc;
+  return TakeParsed(copy);
 }
 
 std::shared_ptr<const IniDocument> SettledDocument(std::string_view file) {
   if (ProfileTesting().bypass_cache) return nullptr;
   thread_local WatchedCopy copy;
-  if (!WatchLookup(file, copy) || !copy.settled) {
+  const bool found = WatchLookup(file, copy);
+  if (!found || !copy.settled) {
     copy.doc.reset();
     copy.text.reset();
     return nullptr;
   }
-  std::shared_ptr<const IniDocument> doc = std::move(copy.doc);
-  if (!doc) {
-    doc = ParseCounted(*copy.text);
-    WatchKeepParsed(copy.native, copy.text, doc);
-  }
-  copy.text.reset();
-  return doc;
+  return TakeParsed(copy);
 }
 
 std::shared_ptr<const IniDocument> ReadDocument(std::string_view windows_path) {

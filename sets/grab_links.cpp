@@ -7,6 +7,7 @@
 #include "channel/lcl_localise.h"
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
+#include "common/core/installed_seam.h"
 #include "common/core/err.h"
 #include "common/files/fm.h"
 #include "common/files/fn.h"
@@ -61,16 +62,12 @@ std::string RuleText(const std::string& text) {
   return text.starts_with(kLinkFollowingMark) ? text.substr(kLinkFollowingMark.size()) : text;
 }
 
-GrabUi*& InstalledUi() {
-  static GrabUi* ui = nullptr;
-  return ui;
+InstalledSeam<GrabUi, GrabDialogs>& UiSeam() {
+  static InstalledSeam<GrabUi, GrabDialogs> seam;
+  return seam;
 }
 
-GrabUi& Ui() {
-  static GrabDialogs dialogs;
-  GrabUi* ui = InstalledUi();
-  return ui != nullptr ? *ui : dialogs;
-}
+GrabUi& Ui() { return UiSeam().Get(); }
 
 void Step(const char* step) { Ui().StepDone(step); }
 
@@ -133,7 +130,7 @@ bool GrabDialogs::PickFromList(L_ListS& urls, L_ListS& texts, std::string& warni
   return GRAB_PickFromList(urls, texts, warnings, repeat);
 }
 
-GrabUi* GRAB_InstallUi(GrabUi* ui) { return std::exchange(InstalledUi(), ui); }
+GrabUi* GRAB_InstallUi(GrabUi* ui) { return UiSeam().Install(ui); }
 
 std::int32_t GrabLinks::Count() const { return urls.HasStorage() ? urls.Ubound() : 0; }
 

@@ -6,6 +6,7 @@
 #include "channel/lcl_block.h"
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
+#include "common/core/installed_seam.h"
 #include "common/core/err.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
@@ -42,16 +43,12 @@ namespace velto {
 
 namespace {
 
-PageKeyActions*& InstalledActions() {
-  static PageKeyActions* actions = nullptr;
-  return actions;
+InstalledSeam<PageKeyActions, VeltoPageKeyActions>& ActionsSeam() {
+  static InstalledSeam<PageKeyActions, VeltoPageKeyActions> seam;
+  return seam;
 }
 
-PageKeyActions& Actions() {
-  static VeltoPageKeyActions velto;
-  PageKeyActions* actions = InstalledActions();
-  return actions != nullptr ? *actions : velto;
-}
+PageKeyActions& Actions() { return ActionsSeam().Get(); }
 
 constexpr std::int32_t kMtAcPageKey = 6;
 constexpr float kLinkSourcePollSeconds = 0.1f;
@@ -322,7 +319,7 @@ void VeltoPageKeyActions::RequestSave() { CHKKY_ReqAction("EK", true, "", "", fa
 void VeltoPageKeyActions::Grab(const std::string& url, const std::string& comment) { GRAB_URL(url, comment); }
 
 PageKeyActions* LST_InstallPageKeyActions(PageKeyActions* actions) {
-  return std::exchange(InstalledActions(), actions);
+  return ActionsSeam().Install(actions);
 }
 
 void LST_DoPageKeyAc(const std::string& code, const std::string& unused, const std::string& status,

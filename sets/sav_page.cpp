@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "channel/lcl_names.h"
+#include "common/core/installed_seam.h"
 #include "common/core/err.h"
 #include "common/core/showflags.h"
 #include "common/files/fm.h"
@@ -39,15 +40,13 @@ namespace velto {
 
 namespace {
 
-SaveUi*& InstalledUi() {
-  static SaveUi* ui = nullptr;
-  return ui;
+InstalledSeam<SaveUi, SavePageDialogs>& UiSeam() {
+  static InstalledSeam<SaveUi, SavePageDialogs> seam;
+  return seam;
 }
 
 bool OptionsDlg(bool as_flag, const std::string& dlg_id, SavOptions& opts) {
-  static SavePageDialogs dialogs;
-  SaveUi* ui = InstalledUi();
-  return (ui != nullptr ? *ui : dialogs).OptionsDlg(as_flag, dlg_id, opts);
+  return UiSeam().Get().OptionsDlg(as_flag, dlg_id, opts);
 }
 
 // Cuts a UTF-8 text to at most n bytes without splitting a character.
@@ -91,7 +90,7 @@ bool SavePageDialogs::OptionsDlg(bool as_flag, const std::string& dlg_id, SavOpt
                         opts.set_win, dlg_id, opts.set_sec);
 }
 
-SaveUi* SAV_InstallUi(SaveUi* ui) { return std::exchange(InstalledUi(), ui); }
+SaveUi* SAV_InstallUi(SaveUi* ui) { return UiSeam().Install(ui); }
 
 std::string SAV_NameFromURL(const std::string& url, std::int32_t max_len) {
   // 1. After the scheme; folders and the last segment without extension.
