@@ -6,6 +6,7 @@
 
 #include "channel/dcreq.h"
 #include "channel/queue.h"
+#include "common/core/program_info.h"
 #include "common/ui/err_handler.h"
 #include "common/core/host_hooks.h"
 #include "common/ini/ini.h"
@@ -96,7 +97,7 @@ void WwwGetfrm::Form_Load() {
       runtime::DEV_Log(runtime::DevLevel::kInfo, "another copy is already running; this one ends");
       platform::EndProgram(0);
     }
-    StartupFails("cannot use the run folder " + runtime::Prefix() + "/run (set VELTO_PREFIX to a writable folder)");
+    StartupFails(PI_RunFolderProblem());
   }
   // 3. Without its data folder the fetcher can do nothing.
   if (const std::string problem = PAFN_DataDirProblem(); !problem.empty()) StartupFails(problem);

@@ -4,6 +4,7 @@
 #include "channel/dcreq.h"
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
+#include "common/core/program_info.h"
 #include "common/ui/err_handler.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
@@ -162,7 +163,13 @@ void MainLoclFrm::Form_Load() {
   // 5. Taking the caption is the single-instance test, and it comes first:
   // of two localisers started together exactly one gets it, and the other
   // ends without touching any queue.
-  if (!platform::ClaimUniqueCaption(hWnd(), kLocaliserCaption)) platform::EndProgram(0);
+  // A caption that cannot be taken although no other copy shows it means
+  // the run folder is unusable: one line, exit 1.
+  if (!platform::ClaimUniqueCaption(hWnd(), kLocaliserCaption)) {
+    if (platform::FindWindow("", kLocaliserCaption) != 0) platform::EndProgram(0);
+    runtime::DEV_Log(runtime::DevLevel::kError, PI_RunFolderProblem());
+    platform::EndProgram(1);
+  }
   // Without its data folder the localiser can do nothing: one line, exit 1.
   if (const std::string problem = PAFN_DataDirProblem(); !problem.empty()) {
     runtime::DEV_Log(runtime::DevLevel::kError, problem);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "runtime/paths.h"
+
 namespace velto {
 
 std::string PI_VersionLine(std::string_view program) {
@@ -41,6 +43,10 @@ std::optional<int> PI_AnswerInfoArgs(int argc, const char* const* argv, std::str
     }
   }
   return std::nullopt;
+}
+
+std::string PI_RunFolderProblem() {
+  return "cannot use the run folder " + runtime::Prefix() + "/run (set VELTO_PREFIX to a writable folder)";
 }
 
 }  // namespace velto

@@ -34,4 +34,9 @@ inline constexpr std::string_view kPI_InfoOptions =
 // share.
 std::string PI_BackgroundHelpText(std::string_view summary);
 
+// The one line a background program ends with (exit code 1) when it cannot
+// take its window caption although no other copy holds it: the run folder
+// below the prefix cannot be used.
+std::string PI_RunFolderProblem();
+
 }  // namespace velto

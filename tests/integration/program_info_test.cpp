@@ -25,12 +25,14 @@ struct Ran {
   std::string out;
 };
 
-// Runs `exe arg` with VELTO_PREFIX set to `prefix`, standard output to a file.
-Ran RunProgram(const std::string& exe, const std::string& arg, const std::string& prefix, const std::string& out_file) {
+// Runs `exe arg` (no argument when `arg` is empty) with VELTO_PREFIX set to
+// `prefix`, the descriptor `captured` (standard output unless said) to a file.
+Ran RunProgram(const std::string& exe, const std::string& arg, const std::string& prefix, const std::string& out_file,
+               int captured = 1) {
   Ran r;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, captured, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   std::vector<std::string> env_text{"VELTO_PREFIX=" + prefix, "HOME=" + prefix};
   for (char** e = environ; *e != nullptr; ++e) {
@@ -41,7 +43,7 @@ Ran RunProgram(const std::string& exe, const std::string& arg, const std::string
   for (auto& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);
   std::string exe_arg = exe, a = arg;
-  char* argv[] = {exe_arg.data(), a.data(), nullptr};
+  char* argv[] = {exe_arg.data(), arg.empty() ? nullptr : a.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, env.data()) == 0) {
     int status = 0;
@@ -85,6 +87,24 @@ TEST(Programs, AnswerHelpAndVersionAndStartNothing) {
     EXPECT_EQ(Contents(prefix.root()), before);
   }
   std::filesystem::remove(out_file);
+}
+
+// A background program whose prefix cannot hold its run folder says so on
+// standard error and ends with exit code 1: never a silent success.
+TEST(Programs, BackgroundProgramsRefuseAnUnusableRunFolder) {
+  TempPrefix prefix;
+  const std::string blocker = prefix.root() + "/not-a-folder";
+  std::ofstream(blocker) << "a file where the prefix's folders should go";
+  const std::string unusable = blocker + "/prefix";
+  const std::string err_file = std::filesystem::temp_directory_path().string() + "/velto-runfolder-" +
+                               std::filesystem::path(prefix.root()).filename().string() + ".err";
+  for (const char* exe : {VELTO_PAGEGRABBER_EXE, VELTO_LOCALISER_EXE}) {
+    SCOPED_TRACE(exe);
+    const Ran ran = RunProgram(exe, "", unusable, err_file, 2);
+    EXPECT_EQ(ran.code, 1);
+    EXPECT_NE(ran.out.find("cannot use the run folder " + unusable + "/run"), std::string::npos) << ran.out;
+  }
+  std::filesystem::remove(err_file);
 }
 
 }  // namespace
