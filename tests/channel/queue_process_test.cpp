@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -75,6 +77,45 @@ TEST_F(QueueProcess, AQueueFileWrittenByAnotherProcessIsReadAtOnce) {
   const QueueEntry e = Q_ReadNext(q_, next, kQSideFileSize, options);
   EXPECT_TRUE(e.found);
   EXPECT_EQ(e.text, "W2|1");
+}
+
+// A reader made by fork alone (no exec) starts with its parent's caches, in
+// which the queue file was known to be missing. The parent then appends and
+// goes on looking names up and reading the file, as a writer does; the child
+// still finds every entry (its caches took none of the notices of the
+// parent's writes, and the parent's looks took none of the child's).
+TEST_F(QueueProcess, AReaderForkedWhileTheQueueWasMissingReadsWhatItsParentAppends) {
+  std::vector<std::int32_t> next;
+  QueueReadOptions options;
+  options.chan_filter = "2";
+  EXPECT_FALSE(Q_ReadNext(q_, next, kQSideFileSize, options).found);
+  ASSERT_TRUE(runtime::KnownMissing(q_));
+  int ready[2], appended[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(appended), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // 1. The child looks once before anything is there, as a polling reader does.
+    int code = Q_ReadNext(q_, next, kQSideFileSize, options).found ? 2 : 0;
+    char c = 'r';
+    if (::write(ready[1], &c, 1) != 1 || ::read(appended[0], &c, 1) != 1) ::_exit(3);
+    // 2. Every entry the parent appended is there now.
+    for (int n = 1; n <= 3 && code == 0; ++n) {
+      const QueueEntry e = Q_ReadNext(q_, next, kQSideFileSize, options);
+      if (!e.found) code = 10 + n;
+      else if (e.text != "E" + std::to_string(n)) code = 20 + n;
+    }
+    ::_exit(code);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  for (int n = 1; n <= 3; ++n) ASSERT_EQ(Q_Append(q_, "E" + std::to_string(n), 2, kQSideFileSize), n);
+  // The parent's own looks after its writes take whatever notices it has.
+  EXPECT_FALSE(runtime::KnownMissing(q_));
+  ASSERT_EQ(::write(appended[1], &c, 1), 1);
+  EXPECT_EQ(WaitChild(child), 0) << "11-13: an entry not found by the child, 2: found before it was there";
+  for (int fd : {ready[0], ready[1], appended[0], appended[1]}) ::close(fd);
 }
 
 }  // namespace
