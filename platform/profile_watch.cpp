@@ -1,6 +1,5 @@
 #include "platform/profile_watch.h"
 
-#include <pthread.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -98,15 +97,6 @@ Watch& W() {
   return w;
 }
 
-// Set in a child made by fork: the inherited descriptor is shared with the
-// parent, whose events the child must not take.
-bool g_forked = false;
-
-void AfterForkInChild() {
-  W().notices.Close();
-  g_forked = true;
-}
-
 void DirtyAll(Watch& w) {
   for (auto& [native, f] : w.files) {
     f.dirty = true;
@@ -122,6 +112,17 @@ void Reset(Watch& w) {
   w.files.clear();
   w.spellings.clear();
   w.folder_wd.clear();
+}
+
+// In a child made by fork, the watch is its parent's: the inotify instance
+// is shared with the parent, whose events the child must not take, and every
+// copy and folder watch was the parent's. The child closes its copies of the
+// descriptors (the parent keeps its own) and starts with nothing. Called
+// first by every entry point, before any record is looked at.
+void LeaveParentsWatch(Watch& w) {
+  if (!w.notices.inherited()) return;
+  w.notices.Close();
+  Reset(w);
 }
 
 // Every watch may have stopped following its path (a file system mounted
@@ -140,10 +141,6 @@ void StartAfresh(Watch& w) {
 // Takes every queued event, and a change of the mount table; called with the
 // mutex held.
 void Drain(Watch& w) {
-  if (g_forked) {
-    g_forked = false;
-    Reset(w);
-  }
   if (!w.notices.is_open()) return;
   // Read before the queue is taken: the holds begun by then are covered.
   const std::uint64_t ceiling = LatestHoldEpoch();
@@ -205,18 +202,10 @@ void Drain(Watch& w) {
 }
 
 bool Open(Watch& w) {
-  if (g_forked) {
-    g_forked = false;
-    Reset(w);
-  }
+  LeaveParentsWatch(w);
   if (w.notices.is_open()) return true;
   if (w.failed) return false;
-  static const bool registered = pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0;
-  if (!registered) {
-    w.failed = true;
-    return false;
-  }
-  // Without the mount table a file system mounted over a watched folder
+  // Without the mount table (or a fork count) a file system mounted over a watched folder
   // would go unseen: then nothing is watched at all.
   if (!w.notices.Open()) {
     w.failed = true;
@@ -300,7 +289,8 @@ bool CopyOut(const FileRec& f, const std::string& native, WatchedCopy& out) {
 bool WatchLookup(std::string_view windows_path, WatchedCopy& out_OUT) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
-  if (!w.notices.is_open() || g_forked) return false;
+  LeaveParentsWatch(w);
+  if (!w.notices.is_open()) return false;
   auto s = w.spellings.find(windows_path);
   if (s == w.spellings.end()) return false;
   if (!runtime::PrefixIs(s->second.prefix)) {
@@ -316,7 +306,8 @@ bool WatchLookup(std::string_view windows_path, WatchedCopy& out_OUT) {
 bool WatchLookupNative(const std::string& native, WatchedCopy& out_OUT) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
-  if (!w.notices.is_open() || g_forked) return false;
+  LeaveParentsWatch(w);
+  if (!w.notices.is_open()) return false;
   auto f = w.files.find(native);
   if (f == w.files.end() || f->second.dirty) return false;
   Confirm(w, f->second);
@@ -326,7 +317,8 @@ bool WatchLookupNative(const std::string& native, WatchedCopy& out_OUT) {
 bool WatchSeenInHold(std::string_view windows_path) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
-  if (!w.notices.is_open() || g_forked) return false;
+  LeaveParentsWatch(w);
+  if (!w.notices.is_open()) return false;
   auto s = w.spellings.find(windows_path);
   if (s == w.spellings.end() || !runtime::PrefixIs(s->second.prefix)) return false;
   auto f = w.files.find(s->second.native);
@@ -372,7 +364,8 @@ void WatchTrust(std::uint64_t ticket, const std::shared_ptr<const IniDocument>& 
   if (ticket == 0 || !doc) return;
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
-  if (!w.notices.is_open() || g_forked) return;
+  LeaveParentsWatch(w);
+  if (!w.notices.is_open()) return;
   Drain(w);
   for (auto& [native, f] : w.files) {
     if (f.ticket != ticket) continue;
@@ -392,6 +385,7 @@ void WatchKeepParsed(const std::string& native, const std::shared_ptr<const std:
                      const std::shared_ptr<const IniDocument>& doc) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
+  LeaveParentsWatch(w);
   auto f = w.files.find(native);
   if (f == w.files.end() || f->second.dirty || f->second.text != text) return;
   f->second.doc = doc;
@@ -401,7 +395,8 @@ void WatchKeepParsed(const std::string& native, const std::shared_ptr<const std:
 void WatchHoldEnds(std::string_view native_folder) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
-  if (!w.notices.is_open() || g_forked) return;
+  LeaveParentsWatch(w);
+  if (!w.notices.is_open()) return;
   // No event is taken here: a copy that an event already touched is found
   // out by the next look, which takes the events first.
   for (auto& [native, f] : w.files) {
@@ -464,6 +459,7 @@ std::uint64_t WatchRebindCount(const std::string& native) {
 void WatchForget(const std::string& native) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
+  LeaveParentsWatch(w);
   ++w.rebinds;
   w.files.erase(native);
 }
@@ -471,6 +467,7 @@ void WatchForget(const std::string& native) {
 void WatchClear() {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
+  LeaveParentsWatch(w);
   ++w.rebinds;
   w.files.clear();
   w.spellings.clear();

@@ -1,10 +1,12 @@
 #include "runtime/change_notices.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -23,10 +25,25 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
+std::atomic<std::uint64_t> g_fork_generation{0};
+
+// Runs in the child right after fork, before any other code of the child.
+void CountFork() { g_fork_generation.fetch_add(1, std::memory_order_relaxed); }
+
 }  // namespace
+
+std::uint64_t ForkGeneration() {
+  // A failed registration leaves every child believing it made what it
+  // inherited: then no set is trusted at all (see NoticeSet::Open).
+  static const bool registered = pthread_atfork(nullptr, nullptr, CountFork) == 0;
+  return registered ? g_fork_generation.load(std::memory_order_relaxed) : ~std::uint64_t{0};
+}
 
 bool NoticeSet::Open() {
   if (is_open()) return true;
+  // Without a fork count a child could not tell its parent's set from its own.
+  generation_ = ForkGeneration();
+  if (generation_ == ~std::uint64_t{0}) return false;
   set_fd_ = epoll_create1(EPOLL_CLOEXEC);
   mount_fd_ = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
   notify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

@@ -14,12 +14,23 @@
 //   calls than the empty read of the inotify descriptor it replaces.
 // - The mark is kept per open file: each watcher opens its own set, and a
 //   child made by fork closes the set it inherited (shared with the parent,
-//   whose mark and events it would take) and opens its own.
+//   whose mark and events it would take) and opens its own. The child tells
+//   an inherited set by the fork generation below: a set opened in another
+//   generation is its parent's, and so is everything its watcher built on it.
 // - Where any part cannot be had (no inotify, no /proc), the set is not open
 //   and the watcher must not trust watches at all.
 #pragma once
 
+#include <cstdint>
+
 namespace velto::runtime {
+
+// The fork generation of this process: one more in every child made by fork
+// than in its parent (counted by one handler registered with pthread_atfork
+// on the first call, so every cache asks before it builds anything a child
+// could inherit). A cache that keeps the generation it was built in knows,
+// by a different one, that it is a child's copy of its parent's and drops it.
+std::uint64_t ForkGeneration();
 
 // What one look without waiting found.
 struct NoticeLook {
@@ -43,6 +54,10 @@ class NoticeSet {
   bool Renew();
 
   bool is_open() const { return notify_fd_ >= 0; }
+  // Open, but opened by a parent before the fork that made this process: its
+  // descriptors are shared with the parent. Close() it before anything else
+  // (closing leaves the parent's open), and drop what was built on it.
+  bool inherited() const { return notify_fd_ >= 0 && generation_ != ForkGeneration(); }
   // The inotify descriptor, for adding and removing watches and reading the
   // events a look found.
   int notify_fd() const { return notify_fd_; }
@@ -52,6 +67,7 @@ class NoticeSet {
   int notify_fd_ = -1;
   int mount_fd_ = -1;
   int set_fd_ = -1;
+  std::uint64_t generation_ = 0;  // the fork generation that opened the set
 };
 
 }  // namespace velto::runtime

@@ -1,7 +1,6 @@
 #include "runtime/folder_names.h"
 
 #include <dirent.h>
-#include <pthread.h>
 #include <climits>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -86,31 +85,28 @@ Indexes& TheIndexes() {
 
 std::atomic<std::size_t> g_listings{0};
 
-// Set in a child made by fork: the inherited descriptors are shared with the
-// parent, whose notices (and mount table mark) the child must not take.
-bool g_forked = false;
-
-void AfterForkInChild() {
-  Indexes& ix = TheIndexes();
+// In a child made by fork, the notices are its parent's: the descriptors
+// are shared with the parent, whose notices (and mount table mark) the child
+// must not take, nor remove its watches. The child closes its copies (the
+// parent keeps its own), drops every index it inherited and opens notices of
+// its own when it next needs them. Caller holds mu.
+void LeaveParentsNotices(Indexes& ix) {
+  if (!ix.notices.inherited()) return;
   ix.notices.Close();
+  ix.folders.clear();
+  ix.by_watch.clear();
   ix.tried = false;
-  g_forked = true;
 }
 
-// The notice descriptor made when first needed (caller holds mu): in a child
-// made by fork, a new one, with every index inherited dropped.
+// The notice descriptor made when first needed (caller holds mu).
 void OpenNotices(Indexes& ix) {
-  if (g_forked) {
-    g_forked = false;
-    ix.folders.clear();
-    ix.by_watch.clear();
-  }
+  LeaveParentsNotices(ix);
   if (ix.tried) return;
   ix.tried = true;
-  static const bool registered = pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0;
-  // Without the mount table a file system mounted over an indexed folder
-  // would go unseen: then folders are indexed by their status only.
-  if (registered) ix.notices.Open();
+  // Without the mount table (or a fork count) a file system mounted over an
+  // indexed folder would go unseen: then folders are indexed by their status
+  // only.
+  ix.notices.Open();
 }
 
 void DropFolder(Indexes& ix, std::unordered_map<std::string, Folder>::iterator it, bool remove_watch) {
@@ -267,7 +263,7 @@ std::string FindFoldedName(const std::string& dir, const std::string& name) {
 std::optional<std::string> IndexedName(const std::string& dir, std::string_view name) {
   Indexes& ix = TheIndexes();
   std::lock_guard<std::mutex> g(ix.mu);
-  if (g_forked) OpenNotices(ix);
+  LeaveParentsNotices(ix);
   if (!ix.notices.is_open()) return std::nullopt;
   // A folder not indexed under notices leaves the answer to the disk: no
   // call is made for it here.
@@ -286,6 +282,7 @@ std::size_t FolderListingsMade() { return g_listings.load(); }
 void ClearFolderIndexes() {
   Indexes& ix = TheIndexes();
   std::lock_guard<std::mutex> g(ix.mu);
+  LeaveParentsNotices(ix);
   DropAll(ix);
 }
 
