@@ -56,6 +56,10 @@ struct FileRec {
   // lock, when no writer could be inside a change of several steps: set when
   // a hold ends, cleared whenever the copy is replaced.
   bool settled = false;
+  // This process wrote the file during its hold of the folder's lock and
+  // left the events of that write queued: until the hold ends, every event
+  // naming the file in its folder is its own, and changes no copy.
+  bool own_events_queued = false;
 };
 
 // A spelling of a file as reads give it, and the prefix it was mapped under.
@@ -100,6 +104,7 @@ Watch& W() {
 void DirtyAll(Watch& w) {
   for (auto& [native, f] : w.files) {
     f.dirty = true;
+    f.own_events_queued = false;
     f.confirmed_epoch = 0;
     f.doc.reset();
     f.text.reset();
@@ -176,6 +181,10 @@ void Drain(Watch& w) {
         if (f.dirty) continue;
         for (const Dep& d : f.deps) {
           if (d.wd == ev->wd && (name.empty() || runtime::TextEquals(name, d.name))) {
+            // This process's own write, made in the hold that is still going
+            // on (events on the folders above, or on the folder itself, are
+            // none of its writes).
+            if (f.own_events_queued && &d == &f.deps.back() && !name.empty()) break;
             f.dirty = true;
             f.confirmed_epoch = 0;
             f.doc.reset();
@@ -271,6 +280,12 @@ void Confirm(Watch& w, FileRec& f) {
 std::string FolderOfNative(const std::string& native) {
   const std::size_t slash = native.rfind('/');
   return slash == 0 || slash == std::string::npos ? "/" : native.substr(0, slash);
+}
+
+// The same without a copy.
+std::string_view FolderView(const std::string& native) {
+  const std::size_t slash = native.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string_view("/") : std::string_view(native).substr(0, slash);
 }
 
 bool CopyOut(const FileRec& f, const std::string& native, WatchedCopy& out) {
@@ -397,8 +412,20 @@ void WatchHoldEnds(std::string_view native_folder) {
   std::lock_guard<std::mutex> g(w.mutex);
   LeaveParentsWatch(w);
   if (!w.notices.is_open()) return;
-  // No event is taken here: a copy that an event already touched is found
-  // out by the next look, which takes the events first.
+  // 1. The events of this process's own writes in the hold are taken now,
+  // while the lock is still held: every event naming those files that is
+  // queued so far is this process's own, and none of another writer's can
+  // have come yet. Other events are taken as every look takes them.
+  bool own_events = false;
+  for (auto& [native, f] : w.files) own_events = own_events || (f.own_events_queued && f.folder == native_folder);
+  if (own_events) {
+    Drain(w);
+    for (auto& [native, f] : w.files) {
+      if (f.folder == native_folder) f.own_events_queued = false;
+    }
+  }
+  // 2. No other event is taken here: a copy that an event already touched is
+  // found out by the next look, which takes the events first.
   for (auto& [native, f] : w.files) {
     if (!f.dirty && (f.doc || f.text) && f.folder == native_folder) f.settled = true;
   }
@@ -408,8 +435,14 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
   if (!Open(w)) return;
-  // The events of this write itself, and of anything before it.
-  Drain(w);
+  // The events of this write itself, and of anything before it. When the
+  // watch had taken every event queued before this hold began, whatever
+  // came since for this file is this process's own (every writer takes the
+  // folder's lock): those are left queued and taken once, when the hold
+  // ends (WatchHoldEnds), however many writes the hold makes.
+  const std::uint64_t epoch = ThreadHoldEpoch(FolderView(native));
+  const bool leave_queued = epoch != 0 && epoch <= w.drained_after;
+  if (!leave_queued) Drain(w);
   auto it = w.files.find(native);
   if (it == w.files.end()) {
     std::vector<Dep> deps;
@@ -439,7 +472,8 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
   f.text = text;
   f.mode = mode;
   f.exists = true;
-  f.confirmed_epoch = ThreadHoldEpoch(f.folder);
+  f.confirmed_epoch = epoch;
+  f.own_events_queued = leave_queued;
 }
 
 std::uint64_t WatchRebindCount(const std::string& native) {

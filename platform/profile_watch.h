@@ -14,8 +14,10 @@
 //   ignoring case counts, because paths are matched ignoring case.
 // - A write of this process is made under its folder's exclusive lock, and
 //   every writer of these files takes that lock: the events the write caused
-//   are taken before the lock is let go, and the text written is then the
-//   file.
+//   are taken before the lock is let go (once the watch has taken every
+//   event queued before the hold began, those of all the hold's writes are
+//   taken together when it ends, and change no copy), and the text written
+//   is then the file.
 // - A watch follows a folder, not its path: a file system mounted over a
 //   watched folder or one above it hides that folder without an event. Each
 //   look therefore takes a change of the mount table with the events

@@ -495,6 +495,39 @@ TEST_F(ProfileTest, FirstReadInAHoldSeesAChangeMadeJustBefore) {
   }
 }
 
+// Writes made inside a hold leave the events they cause queued until the
+// hold ends, and those events change no copy. A folder above the file moved
+// away meanwhile by another process (such a move takes no lock) and another
+// put in its place is no write of this process: the next read after the hold
+// gets the file the path names now.
+TEST_F(ProfileTest, AFolderAboveReplacedDuringAHoldOfOwnWritesIsSeenAfterIt) {
+  stdfs::create_directories(Native("data/q"));
+  const char* const ini = "C:\\data\\q\\t.ini";
+  Put("data/q/t.ini", "[A]\r\nk=0\r\n");
+  ASSERT_EQ(ProfileGet("A", "k", ini), "0");
+  {
+    ProfileLock lock(ini);
+    ASSERT_EQ(ProfileGet("A", "k", ini), "0") << "the hold's first look";
+    ASSERT_EQ(WritePrivateProfileStringA("A", "k", "1", ini), 1);
+    ASSERT_EQ(WritePrivateProfileStringA("A", "k", "2", ini), 1);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool moved = std::rename(Native("data/q").c_str(), Native("data/q-old").c_str()) == 0;
+      std::error_code ec;
+      stdfs::create_directories(Native("data/q"), ec);
+      std::ofstream(Native("data/q/t.ini"), std::ios::binary) << "[A]\r\nk=9\r\n";
+      _exit(moved && !ec ? 0 : 1);
+    }
+    ASSERT_EQ(velto::testing::WaitChild(child), 0);
+    EXPECT_EQ(Bytes("data/q-old/t.ini"), "[A]\r\nk=2\r\n");
+  }
+  EXPECT_EQ(ProfileGet("A", "k", ini), "9");
+  ASSERT_EQ(WritePrivateProfileStringA("A", "k", "10", ini), 1);
+  EXPECT_EQ(Bytes("data/q/t.ini"), "[A]\r\nk=10\r\n");
+  EXPECT_EQ(Bytes("data/q-old/t.ini"), "[A]\r\nk=2\r\n") << "no kept descriptor wrote to the moved file";
+}
+
 // A file written at its end or in place keeps its descriptor open between
 // writes; once another process has put a new file in its place (rewritten
 // whole through these calls, or renamed over it), the next write must go
