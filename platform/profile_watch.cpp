@@ -143,29 +143,15 @@ void StartAfresh(Watch& w) {
   if (!w.notices.Renew()) w.failed = true;
 }
 
-// Takes every queued event, and a change of the mount table; called with the
-// mutex held.
-void Drain(Watch& w) {
-  if (!w.notices.is_open()) return;
-  // Read before the queue is taken: the holds begun by then are covered.
-  const std::uint64_t ceiling = LatestHoldEpoch();
-  const runtime::NoticeLook look = w.notices.Look();
-  if (look.mounts_changed) {
-    StartAfresh(w);
-    return;
-  }
-  if (!look.events) {
-    w.drained_after = ceiling;
-    return;
-  }
+// Reads every event queued on the inotify descriptor and applies it; true
+// when the queue was read to its end, false when the watch started afresh
+// (events were lost) or the read failed. Called with the mutex held.
+bool TakeQueued(Watch& w) {
   alignas(inotify_event) char buf[16384];
   for (;;) {
     const ssize_t got = read(w.notices.notify_fd(), buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got < 0 && errno == EAGAIN) w.drained_after = ceiling;
-      return;  // EAGAIN: nothing queued
-    }
+    if (got <= 0) return got < 0 && errno == EAGAIN;  // EAGAIN: nothing queued
     for (ssize_t at = 0; at < got;) {
       const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
@@ -174,7 +160,7 @@ void Drain(Watch& w) {
         // What was lost may include a folder's removal: no watch of a
         // folder is known to follow its path any more.
         StartAfresh(w);
-        return;
+        return false;
       }
       const std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
       for (auto& [native, f] : w.files) {
@@ -203,11 +189,22 @@ void Drain(Watch& w) {
       }
     }
     // Room left for one more event of the longest name: the queue is empty.
-    if (static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf) {
-      w.drained_after = ceiling;
-      return;
-    }
+    if (static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf) return true;
   }
+}
+
+// Takes every queued event, and a change of the mount table; called with the
+// mutex held.
+void Drain(Watch& w) {
+  if (!w.notices.is_open()) return;
+  // Read before the queue is taken: the holds begun by then are covered.
+  const std::uint64_t ceiling = LatestHoldEpoch();
+  const runtime::NoticeLook look = w.notices.Look();
+  if (look.mounts_changed) {
+    StartAfresh(w);
+    return;
+  }
+  if (!look.events || TakeQueued(w)) w.drained_after = ceiling;
 }
 
 bool Open(Watch& w) {
@@ -415,11 +412,13 @@ void WatchHoldEnds(std::string_view native_folder) {
   // 1. The events of this process's own writes in the hold are taken now,
   // while the lock is still held: every event naming those files that is
   // queued so far is this process's own, and none of another writer's can
-  // have come yet. Other events are taken as every look takes them.
+  // have come yet. Other events are taken as every look takes them. The
+  // events are read without a look at the mount table: its mark stays
+  // until the next look takes it.
   bool own_events = false;
   for (auto& [native, f] : w.files) own_events = own_events || (f.own_events_queued && f.folder == native_folder);
   if (own_events) {
-    Drain(w);
+    TakeQueued(w);
     for (auto& [native, f] : w.files) {
       if (f.folder == native_folder) f.own_events_queued = false;
     }
