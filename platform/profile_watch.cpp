@@ -63,9 +63,16 @@ struct FileRec {
 };
 
 // A spelling of a file as reads give it, and the prefix it was mapped under.
+struct FileRec;
 struct Spelling {
   std::string native;
   std::string prefix;
+  // The record of `native` and its key in Watch::files, found once and kept
+  // while no record was erased since (Watch::records_erased): records of an
+  // unordered map stay where they are until erased.
+  FileRec* rec = nullptr;
+  const std::string* rec_key = nullptr;
+  std::uint64_t found_at = 0;
 };
 
 // Spellings are looked up by the caller's text without copying it.
@@ -93,6 +100,8 @@ struct Watch {
   // Native folder -> its watch, and whether it reports contents too.
   std::unordered_map<std::string, std::pair<int, bool>> folder_wd;
   std::unordered_map<std::string, FileRec> files;  // native path -> record
+  // Moves whenever a record of `files` is erased.
+  std::uint64_t records_erased = 1;
   std::unordered_map<std::string, Spelling, TextHash, std::equal_to<>> spellings;
 };
 
@@ -115,6 +124,7 @@ void Reset(Watch& w) {
   ++w.rebinds;
   w.drained_after = 0;
   w.files.clear();
+  ++w.records_erased;
   w.spellings.clear();
   w.folder_wd.clear();
 }
@@ -309,10 +319,17 @@ bool WatchLookup(std::string_view windows_path, WatchedCopy& out_OUT) {
     w.spellings.erase(s);
     return false;
   }
-  auto f = w.files.find(s->second.native);
-  if (f == w.files.end() || f->second.dirty) return false;
-  Confirm(w, f->second);
-  return CopyOut(f->second, f->first, out_OUT);
+  Spelling& sp = s->second;
+  if (sp.found_at != w.records_erased) {
+    auto f = w.files.find(sp.native);
+    if (f == w.files.end()) return false;
+    sp.rec = &f->second;
+    sp.rec_key = &f->first;
+    sp.found_at = w.records_erased;
+  }
+  if (sp.rec->dirty) return false;
+  Confirm(w, *sp.rec);
+  return CopyOut(*sp.rec, *sp.rec_key, out_OUT);
 }
 
 bool WatchLookupNative(const std::string& native, WatchedCopy& out_OUT) {
@@ -351,6 +368,7 @@ std::uint64_t WatchBegin(std::string_view windows_path, const std::string& nativ
     if (!WatchPath(w, native, deps)) return 0;
     if (w.files.size() >= kMaxFiles && known == w.files.end()) {
       w.files.clear();
+      ++w.records_erased;
       w.spellings.clear();
     }
     known = w.files.try_emplace(native).first;
@@ -459,6 +477,7 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
     std::vector<Dep> deps;
     if (!WatchPath(w, native, deps)) {
       w.files.erase(it);
+      ++w.records_erased;
       return;
     }
     it->second.deps = std::move(deps);
@@ -494,7 +513,7 @@ void WatchForget(const std::string& native) {
   std::lock_guard<std::mutex> g(w.mutex);
   LeaveParentsWatch(w);
   ++w.rebinds;
-  w.files.erase(native);
+  if (w.files.erase(native) != 0) ++w.records_erased;
 }
 
 void WatchClear() {
@@ -503,6 +522,7 @@ void WatchClear() {
   LeaveParentsWatch(w);
   ++w.rebinds;
   w.files.clear();
+  ++w.records_erased;
   w.spellings.clear();
 }
 
