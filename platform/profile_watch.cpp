@@ -221,8 +221,8 @@ bool Open(Watch& w) {
   LeaveParentsWatch(w);
   if (w.notices.is_open()) return true;
   if (w.failed) return false;
-  // Without the mount table (or a fork count) a file system mounted over a watched folder
-  // would go unseen: then nothing is watched at all.
+  // Without the mount table (or a fork count) a file system mounted over a
+  // watched folder would go unseen: then nothing is watched at all.
   if (!w.notices.Open()) {
     w.failed = true;
     return false;
