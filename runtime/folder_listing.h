@@ -108,6 +108,9 @@ class FolderListing {
   Folder& Get(const std::string& folder);
   bool Current(const std::string& folder, Folder& f);
   bool NativeOf(const std::string& folder, Folder& f);
+  // The folder opened under its own spelling; -1 when it does not open so.
+  // `tried_OUT` is the native path tried.
+  int OpenSpelt(const std::string& folder, Folder& f, std::string& tried_OUT);
   bool ResolvedOf(const std::string& folder, Folder& f);
   bool ListedOf(const std::string& folder, Folder& f);
 
