@@ -75,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      .CacheFolder = "gPAFN_DirPages"},
                     marks, lists, analysed);
     const std::string& selection = analysed.Selection;
+    const std::string& base = analysed.BaseURL;
     std::string warning, frame;
     if (GRAB_AccessErrCut(selection, warning, frame)) {
       if (!warning.starts_with("***** WARNING. ") || !warning.ends_with(" *****")) std::abort();
