@@ -136,54 +136,50 @@ bool LCL_ReadAndSplit(const std::string& path, LclHtmlLists& lists_OUT, std::str
   return LCL_SplitPage(page, lists_OUT);
 }
 
-void LCL_AnalysePage(const std::string& path, const std::string& url, std::string& mark_list_INOUT,
-                     LclHtmlLists& lists_INOUT, const ShowFlags& flags, bool keep_lists,
-                     bool write_mode, bool selection_mode, bool base_only_mode,
-                     std::string& base_url_OUT, std::string& selection_INOUT, double request_time,
-                     std::int32_t page_index, bool& analysed_INOUT, std::int32_t tick_interval,
-                     const std::string& cache_folder, std::string& summary_OUT) {
-  summary_OUT.clear();
+void LCL_AnalysePage(const LclAnalyseRequest& req, std::string& mark_list_INOUT, LclHtmlLists& lists_INOUT,
+                     LclAnalyseResult& result_INOUT) {
+  result_INOUT.Summary.clear();
   // 1. A page already under analysis (frames that contain each other) returns at once.
-  if (InProgress(path)) return;
-  ProgressGuard guard(path);
+  if (InProgress(req.Path)) return;
+  ProgressGuard guard(req.Path);
   // 2. The page is read and split, unless the caller already did.
-  if (!analysed_INOUT) {
+  if (!result_INOUT.Analysed) {
     std::string page, reason;
-    if (!ReadWhole(path, page, reason)) {
-      if (page_index >= 0) {
-        PG_AddExtraInfo(page_index, kInfoUnreadable, reason);
-        MarkError(mark_list_INOUT, page_index);
+    if (!ReadWhole(req.Path, page, reason)) {
+      if (req.PageIndex >= 0) {
+        PG_AddExtraInfo(req.PageIndex, kInfoUnreadable, reason);
+        MarkError(mark_list_INOUT, req.PageIndex);
       }
       return;
     }
     const bool split = LCL_SplitPage(page, lists_INOUT);
     if (!split || lists_INOUT.Truncated) {
-      if (page_index >= 0) {
-        PG_AddExtraInfo(page_index, kInfoCut, std::to_string(LCL_MaxLenHTML()));
-        MarkError(mark_list_INOUT, page_index);
+      if (req.PageIndex >= 0) {
+        PG_AddExtraInfo(req.PageIndex, kInfoCut, std::to_string(LCL_MaxLenHTML()));
+        MarkError(mark_list_INOUT, req.PageIndex);
       }
     }
-    analysed_INOUT = split;
+    result_INOUT.Analysed = split;
   }
   // 3. The link rewriter writes the page, the selection or the base address.
-  if (analysed_INOUT && (write_mode || selection_mode || base_only_mode)) {
-    LclRewriteRequest req;
-    req.Path = path;
-    req.URL = url;
-    req.Flags = flags;
-    req.WriteMode = write_mode;
-    req.SelectionMode = selection_mode;
-    req.BaseOnlyMode = base_only_mode;
-    req.RequestTime = request_time;
-    req.PageIndex = page_index;
-    req.TickInterval = tick_interval;
-    req.CacheFolder = cache_folder;
-    LCL_RewriteHTML(req, mark_list_INOUT, base_url_OUT, lists_INOUT, selection_INOUT, summary_OUT);
+  if (result_INOUT.Analysed && (req.WriteMode || req.SelectionMode || req.BaseOnlyMode)) {
+    const LclRewriteRequest rewrite{.Path = req.Path,
+                                    .URL = req.URL,
+                                    .Flags = req.Flags,
+                                    .WriteMode = req.WriteMode,
+                                    .SelectionMode = req.SelectionMode,
+                                    .BaseOnlyMode = req.BaseOnlyMode,
+                                    .RequestTime = req.RequestTime,
+                                    .PageIndex = req.PageIndex,
+                                    .TickInterval = req.TickInterval,
+                                    .CacheFolder = req.CacheFolder};
+    LCL_RewriteHTML(rewrite, mark_list_INOUT, result_INOUT.BaseURL, lists_INOUT, result_INOUT.Selection,
+                    result_INOUT.Summary);
   }
   // 4. The lists are emptied unless the caller keeps them.
-  if (!keep_lists) {
+  if (!req.KeepLists) {
     lists_INOUT.Clear();
-    analysed_INOUT = false;
+    result_INOUT.Analysed = false;
   }
 }
 
@@ -366,20 +362,17 @@ void WrapInContainer(const std::string& path, const std::string& url, const std:
 
 }  // namespace
 
-void LCL_LocaliseFile(const std::string& path, const std::string& url, const std::string& kind_list,
-                      std::int32_t page_index, std::string& mark_list_INOUT, const ShowFlags& flags,
-                      std::string& base_url_OUT, LclHtmlLists& lists_INOUT,
-                      std::string& container_path_INOUT, double request_time,
-                      const std::string& content_type, const std::string& cache_folder,
-                      bool& wrapped_OUT, std::string& new_image_path_OUT, std::string& summary_OUT) {
-  new_image_path_OUT.clear();
-  summary_OUT.clear();
-  wrapped_OUT = false;
+void LCL_LocaliseFile(const LclLocaliseRequest& req, std::string& mark_list_INOUT, LclHtmlLists& lists_INOUT,
+                      LclLocaliseResult& result_INOUT) {
+  const std::string& path = req.Path;
+  result_INOUT.NewImagePath.clear();
+  result_INOUT.Summary.clear();
+  result_INOUT.Wrapped = false;
   // 1. The kinds the file was requested under.
   VbArray<std::string> kinds;
-  CHUNK_SplitX(kind_list, ",", CHUNK_NoExclude, kinds, 0, CHUNK_EscMark);
+  CHUNK_SplitX(req.KindList, ",", CHUNK_NoExclude, kinds, 0, CHUNK_EscMark);
   bool image = false, grab = false, html = false, style = false;
-  std::string type = content_type;
+  std::string type = req.ContentType;
   if (kinds.IsDimensioned()) {
     for (const std::string& k : kinds.Items()) {
       if (k == "GrabIMG") {
@@ -398,29 +391,38 @@ void LCL_LocaliseFile(const std::string& path, const std::string& url, const std
   }
   // 2. Content that is not HTML, or a grab, gets a container page.
   bool image_fixed = false;
-  if ((!content_type.empty() && html) || grab) {
-    WrapInContainer(path, url, type, page_index, container_path_INOUT, wrapped_OUT, html, image_fixed,
-                    new_image_path_OUT);
+  if ((!req.ContentType.empty() && html) || grab) {
+    WrapInContainer(path, req.URL, type, req.PageIndex, result_INOUT.ContainerPath, result_INOUT.Wrapped, html,
+                    image_fixed, result_INOUT.NewImagePath);
   }
   // 3. HTML is analysed and rewritten.
   if (html) {
-    bool analysed = false;
-    std::string selection;
-    LCL_AnalysePage(path, url, mark_list_INOUT, lists_INOUT, flags, true, true, false, false,
-                    base_url_OUT, selection, request_time, page_index, analysed, 100, cache_folder,
-                    summary_OUT);
+    const LclAnalyseRequest analyse{.Path = path,
+                                    .URL = req.URL,
+                                    .Flags = req.Flags,
+                                    .KeepLists = true,
+                                    .WriteMode = true,
+                                    .RequestTime = req.RequestTime,
+                                    .PageIndex = req.PageIndex,
+                                    .TickInterval = 100,
+                                    .CacheFolder = req.CacheFolder};
+    LclAnalyseResult analysed;
+    analysed.BaseURL = std::move(result_INOUT.BaseURL);
+    LCL_AnalysePage(analyse, mark_list_INOUT, lists_INOUT, analysed);
+    result_INOUT.BaseURL = std::move(analysed.BaseURL);
+    result_INOUT.Summary = std::move(analysed.Summary);
   }
   // 4. A style sheet has its addresses rewritten.
   if (style) {
-    LCL_LocaliseStyleFile(path, url, mark_list_INOUT, flags, request_time, page_index, cache_folder,
-                          summary_OUT);
+    LCL_LocaliseStyleFile(path, req.URL, mark_list_INOUT, req.Flags, req.RequestTime, req.PageIndex,
+                          req.CacheFolder, result_INOUT.Summary);
   }
   // 5. Once per file: a container may have renamed it already.
   if (image && !image_fixed) {
     std::string major, sub;
-    LCL_SplitContentType(content_type, major, sub);
+    LCL_SplitContentType(req.ContentType, major, sub);
     std::string new_path;
-    if (!LCL_FixImageExt(path, sub, new_path) && !new_path.empty()) new_image_path_OUT = new_path;
+    if (!LCL_FixImageExt(path, sub, new_path) && !new_path.empty()) result_INOUT.NewImagePath = new_path;
   }
 }
 

@@ -38,24 +38,67 @@ bool LCL_ReadAndSplit(const std::string& path, LclHtmlLists& lists_OUT, std::str
 // Splits a page text already in memory.
 bool LCL_SplitPage(const std::string& page, LclHtmlLists& lists_OUT);
 
-// The analysis driver. `analysed_INOUT` says the lists already hold the page
-// and is set once it was split; with `keep_lists` clear the lists are
-// emptied at the end.
-void LCL_AnalysePage(const std::string& path, const std::string& url, std::string& mark_list_INOUT,
-                     LclHtmlLists& lists_INOUT, const ShowFlags& flags, bool keep_lists,
-                     bool write_mode, bool selection_mode, bool base_only_mode,
-                     std::string& base_url_OUT, std::string& selection_INOUT, double request_time,
-                     std::int32_t page_index, bool& analysed_INOUT, std::int32_t tick_interval,
-                     const std::string& cache_folder, std::string& summary_OUT);
+// What the analysis driver is asked: the page and its address, the show
+// flags, whether the caller keeps the split lists afterwards, and what the
+// link rewriter is asked (LclRewriteRequest: the write, selection and
+// base-only modes, the request time, the page index, the tick interval and
+// the cache folder).
+struct LclAnalyseRequest {
+  std::string Path;
+  std::string URL;
+  ShowFlags Flags;
+  bool KeepLists = false;
+  bool WriteMode = true;
+  bool SelectionMode = false;
+  bool BaseOnlyMode = false;
+  double RequestTime = 0;
+  std::int32_t PageIndex = -1;
+  std::int32_t TickInterval = 100;
+  std::string CacheFolder;
+};
 
-// Localises one received file (see the file comment). `container_path_INOUT`
-// names an existing container (none is made then) or receives the new one.
-void LCL_LocaliseFile(const std::string& path, const std::string& url, const std::string& kind_list,
-                      std::int32_t page_index, std::string& mark_list_INOUT, const ShowFlags& flags,
-                      std::string& base_url_OUT, LclHtmlLists& lists_INOUT,
-                      std::string& container_path_INOUT, double request_time,
-                      const std::string& content_type, const std::string& cache_folder,
-                      bool& wrapped_OUT, std::string& new_image_path_OUT, std::string& summary_OUT);
+// What it gives back. `Selection` and `Analysed` start as the caller gives
+// them: the selection text so far, and whether the lists already hold the
+// page (set once it was split; cleared again with the lists unless kept).
+struct LclAnalyseResult {
+  std::string BaseURL;
+  std::string Selection;
+  bool Analysed = false;
+  std::string Summary;
+};
+
+// The analysis driver. The mark list and the lists are the caller's working
+// state across its pages.
+void LCL_AnalysePage(const LclAnalyseRequest& req, std::string& mark_list_INOUT, LclHtmlLists& lists_INOUT,
+                     LclAnalyseResult& result_INOUT);
+
+// What a received file is localised as: its local path, its address, the
+// "," list of kinds it was requested under, its page index, the show flags,
+// the request time, the server's media type and the cache folder.
+struct LclLocaliseRequest {
+  std::string Path;
+  std::string URL;
+  std::string KindList;
+  std::int32_t PageIndex = -1;
+  ShowFlags Flags;
+  double RequestTime = 0;
+  std::string ContentType;
+  std::string CacheFolder;
+};
+
+// What localising it gave. `ContainerPath` starts as the caller gives it: an
+// existing container (none is made then), or "" to receive the new one.
+struct LclLocaliseResult {
+  std::string BaseURL;
+  std::string ContainerPath;
+  bool Wrapped = false;
+  std::string NewImagePath;
+  std::string Summary;
+};
+
+// Localises one received file (see the file comment).
+void LCL_LocaliseFile(const LclLocaliseRequest& req, std::string& mark_list_INOUT, LclHtmlLists& lists_INOUT,
+                      LclLocaliseResult& result_INOUT);
 
 // Media type "major/sub; parameters" into its two parts.
 void LCL_SplitContentType(const std::string& content_type, std::string& major_OUT,

@@ -73,7 +73,17 @@ VbBool LCL_CheckDirName(const std::string& folder, std::string& msg_OUT, VbBool&
   if (!g_open) return PAFN_CheckDirName(f, kFalse, msg_OUT, exists_OUT, kFalse);
   const auto [it, added] = g_open->checks.try_emplace(FolderKey(folder));
   DirCheck& kept = it->second;
-  if (added) kept.ok = PAFN_CheckDirName(f, kFalse, kept.msg, kept.exists, kFalse);
+  if (added) {
+    // A name that passes and a folder the page's listing could open as a
+    // folder (links followed, as the disk check follows them) pass the whole
+    // check: the open the listing makes anyway for the folder's names is the
+    // look at the folder. Anything else is asked of the disk.
+    if (f.size() > 3 && PAFN_DirNameFault(f).empty() && g_open->listing.Resolved(it->first) != nullptr) {
+      kept.ok = kept.exists = kTrue;
+    } else {
+      kept.ok = PAFN_CheckDirName(f, kFalse, kept.msg, kept.exists, kFalse);
+    }
+  }
   if (!kept.ok) {
     msg_OUT = kept.msg;
     return kFalse;

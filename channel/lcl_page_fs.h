@@ -39,7 +39,8 @@ class LclPageFs {
 };
 
 // PAFN_CheckDirName(folder, kFalse, msg, exists, kFalse), asked once per
-// folder and page.
+// folder and page. A folder the page's listing opens as a folder (the open
+// its names are listed through) needs no look of its own.
 VbBool LCL_CheckDirName(const std::string& folder, std::string& msg_OUT, VbBool& exists_OUT);
 // PAFN_CheckFileName(path, kFalse, msg, exists, kFalse), answered from the
 // folder's listing where it can be.

@@ -90,7 +90,7 @@ void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_p
               const std::string& info_ini) {
   const std::string cache = rec.Opts.CacheFolder;
   INI_PutV("ContentType", FN_FileName(final_path), IniValue(rec.ContentType), info_ini, 0);
-  std::string marks, base_url;
+  std::string marks;
   LclHtmlLists lists;
   const ShowFlags flags = LM_FlagsOf(rec.Opts);
   // The page is there from now on: a component that names it again (a
@@ -99,9 +99,20 @@ void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_p
   // The record holds its kinds as a "|" list; the engine reads a "," list.
   const std::string kinds = TXT_Replace(rec.Opts.KindList, "|", ",", kTrue);
   const std::int32_t failures_before = LCL_State().OutputFailures;
-  LCL_LocaliseFile(final_path, rec.URL, kinds, page_index, marks, flags, base_url, lists,
-                   rec.Opts.ContainerPage, rec.Opts.ReqTime, rec.ContentType, cache,
-                   rec.State.Wrapped, rec.State.NewImagePath, rec.State.Summary);
+  LclLocaliseResult done{.ContainerPath = rec.Opts.ContainerPage};
+  LCL_LocaliseFile({.Path = final_path,
+                    .URL = rec.URL,
+                    .KindList = kinds,
+                    .PageIndex = page_index,
+                    .Flags = flags,
+                    .RequestTime = rec.Opts.ReqTime,
+                    .ContentType = rec.ContentType,
+                    .CacheFolder = cache},
+                   marks, lists, done);
+  rec.Opts.ContainerPage = std::move(done.ContainerPath);
+  rec.State.Wrapped = done.Wrapped;
+  rec.State.NewImagePath = std::move(done.NewImagePath);
+  rec.State.Summary = std::move(done.Summary);
   CheckOutputRoom(failures_before, final_path);
   rec.State.Missing = LM_MissingList(final_path, marks);
   rec.State.FollowUp |= kDCFollowLocalised;

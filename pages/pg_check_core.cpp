@@ -60,13 +60,18 @@ bool LocalisedPage(PageCheckHost& host, std::string& seen, PageCheckWork& w, Sho
 // 13. A copy not yet localised is localised now.
 void LocaliseNow(PageCheckHost& host, PageCheckWork& w, const ShowFlags& opts) {
   const PageCheckRequest& req = w.req;
-  std::string base_url, new_name, flags_text;
-  std::string container = w.state.container;
   LclHtmlLists lists;
-  bool made = false;
-  LCL_LocaliseFile(w.local, req.url, req.kind, w.page, w.comp, opts, base_url, lists, container, req.request_time,
-                   w.content_type, req.cache_folder, made, new_name, flags_text);
-  host.Localised(w, made, new_name, flags_text, container);
+  LclLocaliseResult done{.ContainerPath = w.state.container};
+  LCL_LocaliseFile({.Path = w.local,
+                    .URL = req.url,
+                    .KindList = req.kind,
+                    .PageIndex = w.page,
+                    .Flags = opts,
+                    .RequestTime = req.request_time,
+                    .ContentType = w.content_type,
+                    .CacheFolder = req.cache_folder},
+                   w.comp, lists, done);
+  host.Localised(w, done.Wrapped, done.NewImagePath, done.Summary, done.ContainerPath);
 }
 
 }  // namespace

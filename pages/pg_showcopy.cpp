@@ -115,10 +115,15 @@ void PG_MakeShowCopy(const std::string& file, const ShowFlags& flags, std::int32
   }
   // 8c. A page not yet localised is localised now.
   LclHtmlLists lists;
-  std::string marks, base_url, selection, summary;
-  bool analysed = false;
-  LCL_AnalysePage(file, LCL_InfoGet(keys, values, kLclKeyHref), marks, lists, opts, false, true, false,
-                  false, base_url, selection, 0, page_INOUT, analysed, 100, cache_folder, summary);
+  std::string marks;
+  LclAnalyseResult analysed;
+  LCL_AnalysePage({.Path = file,
+                   .URL = LCL_InfoGet(keys, values, kLclKeyHref),
+                   .Flags = opts,
+                   .PageIndex = page_INOUT,
+                   .CacheFolder = cache_folder},
+                  marks, lists, analysed);
+  const std::string& summary = analysed.Summary;
   if (summary.empty()) return;
   const std::int32_t page = UAU_FindFile(file);
   if (page < 0) return;
@@ -136,10 +141,14 @@ void PG_ReapplyShowFlags(const std::string& page_file, std::int32_t page, const 
     std::vector<std::string> keys, values;
     LCL_ReadInfoBlock(file, keys, values, kPgShowBlockLines, false);
     LclHtmlLists lists;
-    std::string marks, base_url, selection, summary;
-    bool analysed = false;
-    LCL_AnalysePage(file, LCL_InfoGet(keys, values, kLclKeyHref), marks, lists, flags, false, true, false,
-                    false, base_url, selection, 0, page, analysed, 100, cache_folder, summary);
+    std::string marks;
+    LclAnalyseResult analysed;
+    LCL_AnalysePage({.Path = file,
+                     .URL = LCL_InfoGet(keys, values, kLclKeyHref),
+                     .Flags = flags,
+                     .PageIndex = page,
+                     .CacheFolder = cache_folder},
+                    marks, lists, analysed);
   }
 }
 

@@ -82,7 +82,6 @@ struct FolderListing::Folder {
   std::string native;
   bool resolved_looked = false, have_resolved = false;
   std::string resolved;
-  off_t size = 0;
   bool list_looked = false, listed = false;
   // The folder as opened to resolve it, kept for its listing.
   int fd = -1;
@@ -126,21 +125,40 @@ bool FolderListing::NativeOf(const std::string& folder, Folder& f) {
   return f.have_native;
 }
 
+int FolderListing::OpenSpelt(const std::string& folder, Folder& f, std::string& tried_OUT) {
+  try {
+    tried_OUT = TrimSlash(SpeltNative(folder));
+  } catch (const VbError&) {
+    return -1;
+  }
+  const int fd = ::open(tried_OUT.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  f.mapped = f.have_native = true;
+  f.native = tried_OUT;
+  return fd;
+}
+
 // Where the folder really lies, links resolved: the kernel names the folder
 // it opened.
 bool FolderListing::ResolvedOf(const std::string& folder, Folder& f) {
   if (f.resolved_looked) return f.have_resolved;
   f.resolved_looked = true;
-  if (!NativeOf(folder, f)) return false;
-  const int fd = ::open(f.native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // 1. A folder not mapped yet is first opened as spelt: a folder that opens
+  // so is its own native path (the ordinary mapping takes an existing exact
+  // spelling as it stands), and the mapping's own look is saved.
+  std::string tried;
+  int fd = f.mapped ? -1 : OpenSpelt(folder, f, tried);
+  // 2. Otherwise the ordinary mapping, and the folder it names opened (not
+  // again when that is the spelling that just failed).
+  if (fd < 0) {
+    if (!NativeOf(folder, f)) return false;
+    if (f.native != tried) fd = ::open(f.native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
   if (fd < 0) return false;
   f.fd = fd;
   char buf[PATH_MAX + 1];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t n = ::readlink(link.c_str(), buf, PATH_MAX);
-  struct stat st{};
-  if (::fstat(fd, &st) != 0) return false;
-  f.size = st.st_size;
   if (n <= 0 || buf[0] != '/') return false;
   f.resolved.assign(buf, static_cast<std::size_t>(n));
   // A folder removed meanwhile is named "... (deleted)": not an answer.
@@ -153,7 +171,11 @@ bool FolderListing::ListedOf(const std::string& folder, Folder& f) {
   if (f.list_looked) return f.listed;
   f.list_looked = true;
   if (!ResolvedOf(folder, f)) return false;
-  if (options_.max_listed_bytes > 0 && f.size > options_.max_listed_bytes) return false;
+  if (options_.max_listed_bytes > 0) {
+    struct stat st{};
+    const int got = f.fd >= 0 ? ::fstat(f.fd, &st) : ::stat(f.native.c_str(), &st);
+    if (got != 0 || st.st_size > options_.max_listed_bytes) return false;
+  }
   DIR* dir = f.fd >= 0 ? fdopendir(f.fd) : opendir(f.native.c_str());
   if (!dir) return false;
   f.fd = -1;  // closed with the listing

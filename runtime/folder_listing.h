@@ -7,7 +7,9 @@
 // the listing keeps, on first need: its native spelling (the ordinary
 // mapping's answer), where it really lies once links are resolved (the
 // folder the kernel opened) and its entries by name, exactly and folded to
-// lower case. A name is then answered as the disk would answer it: the exact
+// lower case. Under the kept rule a folder that opens under its own spelling
+// is its own native spelling (the mapping keeps an existing exact spelling),
+// so the mapping's look is only made for a folder that does not. A name is then answered as the disk would answer it: the exact
 // spelling first, then the one other spelling; a name with several other
 // spellings, or a folder that could not be mapped, resolved or listed, is
 // unknown and left to the caller's ordinary look.
@@ -108,6 +110,9 @@ class FolderListing {
   Folder& Get(const std::string& folder);
   bool Current(const std::string& folder, Folder& f);
   bool NativeOf(const std::string& folder, Folder& f);
+  // The folder opened under its own spelling; -1 when it does not open so.
+  // `tried_OUT` is the native path tried.
+  int OpenSpelt(const std::string& folder, Folder& f, std::string& tried_OUT);
   bool ResolvedOf(const std::string& folder, Folder& f);
   bool ListedOf(const std::string& folder, Folder& f);
 

@@ -85,15 +85,23 @@ std::string InfoBlock(const LclHtmlLists& lists) {
 struct PageAnalysis {
   std::string path, url, folder;
   LclHtmlLists lists;
-  bool split = false;
-  std::string base, selection;
+  // The split (kept between runs), the base address and the selection.
+  LclAnalyseResult result;
 
   void Run(bool rewrite, bool selection_on, std::int32_t limit) {
     ShowFlags opts;
     opts.FetchOther = kTrue;
-    std::string marks, summary;
-    LCL_AnalysePage(path, url, marks, lists, opts, true, rewrite, selection_on, true, base, selection, 0, -1,
-                    split, limit, folder, summary);
+    std::string marks;
+    LCL_AnalysePage({.Path = path,
+                     .URL = url,
+                     .Flags = opts,
+                     .KeepLists = true,
+                     .WriteMode = rewrite,
+                     .SelectionMode = selection_on,
+                     .BaseOnlyMode = true,
+                     .TickInterval = limit,
+                     .CacheFolder = folder},
+                    marks, lists, result);
   }
   VbArray<std::string> Arr(const std::vector<std::string>& v) const {
     VbArray<std::string> a;
@@ -412,7 +420,7 @@ void CollectAndFilter(const GrabRun& run, const PageAnalysis& a, bool page_is_fi
                              texts = a.Arr(a.lists.Texts);
   // B. Collection.
   f.warnings.clear();
-  GRAB_CollectLinks(run.SelectedOnly, a.selection, InfoBlock(a.lists), a.base, names, tag_texts, texts, run.Images,
+  GRAB_CollectLinks(run.SelectedOnly, a.result.Selection, InfoBlock(a.lists), a.result.BaseURL, names, tag_texts, texts, run.Images,
                     run.add_attr, f.links, f.warnings, f.problem_frame);
   if (run.Images) {
     if (MainBool("ImgAddTxt", INI_MissingMode::kEmpty)) GRAB_PrefixImgTxt(f.links);
@@ -570,7 +578,7 @@ bool GrabPage(GrabRun& run, const std::string& saved) {
   a.Run(false, run.SelectedOnly, -1);
   const bool selection_done = run.SelectedOnly;
   Step("analysed");
-  if (a.base.empty()) runtime::Raise(kErrGrabNoBase, "The page " + saved + " gives no base address");
+  if (a.result.BaseURL.empty()) runtime::Raise(kErrGrabNoBase, "The page " + saved + " gives no base address");
   GrabFound f;
   if (!FindLinks(run, a, page_is_file, selection_done, f)) return false;
   Step("filtered");

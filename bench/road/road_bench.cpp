@@ -11,7 +11,8 @@
 // local files, with the count of local links whose file is missing; then the
 // wall-time ratios. The localiser runs with LoclInterval {1|0}: it still
 // takes at most one entry per 100 ms tick of its timer. Run:
-//   build/<dir>/bench/road/bench_road [pages]     (default 1000)
+//   build/<dir>/bench/road/bench_road [pages] [--velto-only]   (default 1000)
+// With --velto-only the other tools are not run (Velto's own figures only).
 // With VELTO_ROAD_SHOW=1 every link that is not local, or broken, is listed.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -277,18 +278,23 @@ int main(int argc, char** argv) {
   const int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
   HttpServer server(Site);
   const std::vector<std::string> urls = PageUrls(server, pages);
+  const bool velto_only = argc > 2 && std::string(argv[2]) == "--velto-only";
   const Figures velto = RunVelto(urls);
-  const Figures wget = RunPeer("wget", urls);
-  const Figures wget2 = RunPeer("wget2", urls);
+  const Figures wget = velto_only ? Figures{} : RunPeer("wget", urls);
+  const Figures wget2 = velto_only ? Figures{} : RunPeer("wget2", urls);
   std::printf("road of %d pages\n", pages);
   Print("velto", velto);
-  Print("wget", wget);
-  Print("wget2", wget2);
+  if (!velto_only) {
+    Print("wget", wget);
+    Print("wget2", wget2);
+  }
   std::printf("localiser cpu %.2f s (idle ticks included): %.2f ms per request it localised (%zu), %.2f ms per result entry "
               "it posted (%zu)\n",
               velto.locl_cpu, velto.requests ? 1000.0 * velto.locl_cpu / static_cast<double>(velto.requests) : 0.0,
               velto.requests, velto.locl_entries ? 1000.0 * velto.locl_cpu / static_cast<double>(velto.locl_entries) : 0.0,
               velto.locl_entries);
-  std::printf("wall ratio velto/wget %.2f, velto/wget2 %.2f\n", velto.wall / wget.wall, velto.wall / wget2.wall);
+  if (!velto_only) {
+    std::printf("wall ratio velto/wget %.2f, velto/wget2 %.2f\n", velto.wall / wget.wall, velto.wall / wget2.wall);
+  }
   return 0;
 }

@@ -143,14 +143,12 @@ void PAFN_CheckPathParts(std::string& path_INOUT, std::string_view replacement, 
   if (!path_INOUT.empty()) TXT_EnsureSuffix(path_INOUT, "\\", kTrue, kTrue);
 }
 
-VbBool PAFN_CheckDirName(std::string& folder_INOUT, VbBool show, std::string& msg_INOUT,
-                         VbBool& exists_OUT, VbBool allow_file) {
-  // 1. Start with no message and a trailing "\" on the name.
-  msg_INOUT.clear();
-  if (!folder_INOUT.ends_with('\\')) folder_INOUT += '\\';
-  const std::string& f = folder_INOUT;
+namespace {
+
+// Steps 2 to 5 of the folder-name check: what is wrong with the name itself
+// ("" when nothing is), the folder not looked at.
+std::string DirNameFault(const std::string& f) {
   std::string reason;
-  VbBool exists = exists_OUT;
   // 2, 3, 4. Drive form x:\..., a drive that exists, no doubled "\".
   if (!LooksLikeDrivePath(f)) {
     reason = Aborted("Dir name must be of format x:\\name where x is drive letter.");
@@ -174,6 +172,25 @@ VbBool PAFN_CheckDirName(std::string& folder_INOUT, VbBool show, std::string& ms
       reason = Aborted("Invalid directory name. \".\" and \"..\" are not allowed as names.");
     }
   }
+  return reason;
+}
+
+}  // namespace
+
+std::string PAFN_DirNameFault(std::string& folder_INOUT) {
+  if (!folder_INOUT.ends_with('\\')) folder_INOUT += '\\';
+  return DirNameFault(folder_INOUT);
+}
+
+VbBool PAFN_CheckDirName(std::string& folder_INOUT, VbBool show, std::string& msg_INOUT,
+                         VbBool& exists_OUT, VbBool allow_file) {
+  // 1. Start with no message and a trailing "\" on the name.
+  msg_INOUT.clear();
+  if (!folder_INOUT.ends_with('\\')) folder_INOUT += '\\';
+  const std::string& f = folder_INOUT;
+  VbBool exists = exists_OUT;
+  // 2 to 5. The name itself.
+  std::string reason = DirNameFault(f);
   // 7. The folder itself.
   if (reason.empty()) {
     exists = kTrue;

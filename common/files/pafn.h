@@ -48,6 +48,11 @@ void PAFN_CheckPathParts(std::string& path_INOUT, std::string_view replacement, 
 
 VbBool PAFN_CheckDirName(std::string& folder_INOUT, VbBool show, std::string& msg_INOUT,
                          VbBool& exists_OUT, VbBool allow_file);
+// The reason PAFN_CheckDirName refuses the folder's name for, before it
+// looks at the folder itself ("" when the name passes); the folder gets its
+// trailing "\" as there. A name that passes and names a folder that exists
+// passes the whole check.
+std::string PAFN_DirNameFault(std::string& folder_INOUT);
 VbBool PAFN_DirExists(const std::string& folder, VbBool show, std::string& msg_INOUT);
 // The reason PAFN_CheckFileName gives for a name whose folder is missing.
 inline constexpr std::string_view kPafnNoDirectory = "Directory does not exist.";

@@ -60,12 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GRAB_ResolvePage(cap, title, page_url, sel, copy, local, frames);
     // The analysis as the grab runs it: streams kept, base and selection.
     LclHtmlLists lists;
-    bool split = false;
-    std::string marks, base, selection, summary;
+    std::string marks;
     ShowFlags opts;
     opts.FetchOther = kTrue;
-    LCL_AnalysePage(cap, sel, marks, lists, opts, true, false, true, true, base, selection, 0, -1, split, -1,
-                    "gPAFN_DirPages", summary);
+    LclAnalyseResult analysed;
+    LCL_AnalysePage({.Path = cap,
+                     .URL = sel,
+                     .Flags = opts,
+                     .KeepLists = true,
+                     .WriteMode = false,
+                     .SelectionMode = true,
+                     .BaseOnlyMode = true,
+                     .TickInterval = -1,
+                     .CacheFolder = "gPAFN_DirPages"},
+                    marks, lists, analysed);
+    const std::string& selection = analysed.Selection;
+    const std::string& base = analysed.BaseURL;
     std::string warning, frame;
     if (GRAB_AccessErrCut(selection, warning, frame)) {
       if (!warning.starts_with("***** WARNING. ") || !warning.ends_with(" *****")) std::abort();

@@ -66,10 +66,10 @@ class LclChromiumTest : public LclTest {
 
   void Localise(const std::string& path, const std::string& url, const ShowFlags& flags) {
     LclHtmlLists lists;
-    bool analysed = false;
-    std::string marks, base, selection, summary;
-    LCL_AnalysePage(path, url, marks, lists, flags, false, true, false, false, base, selection, 0,
-                    -1, analysed, 100, "gPAFN_DirPages", summary);
+    std::string marks;
+    LclAnalyseResult analysed;
+    LCL_AnalysePage({.Path = path, .URL = url, .Flags = flags, .CacheFolder = "gPAFN_DirPages"}, marks, lists,
+                    analysed);
   }
 };
 

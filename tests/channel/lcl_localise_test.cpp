@@ -25,13 +25,26 @@ class LclLocaliseTest : public LclTest {
 
   void LocaliseFile(const std::string& path, const std::string& kinds, const std::string& type,
                     std::string container = "") {
-    LclHtmlLists lists;
-    std::string base;
     ShowFlags flags;
     flags.EP = flags.EM = kTrue;
-    LCL_LocaliseFile(path, "http://h/x", kinds, 3, marks_, flags, base, lists, container, 0, type,
-                     "gPAFN_DirPages", wrapped_, new_image_, summary_);
-    container_ = container;
+    Take(LclLocaliseRequest{.Path = path,
+                            .URL = "http://h/x",
+                            .KindList = kinds,
+                            .PageIndex = 3,
+                            .Flags = flags,
+                            .ContentType = type,
+                            .CacheFolder = "gPAFN_DirPages"},
+         container);
+  }
+  // Localises and keeps what it gave.
+  void Take(const LclLocaliseRequest& req, const std::string& container) {
+    LclHtmlLists lists;
+    LclLocaliseResult done{.ContainerPath = container};
+    LCL_LocaliseFile(req, marks_, lists, done);
+    container_ = done.ContainerPath;
+    wrapped_ = done.Wrapped;
+    new_image_ = done.NewImagePath;
+    summary_ = done.Summary;
   }
 
   const std::string dir_ = "C:\\Velto Data\\pages\\h\\";
@@ -115,13 +128,14 @@ TEST_F(LclLocaliseTest, ContentThatIsNotHTMLGetsAContainerPage) {
 TEST_F(LclLocaliseTest, HostileAddressesInContainersAreText) {
   INI_PutV("application", "localiseiflink", "False", param_ + "DC_ReqURL.ini", kIniWriteDefault);
   prefix_.WriteFile(dir_ + "z", "data");
-  LclHtmlLists lists;
-  std::string base, container;
-  ShowFlags flags;
-  LCL_LocaliseFile(dir_ + "z", "http://h/z'><script>x()</script>", "HTML", 3, marks_, flags, base,
-                   lists, container, 0, "application/x'<b>", "gPAFN_DirPages", wrapped_, new_image_,
-                   summary_);
-  const std::string page = Raw(container);
+  Take({.Path = dir_ + "z",
+        .URL = "http://h/z'><script>x()</script>",
+        .KindList = "HTML",
+        .PageIndex = 3,
+        .ContentType = "application/x'<b>",
+        .CacheFolder = "gPAFN_DirPages"},
+       "");
+  const std::string page = Raw(container_);
   EXPECT_EQ(page.find("<script>"), std::string::npos) << page;
   EXPECT_EQ(page.find("x'<b>"), std::string::npos) << page;
 }

@@ -20,12 +20,16 @@ struct Answers {
   VbBool ok = kFalse, exists = kFalse;
   std::string msg, resolved, native;
   bool inside = false;
+  // The path asked about as a folder.
+  VbBool dir_ok = kFalse, dir_exists = kFalse;
+  std::string dir_msg;
   bool operator==(const Answers&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Answers& a) {
   return os << "ok=" << a.ok << " exists=" << a.exists << " msg='" << a.msg << "' resolved=" << a.resolved
-            << " native=" << a.native << " inside=" << a.inside;
+            << " native=" << a.native << " inside=" << a.inside << " dir_ok=" << a.dir_ok
+            << " dir_exists=" << a.dir_exists << " dir_msg='" << a.dir_msg << "'";
 }
 
 class LclPageFsTest : public LclTest {
@@ -45,6 +49,7 @@ class LclPageFsTest : public LclTest {
       a.native = "error " + std::to_string(e.Number());
     }
     a.inside = LCL_IsInsideFolder(path, pages_);
+    a.dir_ok = LCL_CheckDirName(path, a.dir_msg, a.dir_exists);
     return a;
   }
   std::string Native(const std::string& windows) { return prefix_.NativeExact(windows); }
@@ -65,7 +70,10 @@ TEST_F(LclPageFsTest, AnswersInsideAPageAreTheDisksAnswers) {
   fs::create_symlink("/etc/hostname", Native(host_ + "out.htm"));
   fs::create_symlink("a.htm", Native(host_ + "in.htm"));
   fs::create_symlink(Native(pages_), Native(pages_ + "alias"));
+  fs::create_symlink(Native(host_ + "gone"), Native(host_ + "dangling"));
   const std::string cases[] = {
+      pages_ + "H.EXAMPLE\\a.htm", host_ + "a.htm\\x.htm", host_ + "out.htm\\x.htm", host_ + "dangling\\x.htm",
+      host_ + "SUB\\", host_ + "sub\\\\", "C:\\", host_ + "a|b\\",
       host_ + "a.htm",       host_ + "A.HTM",         host_ + "mixed.htm",   host_ + "DUP.htm",
       host_ + "dup.htm",     host_ + "sub",           host_ + "out",         host_ + "out.htm",
       host_ + "in.htm",      host_ + "none.htm",      host_ + "out\\x.htm",  pages_ + "nohost\\x.htm",
@@ -127,6 +135,43 @@ TEST_F(LclPageFsTest, TheNextPageSeesWhatAnotherProcessChanged) {
   std::string msg;
   EXPECT_EQ(LCL_CheckFileName(file, msg, exists), kTrue);
   EXPECT_EQ(exists, kTrue);
+}
+
+// The folder check of each page looks at the folder again: a folder another
+// process made, replaced by a file or removed between two pages is seen.
+TEST_F(LclPageFsTest, TheFolderCheckOfTheNextPageSeesWhatAnotherProcessChanged) {
+  const std::string native = Native(pages_ + "h.example");
+  struct Step {
+    const char* change;  // shell command run before the page, on the folder's native path
+    VbBool ok, exists;
+  };
+  const Step steps[] = {
+      {"true", kTrue, kFalse},
+      {"mkdir \"$F\"", kTrue, kTrue},
+      {"rmdir \"$F\" && printf x > \"$F\"", kFalse, kFalse},
+      {"rm \"$F\" && mkdir \"$F\"", kTrue, kTrue},
+      {"rmdir \"$F\"", kTrue, kFalse},
+  };
+  for (const Step& step : steps) {
+    ASSERT_EQ(std::system(("F='" + native + "'; " + step.change).c_str()), 0) << step.change;
+    LclPageFs page;
+    for (const std::string& path : {host_, host_ + "a.htm"}) {
+      // Asked twice: the second answer comes from what the page kept.
+      for (int twice = 0; twice < 2; ++twice) {
+        VbBool exists = kFalse;
+        std::string msg;
+        const VbBool ok = path == host_ ? LCL_CheckDirName(path, msg, exists) : LCL_CheckFileName(path, msg, exists);
+        if (path == host_) {
+          EXPECT_EQ(ok, step.ok) << step.change << " " << msg;
+          if (ok) EXPECT_EQ(exists, step.exists) << step.change;
+        } else {
+          // A name in a folder that is missing or a file is refused.
+          EXPECT_EQ(ok != kFalse, step.ok && step.exists) << step.change << " " << path << " " << msg;
+        }
+        if (!step.ok) EXPECT_EQ(msg, "Invalid directory name. Name is used as a file name.");
+      }
+    }
+  }
 }
 
 // What the localiser itself makes during a page is seen later in the same

@@ -27,10 +27,10 @@ class LclRewriteTest : public LclTest {
   }
   std::string Again(const ShowFlags& flags, std::int32_t page_index = -1) {
     LclHtmlLists lists;
-    bool analysed = false;
-    std::string base, selection;
-    LCL_AnalysePage(page_, url_, marks_, lists, flags, false, true, false, false, base, selection, 0,
-                    page_index, analysed, 100, "gPAFN_DirPages", summary_);
+    LclAnalyseResult analysed;
+    LCL_AnalysePage({.Path = page_, .URL = url_, .Flags = flags, .PageIndex = page_index, .CacheFolder = "gPAFN_DirPages"},
+                    marks_, lists, analysed);
+    summary_ = analysed.Summary;
     return Raw(page_);
   }
   std::string Ref(const std::string& local) { return H_PathToFileURL(pages_ + local); }
@@ -214,16 +214,22 @@ TEST_F(LclRewriteTest, SelectionAndBaseOnlyModesWriteNothing) {
       "<html><base href=http://b/x/><p>a<!--selectedHTML<b>sel</b> more selectedHTML-->z<img src=i.gif>";
   prefix_.WriteFile(page_, page);
   LclHtmlLists lists;
-  bool analysed = false;
-  std::string base, selection, summary;
-  LCL_AnalysePage(page_, url_, marks_, lists, All(), true, false, true, false, base, selection, 0, -1,
-                  analysed, 100, "gPAFN_DirPages", summary);
-  EXPECT_EQ(selection, "<b>sel</b> more ");
-  EXPECT_EQ(base, "http://b/x/");
-  selection.clear();
-  LCL_AnalysePage(page_, url_, marks_, lists, All(), false, false, false, true, base, selection, 0, -1,
-                  analysed, 100, "gPAFN_DirPages", summary);
-  EXPECT_EQ(base, "http://b/x/");
+  LclAnalyseResult analysed;
+  LCL_AnalysePage({.Path = page_,
+                   .URL = url_,
+                   .Flags = All(),
+                   .KeepLists = true,
+                   .WriteMode = false,
+                   .SelectionMode = true,
+                   .CacheFolder = "gPAFN_DirPages"},
+                  marks_, lists, analysed);
+  EXPECT_EQ(analysed.Selection, "<b>sel</b> more ");
+  EXPECT_EQ(analysed.BaseURL, "http://b/x/");
+  analysed.Selection.clear();
+  LCL_AnalysePage({.Path = page_, .URL = url_, .Flags = All(), .WriteMode = false, .BaseOnlyMode = true,
+                   .CacheFolder = "gPAFN_DirPages"},
+                  marks_, lists, analysed);
+  EXPECT_EQ(analysed.BaseURL, "http://b/x/");
   EXPECT_EQ(Raw(page_), page);
 }
 
@@ -235,11 +241,10 @@ TEST_F(LclRewriteTest, APageThatFramesItselfIsAnalysedOnce) {
     ShowFlags& f = res.opts;
     std::string& local = res.page_file;
     LclHtmlLists lists;
-    bool analysed = false;
-    std::string base, selection, summary;
-    LCL_AnalysePage(page_, url_, marks, lists, f, false, true, false, false, base, selection, 0, -1,
-                    analysed, 100, "gPAFN_DirPages", summary);
-    EXPECT_EQ(summary, "");
+    LclAnalyseResult analysed;
+    LCL_AnalysePage({.Path = page_, .URL = url_, .Flags = f, .CacheFolder = "gPAFN_DirPages"}, marks, lists,
+                    analysed);
+    EXPECT_EQ(analysed.Summary, "");
     local = page_;
   };
   const std::string out = Localise("<frameset><frame src=page.htm></frameset>", All());

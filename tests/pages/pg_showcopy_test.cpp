@@ -48,10 +48,10 @@ class PgShowCopyTest : public PagesTest {
   std::string Localise(const ShowFlags& flags) {
     prefix_.WriteFile(page_, kPage);
     LclHtmlLists lists;
-    bool analysed = false;
-    std::string marks, base, selection, summary;
-    LCL_AnalysePage(page_, url_, marks, lists, flags, false, true, false, false, base, selection, 0, -1,
-                    analysed, 100, "gPAFN_DirPages", summary);
+    std::string marks;
+    LclAnalyseResult analysed;
+    LCL_AnalysePage({.Path = page_, .URL = url_, .Flags = flags, .CacheFolder = "gPAFN_DirPages"}, marks, lists,
+                    analysed);
     return Raw(page_);
   }
   void Show(const ShowFlags& flags, bool link_info = false) {
@@ -142,13 +142,12 @@ TEST_F(PgShowCopyTest, LinkLabelsFollowShowLinkInfo) {
   bool show = false;
   PG_State().ShowLinkInfo = [&] { return show; };
   prefix_.WriteFile(page_, "<html><body><a href=x.htm>x</a></body></html>");
-  std::string marks, base, selection, summary;
+  std::string marks;
   LclHtmlLists lists;
-  bool analysed = false;
+  LclAnalyseResult analysed;
   ShowFlags f = Flags(true, true, true);
   f.EFK = kTrue;
-  LCL_AnalysePage(page_, url_, marks, lists, f, false, true, false, false, base, selection, 0, -1, analysed,
-                  100, "gPAFN_DirPages", summary);
+  LCL_AnalysePage({.Path = page_, .URL = url_, .Flags = f, .CacheFolder = "gPAFN_DirPages"}, marks, lists, analysed);
   const std::string shown = Raw(page_);
   ASSERT_NE(shown.find("<!-- ,,1 -->"), std::string::npos) << shown;
   // Off: one comment around each label and EFK=False; on again: as before.
