@@ -1,18 +1,15 @@
-// The whole background road against the tools people mirror pages with: a
-// generated site of pages with images, style sheets, srcset, redirects, 404s
+// The whole background road: a generated site of pages with images, style sheets, srcset, redirects, 404s
 // and names that clash when case is ignored, served from loopback. Velto's
 // side is the real fetcher and the real localiser, with this program acting
 // as Velto: it requests every page and then every component the localiser
-// names, until nothing is left. In the same run `wget --page-requisites
-// --convert-links` and `wget2` (same options) fetch the same page list.
+// names, until nothing is left.
 //
-// Printed for each: wall time, CPU time, peak RSS, and the share of the
+// Printed: wall time, CPU time, peak RSS, and the share of the
 // component links in the saved pages (src, srcset, link href) that resolve to
-// local files, with the count of local links whose file is missing; then the
-// wall-time ratios. The localiser runs with LoclInterval {1|0}: it still
+// local files, with the count of local links whose file is missing, and the
+// localiser's CPU time per request. The localiser runs with LoclInterval {1|0}: it still
 // takes at most one entry per 100 ms tick of its timer. Run:
-//   build/<dir>/bench/road/bench_road [pages] [--velto-only]   (default 1000)
-// With --velto-only the other tools are not run (Velto's own figures only).
+//   build/<dir>/bench/road/bench_road [pages]   (default 1000)
 // With VELTO_ROAD_SHOW=1 every link that is not local, or broken, is listed.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -236,36 +233,6 @@ Figures RunVelto(const std::vector<std::string>& urls) {
   return f;
 }
 
-Figures RunPeer(const std::string& tool, const std::vector<std::string>& urls) {
-  Figures f;
-  const fs::path dir = fs::temp_directory_path() / ("velto-road-" + tool + "-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path list = dir / "urls.txt";
-  {
-    std::ofstream out(list);
-    for (const auto& u : urls) out << u << "\n";
-  }
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const std::string prefix = (dir / "site").string();
-    execlp(tool.c_str(), tool.c_str(), "--page-requisites", "--convert-links", "-q", "-P", prefix.c_str(),
-           "-i", list.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage ru{};
-  wait4(pid, &status, 0, &ru);
-  f.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  f.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-  f.rss_kb = ru.ru_maxrss;
-  if (fs::exists(dir / "site")) CountLinks(dir / "site", f);
-  fs::remove_all(dir);
-  return f;
-}
-
 void Print(const char* name, const Figures& f) {
   std::printf("%-8s wall %8.2f s  cpu %7.2f s  peak RSS %7ld kB  links %6ld  local %6.1f%%  broken local %ld\n", name,
               f.wall, f.cpu, f.rss_kb, f.links, f.links ? 100.0 * static_cast<double>(f.local) / static_cast<double>(f.links) : 0.0,
@@ -278,23 +245,13 @@ int main(int argc, char** argv) {
   const int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
   HttpServer server(Site);
   const std::vector<std::string> urls = PageUrls(server, pages);
-  const bool velto_only = argc > 2 && std::string(argv[2]) == "--velto-only";
   const Figures velto = RunVelto(urls);
-  const Figures wget = velto_only ? Figures{} : RunPeer("wget", urls);
-  const Figures wget2 = velto_only ? Figures{} : RunPeer("wget2", urls);
   std::printf("road of %d pages\n", pages);
   Print("velto", velto);
-  if (!velto_only) {
-    Print("wget", wget);
-    Print("wget2", wget2);
-  }
   std::printf("localiser cpu %.2f s (idle ticks included): %.2f ms per request it localised (%zu), %.2f ms per result entry "
               "it posted (%zu)\n",
               velto.locl_cpu, velto.requests ? 1000.0 * velto.locl_cpu / static_cast<double>(velto.requests) : 0.0,
               velto.requests, velto.locl_entries ? 1000.0 * velto.locl_cpu / static_cast<double>(velto.locl_entries) : 0.0,
               velto.locl_entries);
-  if (!velto_only) {
-    std::printf("wall ratio velto/wget %.2f, velto/wget2 %.2f\n", velto.wall / wget.wall, velto.wall / wget2.wall);
-  }
   return 0;
 }
