@@ -89,11 +89,15 @@ std::string HLP_TopicText(const std::string& page, const std::string& topic) {
   std::string text;
   bool found = false;
   for (const std::string& anchor : {"<a name=\"" + topic + "\">", "<a name=" + topic + ">"}) {
-    std::string reason;
-    VbBool end_found = kFalse, no_space = kFalse, open_failed = kFalse, timed_out = kFalse;
-    std::int32_t start = 0, end = 0;
-    if (FN_FindInFile(page, anchor, kHlpSectionEnd, 1, kFalse, kFalse, reason, text, end_found, no_space, start,
-                      end, open_failed, timed_out)) {
+    const FindInFileRequest req{.file = page,
+                                .start_text = anchor,
+                                .end_text = kHlpSectionEnd,
+                                .start_byte = 1,
+                                .case_flag = kFalse,
+                                .show = kFalse};
+    FindInFileResult result;
+    if (FN_FindInFile(req, result)) {
+      text = std::move(result.text);
       found = true;
       break;
     }
