@@ -532,15 +532,13 @@ std::string CHUNK_JoinL(const VbArray<std::int32_t>& values, std::int32_t first)
   return JoinNumbers(values, first);
 }
 
-std::string CHUNK_Join14(std::string_view a1, std::string_view a2, std::string_view a3,
-                         std::string_view a4, std::string_view a5, std::string_view a6,
-                         std::string_view a7, std::string_view a8, std::string_view a9,
-                         std::string_view a10, std::string_view a11, std::string_view a12,
-                         std::string_view a13, std::string_view a14) {
-  std::string out(a1);
+std::string CHUNK_Join14(const Join14Request& req) {
+  std::string out = req.first;
   out.push_back('|');
-  out.append(a2);
-  for (std::string_view a : {a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14}) {
+  out.append(req.second);
+  const std::size_t n = std::min(req.further.size(), kJoin14Further);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string& a = req.further[k];
     if (a == kBar) continue;
     out.push_back('|');
     out.append(a);

@@ -141,15 +141,18 @@ std::string CHUNK_Join(const VbArray<std::string>& chunks, std::int32_t first,
                        std::string_view esc_mark = CHUNK_EscMark);
 std::string CHUNK_JoinI(const VbArray<std::int16_t>& values, std::int32_t first);
 std::string CHUNK_JoinL(const VbArray<std::int32_t>& values, std::int32_t first);
-// The first two texts always, then each further one that is given ("|" means
-// not given), joined with "|" and no escaping.
-std::string CHUNK_Join14(std::string_view a1, std::string_view a2, std::string_view a3 = "|",
-                         std::string_view a4 = "|", std::string_view a5 = "|",
-                         std::string_view a6 = "|", std::string_view a7 = "|",
-                         std::string_view a8 = "|", std::string_view a9 = "|",
-                         std::string_view a10 = "|", std::string_view a11 = "|",
-                         std::string_view a12 = "|", std::string_view a13 = "|",
-                         std::string_view a14 = "|");
+// The texts of CHUNK_Join14: the first two always taken; of the further ones
+// (at most twelve, later ones are left out) each that is given, "|" meaning
+// not given.
+struct Join14Request {
+  std::string first;
+  std::string second;
+  std::vector<std::string> further;
+};
+// The texts joined with "|" and no escaping.
+std::string CHUNK_Join14(const Join14Request& req);
+// The most further texts CHUNK_Join14 takes.
+inline constexpr std::size_t kJoin14Further = 12;
 
 // --- Searching and counting ------------------------------------------------
 // 1-based number of the first chunk equal to `item`, or -1 (also for "").

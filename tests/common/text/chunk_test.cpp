@@ -381,9 +381,18 @@ TEST(ChunkTyped, MinMaxSeedsFromFirstElement) {
 }
 
 TEST(ChunkTyped, Join14SkipsArgumentsNotGiven) {
-  EXPECT_EQ(CHUNK_Join14("a", "b"), "a|b");
-  EXPECT_EQ(CHUNK_Join14("a", "b", "|", "c"), "a|b|c");
-  EXPECT_EQ(CHUNK_Join14("a", "|", "", "c|d"), "a||||c|d");  // never escaped
+  struct Case {
+    Join14Request texts;
+    std::string joined;
+  } cases[] = {
+      {{.first = "a", .second = "b"}, "a|b"},
+      {{.first = "a", .second = "b", .further = {"|", "c"}}, "a|b|c"},
+      {{.first = "a", .second = "|", .further = {"", "c|d"}}, "a||||c|d"},  // never escaped
+      // Fourteen texts at most: a thirteenth further one is left out.
+      {{.first = "0", .second = "1", .further = {"2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}},
+       "0|1|2|3|4|5|6|7|8|9|10|11|12|13"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CHUNK_Join14(c.texts), c.joined) << c.joined;
 }
 
 // ---------------------------------------------------------------------------
