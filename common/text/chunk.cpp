@@ -790,17 +790,13 @@ std::string CHUNK_RemoveItem(std::string& list_INOUT, std::string_view item, std
   return list_INOUT;
 }
 
-void CHUNK_UpdInList(L_ListS& list, std::int32_t index, std::string_view item, std::string_view sep,
-                     std::string_view exclude, std::int16_t uq_opt, VbBool msg_flag,
-                     VbBool first_flag, VbBool& changed_OUT, std::string_view esc_mark,
-                     std::string_view default_text, std::int32_t& index_OUT,
-                     bool& out_of_space_OUT, bool& appended_OUT) {
-  const std::string current = L_GetS(list, index, default_text);
+void CHUNK_UpdInList(L_ListS& list, const UpdInListRequest& req, UpdInListResult& result) {
+  const std::string current = L_GetS(list, req.index, req.default_text);
   VbBool added = kFalse;
-  const std::string updated =
-      CHUNK_AddItem(current, item, sep, exclude, uq_opt, msg_flag, first_flag, added, esc_mark);
-  L_PutS(list, index, updated, kUqNone, index_OUT, out_of_space_OUT, appended_OUT);
-  changed_OUT = added;
+  const std::string updated = CHUNK_AddItem(current, req.item, req.sep, req.exclude, req.uq_opt,
+                                            req.msg_flag, req.first_flag, added, req.esc_mark);
+  L_PutS(list, req.index, updated, kUqNone, result.index, result.out_of_space, result.appended);
+  result.changed = added;
 }
 
 void CHUNK_Append(std::string& list_INOUT, std::string_view item) {

@@ -190,15 +190,30 @@ std::string CHUNK_AddItems(std::string& list_INOUT, std::string_view items, std:
 std::string CHUNK_RemoveItem(std::string& list_INOUT, std::string_view item, std::string_view sep,
                              std::string_view exclude, VbBool case_flag, VbBool& found_OUT,
                              std::string& positions_OUT);
-// Element `index` of the list (`default_text` when absent) gets the item
+// What CHUNK_UpdInList adds where: the element's index, then the item and
+// the arguments CHUNK_AddItem takes, and the element's text when it is absent.
+struct UpdInListRequest {
+  std::int32_t index = 0;
+  std::string item;
+  std::string sep;
+  std::string exclude;
+  std::int16_t uq_opt = 0;
+  VbBool msg_flag = kFalse;
+  VbBool first_flag = kFalse;
+  std::string esc_mark = std::string(CHUNK_EscMark);
+  std::string default_text;
+};
+// The added flag, then the answers of L_PutS.
+struct UpdInListResult {
+  VbBool changed = kFalse;
+  std::int32_t index = 0;
+  bool out_of_space = false;
+  bool appended = false;
+};
+// Element `index` of the list (the default text when absent) gets the item
 // through CHUNK_AddItem and is written back with L_PutS, with no uniqueness
-// test, whether or not it changed; changed_OUT is the added flag. The last
-// three outs are those of L_PutS.
-void CHUNK_UpdInList(L_ListS& list, std::int32_t index, std::string_view item, std::string_view sep,
-                     std::string_view exclude, std::int16_t uq_opt, VbBool msg_flag,
-                     VbBool first_flag, VbBool& changed_OUT, std::string_view esc_mark,
-                     std::string_view default_text, std::int32_t& index_OUT,
-                     bool& out_of_space_OUT, bool& appended_OUT);
+// test, whether or not it changed.
+void CHUNK_UpdInList(L_ListS& list, const UpdInListRequest& req, UpdInListResult& result);
 // The item as new last chunk of a "|" list, trailer kept right.
 void CHUNK_Append(std::string& list_INOUT, std::string_view item);
 
