@@ -29,8 +29,6 @@ struct ChkKyHooks {
   // Records the code of the last function used, for "help for the last
   // function".
   std::function<void(const std::string& code)> SetLastFnCode;
-  // Makes the set window's "Show Same Help Again" item visible.
-  std::function<void()> ShowHelpAgainItem;
   // Shows the help of the last function used (F1 inside a dialog).
   std::function<void()> ShowFnHelp;
   void reset() { *this = ChkKyHooks(); }

@@ -13,6 +13,7 @@
 #include "dialogs/mb_dialog.h"
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_wrappers.h"
+#include "platform/forms.h"
 #include "runtime/filesys.h"
 #include "runtime/module_state.h"
 #include "runtime/text.h"
@@ -45,12 +46,18 @@ bool ByAssociation(platform::Form* owner, const std::string& target) {
   return SHL_ShellExecute(owner, file, "", skip) != kFalse;
 }
 
+// The set window's "Show Same Help Again" item is made visible, when the
+// window has it.
+void ShowHelpAgainItem(platform::Form& set_window) {
+  for (platform::Control* control : set_window.Controls()) {
+    if (control->Name() == kHlpAgainMenu) control->SetVisible(true);
+  }
+}
+
 // The help browser, and the "Show Same Help Again" item once it was used.
 bool InHelpBrowser(platform::Form* owner, platform::Form* set_window, const std::string& address) {
   if (!HLP_OpenHelpIE(owner, address)) return false;
-  if (set_window) {
-    if (auto& show = CHKKY_Hooks().ShowHelpAgainItem) show();
-  }
+  if (set_window) ShowHelpAgainItem(*set_window);
   return true;
 }
 
@@ -89,11 +96,15 @@ std::string HLP_TopicText(const std::string& page, const std::string& topic) {
   std::string text;
   bool found = false;
   for (const std::string& anchor : {"<a name=\"" + topic + "\">", "<a name=" + topic + ">"}) {
-    std::string reason;
-    VbBool end_found = kFalse, no_space = kFalse, open_failed = kFalse, timed_out = kFalse;
-    std::int32_t start = 0, end = 0;
-    if (FN_FindInFile(page, anchor, kHlpSectionEnd, 1, kFalse, kFalse, reason, text, end_found, no_space, start,
-                      end, open_failed, timed_out)) {
+    const FindInFileRequest req{.file = page,
+                                .start_text = anchor,
+                                .end_text = kHlpSectionEnd,
+                                .start_byte = 1,
+                                .case_flag = kFalse,
+                                .show = kFalse};
+    FindInFileResult result;
+    if (FN_FindInFile(req, result)) {
+      text = std::move(result.text);
       found = true;
       break;
     }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "web/ie_access.h"
 
@@ -27,6 +28,9 @@ inline constexpr const char* kHlpDefaultPage = "helpcont.htm";
 inline constexpr const char* kHlpAgain = ":::";
 inline constexpr const char* kHlpSectionEnd = "<!ESEC>";
 inline constexpr const char* kHlpNotFound = "*** not found ***";
+// The set window's menu item "Show Same Help Again", made visible once help
+// was shown in the help browser.
+inline constexpr std::string_view kHlpAgainMenu = "fMnu_HM";
 
 struct HlpState {
   // The help folder (ending in "\"); the host sets it at start.

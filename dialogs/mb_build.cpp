@@ -365,10 +365,18 @@ class Builder {
     }
     // 5.2 Beside the previous control when marked with "_".
     if (i_ > 1) {
-      float row_width = 0;
-      const MbRowMetrics metrics{pos_.AvailWidth, pos_.LeftMargin, pos_.Gap};
-      MB_RowLayout(d_, metrics, defs_(i_), row_count_, pos_.Y, control, rect_, column_width_, i_,
-                   defs_, vals_, row_width, base_, prev_);
+      const MbRowRequest req{.metrics = {pos_.AvailWidth, pos_.LeftMargin, pos_.Gap},
+                             .definition = defs_(i_),
+                             .index = i_,
+                             .CtlDefs = &defs_,
+                             .CtlVals = &vals_,
+                             .base = base_};
+      MbRowResult row{.row_count = row_count_, .next_top = pos_.Y, .prev_rect = rect_, .share_width = column_width_};
+      MB_RowLayout(d_, control, prev_, req, row);
+      row_count_ = row.row_count;
+      pos_.Y = row.next_top;
+      rect_ = row.prev_rect;
+      column_width_ = row.share_width;
     }
     // 5.3 The rectangle and the control the next entry sees.
     rect_ = CTL_Rect(control);

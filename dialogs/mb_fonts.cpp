@@ -91,73 +91,74 @@ void MB_FitToCaption(Msgbxform& dialog, Control& control, float extra, float mar
   });
 }
 
-void MB_RowLayout(Msgbxform& dialog, const MbRowMetrics& metrics, const std::string& definition,
-                  std::int32_t& row_count_INOUT, float& next_top_INOUT, Control& control,
-                  CtlRect& prev_rect_INOUT, float& share_width_INOUT, std::int32_t index,
-                  const VbArray<std::string>& CtlDefs, const VbArray<std::string>& CtlVals,
-                  float& row_width_OUT, const MBBaseFont& base, Control* prev_control) {
+void MB_RowLayout(Msgbxform& dialog, Control& control, Control* prev_control, const MbRowRequest& req,
+                  MbRowResult& row) {
+  const MbRowMetrics& metrics = req.metrics;
+  const std::string& definition = req.definition;
+  const VbArray<std::string>& CtlDefs = *req.CtlDefs;
+  const VbArray<std::string>& CtlVals = *req.CtlVals;
   // 1. Where the control stood before.
   const float top_before = control.Top();
   auto last_label_rule = [&] {
-    if (row_count_INOUT == 2 && control.TypeName() == "Label") {
+    if (row.row_count == 2 && control.TypeName() == "Label") {
       control.SetWidth(std::max(0.0f, metrics.width - control.Left() - 240));
     }
   };
   auto adjust_next_top = [&] {
-    next_top_INOUT -= std::min(top_before - control.Top(), control.Height() + metrics.gap);
+    row.next_top -= std::min(top_before - control.Top(), control.Height() + metrics.gap);
   };
   // 2. A control without the row mark starts no row.
   if (definition.empty() || definition.front() != '_') {
-    row_count_INOUT = 0;
+    row.row_count = 0;
     return;
   }
   // 3. A later member of a row already measured.
-  if (row_count_INOUT > 0) {
-    --row_count_INOUT;
-    control.SetLeft(static_cast<float>(prev_rect_INOUT.Right + 60));
-    control.SetWidth(std::min(control.Width(), share_width_INOUT));
+  if (row.row_count > 0) {
+    --row.row_count;
+    control.SetLeft(static_cast<float>(row.prev_rect.Right + 60));
+    control.SetWidth(std::min(control.Width(), row.share_width));
     last_label_rule();
-    control.SetTop(static_cast<float>(prev_rect_INOUT.Top));
+    control.SetTop(static_cast<float>(row.prev_rect.Top));
     adjust_next_top();
     return;
   }
   // 4. This entry starts a row with the previous one: measure the row.
-  row_count_INOUT = 0;
+  row.row_count = 0;
   dialog.fSzCtl.SetWidth(15);
   // The measuring label sizes itself to each new caption and font, so the
   // widest member is kept apart.
   float widest = 15;
-  for (std::int32_t i = index - 1; i <= CtlDefs.UBound(); ++i) {
-    if (i != index - 1 && (CtlDefs(i).empty() || CtlDefs(i).front() != '_')) break;
-    ++row_count_INOUT;
+  for (std::int32_t i = req.index - 1; i <= CtlDefs.UBound(); ++i) {
+    if (i != req.index - 1 && (CtlDefs(i).empty() || CtlDefs(i).front() != '_')) break;
+    ++row.row_count;
     VbArray<std::string> fields;
     MB_SplitCtlDef(CtlDefs(i), fields);
-    MB_ApplySpecFont(dialog.fSzCtl, fields, base);
+    MB_ApplySpecFont(dialog.fSzCtl, fields, req.base);
     const std::string value = CtlVals.IsDimensioned() && i <= CtlVals.UBound() ? CtlVals(i) : "";
     dialog.fSzCtl.SetCaption(MB_CtlCaptionText(fields, value));
     MB_FitToCaption(dialog, dialog.fSzCtl, 0, metrics.left_margin);
     widest = std::max(widest, dialog.fSzCtl.Width());
   }
-  const std::int32_t n = std::max<std::int32_t>(1, row_count_INOUT);
+  const std::int32_t n = std::max<std::int32_t>(1, row.row_count);
   dialog.fSzCtl.SetWidth(widest);
-  row_width_OUT = static_cast<float>(n) * widest + static_cast<float>(n - 1) * 60;
+  row.row_width = static_cast<float>(n) * widest + static_cast<float>(n - 1) * 60;
   // 5. Each member gets an equal share of the line; the previous control is narrowed to it.
   IgnoreErrors([&] {
-    share_width_INOUT = std::max(0.0f, (metrics.width - metrics.left_margin - 240 -
+    row.share_width = std::max(0.0f, (metrics.width - metrics.left_margin - 240 -
                                         static_cast<float>(n - 1) * 60) / static_cast<float>(n));
-    control.SetWidth(std::min(control.Width(), share_width_INOUT));
+    control.SetWidth(std::min(control.Width(), row.share_width));
     if (prev_control != nullptr) {
       const float old_height = prev_control->Height();
       prev_control->SetWidth(std::min(
-          static_cast<float>(prev_rect_INOUT.Right - prev_rect_INOUT.Left), share_width_INOUT));
-      prev_rect_INOUT = CTL_Rect(*prev_control);
-      if (prev_control->Height() > old_height) next_top_INOUT += prev_control->Height() - old_height;
+          static_cast<float>(row.prev_rect.Right - row.prev_rect.Left), row.share_width));
+      row.prev_rect = CTL_Rect(*prev_control);
+      if (prev_control->Height() > old_height) row.next_top += prev_control->Height() - old_height;
     }
   });
   // 6. Right of the previous control, at its top.
-  control.SetLeft(static_cast<float>(prev_rect_INOUT.Right + 60));
+  control.SetLeft(static_cast<float>(row.prev_rect.Right + 60));
   last_label_rule();
-  control.SetTop(static_cast<float>(prev_rect_INOUT.Top));
+  control.SetTop(static_cast<float>(row.prev_rect.Top));
   adjust_next_top();
 }
 

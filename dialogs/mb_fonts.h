@@ -40,11 +40,33 @@ struct MbRowMetrics {
   float left_margin = 120;
   float gap = 60;
 };
-void MB_RowLayout(Msgbxform& dialog, const MbRowMetrics& metrics, const std::string& definition,
-                  std::int32_t& row_count_INOUT, float& next_top_INOUT, platform::Control& control,
-                  CtlRect& prev_rect_INOUT, float& share_width_INOUT, std::int32_t index,
-                  const VbArray<std::string>& CtlDefs, const VbArray<std::string>& CtlVals,
-                  float& row_width_OUT, const MBBaseFont& base, platform::Control* prev_control);
+// What one entry's place in a row is worked out from: the metrics, the
+// entry's definition and index in the control table, the table itself
+// (CtlDefs and CtlVals, read in place) and the base font the row's members
+// are measured in.
+struct MbRowRequest {
+  MbRowMetrics metrics;
+  std::string definition;
+  std::int32_t index = 0;
+  const VbArray<std::string>* CtlDefs = nullptr;
+  const VbArray<std::string>* CtlVals = nullptr;
+  MBBaseFont base;
+};
+// The row carried from one entry to the next, in and out: the members still
+// to come, the cursor below the controls, the previous control's rectangle
+// and each member's share of the line; and, out, the width the measured row
+// needs (set only when an entry starts a row).
+struct MbRowResult {
+  std::int32_t row_count = 0;
+  float next_top = 0;
+  CtlRect prev_rect;
+  float share_width = 0;
+  float row_width = 0;
+};
+// Places `control`, just put below `prev_control` (nullptr: none to narrow),
+// beside it when its definition carries the row mark "_".
+void MB_RowLayout(Msgbxform& dialog, platform::Control& control, platform::Control* prev_control,
+                  const MbRowRequest& req, MbRowResult& row);
 void MB_BreakLongRuns(Msgbxform& dialog, const std::string& text, float width);
 inline void MB_FitMsgLabel(Msgbxform& dialog, const std::string& text, float width) {
   MB_BreakLongRuns(dialog, text, width);

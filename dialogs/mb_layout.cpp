@@ -167,9 +167,23 @@ void MB_WidthStep(Msgbxform& dialog, MBButtspec& spec, MBLayoutPos& pos, const M
         // A ruler serving two controls in a row was measured afresh; its
         // earlier placement lives on in prev_rect only.
         platform::Control* prev = prev_ruler == ruler ? nullptr : prev_ruler;
-        const MbRowMetrics metrics{dialog.Width(), pos.LeftMargin, pos.Gap};
-        MB_RowLayout(dialog, metrics, definition, row_count, ruler_y, *ruler, prev_rect, column_width, i,
-                     *in.CtlDefs, vals, row_width, in.base, prev);
+        const MbRowRequest req{.metrics = {dialog.Width(), pos.LeftMargin, pos.Gap},
+                               .definition = definition,
+                               .index = i,
+                               .CtlDefs = in.CtlDefs,
+                               .CtlVals = &vals,
+                               .base = in.base};
+        MbRowResult row{.row_count = row_count,
+                        .next_top = ruler_y,
+                        .prev_rect = prev_rect,
+                        .share_width = column_width,
+                        .row_width = row_width};
+        MB_RowLayout(dialog, *ruler, prev, req, row);
+        row_count = row.row_count;
+        ruler_y = row.next_top;
+        prev_rect = row.prev_rect;
+        column_width = row.share_width;
+        row_width = row.row_width;
         Grow(dialog, spec, pos, std::max(need_ctl, row_width), waw);
       }
       prev_rect = CTL_Rect(*ruler);

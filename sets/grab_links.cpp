@@ -196,10 +196,22 @@ void GRAB_CollectLinks(bool selected_only, const std::string& selection, const s
     }
     // 2. The links of the selected HTML, as far as the length limit.
     VbArray<std::string> chunks(1, {selection});
-    bool cut = false;
-    HTML_GetLinkList(chunks, 1, base, links_OUT.urls, links_OUT.texts, links_OUT.tags, links_OUT.sources, "", "",
-                     LCL_MaxLenHTML(), cut, tag, attr, !images, sources, inner);
-    if (cut) {
+    const LinkListRequest req{.base = base,
+                              .reserved1 = "",
+                              .reserved2 = "",
+                              .arr_limit = LCL_MaxLenHTML(),
+                              .tag_name = std::string(tag),
+                              .url_attr = std::string(attr),
+                              .scope = !images,
+                              .text_sources = sources,
+                              .inner_attrs = inner};
+    LinkListResult listed;
+    HTML_GetLinkList(chunks, 1, req, listed);
+    links_OUT.urls = std::move(listed.urls);
+    links_OUT.texts = std::move(listed.link_texts);
+    links_OUT.tags = std::move(listed.link_tags);
+    links_OUT.sources = std::move(listed.sources);
+    if (listed.cut) {
       AddWarning(warnings_INOUT, "WARNING. List of links will be incomplete. Total Length of HTML exceeds " +
                                      std::to_string(LCL_MaxLenHTML()) + gCRCR() +
                                      ". Only first bytes have been processed." +

@@ -49,14 +49,20 @@ void SAV_SaveItem(const std::string& item_url, const std::string& title, const s
     REQ_NextNo(set_sec, req_no);
     // 2. The options dialog and the request file: the item URL is both the
     // page and its one link, stored at the target path the dialog gives.
-    SetWin* win = nullptr;
-    std::string target, req_file, comment, name, orig_url, frame_url, comp_dir;
-    if (!SAV_MakeSaveReq(title, item_url, item_url, req_no, win, target, req_file, as_flag,
-                         std::string(kSavDlgItem), comment, std::string(kItemExt), name, orig_url, frame_url,
-                         set_sec, comp_dir, link_text, kind) ||
-        req_file.empty()) {
-      return;
-    }
+    const MakeSaveReqRequest save_req{.title = title,
+                                      .page_url = item_url,
+                                      .url = item_url,
+                                      .req_no = req_no,
+                                      .as_flag = as_flag,
+                                      .dlg_id = std::string(kSavDlgItem),
+                                      .dflt_ext = std::string(kItemExt),
+                                      .link_text = link_text,
+                                      .req_kind = kind};
+    MakeSaveReqResult made;
+    if (!SAV_MakeSaveReq(save_req, made) || made.req_file.empty()) return;
+    SetWin* win = made.set_win;
+    const std::string& req_file = made.req_file;
+    set_sec = made.set_sec;
     // 3. Images, plug-ins and scripts on, whatever the format chosen.
     for (const char* key : {"EM", "EN", "EP"}) INI_PutV("Main", key, "True", req_file);
     // 4., 5. The item's source page is the page it was saved from.

@@ -128,40 +128,38 @@ std::string SAV_DfltName(const std::string& title, const std::string& url) {
   return runtime::Trim(CutUtf8(single, kSavMaxNameLen));
 }
 
-bool SAV_MakeSaveReq(const std::string& title, const std::string& page_url, const std::string& url,
-                     std::int32_t req_no, SetWin*& set_win_OUT, std::string& target_OUT,
-                     std::string& req_file_OUT, bool as_flag, const std::string& dlg_id,
-                     std::string& comment_OUT, const std::string& dflt_ext, std::string& name_INOUT,
-                     std::string& orig_url_INOUT, std::string& frame_url_INOUT, std::string& set_sec_OUT,
-                     std::string& comp_dir_OUT, const std::string& link_text, const std::string& req_kind) {
-  req_file_OUT.clear();
-  target_OUT.clear();
+bool SAV_MakeSaveReq(const MakeSaveReqRequest& req, MakeSaveReqResult& result) {
+  const std::string& title = req.title;
+  const std::string& page_url = req.page_url;
+  const std::string& url = req.url;
+  result.req_file.clear();
+  result.target.clear();
   // 1. The request's own name and addresses default to the page's.
-  if (name_INOUT.empty()) name_INOUT = title;
-  if (orig_url_INOUT.empty()) orig_url_INOUT = page_url;
-  if (frame_url_INOUT.empty()) frame_url_INOUT = url;
+  if (result.name.empty()) result.name = title;
+  if (result.orig_url.empty()) result.orig_url = page_url;
+  if (result.frame_url.empty()) result.frame_url = url;
   // 2. The save set and its window.
   SavOptions opts;
   opts.set_sec = SET_SaveSetSecName(opts.set_win);
   // 3, 4. The proposed name in an empty folder, then the user's choice.
   opts.name = SAV_DfltName(title, page_url);
-  if (!OptionsDlg(as_flag, dlg_id, opts)) return false;
-  set_win_OUT = opts.set_win;
-  set_sec_OUT = opts.set_sec;
-  comment_OUT = opts.comment;
+  if (!OptionsDlg(req.as_flag, req.dlg_id, opts)) return false;
+  result.set_win = opts.set_win;
+  result.set_sec = opts.set_sec;
+  result.comment = opts.comment;
   // 7. The request folder, made first: it also makes a typed folder that
   // does not exist yet, in which free names are then looked for.
   const std::string req_dir = opts.dir + std::string(kSavDataFolder) + "\\";
   VbBool made = kFalse;
   FM_MakeDirs(req_dir, 0, made, -1);
   // 5. The component folder.
-  comp_dir_OUT = SAV_ComponentDir(opts.dir, opts.name, false, false);
+  result.comp_dir = SAV_ComponentDir(opts.dir, opts.name, false, false);
   // 6. The single link: the URL with its page file.
-  target_OUT = SAV_TargetPath(url, opts.dir, opts.name, dflt_ext, false);
+  result.target = SAV_TargetPath(url, opts.dir, opts.name, req.dflt_ext, false);
   L_ListS urls(0, 0), texts(0, 0), overrides(0, 0);
   L_PutS(urls, -1, url);
-  L_PutS(texts, -1, link_text.empty() ? title : link_text);
-  L_PutS(overrides, -1, target_OUT);
+  L_PutS(texts, -1, req.link_text.empty() ? title : req.link_text);
+  L_PutS(overrides, -1, result.target);
   // 8. Show flags from the format, else from the set window's check marks.
   ShowFlags flags;
   if (opts.html_only || opts.text) {
@@ -175,25 +173,25 @@ bool SAV_MakeSaveReq(const std::string& title, const std::string& page_url, cons
   // the chosen set.
   std::string scheme, norm, fragment;
   VbBool is_file = kFalse;
-  const std::string local = LCL_LocalFileForURL(url, scheme, is_file, norm, fragment, comp_dir_OUT, kFalse, kFalse);
+  const std::string local = LCL_LocalFileForURL(url, scheme, is_file, norm, fragment, result.comp_dir, kFalse, kFalse);
   const std::string base = req_dir + FN_BaseName(local) + ".htm";
-  REQ_WriteFile(base, opts.set_sec, req_no, name_INOUT, orig_url_INOUT, frame_url_INOUT, req_file_OUT, urls, texts,
-                overrides, flags, 0, req_kind);
-  if (req_file_OUT.empty()) return false;
+  REQ_WriteFile(base, opts.set_sec, req.req_no, result.name, result.orig_url, result.frame_url, result.req_file,
+                urls, texts, overrides, flags, 0, req.req_kind);
+  if (result.req_file.empty()) return false;
   // 10. The component folder and the comment.
   ErrTrap t("SAV_MakeSaveReq");
   t([&] {
-    std::vector<IniEntry> entries = {{"Main", "UseCacheDir", IniValue(comp_dir_OUT)},
-                                     {"Main", "Save_Comments", IniValue(comment_OUT)}};
-    platform::ProfileLock lock(req_file_OUT);
+    std::vector<IniEntry> entries = {{"Main", "UseCacheDir", IniValue(result.comp_dir)},
+                                     {"Main", "Save_Comments", IniValue(result.comment)}};
+    platform::ProfileLock lock(result.req_file);
     std::int16_t mode = kIniWriteDefault;
-    if (!INI_PutEntries(req_file_OUT, entries, mode)) {
-      runtime::Raise(kErrSavCannotWrite, "The request file " + req_file_OUT + " could not be completed.");
+    if (!INI_PutEntries(result.req_file, entries, mode)) {
+      runtime::Raise(kErrSavCannotWrite, "The request file " + result.req_file + " could not be completed.");
     }
   });
   if (t.Failed()) {
-    WithdrawRequest(req_file_OUT, set_sec_OUT);
-    req_file_OUT.clear();
+    WithdrawRequest(result.req_file, result.set_sec);
+    result.req_file.clear();
     return false;
   }
   return true;
@@ -265,12 +263,22 @@ void SAV_SavePage(const std::string& entry_sec, bool as_flag) {
     std::string req0, name0, url0, frame0;
     if (localised) LST_ReqInfoForURL(url, req0, name0, url0, frame0);
     // 3.3 Options and the request file; cancelled: no later capture either.
-    SetWin* win = nullptr;
-    std::string target, req_file, comment, set_sec, comp_dir;
-    if (!SAV_MakeSaveReq(title, page_url, url, req_no, win, target, req_file, as_flag, "SvPg", comment, "html",
-                         name0, url0, frame0, set_sec, comp_dir, "", "")) {
-      return;
-    }
+    const MakeSaveReqRequest save_req{.title = title,
+                                      .page_url = page_url,
+                                      .url = url,
+                                      .req_no = req_no,
+                                      .as_flag = as_flag,
+                                      .dlg_id = "SvPg",
+                                      .dflt_ext = "html",
+                                      .link_text = "",
+                                      .req_kind = ""};
+    MakeSaveReqResult made{.name = name0, .orig_url = url0, .frame_url = frame0};
+    if (!SAV_MakeSaveReq(save_req, made)) return;
+    SetWin* win = made.set_win;
+    std::string& target = made.target;
+    const std::string& req_file = made.req_file;
+    const std::string& set_sec = made.set_sec;
+    const std::string& comp_dir = made.comp_dir;
     // 3.4 - 3.7 The page file, written whole as captured; any failure
     // withdraws the request and posts no success.
     ErrTrap t("SAV_SavePage");

@@ -99,16 +99,46 @@ void SAV_SavePage(const std::string& entry_sec, bool as_flag);
 // requests of this run (the window's dCDSPinis).
 void SAV_ListSavedReq(SetWin* win, const std::string& req_file);
 
+// What a save asks for, in the order the save takes it: the page's title,
+// its address and the saved URL, the request number, "Save Page As", the
+// caller's dialog ("SvPg" for pages, "SvFile" for items), the page file's
+// default extension ("html", "qimg"), the link's text (empty for pages: the
+// title) and the request kind REQ_WriteFile records (empty for pages).
+struct MakeSaveReqRequest {
+  std::string title;
+  std::string page_url;
+  std::string url;
+  std::int32_t req_no = 0;
+  bool as_flag = false;
+  std::string dlg_id;
+  std::string dflt_ext;
+  std::string link_text;
+  std::string req_kind;
+};
+
+// What the save made: the receiving set's window, the page file's path, the
+// request file (empty unless written), the user's comment, the set's section
+// and the component folder. The request's name, first URL and frame URL are
+// in and out: empty ones become the title, the page URL and the URL, and the
+// request file may give its own frame URL back.
+struct MakeSaveReqResult {
+  SetWin* set_win = nullptr;
+  std::string target;
+  std::string req_file;
+  std::string comment;
+  std::string name;
+  std::string orig_url;
+  std::string frame_url;
+  std::string set_sec;
+  std::string comp_dir;
+};
+
 // Asks for folder, name and format and writes the request file of one saved
 // page or item; see the file comment for the layout. True when the request
-// file was written (req_file_OUT); false when the user cancelled or the
-// request could not be written (req_file_OUT empty; the error is reported).
-bool SAV_MakeSaveReq(const std::string& title, const std::string& page_url, const std::string& url,
-                     std::int32_t req_no, SetWin*& set_win_OUT, std::string& target_OUT,
-                     std::string& req_file_OUT, bool as_flag, const std::string& dlg_id,
-                     std::string& comment_OUT, const std::string& dflt_ext, std::string& name_INOUT,
-                     std::string& orig_url_INOUT, std::string& frame_url_INOUT, std::string& set_sec_OUT,
-                     std::string& comp_dir_OUT, const std::string& link_text, const std::string& req_kind);
+// file was written (result.req_file); false when the user cancelled or the
+// request could not be written (result.req_file empty; the error is
+// reported).
+bool SAV_MakeSaveReq(const MakeSaveReqRequest& req, MakeSaveReqResult& result);
 
 // The proposed name: "yyyy.mm.dd hh-nn." and the trimmed title (or the name
 // made from the URL, at most 50 characters), refused characters, quotes and

@@ -244,28 +244,25 @@ void HTML_LinkListFromChunks(std::string_view base, const VbArray<std::string>& 
   }
 }
 
-void HTML_GetLinkList(const VbArray<std::string>& chunks, std::int16_t n, std::string_view base,
-                      L_ListS& urls_OUT, L_ListS& link_texts_OUT, L_ListS& link_tags_OUT,
-                      L_ListS& sources_OUT, std::string_view reserved1,
-                      std::string_view reserved2, std::int32_t arr_limit, bool& cut_OUT,
-                      std::string_view tag_name, std::string_view url_attr, bool scope,
-                      std::string_view text_sources, bool inner_attrs) {
+void HTML_GetLinkList(const VbArray<std::string>& chunks, std::int16_t n,
+                      const LinkListRequest& req, LinkListResult& result) {
   // 1. Callers pass the reserved texts empty.
-  if (!reserved1.empty() || !reserved2.empty()) return;
+  if (!req.reserved1.empty() || !req.reserved2.empty()) return;
   // 2. Split with the arrays only.
   HtmlSplitOpts opts;
   opts.StripSlash = kTrue;
   opts.TextArrOn = kTrue;
   opts.TagArrOn = kTrue;
-  opts.ArrCap = arr_limit;
+  opts.ArrCap = req.arr_limit;
   HtmlSplitFlags flags;
   VbArray<std::string> texts, names, tags;
   // 3. A failed split leaves everything as it was.
   if (!HTML_SplitArrays(chunks, n, opts, flags, texts, names, tags)) return;
   // 4. The cut flag, then the links.
-  cut_OUT = !(flags.TagArrLive && flags.TextArrLive);
-  HTML_LinkListFromChunks(base, names, tags, texts, urls_OUT, link_texts_OUT, link_tags_OUT,
-                          sources_OUT, tag_name, url_attr, scope, text_sources, inner_attrs);
+  result.cut = !(flags.TagArrLive && flags.TextArrLive);
+  HTML_LinkListFromChunks(req.base, names, tags, texts, result.urls, result.link_texts,
+                          result.link_tags, result.sources, req.tag_name, req.url_attr, req.scope,
+                          req.text_sources, req.inner_attrs);
 }
 
 }  // namespace velto

@@ -66,16 +66,37 @@ void HTML_LinkListFromChunks(std::string_view base, const VbArray<std::string>& 
                              std::string_view url_attr, bool scope,
                              std::string_view text_sources, bool inner_attrs);
 
-// Splits chunks 1..n of a page (arrays capped at `arr_limit` characters) and
-// lists its links as above. Nothing at all happens when either reserved text
-// is not empty. When the split fails the lists and the cut flag are left
-// untouched; otherwise cut_OUT tells that the page passed the limit (the
-// links of its rest are missing).
-void HTML_GetLinkList(const VbArray<std::string>& chunks, std::int16_t n, std::string_view base,
-                      L_ListS& urls_OUT, L_ListS& link_texts_OUT, L_ListS& link_tags_OUT,
-                      L_ListS& sources_OUT, std::string_view reserved1,
-                      std::string_view reserved2, std::int32_t arr_limit, bool& cut_OUT,
-                      std::string_view tag_name, std::string_view url_attr, bool scope,
-                      std::string_view text_sources, bool inner_attrs);
+// What HTML_GetLinkList lists, in the order the list takes it: the page's
+// address; two reserved texts callers pass empty (nothing at all happens when
+// either is not); the split's arrays' limit in characters; then the tag
+// name, URL attribute, scope, text sources and inner-attributes flag of
+// HTML_LinkListFromChunks.
+struct LinkListRequest {
+  std::string base;
+  std::string reserved1;
+  std::string reserved2;
+  std::int32_t arr_limit = 0;
+  std::string tag_name;
+  std::string url_attr;
+  bool scope = false;
+  std::string text_sources;
+  bool inner_attrs = false;
+};
+
+// The four lists of HTML_LinkListFromChunks, and whether the page passed the
+// arrays' limit (the links of its rest are then missing).
+struct LinkListResult {
+  L_ListS urls;
+  L_ListS link_texts;
+  L_ListS link_tags;
+  L_ListS sources;
+  bool cut = false;
+};
+
+// Splits chunks 1..n of a page and lists its links as above. The page's
+// chunks stay beside the request, read in place. When nothing is done or the
+// split fails the result is left as given.
+void HTML_GetLinkList(const VbArray<std::string>& chunks, std::int16_t n,
+                      const LinkListRequest& req, LinkListResult& result);
 
 }  // namespace velto

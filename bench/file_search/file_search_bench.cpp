@@ -47,14 +47,16 @@ void BM_FindInFile(benchmark::State& state) {
   Prefix();
   velto::FN_State().FN_FindTimeout = 2147483647;
   for (auto _ : state) {
-    std::string reason, text;
-    velto::VbBool end_found, oos, open_failed, timed_out;
-    std::int32_t s = 0, e = 0;
-    const auto ok = velto::FN_FindInFile(kFile, "<!--START-->", "<!--END", 1, velto::kTrue,
-                                         velto::kFalse, reason, text, end_found, oos, s, e,
-                                         open_failed, timed_out);
-    if (!ok || text != "info") state.SkipWithError("not found");
-    benchmark::DoNotOptimize(text);
+    velto::FindInFileResult found;
+    const auto ok = velto::FN_FindInFile({.file = kFile,
+                                          .start_text = "<!--START-->",
+                                          .end_text = "<!--END",
+                                          .start_byte = 1,
+                                          .case_flag = velto::kTrue,
+                                          .show = velto::kFalse},
+                                         found);
+    if (!ok || found.text != "info") state.SkipWithError("not found");
+    benchmark::DoNotOptimize(found.text);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFileSize);
 }

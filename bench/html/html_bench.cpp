@@ -37,14 +37,19 @@ double CpuNow() {
 // Splits every page and lists its links and images; returns the link count.
 std::size_t RunVelto(const std::vector<std::string>& pages) {
   std::size_t links = 0;
+  const velto::LinkListRequest request{.base = "http://example.com/a/b/page.htm",
+                                       .arr_limit = 2147483647,
+                                       .tag_name = "A",
+                                       .url_attr = "HREF",
+                                       .scope = true,
+                                       .text_sources = "TxtAfterLnk",
+                                       .inner_attrs = false};
   for (const std::string& page : pages) {
     velto::VbArray<std::string> chunks(1, 1);
     chunks(1) = page;
-    velto::L_ListS urls, texts, tags, sources;
-    bool cut = false;
-    velto::HTML_GetLinkList(chunks, 1, "http://example.com/a/b/page.htm", urls, texts, tags, sources,
-                            "", "", 2147483647, cut, "A", "HREF", true, "TxtAfterLnk", false);
-    links += static_cast<std::size_t>(urls.Ubound());
+    velto::LinkListResult listed;
+    velto::HTML_GetLinkList(chunks, 1, request, listed);
+    links += static_cast<std::size_t>(listed.urls.Ubound());
   }
   return links;
 }

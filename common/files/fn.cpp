@@ -224,28 +224,23 @@ VbBool FN_MakeUnusedName(const std::string& name, std::string& free_OUT, VbBool 
   }
 }
 
-VbBool FN_FindInFile(const std::string& file, std::string_view start_text,
-                     std::string_view end_text, std::int32_t start_byte, std::int16_t case_flag,
-                     VbBool show, std::string& reason_OUT, std::string& text_OUT,
-                     VbBool& end_found_OUT, VbBool& out_of_space_OUT, std::int32_t& start_pos_OUT,
-                     std::int32_t& end_pos_OUT, VbBool& open_failed_OUT, VbBool& timed_out_OUT) {
+VbBool FN_FindInFile(const FindInFileRequest& req, FindInFileResult& result) {
+  const std::string_view start_text = req.start_text;
+  const std::string_view end_text = req.end_text;
   // 1. Time limit, cleared outputs, comparison mode.
   const std::int32_t tenths = FN_State().FN_FindTimeout;
   const std::int64_t limit_us = tenths == 0 ? 100000 : static_cast<std::int64_t>(tenths) * 100000;
   const std::int64_t started = runtime::MonoMicros();
   auto time_up = [&] { return runtime::MonoMicros() - started >= limit_us; };
-  if (start_byte < 1) start_byte = 1;
-  text_OUT.clear();
-  reason_OUT.clear();
-  end_found_OUT = out_of_space_OUT = open_failed_OUT = timed_out_OUT = kFalse;
-  start_pos_OUT = end_pos_OUT = 0;
-  const auto mode = case_flag == kTrue ? runtime::vbBinaryCompare : runtime::vbTextCompare;
+  const std::int32_t start_byte = std::max(req.start_byte, 1);
+  result = FindInFileResult();
+  const auto mode = req.case_flag == kTrue ? runtime::vbBinaryCompare : runtime::vbTextCompare;
   // 2. Open the file at the start byte; a failed open ends the search.
   std::int16_t fn = 0;
   VbBool past_end = kFalse;
-  std::string details = show ? "" : "-1";
-  if (!FO_OpenAt(file, start_byte, show, fn, reason_OUT, past_end, details)) {
-    open_failed_OUT = kTrue;
+  std::string details = req.show ? "" : "-1";
+  if (!FO_OpenAt(req.file, start_byte, req.show, fn, result.reason, past_end, details)) {
+    result.open_failed = kTrue;
     runtime::Close(fn);
     return kFalse;
   }
@@ -262,7 +257,7 @@ VbBool FN_FindInFile(const std::string& file, std::string_view start_text,
     return block.empty() ? 0 : std::min(keep, block.size() - 1);
   };
   auto append = [&](std::string_view piece) {
-    if (!TXT_SafeConcat(piece, text_OUT, kFalse)) out_of_space_OUT = kTrue;
+    if (!TXT_SafeConcat(piece, result.text, kFalse)) result.out_of_space = kTrue;
   };
   // 3, 4. Find the start text block by block, keeping an overlap between blocks.
   std::int64_t offset = start_byte - 1;
@@ -279,12 +274,12 @@ VbBool FN_FindInFile(const std::string& file, std::string_view start_text,
     offset += static_cast<std::int64_t>(block.size() - keep_for(start_text, block));
     block = read_block(offset);
     if (time_up()) {
-      timed_out_OUT = kTrue;
+      result.timed_out = kTrue;
       runtime::Close(fn);
       return kFalse;
     }
   }
-  start_pos_OUT = static_cast<std::int32_t>(offset + found);
+  result.start_pos = static_cast<std::int32_t>(offset + found);
   // 5. The text begins after the start text.
   std::size_t p = static_cast<std::size_t>(found - 1) + start_text.size();
   // 6, 7. Collect up to the end text (or the end of the file), block by block.
@@ -293,9 +288,9 @@ VbBool FN_FindInFile(const std::string& file, std::string_view start_text,
         end_text.empty() ? 0
                          : runtime::InStr(static_cast<std::int32_t>(p + 1), block, end_text, mode);
     if (m > 0) {
-      end_pos_OUT = static_cast<std::int32_t>(offset + m);
+      result.end_pos = static_cast<std::int32_t>(offset + m);
       append(std::string_view(block).substr(p, static_cast<std::size_t>(m - 1) - p));
-      end_found_OUT = kTrue;
+      result.end_found = kTrue;
       break;
     }
     const bool at_end = offset + static_cast<std::int64_t>(block.size()) >= length;
@@ -311,7 +306,7 @@ VbBool FN_FindInFile(const std::string& file, std::string_view start_text,
     block = read_block(offset);
     p = 0;
     if (time_up()) {
-      timed_out_OUT = kTrue;
+      result.timed_out = kTrue;
       break;
     }
   }

@@ -51,16 +51,39 @@ VbBool FN_NextChar(std::string_view text, std::string& next_OUT);
 VbBool FN_MakeUnusedName(const std::string& name, std::string& free_OUT, VbBool dotted,
                          VbBool file_check);
 
-// Finds `start_text` in the file from `start_byte` and collects what follows
-// up to `end_text`. Blocks of 64,000 bytes overlap by the length of the text
-// sought less one, so a text across a block boundary is found. True when the
-// start text was found; `timed_out_OUT` tells a search that gave up from one
-// that reached the end of the file.
-VbBool FN_FindInFile(const std::string& file, std::string_view start_text,
-                     std::string_view end_text, std::int32_t start_byte, std::int16_t case_flag,
-                     VbBool show, std::string& reason_OUT, std::string& text_OUT,
-                     VbBool& end_found_OUT, VbBool& out_of_space_OUT, std::int32_t& start_pos_OUT,
-                     std::int32_t& end_pos_OUT, VbBool& open_failed_OUT, VbBool& timed_out_OUT);
+// What FN_FindInFile looks for: the file, the start text, the end text, the
+// first byte to look at (below 1 means 1), the comparison (exact only when
+// case_flag is exactly kTrue) and whether a failed open is shown.
+struct FindInFileRequest {
+  std::string file;
+  std::string start_text;
+  std::string end_text;
+  std::int32_t start_byte = 1;
+  std::int16_t case_flag = kFalse;
+  VbBool show = kFalse;
+};
+
+// What it found. Positions count bytes of the file from 1; timed_out tells a
+// search that gave up from one that reached the end of the file.
+struct FindInFileResult {
+  // The open failure's reason.
+  std::string reason;
+  // The text after the start text, up to the end text or the end of the file.
+  std::string text;
+  VbBool end_found = kFalse;
+  // The collected text could not grow further.
+  VbBool out_of_space = kFalse;
+  std::int32_t start_pos = 0;
+  std::int32_t end_pos = 0;
+  VbBool open_failed = kFalse;
+  VbBool timed_out = kFalse;
+};
+
+// Finds the start text in the file from the start byte and collects what
+// follows up to the end text. Blocks of 64,000 bytes overlap by the length of
+// the text sought less one, so a text across a block boundary is found. True
+// when the start text was found; every field of the result is set afresh.
+VbBool FN_FindInFile(const FindInFileRequest& req, FindInFileResult& result);
 
 // The font dialog on `dialog`, copied to and from `control`'s font.
 VbBool DLG_ChooseFont(platform::Control& control, platform::CommonDialog& dialog);

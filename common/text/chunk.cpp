@@ -532,15 +532,13 @@ std::string CHUNK_JoinL(const VbArray<std::int32_t>& values, std::int32_t first)
   return JoinNumbers(values, first);
 }
 
-std::string CHUNK_Join14(std::string_view a1, std::string_view a2, std::string_view a3,
-                         std::string_view a4, std::string_view a5, std::string_view a6,
-                         std::string_view a7, std::string_view a8, std::string_view a9,
-                         std::string_view a10, std::string_view a11, std::string_view a12,
-                         std::string_view a13, std::string_view a14) {
-  std::string out(a1);
+std::string CHUNK_Join14(const Join14Request& req) {
+  std::string out = req.first;
   out.push_back('|');
-  out.append(a2);
-  for (std::string_view a : {a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14}) {
+  out.append(req.second);
+  const std::size_t n = std::min(req.further.size(), kJoin14Further);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string& a = req.further[k];
     if (a == kBar) continue;
     out.push_back('|');
     out.append(a);
@@ -792,17 +790,13 @@ std::string CHUNK_RemoveItem(std::string& list_INOUT, std::string_view item, std
   return list_INOUT;
 }
 
-void CHUNK_UpdInList(L_ListS& list, std::int32_t index, std::string_view item, std::string_view sep,
-                     std::string_view exclude, std::int16_t uq_opt, VbBool msg_flag,
-                     VbBool first_flag, VbBool& changed_OUT, std::string_view esc_mark,
-                     std::string_view default_text, std::int32_t& index_OUT,
-                     bool& out_of_space_OUT, bool& appended_OUT) {
-  const std::string current = L_GetS(list, index, default_text);
+void CHUNK_UpdInList(L_ListS& list, const UpdInListRequest& req, UpdInListResult& result) {
+  const std::string current = L_GetS(list, req.index, req.default_text);
   VbBool added = kFalse;
-  const std::string updated =
-      CHUNK_AddItem(current, item, sep, exclude, uq_opt, msg_flag, first_flag, added, esc_mark);
-  L_PutS(list, index, updated, kUqNone, index_OUT, out_of_space_OUT, appended_OUT);
-  changed_OUT = added;
+  const std::string updated = CHUNK_AddItem(current, req.item, req.sep, req.exclude, req.uq_opt,
+                                            req.msg_flag, req.first_flag, added, req.esc_mark);
+  L_PutS(list, req.index, updated, kUqNone, result.index, result.out_of_space, result.appended);
+  result.changed = added;
 }
 
 void CHUNK_Append(std::string& list_INOUT, std::string_view item) {

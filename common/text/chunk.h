@@ -141,15 +141,18 @@ std::string CHUNK_Join(const VbArray<std::string>& chunks, std::int32_t first,
                        std::string_view esc_mark = CHUNK_EscMark);
 std::string CHUNK_JoinI(const VbArray<std::int16_t>& values, std::int32_t first);
 std::string CHUNK_JoinL(const VbArray<std::int32_t>& values, std::int32_t first);
-// The first two texts always, then each further one that is given ("|" means
-// not given), joined with "|" and no escaping.
-std::string CHUNK_Join14(std::string_view a1, std::string_view a2, std::string_view a3 = "|",
-                         std::string_view a4 = "|", std::string_view a5 = "|",
-                         std::string_view a6 = "|", std::string_view a7 = "|",
-                         std::string_view a8 = "|", std::string_view a9 = "|",
-                         std::string_view a10 = "|", std::string_view a11 = "|",
-                         std::string_view a12 = "|", std::string_view a13 = "|",
-                         std::string_view a14 = "|");
+// The texts of CHUNK_Join14: the first two always taken; of the further ones
+// (at most twelve, later ones are left out) each that is given, "|" meaning
+// not given.
+struct Join14Request {
+  std::string first;
+  std::string second;
+  std::vector<std::string> further;
+};
+// The texts joined with "|" and no escaping.
+std::string CHUNK_Join14(const Join14Request& req);
+// The most further texts CHUNK_Join14 takes.
+inline constexpr std::size_t kJoin14Further = 12;
 
 // --- Searching and counting ------------------------------------------------
 // 1-based number of the first chunk equal to `item`, or -1 (also for "").
@@ -187,15 +190,30 @@ std::string CHUNK_AddItems(std::string& list_INOUT, std::string_view items, std:
 std::string CHUNK_RemoveItem(std::string& list_INOUT, std::string_view item, std::string_view sep,
                              std::string_view exclude, VbBool case_flag, VbBool& found_OUT,
                              std::string& positions_OUT);
-// Element `index` of the list (`default_text` when absent) gets the item
+// What CHUNK_UpdInList adds where: the element's index, then the item and
+// the arguments CHUNK_AddItem takes, and the element's text when it is absent.
+struct UpdInListRequest {
+  std::int32_t index = 0;
+  std::string item;
+  std::string sep;
+  std::string exclude;
+  std::int16_t uq_opt = 0;
+  VbBool msg_flag = kFalse;
+  VbBool first_flag = kFalse;
+  std::string esc_mark = std::string(CHUNK_EscMark);
+  std::string default_text;
+};
+// The added flag, then the answers of L_PutS.
+struct UpdInListResult {
+  VbBool changed = kFalse;
+  std::int32_t index = 0;
+  bool out_of_space = false;
+  bool appended = false;
+};
+// Element `index` of the list (the default text when absent) gets the item
 // through CHUNK_AddItem and is written back with L_PutS, with no uniqueness
-// test, whether or not it changed; changed_OUT is the added flag. The last
-// three outs are those of L_PutS.
-void CHUNK_UpdInList(L_ListS& list, std::int32_t index, std::string_view item, std::string_view sep,
-                     std::string_view exclude, std::int16_t uq_opt, VbBool msg_flag,
-                     VbBool first_flag, VbBool& changed_OUT, std::string_view esc_mark,
-                     std::string_view default_text, std::int32_t& index_OUT,
-                     bool& out_of_space_OUT, bool& appended_OUT);
+// test, whether or not it changed.
+void CHUNK_UpdInList(L_ListS& list, const UpdInListRequest& req, UpdInListResult& result);
 // The item as new last chunk of a "|" list, trailer kept right.
 void CHUNK_Append(std::string& list_INOUT, std::string_view item);
 

@@ -10,6 +10,7 @@
 
 #include "browse/chkky_state.h"
 #include "dialogs/msgbxform.h"
+#include "platform/controls/menu.h"
 #include "testing/ie_access_fake.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/dialogs/dialog_fixture.h"
@@ -39,7 +40,6 @@ class HelpTest : public DialogTest {
     DialogTest::SetUp();
     HLP_State().reset();
     CHKKY_Hooks().reset();
-    CHKKY_Hooks().ShowHelpAgainItem = [this] { ++again_item_; };
     CHKKY_Hooks().SetLastFnCode = [this](const std::string& c) { last_fn_ = c; };
     PAFN_State().gPAFN_MainIni = settings_;
     prefix_.WriteFile(kPage,
@@ -64,7 +64,6 @@ class HelpTest : public DialogTest {
   }
 
   FakeIeAccess fake_;
-  int again_item_ = 0;
   std::string last_fn_ = "kept";
 };
 
@@ -97,8 +96,17 @@ TEST_F(HelpTest, PopupShowsTheTopicWhenTheBrowserIsNotWanted) {
   EXPECT_EQ(text, "Fills the screen.");
 }
 
+// A set window with its "Show Same Help Again" item hidden.
+class SetWindowWithHelpItem : public platform::Form {
+ public:
+  SetWindowWithHelpItem() : Form("SetWindow"), again(Add<platform::Menu>(std::string(kHlpAgainMenu))) {
+    again.SetVisible(false);
+  }
+  platform::Menu& again;
+};
+
 TEST_F(HelpTest, HelpBrowserOpensAtTheAnchorWithoutBarsAndComesBack) {
-  platform::Form set_window("SetWindow");
+  SetWindowWithHelpItem set_window;
   HLP_ShowTopic(nullptr, &set_window, kPage, "BY");
   ASSERT_TRUE(HLP_State().HelpIE);
   const std::string address = fake_.windows.at(0).members["LocationURL"].AsString();
@@ -107,7 +115,7 @@ TEST_F(HelpTest, HelpBrowserOpensAtTheAnchorWithoutBarsAndComesBack) {
   for (const char* bar : {"AddressBar", "StatusBar", "ToolBar", "MenuBar"}) {
     EXPECT_FALSE(fake_.windows[0].members[bar].AsBool()) << bar;
   }
-  EXPECT_EQ(again_item_, 1);
+  EXPECT_TRUE(set_window.again.Visible());
   EXPECT_EQ(user_.PendingAnswers(), 0u);
   // The same window is reused while it answers.
   HLP_ShowTopic(nullptr, &set_window, kPage, "BN");
@@ -146,11 +154,12 @@ TEST_F(HelpTest, BrowserFailureWarnsAndAlwaysPopupSwitchesTheBrowserOff) {
     user_.Click(Dlg(f).fButton(2));
   });
   ReadNextDialog(text, title);
-  HLP_ShowTopic(nullptr, nullptr, kPage, "BN");
+  SetWindowWithHelpItem set_window;
+  HLP_ShowTopic(nullptr, &set_window, kPage, "BN");
   EXPECT_NE(warning.find("Error when try to open help using your Browser or LinkedIE."), std::string::npos);
   EXPECT_EQ(text, "Fills the screen.");
   EXPECT_FALSE(INI_GetBoolOr("Main", "Try IE when show help", settings_, true));
-  EXPECT_EQ(again_item_, 0);
+  EXPECT_FALSE(set_window.again.Visible());  // no help was shown in the browser
 }
 
 TEST_F(HelpTest, ShippedHelpPagesHoldTheirTopicsInTheAnchorForm) {

@@ -80,48 +80,50 @@ TEST(HtmlAbsUrlTest, PageCases) {
             "http://b/root/img/a.png");
 }
 
-struct Links {
-  L_ListS urls, texts, tags, sources;
-  bool cut = false;
-};
-
-Links List(const std::string& page, const std::string& tag, const std::string& attr, bool scope,
-           const std::string& sources, bool inner = false, std::int32_t limit = 1000000) {
+LinkListResult List(const std::string& page, const std::string& tag, const std::string& attr, bool scope,
+                    const std::string& sources, bool inner = false, std::int32_t limit = 1000000) {
   VbArray<std::string> chunks(1, 1);
   chunks(1) = page;
-  Links l;
-  HTML_GetLinkList(chunks, 1, "http://h/d/p.htm", l.urls, l.texts, l.tags, l.sources, "", "",
-                   limit, l.cut, tag, attr, scope, sources, inner);
+  LinkListResult l;
+  HTML_GetLinkList(chunks, 1,
+                   {.base = "http://h/d/p.htm",
+                    .arr_limit = limit,
+                    .tag_name = tag,
+                    .url_attr = attr,
+                    .scope = scope,
+                    .text_sources = sources,
+                    .inner_attrs = inner},
+                   l);
   return l;
 }
 
 TEST(HtmlLinkListTest, AnchorsWithTheirTextsAndSources) {
-  const Links l = List(
+  const LinkListResult l = List(
       "<p><a href=\"a.htm\" title=T>Plain</a> <A HREF='../b.htm?x=1&amp;y=2'>Bold <b>inner</b></A>"
       "<a href=c.htm></a> after c<a href=\"x.htm\" href=\"y.htm\">two</a>",
       "A", "HREF", true, "TxtAfterLnk");
   ASSERT_EQ(l.urls.Ubound(), 4);
   EXPECT_EQ(l.urls(0), "");
   EXPECT_EQ(l.urls(1), "http://h/d/a.htm");
-  EXPECT_EQ(l.texts(1), "Plain");
+  EXPECT_EQ(l.link_texts(1), "Plain");
   EXPECT_EQ(l.sources(1), "<a href=\"a.htm\" title=T>Plain");
   EXPECT_EQ(l.urls(2), "http://h/b.htm?x=1&y=2");
-  EXPECT_EQ(l.texts(2), "Bold   inner");  // pieces joined by a blank and a CR, then the CR read as a blank
+  EXPECT_EQ(l.link_texts(2), "Bold   inner");  // pieces joined by a blank and a CR, then the CR read as a blank
   EXPECT_EQ(l.urls(3), "http://h/d/c.htm");
-  EXPECT_EQ(l.texts(3), " >> Text following Link >> after c");
+  EXPECT_EQ(l.link_texts(3), " >> Text following Link >> after c");
   EXPECT_EQ(l.urls(4), "http://h/d/x.htm");  // the first of two HREFs
-  EXPECT_EQ(l.tags(4), "<a href=\"x.htm\" href=\"y.htm\">");
+  EXPECT_EQ(l.link_tags(4), "<a href=\"x.htm\" href=\"y.htm\">");
   EXPECT_FALSE(l.cut);
 }
 
 TEST(HtmlLinkListTest, ImagesTakeAttributesThenTheFollowingText) {
-  const Links l = List("<img src=a.png alt=\"An &eacute;\"><img src=b.png> next<img src=c.png alt=C> tail",
+  const LinkListResult l = List("<img src=a.png alt=\"An &eacute;\"><img src=b.png> next<img src=c.png alt=C> tail",
                        "IMG", "SRC", false, "ALT|TITLE");
   ASSERT_EQ(l.urls.Ubound(), 3);
-  EXPECT_EQ(l.texts(1), "An \xE9");
-  EXPECT_EQ(l.texts(2), " >> Text following Link >> next");
+  EXPECT_EQ(l.link_texts(1), "An \xE9");
+  EXPECT_EQ(l.link_texts(2), " >> Text following Link >> next");
   // From then on the following text is a source as well.
-  EXPECT_EQ(l.texts(3), "C   tail");
+  EXPECT_EQ(l.link_texts(3), "C   tail");
 }
 
 // Blank texts (also "&nbsp;") are passed over; a page of many text-less
@@ -130,30 +132,39 @@ TEST(HtmlLinkListTest, TextlessImagesTakeTheNextNonBlankText) {
   std::string page;
   for (int k = 0; k < 20000; ++k) page += k % 2 ? "<img src=i.png> " : "<img src=i.png>&nbsp;";
   page += "<img src=last.png>\n end<img src=x.png alt=X>";
-  const Links l = List(page, "IMG", "SRC", false, "ALT");
+  const LinkListResult l = List(page, "IMG", "SRC", false, "ALT");
   ASSERT_EQ(l.urls.Ubound(), 20002);
-  EXPECT_EQ(l.texts(1), " >> Text following Link >> end");
-  EXPECT_EQ(l.texts(20000), " >> Text following Link >> end");
-  EXPECT_EQ(l.texts(20001), "  end");  // its own following text, line feed read as a blank
-  EXPECT_EQ(l.texts(20002), "X");
+  EXPECT_EQ(l.link_texts(1), " >> Text following Link >> end");
+  EXPECT_EQ(l.link_texts(20000), " >> Text following Link >> end");
+  EXPECT_EQ(l.link_texts(20001), "  end");  // its own following text, line feed read as a blank
+  EXPECT_EQ(l.link_texts(20002), "X");
   // No text anywhere after it: the mark alone.
-  const Links none = List("<img src=a.png> <img src=b.png>", "IMG", "SRC", false, "ALT");
-  EXPECT_EQ(none.texts(2), " >> Text following Link >> ");
+  const LinkListResult none = List("<img src=a.png> <img src=b.png>", "IMG", "SRC", false, "ALT");
+  EXPECT_EQ(none.link_texts(2), " >> Text following Link >> ");
 }
 
 TEST(HtmlLinkListTest, EmptyHrefIsThePageItselfAndCutPagesAreReported) {
-  const Links l = List("<a href>self</a>", "A", "HREF", true, "TxtAfterLnk");
+  const LinkListResult l = List("<a href>self</a>", "A", "HREF", true, "TxtAfterLnk");
   ASSERT_EQ(l.urls.Ubound(), 1);
   EXPECT_EQ(l.urls(1), "http://h/d/p.htm");
-  const Links cut = List("<a href=a>x</a><a href=b>y</a>", "A", "HREF", true, "TxtAfterLnk", false, 10);
+  const LinkListResult cut = List("<a href=a>x</a><a href=b>y</a>", "A", "HREF", true, "TxtAfterLnk", false, 10);
   EXPECT_TRUE(cut.cut);
   EXPECT_EQ(cut.urls.Ubound(), 1);
-  Links untouched;
+  LinkListResult untouched;
   VbArray<std::string> chunks(1, 1);
   chunks(1) = "<a href=a>";
-  HTML_GetLinkList(chunks, 1, "http://h/", untouched.urls, untouched.texts, untouched.tags,
-                   untouched.sources, "x", "", 1000, untouched.cut, "A", "HREF", true, "", false);
-  EXPECT_FALSE(untouched.urls.HasStorage());
+  for (const auto& [reserved1, reserved2] : {std::pair{"x", ""}, std::pair{"", "x"}}) {
+    HTML_GetLinkList(chunks, 1,
+                     {.base = "http://h/",
+                      .reserved1 = reserved1,
+                      .reserved2 = reserved2,
+                      .arr_limit = 1000,
+                      .tag_name = "A",
+                      .url_attr = "HREF",
+                      .scope = true},
+                     untouched);
+    EXPECT_FALSE(untouched.urls.HasStorage());
+  }
 }
 
 }  // namespace

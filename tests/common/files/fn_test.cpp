@@ -111,17 +111,19 @@ TEST_F(FnTest, UnusedNameOfABadNameGivesTheReason) {
 
 class FindInFileTest : public FnTest {
  protected:
-  struct Found {
-    VbBool ok = kFalse, end_found = kFalse, out_of_space = kFalse, open_failed = kFalse,
-           timed_out = kFalse;
-    std::int32_t start = 0, end = 0;
-    std::string text, reason;
+  struct Found : FindInFileResult {
+    VbBool ok = kFalse;
   };
   Found Find(const std::string& start, const std::string& end, std::int32_t from = 1,
              std::int16_t case_flag = kTrue) {
     Found f;
-    f.ok = FN_FindInFile(file_, start, end, from, case_flag, kFalse, f.reason, f.text, f.end_found,
-                         f.out_of_space, f.start, f.end, f.open_failed, f.timed_out);
+    f.ok = FN_FindInFile({.file = file_,
+                          .start_text = start,
+                          .end_text = end,
+                          .start_byte = from,
+                          .case_flag = case_flag,
+                          .show = kFalse},
+                         f);
     return f;
   }
   const std::string file_ = "C:\\d\\big.txt";
@@ -131,8 +133,8 @@ TEST_F(FindInFileTest, CollectsBetweenStartAndEnd) {
   prefix_.WriteFile(file_, "123456789START12345END6789");
   auto f = Find("START", "END");
   EXPECT_EQ(f.ok, kTrue);
-  EXPECT_EQ(f.start, 10);
-  EXPECT_EQ(f.end, 20);
+  EXPECT_EQ(f.start_pos, 10);
+  EXPECT_EQ(f.end_pos, 20);
   EXPECT_EQ(f.text, "12345");
   EXPECT_EQ(f.end_found, kTrue);
   f = Find("start", "");
@@ -153,9 +155,9 @@ TEST_F(FindInFileTest, TextsAcrossBlockBoundariesAreFound) {
   prefix_.WriteFile(file_, data);
   const auto f = Find("ABCDEF", "<<END>>");
   ASSERT_EQ(f.ok, kTrue);
-  EXPECT_EQ(f.start, kFnFindBlock - 2);
+  EXPECT_EQ(f.start_pos, kFnFindBlock - 2);
   EXPECT_EQ(f.end_found, kTrue);
-  EXPECT_EQ(f.end, static_cast<std::int32_t>(data.find("<<END>>")) + 1);
+  EXPECT_EQ(f.end_pos, static_cast<std::int32_t>(data.find("<<END>>")) + 1);
   EXPECT_EQ(f.text, std::string(kFnFindBlock - 10, '-'));
 }
 

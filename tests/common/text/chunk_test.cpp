@@ -381,9 +381,18 @@ TEST(ChunkTyped, MinMaxSeedsFromFirstElement) {
 }
 
 TEST(ChunkTyped, Join14SkipsArgumentsNotGiven) {
-  EXPECT_EQ(CHUNK_Join14("a", "b"), "a|b");
-  EXPECT_EQ(CHUNK_Join14("a", "b", "|", "c"), "a|b|c");
-  EXPECT_EQ(CHUNK_Join14("a", "|", "", "c|d"), "a||||c|d");  // never escaped
+  struct Case {
+    Join14Request texts;
+    std::string joined;
+  } cases[] = {
+      {{.first = "a", .second = "b"}, "a|b"},
+      {{.first = "a", .second = "b", .further = {"|", "c"}}, "a|b|c"},
+      {{.first = "a", .second = "|", .further = {"", "c|d"}}, "a||||c|d"},  // never escaped
+      // Fourteen texts at most: a thirteenth further one is left out.
+      {{.first = "0", .second = "1", .further = {"2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}},
+       "0|1|2|3|4|5|6|7|8|9|10|11|12|13"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CHUNK_Join14(c.texts), c.joined) << c.joined;
 }
 
 // ---------------------------------------------------------------------------
@@ -570,25 +579,23 @@ TEST_F(ChunkItems, AddItemsAndRemoveItem) {
 TEST_F(ChunkItems, UpdInListAddsToOneElement) {
   L_ListS list(0, 1);
   L_PutS(list, 1, "a|b");
-  VbBool changed = kFalse;
-  std::int32_t used = -5;
-  bool oos = true, appended = true;
-  CHUNK_UpdInList(list, 1, "c|d", "|", kPlain, kUqExact, kFalse, kFalse, changed, CHUNK_EscMark, "",
-                  used, oos, appended);
-  EXPECT_EQ(changed, kTrue);
-  EXPECT_EQ(used, 1);
-  EXPECT_FALSE(oos);
+  UpdInListRequest req{.index = 1, .item = "c|d", .sep = "|", .exclude = std::string(kPlain), .uq_opt = kUqExact};
+  UpdInListResult result{.index = -5, .out_of_space = true, .appended = true};
+  CHUNK_UpdInList(list, req, result);
+  EXPECT_EQ(result.changed, kTrue);
+  EXPECT_EQ(result.index, 1);
+  EXPECT_FALSE(result.out_of_space);
   EXPECT_THAT(Split(L_GetS(list, 1, "")), ElementsAre("a", "b", "c|d"));
   // A refused item leaves the element as it was, written back all the same.
-  CHUNK_UpdInList(list, 1, "a", "|", kPlain, kUqExact, kFalse, kFalse, changed, CHUNK_EscMark, "",
-                  used, oos, appended);
-  EXPECT_EQ(changed, kFalse);
+  req.item = "a";
+  CHUNK_UpdInList(list, req, result);
+  EXPECT_EQ(result.changed, kFalse);
   EXPECT_THAT(Split(L_GetS(list, 1, "")), ElementsAre("a", "b", "c|d"));
   // An absent element starts from the default text; -1 appends.
-  CHUNK_UpdInList(list, -1, "y", "|", kPlain, kUqNone, kFalse, kFalse, changed, CHUNK_EscMark, "x",
-                  used, oos, appended);
-  EXPECT_EQ(used, 2);
-  EXPECT_TRUE(appended);
+  req = {.index = -1, .item = "y", .sep = "|", .exclude = std::string(kPlain), .uq_opt = kUqNone, .default_text = "x"};
+  CHUNK_UpdInList(list, req, result);
+  EXPECT_EQ(result.index, 2);
+  EXPECT_TRUE(result.appended);
   EXPECT_EQ(L_GetS(list, 2, ""), "x|y");
 }
 
