@@ -163,17 +163,7 @@ void LCL_AnalysePage(const LclAnalyseRequest& req, std::string& mark_list_INOUT,
   }
   // 3. The link rewriter writes the page, the selection or the base address.
   if (result_INOUT.Analysed && (req.WriteMode || req.SelectionMode || req.BaseOnlyMode)) {
-    const LclRewriteRequest rewrite{.Path = req.Path,
-                                    .URL = req.URL,
-                                    .Flags = req.Flags,
-                                    .WriteMode = req.WriteMode,
-                                    .SelectionMode = req.SelectionMode,
-                                    .BaseOnlyMode = req.BaseOnlyMode,
-                                    .RequestTime = req.RequestTime,
-                                    .PageIndex = req.PageIndex,
-                                    .TickInterval = req.TickInterval,
-                                    .CacheFolder = req.CacheFolder};
-    LCL_RewriteHTML(rewrite, mark_list_INOUT, result_INOUT.BaseURL, lists_INOUT, result_INOUT.Selection,
+    LCL_RewriteHTML(req, mark_list_INOUT, result_INOUT.BaseURL, lists_INOUT, result_INOUT.Selection,
                     result_INOUT.Summary);
   }
   // 4. The lists are emptied unless the caller keeps them.

@@ -38,24 +38,9 @@ bool LCL_ReadAndSplit(const std::string& path, LclHtmlLists& lists_OUT, std::str
 // Splits a page text already in memory.
 bool LCL_SplitPage(const std::string& page, LclHtmlLists& lists_OUT);
 
-// What the analysis driver is asked: the page and its address, the show
-// flags, whether the caller keeps the split lists afterwards, and what the
-// link rewriter is asked (LclRewriteRequest: the write, selection and
-// base-only modes, the request time, the page index, the tick interval and
-// the cache folder).
-struct LclAnalyseRequest {
-  std::string Path;
-  std::string URL;
-  ShowFlags Flags;
-  bool KeepLists = false;
-  bool WriteMode = true;
-  bool SelectionMode = false;
-  bool BaseOnlyMode = false;
-  double RequestTime = 0;
-  std::int32_t PageIndex = -1;
-  std::int32_t TickInterval = 100;
-  std::string CacheFolder;
-};
+// What the analysis driver is asked: the link rewriter's request, whose
+// KeepLists says whether the caller keeps the split lists afterwards.
+using LclAnalyseRequest = LclRewriteRequest;
 
 // What it gives back. `Selection` and `Analysed` start as the caller gives
 // them: the selection text so far, and whether the lists already hold the

@@ -63,10 +63,16 @@ struct LclHtmlLists {
   void Clear() { *this = LclHtmlLists(); }
 };
 
+// What the link rewriter (and the analysis driver before it) is asked: the
+// page and its address, the show flags, whether the analysis driver's caller
+// keeps the split lists afterwards (the rewriter itself does not read it), the
+// write, selection and base-only modes, the request time, the page index, the
+// tick interval and the cache folder.
 struct LclRewriteRequest {
   std::string Path;
   std::string URL;
   ShowFlags Flags;
+  bool KeepLists = false;
   bool WriteMode = true;
   bool SelectionMode = false;
   bool BaseOnlyMode = false;

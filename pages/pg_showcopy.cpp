@@ -37,6 +37,23 @@ bool IsPageFile(const std::string& file) {
   return ext == "htm" || ext == "html";
 }
 
+// Analyses and rewrites one page file with the given show flags, taking its
+// address from its information block; the rewriter's summary comes back.
+std::string AnalysePageFile(const std::string& file, const std::vector<std::string>& keys,
+                            const std::vector<std::string>& values, const ShowFlags& flags, std::int32_t page,
+                            const std::string& cache_folder) {
+  LclHtmlLists lists;
+  std::string marks;
+  LclAnalyseResult analysed;
+  LCL_AnalysePage({.Path = file,
+                   .URL = LCL_InfoGet(keys, values, kLclKeyHref),
+                   .Flags = flags,
+                   .PageIndex = page,
+                   .CacheFolder = cache_folder},
+                  marks, lists, analysed);
+  return analysed.Summary;
+}
+
 // The edit of one group when the block's state differs from the flag.
 bool AddGroup(PgShowEdits& edits, const LclMarkerGroup& group, const std::string& key, bool block_state,
               bool wanted) {
@@ -114,16 +131,7 @@ void PG_MakeShowCopy(const std::string& file, const ShowFlags& flags, std::int32
     return;
   }
   // 8c. A page not yet localised is localised now.
-  LclHtmlLists lists;
-  std::string marks;
-  LclAnalyseResult analysed;
-  LCL_AnalysePage({.Path = file,
-                   .URL = LCL_InfoGet(keys, values, kLclKeyHref),
-                   .Flags = opts,
-                   .PageIndex = page_INOUT,
-                   .CacheFolder = cache_folder},
-                  marks, lists, analysed);
-  const std::string& summary = analysed.Summary;
+  const std::string summary = AnalysePageFile(file, keys, values, opts, page_INOUT, cache_folder);
   if (summary.empty()) return;
   const std::int32_t page = UAU_FindFile(file);
   if (page < 0) return;
@@ -140,15 +148,7 @@ void PG_ReapplyShowFlags(const std::string& page_file, std::int32_t page, const 
     if (!IsPageFile(file)) continue;
     std::vector<std::string> keys, values;
     LCL_ReadInfoBlock(file, keys, values, kPgShowBlockLines, false);
-    LclHtmlLists lists;
-    std::string marks;
-    LclAnalyseResult analysed;
-    LCL_AnalysePage({.Path = file,
-                     .URL = LCL_InfoGet(keys, values, kLclKeyHref),
-                     .Flags = flags,
-                     .PageIndex = page,
-                     .CacheFolder = cache_folder},
-                    marks, lists, analysed);
+    AnalysePageFile(file, keys, values, flags, page, cache_folder);
   }
 }
 
