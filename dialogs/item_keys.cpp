@@ -65,7 +65,7 @@ std::size_t ItemKeys::SlotOf(std::string_view text, std::uint64_t hash) const {
 
 void ItemKeys::Grow(std::size_t wanted_keys) {
   std::size_t slots = kMinSlots;
-  while (slots < 2 * wanted_keys) slots *= 2;
+  while (2 * slots < 3 * wanted_keys) slots *= 2;
   if (slots <= slots_.size()) return;
   slots_.assign(slots, Slot{});
   const std::size_t mask = slots - 1;
@@ -77,8 +77,8 @@ void ItemKeys::Grow(std::size_t wanted_keys) {
 }
 
 std::pair<std::int32_t, bool> ItemKeys::Insert(std::string_view text) {
-  // 1. Keep the table at most half full, so probes stay short.
-  if (2 * (texts_.size() + 1) > slots_.size()) Grow(texts_.size() + 1);
+  // 1. Keep the table at most two thirds full, so probes stay short.
+  if (3 * (texts_.size() + 1) > 2 * slots_.size()) Grow(2 * (texts_.size() + 1));
   // 2. An equal key already held keeps its text and position.
   const std::uint64_t hash = Hash(text);
   const std::size_t s = SlotOf(text, hash);

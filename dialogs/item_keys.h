@@ -58,7 +58,7 @@ class ItemKeys {
     std::uint32_t held = 0;
     std::uint32_t tag = 0;
   };
-  // The size is a power of two at least twice the keys held.
+  // The size is a power of two at least one and a half times the keys held.
   std::vector<Slot> slots_;
 };
 

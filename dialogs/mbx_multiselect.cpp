@@ -1,5 +1,6 @@
 #include "dialogs/mbx_multiselect.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -39,31 +40,38 @@ ItemKeys KeysOf(const L_ListS& list, const MbxMultiSelectArgs& a) {
   return keys;
 }
 
-// How many more items with each key are to be taken off a list.
+// How many more items with each key are to be taken off a list. The items
+// counted are those of one selection, so its index already holds every key
+// but the blank one, which is counted on its own.
 class KeyCounts {
  public:
-  explicit KeyCounts(const MbxMultiSelectArgs& a) : keys_(a.ExactCase) {}
-  void Reserve(std::size_t n) {
-    keys_.Reserve(n);
-    counts_.reserve(n);
-  }
+  explicit KeyCounts(const ItemKeys& keys) : keys_(keys), counts_(keys.size(), 0) {}
   void Add(const std::string& item) {
-    const auto [at, fresh] = keys_.Insert(item);
-    if (fresh) counts_.push_back(0);
-    ++counts_[static_cast<std::size_t>(at)];
+    if (item.empty()) {
+      ++blank_;
+      return;
+    }
+    const std::int32_t at = keys_.Find(item);
+    if (at >= 0) ++counts_[static_cast<std::size_t>(at)];
   }
-  bool empty() const { return keys_.empty(); }
+  bool empty() const { return blank_ == 0 && std::all_of(counts_.begin(), counts_.end(), [](auto n) { return n == 0; }); }
   // True when one more item like `item` is wanted, counting it as taken.
   bool Take(const std::string& item) {
-    const std::int32_t at = keys_.Find(item);
-    if (at < 0 || counts_[static_cast<std::size_t>(at)] == 0) return false;
-    --counts_[static_cast<std::size_t>(at)];
+    std::size_t* count = &blank_;
+    if (!item.empty()) {
+      const std::int32_t at = keys_.Find(item);
+      if (at < 0) return false;
+      count = &counts_[static_cast<std::size_t>(at)];
+    }
+    if (*count == 0) return false;
+    --*count;
     return true;
   }
 
  private:
-  ItemKeys keys_;
+  const ItemKeys& keys_;
   std::vector<std::size_t> counts_;
+  std::size_t blank_ = 0;
 };
 
 // A "|" selection list of item texts, each held once (duplicates refused as
@@ -76,6 +84,8 @@ class Selection {
   void Clear() { keys_.Clear(); }
   // Room for `n` more items without the index growing as they come.
   void Reserve(std::size_t n) { keys_.Reserve(n); }
+  // Every item held, by key.
+  const ItemKeys& Keys() const { return keys_; }
   std::string Text() const {
     if (keys_.empty()) return {};
     VbArray<std::string> chunks;
@@ -430,8 +440,7 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
         // equal item still there.
         std::vector<std::string> taken;
         taken.reserve(left.size());
-        KeyCounts wanted(a);
-        wanted.Reserve(left.size());
+        KeyCounts wanted(left_sel.Keys());
         for (auto it = left.rbegin(); it != left.rend(); ++it) {
           taken.push_back(a.ShowNumbers ? TXT_BeforeFirst(*it, a.Sep, kTrue) : *it);
           wanted.Add(*it);
@@ -458,8 +467,7 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
       UnderReport("Removing items.", right.size(), 1.0f, [&](auto& tick) {
         ItemKeys in_available = KeysOf(available, a);
         in_available.Reserve(right.size());
-        KeyCounts wanted(a);
-        wanted.Reserve(right.size());
+        KeyCounts wanted(right_sel.Keys());
         std::vector<std::string> appended;
         appended.reserve(right.size());
         for (auto it = right.rbegin(); it != right.rend(); ++it) {
