@@ -54,6 +54,16 @@ void MB_ResetTable(MbStrArr& CtlDefs, MbStrArr& CtlVals, ARR_Tbl& CtlLists) {
   CtlLists.ReDim(0, 0, 0, 0);
 }
 
+const std::string& MB_ListCellText(const ARR_Tbl& CtlLists, std::int32_t k, std::int32_t j, std::string& held) {
+  if (CtlLists.HasStorage() && k >= CtlLists.Lbound(1) && k <= CtlLists.Ubound(1) && j >= CtlLists.Lbound(2) &&
+      j <= CtlLists.Ubound(2)) {
+    const runtime::Variant& cell = CtlLists(k, j);
+    if (cell.IsText()) return cell.Text();
+  }
+  held = ARR_Get2DStr(CtlLists, k, j);
+  return held;
+}
+
 bool MB_PlainRowNumbers(std::string_view record, std::vector<std::int32_t>& rows_OUT) {
   // Nine digits always fit a Long; longer numbers take the general way.
   constexpr std::size_t kMaxPlainDigits = 9;

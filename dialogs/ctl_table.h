@@ -66,6 +66,10 @@ std::int32_t MB_CtlStateFromRow(std::int32_t& n_INOUT, const ARR_Tbl& CtlLists,
                                 std::int32_t numbers_OUT[8], std::string& rest_OUT,
                                 std::int32_t& first_plus_one_OUT, VbBool& add_one_INOUT);
 
+// The text of cell (k, j) of the list table as ARR_Get2DStr gives it: a
+// text cell is read in place, any other is converted into `held`.
+const std::string& MB_ListCellText(const ARR_Tbl& CtlLists, std::int32_t k, std::int32_t j, std::string& held);
+
 // The row numbers of a control-state record written as plain digits joined
 // by "|" ("1|3|7"), read without the general number reader; false, with
 // nothing read, for a record in any other form (the caller reads those the

@@ -98,17 +98,6 @@ std::string ActionCode(const VbArray<std::string>& fields, std::int32_t field, s
   return dflt;
 }
 
-// The text of cell (i, k) as ARR_Get2DStr gives it; a text cell is read in
-// place, any other through `held`.
-const std::string& CellText(const ARR_Tbl& tbl, std::int32_t i, std::int32_t k, std::string& held) {
-  if (tbl.HasStorage() && i >= tbl.Lbound(1) && i <= tbl.Ubound(1) && k >= tbl.Lbound(2) && k <= tbl.Ubound(2)) {
-    const runtime::Variant& cell = tbl(i, k);
-    if (cell.IsText()) return cell.Text();
-  }
-  held = ARR_Get2DStr(tbl, i, k);
-  return held;
-}
-
 }  // namespace
 
 void MB_LoadListRows(Control& control, const VbArray<std::string>& fields, const ARR_Tbl& CtlLists,
@@ -142,7 +131,7 @@ void MB_LoadListRows(Control& control, const VbArray<std::string>& fields, const
   auto* list_box = dynamic_cast<ListBox*>(list);
   std::string held;
   for (std::int32_t k = 1; k <= rows; ++k) {
-    const std::string& row = CellText(CtlLists, i, k, held);
+    const std::string& row = MB_ListCellText(CtlLists, i, k, held);
     if (grid != nullptr) {
       const std::int32_t tabs = TXT_CountOf(row, "\t", kTrue);
       if (grid->Cols() < tabs + 2) grid->SetCols(tabs + 2);

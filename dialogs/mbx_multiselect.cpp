@@ -99,27 +99,23 @@ class Selection {
 
 // Takes off `list`, for each key, the first `wanted` items with that key, in
 // one pass: the same result as finding and removing them one at a time (a
-// list left empty becomes one blank element, as L_RemoveS leaves it).
+// list left empty becomes one blank element, as L_RemoveS leaves it). The
+// items kept move down in place.
 void RemoveFirstEqual(L_ListS& list, KeyCounts& wanted) {
   if (wanted.empty() || !list.HasStorage()) return;
-  std::vector<std::string> kept;
-  kept.reserve(list.Items().size());
-  bool removed = false;
-  for (const std::string& item : list.Items()) {
-    if (wanted.Take(item)) {
-      removed = true;
-    } else {
-      kept.push_back(item);
-    }
+  const std::int32_t lower = list.Lbound(), upper = list.Ubound();
+  std::int32_t kept = lower;
+  for (std::int32_t i = lower; i <= upper; ++i) {
+    if (wanted.Take(list(i))) continue;
+    if (kept != i) list(kept) = std::move(list(i));
+    ++kept;
   }
-  if (!removed) return;
-  if (kept.empty()) {
+  if (kept > upper) return;
+  if (kept == lower) {
     list.ReDim(0, 0);
     return;
   }
-  const std::int32_t lower = list.Lbound();
-  list.ReDim(lower, lower + static_cast<std::int32_t>(kept.size()) - 1);
-  for (std::size_t i = 0; i < kept.size(); ++i) list(lower + static_cast<std::int32_t>(i)) = std::move(kept[i]);
+  list.ReDimPreserve(kept - 1);
 }
 
 // Appends `items` to `list` in one growth: the same elements, in the same
@@ -146,8 +142,10 @@ std::vector<std::string> SelectedTexts(const ARR_Tbl& lists, std::int32_t k) {
     for (const std::string& row : rows.Items()) numbers.push_back(static_cast<std::int32_t>(TXT_Val(row)));
   }
   out.reserve(numbers.size());
+  std::string held;
   for (const std::int32_t j : numbers) {
-    if (j >= 1) out.push_back(ARR_Get2DStr(lists, static_cast<std::int16_t>(k), static_cast<std::int16_t>(j)));
+    // Row numbers are 16-bit in the table.
+    if (j >= 1) out.push_back(MB_ListCellText(lists, k, static_cast<std::int16_t>(j), held));
   }
   return out;
 }
@@ -455,8 +453,8 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
         appended.reserve(taken.size());
         for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
           if (in_chosen.Insert(*it).second) {
-            appended.push_back(*it);
             right_sel.Add(*it);
+            appended.push_back(std::move(*it));
           }
           tick();
         }
@@ -473,8 +471,8 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
         for (auto it = right.rbegin(); it != right.rend(); ++it) {
           // 13.1 Back onto the available list, 13.2 shown selected.
           std::string back = a.ShowNumbers ? *it + a.Sep + " ?" : *it;
-          if (in_available.Insert(back).second) appended.push_back(back);
           left_sel.Add(back);
+          if (in_available.Insert(back).second) appended.push_back(std::move(back));
           wanted.Add(*it);
           tick();
         }
