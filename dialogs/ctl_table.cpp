@@ -188,7 +188,7 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
   // 3. The range, the whole array by default.
   if (first == -1) first = items.LBound();
   if (last == -1) last = items.UBound();
-  auto blank = [&](std::int32_t i) { return runtime::Trim(items(i)).empty(); };
+  auto blank = [&](std::int32_t i) { return runtime::IsBlank(items(i)); };
   // 4. Blank items before the first shown one are skipped.
   if (skip_blank) {
     for (std::int32_t i = first; i <= last; ++i) {
