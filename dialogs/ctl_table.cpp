@@ -1,12 +1,14 @@
 #include "dialogs/ctl_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
+#include "dialogs/item_keys.h"
 #include "dialogs/mb_state.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
@@ -50,6 +52,41 @@ void MB_ResetTable(MbStrArr& CtlDefs, MbStrArr& CtlVals, ARR_Tbl& CtlLists) {
   CtlDefs.ReDim(0, 0);
   CtlVals.ReDim(0, 0);
   CtlLists.ReDim(0, 0, 0, 0);
+}
+
+const std::string& MB_ListCellText(const ARR_Tbl& CtlLists, std::int32_t k, std::int32_t j, std::string& held) {
+  if (CtlLists.HasStorage() && k >= CtlLists.Lbound(1) && k <= CtlLists.Ubound(1) && j >= CtlLists.Lbound(2) &&
+      j <= CtlLists.Ubound(2)) {
+    const runtime::Variant& cell = CtlLists(k, j);
+    if (cell.IsText()) return cell.Text();
+  }
+  held = ARR_Get2DStr(CtlLists, k, j);
+  return held;
+}
+
+bool MB_PlainRowNumbers(std::string_view record, std::vector<std::int32_t>& rows_OUT) {
+  // Nine digits always fit a Long; longer numbers take the general way.
+  constexpr std::size_t kMaxPlainDigits = 9;
+  rows_OUT.clear();
+  if (record.empty()) return true;
+  rows_OUT.reserve(static_cast<std::size_t>(std::count(record.begin(), record.end(), '|')) + 1);
+  std::int32_t n = 0;
+  std::size_t digits = 0;
+  for (std::size_t i = 0; i <= record.size(); ++i) {
+    if (i == record.size() || record[i] == '|') {
+      if (digits == 0) break;
+      rows_OUT.push_back(n);
+      n = 0;
+      digits = 0;
+      if (i == record.size()) return true;
+      continue;
+    }
+    const char c = record[i];
+    if (c < '0' || c > '9' || ++digits > kMaxPlainDigits) break;
+    n = n * 10 + (c - '0');
+  }
+  rows_OUT.clear();
+  return false;
 }
 
 std::int32_t MB_ListRowCount(const ARR_Tbl& CtlLists, std::int32_t k) {
@@ -151,7 +188,7 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
   // 3. The range, the whole array by default.
   if (first == -1) first = items.LBound();
   if (last == -1) last = items.UBound();
-  auto blank = [&](std::int32_t i) { return runtime::Trim(items(i)).empty(); };
+  auto blank = [&](std::int32_t i) { return runtime::IsBlank(items(i)); };
   // 4. Blank items before the first shown one are skipped.
   if (skip_blank) {
     for (std::int32_t i = first; i <= last; ++i) {
@@ -162,21 +199,29 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
     }
   }
   // 7. Marking enters the row (or its 0-based position) once per equal mark;
-  // the marks are counted in a hashed index so that marking stays linear.
-  // The keys are views of mark_list's texts, which outlive the index.
-  std::unordered_map<std::string_view, std::int32_t> mark_count;
+  // the marks are counted in an index so that marking stays linear.
+  ItemKeys marks_held(true);
+  std::vector<std::int32_t> mark_count;
   if (has_marks) {
+    marks_held.Reserve(mark_list.Items().size());
     mark_count.reserve(mark_list.Items().size());
-    for (const std::string& m : mark_list.Items()) ++mark_count[m];
+    for (const std::string& m : mark_list.Items()) {
+      const auto [at, fresh] = marks_held.Insert(m);
+      if (fresh) mark_count.push_back(0);
+      ++mark_count[static_cast<std::size_t>(at)];
+    }
   }
   std::int32_t n = 0;
   std::string marked;
   bool any_marked = false;
   auto mark = [&](std::int32_t i, std::int32_t row) {
-    const auto it = mark_count.find(std::string_view(items(i)));
-    if (it == mark_count.end()) return;
+    const std::int32_t at = marks_held.Find(items(i));
+    if (at < 0) return;
     const std::string entry = std::to_string(row_numbers ? row : row - 1);
-    for (std::int32_t k = 0; k < it->second; ++k) marked += marked.empty() ? entry : "|" + entry;
+    for (std::int32_t k = 0; k < mark_count[static_cast<std::size_t>(at)]; ++k) {
+      if (!marked.empty()) marked += '|';
+      marked += entry;
+    }
     any_marked = true;
   };
   // 5. The control, its first item as its value (row 1).

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/core/arr.h"
 #include "common/core/vbtypes.h"
@@ -64,6 +65,16 @@ std::int32_t MB_ParseCtlState(std::string& record_INOUT, std::int32_t numbers_OU
 std::int32_t MB_CtlStateFromRow(std::int32_t& n_INOUT, const ARR_Tbl& CtlLists,
                                 std::int32_t numbers_OUT[8], std::string& rest_OUT,
                                 std::int32_t& first_plus_one_OUT, VbBool& add_one_INOUT);
+
+// The text of cell (k, j) of the list table as ARR_Get2DStr gives it: a
+// text cell is read in place, any other is converted into `held`.
+const std::string& MB_ListCellText(const ARR_Tbl& CtlLists, std::int32_t k, std::int32_t j, std::string& held);
+
+// The row numbers of a control-state record written as plain digits joined
+// by "|" ("1|3|7"), read without the general number reader; false, with
+// nothing read, for a record in any other form (the caller reads those the
+// general way). An empty record names no rows.
+bool MB_PlainRowNumbers(std::string_view record, std::vector<std::int32_t>& rows_OUT);
 
 // The row count of list control k: its highest stored row (0 for none).
 std::int32_t MB_ListRowCount(const ARR_Tbl& CtlLists, std::int32_t k);

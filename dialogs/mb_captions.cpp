@@ -115,16 +115,23 @@ void MB_LoadListRows(Control& control, const VbArray<std::string>& fields, const
     list->Clear();
   }
   // 3. The rows the state record selects.
-  VbArray<std::int32_t> selected_rows;
-  CHUNK_SplitL(ARR_Get2DStr(CtlLists, i, 0), selected_rows, 0);
+  const std::string record = ARR_Get2DStr(CtlLists, i, 0);
+  std::vector<std::int32_t> selected_rows;
+  if (!MB_PlainRowNumbers(record, selected_rows)) {
+    VbArray<std::int32_t> numbers;
+    CHUNK_SplitL(record, numbers, 0);
+    selected_rows = numbers.Items();
+  }
   std::vector<bool> row_selected(static_cast<std::size_t>(std::max(rows, 0)) + 1, false);
-  for (const std::int32_t k : selected_rows.Items()) {
+  for (const std::int32_t k : selected_rows) {
     if (k >= 1 && k <= rows) row_selected[static_cast<std::size_t>(k)] = true;
   }
   const bool row_numbers = f >= 15 && IsTrueTxt(fields(15)) != kFalse;
   // 4. Each row; a grid's column 0 holds the row's position, a list keeps its row number as ItemData.
+  auto* list_box = dynamic_cast<ListBox*>(list);
+  std::string held;
   for (std::int32_t k = 1; k <= rows; ++k) {
-    const std::string row = ARR_Get2DStr(CtlLists, i, k);
+    const std::string& row = MB_ListCellText(CtlLists, i, k, held);
     if (grid != nullptr) {
       const std::int32_t tabs = TXT_CountOf(row, "\t", kTrue);
       if (grid->Cols() < tabs + 2) grid->SetCols(tabs + 2);
@@ -132,13 +139,13 @@ void MB_LoadListRows(Control& control, const VbArray<std::string>& fields, const
       continue;
     }
     if (list == nullptr) continue;
-    if (skip_blank && runtime::Trim(row).empty()) continue;
+    if (skip_blank && runtime::IsBlank(row)) continue;
     list->AddItem(row);
     if (row_numbers) {
       list->SetItemData(list->NewIndex(), k);
       if (row_selected[static_cast<std::size_t>(k)]) {
-        if (auto* lb = dynamic_cast<ListBox*>(list)) {
-          lb->SetSelected(list->NewIndex(), true);
+        if (list_box != nullptr) {
+          list_box->SetSelected(list->NewIndex(), true);
         } else {
           list->SetListIndex(list->NewIndex());
         }

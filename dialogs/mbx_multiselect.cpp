@@ -1,14 +1,14 @@
 #include "dialogs/mbx_multiselect.h"
 
+#include <algorithm>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "dialogs/ctl_table.h"
+#include "dialogs/item_keys.h"
 #include "dialogs/lstx.h"
 #include "dialogs/mb_dialog.h"
 #include "dialogs/mb_instances.h"
@@ -31,93 +31,102 @@ std::string WithNumber(const std::string& item, const MbxMultiSelectArgs& a, std
   return item + a.Sep + std::to_string(number);
 }
 
-// The text under which an item is indexed: itself when ExactCase, else its
-// lower case (equal keys are exactly the items L_FindS finds equal).
-std::string Key(const std::string& item, const MbxMultiSelectArgs& a) {
-  return a.ExactCase ? item : runtime::LCase(item);
-}
-
-using KeySet = std::unordered_set<std::string>;
-// How many more items with each key are to be taken off a list.
-using KeyCounts = std::unordered_map<std::string, std::size_t>;
-
-KeySet KeysOf(const L_ListS& list, const MbxMultiSelectArgs& a) {
-  KeySet keys;
+// The items of a list, indexed by the key ExactCase gives them.
+ItemKeys KeysOf(const L_ListS& list, const MbxMultiSelectArgs& a) {
+  ItemKeys keys(a.ExactCase);
   if (!list.HasStorage()) return keys;
-  keys.reserve(list.Items().size());
-  for (const std::string& item : list.Items()) keys.insert(Key(item, a));
+  keys.Reserve(list.Items().size());
+  for (const std::string& item : list.Items()) keys.Insert(item);
   return keys;
 }
+
+// How many more items with each key are to be taken off a list. The items
+// counted are those of one selection, so its index already holds every key
+// but the blank one, which is counted on its own.
+class KeyCounts {
+ public:
+  explicit KeyCounts(const ItemKeys& keys) : keys_(keys), counts_(keys.size(), 0) {}
+  void Add(const std::string& item) {
+    if (item.empty()) {
+      ++blank_;
+      return;
+    }
+    const std::int32_t at = keys_.Find(item);
+    if (at >= 0) ++counts_[static_cast<std::size_t>(at)];
+  }
+  bool empty() const { return blank_ == 0 && std::all_of(counts_.begin(), counts_.end(), [](auto n) { return n == 0; }); }
+  // True when one more item like `item` is wanted, counting it as taken.
+  bool Take(const std::string& item) {
+    std::size_t* count = &blank_;
+    if (!item.empty()) {
+      const std::int32_t at = keys_.Find(item);
+      if (at < 0) return false;
+      count = &counts_[static_cast<std::size_t>(at)];
+    }
+    if (*count == 0) return false;
+    --*count;
+    return true;
+  }
+
+ private:
+  const ItemKeys& keys_;
+  std::vector<std::size_t> counts_;
+  std::size_t blank_ = 0;
+};
 
 // A "|" selection list of item texts, each held once (duplicates refused as
 // ExactCase says). Blank items are never listed: blank rows are not shown.
 class Selection {
  public:
-  explicit Selection(const MbxMultiSelectArgs& a) : a_(a) {}
+  explicit Selection(const MbxMultiSelectArgs& a) : keys_(a.ExactCase) {}
   // True when added.
-  bool Add(const std::string& item) {
-    if (item.empty() || !keys_.insert(Key(item, a_)).second) return false;
-    items_.push_back(item);
-    return true;
-  }
-  void Clear() {
-    keys_.clear();
-    items_.clear();
-  }
-  // Room for `n` more items without rehashing as they come.
-  void Reserve(std::size_t n) {
-    keys_.reserve(keys_.size() + n);
-    items_.reserve(items_.size() + n);
-  }
+  bool Add(const std::string& item) { return !item.empty() && keys_.Insert(item).second; }
+  void Clear() { keys_.Clear(); }
+  // Room for `n` more items without the index growing as they come.
+  void Reserve(std::size_t n) { keys_.Reserve(n); }
+  // Every item held, by key.
+  const ItemKeys& Keys() const { return keys_; }
   std::string Text() const {
-    if (items_.empty()) return {};
+    if (keys_.empty()) return {};
     VbArray<std::string> chunks;
-    chunks.Assign(0, std::vector<std::string>(items_));
+    chunks.Assign(0, std::vector<std::string>(keys_.Texts()));
     return CHUNK_Join(chunks, 0);
   }
 
  private:
-  const MbxMultiSelectArgs& a_;
-  KeySet keys_;
-  std::vector<std::string> items_;
+  ItemKeys keys_;
 };
 
-// Takes off `list`, for each key, the first `wanted[key]` items with that key,
-// in one pass: the same result as finding and removing them one at a time
-// (a list left empty becomes one blank element, as L_RemoveS leaves it).
-void RemoveFirstEqual(L_ListS& list, KeyCounts& wanted, const MbxMultiSelectArgs& a) {
+// Takes off `list`, for each key, the first `wanted` items with that key, in
+// one pass: the same result as finding and removing them one at a time (a
+// list left empty becomes one blank element, as L_RemoveS leaves it). The
+// items kept move down in place.
+void RemoveFirstEqual(L_ListS& list, KeyCounts& wanted) {
   if (wanted.empty() || !list.HasStorage()) return;
-  std::vector<std::string> kept;
-  kept.reserve(list.Items().size());
-  bool removed = false;
-  for (const std::string& item : list.Items()) {
-    const auto it = wanted.find(Key(item, a));
-    if (it != wanted.end() && it->second > 0) {
-      --it->second;
-      removed = true;
-    } else {
-      kept.push_back(item);
-    }
+  const std::int32_t lower = list.Lbound(), upper = list.Ubound();
+  std::int32_t kept = lower;
+  for (std::int32_t i = lower; i <= upper; ++i) {
+    if (wanted.Take(list(i))) continue;
+    if (kept != i) list(kept) = std::move(list(i));
+    ++kept;
   }
-  if (!removed) return;
-  if (kept.empty()) {
+  if (kept > upper) return;
+  if (kept == lower) {
     list.ReDim(0, 0);
     return;
   }
-  const std::int32_t lower = list.Lbound();
-  list.ReDim(lower, lower + static_cast<std::int32_t>(kept.size()) - 1);
-  for (std::size_t i = 0; i < kept.size(); ++i) list(lower + static_cast<std::int32_t>(i)) = std::move(kept[i]);
+  list.ReDimPreserve(kept - 1);
 }
 
-// Appends `item` to `list` unless its key is among `keys`; true when appended.
-bool AppendNew(L_ListS& list, KeySet& keys, const std::string& item, const MbxMultiSelectArgs& a) {
-  std::string key = Key(item, a);
-  if (keys.count(key) != 0) return false;
-  std::int32_t used = -1;
-  bool out_of_space = false, appended = false;
-  L_PutS(list, -1, item, kUqNone, used, out_of_space, appended);
-  if (appended) keys.insert(std::move(key));
-  return appended;
+// Appends `items` to `list` in one growth: the same elements, in the same
+// order, as putting them one at a time at the end.
+void AppendAll(L_ListS& list, std::vector<std::string>& items) {
+  if (items.empty()) return;
+  L_EnsureDimS(list);
+  const std::int32_t from = list.Ubound() + 1;
+  list.ReDimPreserve(list.Ubound() + static_cast<std::int32_t>(items.size()));
+  for (std::size_t i = 0; i < items.size(); ++i) list(from + static_cast<std::int32_t>(i)) = std::move(items[i]);
+  items.clear();
 }
 
 // The texts of the selected rows of list control k. The dialog names them by
@@ -126,11 +135,17 @@ std::vector<std::string> SelectedTexts(const ARR_Tbl& lists, std::int32_t k) {
   std::vector<std::string> out;
   const std::string record = ARR_Get2DStr(lists, static_cast<std::int16_t>(k), 0);
   if (record.empty() || record == "-1") return out;
-  VbArray<std::string> rows;
-  CHUNK_Split(record, rows, 1, CHUNK_EscMark);
-  for (const std::string& row : rows.Items()) {
-    const auto j = static_cast<std::int32_t>(TXT_Val(row));
-    if (j >= 1) out.push_back(ARR_Get2DStr(lists, static_cast<std::int16_t>(k), static_cast<std::int16_t>(j)));
+  std::vector<std::int32_t> numbers;
+  if (!MB_PlainRowNumbers(record, numbers)) {
+    VbArray<std::string> rows;
+    CHUNK_Split(record, rows, 1, CHUNK_EscMark);
+    for (const std::string& row : rows.Items()) numbers.push_back(static_cast<std::int32_t>(TXT_Val(row)));
+  }
+  out.reserve(numbers.size());
+  std::string held;
+  for (const std::int32_t j : numbers) {
+    // Row numbers are 16-bit in the table.
+    if (j >= 1) out.push_back(MB_ListCellText(lists, k, static_cast<std::int16_t>(j), held));
   }
   return out;
 }
@@ -157,10 +172,8 @@ void UnderReport(const std::string& info, std::size_t total, float interval, Wor
 }
 
 std::vector<std::string> AsVector(const L_ListS& list) {
-  std::vector<std::string> out;
-  if (!list.HasStorage()) return out;
-  for (std::int32_t i = list.Lbound(); i <= list.Ubound(); ++i) out.push_back(list(i));
-  return out;
+  if (!list.HasStorage()) return {};
+  return list.Items();
 }
 
 VbArray<std::string> AsArray(const L_ListS& list) {
@@ -273,17 +286,23 @@ void MoveSelected(L_ListS& chosen, const std::vector<std::string>& selected, boo
 L_ListS MBX_AvailableItems(const L_ListS& Chosen, const L_ListS& All, const L_ListL& Numbers,
                            const L_ListS& Exclude, const MbxMultiSelectArgs& a) {
   // 1. Mark the first item of All equal to each one already chosen or
-  // excluded (found through a hashed index of first positions).
+  // excluded (found through an index of the keys of All).
   const std::vector<std::string> all = AsVector(All);
   std::vector<bool> marked(all.size(), false);
   const std::int32_t lower = All.HasStorage() ? All.Lbound() : 0;
-  std::unordered_map<std::string, std::size_t> first_at;
+  ItemKeys keys(a.ExactCase);
+  keys.Reserve(all.size());
+  // The index in All of the first item with each key, by key position.
+  std::vector<std::size_t> first_at;
   first_at.reserve(all.size());
-  for (std::size_t i = 0; i < all.size(); ++i) first_at.emplace(Key(all[i], a), i);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (keys.Insert(all[i]).second) first_at.push_back(i);
+  }
   for (const L_ListS* taken : {&Chosen, &Exclude}) {
-    for (const std::string& item : AsVector(*taken)) {
-      const auto at = first_at.find(Key(item, a));
-      if (at != first_at.end()) marked[at->second] = true;
+    if (!taken->HasStorage()) continue;
+    for (const std::string& item : taken->Items()) {
+      const std::int32_t at = keys.Find(item);
+      if (at >= 0) marked[first_at[static_cast<std::size_t>(at)]] = true;
     }
   }
   // 2. The rest in index order.
@@ -419,36 +438,47 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
         // equal item still there.
         std::vector<std::string> taken;
         taken.reserve(left.size());
-        KeyCounts wanted;
+        KeyCounts wanted(left_sel.Keys());
         for (auto it = left.rbegin(); it != left.rend(); ++it) {
           taken.push_back(a.ShowNumbers ? TXT_BeforeFirst(*it, a.Sep, kTrue) : *it);
-          ++wanted[Key(*it, a)];
+          wanted.Add(*it);
           tick();
         }
-        RemoveFirstEqual(available, wanted, a);
+        RemoveFirstEqual(available, wanted);
         // 13.2 Onto Chosen in their left-list order, duplicates refused; the
         // added ones show selected.
-        KeySet in_chosen = KeysOf(Chosen, a);
+        ItemKeys in_chosen = KeysOf(Chosen, a);
+        in_chosen.Reserve(taken.size());
+        std::vector<std::string> appended;
+        appended.reserve(taken.size());
         for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
-          if (AppendNew(Chosen, in_chosen, *it, a)) right_sel.Add(*it);
+          if (in_chosen.Insert(*it).second) {
+            right_sel.Add(*it);
+            appended.push_back(std::move(*it));
+          }
           tick();
         }
+        AppendAll(Chosen, appended);
       });
     } else if (r == p.remove) {
       left_sel.Reserve(right.size());
       UnderReport("Removing items.", right.size(), 1.0f, [&](auto& tick) {
-        KeySet in_available = KeysOf(available, a);
-        KeyCounts wanted;
+        ItemKeys in_available = KeysOf(available, a);
+        in_available.Reserve(right.size());
+        KeyCounts wanted(right_sel.Keys());
+        std::vector<std::string> appended;
+        appended.reserve(right.size());
         for (auto it = right.rbegin(); it != right.rend(); ++it) {
           // 13.1 Back onto the available list, 13.2 shown selected.
-          const std::string back = a.ShowNumbers ? *it + a.Sep + " ?" : *it;
-          AppendNew(available, in_available, back, a);
+          std::string back = a.ShowNumbers ? *it + a.Sep + " ?" : *it;
           left_sel.Add(back);
-          ++wanted[Key(*it, a)];
+          if (in_available.Insert(back).second) appended.push_back(std::move(back));
+          wanted.Add(*it);
           tick();
         }
+        AppendAll(available, appended);
         // 13.3 Out of Chosen.
-        RemoveFirstEqual(Chosen, wanted, a);
+        RemoveFirstEqual(Chosen, wanted);
       });
     } else if (r == p.up || r == p.down) {
       MoveSelected(Chosen, right, r == p.up, a);

@@ -80,7 +80,19 @@ void MB_ListClick(Msgbxform& dialog, platform::Control& list) {
   // A list filled before the dialog shows raises Click for each row it
   // selects; a hidden dialog acts on none, so its tag is not read for them.
   if (!dialog.Visible()) return;
-  const std::int32_t code = static_cast<std::int32_t>(TXT_Val(CHUNK_Get(9, list.Tag())));
+  // Selecting many rows raises Click once per row with the same tag: the
+  // action code of the last tag read is kept, so only a changed tag is
+  // taken apart again.
+  static std::string last_tag;
+  static std::int32_t last_code = 0;
+  static bool have_last = false;
+  const std::string& tag = list.Tag();
+  if (!have_last || tag != last_tag) {
+    last_code = static_cast<std::int32_t>(TXT_Val(CHUNK_Get(9, tag)));
+    last_tag = tag;
+    have_last = true;
+  }
+  const std::int32_t code = last_code;
   if (code >= 1) {
     MB_ButtonPressed(dialog, static_cast<std::int16_t>(code));
   } else if (code == kMbClickShowsText) {

@@ -1,0 +1,110 @@
+#include "dialogs/item_keys.h"
+
+#include <array>
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/text.h"
+
+namespace velto {
+
+namespace {
+
+// The lower-case form of every byte, made once: folding is then one load.
+const std::array<unsigned char, 256>& FoldTable() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = runtime::LowerChar(static_cast<unsigned char>(c));
+    return t;
+  }();
+  return table;
+}
+
+constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+// Fewest slots a non-empty table has.
+constexpr std::size_t kMinSlots = 16;
+
+}  // namespace
+
+std::uint64_t ItemKeys::Hash(std::string_view text) const {
+  std::uint64_t h = kFnvOffset;
+  if (exact_) {
+    for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * kFnvPrime;
+  } else {
+    const auto& fold = FoldTable();
+    for (const char c : text) h = (h ^ fold[static_cast<unsigned char>(c)]) * kFnvPrime;
+  }
+  // The slot comes from the low bits and the tag from the high ones: mix
+  // every bit into both.
+  h ^= h >> 32;
+  h *= 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+bool ItemKeys::Same(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  if (exact_) return a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0;
+  const auto& fold = FoldTable();
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold[static_cast<unsigned char>(a[i])] != fold[static_cast<unsigned char>(b[i])]) return false;
+  }
+  return true;
+}
+
+std::size_t ItemKeys::SlotOf(std::string_view text, std::uint64_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t s = static_cast<std::size_t>(hash) & mask;; s = (s + 1) & mask) {
+    const Slot& slot = slots_[s];
+    if (slot.held == 0) return s;
+    if (slot.tag == tag && Same(texts_[slot.held - 1], text)) return s;
+  }
+}
+
+void ItemKeys::Grow(std::size_t wanted_keys) {
+  std::size_t slots = kMinSlots;
+  while (2 * slots < 3 * wanted_keys) slots *= 2;
+  if (slots <= slots_.size()) return;
+  slots_.assign(slots, Slot{});
+  const std::size_t mask = slots - 1;
+  for (std::size_t i = 0; i < hashes_.size(); ++i) {
+    std::size_t s = static_cast<std::size_t>(hashes_[i]) & mask;
+    while (slots_[s].held != 0) s = (s + 1) & mask;
+    slots_[s] = Slot{static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(hashes_[i] >> 32)};
+  }
+}
+
+std::pair<std::int32_t, bool> ItemKeys::Insert(std::string_view text) {
+  // 1. Keep the table at most two thirds full, so probes stay short.
+  if (3 * (texts_.size() + 1) > 2 * slots_.size()) Grow(2 * (texts_.size() + 1));
+  // 2. An equal key already held keeps its text and position.
+  const std::uint64_t hash = Hash(text);
+  const std::size_t s = SlotOf(text, hash);
+  if (slots_[s].held != 0) return {static_cast<std::int32_t>(slots_[s].held - 1), false};
+  // 3. A new key takes the next position.
+  texts_.emplace_back(text);
+  hashes_.push_back(hash);
+  slots_[s] = Slot{static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(hash >> 32)};
+  return {static_cast<std::int32_t>(texts_.size() - 1), true};
+}
+
+std::int32_t ItemKeys::Find(std::string_view text) const {
+  if (texts_.empty()) return -1;
+  return static_cast<std::int32_t>(slots_[SlotOf(text, Hash(text))].held) - 1;
+}
+
+void ItemKeys::Reserve(std::size_t n) {
+  texts_.reserve(texts_.size() + n);
+  hashes_.reserve(hashes_.size() + n);
+  Grow(texts_.size() + n);
+}
+
+void ItemKeys::Clear() {
+  texts_.clear();
+  hashes_.clear();
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+}
+
+}  // namespace velto
