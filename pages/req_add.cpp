@@ -20,6 +20,7 @@
 #include "pages/req_files.h"
 #include "pages/uau_table.h"
 #include "platform/forms.h"
+#include "runtime/clock.h"
 #include "runtime/filesys.h"
 #include "runtime/folder_scope.h"
 #include "runtime/module_state.h"
@@ -32,6 +33,12 @@ namespace {
 const std::string kMain = "Main";
 // The most fetches a rebuild holds back before writing them.
 constexpr std::size_t kFetchBatchSize = 500;
+// How often a long run answers the page fetcher's ping. The fetcher first
+// looks for the echo a second after its ping, so an answer within a fifth of
+// that serves it as well as one after every link would, and the result queue
+// file, which the fetcher rewrites all the time while the run's fetches
+// fail or finish, is not read under its folder's lock at every link.
+constexpr std::int64_t kPingEchoEveryMicros = 200'000;
 // The marker after which progress texts stand: two characters 160.
 const std::string kProgressMark = "\xA0\xA0";
 
@@ -277,6 +284,14 @@ std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platfo
   auto flush = [&](std::size_t at_least) {
     if (own_batch && PG_State().Batch.reqs.size() >= at_least) IgnoreErrors([] { PG_FlushFetchBatch(); });
   };
+  // The first link answers a waiting ping at once.
+  std::int64_t next_echo = runtime::MonoMicros();
+  auto answer_ping = [&] {
+    const std::int64_t now = runtime::MonoMicros();
+    if (now < next_echo) return;
+    next_echo = now + kPingEchoEveryMicros;
+    IgnoreErrors([] { DC_AnswerPingClient(); });
+  };
   const std::int32_t file_count = files.IsDimensioned() ? files.UBound() : 0;
   for (std::int32_t f = 1; f <= file_count; ++f) {
     ErrTrap t("GRAB_AddReqToLists");
@@ -319,9 +334,9 @@ std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platfo
       ShowProgress(progress_ref, f, file_count, l, link_count);
       if (!links(l).empty()) AddLink(run, links(l), win, immediate_item, no_width_check, counts);
       flush(kFetchBatchSize);
-      // k. Other events, and the page fetcher's ping.
+      // k. Other events, and the page fetcher's ping when an answer is due.
       MSE_DoEvents();
-      IgnoreErrors([] { DC_AnswerPingClient(); });
+      answer_ping();
     }
     flush(1);
   }

@@ -17,7 +17,9 @@
 // a test installed stand-ins).
 //
 // Runs on the main program's window thread; after each link pending window
-// events are processed and the page fetcher's ping is answered.
+// events are processed, and the page fetcher's ping is answered at the first
+// link and then whenever 0.2 s have passed since the last answer (the
+// fetcher waits a second before it looks for the echo).
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "dialogs/mb_select.h"
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_wrappers.h"
+#include "pages/pg_check.h"
 #include "pages/req_add.h"
 #include "pages/req_summary.h"
 #include "pages/sets_settings.h"
@@ -179,6 +180,20 @@ bool SET_StartupSelDlg(std::vector<std::string>& sets_INOUT, const std::string& 
 void SET_LoadSetList(const std::vector<std::string>& sets, bool add, bool persist, bool& any_loaded_OUT,
                      bool skip_first) {
   ErrTrap t("SET_LoadSetList");
+  // The fetches of every set's missing pages are written to the request
+  // queue in one batch once all the sets are in: while the lists are built,
+  // the page fetcher then does not keep changing the very folders whose
+  // names the page checks look up (each failed or finished fetch leaves a
+  // file there), and the queue file is changed once instead of once per few
+  // hundred pages.
+  const bool own_batch = !PG_State().Batch.open;
+  if (own_batch) PG_OpenFetchBatch();
+  struct BatchCloser {
+    bool own;
+    ~BatchCloser() {
+      if (own) IgnoreErrors([] { PG_CloseFetchBatch(); });
+    }
+  } closer{own_batch};
   const auto n = static_cast<std::int32_t>(sets.size());
   for (std::int32_t i = 1; i <= n; ++i) {
     const std::string& section = sets[static_cast<std::size_t>(i - 1)];

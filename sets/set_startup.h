@@ -61,7 +61,9 @@ bool SET_StartupSelDlg(std::vector<std::string>& sets_INOUT, const std::string& 
 
 // Loads the sets in order, each in a new window whose lists are filled from
 // its request files. With skip_first the first set's files go into the
-// current window instead.
+// current window instead. The fetches the sets' pages need are written to
+// the request queue together once the last set is in (one fetch batch,
+// pages/pg_check.h), unless a batch is open already.
 void SET_LoadSetList(const std::vector<std::string>& sets, bool add, bool persist, bool& any_loaded_OUT,
                      bool skip_first);
 

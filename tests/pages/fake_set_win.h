@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/text/chunk.h"
@@ -38,17 +39,17 @@ class FakeSetWin : public SetWin {
     calls.push_back("put " + std::to_string(which) + " " + std::to_string(cinx) + " " + value +
                     (no_width_check ? " nw" : ""));
     std::vector<std::string>* arr = nullptr;
+    std::size_t slot = 0;
     if (which == kArrLinks) arr = &links_;
-    if (which == kArrLinkSrcs) arr = &link_srcs_;
+    if (which == kArrLinkSrcs) arr = &link_srcs_, slot = 1;
     if (which == kArrColourList) {
       if (cinx == kClrYellow || cinx < 0 || cinx > kClrPurple) return -1;
       arr = &lists_[static_cast<std::size_t>(cinx)];
+      slot = 2 + static_cast<std::size_t>(cinx);
     }
     if (arr == nullptr) return -1;
     if (uq == 1) {
-      for (std::size_t i = 1; i < arr->size(); ++i) {
-        if ((*arr)[i] == value) return static_cast<std::int32_t>(i);
-      }
+      if (const std::size_t at = FirstEqual(firsts_[slot], *arr, value); at != 0) return static_cast<std::int32_t>(at);
     }
     if (inx < 0) {
       arr->push_back(value);
@@ -56,6 +57,7 @@ class FakeSetWin : public SetWin {
     }
     if (static_cast<std::size_t>(inx) >= arr->size()) arr->resize(static_cast<std::size_t>(inx) + 1);
     (*arr)[static_cast<std::size_t>(inx)] = value;
+    firsts_[slot] = Firsts();
     return inx;
   }
   void pMoveListItem(std::int32_t from_index, std::int16_t from_c, std::int16_t to_c,
@@ -65,6 +67,7 @@ class FakeSetWin : public SetWin {
     auto& from = lists_.at(static_cast<std::size_t>(from_c));
     const std::string item = from.at(static_cast<std::size_t>(from_index));
     from.erase(from.begin() + from_index);
+    firsts_[2 + static_cast<std::size_t>(from_c)] = Firsts();
     to_index_OUT = -1;
     if (to_c >= 0 && to_c != kClrYellow) {
       lists_.at(static_cast<std::size_t>(to_c)).push_back(item);
@@ -109,7 +112,23 @@ class FakeSetWin : public SetWin {
   std::vector<std::string> calls;
 
  private:
+  // The index of the first element (from 1) of an array equal to `value`, or
+  // 0, found through an index of the array's values, so that filling a
+  // window with many links stays linear. An array's index covers its
+  // elements below `covered` and is dropped whenever an element is changed
+  // or removed. Slots: 0 links, 1 link sources, 2 + colour for the lists.
+  struct Firsts {
+    std::unordered_map<std::string, std::size_t> at;
+    std::size_t covered = 1;
+  };
+  static std::size_t FirstEqual(Firsts& f, const std::vector<std::string>& arr, const std::string& value) {
+    for (; f.covered < arr.size(); ++f.covered) f.at.try_emplace(arr[f.covered], f.covered);
+    const auto it = f.at.find(value);
+    return it == f.at.end() ? 0 : it->second;
+  }
+
   std::string section_;
+  std::array<Firsts, 8> firsts_;
   std::array<std::vector<std::string>, 6> lists_;
   std::vector<std::string> links_;
   std::vector<std::string> link_srcs_;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "channel/dcreq.h"
+#include "channel/fetcherr.h"
 #include "channel/lcl_names.h"
 #include "common/ini/ini.h"
 #include "pages/pg_check.h"
 #include "pages/req_files.h"
 #include "platform/forms.h"
+#include "platform/profile.h"
+#include "runtime/clock.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
 #include "tests/pages/stand_in_checks.h"
@@ -357,6 +360,38 @@ TEST_F(ReqAddTest, RequestFilesRebuildTheSameListsAfterARestart) {
   EXPECT_EQ(after.listed, before.listed);
   EXPECT_EQ(UAU_GetFld(kUauFldFile, 5), saved_ + "Saved.htm");
   EXPECT_TRUE(errors_.empty());
+}
+
+// A long run answers the page fetcher's ping at its first link and then
+// whenever 0.2 s have passed, not at every link: the fetcher writes a new
+// ping at every link here, and the echo shows which ones were answered.
+TEST_F(ReqAddTest, LongRunAnswersThePingByTimeNotByLink) {
+  runtime::ScopedVirtualClock clock;
+  DC_InitRsltQueue(param_);
+  DC_State().client_id = "Hoard100";
+  struct Case {
+    double seconds_per_link;
+    const char* echoed;
+  };
+  for (const Case c : {Case{0.0, "Hoard100|1"}, Case{0.1, "Hoard100|9"}, Case{0.25, "Hoard100|10"}}) {
+    SCOPED_TRACE(c.seconds_per_link);
+    UAU_Init();
+    INI_PutV("Main", "PingClient", IniValue(""), DC_State().req_queue, 0);
+    int link = 0;
+    checks_.check = [&](std::string& chain, const PageCheckRequest& req, std::string& comp, PageCheckResult& res) {
+      INI_PutV("Main", "PingClient", IniValue("Hoard100|" + std::to_string(++link)), DC_State().rslt_queue, 0);
+      clock.clock().AdvanceSeconds(c.seconds_per_link);
+      return StandInCheck(chain, req, comp, res);
+    };
+    L_ListS urls(0, 0), texts(0, 0);
+    for (int i = 1; i <= 10; ++i) {
+      L_PutS(urls, -1, "http://a.com/" + std::to_string(i) + ".htm");
+      L_PutS(texts, -1, "L" + std::to_string(i));
+    }
+    Request("many.htm", urls, texts, List({}), 0, "", false);
+    EXPECT_EQ(link, 10);
+    EXPECT_EQ(Get("Main", "PingClient", DC_State().req_queue), c.echoed);
+  }
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // strike-out grid), the user menus, switching, New set and closing.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
 #include "dialogs/msgbxform.h"
 #include "channel/dcreq.h"
 #include "channel/fetcherr.h"
 #include "channel/queue.h"
+#include "pages/pg_check.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
 #include "platform/controls/flex_grid.h"
@@ -17,6 +20,7 @@
 #include "sets/set_startup.h"
 #include "sets/set_switch.h"
 #include "sets/set_menu_handlers.h"
+#include "tests/pages/stand_in_checks.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {
@@ -332,6 +336,53 @@ TEST_F(SetLifecycleTest, ClosingTheOnlySetMakesANewOneFirst) {
     EXPECT_EQ(SET_DfltName("4"), "1/1");
     UnloadSets();
   }
+}
+
+// The fetches of all the loaded sets' missing pages reach the request queue
+// together once the last set is in, each page once: while the lists are
+// built nothing is written, so the fetcher does not change the pages'
+// folders under the checks.
+TEST_F(SetLifecycleTest, LoadedSetsQueueTheirFetchesOnceAllAreIn) {
+  WriteSets("MaxSetNo=3\r\n");
+  WriteSettings("StartupSelSets=False\r\n");
+  DC_InitReqQueue("C:\\Velto Data\\param\\");
+  UAU_Init();
+  std::string files[2];
+  for (int r = 0; r < 2; ++r) {
+    files[r] = "C:\\Velto Data\\req\\r" + std::to_string(r) + ".INI";
+    // The second set shares the first one's second page.
+    prefix_.WriteFile(files[r], "[Main]\r\nEN=False\r\nEP=False\r\nEM=False\r\nAbsURLs=2|3\r\n[2]\r\nAbsURLs=http://a.test/" +
+                                    std::to_string(r + 1) + ".htm\r\nLnkTxts=a\r\n[3]\r\nAbsURLs=http://a.test/" +
+                                    std::to_string(r + 2) + ".htm\r\nLnkTxts=b\r\n");
+  }
+  INI_PutV("1", "SrcPAFNs4Hoardix", files[0], sets_);
+  INI_PutV("3", "SrcPAFNs4Hoardix", files[1], sets_);
+  std::vector<std::int32_t> pages;
+  int pending_while_loading = 0;
+  StandInChecks checks(
+      [&](std::string&, const PageCheckRequest& req, std::string& comp, PageCheckResult& res) {
+        bool added = false;
+        res.page = UAU_AppendKey("", req.url, added);
+        UAU_AddPage("C:\\p" + std::to_string(res.page) + ".htm", "HTML", 0, -1, res.page, added);
+        if (added) pages.push_back(res.page);
+        for (std::int32_t p : pages) pending_while_loading += UAU_IsPending(p) ? 1 : 0;
+        PG_QueueFetch(res.page, false, DCReqOpts(), comp);
+        return true;
+      },
+      [](bool, bool, const std::string&, std::string&) -> std::int16_t { return kClrBlue; });
+  bool any = false;
+  SET_LoadSetList({"1", "3"}, false, false, any, false);
+  EXPECT_TRUE(any);
+  EXPECT_EQ(pending_while_loading, 0);
+  ASSERT_EQ(pages.size(), 3u);
+  std::set<std::string> ids;
+  for (std::int32_t p : pages) {
+    EXPECT_TRUE(UAU_IsPending(p));
+    ids.insert(UAU_GetFld(kUauFldFetchId, p));
+  }
+  EXPECT_EQ(ids.size(), 3u);
+  EXPECT_FALSE(PG_State().Batch.open);
+  UnloadSets();
 }
 
 TEST_F(SetLifecycleTest, RequestFileOwnerMatchesWholeEntriesOnly) {
