@@ -142,6 +142,9 @@ void INI_GetEntry(const std::string& section, const std::string& key, std::strin
                   const std::string& file, INI_MissingMode mode) {
   auto& st = INI_State();
   if (mode != INI_MissingMode::kCurrent) st.INI_CurMode = mode;
+  // One entry is one read, however many looks (the count of parts, the
+  // plain value, the settled copy) it takes.
+  platform::ProfileReadScope one_read;
   std::string hooked = INI_HookVirtual(1, section, key, file);
   if (!hooked.empty()) {
     value_OUT = std::move(hooked);
