@@ -109,7 +109,8 @@ bool Q_IsUsableQueuePath(const std::string& path) {
   std::size_t slash = path.rfind('\\');
   if (slash == std::string::npos || slash + 1 >= path.size()) return false;
   try {
-    return (runtime::GetAttr(path.substr(0, slash)) & runtime::vbDirectory) != 0;
+    const std::optional<std::int16_t> attrs = runtime::FindAttr(path.substr(0, slash));
+    return attrs && (*attrs & runtime::vbDirectory) != 0;
   } catch (const runtime::VbError&) {
     return false;
   }

@@ -1408,6 +1408,10 @@ std::vector<std::string> ProfileKeyNames(std::string_view section, std::string_v
   return {names.begin(), names.end()};
 }
 
+ProfileReadScope::ProfileReadScope() { WatchReadScopeBegin(); }
+
+ProfileReadScope::~ProfileReadScope() { WatchReadScopeEnd(); }
+
 ProfileLock::ProfileLock(std::string_view windows_path) {
   // The folder as spelt is the folder the path names when it opens (no
   // other spelling is looked for then), so the common case costs no lookup.

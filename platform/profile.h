@@ -20,8 +20,8 @@
 // and leaves no lock files behind. Parsed files are cached per process and
 // parsed again only when the file changed: a change is noticed through
 // inotify watches of the file's folder and of the folders above it, looked at
-// before every read (platform/profile_watch.h), or, where no watch can be
-// had, through the file's status.
+// before every read or once per ProfileReadScope (platform/profile_watch.h),
+// or, where no watch can be had, through the file's status.
 #pragma once
 
 #include <atomic>
@@ -112,6 +112,23 @@ std::shared_ptr<const IniDocument> ProfilePeekDocument(std::string_view file);
 // beyond taking the watch's queued events.
 std::shared_ptr<const IniDocument> ProfileSettledDocument(std::string_view file);
 std::vector<std::string> ProfileKeyNames(std::string_view section, std::string_view file);
+
+// Makes this thread's reads of INI files, for its lifetime, one read: the
+// change watch's queued events are taken once, at the first read in the
+// scope, instead of at every call. Every change another process finished
+// before the scope began is seen; one finished while the scope lasts may
+// not be. Reads made while the thread holds the file's ProfileLock keep the
+// hold's own rule (the queue is looked at once per hold). For a caller that
+// reads several keys of one file, or a few files, as one reading. Scopes
+// nest (the outermost one counts); a scope serves only the thread that made
+// it.
+class ProfileReadScope {
+ public:
+  ProfileReadScope();
+  ~ProfileReadScope();
+  ProfileReadScope(const ProfileReadScope&) = delete;
+  ProfileReadScope& operator=(const ProfileReadScope&) = delete;
+};
 
 struct FolderLock;
 

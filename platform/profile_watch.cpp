@@ -204,18 +204,29 @@ bool TakeQueued(Watch& w) {
 }
 
 // Takes every queued event, and a change of the mount table; called with the
-// mutex held.
-void Drain(Watch& w) {
-  if (!w.notices.is_open()) return;
+// mutex held. True when the queue was taken to its end and no copy had to be
+// dropped wholesale.
+bool Drain(Watch& w) {
+  if (!w.notices.is_open()) return false;
   // Read before the queue is taken: the holds begun by then are covered.
   const std::uint64_t ceiling = LatestHoldEpoch();
   const runtime::NoticeLook look = w.notices.Look();
   if (look.mounts_changed) {
     StartAfresh(w);
-    return;
+    return false;
   }
-  if (!look.events || TakeQueued(w)) w.drained_after = ceiling;
+  if (look.events && !TakeQueued(w)) return false;
+  w.drained_after = ceiling;
+  return true;
 }
+
+// This thread's read scope (ProfileReadScope): how deep it is nested, and
+// whether the queue was taken to its end since the outermost one began.
+struct ReadScope {
+  int depth = 0;
+  bool looked = false;
+};
+thread_local ReadScope t_read_scope;
 
 bool Open(Watch& w) {
   LeaveParentsWatch(w);
@@ -280,7 +291,13 @@ void Confirm(Watch& w, FileRec& f) {
     f.confirmed_epoch = epoch;
     return;
   }
-  Drain(w);
+  // Inside a read scope, outside a hold: the queue was taken to its end after
+  // the scope began, so every change finished before it began is taken, and
+  // the scope reads the files as they stood then.
+  ReadScope& scope = t_read_scope;
+  if (epoch == 0 && scope.depth > 0 && scope.looked) return;
+  const bool drained = Drain(w);
+  if (epoch == 0 && scope.depth > 0) scope.looked = drained;
   f.confirmed_epoch = f.dirty ? 0 : epoch;
 }
 
@@ -492,6 +509,12 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
   f.exists = true;
   f.confirmed_epoch = epoch;
   f.own_events_queued = leave_queued;
+}
+
+void WatchReadScopeBegin() { ++t_read_scope.depth; }
+
+void WatchReadScopeEnd() {
+  if (--t_read_scope.depth == 0) t_read_scope.looked = false;
 }
 
 std::uint64_t WatchRebindCount(const std::string& native) {

@@ -31,6 +31,9 @@
 //   existing file confirmed in that hold is trusted without a new look, as
 //   the status checks do (whoever changes such a file by other means inside
 //   the hold says so through ProfileForget).
+// - A read scope of a thread (ProfileReadScope) is one read: outside a hold,
+//   its first look takes the queued events and its later looks do not, so
+//   the scope sees every change finished before it began.
 // - A child made by fork starts with no watch and trusts nothing it inherited.
 // Internal to the profile calls (platform/profile.cpp).
 #pragma once
@@ -83,6 +86,13 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
 // This thread is letting go of its hold of `native_folder`'s lock: the
 // copies of that folder's files are the files as they stood inside the hold.
 void WatchHoldEnds(std::string_view native_folder);
+
+// This thread enters or leaves a read scope (ProfileReadScope in
+// platform/profile.h): while it is in one, a look at a copy outside a hold
+// of its folder's lock takes the queued events only when no look since the
+// outermost scope began has taken them to their end.
+void WatchReadScopeBegin();
+void WatchReadScopeEnd();
 
 // True when the file `windows_path` names exists and its copy was confirmed
 // during the hold of its folder's lock that this thread is in now (no system

@@ -334,16 +334,23 @@ void ReplaceFile(std::string_view source, std::string_view destination) {
   if (::rename(from.c_str(), to.c_str()) != 0) Raise(VbErrorFromErrno(errno, kErrFileNotFound));
 }
 
-std::int16_t GetAttr(std::string_view path) {
+std::optional<std::int16_t> FindAttr(std::string_view path) {
   if (FolderScope* scope = FolderScope::Current()) {
     if (auto seen = scope->Stat(path)) {
-      if (!seen->exists) Raise(kErrFileNotFound);
+      if (!seen->exists) return std::nullopt;
       return AttributesOf(seen->st, BaseName(seen->native));
     }
   }
   struct stat st{};
-  std::string native = ExistingNative(path, kErrFileNotFound, st);
+  const std::string native = ToNative(path);
+  if (!StatPath(native, st)) return std::nullopt;
   return AttributesOf(st, BaseName(native));
+}
+
+std::int16_t GetAttr(std::string_view path) {
+  const std::optional<std::int16_t> attrs = FindAttr(path);
+  if (!attrs) Raise(kErrFileNotFound);
+  return *attrs;
 }
 
 void SetAttr(std::string_view path, std::int16_t attributes) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,11 @@ std::int32_t FileLen(std::string_view path);
 double FileDateTime(std::string_view path);
 // GetAttr: the attribute bits; 53 when missing.
 std::int16_t GetAttr(std::string_view path);
+// GetAttr's look without the error for a missing entry: the attribute bits,
+// or std::nullopt when nothing stands at `path` (asked on hot paths where a
+// missing page file is the common answer). A path that cannot be mapped
+// raises as GetAttr does.
+std::optional<std::int16_t> FindAttr(std::string_view path);
 // SetAttr: applies the read-only bit (hidden, system and archive have no
 // equivalent here and are ignored); vbDirectory or vbVolume raise 5, a
 // missing file 53, a file open in this program 55.

@@ -20,8 +20,12 @@
 namespace velto::runtime {
 namespace {
 
-// Folders indexed at once.
-constexpr std::size_t kMaxFolders = 32;
+// Folders indexed at once. A set's pages lie in one folder per host, and a
+// list is filled by looking up a name in each page's folder in turn: the
+// indexes must cover the hosts of a large set, or every lookup evicts the
+// folder the next one needs and lists it again. Each costs one inotify
+// watch and the names of its folder.
+constexpr std::size_t kMaxFolders = 256;
 // Without change notices, folders with fewer entries than this are not worth
 // an index: listing them again costs about what the status check of the
 // index would. A watched folder is always kept: a name looked up there again

@@ -1,6 +1,7 @@
 #include "common/files/fm.h"
 
 #include <cmath>
+#include <optional>
 
 #include "common/text/chunk.h"
 #include "common/files/fn.h"
@@ -209,9 +210,9 @@ VbBool FM_SetAttr(const std::string& path, std::int32_t bits, std::int32_t mode)
 }
 
 std::int16_t FM_GetAttr(const std::string& path) {
-  std::int16_t bits = 0;
-  if (Attempt([&] { bits = runtime::GetAttr(path); }) != 0) return 0;
-  return bits;
+  std::optional<std::int16_t> bits;
+  if (Attempt([&] { bits = runtime::FindAttr(path); }) != 0) return 0;
+  return bits.value_or(0);
 }
 
 std::string FM_FileDateTime(const std::string& path) {

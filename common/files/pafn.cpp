@@ -1,5 +1,7 @@
 #include "common/files/pafn.h"
 
+#include <optional>
+
 #include "common/files/fm.h"
 #include "common/files/fn.h"
 #include "common/core/host_hooks.h"
@@ -55,20 +57,25 @@ bool Refused(unsigned char c, bool extended) {
 // folder is missing, else the run-time error the lookup raised.
 std::int32_t LookupEntry(const std::string& path, std::int16_t& attrs_OUT) {
   attrs_OUT = 0;
+  // A missing entry is the common answer (a page not fetched yet): it is
+  // told without an error raised and caught.
   try {
-    attrs_OUT = runtime::GetAttr(path);
-    return 0;
+    if (const std::optional<std::int16_t> found = runtime::FindAttr(path)) {
+      attrs_OUT = *found;
+      return 0;
+    }
   } catch (const runtime::VbError& e) {
-    if (e.Number() != runtime::kErrFileNotFound) return e.Number();
+    return e.Number();
   }
   std::string parent = FN_Dir(path, "\\");
   if (parent.size() > 3) parent.pop_back();
   if (parent.empty()) return runtime::kErrFileNotFound;
   try {
-    const std::int16_t pa = runtime::GetAttr(parent);
-    return (pa & kAttrDirectory) ? runtime::kErrFileNotFound : runtime::kErrPathNotFound;
+    const std::optional<std::int16_t> pa = runtime::FindAttr(parent);
+    if (!pa) return runtime::kErrPathNotFound;
+    return (*pa & kAttrDirectory) ? runtime::kErrFileNotFound : runtime::kErrPathNotFound;
   } catch (const runtime::VbError& e) {
-    return e.Number() == runtime::kErrFileNotFound ? runtime::kErrPathNotFound : e.Number();
+    return e.Number();
   }
 }
 

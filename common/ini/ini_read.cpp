@@ -2,6 +2,7 @@
 // modes and the layer's two message paths.
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "common/text/chunk.h"
 #include "common/core/host_hooks.h"
@@ -153,6 +154,10 @@ void INI_GetEntry(const std::string& section, const std::string& key, std::strin
   std::string value;
   bool found = false;
   bool settled = false;
+  // One entry is one read, however many looks (the count of parts, the
+  // plain value, the settled copy) it takes. The scope ends before any
+  // message: a dialog's event loop runs other readers on this thread.
+  std::optional<platform::ProfileReadScope> one_read(std::in_place);
   if (may_be_split) {
     if (HasSplitCount(section, key, file)) {
       // A split value is read again under the lock, so that a writer in
@@ -170,6 +175,7 @@ void INI_GetEntry(const std::string& section, const std::string& key, std::strin
       found = ReadLocked(section, key, file, value);
     }
   }
+  one_read.reset();
   if (found) {
     value_OUT = std::move(value);
   } else {

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -493,6 +495,44 @@ TEST_F(ProfileTest, FirstReadInAHoldSeesAChangeMadeJustBefore) {
     if (i % 2 == 0) EXPECT_EQ(ProfileGet("A", "k", "C:\\data\\u.ini"), "u");
     EXPECT_EQ(ProfileGet("A", "k", kIni), std::to_string(i)) << "round " << i;
   }
+}
+
+// A read scope is one read: its first look takes every change finished
+// before the scope began (the copy was cached before that), later reads in
+// it look no more, and the first read after the outermost scope ends, or in
+// a hold of the file's lock, sees what changed meanwhile. Another thread's
+// reads keep their own looks.
+TEST_F(ProfileTest, ReadScopeLooksOnceAndSeesEveryChangeMadeBeforeIt) {
+  auto change_elsewhere = [&](const std::string& v) {
+    const pid_t child = fork();
+    if (child == 0) _exit(WritePrivateProfileStringA("A", "k", v, kIni) == 1 ? 0 : 1);
+    return velto::testing::WaitChild(child) == 0;
+  };
+  Put("data/t.ini", "[A]\r\nk=0\r\n");
+  ASSERT_EQ(ProfileGet("A", "k", kIni), "0");
+  ASSERT_TRUE(change_elsewhere("1"));
+  {
+    ProfileReadScope scope;
+    EXPECT_EQ(ProfileGet("A", "k", kIni), "1") << "a change made before the scope";
+    ASSERT_TRUE(change_elsewhere("2"));
+    {
+      ProfileReadScope inner;
+      EXPECT_EQ(ProfileGet("A", "k", kIni), "1") << "the scope looked once";
+    }
+    EXPECT_EQ(ProfileGet("A", "k", kIni), "1") << "an inner scope's end is not the outer one's";
+    {
+      ProfileLock lock(kIni);
+      EXPECT_EQ(ProfileGet("A", "k", kIni), "2") << "a hold looks for itself";
+    }
+    ASSERT_TRUE(change_elsewhere("3"));
+    EXPECT_EQ(ProfileGet("A", "k", kIni), "2");
+    std::optional<std::string> other_thread;
+    std::thread([&] { other_thread = ProfileGet("A", "k", kIni); }).join();
+    EXPECT_EQ(other_thread, "3") << "another thread is in no scope";
+    ASSERT_TRUE(change_elsewhere("4"));
+    EXPECT_EQ(ProfileGet("A", "k", kIni), "3");
+  }
+  EXPECT_EQ(ProfileGet("A", "k", kIni), "4") << "the first read after the scope";
 }
 
 // Writes made inside a hold leave the events they cause queued until the

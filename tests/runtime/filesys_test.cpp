@@ -105,6 +105,15 @@ TEST_F(FileSysTest, AttributesFollowTheFileSystem) {
   SetAttr("C:\\d\\b.txt", vbNormal);
   EXPECT_EQ(GetAttr("C:\\d\\b.txt"), vbArchive);
   EXPECT_EQ(ErrorOf([] { GetAttr("C:\\d\\none"); }), kErrFileNotFound);
+  // FindAttr answers a missing entry without raising; a path that cannot be
+  // mapped still raises.
+  EXPECT_EQ(FindAttr("C:\\D\\B.TXT"), std::optional<std::int16_t>(vbArchive));
+  EXPECT_EQ(FindAttr("C:\\d\\sub\\"), std::optional<std::int16_t>(vbDirectory));
+  EXPECT_EQ(FindAttr("C:\\d\\none"), std::nullopt);
+  EXPECT_EQ(FindAttr("C:\\nofolder\\none"), std::nullopt);
+  ASSERT_EQ(::symlink("nowhere", (prefix_.drive_c() + "/d/dangling").c_str()), 0);
+  EXPECT_TRUE(FindAttr("C:\\d\\dangling").has_value());  // a dangling link is there
+  EXPECT_EQ(ErrorOf([] { FindAttr("Q:\\x"); }), kErrDeviceUnavailable);
   EXPECT_EQ(ErrorOf([] { SetAttr("C:\\d\\none", 0); }), kErrFileNotFound);
   EXPECT_EQ(ErrorOf([] { SetAttr("C:\\d\\b.txt", vbDirectory); }), kErrInvalidCall);
 }

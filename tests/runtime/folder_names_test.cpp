@@ -117,6 +117,27 @@ TEST(FolderNamesSmallFolder, AMissingFileIsAskedForWithoutListingAndFoundOnceCre
   EXPECT_FALSE(KnownMissing(queue)) << "without the index only the disk can tell";
 }
 
+// A list filled from a set whose pages lie in a hundred host folders looks
+// up a missing name in each folder in turn: after the first round no folder
+// is listed again.
+TEST(FolderNamesSmallFolder, AHundredHostFoldersInTurnAreListedOnce) {
+  ClearFolderIndexes();
+  testing::TempPrefix prefix;
+  for (int h = 0; h < 100; ++h) prefix.WriteFile("C:\\pages\\site" + std::to_string(h) + "\\Page.htm", "");
+  auto round = [&] {
+    for (int h = 0; h < 100; ++h) {
+      const std::string host = "C:\\pages\\site" + std::to_string(h) + "\\";
+      ASSERT_EQ(ToNative(host + "missing.htm"), prefix.drive_c() + "/pages/site" + std::to_string(h) + "/missing.htm");
+      ASSERT_EQ(ToNative(host + "PAGE.HTM"), prefix.drive_c() + "/pages/site" + std::to_string(h) + "/Page.htm");
+    }
+  };
+  round();
+  const std::size_t listed = FolderListingsMade();
+  round();
+  EXPECT_EQ(FolderListingsMade(), listed);
+  ClearFolderIndexes();
+}
+
 // A child made by fork that looks names up itself takes no notice meant for
 // its parent: what it creates is still seen by the parent's next look.
 TEST(FolderNamesSmallFolder, AChildThatLooksUpNamesTooLeavesItsParentTheNotices) {

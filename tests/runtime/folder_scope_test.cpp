@@ -54,8 +54,18 @@ class FolderScopeTest : public ::testing::Test {
     int attr = 0;
     bool operator==(const Answers&) const = default;
   };
+  // FindAttr's attributes, minus 53 for a missing entry (which it tells
+  // without raising), or minus the error it raised.
+  static int Found(const std::string& path) {
+    try {
+      return FindAttr(path).value_or(static_cast<std::int16_t>(-kErrFileNotFound));
+    } catch (const VbError& e) {
+      return -e.Number();
+    }
+  }
   static Answers Ask(const std::string& path) {
     Answers a;
+    EXPECT_EQ(Found(path), Attr(path)) << path;
     try {
       a.native = ToNative(path);
       a.resolved = ResolvedNative(path);

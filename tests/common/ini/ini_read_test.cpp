@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "runtime/vb_error.h"
 #include "tests/common/ini/ini_test_support.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_of.h"
 
 namespace velto::testing {
@@ -64,6 +66,25 @@ TEST_F(IniRead, CurrentModeLastsForOneRead) {
   EXPECT_EQ(asked, 0);
   EXPECT_EQ(INI_GetV("S", "b", file_, INI_MissingMode::kCurrent), "");  // mode now 0: asks
   EXPECT_EQ(asked, 1);
+}
+
+// The message for a missing entry runs an event loop whose timers read on
+// this thread: they see what another process changed meanwhile, as every
+// read outside the entry's own lookups does.
+TEST_F(IniRead, ReadsWhileTheMissingEntryMessageIsShownSeeOtherProcessesChanges) {
+  const std::string other = "C:\\Velto Data\\param\\other.ini";
+  INI_PutV("S", "k", "1", other);
+  ASSERT_EQ(INI_GetV("S", "k", other, INI_MissingMode::kMarker), "1");
+  std::string seen;
+  HostHooks().MB_Msg = [&](auto&&...) {
+    const pid_t child = fork();
+    if (child == 0) _exit(platform::WritePrivateProfileStringA("S", "k", "2", other) == 1 ? 0 : 1);
+    EXPECT_EQ(WaitChild(child), 0);
+    seen = INI_GetV("S", "k", other, INI_MissingMode::kMarker);
+    return 1;
+  };
+  EXPECT_EQ(INI_GetV("S", "missing", file_, INI_MissingMode::kMessage), "");
+  EXPECT_EQ(seen, "2");
 }
 
 TEST_F(IniRead, CancelInTheMissingEntryMessageRaises1066) {
