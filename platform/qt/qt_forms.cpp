@@ -958,23 +958,28 @@ class VeltoApplication : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override {
     if (event->type() != QEvent::ApplicationDeactivate) return QApplication::notify(receiver, event);
-    // 1. The outermost menu open before Qt closes them all.
-    QPointer<QMenu> open = qobject_cast<QMenu*>(activePopupWidget());
-    while (open != nullptr && qobject_cast<QMenu*>(open->parentWidget()) != nullptr) {
-      open = static_cast<QMenu*>(open->parentWidget());
+    // 1. The menus open, outermost first, before Qt closes them all.
+    std::vector<QPointer<QMenu>> open;
+    for (auto* m = qobject_cast<QMenu*>(activePopupWidget()); m != nullptr; m = qobject_cast<QMenu*>(m->parentWidget())) {
+      open.insert(open.begin(), m);
     }
-    const QPoint at = open != nullptr ? open->pos() : QPoint();
+    const QPoint at = open.empty() ? QPoint() : open.front()->pos();
     const bool handled = QApplication::notify(receiver, event);
-    if (open == nullptr || open->isVisible()) return handled;
+    if (open.empty() || open.front() == nullptr || open.front()->isVisible()) return handled;
     // 2. A menu of a menu bar drops down again from its bar; a pop-up menu
     // of its own opens again where it was (its caller is still waiting for
     // the pick).
-    if (auto* bar = qobject_cast<QMenuBar*>(open->parentWidget())) {
+    if (auto* bar = qobject_cast<QMenuBar*>(open.front()->parentWidget())) {
       if (!bar->window()->isVisible()) return handled;
       bar->window()->activateWindow();
-      bar->setActiveAction(open->menuAction());
+      bar->setActiveAction(open.front()->menuAction());
     } else {
-      open->popup(at);
+      open.front()->popup(at);
+    }
+    // 3. Its sub-menus that were open open again inside it.
+    for (std::size_t i = 1; i < open.size(); ++i) {
+      if (open[i - 1] == nullptr || open[i] == nullptr || !open[i - 1]->isVisible()) break;
+      open[i - 1]->setActiveAction(open[i]->menuAction());
     }
     return handled;
   }

@@ -306,15 +306,29 @@ TEST_F(QtModalTest, AnOpenMenuStaysOpenWhenAnotherProgramTakesTheFocus) {
   DoEvents();
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
-  // A pop-up menu on a right press: its pick is still the answer.
+  // A pop-up menu on a right press, with its sub-menu open: both open again,
+  // and the sub-menu's pick is still the answer.
+  auto sub_open = [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu != nullptr && menu->title() == "&More";
+  };
   User user;
-  user.When([] { return QApplication::activePopupWidget() != nullptr; }, lose_focus);
-  user.When([] { return QApplication::activePopupWidget() != nullptr; }, [&] { pick("&Alpha"); });
+  user.When([] { return QApplication::activePopupWidget() != nullptr; }, [&] { pick("&More"); });
+  user.When(sub_open, lose_focus);
+  user.When(sub_open, [&] { pick("&Beta"); });
+  // Menus that never came back are closed after a while, so the test fails
+  // rather than waits for good.
+  QTimer give_up;
+  give_up.setSingleShot(true);
+  QObject::connect(&give_up, &QTimer::timeout, [] {
+    while (QWidget* menu = QApplication::activePopupWidget()) menu->hide();
+  });
+  give_up.start(30000);
   QTest::mouseClick(WindowOf(*main), Qt::RightButton, {}, QPoint(200, 150));
   EXPECT_TRUE(user.Done());
-  // The menu bar's menu dropped down twice, raising its Click each time.
-  EXPECT_EQ(main->log,
-            (std::vector<std::string>{"set drops down", "set drops down", "name", "down 2", "alpha", "up 2"}));
+  // The menus dropped down again, raising their Click each time.
+  EXPECT_EQ(main->log, (std::vector<std::string>{"set drops down", "set drops down", "name", "down 2", "more",
+                                                 "more", "beta", "up 2"}));
 }
 
 }  // namespace
