@@ -944,6 +944,47 @@ namespace {
 // Whether this process made the application object (and may delete it).
 bool g_own_app = false;
 
+// The application object Velto makes. Qt closes every pop-up menu when the
+// application loses the focus. With a menu open the pointer and the keyboard
+// are Qt's, so the user cannot have moved the focus: another program took
+// it. The browser Velto has just asked to come forward (after a dialog, to
+// show its page) does so a moment later, and a click the user made on a
+// menu in that moment would be lost. The menu the user has open is therefore
+// shown again at once, and the window of its menu bar asks for the focus
+// back.
+class VeltoApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (event->type() != QEvent::ApplicationDeactivate) return QApplication::notify(receiver, event);
+    // 1. The menus open, outermost first, before Qt closes them all.
+    std::vector<QPointer<QMenu>> open;
+    for (auto* m = qobject_cast<QMenu*>(activePopupWidget()); m != nullptr; m = qobject_cast<QMenu*>(m->parentWidget())) {
+      open.insert(open.begin(), m);
+    }
+    const QPoint at = open.empty() ? QPoint() : open.front()->pos();
+    const bool handled = QApplication::notify(receiver, event);
+    if (open.empty() || open.front() == nullptr || open.front()->isVisible()) return handled;
+    // 2. A menu of a menu bar drops down again from its bar; a pop-up menu
+    // of its own opens again where it was (its caller is still waiting for
+    // the pick).
+    if (auto* bar = qobject_cast<QMenuBar*>(open.front()->parentWidget())) {
+      if (!bar->window()->isVisible()) return handled;
+      bar->window()->activateWindow();
+      bar->setActiveAction(open.front()->menuAction());
+    } else {
+      open.front()->popup(at);
+    }
+    // 3. Its sub-menus that were open open again inside it.
+    for (std::size_t i = 1; i < open.size(); ++i) {
+      if (open[i - 1] == nullptr || open[i] == nullptr || !open[i - 1]->isVisible()) break;
+      open[i - 1]->setActiveAction(open[i]->menuAction());
+    }
+    return handled;
+  }
+};
+
 }  // namespace
 
 bool InstallQtBackend() {
@@ -958,7 +999,7 @@ bool InstallQtBackend() {
     static int argc = 1;
     static char name[] = "velto";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new VeltoApplication(argc, argv);
     g_own_app = true;
     if (fallback) ::unsetenv("QT_QPA_PLATFORM");
   }

@@ -381,32 +381,28 @@ std::string WaitNewPopup(pid_t velto, const std::vector<std::string>& open) {
 }
 
 // The window titled `title` that a row of the set window's menu opens, by
-// real clicks: the menu opened by a click on its menu bar's head, then the
+// real clicks: the menu opened by one click on its menu bar's head, then the
 // row `label` clicked, or, with a `submenu` row, that row clicked first and
-// `label` in the submenu it opens. A click that left the menu open (it
-// missed its row) is tried again; "" when the window did not come.
+// `label` in the submenu it opens. Every click must count; "" when the
+// window did not come (the step that failed is recorded).
 std::string OpenFromMenu(pid_t velto, const std::string& set, const std::string& submenu, const std::string& label,
                          const std::string& title) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    while (PopupShown(velto)) {
-      Key("Escape");
-      VeltoHarness::WaitFor([&] { return !PopupShown(velto); }, 2000);
-    }
-    ClickAt(set, 52, 33);
-    const std::string menu = WaitNewPopup(velto, {});
-    if (menu.empty()) continue;
-    if (submenu.empty()) {
-      ClickMenuRow(menu, kMenuRows, label);
-    } else {
-      ClickMenuRow(menu, kMenuRows, submenu);
-      const std::string sub = WaitNewPopup(velto, {menu});
-      if (sub.empty()) continue;
-      ClickMenuRow(sub, kInfoRows, label);
-    }
-    if (!VeltoHarness::WaitFor([&] { return !PopupShown(velto); }, 5000)) continue;
-    return WaitShown(velto, title);
+  ClickAt(set, 52, 33);
+  const std::string menu = WaitNewPopup(velto, {});
+  EXPECT_FALSE(menu.empty()) << "the click on the menu bar opened no menu";
+  if (menu.empty()) return {};
+  if (submenu.empty()) {
+    ClickMenuRow(menu, kMenuRows, label);
+  } else {
+    ClickMenuRow(menu, kMenuRows, submenu);
+    const std::string sub = WaitNewPopup(velto, {menu});
+    EXPECT_FALSE(sub.empty()) << "the click on " << submenu << " opened no submenu";
+    if (sub.empty()) return {};
+    ClickMenuRow(sub, kInfoRows, label);
   }
-  return {};
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return !PopupShown(velto); }, kDialogWaitMs))
+      << "the click on " << label << " left the menu open";
+  return WaitShown(velto, title);
 }
 
 // F8 on the set window shows the next page of the marked list in the
@@ -434,17 +430,12 @@ void ExpectWorkingSetWindow(pid_t velto, const std::string& step, Screenshots& s
   const std::string set = WaitShown(velto, kSetWindow);
   ASSERT_FALSE(set.empty());
   // The menu bar's head, left of the window's middle: one click, made as
-  // soon as the dialog has gone from the screen, opens the menu. Right after
-  // the list of sets closed that click is still lost now and then, for a
-  // cause not found yet: it is then clicked once more, and the run records
-  // the step as "menu_click_lost" so the fault stays in sight.
+  // soon as the dialog has gone from the screen, opens the menu, and the
+  // menu stays open although Velto brings the browser forward meanwhile.
   ClickAt(set, 52, 33);
-  if (!VeltoHarness::WaitFor([&] { return PopupShown(velto); }, 15000)) {
-    ::testing::Test::RecordProperty("menu_click_lost", step);
-    std::fprintf(stderr, "the first click on the menu bar after %s was lost\n", step.c_str());
-    ClickAt(set, 52, 33);
-  }
   ASSERT_TRUE(VeltoHarness::WaitFor([&] { return PopupShown(velto); }, kDialogWaitMs)) << "menu bar";
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return PopupShown(velto); }, 5000)) << "the menu closed by itself";
   shots.Take(step + "-menu");
   Key("Escape");
   ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !PopupShown(velto); }, kDialogWaitMs));

@@ -36,30 +36,37 @@ class XvfbDisplay {
   static bool ToolsPresent() { return OnPath("Xvfb") && OnPath("xdotool") && OnPath("xprop"); }
 
   // Starts the server on a free display number and points DISPLAY at it;
-  // false when its socket did not appear within 15 s.
+  // false when none came up. Another test (or another person's) may take
+  // the same number in the same moment: a server of ours that ends at once
+  // lost it, and the next free number is tried.
   bool Start() {
+    if (const char* d = std::getenv("DISPLAY")) saved_ = d;
+    had_display_ = std::getenv("DISPLAY") != nullptr;
     // VELTO_TEST_XVFB_FIRST gives the first number to try (several people
     // testing on one machine keep to their own numbers).
     const char* first = std::getenv("VELTO_TEST_XVFB_FIRST");
-    for (int n = first ? std::atoi(first) : 90 + (getpid() % 50); n < 200; ++n) {
-      if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-          !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-        name_ = ":" + std::to_string(n);
-        break;
+    int n = first ? std::atoi(first) : 90 + (getpid() % 50);
+    for (int attempt = 0; attempt < 10; ++attempt, ++n) {
+      n = FreeNumber(n);
+      if (n < 0) return false;
+      name_ = ":" + std::to_string(n);
+      pid_ = fork();
+      if (pid_ == 0) {
+        execlp("Xvfb", "Xvfb", name_.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
+               static_cast<char*>(nullptr));
+        _exit(127);
       }
+      if (Answers()) {
+        setenv("DISPLAY", name_.c_str(), 1);
+        return true;
+      }
+      if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+      }
+      pid_ = -1;
     }
-    pid_ = fork();
-    if (pid_ == 0) {
-      execlp("Xvfb", "Xvfb", name_.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    const std::string socket = "/tmp/.X11-unix/X" + name_.substr(1);
-    for (int i = 0; i < 300 && !std::filesystem::exists(socket); ++i) usleep(50000);
-    if (const char* d = std::getenv("DISPLAY")) saved_ = d;
-    had_display_ = std::getenv("DISPLAY") != nullptr;
-    setenv("DISPLAY", name_.c_str(), 1);
-    return std::filesystem::exists(socket);
+    return false;
   }
   ~XvfbDisplay() {
     if (pid_ > 0) {
@@ -89,6 +96,39 @@ class XvfbDisplay {
   }
 
  private:
+  // The first number from `n` with neither a socket nor a lock; -1 for none.
+  static int FreeNumber(int n) {
+    for (; n < 200; ++n) {
+      if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+          !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+        return n;
+      }
+    }
+    return -1;
+  }
+  // True once the server started last answers on its display (within 15 s);
+  // false when it ended first (pid_ is then -1) or never answered.
+  bool Answers() {
+    auto ended = [this] {
+      if (waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+      pid_ = -1;
+      return true;
+    };
+    for (int i = 0; i < 300; ++i) {
+      if (ended()) return false;
+      if (std::filesystem::exists("/tmp/.X11-unix/X" + name_.substr(1)) &&
+          ShellOutput("xprop -display " + name_ + " -root _NET_SUPPORTED 2>&1").find("_NET_SUPPORTED") !=
+              std::string::npos) {
+        // The server that answered is ours only if ours still runs: one that
+        // found the number taken ends a moment after it started.
+        usleep(200000);
+        return !ended();
+      }
+      usleep(50000);
+    }
+    return false;
+  }
+
   std::string name_;
   std::string saved_;
   bool had_display_ = false;

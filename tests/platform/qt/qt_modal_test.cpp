@@ -274,5 +274,62 @@ TEST_F(QtModalTest, ARightPressOpensTheFormsPopUpMenuWithItsSubMenus) {
   EXPECT_EQ(main->log, (std::vector<std::string>{"down 2", "more", "beta", "up 2"}));
 }
 
+// With a menu open the user cannot move the focus (Qt holds the pointer and
+// the keyboard), so the application loses it only to another program, such
+// as the browser coming forward a moment after Velto asked it to. Qt would
+// close the menu then and the click that opened it would be lost: a menu of
+// the menu bar and a pop-up menu both stay open, and their items still work.
+TEST_F(QtModalTest, AnOpenMenuStaysOpenWhenAnotherProgramTakesTheFocus) {
+  auto main = NewForm<MainForm>();
+  main->Show();
+  auto lose_focus = [] {
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    QCoreApplication::sendEvent(qApp, &deactivate);
+  };
+  auto pick = [](const char* caption) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions()) {
+      if (a->text() == caption) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    }
+  };
+
+  // The menu bar's menu.
+  auto* bar = WindowOf(*main)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().front()).center());
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr) << "the menu is open";
+  lose_focus();
+  EXPECT_EQ(QApplication::activePopupWidget(), menu) << "the menu is open again";
+  pick("&Name");
+  DoEvents();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+  // A pop-up menu on a right press, with its sub-menu open: both open again,
+  // and the sub-menu's pick is still the answer.
+  auto sub_open = [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu != nullptr && menu->title() == "&More";
+  };
+  User user;
+  user.When([] { return QApplication::activePopupWidget() != nullptr; }, [&] { pick("&More"); });
+  user.When(sub_open, lose_focus);
+  user.When(sub_open, [&] { pick("&Beta"); });
+  // Menus that never came back are closed after a while, so the test fails
+  // rather than waits for good.
+  QTimer give_up;
+  give_up.setSingleShot(true);
+  QObject::connect(&give_up, &QTimer::timeout, [] {
+    while (QWidget* menu = QApplication::activePopupWidget()) menu->hide();
+  });
+  give_up.start(30000);
+  QTest::mouseClick(WindowOf(*main), Qt::RightButton, {}, QPoint(200, 150));
+  EXPECT_TRUE(user.Done());
+  // The menus dropped down again, raising their Click each time.
+  EXPECT_EQ(main->log, (std::vector<std::string>{"set drops down", "set drops down", "name", "down 2", "more",
+                                                 "more", "beta", "up 2"}));
+}
+
 }  // namespace
 }  // namespace velto::platform
