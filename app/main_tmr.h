@@ -38,7 +38,8 @@
 
 #include "common/ui/doac.h"
 #include "common/ui/frm.h"
-#include "platform/controls.h"
+#include "platform/controls/image.h"
+#include "platform/controls/timer.h"
 #include "platform/forms.h"
 
 namespace velto {

@@ -11,7 +11,7 @@
 
 #include "common/ui/doac.h"
 #include "fetcher/queue_watch.h"
-#include "platform/controls.h"
+#include "platform/controls/timer.h"
 #include "common/ui/frm.h"
 #include "platform/forms.h"
 

@@ -24,7 +24,7 @@
 
 #include "channel/queue.h"
 #include "common/ui/doac.h"
-#include "platform/controls.h"
+#include "platform/controls/timer.h"
 #include "common/ui/frm.h"
 #include "platform/forms.h"
 

@@ -46,7 +46,10 @@
 
 #include "common/core/llist.h"
 #include "common/ui/doac.h"
-#include "platform/controls.h"
+#include "platform/controls/label.h"
+#include "platform/controls/menu.h"
+#include "platform/controls/picture_box.h"
+#include "platform/controls/timer.h"
 #include "platform/forms.h"
 #include "sets/set_menu_table.h"
 #include "sets/set_win_view.h"

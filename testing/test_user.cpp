@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/controls/menu.h"
 #include "platform/forms_internal.h"
 #include "platform/user_input.h"
 #include "runtime/text.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/controls.h"
+#include "platform/controls/list_box.h"
 #include "platform/forms.h"
 #include "platform/headless.h"
 

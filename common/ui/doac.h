@@ -27,7 +27,7 @@
 #include <string_view>
 
 #include "common/core/vbtypes.h"
-#include "platform/controls.h"
+#include "platform/controls/timer.h"
 #include "platform/forms.h"
 
 namespace velto {

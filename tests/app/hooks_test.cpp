@@ -2,6 +2,8 @@
 
 #include "common/ui/frm.h"
 #include "platform/controls/colors.h"
+#include "platform/controls/label.h"
+#include "platform/controls/text_box.h"
 #include "runtime/convert.h"
 #include "tests/app/app_fixture.h"
 

@@ -7,6 +7,7 @@
 
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
+#include "platform/controls/menu.h"
 #include "tests/common/ui/forms_fixture.h"
 
 namespace velto {
