@@ -18,6 +18,7 @@
 #include "common/ui/mse.h"
 #include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"
+#include "platform/forms/msg_box.h"
 #include "platform/loop.h"
 #include "platform/window.h"
 #include "runtime/clock.h"

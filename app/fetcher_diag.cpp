@@ -16,7 +16,7 @@
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "runtime/clock.h"

@@ -40,7 +40,8 @@
 #include "common/ui/frm.h"
 #include "platform/controls/image.h"
 #include "platform/controls/timer.h"
-#include "platform/forms.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/form.h"
 
 namespace velto {
 

@@ -13,7 +13,7 @@
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "platform/loop.h"
-#include "platform/forms.h"
+#include "platform/forms/msg_box.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "runtime/filesys.h"

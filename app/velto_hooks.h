@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "common/core/vbtypes.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "sets/set_menu_table.h"
 
 namespace velto {

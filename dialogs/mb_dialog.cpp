@@ -16,6 +16,7 @@
 #include "dialogs/mb_keys.h"
 #include "dialogs/mb_layout.h"
 #include "dialogs/mb_options.h"
+#include "platform/forms/msg_box.h"
 #include "platform/process.h"
 #include "runtime/convert.h"
 

@@ -11,6 +11,7 @@
 #include "dialogs/mb_captions.h"
 #include "dialogs/mb_fonts.h"
 #include "dialogs/mb_instances.h"
+#include "platform/forms/screen.h"
 #include "runtime/text.h"
 
 namespace velto {

@@ -10,6 +10,7 @@
 #include "dialogs/mb_instances.h"
 #include "dialogs/mbo.h"
 #include "dialogs/msgbxform.h"
+#include "platform/forms/errors.h"
 #include "runtime/convert.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"

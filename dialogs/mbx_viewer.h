@@ -23,7 +23,8 @@
 
 #include "common/core/llist.h"
 #include "common/core/vbtypes.h"
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/errors.h"
 
 namespace velto {
 

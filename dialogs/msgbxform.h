@@ -35,7 +35,10 @@
 #include "platform/controls/picture_box.h"
 #include "platform/controls/shape.h"
 #include "platform/controls/text_box.h"
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/form.h"
+#include "platform/forms/picture.h"
 
 namespace velto {
 

@@ -22,7 +22,7 @@
 #include "platform/controls/command_button.h"
 #include "platform/controls/label.h"
 #include "platform/controls/picture_box.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 
 namespace velto {
 

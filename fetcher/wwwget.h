@@ -13,7 +13,8 @@
 #include "fetcher/queue_watch.h"
 #include "platform/controls/timer.h"
 #include "common/ui/frm.h"
-#include "platform/forms.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/form.h"
 
 namespace velto {
 

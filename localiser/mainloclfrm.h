@@ -26,7 +26,8 @@
 #include "common/ui/doac.h"
 #include "platform/controls/timer.h"
 #include "common/ui/frm.h"
-#include "platform/forms.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/form.h"
 
 namespace velto {
 

@@ -50,7 +50,9 @@
 #include "platform/controls/menu.h"
 #include "platform/controls/picture_box.h"
 #include "platform/controls/timer.h"
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/form.h"
 #include "sets/set_menu_table.h"
 #include "sets/set_win_view.h"
 

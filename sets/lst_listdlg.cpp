@@ -22,7 +22,7 @@
 #include "pages/pg_showcopy.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_lasterr.h"
-#include "platform/forms.h"
+#include "platform/forms/screen.h"
 #include "sets/blockssetfrm.h"
 #include "sets/lst_editlink.h"
 #include "sets/lst_itemsreqd.h"

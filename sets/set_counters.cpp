@@ -12,6 +12,7 @@
 #include "common/text/chunk.h"
 #include "common/ui/frm.h"
 #include "pages/sets_settings.h"
+#include "platform/forms/screen.h"
 #include "runtime/convert.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/controls/menu.h"
+#include "platform/forms/screen.h"
 #include "platform/forms_internal.h"
 #include "platform/user_input.h"
 #include "runtime/text.h"

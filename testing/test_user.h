@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "platform/controls/list_box.h"
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/font.h"
+#include "platform/forms/form.h"
+#include "platform/forms/input_codes.h"
+#include "platform/forms/msg_box.h"
 #include "platform/headless.h"
 
 namespace velto::platform {

@@ -31,7 +31,7 @@
 
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/list_box.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "platform/loop.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_views.h"

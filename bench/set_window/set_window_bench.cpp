@@ -25,7 +25,7 @@
 #include "common/files/pafn.h"
 #include "common/text/txt.h"
 #include "pages/uau_table.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "platform/profile.h"
 #include "runtime/paths.h"
 #include "sets/blockssetfrm.h"

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/forms/form.h"
+#include "platform/forms/input_codes.h"
 #include "platform/property_table.h"
 #include "platform/forms_internal.h"
 #include "runtime/variant.h"

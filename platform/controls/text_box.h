@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/event.h"
+#include "platform/forms/object.h"
 #include "platform/controls/colors.h"
 
 namespace velto::platform {

@@ -7,7 +7,7 @@
 #include "common/ini/ini.h"
 #include "pages/pg_check.h"
 #include "pages/req_files.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
 #include "tests/pages/stand_in_checks.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "platform/loop.h"
 #include "testing/test_user.h"
 #include "platform/window.h"

@@ -9,6 +9,7 @@
 #include "platform/controls/label.h"
 #include "platform/controls/text_box.h"
 #include "platform/controls/timer.h"
+#include "platform/forms/screen.h"
 #include "tests/common/ui/forms_fixture.h"
 
 namespace velto {

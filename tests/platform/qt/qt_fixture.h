@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "platform/loop.h"
 #include "platform/qt/qt_backend.h"
 #include "testing/test_user.h"
