@@ -15,10 +15,8 @@
 #include "dialogs/mb_wrappers.h"
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
-#include "runtime/filesys.h"
 #include "runtime/module_state.h"
 #include "runtime/text.h"
-#include "runtime/vb_error.h"
 #include "web/html_split.h"
 #include "web/ie_objs.h"
 

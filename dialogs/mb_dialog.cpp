@@ -4,7 +4,6 @@
 
 #include "common/core/err.h"
 #include "common/text/chunk.h"
-#include "common/text/txt.h"
 #include "common/ui/act.h"
 #include "common/ui/frm.h"
 #include "common/ui/mse.h"

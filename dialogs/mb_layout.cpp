@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/core/err.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "common/ui/mse.h"

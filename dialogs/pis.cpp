@@ -8,7 +8,6 @@
 #include "common/ui/frm.h"
 #include "common/ui/mse.h"
 #include "dialogs/progressinfoform.h"
-#include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"

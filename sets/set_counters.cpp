@@ -9,7 +9,6 @@
 #include "common/core/err.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
-#include "common/text/chunk.h"
 #include "common/ui/frm.h"
 #include "pages/sets_settings.h"
 #include "platform/forms/screen.h"

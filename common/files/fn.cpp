@@ -7,7 +7,6 @@
 #include "common/files/pafn.h"
 #include "common/text/txt.h"
 #include "platform/controls/common_dialog.h"
-#include "platform/forms/errors.h"
 #include "runtime/clock.h"
 #include "runtime/module_state.h"
 #include "runtime/text.h"

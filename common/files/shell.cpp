@@ -10,7 +10,6 @@
 #include "common/core/host_hooks.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
-#include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 #include "platform/process.h"
 #include "platform/registry.h"

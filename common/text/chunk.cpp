@@ -9,7 +9,6 @@
 #include "common/core/host_hooks.h"
 #include "common/core/llist.h"
 #include "common/text/txt.h"
-#include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 #include "platform/forms/object.h"
 #include "runtime/convert.h"

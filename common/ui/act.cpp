@@ -5,7 +5,6 @@
 #include "common/ui/mse.h"
 #include "common/files/pafn.h"
 #include "common/system/timeout.h"
-#include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 #include "platform/forms/screen.h"
 #include "platform/process.h"
