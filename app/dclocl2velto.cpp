@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/main_tmr.h"
-#include "app/start_state.h"
 #include "channel/dcreq.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
@@ -21,7 +20,6 @@
 #include "platform/forms/msg_box.h"
 #include "platform/loop.h"
 #include "platform/window.h"
-#include "runtime/clock.h"
 #include "runtime/filesys.h"
 #include "runtime/module_state.h"
 #include "runtime/vb_error.h"

@@ -5,7 +5,6 @@
 
 #include "app/dclocl2velto.h"
 #include "common/core/err.h"
-#include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/system/sysinfo.h"

@@ -16,7 +16,6 @@
 #include "platform/forms/msg_box.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "runtime/filesys.h"
 #include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"

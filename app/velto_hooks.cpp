@@ -17,7 +17,6 @@
 #include "keys/chkky_poll.h"
 #include "keys/keys_dispatch.h"
 #include "platform/controls/colors.h"
-#include "runtime/convert.h"
 #include "runtime/module_state.h"
 
 namespace velto {

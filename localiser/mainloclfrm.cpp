@@ -7,7 +7,6 @@
 #include "common/core/program_info.h"
 #include "common/ui/err_handler.h"
 #include "common/files/pafn.h"
-#include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "localiser/lm_pagecheck.h"
 #include "localiser/lm_result.h"

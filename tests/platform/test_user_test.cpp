@@ -23,8 +23,6 @@
 #include "platform/forms/input_codes.h"
 #include "platform/forms/msg_box.h"
 #include "platform/forms/screen.h"
-#include "platform/loop.h"
-#include "platform/window.h"
 #include "runtime/vb_error.h"
 #include "tests/platform/forms_fixture.h"
 
