@@ -31,7 +31,6 @@
 #include "dialogs/ctl_table.h"
 #include "dialogs/grid.h"
 #include "dialogs/mb_dialog.h"
-#include "dialogs/mb_instances.h"
 #include "dialogs/mbx_multiselect.h"
 #include "dialogs/pis.h"
 #include "dialogs/msgbxform.h"

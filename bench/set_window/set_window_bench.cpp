@@ -20,7 +20,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "common/text/txt.h"
@@ -29,7 +28,6 @@
 #include "platform/profile.h"
 #include "runtime/paths.h"
 #include "sets/blockssetfrm.h"
-#include "sets/set_delete.h"
 #include "sets/set_state.h"
 
 namespace {

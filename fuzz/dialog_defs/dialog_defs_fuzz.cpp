@@ -22,8 +22,8 @@
 #include "dialogs/mb_state.h"
 #include "dialogs/xctl.h"
 #include "platform/forms/form.h"
+#include "platform/headless.h"
 #include "platform/profile.h"
-#include "testing/test_user.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
 

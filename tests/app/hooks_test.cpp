@@ -4,7 +4,6 @@
 #include "platform/controls/colors.h"
 #include "platform/controls/label.h"
 #include "platform/controls/text_box.h"
-#include "runtime/convert.h"
 #include "tests/app/app_fixture.h"
 
 namespace velto::testing {

@@ -7,7 +7,6 @@
 #include <set>
 
 #include "app/fetcher_diag.h"
-#include "dialogs/mb_state.h"
 #include "dialogs/msgbxform.h"
 #include "platform/profile.h"
 #include "testing/test_user.h"

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "common/ini/ini.h"
-#include "common/text/chunk.h"
 #include "dialogs/msgbxform.h"
 #include "channel/dcreq.h"
 #include "channel/fetcherr.h"
