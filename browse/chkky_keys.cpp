@@ -14,6 +14,7 @@
 #include "common/ui/mse.h"
 #include "platform/forms/screen.h"
 #include "runtime/vb_error.h"
+#include "web/ie_access.h"
 #include "web/ie_forms.h"
 #include "web/ie_objs.h"
 

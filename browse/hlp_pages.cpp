@@ -18,6 +18,7 @@
 #include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "web/html_split.h"
+#include "web/ie_access.h"
 #include "web/ie_objs.h"
 
 namespace velto {

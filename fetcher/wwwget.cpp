@@ -12,6 +12,7 @@
 #include "common/ini/ini.h"
 #include "common/files/pafn.h"
 #include "common/text/txt.h"
+#include "common/ui/frm.h"
 #include "fetcher/dcslots.h"
 #include "fetcher/http_client.h"
 #include "fetcher/w_inetgetsub.h"

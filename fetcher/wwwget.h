@@ -12,7 +12,6 @@
 #include "common/ui/doac.h"
 #include "fetcher/queue_watch.h"
 #include "platform/controls/timer.h"
-#include "common/ui/frm.h"
 #include "platform/forms/control_array.h"
 #include "platform/forms/form.h"
 

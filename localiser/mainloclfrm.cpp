@@ -8,6 +8,7 @@
 #include "common/ui/err_handler.h"
 #include "common/files/pafn.h"
 #include "common/text/txt.h"
+#include "common/ui/frm.h"
 #include "localiser/lm_pagecheck.h"
 #include "localiser/lm_result.h"
 #include "platform/loop.h"

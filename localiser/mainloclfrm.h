@@ -25,7 +25,6 @@
 #include "channel/queue.h"
 #include "common/ui/doac.h"
 #include "platform/controls/timer.h"
-#include "common/ui/frm.h"
 #include "platform/forms/control_array.h"
 #include "platform/forms/form.h"
 
