@@ -24,7 +24,6 @@
 #include "common/core/llist.h"
 #include "common/core/vbtypes.h"
 #include "platform/forms/control.h"
-#include "platform/forms/errors.h"
 
 namespace velto {
 

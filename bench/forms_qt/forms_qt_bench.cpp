@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/colors.h"
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/list_box.h"
 #include "platform/forms/form.h"

@@ -29,7 +29,6 @@
 #include "common/core/vbtypes.h"
 #include "platform/controls/timer.h"
 #include "platform/forms/control_array.h"
-#include "platform/forms/errors.h"
 
 namespace velto {
 

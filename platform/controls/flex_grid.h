@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/controls/colors.h"
 #include "platform/forms/control.h"
 #include "platform/forms/object.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/controls/colors.h"
 #include "platform/property_table.h"
 #include "platform/forms_internal.h"
 #include "runtime/vb_error.h"

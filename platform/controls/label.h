@@ -11,7 +11,6 @@
 #include "platform/forms/event.h"
 #include "platform/forms/font.h"
 #include "platform/forms/object.h"
-#include "platform/controls/colors.h"
 
 namespace velto::platform {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/controls/colors.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/input_codes.h"
 #include "platform/property_table.h"

@@ -13,7 +13,6 @@
 #include "platform/forms/control.h"
 #include "platform/forms/event.h"
 #include "platform/forms/object.h"
-#include "platform/controls/colors.h"
 
 namespace velto::platform {
 
