@@ -37,7 +37,6 @@
 #include <string_view>
 
 #include "common/ui/doac.h"
-#include "common/ui/frm.h"
 #include "platform/controls/image.h"
 #include "platform/controls/timer.h"
 #include "platform/forms/control_array.h"

@@ -27,7 +27,6 @@
 
 #include "common/core/vbtypes.h"
 #include "platform/forms/form.h"
-#include "sets/set_menu_table.h"
 
 namespace velto {
 
