@@ -19,7 +19,6 @@
 #include "platform/forms/form.h"
 #include "platform/forms/input_codes.h"
 #include "platform/forms/msg_box.h"
-#include "platform/headless.h"
 
 namespace velto::platform {
 

@@ -36,6 +36,7 @@
 #include "dialogs/msgbxform.h"
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/list_box.h"
+#include "platform/headless.h"
 #include "testing/test_user.h"
 #include "runtime/convert.h"
 #include "runtime/paths.h"

@@ -8,6 +8,7 @@
 
 #include "app/fetcher_diag.h"
 #include "dialogs/msgbxform.h"
+#include "platform/headless.h"
 #include "platform/profile.h"
 #include "testing/test_user.h"
 #include "platform/user_input.h"

@@ -23,6 +23,7 @@
 #include "platform/controls/option_button.h"
 #include "platform/controls/text_box.h"
 #include "platform/controls/timer.h"
+#include "platform/headless.h"
 #include "platform/loop.h"
 #include "testing/test_user.h"
 #include "platform/window.h"

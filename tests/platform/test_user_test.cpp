@@ -1,6 +1,7 @@
 // The user's side of the forms toolkit, driven through TestUser: modal forms
 // and their answers, keys with KeyPreview, Default and Cancel buttons, menus
 // and pop-ups, the close box, message boxes and the common dialogs.
+#include "platform/headless.h"
 #include "testing/test_user.h"
 
 #include <gtest/gtest.h>

@@ -23,6 +23,7 @@
 #include "platform/forms/backend.h"
 #include "platform/forms/form.h"
 #include "platform/forms/msg_box.h"
+#include "platform/headless.h"
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "platform/profile.h"

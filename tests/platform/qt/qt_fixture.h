@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/forms/form.h"
+#include "platform/headless.h"
 #include "platform/loop.h"
 #include "platform/qt/qt_backend.h"
 #include "testing/test_user.h"
