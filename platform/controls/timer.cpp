@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/forms/errors.h"
+#include "platform/forms/form.h"
 #include "platform/property_table.h"
 #include "platform/forms_internal.h"
 #include "runtime/vb_error.h"

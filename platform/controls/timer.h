@@ -8,7 +8,6 @@
 
 #include "platform/forms/control.h"
 #include "platform/forms/event.h"
-#include "platform/forms/form.h"
 #include "platform/forms/object.h"
 #include "platform/loop.h"
 
