@@ -19,8 +19,6 @@
 #include "pages/uau_table.h"
 #include "platform/find.h"
 #include "runtime/clock.h"
-#include "runtime/date.h"
-#include "runtime/format.h"
 #include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "runtime/variant.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/main_tmr.h"
-#include "app/start_state.h"
 #include "channel/dcreq.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
@@ -18,9 +17,9 @@
 #include "common/ui/mse.h"
 #include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"
+#include "platform/forms/msg_box.h"
 #include "platform/loop.h"
 #include "platform/window.h"
-#include "runtime/clock.h"
 #include "runtime/filesys.h"
 #include "runtime/module_state.h"
 #include "runtime/vb_error.h"

@@ -4,7 +4,6 @@
 #include "app/start_state.h"
 #include "app/velto_hooks.h"
 #include "common/core/err.h"
-#include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 
 namespace velto {
 

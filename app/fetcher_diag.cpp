@@ -5,7 +5,6 @@
 
 #include "app/dclocl2velto.h"
 #include "common/core/err.h"
-#include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/system/sysinfo.h"
@@ -16,7 +15,7 @@
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "runtime/clock.h"

@@ -14,7 +14,7 @@
 #include "dialogs/mb_state.h"
 #include "dialogs/msgbxform.h"
 #include "keys/keys_dispatch.h"
-#include "platform/forms.h"
+#include "platform/forms/object.h"
 #include "channel/lcl_names.h"
 #include "sets/blockssetfrm.h"
 #include "sets/grab_links.h"

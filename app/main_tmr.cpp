@@ -18,7 +18,6 @@
 #include "keys/kreq_client.h"
 #include "pages/pg_check.h"
 #include "platform/loop.h"
-#include "platform/window.h"
 #include "runtime/module_state.h"
 #include "runtime/vb_error.h"
 #include "sets/blockssetfrm.h"

@@ -37,9 +37,10 @@
 #include <string_view>
 
 #include "common/ui/doac.h"
-#include "common/ui/frm.h"
-#include "platform/controls.h"
-#include "platform/forms.h"
+#include "platform/controls/image.h"
+#include "platform/controls/timer.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/form.h"
 
 namespace velto {
 

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/addin_setup.h"
-#include "app/start_state.h"
 #include "common/text/txt.h"
 #include "options/abt.h"
 #include "options/uninst.h"

@@ -17,8 +17,8 @@
 #include "keys/chkky_poll.h"
 #include "keys/keys_dispatch.h"
 #include "platform/controls/colors.h"
-#include "runtime/convert.h"
 #include "runtime/module_state.h"
+#include "sets/set_menu_table.h"
 
 namespace velto {
 

@@ -26,8 +26,7 @@
 #include <string_view>
 
 #include "common/core/vbtypes.h"
-#include "platform/forms.h"
-#include "sets/set_menu_table.h"
+#include "platform/forms/form.h"
 
 namespace velto {
 

@@ -12,8 +12,9 @@
 #include "common/text/txt.h"
 #include "common/ui/act.h"
 #include "common/ui/mse.h"
-#include "platform/forms.h"
+#include "platform/forms/screen.h"
 #include "runtime/vb_error.h"
+#include "web/ie_access.h"
 #include "web/ie_forms.h"
 #include "web/ie_objs.h"
 

@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "web/ie_access.h"
+#include "web/browser_host.h"
+
 
 namespace velto {
 

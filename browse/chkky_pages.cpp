@@ -18,6 +18,7 @@
 #include "runtime/vb_error.h"
 #include "runtime/vbfile.h"
 #include "web/html_entities.h"
+#include "web/ie_access.h"
 #include "web/ie_forms.h"
 #include "web/ie_objs.h"
 

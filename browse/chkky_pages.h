@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "channel/fetcherr.h"
-#include "web/ie_access.h"
+#include "web/browser_host.h"
 
 namespace velto {
 

@@ -8,7 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "web/ie_access.h"
+#include "web/browser_host.h"
+
 
 namespace velto {
 

@@ -13,12 +13,12 @@
 #include "dialogs/mb_dialog.h"
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_wrappers.h"
-#include "platform/forms.h"
-#include "runtime/filesys.h"
+#include "platform/forms/control.h"
+#include "platform/forms/form.h"
 #include "runtime/module_state.h"
 #include "runtime/text.h"
-#include "runtime/vb_error.h"
 #include "web/html_split.h"
+#include "web/ie_access.h"
 #include "web/ie_objs.h"
 
 namespace velto {

@@ -16,7 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "web/ie_access.h"
+#include "web/browser_host.h"
+
 
 namespace velto {
 

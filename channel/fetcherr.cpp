@@ -11,7 +11,6 @@
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "platform/profile.h"
-#include "runtime/convert.h"
 #include "runtime/module_state.h"
 
 namespace velto {

@@ -9,7 +9,6 @@
 #include "channel/lcl_state.h"
 #include "common/files/fm.h"
 #include "common/files/fn.h"
-#include "common/files/pafn.h"
 #include "common/files/fo.h"
 #include "common/text/chunk.h"
 #include "runtime/filesys.h"

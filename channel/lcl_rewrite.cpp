@@ -7,7 +7,6 @@
 #include "channel/lcl_page_fs.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_style.h"
-#include "common/text/url.h"
 #include "runtime/text.h"
 #include "web/html_attrs.h"
 #include "web/html_entities.h"

@@ -29,7 +29,6 @@
 #include <string>
 #include <vector>
 
-#include "channel/lcl_component.h"
 #include "common/core/showflags.h"
 
 namespace velto {

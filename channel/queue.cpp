@@ -12,7 +12,7 @@
 #include "common/text/chunk.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "platform/loop.h"
 #include "platform/profile.h"
 #include "runtime/clock.h"

@@ -7,7 +7,8 @@
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "common/ui/mse.h"
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/screen.h"
 #include "runtime/convert.h"
 
 namespace velto {

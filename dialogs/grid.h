@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/controls.h"
+#include "platform/controls/flex_grid.h"
 
 namespace velto {
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "common/core/err.h"
-#include "common/core/llist.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "common/ui/ctl.h"

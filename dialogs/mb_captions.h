@@ -17,7 +17,8 @@
 #include "common/core/arr.h"
 #include "common/core/vbtypes.h"
 #include "dialogs/mb_state.h"
-#include "platform/controls.h"
+#include "platform/controls/flex_grid.h"
+#include "platform/controls/label.h"
 
 namespace velto {
 

@@ -7,6 +7,7 @@
 #include "dialogs/mb_keys.h"
 #include "dialogs/mb_select.h"
 #include "dialogs/mb_wrappers.h"
+#include "platform/forms/input_codes.h"
 
 namespace velto {
 

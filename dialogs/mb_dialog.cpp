@@ -4,7 +4,6 @@
 
 #include "common/core/err.h"
 #include "common/text/chunk.h"
-#include "common/text/txt.h"
 #include "common/ui/act.h"
 #include "common/ui/frm.h"
 #include "common/ui/mse.h"
@@ -16,6 +15,7 @@
 #include "dialogs/mb_keys.h"
 #include "dialogs/mb_layout.h"
 #include "dialogs/mb_options.h"
+#include "platform/forms/msg_box.h"
 #include "platform/process.h"
 #include "runtime/convert.h"
 

@@ -3,8 +3,6 @@
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/ui/ctl.h"
-#include "dialogs/ctl_table.h"
-#include "dialogs/mb_dialog.h"
 #include "dialogs/mb_select.h"
 #include "dialogs/mb_state.h"
 #include "dialogs/mb_wrappers.h"

@@ -2,7 +2,6 @@
 
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
-#include "common/ui/mse.h"
 #include "dialogs/mb_state.h"
 #include "runtime/module_state.h"
 #include "runtime/vb_error.h"

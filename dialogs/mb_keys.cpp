@@ -13,6 +13,7 @@
 #include "dialogs/mb_dblclick.h"
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_state.h"
+#include "platform/forms/input_codes.h"
 #include "runtime/text.h"
 
 namespace velto {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/core/err.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "common/ui/mse.h"
@@ -11,6 +10,7 @@
 #include "dialogs/mb_captions.h"
 #include "dialogs/mb_fonts.h"
 #include "dialogs/mb_instances.h"
+#include "platform/forms/screen.h"
 #include "runtime/text.h"
 
 namespace velto {

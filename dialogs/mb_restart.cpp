@@ -2,7 +2,7 @@
 
 #include "common/text/txt.h"
 #include "dialogs/mb_wrappers.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "runtime/variant.h"

@@ -14,6 +14,8 @@
 #include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"
 #include "dialogs/xctl.h"
+#include "platform/forms/input_codes.h"
+#include "platform/forms/msg_box.h"
 
 namespace velto {
 

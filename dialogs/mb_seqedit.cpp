@@ -10,7 +10,6 @@
 #include "dialogs/mb_instances.h"
 #include "dialogs/mbo.h"
 #include "dialogs/msgbxform.h"
-#include "runtime/convert.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
 

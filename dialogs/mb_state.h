@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/picture.h"
 
 namespace velto {
 

@@ -11,7 +11,6 @@
 #include "dialogs/mb_state.h"
 #include "dialogs/mbo.h"
 #include "dialogs/xctl.h"
-#include "runtime/convert.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/forms.h"
+#include "platform/forms/picture.h"
 
 namespace velto {
 

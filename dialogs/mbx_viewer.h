@@ -23,7 +23,7 @@
 
 #include "common/core/llist.h"
 #include "common/core/vbtypes.h"
-#include "platform/forms.h"
+#include "platform/forms/control.h"
 
 namespace velto {
 

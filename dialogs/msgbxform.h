@@ -22,8 +22,23 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/controls.h"
-#include "platform/forms.h"
+#include "platform/controls/check_box.h"
+#include "platform/controls/combo_box.h"
+#include "platform/controls/command_button.h"
+#include "platform/controls/flex_grid.h"
+#include "platform/controls/frame.h"
+#include "platform/controls/image.h"
+#include "platform/controls/label.h"
+#include "platform/controls/line.h"
+#include "platform/controls/list_box.h"
+#include "platform/controls/option_button.h"
+#include "platform/controls/picture_box.h"
+#include "platform/controls/shape.h"
+#include "platform/controls/text_box.h"
+#include "platform/forms/control.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/form.h"
+#include "platform/forms/picture.h"
 
 namespace velto {
 

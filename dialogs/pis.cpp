@@ -8,7 +8,7 @@
 #include "common/ui/frm.h"
 #include "common/ui/mse.h"
 #include "dialogs/progressinfoform.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
 #include "runtime/like.h"

@@ -7,6 +7,7 @@
 #include "common/text/txt.h"
 #include "common/ui/mse.h"
 #include "dialogs/pis.h"
+#include "platform/forms/input_codes.h"
 
 namespace velto {
 

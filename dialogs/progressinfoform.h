@@ -19,8 +19,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/controls.h"
-#include "platform/forms.h"
+#include "platform/controls/command_button.h"
+#include "platform/controls/label.h"
+#include "platform/controls/picture_box.h"
+#include "platform/forms/form.h"
 
 namespace velto {
 

@@ -8,7 +8,6 @@
 #include "common/core/host_hooks.h"
 #include "common/text/chunk.h"
 #include "common/ini/ini.h"
-#include "common/text/txt.h"
 #include "fetcher/media_types.h"
 #include "platform/loop.h"
 #include "platform/profile.h"

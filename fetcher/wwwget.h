@@ -11,9 +11,9 @@
 
 #include "common/ui/doac.h"
 #include "fetcher/queue_watch.h"
-#include "platform/controls.h"
-#include "common/ui/frm.h"
-#include "platform/forms.h"
+#include "platform/controls/timer.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/form.h"
 
 namespace velto {
 

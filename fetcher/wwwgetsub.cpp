@@ -8,7 +8,6 @@
 #include "common/text/url.h"
 #include "channel/fetcherr.h"
 #include "common/ini/ini.h"
-#include "fetcher/w_inetgetsub.h"
 #include "platform/loop.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"

@@ -8,7 +8,6 @@
 #include "common/text/chunk.h"
 #include "keys/chkky_tables.h"
 #include "platform/key_state.h"
-#include "web/ie_access.h"
 #include "web/ie_objs.h"
 #include "runtime/dev_log.h"
 

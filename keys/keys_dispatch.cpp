@@ -12,7 +12,6 @@
 #include "keys/keys_map.h"
 #include "keys/keys_names.h"
 #include "platform/controls/combo_box.h"
-#include "platform/controls/text_box.h"
 #include "runtime/module_state.h"
 
 namespace velto {

@@ -22,7 +22,7 @@
 
 #include "common/core/host_hooks.h"
 #include "common/ui/doac.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 
 namespace velto {
 

@@ -13,10 +13,8 @@
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/files/fm.h"
-#include "common/text/chunk.h"
 #include "localiser/lm_result.h"
 #include "pages/pg_check_core.h"
-#include "runtime/text.h"
 #include "runtime/dev_log.h"
 
 namespace velto {

@@ -23,8 +23,6 @@
 #include <string>
 
 #include "common/core/page_check.h"
-#include "common/core/showflags.h"
-#include "common/core/vbtypes.h"
 
 namespace velto {
 

@@ -24,9 +24,9 @@
 
 #include "channel/queue.h"
 #include "common/ui/doac.h"
-#include "platform/controls.h"
-#include "common/ui/frm.h"
-#include "platform/forms.h"
+#include "platform/controls/timer.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/form.h"
 
 namespace velto {
 

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "dialogs/mb_wrappers.h"

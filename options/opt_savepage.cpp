@@ -9,10 +9,10 @@
 #include "dialogs/mbo.h"
 #include "options/opt_files.h"
 #include "options/opt_hooks.h"
-#include "options/opt_saveset.h"
 #include "pages/req_files.h"
 #include "pages/sets_settings.h"
 #include "runtime/variant.h"
+#include "sets/set_saveset.h"
 #include "sets/set_state.h"
 
 namespace velto {

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/forms.h"
+#include "platform/forms/picture.h"
 
 namespace velto {
 

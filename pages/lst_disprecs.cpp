@@ -10,7 +10,6 @@
 #include "common/text/txt.h"
 #include "common/ui/mse.h"
 #include "pages/lst_items.h"
-#include "pages/lst_linkedit.h"
 #include "pages/req_summary.h"
 #include "pages/set_win.h"
 #include "pages/uau_extra.h"

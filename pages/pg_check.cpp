@@ -8,7 +8,6 @@
 #include "channel/lcl_names.h"
 #include "channel/lcl_page_state.h"
 #include "channel/lcl_result_path.h"
-#include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"

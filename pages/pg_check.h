@@ -50,7 +50,6 @@
 #include "channel/fetcherr.h"
 #include "common/core/page_check.h"
 #include "common/core/showflags.h"
-#include "common/core/vbtypes.h"
 
 namespace velto {
 

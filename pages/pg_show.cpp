@@ -16,6 +16,7 @@
 #include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "web/html_entities.h"
+#include "web/ie_access.h"
 #include "web/ie_objs.h"
 #include "web/ie_status.h"
 

@@ -22,7 +22,8 @@
 #include <cstdint>
 #include <string>
 
-#include "web/ie_access.h"
+#include "web/browser_host.h"
+
 
 namespace velto {
 

@@ -3,7 +3,6 @@
 #include "channel/lcl_block.h"
 #include "channel/lcl_localise.h"
 #include "channel/lcl_markers.h"
-#include "channel/lcl_names.h"
 #include "channel/lcl_want.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"

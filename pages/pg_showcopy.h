@@ -17,7 +17,7 @@
 #include <string>
 
 #include "common/core/showflags.h"
-#include "web/ie_access.h"
+#include "web/browser_host.h"
 
 namespace velto {
 

@@ -19,7 +19,7 @@
 #include "pages/pg_check.h"
 #include "pages/req_files.h"
 #include "pages/uau_table.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "runtime/clock.h"
 #include "runtime/filesys.h"
 #include "runtime/folder_scope.h"

@@ -3,7 +3,6 @@
 
 #include "channel/lcl_want.h"
 #include "common/core/err.h"
-#include "common/core/host_hooks.h"
 #include "common/core/page_check.h"
 #include "common/core/showflags.h"
 #include "common/files/fm.h"

@@ -6,7 +6,6 @@
 #include "channel/lcl_block.h"
 #include "channel/lcl_names.h"
 #include "channel/lcl_result_path.h"
-#include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
 #include "common/ui/err_handler.h"
 #include "common/files/fo.h"

@@ -1,7 +1,10 @@
 // Manual drag and window regions of the forms model.
 #include <memory>
 
-#include "platform/forms.h"
+#include "platform/forms/backend.h"
+#include "platform/forms/control.h"
+#include "platform/forms/form.h"
+#include "platform/forms/units.h"
 #include "platform/forms_internal.h"
 
 namespace velto::platform {

@@ -1,4 +1,14 @@
-#include "platform/forms.h"
+#include "platform/forms/backend.h"
+#include "platform/forms/control.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/font.h"
+#include "platform/forms/form.h"
+#include "platform/forms/msg_box.h"
+#include "platform/forms/object.h"
+#include "platform/forms/picture.h"
+#include "platform/forms/screen.h"
+#include "platform/forms/units.h"
 
 #include <fcntl.h>
 #include <unistd.h>

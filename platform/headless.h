@@ -19,7 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms.h"
+#include "platform/forms/backend.h"
+#include "platform/forms/control.h"
+#include "platform/forms/font.h"
+#include "platform/forms/form.h"
+#include "platform/forms/msg_box.h"
 
 namespace velto::platform {
 

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms.h"
+#include "platform/forms/backend.h"
+#include "platform/forms/font.h"
+#include "platform/forms/form.h"
+#include "platform/forms/msg_box.h"
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "runtime/dev_log.h"

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/forms.h"
+#include "platform/forms/object.h"
 #include "platform/forms_internal.h"
 #include "runtime/variant.h"
 

@@ -15,6 +15,7 @@
 #include "platform/controls/list_box.h"
 #include "platform/controls/menu.h"
 #include "platform/controls/option_button.h"
+#include "platform/forms/input_codes.h"
 #include "platform/forms_internal.h"
 #include "runtime/text.h"
 

@@ -16,7 +16,8 @@
 
 #include <cstdint>
 
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/form.h"
 
 namespace velto::platform {
 

@@ -1,6 +1,7 @@
 // The set window's form: its controls and menu, loading, the mouse on its
 // surface, dragging, keys and closing.
 #include "sets/blockssetfrm.h"
+#include "platform/forms/input_codes.h"
 #include "sets/set_host.h"
 
 #include <memory>

@@ -46,8 +46,13 @@
 
 #include "common/core/llist.h"
 #include "common/ui/doac.h"
-#include "platform/controls.h"
-#include "platform/forms.h"
+#include "platform/controls/label.h"
+#include "platform/controls/menu.h"
+#include "platform/controls/picture_box.h"
+#include "platform/controls/timer.h"
+#include "platform/forms/control.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/form.h"
 #include "sets/set_menu_table.h"
 #include "sets/set_win_view.h"
 

@@ -5,7 +5,6 @@
 
 #include "channel/lcl_state.h"
 #include "common/core/arr.h"
-#include "common/core/err.h"
 #include "common/core/showflags.h"
 #include "common/files/fn.h"
 #include "common/files/fo.h"

@@ -27,7 +27,6 @@
 #include <map>
 #include <string>
 
-#include "sets/set_state.h"
 
 namespace velto {
 

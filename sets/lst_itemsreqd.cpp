@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "common/core/host_hooks.h"
 #include "common/core/page_check.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"

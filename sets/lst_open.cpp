@@ -13,7 +13,6 @@
 #include "common/ui/mse.h"
 #include "common/core/host_hooks.h"
 #include "pages/lst_items.h"
-#include "pages/pg_showcopy.h"
 #include "pages/req_add.h"
 #include "common/files/shell.h"
 #include "platform/process.h"

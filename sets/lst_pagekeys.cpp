@@ -36,6 +36,7 @@
 #include "sets/lst_recheck.h"
 #include "sets/set_caption.h"
 #include "sets/set_delete.h"
+#include "web/ie_access.h"
 #include "web/ie_objs.h"
 #include "web/ie_status.h"
 

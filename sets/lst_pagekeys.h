@@ -36,7 +36,6 @@
 #include <string>
 
 #include "common/core/llist.h"
-#include "sets/set_state.h"
 
 namespace velto {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/core/host_hooks.h"
 #include "common/core/page_check.h"
 #include "common/files/pafn.h"
 #include "common/text/chunk.h"

@@ -14,7 +14,6 @@
 #include "pages/lst_colour.h"
 #include "pages/lst_items.h"
 #include "pages/pg_show.h"
-#include "pages/uau_table.h"
 #include "runtime/text.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_host.h"

@@ -26,7 +26,6 @@
 #include "runtime/format.h"
 #include "runtime/like.h"
 #include "runtime/module_state.h"
-#include "runtime/text.h"
 #include "sets/grab_links.h"
 #include "sets/grab_url.h"
 #include "sets/sav_options.h"

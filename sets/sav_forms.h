@@ -43,7 +43,6 @@
 #include <string_view>
 #include <vector>
 
-#include "sets/set_state.h"
 
 namespace velto {
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "common/core/err.h"
-#include "common/core/host_hooks.h"
 #include "common/core/page_check.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"

@@ -34,7 +34,6 @@
 #include "sets/run_msg.h"
 #include "sets/sav_frames.h"
 #include "sets/sav_options.h"
-#include "sets/set_state.h"
 
 namespace velto {
 

@@ -1,7 +1,6 @@
 // The set window's title and name counter, and the colour tables.
 #include "sets/set_caption.h"
 
-#include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
@@ -13,7 +12,6 @@
 #include "keys/keys_names.h"
 #include "pages/set_win.h"
 #include "pages/sets_settings.h"
-#include "runtime/text.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_host.h"
 #include "sets/set_counters.h"

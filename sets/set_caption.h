@@ -22,7 +22,7 @@
 #include <map>
 #include <string>
 
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "sets/set_state.h"
 
 namespace velto {

@@ -3,7 +3,6 @@
 
 #include "common/core/err.h"
 #include "common/text/chunk.h"
-#include "pages/sets_settings.h"
 #include "platform/controls/menu.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_host.h"

@@ -9,6 +9,7 @@
 #include "common/text/txt.h"
 #include "common/ui/mse.h"
 #include "dialogs/mb_wrappers.h"
+#include "platform/forms/input_codes.h"
 #include "runtime/variant.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_host.h"

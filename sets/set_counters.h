@@ -25,7 +25,6 @@
 #include <map>
 #include <string>
 
-#include "platform/controls.h"
 #include "sets/set_state.h"
 
 namespace velto {

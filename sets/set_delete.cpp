@@ -12,7 +12,7 @@
 #include "pages/lst_items.h"
 #include "pages/req_files.h"
 #include "pages/uau_table.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "runtime/convert.h"
 #include "runtime/vb_error.h"
 #include "sets/blockssetfrm.h"

@@ -9,7 +9,6 @@
 #include "common/core/host_hooks.h"
 #include "common/text/chunk.h"
 #include "common/ui/mse.h"
-#include "runtime/convert.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_delete.h"
 

@@ -3,10 +3,6 @@
 // Before a help page opens, the status text still waiting for the browser's
 // status line (the scheduler's action 4) is dropped.
 #include "browse/hlp_pages.h"
-#include "common/core/err.h"
-#include "common/text/chunk.h"
-#include "keys/keys_help.h"
-#include "runtime/convert.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_host.h"
 #include "sets/set_menu_handlers.h"

@@ -3,7 +3,6 @@
 #include "common/core/err.h"
 #include "pages/sets_settings.h"
 #include "common/text/chunk.h"
-#include "runtime/convert.h"
 #include "runtime/vb_error.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_delete.h"

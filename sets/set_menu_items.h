@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/controls/menu.h"
 #include "sets/set_state.h"
 
 namespace velto {

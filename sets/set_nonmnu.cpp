@@ -8,7 +8,6 @@
 #include "common/ui/doac.h"
 #include "common/ui/frm.h"
 #include "common/ui/mse.h"
-#include "runtime/convert.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_host.h"
 #include "sets/set_state.h"

@@ -10,7 +10,6 @@
 #include "common/ini/chunk_ini.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
-#include "common/text/txt.h"
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_select.h"
 #include "dialogs/mb_wrappers.h"

@@ -2,7 +2,6 @@
 #include "sets/set_shownext.h"
 
 #include "common/core/host_hooks.h"
-#include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "platform/controls/menu.h"
 #include "sets/blockssetfrm.h"

@@ -20,16 +20,13 @@
 #include "pages/req_summary.h"
 #include "pages/sets_settings.h"
 #include "platform/controls/menu.h"
-#include "runtime/convert.h"
 #include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_caption.h"
-#include "sets/set_close.h"
 #include "sets/set_otherdrive.h"
 #include "sets/set_saved.h"
 #include "sets/set_status.h"
-#include "sets/set_switch.h"
 #include "sets/set_menu_handlers.h"
 
 namespace velto {

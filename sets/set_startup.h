@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "sets/set_menu_table.h"
 #include "sets/set_state.h"
 

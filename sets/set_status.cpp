@@ -13,7 +13,6 @@
 #include "dialogs/mb_dialog.h"
 #include "dialogs/mb_instances.h"
 #include "dialogs/mbo.h"
-#include "runtime/convert.h"
 #include "runtime/variant.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_state.h"

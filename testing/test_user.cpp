@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/controls/menu.h"
+#include "platform/forms/screen.h"
 #include "platform/forms_internal.h"
+#include "platform/headless.h"
 #include "platform/user_input.h"
 #include "runtime/text.h"
 

@@ -13,9 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/controls.h"
-#include "platform/forms.h"
-#include "platform/headless.h"
+#include "platform/controls/list_box.h"
+#include "platform/forms/control.h"
+#include "platform/forms/font.h"
+#include "platform/forms/form.h"
+#include "platform/forms/input_codes.h"
+#include "platform/forms/msg_box.h"
 
 namespace velto::platform {
 

@@ -5,6 +5,7 @@
 #include "common/text/url.h"
 #include "common/ui/act.h"
 #include "web/html_entities.h"
+#include "web/ie_access.h"
 #include "web/ie_objs.h"
 
 namespace velto::web {

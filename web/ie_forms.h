@@ -15,7 +15,7 @@
 
 #include "common/core/llist.h"
 #include "common/core/vbtypes.h"
-#include "web/ie_access.h"
+#include "web/browser_host.h"
 #include "web/json.h"
 
 namespace velto::web {

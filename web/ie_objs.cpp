@@ -10,6 +10,7 @@
 #include "platform/notice.h"
 #include "runtime/module_state.h"
 #include "runtime/text.h"
+#include "web/ie_access.h"
 
 namespace velto::web {
 

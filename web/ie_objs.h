@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "web/ie_access.h"
+#include "web/browser_host.h"
+
 
 namespace velto::web {
 

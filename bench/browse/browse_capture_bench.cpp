@@ -17,10 +17,8 @@
 
 #include "bench/support/browser_bench.h"
 #include "browse/chkky_pages.h"
-#include "common/text/txt.h"
 #include "runtime/paths.h"
 #include "web/browser_host.h"
-#include "web/ie_objs.h"
 
 namespace {
 

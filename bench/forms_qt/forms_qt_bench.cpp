@@ -29,9 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/colors.h"
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/list_box.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "platform/loop.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_views.h"

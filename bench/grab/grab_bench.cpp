@@ -22,23 +22,16 @@
 #include "bench/support/browser_bench.h"
 #include "bench/support/fresh_pass.h"
 #include "browse/chkky_pages.h"
-#include "channel/dcreq.h"
 #include "channel/lcl_state.h"
 #include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
-#include "common/text/txt.h"
-#include "keys/kreq_client.h"
-#include "pages/pg_check.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
-#include "platform/profile.h"
-#include "runtime/paths.h"
 #include "sets/grab_links.h"
 #include "sets/run_msg.h"
 #include "tests/keys/status_line_recorder.h"
 #include "web/browser_host.h"
-#include "web/ie_objs.h"
 
 namespace {
 

@@ -30,7 +30,6 @@
 #include <thread>
 #include <vector>
 
-#include "channel/fetcherr.h"
 #include "tests/integration/velto_harness.h"
 #include "bench/support/process_cpu.h"
 

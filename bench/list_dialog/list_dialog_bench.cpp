@@ -26,7 +26,7 @@
 #include "common/text/txt.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "testing/test_user.h"
 #include "runtime/paths.h"
 #include "sets/blockssetfrm.h"

@@ -24,14 +24,10 @@
 #include <vector>
 
 #include "channel/dcreq.h"
-#include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
-#include "channel/lcl_want.h"
 #include "common/core/err.h"
-#include "common/ini/ini.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
-#include "pages/lst_colour.h"
 #include "pages/req_add.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_extra.h"

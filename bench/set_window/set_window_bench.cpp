@@ -20,16 +20,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "common/text/txt.h"
 #include "pages/uau_table.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "platform/profile.h"
 #include "runtime/paths.h"
 #include "sets/blockssetfrm.h"
-#include "sets/set_delete.h"
 #include "sets/set_state.h"
 
 namespace {

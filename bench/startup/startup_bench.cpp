@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "channel/fetcherr.h"
 #include "platform/process.h"
 #include "tests/integration/velto_harness.h"
 

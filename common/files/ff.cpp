@@ -7,8 +7,6 @@
 #include "common/files/fm.h"
 #include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
-#include "common/text/txt.h"
-#include "runtime/filesys.h"
 #include "runtime/like.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"

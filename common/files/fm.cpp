@@ -9,8 +9,6 @@
 #include "common/core/host_hooks.h"
 #include "common/ini/ini.h"
 #include "common/files/pafn.h"
-#include "common/text/txt.h"
-#include "runtime/date.h"
 #include "runtime/filesys.h"
 #include "runtime/format.h"
 #include "runtime/module_state.h"

@@ -14,7 +14,6 @@
 #include "platform/loop.h"
 #include "runtime/filesys.h"
 #include "runtime/module_state.h"
-#include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/vbfile.h"
 

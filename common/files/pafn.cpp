@@ -8,7 +8,7 @@
 #include "common/ini/ini.h"
 #include "common/system/sysinfo.h"
 #include "common/text/txt.h"
-#include "platform/forms.h"
+#include "platform/forms/msg_box.h"
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "runtime/filesys.h"

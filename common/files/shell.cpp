@@ -10,7 +10,7 @@
 #include "common/core/host_hooks.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "runtime/convert.h"

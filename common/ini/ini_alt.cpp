@@ -8,8 +8,8 @@
 #include "common/ini/ini.h"
 #include "common/ini/ini_internal.h"
 #include "common/text/txt.h"
-#include "platform/fs.h"
 #include "platform/profile.h"
+#include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 

@@ -4,11 +4,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "common/core/host_hooks.h"
 #include "common/ini/ini.h"
 #include "common/ini/ini_internal.h"
-#include "platform/fs.h"
 #include "platform/profile.h"
+#include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 

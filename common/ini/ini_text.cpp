@@ -8,11 +8,10 @@
 #include "common/ini/ini.h"
 #include "common/ini/ini_internal.h"
 #include "common/text/txt.h"
-#include "platform/fs.h"
-#include "platform/profile.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
 #include "runtime/format.h"
+#include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 

@@ -27,8 +27,8 @@
 #include <string_view>
 
 #include "common/core/vbtypes.h"
-#include "platform/controls.h"
-#include "platform/forms.h"
+#include "platform/controls/timer.h"
+#include "platform/forms/control_array.h"
 
 namespace velto {
 

@@ -21,9 +21,9 @@
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_state.h"
 #include "dialogs/xctl.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
+#include "platform/headless.h"
 #include "platform/profile.h"
-#include "testing/test_user.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
 

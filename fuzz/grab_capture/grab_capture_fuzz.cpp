@@ -12,7 +12,6 @@
 
 #include "channel/lcl_localise.h"
 #include "channel/lcl_state.h"
-#include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "fuzz/fuzz_files.h"

@@ -19,10 +19,8 @@
 #include "channel/lcl_names.h"
 #include "channel/lcl_rewrite.h"
 #include "channel/lcl_state.h"
-#include "common/core/host_hooks.h"
 #include "common/text/txt.h"
 #include "runtime/paths.h"
-#include "runtime/text.h"
 #include "web/html_attrs.h"
 
 namespace {

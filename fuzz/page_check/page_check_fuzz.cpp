@@ -24,13 +24,11 @@
 #include "common/ui/err_handler.h"
 #include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
-#include "common/text/txt.h"
 #include "pages/pg_check.h"
 #include "pages/pg_saved.h"
 #include "fuzz/fuzz_files.h"
 #include "pages/uau_extra.h"
 #include "pages/uau_table.h"
-#include "runtime/paths.h"
 #include "runtime/vb_error.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "channel/lcl_state.h"
-#include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "fuzz/fuzz_files.h"

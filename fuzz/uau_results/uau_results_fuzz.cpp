@@ -17,16 +17,12 @@
 #include <unistd.h>
 
 #include "channel/dcreq.h"
-#include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
-#include "common/core/err.h"
-#include "common/text/txt.h"
 #include "fuzz/fuzz_files.h"
 #include "pages/uau_extra.h"
 #include "pages/uau_results.h"
 #include "pages/uau_table.h"
-#include "runtime/paths.h"
 #include "runtime/vb_error.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "common/core/program_info.h"
 #include "common/ini/ini.h"
 #include "localiser/mainloclfrm.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "platform/hidden_program.h"
 
 int main(int argc, char** argv) {

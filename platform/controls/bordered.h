@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/object.h"
 #include "platform/controls/colors.h"
 
 namespace velto::platform {

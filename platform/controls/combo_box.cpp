@@ -4,11 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/controls/colors.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/input_codes.h"
 #include "platform/property_table.h"
 #include "platform/forms_internal.h"
-#include "runtime/convert.h"
 #include "runtime/text.h"
-#include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
 namespace velto::platform {

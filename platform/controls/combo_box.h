@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "platform/controls/list_control.h"
-#include "platform/controls/colors.h"
 
 namespace velto::platform {
 

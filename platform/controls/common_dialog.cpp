@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/forms/backend.h"
+#include "platform/forms/errors.h"
 #include "platform/property_table.h"
 #include "platform/forms_internal.h"
 #include "runtime/variant.h"

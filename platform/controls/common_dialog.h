@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/font.h"
+#include "platform/forms/object.h"
 
 namespace velto::platform {
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/controls/colors.h"
+#include "platform/forms/errors.h"
 #include "platform/property_table.h"
 #include "platform/forms_internal.h"
 #include "runtime/convert.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/controls/colors.h"
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/object.h"
 
 namespace velto::platform {
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/object.h"
+#include "platform/forms/picture.h"
 
 namespace velto::platform {
 

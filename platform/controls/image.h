@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/object.h"
+#include "platform/forms/picture.h"
 
 namespace velto::platform {
 

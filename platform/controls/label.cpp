@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/controls/colors.h"
 #include "platform/property_table.h"
 #include "platform/forms_internal.h"
-#include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
 namespace velto::platform {

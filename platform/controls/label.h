@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/forms.h"
-#include "platform/controls/colors.h"
+#include "platform/forms/control.h"
+#include "platform/forms/event.h"
+#include "platform/forms/font.h"
+#include "platform/forms/object.h"
 
 namespace velto::platform {
 

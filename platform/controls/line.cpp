@@ -5,7 +5,6 @@
 
 #include "platform/property_table.h"
 #include "platform/forms_internal.h"
-#include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
 namespace velto::platform {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/controls/list_control.h"
-#include "platform/controls/colors.h"
 
 namespace velto::platform {
 

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/object.h"
 
 namespace velto::platform {
 

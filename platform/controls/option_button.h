@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/object.h"
 
 namespace velto::platform {
 

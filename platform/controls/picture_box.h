@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/font.h"
+#include "platform/forms/object.h"
+#include "platform/forms/picture.h"
 
 namespace velto::platform {
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/forms/errors.h"
 #include "platform/property_table.h"
 #include "platform/forms_internal.h"
 #include "runtime/variant.h"

@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/forms.h"
-#include "platform/controls/colors.h"
+#include "platform/forms/control.h"
+#include "platform/forms/event.h"
+#include "platform/forms/object.h"
 
 namespace velto::platform {
 

@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/forms/errors.h"
+#include "platform/forms/form.h"
 #include "platform/property_table.h"
 #include "platform/forms_internal.h"
-#include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
 namespace velto::platform {

@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/event.h"
+#include "platform/forms/object.h"
 #include "platform/loop.h"
 
 namespace velto::platform {

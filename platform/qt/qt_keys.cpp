@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "platform/forms.h"
+#include "platform/forms/input_codes.h"
 
 namespace velto::platform::qt {
 

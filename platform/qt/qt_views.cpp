@@ -37,7 +37,6 @@
 #include "platform/controls/picture_box.h"
 #include "platform/controls/shape.h"
 #include "platform/controls/text_box.h"
-#include "platform/forms_internal.h"
 #include "runtime/paths.h"
 
 namespace velto::platform::qt {

@@ -10,7 +10,9 @@
 
 #include <memory>
 
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/font.h"
+#include "platform/forms/units.h"
 
 namespace velto::platform::qt {
 

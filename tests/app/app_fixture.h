@@ -34,7 +34,7 @@
 #include "common/ui/doac.h"
 #include "common/ui/mse.h"
 #include "dialogs/mb_state.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "platform/profile.h"

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "channel/fetcherr.h"
-#include "common/ini/chunk_ini.h"
 #include "channel/lcl_names.h"
 #include "common/core/showflags.h"
 #include "pages/pg_check.h"

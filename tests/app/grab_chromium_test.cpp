@@ -12,7 +12,6 @@
 #include <sstream>
 #include <utility>
 
-#include "app/grab_runner.h"
 #include "browse/chkky_keys.h"
 #include "browse/chkky_state.h"
 #include "channel/dcreq.h"
@@ -33,7 +32,6 @@
 #include "sets/blockssetfrm.h"
 #include "sets/grab_links.h"
 #include "sets/sav_frames.h"
-#include "sets/sav_page.h"
 #include "sets/set_intake.h"
 #include "sets/set_state.h"
 #include "sets/set_win_view.h"

@@ -5,19 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "channel/lcl_names.h"
 #include "common/system/timeout.h"
 #include "common/ui/mse.h"
 #include "dialogs/msgbxform.h"
-#include "keys/kreq_client.h"
 #include "sets/blockssetfrm.h"
-#include "pages/req_add.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
 #include "sets/grab_links.h"
 #include "sets/run_msg.h"
 #include "sets/sav_forms.h"
-#include "sets/sav_page.h"
 #include "sets/set_state.h"
 #include "tests/app/app_fixture.h"
 #include "tests/keys/status_line_recorder.h"

@@ -2,7 +2,8 @@
 
 #include "common/ui/frm.h"
 #include "platform/controls/colors.h"
-#include "runtime/convert.h"
+#include "platform/controls/label.h"
+#include "platform/controls/text_box.h"
 #include "tests/app/app_fixture.h"
 
 namespace velto::testing {

@@ -11,6 +11,7 @@
 #include "app/addin_setup.h"
 #include "app/set_host_velto.h"
 #include "dialogs/mb_install.h"
+#include "platform/headless.h"
 #include "testing/test_user.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_host.h"

@@ -15,6 +15,7 @@
 #include "options/abt.h"
 #include "options/uninst.h"
 #include "options/vchk.h"
+#include "platform/headless.h"
 #include "testing/test_user.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/forms/input_codes.h"
+#include "platform/forms/screen.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
 #include "tests/app/app_fixture.h"

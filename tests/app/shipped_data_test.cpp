@@ -13,8 +13,6 @@
 #include <set>
 
 #include "app/startup.h"
-#include "common/files/fm.h"
-#include "dialogs/msgbxform.h"
 #include "options/abt.h"
 #include "options/opt_fetcher.h"
 #include "options/opt_grab.h"

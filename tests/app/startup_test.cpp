@@ -11,7 +11,6 @@
 #include "options/opt_hooks.h"
 #include "options/opt_proxy.h"
 #include "pages/pg_show.h"
-#include "runtime/clock.h"
 #include "tests/app/app_fixture.h"
 
 namespace velto::testing {

@@ -5,14 +5,8 @@
 // line. Runs on the fake browser with the real scheduler and channel.
 #include "tests/app/key_channel_fixture.h"
 
-#include "browse/chkky_state.h"
-#include "keys/chkky_reg.h"
-#include "keys/chkky_server.h"
 #include "keys/chkky_tables.h"
-#include "keys/keys_map.h"
-#include "keys/kreq_client.h"
 #include "pages/pg_show.h"
-#include "web/ie_access.h"
 #include "web/ie_status.h"
 
 namespace velto::testing {

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "app/fetcher_diag.h"
-#include "dialogs/mb_state.h"
 #include "dialogs/msgbxform.h"
+#include "platform/headless.h"
 #include "platform/profile.h"
 #include "testing/test_user.h"
 #include "platform/user_input.h"

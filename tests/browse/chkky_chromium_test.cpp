@@ -19,7 +19,7 @@
 #include "common/core/host_hooks.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
-#include "platform/forms.h"
+#include "platform/forms/screen.h"
 #include "platform/loop.h"
 #include "tests/browse/chromium_pages.h"
 #include "tests/browse/loopback_server.h"

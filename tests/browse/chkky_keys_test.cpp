@@ -17,7 +17,7 @@
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "common/ui/mse.h"
-#include "platform/forms.h"
+#include "platform/forms/screen.h"
 #include "platform/loop.h"
 #include "runtime/vb_error.h"
 #include "testing/ie_access_fake.h"

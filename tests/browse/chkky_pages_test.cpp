@@ -14,7 +14,6 @@
 
 #include "channel/lcl_block.h"
 #include "common/core/err.h"
-#include "common/core/host_hooks.h"
 #include "platform/loop.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"

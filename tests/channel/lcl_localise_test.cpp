@@ -3,7 +3,6 @@
 #include "channel/lcl_linkinfo.h"
 #include "channel/lcl_localise.h"
 #include "channel/lcl_pageinfo.h"
-#include "channel/lcl_style.h"
 #include "common/text/url.h"
 #include "tests/channel/lcl_test_support.h"
 

@@ -4,7 +4,6 @@
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
 #include "common/files/fn.h"
-#include "runtime/paths.h"
 #include "tests/channel/lcl_test_support.h"
 
 namespace velto::testing {

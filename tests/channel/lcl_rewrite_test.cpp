@@ -2,7 +2,6 @@
 #include "channel/lcl_localise.h"
 #include "channel/lcl_rewrite.h"
 #include "common/core/page_check.h"
-#include "common/text/chunk.h"
 #include "common/text/url.h"
 #include "runtime/text.h"
 #include "tests/channel/lcl_test_support.h"

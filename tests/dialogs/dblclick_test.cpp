@@ -1,7 +1,6 @@
 // Double-click and click actions of lists and grids in a dialog.
 #include "tests/dialogs/dialog_fixture.h"
 
-#include "common/text/chunk.h"
 #include "dialogs/mb_dblclick.h"
 #include "dialogs/mb_instances.h"
 

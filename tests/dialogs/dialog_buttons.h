@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "dialogs/msgbxform.h"
-#include "platform/controls.h"
+#include "platform/controls/command_button.h"
 
 namespace velto::testing {
 

@@ -23,7 +23,6 @@
 #include "dialogs/mb_state.h"
 #include "dialogs/mbx_viewer.h"
 #include "dialogs/pis.h"
-#include "platform/controls.h"
 #include "platform/controls/text_box.h"
 #include "platform/profile.h"
 #include "testing/test_user.h"

@@ -4,7 +4,6 @@
 
 #include "dialogs/grid.h"
 #include "dialogs/lstx.h"
-#include "tests/support/error_of.h"
 
 namespace velto::testing {
 namespace {

@@ -5,7 +5,6 @@
 
 #include "common/text/chunk.h"
 #include "dialogs/mb_build.h"
-#include "dialogs/mb_captions.h"
 #include "dialogs/mb_fonts.h"
 #include "dialogs/mb_instances.h"
 #include "dialogs/mbo.h"

@@ -2,8 +2,6 @@
 // over Hoardix.ini values, driven through MB_Msg and MB_DialogValidated.
 #include "tests/dialogs/dialog_fixture.h"
 
-#include "common/text/chunk.h"
-#include "dialogs/mb_instances.h"
 #include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"
 #include "dialogs/xctl.h"

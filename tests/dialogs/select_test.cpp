@@ -3,7 +3,6 @@
 #include "tests/dialogs/dialog_fixture.h"
 
 
-#include "common/text/chunk.h"
 #include "common/ui/err_handler.h"
 #include "dialogs/mb_select.h"
 #include "tests/dialogs/dialog_buttons.h"

@@ -5,7 +5,6 @@
 #include "common/text/chunk.h"
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_wrappers.h"
-#include "dialogs/mbo.h"
 #include "tests/support/error_of.h"
 #include "tests/dialogs/dialog_buttons.h"
 

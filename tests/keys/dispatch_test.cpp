@@ -5,7 +5,6 @@
 
 #include "browse/chkky_state.h"
 #include "common/ui/mse.h"
-#include "dialogs/mb_keys.h"
 
 namespace velto::testing {
 namespace {

@@ -27,7 +27,6 @@
 #include "tests/support/temp_prefix.h"
 #include "tests/support/xvfb_display.h"
 #include "web/browser_host.h"
-#include "web/ie_access.h"
 
 namespace velto::testing {
 namespace {

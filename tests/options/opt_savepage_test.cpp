@@ -4,11 +4,11 @@
 #include "options/opt_savepage.h"
 
 #include "options/opt_hooks.h"
-#include "options/opt_saveset.h"
 #include "options/opt_view.h"
 #include "pages/set_win.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_counters.h"
+#include "sets/set_saveset.h"
 #include "sets/set_state.h"
 #include "tests/options/opt_fixture.h"
 #include "tests/sets/set_stand_ins.h"

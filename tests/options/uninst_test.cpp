@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "channel/lcl_state.h"
 #include "common/ui/act.h"
 #include "platform/process.h"
 #include "runtime/clock.h"

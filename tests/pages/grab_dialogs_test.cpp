@@ -6,7 +6,6 @@
 #include "pages/grab_dialogs.h"
 
 
-#include "pages/pg_show.h"
 #include "platform/controls/check_box.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/dialogs/dialog_fixture.h"

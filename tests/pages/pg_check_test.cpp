@@ -15,7 +15,6 @@
 #include "channel/lcl_want.h"
 #include "channel/queue.h"
 #include "common/core/host_hooks.h"
-#include "common/text/chunk.h"
 #include "pages/lst_colour.h"
 #include "pages/uau_extra.h"
 #include "pages/uau_table.h"

@@ -8,7 +8,7 @@
 #include "common/ini/ini.h"
 #include "pages/pg_check.h"
 #include "pages/req_files.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
 #include "platform/profile.h"
 #include "runtime/clock.h"
 #include "tests/pages/fake_set_win.h"

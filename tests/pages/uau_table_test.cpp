@@ -5,7 +5,6 @@
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
 #include "common/ui/err_handler.h"
-#include "common/text/chunk.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::testing {

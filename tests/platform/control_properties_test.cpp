@@ -24,7 +24,9 @@
 #include "platform/controls/shape.h"
 #include "platform/controls/text_box.h"
 #include "platform/controls/timer.h"
-#include "platform/forms.h"
+#include "platform/forms/control.h"
+#include "platform/forms/form.h"
+#include "platform/forms/object.h"
 #include "tests/platform/forms_fixture.h"
 
 namespace velto::platform {

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/forms.h"
+#include "platform/forms/form.h"
+#include "platform/headless.h"
 #include "platform/loop.h"
 #include "testing/test_user.h"
 #include "platform/window.h"

@@ -1,6 +1,12 @@
 // The forms model: control arrays, properties by name, the Forms collection,
 // list, text, grid and label behaviour, timers on the loop.
-#include "platform/forms.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/font.h"
+#include "platform/forms/form.h"
+#include "platform/forms/input_codes.h"
+#include "platform/forms/object.h"
+#include "platform/forms/picture.h"
+#include "platform/forms/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +23,7 @@
 #include "platform/controls/option_button.h"
 #include "platform/controls/text_box.h"
 #include "platform/controls/timer.h"
+#include "platform/headless.h"
 #include "platform/loop.h"
 #include "testing/test_user.h"
 #include "platform/window.h"

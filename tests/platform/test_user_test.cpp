@@ -1,6 +1,7 @@
 // The user's side of the forms toolkit, driven through TestUser: modal forms
 // and their answers, keys with KeyPreview, Default and Cancel buttons, menus
 // and pop-ups, the close box, message boxes and the common dialogs.
+#include "platform/headless.h"
 #include "testing/test_user.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,13 @@
 #include "platform/controls/picture_box.h"
 #include "platform/controls/text_box.h"
 #include "platform/controls/timer.h"
-#include "platform/forms.h"
-#include "platform/loop.h"
-#include "platform/window.h"
+#include "platform/forms/control.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/font.h"
+#include "platform/forms/form.h"
+#include "platform/forms/input_codes.h"
+#include "platform/forms/msg_box.h"
+#include "platform/forms/screen.h"
 #include "runtime/vb_error.h"
 #include "tests/platform/forms_fixture.h"
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/convert.h"
 #include "runtime/date.h"
 #include "runtime/vb_error.h"
 #include "tests/support/error_of.h"

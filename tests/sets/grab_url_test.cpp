@@ -9,9 +9,6 @@
 
 #include "channel/lcl_state.h"
 #include "common/text/chunk.h"
-#include "keys/kreq_client.h"
-#include "pages/req_add.h"
-#include "pages/req_files.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
 #include "sets/grab_links.h"

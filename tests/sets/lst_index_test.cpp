@@ -7,7 +7,6 @@
 
 #include "channel/fetcherr.h"
 #include "common/text/url.h"
-#include "pages/uau_extra.h"
 #include "pages/uau_table.h"
 #include "tests/sets/set_fixture.h"
 

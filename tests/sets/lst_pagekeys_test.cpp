@@ -9,7 +9,6 @@
 #include <functional>
 
 #include "channel/lcl_state.h"
-#include "common/text/chunk.h"
 #include "common/text/url.h"
 #include "dialogs/msgbxform.h"
 #include "pages/pg_show.h"

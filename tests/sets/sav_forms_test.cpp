@@ -7,7 +7,6 @@
 #include "browse/chkky_state.h"
 #include "common/ini/ini.h"
 #include "runtime/clock.h"
-#include "sets/grab_links.h"
 #include "sets/sav_forms.h"
 #include "tests/sets/sav_forms_fixture.h"
 #include "testing/ie_access_fake.h"

@@ -9,12 +9,10 @@
 #include <filesystem>
 
 #include "common/ini/ini.h"
-#include "keys/kreq_client.h"
 #include "pages/sets_settings.h"
 #include "platform/profile.h"
 #include "runtime/paths.h"
 #include "sets/blockssetfrm.h"
-#include "sets/grab_links.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/keys/status_line_recorder.h"
 #include "tests/sets/set_fixture.h"

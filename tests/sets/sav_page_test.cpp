@@ -11,12 +11,10 @@
 #include <filesystem>
 
 #include "browse/chkky_pages.h"
-#include "channel/lcl_names.h"
 #include "common/files/fn.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
-#include "keys/kreq_client.h"
 #include "pages/req_add.h"
 #include "pages/req_files.h"
 #include "platform/loop.h"

@@ -5,7 +5,6 @@
 
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
-#include "dialogs/mbx_viewer.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
 #include "sets/blockssetfrm.h"

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "common/ini/ini.h"
-#include "common/text/chunk.h"
 #include "dialogs/msgbxform.h"
 #include "channel/dcreq.h"
 #include "channel/fetcherr.h"

@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "channel/lcl_names.h"
-#include "common/ini/ini.h"
-#include "common/text/chunk.h"
 #include "pages/pg_check.h"
-#include "pages/req_add.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
 #include "tests/pages/stand_in_checks.h"

@@ -4,9 +4,7 @@
 
 #include <map>
 
-#include "channel/lcl_names.h"
 #include "common/files/fn.h"
-#include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "pages/req_add.h"
 #include "pages/req_files.h"

@@ -4,7 +4,6 @@
 
 #include "common/ui/act.h"
 #include "common/ui/mse.h"
-#include "dialogs/mb_instances.h"
 #include "sets/set_status.h"
 #include "tests/sets/set_fixture.h"
 

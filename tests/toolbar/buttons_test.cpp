@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "tests/toolbar/toolbar_fixture.h"
 #include "toolbar/band.h"

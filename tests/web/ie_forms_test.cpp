@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "common/core/err.h"
-#include "common/core/host_hooks.h"
 #include "platform/loop.h"
 #include "testing/ie_access_fake.h"
 #include "tests/support/loop_wait.h"
-#include "tests/support/temp_prefix.h"
 #include "tests/web/ie_backend_fixture.h"
 #include "web/ie_objs.h"
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "platform/loop.h"
 #include "platform/notice.h"

@@ -9,6 +9,7 @@
 #include "common/ui/err_handler.h"
 #include "platform/controls/list_box.h"
 #include "platform/controls/text_box.h"
+#include "platform/forms/screen.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/format.h"

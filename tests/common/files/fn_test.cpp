@@ -2,6 +2,7 @@
 
 #include "common/files/fn.h"
 #include "platform/controls/common_dialog.h"
+#include "platform/headless.h"
 #include "runtime/clock.h"
 #include "tests/common/files/file_layer_support.h"
 

@@ -2,7 +2,6 @@
 
 #include "common/system/sysinfo.h"
 #include "runtime/date.h"
-#include "runtime/vbfile.h"
 #include "tests/common/files/file_layer_support.h"
 
 namespace velto::testing {

@@ -9,7 +9,8 @@
 
 #include "common/core/host_hooks.h"
 #include "common/core/llist.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
+#include "platform/forms/object.h"
 #include "runtime/vb_error.h"
 #include "tests/support/error_of.h"
 

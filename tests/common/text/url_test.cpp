@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/paths.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto {

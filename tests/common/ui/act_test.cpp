@@ -7,9 +7,6 @@
 #include <string>
 
 #include "common/ui/frm.h"
-#include "common/ini/ini.h"
-#include "common/ui/mse.h"
-#include "common/files/pafn.h"
 #include "common/text/txt.h"
 #include "platform/loop.h"
 #include "platform/process.h"

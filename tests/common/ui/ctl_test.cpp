@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/label.h"
+#include "platform/controls/menu.h"
+#include "platform/controls/text_box.h"
+#include "platform/controls/timer.h"
 #include "platform/profile.h"
 #include "tests/common/ui/forms_fixture.h"
 

@@ -7,7 +7,6 @@
 #include "common/ui/frm.h"
 #include "common/ui/mse.h"
 #include "common/text/txt.h"
-#include "platform/controls.h"
 #include "testing/test_user.h"
 #include "runtime/module_state.h"
 #include "tests/platform/forms_fixture.h"

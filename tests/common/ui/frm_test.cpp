@@ -5,6 +5,11 @@
 #include <string>
 
 #include "common/ui/act.h"
+#include "platform/controls/command_button.h"
+#include "platform/controls/label.h"
+#include "platform/controls/text_box.h"
+#include "platform/controls/timer.h"
+#include "platform/forms/screen.h"
 #include "tests/common/ui/forms_fixture.h"
 
 namespace velto {

@@ -7,6 +7,9 @@
 
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
+#include "platform/controls/menu.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/screen.h"
 #include "tests/common/ui/forms_fixture.h"
 
 namespace velto {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/loop.h"
-#include "platform/process.h"
 
 using namespace velto::platform;
 

@@ -8,7 +8,8 @@
 
 #include <cstdlib>
 
-#include "platform/forms.h"
+#include "platform/forms/form.h"
+#include "platform/headless.h"
 #include "platform/loop.h"
 #include "platform/qt/qt_backend.h"
 #include "testing/test_user.h"

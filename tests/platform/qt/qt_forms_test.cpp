@@ -37,6 +37,7 @@
 #include "platform/controls/shape.h"
 #include "platform/controls/text_box.h"
 #include "platform/controls/timer.h"
+#include "platform/forms/backend.h"
 #include "platform/qt/qt_views.h"
 #include "runtime/paths.h"
 #include "tests/platform/qt/qt_fixture.h"

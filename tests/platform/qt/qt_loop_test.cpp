@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "platform/controls/command_button.h"
-#include "platform/forms.h"
+#include "platform/forms/form.h"
+#include "platform/forms/msg_box.h"
 #include "tests/platform/qt/qt_fixture.h"
 
 namespace velto::platform {

@@ -20,7 +20,6 @@
 #include "keys/chkky_reg.h"
 #include "keys/chkky_tables.h"
 #include "runtime/clock.h"
-#include "sets/grab_links.h"
 #include "sets/sav_forms.h"
 #include "tests/browse/chromium_pages.h"
 #include "tests/browse/loopback_server.h"

@@ -14,15 +14,12 @@
 #include <map>
 #include <thread>
 
-#include "app/grab_runner.h"
 #include "channel/fetcherr.h"
 #include "channel/lcl_state.h"
 #include "channel/queue.h"
 #include "common/core/err.h"
 #include "common/ini/ini.h"
-#include "pages/uau_results.h"
 #include "pages/uau_table.h"
-#include "sets/grab_links.h"
 #include "sets/run_msg.h"
 #include "sets/set_delete.h"
 #include "sets/set_win_view.h"

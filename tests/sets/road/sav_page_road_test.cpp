@@ -16,7 +16,6 @@
 #include "common/text/url.h"
 #include "platform/loop.h"
 #include "runtime/text.h"
-#include "runtime/paths.h"
 #include "sets/grab_links.h"
 #include "sets/run_msg.h"
 #include "sets/sav_page.h"

@@ -23,7 +23,6 @@
 #include "sets/lst_listdlg.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "fetcher/wwwgetsub.h"
-#include "pages/req_add.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_results.h"
 #include "sets/blockssetfrm.h"
