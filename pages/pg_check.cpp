@@ -325,6 +325,14 @@ std::int32_t PG_CloseFetchBatch() {
   return posted;
 }
 
+FetchBatchScope::FetchBatchScope(bool wanted) : own_(wanted && !PG_State().Batch.open) {
+  if (own_) PG_OpenFetchBatch();
+}
+
+FetchBatchScope::~FetchBatchScope() {
+  if (own_) IgnoreErrors([] { PG_CloseFetchBatch(); });
+}
+
 std::int32_t PG_PostUnqueuedFetches() {
   auto& kept = PG_State().UnqueuedFetches;
   std::int32_t posted = 0;

@@ -147,6 +147,21 @@ void PG_OpenFetchBatch();
 std::int32_t PG_FlushFetchBatch();
 // Writes the batch and closes it.
 std::int32_t PG_CloseFetchBatch();
+// Opens a fetch batch for its scope when `wanted` and none is open yet, and
+// writes and closes the batch it opened when the scope ends; errors of that
+// last write are ignored (what could not be written stays in
+// UnqueuedFetches). Own() says whether this scope opened the batch.
+class FetchBatchScope {
+ public:
+  explicit FetchBatchScope(bool wanted = true);
+  ~FetchBatchScope();
+  FetchBatchScope(const FetchBatchScope&) = delete;
+  FetchBatchScope& operator=(const FetchBatchScope&) = delete;
+  bool Own() const { return own_; }
+
+ private:
+  bool own_;
+};
 // Posts the fetches kept in UnqueuedFetches, oldest first, stopping at the
 // first that still cannot be written; returns how many were posted. Run on
 // the scheduler's results tick.

@@ -270,19 +270,12 @@ std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platfo
   CHUNK_Split(req_files_INOUT, files, 1);
   // The fetches the checks start are written in batches: after every
   // request file, and every kFetchBatchSize fetches within a large one.
-  const bool own_batch = !immediate_item && !PG_State().Batch.open;
   // The few folders every page's file lies in are mapped and listed once
   // for the whole run, not once per page.
   runtime::FolderScope folders;
-  if (own_batch) PG_OpenFetchBatch();
-  struct BatchCloser {
-    bool own;
-    ~BatchCloser() {
-      if (own) IgnoreErrors([] { PG_CloseFetchBatch(); });
-    }
-  } closer{own_batch};
+  const FetchBatchScope batch(!immediate_item);
   auto flush = [&](std::size_t at_least) {
-    if (own_batch && PG_State().Batch.reqs.size() >= at_least) IgnoreErrors([] { PG_FlushFetchBatch(); });
+    if (batch.Own() && PG_State().Batch.reqs.size() >= at_least) IgnoreErrors([] { PG_FlushFetchBatch(); });
   };
   // The first link answers a waiting ping at once.
   std::int64_t next_echo = runtime::MonoMicros();

@@ -183,14 +183,7 @@ void SET_LoadSetList(const std::vector<std::string>& sets, bool add, bool persis
   // names the page checks look up (each failed or finished fetch leaves a
   // file there), and the queue file is changed once instead of once per few
   // hundred pages.
-  const bool own_batch = !PG_State().Batch.open;
-  if (own_batch) PG_OpenFetchBatch();
-  struct BatchCloser {
-    bool own;
-    ~BatchCloser() {
-      if (own) IgnoreErrors([] { PG_CloseFetchBatch(); });
-    }
-  } closer{own_batch};
+  const FetchBatchScope batch;
   const auto n = static_cast<std::int32_t>(sets.size());
   for (std::int32_t i = 1; i <= n; ++i) {
     const std::string& section = sets[static_cast<std::size_t>(i - 1)];
