@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,25 @@ FolderListing::Kind KindOf(mode_t mode) {
                          : FolderListing::Kind::kOther;
 }
 
+// What a watched folder is watched for: every change of its entries or of
+// its own attributes, and its own removal or move.
+constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// True when the folder key `key` is `folder` or lies below it (keys compare
+// ignoring case, as Windows paths do).
+bool IsWithin(const std::string& key, const std::string& folder) {
+  return key.size() >= folder.size() && LCase(key.substr(0, folder.size())) == LCase(folder);
+}
+
+// The folder key of the folder above `key` ("C:\\a\\" for "C:\\a\\b\\"); "" for
+// a drive's root.
+std::string ParentKey(const std::string& key) {
+  if (key.size() <= 3) return {};
+  const std::size_t cut = key.rfind('\\', key.size() - 2);
+  return cut == std::string::npos ? std::string() : key.substr(0, cut + 1);
+}
+
 FolderListing::Kind KindOfEntry(unsigned char type) {
   return type == DT_REG ? FolderListing::Kind::kFile
          : type == DT_DIR ? FolderListing::Kind::kFolder
@@ -83,6 +103,8 @@ struct FolderListing::Folder {
   bool resolved_looked = false, have_resolved = false;
   std::string resolved;
   bool list_looked = false, listed = false;
+  // With `checked`: the change notice watch kept on the folder, or -1.
+  int wd = -1;
   // The folder as opened to resolve it, kept for its listing.
   int fd = -1;
   struct Entry {
@@ -99,7 +121,11 @@ struct FolderListing::Folder {
 
 FolderListing::FolderListing(Options options) : options_(options) {}
 
-FolderListing::~FolderListing() = default;
+FolderListing::~FolderListing() {
+  // Closing the notices drops their watches with them.
+  folders_.clear();
+  notices_.Close();
+}
 
 bool FolderListing::MappingFolder() { return t_mapping; }
 
@@ -109,7 +135,125 @@ FolderListing::Folder& FolderListing::Get(const std::string& folder) {
   return *f;
 }
 
-void FolderListing::Forget(const std::string& folder) { folders_.erase(folder); }
+void FolderListing::Forget(const std::string& folder) { Drop(folder, true); }
+
+void FolderListing::Drop(const std::string& folder, bool remove_watch) {
+  const auto it = folders_.find(folder);
+  if (it == folders_.end()) return;
+  const int wd = it->second->wd;
+  folders_.erase(it);
+  if (wd < 0) return;
+  const auto w = by_watch_.find(wd);
+  if (w == by_watch_.end()) return;
+  std::erase(w->second, folder);
+  if (!w->second.empty()) return;
+  by_watch_.erase(w);
+  if (remove_watch && notices_.is_open()) inotify_rm_watch(notices_.notify_fd(), wd);
+}
+
+void FolderListing::DropWithin(const std::string& folder, bool remove_watch) {
+  std::vector<std::string> below;
+  for (const auto& [key, f] : folders_) {
+    if (IsWithin(key, folder)) below.push_back(key);
+  }
+  for (const std::string& key : below) Drop(key, remove_watch);
+}
+
+void FolderListing::DropWatched() {
+  std::vector<std::string> watched;
+  for (const auto& [key, f] : folders_) {
+    if (f->wd >= 0) watched.push_back(key);
+  }
+  for (const std::string& key : watched) Drop(key, true);
+}
+
+bool FolderListing::AddWatch(const std::string& folder, Folder& f) {
+  if (by_watch_.size() >= kMaxWatched) return false;
+  const int wd = inotify_add_watch(notices_.notify_fd(), f.native.c_str(), kWatchMask | IN_MASK_ADD);
+  if (wd < 0) return false;
+  f.wd = wd;
+  by_watch_[wd].push_back(folder);
+  return true;
+}
+
+bool FolderListing::Watch(const std::string& folder, Folder& f) {
+  if (!notices_tried_) {
+    notices_tried_ = true;
+    notices_.Open();
+  }
+  if (!notices_.is_open()) return false;
+  // Every folder above it is watched first, from the drive's root down: an
+  // entry of any of them renamed, removed, or made a link elsewhere makes
+  // the path name another folder.
+  std::vector<std::string> above;
+  for (std::string up = ParentKey(folder); !up.empty(); up = ParentKey(up)) above.push_back(up);
+  for (auto it = above.rbegin(); it != above.rend(); ++it) {
+    Folder& up = Get(*it);
+    if (up.wd < 0 && !(NativeOf(*it, up) && AddWatch(*it, up))) return false;
+  }
+  return AddWatch(folder, f);
+}
+
+void FolderListing::TakeNotices() {
+  if (!options_.checked || !notices_.is_open()) return;
+  // 1. In a child made by fork the notices are the parent's: every watched
+  // folder goes, and the child opens notices of its own when it next needs
+  // them.
+  if (notices_.inherited()) {
+    std::vector<std::string> watched;
+    for (const auto& [key, f] : folders_) {
+      if (f->wd >= 0) watched.push_back(key);
+    }
+    by_watch_.clear();
+    for (const std::string& key : watched) folders_.erase(key);
+    notices_.Close();
+    notices_tried_ = false;
+    return;
+  }
+  // 2. A file system mounted or unmounted anywhere may hide a watched folder
+  // without a notice: every watched folder goes.
+  const NoticeLook look = notices_.Look();
+  if (look.mounts_changed) DropWatched();
+  if (!look.events) return;
+  alignas(inotify_event) char buf[16384];
+  for (;;) {
+    const ssize_t got = ::read(notices_.notify_fd(), buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;  // EAGAIN: nothing further waits
+    // A read that left room for another notice of the longest name took
+    // every notice queued.
+    const bool drained = static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf;
+    for (ssize_t at = 0; at < got;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+      // 3. Notices were lost: no watched folder can be trusted.
+      if (ev->mask & IN_Q_OVERFLOW) {
+        DropWatched();
+        continue;
+      }
+      const auto w = by_watch_.find(ev->wd);
+      if (w == by_watch_.end()) continue;
+      const std::vector<std::string> keys = w->second;
+      for (const std::string& key : keys) {
+        // 4. The folder removed or moved away: its path may now name another
+        // folder, and so may the paths of the folders kept below it.
+        if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+          DropWithin(key, (ev->mask & IN_IGNORED) == 0);
+          continue;
+        }
+        // 5. An entry changed: the folder is looked at and listed afresh at
+        // its next answer; a kept folder of that name (or a link to one) may
+        // now be another folder.
+        const auto f = folders_.find(key);
+        if (f != folders_.end()) f->second->Reset();
+        if (ev->len > 0 && (ev->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))) {
+          DropWithin(key + ev->name + "\\", true);
+        }
+      }
+    }
+    if (drained) return;
+  }
+}
 
 bool FolderListing::NativeOf(const std::string& folder, Folder& f) {
   if (f.mapped) return f.have_native;
@@ -196,10 +340,25 @@ bool FolderListing::ListedOf(const std::string& folder, Folder& f) {
 bool FolderListing::Current(const std::string& folder, Folder& f) {
   if (!options_.checked) return true;
   if (!NativeOf(folder, f)) return false;
+  // 1. A watched folder without a notice since its listing is as listed; one
+  // not listed yet is watched first, then looked at and listed.
+  // A listing made before the watch was put in place is made again.
+  const bool watched = f.wd >= 0;
+  if (watched || Watch(folder, f)) {
+    if (watched && f.listed) return true;
+    f.Reset();
+    const std::optional<FolderStamp> stamp = StampOf(f.native, &f.st);
+    if (!stamp || !S_ISDIR(f.st.st_mode)) {
+      DropWithin(folder, true);
+      return false;
+    }
+    return ListedOf(folder, f);
+  }
+  // 2. Otherwise the folder is looked at before every answer.
   const std::optional<FolderStamp> now_stamp = StampOf(f.native, &f.st);
   if (!now_stamp || !S_ISDIR(f.st.st_mode)) {
     // Gone or never made: mapped afresh once it is there.
-    folders_.erase(folder);
+    Drop(folder, true);
     return false;
   }
   if (f.listed && *now_stamp == f.stamp) return true;

@@ -17,13 +17,27 @@
 // How long an answer holds is the caller's rule (Options):
 // - kept: the answers hold until the listing ends or Forget drops the folder
 //   (the caller drops what it changes itself);
-// - checked: before every answer the folder is looked at again (one stat),
-//   and a listing serves only while the folder's identity, modification time
-//   and change time are what they were when it was listed, and only when the
-//   folder had stood unchanged for the settling time before it was listed
-//   (every create, delete or rename moves a folder's modification time; the
-//   margin covers the file system's coarse clock). A change another process
-//   makes is then seen at the next answer.
+// - checked: a change another process makes is seen at the next answer.
+//   A listed folder is watched for change notices (runtime/change_notices.h:
+//   every create, delete, rename or change of attributes in it is queued
+//   before the call that made it returns), and before every answer the
+//   caller has the notices waiting taken (TakeNotices: one look for all
+//   folders, no path walked):
+//   a folder with a notice is looked at and listed afresh, one removed or
+//   moved away is dropped with every folder kept below it, and a lost
+//   notice or a change of the mount table drops every watched folder. The
+//   watch is put in place before the listing is made, so no change between
+//   the two is missed. A watch follows the folder itself, not its path, so
+//   every folder above a watched one is watched too: an entry of any of
+//   them made, removed or renamed drops the folders kept below that name
+//   (a folder moved away, a link pointed elsewhere).
+//   Where no watch can be had (no notices, too many folders), the folder is
+//   looked at again before every answer (one stat), and its listing serves
+//   only while its identity, modification time and change time are what
+//   they were when it was listed, and only when it had stood unchanged for
+//   the settling time before it was listed (every create, delete or rename
+//   moves a folder's modification time; the margin covers the file system's
+//   coarse clock).
 //
 // One thread; the listing maps folders through the ordinary mapping with
 // every FolderScope of the thread standing aside (MappingFolder()).
@@ -39,6 +53,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include "runtime/change_notices.h"
 
 namespace velto::runtime {
 
@@ -87,8 +104,10 @@ class FolderListing {
   // `name` in `folder`.
   Lookup Find(const std::string& folder, const std::string& name);
   // With `checked`: a folder the listing holds already, its native path and
-  // its status as looked at for this answer; std::nullopt when it holds
-  // none, or cannot answer for it now.
+  // its status as looked at for this answer (a watched folder: as looked at
+  // when it was last listed, which no notice has changed since; its access
+  // time is not kept current); std::nullopt when it holds none, or cannot
+  // answer for it now.
   struct Held {
     std::string native;
     struct stat st;
@@ -96,9 +115,19 @@ class FolderListing {
   std::optional<Held> HeldStatus(const std::string& folder);
   // Drops what is kept for `folder`.
   void Forget(const std::string& folder);
+  // With `checked`: applies the change notices waiting to the folders kept
+  // (one look). The caller takes them before each answer it gives, however
+  // many folders that answer asks about.
+  void TakeNotices();
 
   // Folders listed from disk so far (tests).
   std::size_t Listings() const { return listings_; }
+  // Folders kept current through change notices now (tests).
+  std::size_t Watched() const { return by_watch_.size(); }
+
+  // The most folders watched at once; further ones are looked at before
+  // every answer.
+  static constexpr std::size_t kMaxWatched = 512;
 
   // True while a listing of this thread maps a folder through the ordinary
   // mapping.
@@ -115,10 +144,26 @@ class FolderListing {
   int OpenSpelt(const std::string& folder, Folder& f, std::string& tried_OUT);
   bool ResolvedOf(const std::string& folder, Folder& f);
   bool ListedOf(const std::string& folder, Folder& f);
+  // The folder watched before it is listed, and every folder above it;
+  // false when that cannot be.
+  bool Watch(const std::string& folder, Folder& f);
+  bool AddWatch(const std::string& folder, Folder& f);
+  // Drops the folder (its watch too, unless the kernel dropped it already).
+  void Drop(const std::string& folder, bool remove_watch);
+  // Drops the folder and every folder kept below it.
+  void DropWithin(const std::string& folder, bool remove_watch);
+  // Drops every watched folder.
+  void DropWatched();
 
   Options options_;
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
   std::size_t listings_ = 0;
+  // With `checked`: the change notices, opened on first need (not open when
+  // they cannot be had), and the folders each watch stands for (one folder
+  // reached under two spellings or through a link has one watch).
+  NoticeSet notices_;
+  bool notices_tried_ = false;
+  std::unordered_map<int, std::vector<std::string>> by_watch_;
 };
 
 // A path cut at its last separator, made full first (FullWindowsPath).

@@ -34,6 +34,7 @@ FolderScope* FolderScope::Current() { return FolderListing::MappingFolder() ? nu
 bool FolderScope::Split(std::string_view windows_path, FolderLeaf& path_OUT, FolderListing::Lookup& found_OUT) {
   // A file in a drive's root is left to the ordinary mapping.
   if (!SplitFolderLeaf(windows_path, path_OUT) || path_OUT.folder.size() <= 3) return false;
+  listing_.TakeNotices();
   found_OUT = listing_.Find(path_OUT.folder, path_OUT.leaf);
   return found_OUT.state != FolderListing::Lookup::kUnknown;
 }
@@ -59,6 +60,7 @@ std::optional<std::string> FolderScope::Resolved(std::string_view windows_path) 
 std::optional<FolderScope::Seen> FolderScope::Stat(std::string_view windows_path) {
   FolderLeaf path;
   if (!SplitFolderLeaf(windows_path, path) || path.folder.size() <= 3) return std::nullopt;
+  listing_.TakeNotices();
   // 1. A folder held already: its own check is the look.
   const std::string self = path.full + "\\";
   if (const auto held = listing_.HeldStatus(self)) return Seen{true, held->native, held->st};

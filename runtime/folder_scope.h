@@ -5,11 +5,11 @@
 //
 // While a FolderScope lives, ToNative, ResolvedNative and GetAttr of this
 // thread first ask it. The scope keeps its folders' listings
-// (runtime/folder_listing) under the checked rule: before every answer the
-// folder is looked at again (one stat), and a listing is used only while the
-// folder is unchanged and had stood unchanged for kSettleNs before it was
-// listed, so a file another process creates or removes is seen at the next
-// answer. A name is answered from its folder's listing: its on-disk
+// (runtime/folder_listing) under the checked rule: its folders are watched
+// for change notices, taken once before every answer (one look for all of
+// them), or, where no watch can be had, looked at again (one stat) and used
+// only while unchanged and settled for kSettleNs before they were listed; so
+// a file another process creates or removes is seen at the next answer. A name is answered from its folder's listing: its on-disk
 // spelling, whether it exists, and, for a file or folder that is not a link,
 // its resolved path. Anything the scope cannot answer that way (a folder
 // found only under another spelling, a link, a folder changed a moment ago, a

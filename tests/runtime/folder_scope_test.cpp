@@ -138,5 +138,36 @@ TEST_F(FolderScopeTest, ChangesMadeOutsideAreSeenAtTheNextAnswer) {
   EXPECT_EQ(ResolvedNative("C:\\pages\\site\\secret.htm"), prefix_.drive_c() + "/outside/secret.htm");
 }
 
+// A folder kept under a path is dropped when that path comes to name another
+// folder: a folder above it renamed and made anew, or a link to it pointed
+// elsewhere. (A watch follows the folder it was put on, so without this the
+// old folder's listing would go on answering for the path.) Each change is
+// made right after the answers before it, without time to settle.
+TEST_F(FolderScopeTest, AFolderKeptBelowAPathThatNowNamesAnotherIsNotAnsweredFromItsOldListing) {
+  prefix_.WriteFile("C:\\pages\\site\\Sub\\old.htm", "o");
+  prefix_.MakeDir("C:\\other");
+  prefix_.WriteFile("C:\\other\\elsewhere.htm", "e");
+  Settle();
+  FolderScope scope;
+  EXPECT_GE(Found("C:\\pages\\site\\Sub\\old.htm"), 0);
+  EXPECT_GE(Found("C:\\pages\\site\\dirlink\\secret.htm"), 0);
+  // The host folder moved away and made again, with another file below.
+  std::filesystem::rename(dir_, dir_ + ".old");
+  prefix_.MakeDir("C:\\pages\\site\\Sub");
+  prefix_.WriteFile("C:\\pages\\site\\Sub\\new.htm", "n");
+  EXPECT_EQ(Found("C:\\pages\\site\\Sub\\old.htm"), -kErrFileNotFound);
+  EXPECT_GE(Found("C:\\pages\\site\\Sub\\new.htm"), 0);
+  EXPECT_EQ(ToNative("C:\\pages\\site\\Sub\\new.htm"), dir_ + "/Sub/new.htm");
+  // A link to a folder pointed at another one.
+  std::filesystem::create_directory_symlink(prefix_.drive_c() + "/outside", dir_ + "/dirlink");
+  EXPECT_GE(Found("C:\\pages\\site\\dirlink\\secret.htm"), 0);
+  ASSERT_EQ(::unlink((dir_ + "/dirlink").c_str()), 0);
+  std::filesystem::create_directory_symlink(prefix_.drive_c() + "/other", dir_ + "/dirlink");
+  EXPECT_EQ(Found("C:\\pages\\site\\dirlink\\secret.htm"), -kErrFileNotFound);
+  EXPECT_GE(Found("C:\\pages\\site\\dirlink\\elsewhere.htm"), 0);
+  EXPECT_EQ(ResolvedNative("C:\\pages\\site\\dirlink\\elsewhere.htm"),
+            std::filesystem::canonical(prefix_.drive_c() + "/other").string() + "/elsewhere.htm");
+}
+
 }  // namespace
 }  // namespace velto::runtime
