@@ -155,6 +155,24 @@ void ResetCurrentFolders() {
   s.seeded = false;
 }
 
+namespace {
+
+// True when `rest` ("\\a\\b" or "\\a\\b\\") starts at a root and holds no empty,
+// "." or ".." part after it.
+bool IsPlainRooted(std::string_view rest) {
+  if (rest.empty() || rest[0] != '\\') return false;
+  for (std::size_t i = 1; i < rest.size();) {
+    std::size_t j = rest.find('\\', i);
+    if (j == std::string_view::npos) j = rest.size();
+    const std::string_view part = rest.substr(i, j - i);
+    if (part.empty() || part == "." || part == "..") return false;
+    i = j + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string FullWindowsPath(std::string_view windows_path) {
   std::string p(windows_path);
   for (auto& c : p) if (c == '/') c = '\\';
@@ -180,6 +198,9 @@ std::string FullWindowsPath(std::string_view windows_path) {
   for (unsigned char c : rest)
     if (c < 32 || c == ':' || c == '<' || c == '>' || c == '"' || c == '|') Raise(kErrBadFileNameOrNumber);
 
+  // A full path without empty, "." or ".." parts is full already (most
+  // paths asked about are: this saves taking each apart and joining it).
+  if (base.empty() && IsPlainRooted(rest)) return std::string(1, drive) + ":" + rest;
   std::vector<std::string> parts;
   if (!base.empty()) parts = Components(base);
   bool trailing = !rest.empty() && rest.back() == '\\';

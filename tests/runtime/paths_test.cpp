@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "runtime/vb_error.h"
 #include "tests/support/error_of.h"
 #include "tests/support/temp_prefix.h"
@@ -109,6 +113,20 @@ TEST_F(PathsTest, CurrentFoldersArePerDrive) {
   EXPECT_EQ(FullWindowsPath("C:x.ini"), "C:\\Program Files\\Velto\\x.ini");
   EXPECT_EQ(ErrorOf([] { SetCurrentDrive('D'); }), kErrDeviceUnavailable);
   EXPECT_EQ(CurrentDrive(), 'Z');
+}
+
+// Full paths that are full already come back as they are (the drive in
+// upper case); any empty, "." or ".." part is still applied.
+TEST_F(PathsTest, FullPathsAreNormalisedOnlyWhereTheyNeedIt) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"c:\\A\\b", "C:\\A\\b"},        {"C:\\A\\b\\", "C:\\A\\b\\"},
+      {"C:\\", "C:\\"},                 {"C:/a/b/", "C:\\a\\b\\"},
+      {"C:\\a\\\\b", "C:\\a\\b"},       {"C:\\a\\.\\b", "C:\\a\\b"},
+      {"C:\\a\\b\\..", "C:\\a"},        {"C:\\a\\..\\..\\b\\", "C:\\b\\"},
+      {"C:\\a\\.hidden\\...x", "C:\\a\\.hidden\\...x"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(FullWindowsPath(in), out) << in;
+  EXPECT_EQ(ErrorOf([] { FullWindowsPath("C:\\a|b"); }), kErrBadFileNameOrNumber);
 }
 
 TEST(ErrnoMapping, GivesTheLanguageErrorNumbers) {
