@@ -18,6 +18,7 @@
 
 #include "platform/fs.h"
 #include "platform/profile_watch.h"
+#include "runtime/folder_scope.h"
 #include "runtime/test_faults.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
@@ -1138,6 +1139,8 @@ bool ReplaceFile(const std::string& native, const std::string& text, bool existe
   if (close(fd) != 0 && ok) ok = KeepWriteError(errno);
   if (ok && rename(temp.c_str(), native.c_str()) != 0) ok = KeepWriteError(errno);
   if (!ok) unlink(temp.c_str());
+  // The folder changed: a folder scope of this thread looks at it again.
+  runtime::FolderScope::LookAgain();
   return ok;
 }
 
@@ -1411,6 +1414,10 @@ std::vector<std::string> ProfileKeyNames(std::string_view section, std::string_v
 ProfileReadScope::ProfileReadScope() { WatchReadScopeBegin(); }
 
 ProfileReadScope::~ProfileReadScope() { WatchReadScopeEnd(); }
+
+ProfileReadPause::ProfileReadPause() : depth_(WatchReadScopePause()) {}
+
+ProfileReadPause::~ProfileReadPause() { WatchReadScopeResume(depth_); }
 
 ProfileLock::ProfileLock(std::string_view windows_path) {
   // The folder as spelt is the folder the path names when it opens (no

@@ -23,6 +23,15 @@
 namespace velto::runtime {
 namespace {
 
+// Marks a change this thread makes to a folder, once the call ends (however
+// it ends): an open folder scope's next answer looks at its folders again.
+struct OwnChange {
+  OwnChange() = default;
+  OwnChange(const OwnChange&) = delete;
+  OwnChange& operator=(const OwnChange&) = delete;
+  ~OwnChange() { FolderScope::LookAgain(); }
+};
+
 // Days from 1899-12-30 to 1970-01-01.
 constexpr std::int64_t kEpochOffsetDays = 25569;
 
@@ -329,6 +338,7 @@ std::string CurrentUserName() {
 }
 
 void ReplaceFile(std::string_view source, std::string_view destination) {
+  const OwnChange change;
   const std::string from = ToNative(source);
   const std::string to = ToNative(destination);
   if (::rename(from.c_str(), to.c_str()) != 0) Raise(VbErrorFromErrno(errno, kErrFileNotFound));
@@ -354,6 +364,7 @@ std::int16_t GetAttr(std::string_view path) {
 }
 
 void SetAttr(std::string_view path, std::int16_t attributes) {
+  const OwnChange change;
   if (attributes & (vbDirectory | vbVolume)) Raise(kErrInvalidCall);
   struct stat st{};
   std::string native = ExistingNative(path, kErrFileNotFound, st);
@@ -366,6 +377,7 @@ void SetAttr(std::string_view path, std::int16_t attributes) {
 }
 
 void Kill(std::string_view pathname) {
+  const OwnChange change;
   std::string full = FullWindowsPath(pathname);
   Split sp = SplitFull(full);
   if (!HasWildcards(sp.name)) {
@@ -380,6 +392,7 @@ void Kill(std::string_view pathname) {
 }
 
 void Name(std::string_view old_path, std::string_view new_path) {
+  const OwnChange change;
   std::string old_full = FullWindowsPath(old_path);
   std::string new_full = FullWindowsPath(new_path);
   if (DriveOf(old_full) != DriveOf(new_full)) Raise(kErrRenameAcrossDisks);
@@ -419,6 +432,7 @@ void Name(std::string_view old_path, std::string_view new_path) {
 }
 
 void MkDir(std::string_view path) {
+  const OwnChange change;
   std::string native = ToNative(path);
   while (native.size() > 1 && native.back() == '/') native.pop_back();
   struct stat st{};
@@ -432,6 +446,7 @@ void MkDir(std::string_view path) {
 }
 
 void RmDir(std::string_view path) {
+  const OwnChange change;
   std::string native = ToNative(path);
   while (native.size() > 1 && native.back() == '/') native.pop_back();
   struct stat st{};
@@ -441,6 +456,7 @@ void RmDir(std::string_view path) {
 }
 
 void FileCopy(std::string_view source, std::string_view destination) {
+  const OwnChange change;
   struct stat src_st{};
   std::string src = ExistingNative(source, kErrFileNotFound, src_st);
   if (S_ISDIR(src_st.st_mode)) Raise(kErrFileNotFound);
@@ -522,6 +538,7 @@ int WriteAll(int fd, const char* p, std::size_t n) {
 }  // namespace
 
 bool CutFile(std::string_view path, std::int64_t length) {
+  const OwnChange change;
   try {
     return length >= 0 && ::truncate(ToNative(path).c_str(), static_cast<off_t>(length)) == 0;
   } catch (const VbError&) {
@@ -530,16 +547,19 @@ bool CutFile(std::string_view path, std::int64_t length) {
 }
 
 bool WriteWhole(std::string_view destination, std::string_view bytes, int& err_OUT) {
+  const OwnChange change;
   const std::string native = ToNative(destination);
   return StageAndRename(native, err_OUT, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
 }
 
 bool WriteWholeNative(const std::string& native_destination, std::string_view bytes, int& err_OUT) {
+  const OwnChange change;
   return StageAndRename(native_destination, err_OUT,
                         [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
 }
 
 bool CopyWhole(std::string_view source, std::string_view destination, int& err_OUT) {
+  const OwnChange change;
   const std::string from = ToNative(source);
   const std::string native = ToNative(destination);
   Fd in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};

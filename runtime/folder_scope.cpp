@@ -7,6 +7,11 @@ namespace velto::runtime {
 namespace {
 
 thread_local FolderScope* t_scope = nullptr;
+// This thread's OneLook: how deep it is nested, and whether an answer has
+// taken the notices since it began (or since this thread last changed a
+// folder).
+thread_local int t_one_look_depth = 0;
+thread_local bool t_looked = false;
 
 // A found name's native or resolved path in `dir`, a missing one as spelt.
 std::string Answer(const std::string& dir, const FolderLeaf& path, const FolderListing::Lookup& found) {
@@ -29,12 +34,28 @@ FolderScope::~FolderScope() {
   if (installed_) t_scope = nullptr;
 }
 
+FolderScope::OneLook::OneLook() {
+  if (t_one_look_depth++ == 0) t_looked = false;
+}
+
+FolderScope::OneLook::~OneLook() {
+  if (--t_one_look_depth == 0) t_looked = false;
+}
+
+void FolderScope::LookAgain() { t_looked = false; }
+
+void FolderScope::Look() {
+  if (t_one_look_depth > 0 && t_looked) return;
+  listing_.TakeNotices();
+  t_looked = t_one_look_depth > 0;
+}
+
 FolderScope* FolderScope::Current() { return FolderListing::MappingFolder() ? nullptr : t_scope; }
 
 bool FolderScope::Split(std::string_view windows_path, FolderLeaf& path_OUT, FolderListing::Lookup& found_OUT) {
   // A file in a drive's root is left to the ordinary mapping.
   if (!SplitFolderLeaf(windows_path, path_OUT) || path_OUT.folder.size() <= 3) return false;
-  listing_.TakeNotices();
+  Look();
   found_OUT = listing_.Find(path_OUT.folder, path_OUT.leaf);
   return found_OUT.state != FolderListing::Lookup::kUnknown;
 }
@@ -60,7 +81,7 @@ std::optional<std::string> FolderScope::Resolved(std::string_view windows_path) 
 std::optional<FolderScope::Seen> FolderScope::Stat(std::string_view windows_path) {
   FolderLeaf path;
   if (!SplitFolderLeaf(windows_path, path) || path.folder.size() <= 3) return std::nullopt;
-  listing_.TakeNotices();
+  Look();
   // 1. A folder held already: its own check is the look.
   const std::string self = path.full + "\\";
   if (const auto held = listing_.HeldStatus(self)) return Seen{true, held->native, held->st};

@@ -17,6 +17,14 @@
 // root) is left to the ordinary mapping, which then answers, or raises, as it
 // always does.
 //
+// A run of answers that settles one name (a page's local file) may take the
+// notices once (OneLook): while a OneLook of the thread is open, the scope
+// looks at its first answer only, so every change another process finished
+// before the OneLook began is seen, and one finished while it lasts may not
+// be. A change this thread makes meanwhile through the runtime's file calls
+// (MkDir, Kill, Name, FileCopy, ...), or announces with LookAgain (a file
+// written by other means), is seen at the next answer.
+//
 // Scopes nest: an inner scope leaves the outer one in charge. Main thread or
 // any one thread; a scope serves only the thread that made it.
 #pragma once
@@ -58,6 +66,18 @@ class FolderScope {
   };
   std::optional<Seen> Stat(std::string_view windows_path);
 
+  // One look for the answers given while it is open (see above). Nests;
+  // the outermost one counts.
+  class OneLook {
+   public:
+    OneLook();
+    ~OneLook();
+    OneLook(const OneLook&) = delete;
+    OneLook& operator=(const OneLook&) = delete;
+  };
+  // This thread changed a folder: the next answer looks again.
+  static void LookAgain();
+
   // Folders listed from disk in this scope so far (tests).
   std::size_t Listings() const { return listing_.Listings(); }
 
@@ -68,6 +88,8 @@ class FolderScope {
   // The folder part and the name of `windows_path`, with its folder's
   // listing current; false when the ordinary mapping must answer.
   bool Split(std::string_view windows_path, FolderLeaf& path_OUT, FolderListing::Lookup& found_OUT);
+  // The notices taken before an answer, unless an open OneLook took them.
+  void Look();
 
   FolderListing listing_;
   bool installed_ = false;

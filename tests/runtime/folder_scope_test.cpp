@@ -169,5 +169,29 @@ TEST_F(FolderScopeTest, AFolderKeptBelowAPathThatNowNamesAnotherIsNotAnsweredFro
             std::filesystem::canonical(prefix_.drive_c() + "/other").string() + "/elsewhere.htm");
 }
 
+// Inside a OneLook the folders are looked at once: a change made elsewhere
+// meanwhile is seen after it, while one this thread makes through the
+// runtime's file calls, or announces, is seen at the next answer.
+TEST_F(FolderScopeTest, OneLookTakesOthersChangesOnceAndItsOwnAtOnce) {
+  FolderScope scope;
+  auto in_site = [](const char* name) { return std::string("C:\\pages\\site\\") + name; };
+  EXPECT_EQ(Found(in_site("a.htm")), -kErrFileNotFound);
+  Touch("a.htm");
+  {
+    FolderScope::OneLook look;
+    EXPECT_GE(Found(in_site("a.htm")), 0) << "a change made before the look";
+    Touch("b.htm");
+    EXPECT_EQ(Found(in_site("b.htm")), -kErrFileNotFound) << "the look is taken once";
+    MkDir(in_site("Made"));
+    EXPECT_GE(Found(in_site("Made")), 0) << "a folder this thread made";
+    EXPECT_GE(Found(in_site("b.htm")), 0);
+    Touch("c.htm");
+    FolderScope::LookAgain();
+    EXPECT_GE(Found(in_site("c.htm")), 0) << "a change this thread announced";
+    Touch("d.htm");
+  }
+  EXPECT_GE(Found(in_site("d.htm")), 0) << "the first answer after the look";
+}
+
 }  // namespace
 }  // namespace velto::runtime
