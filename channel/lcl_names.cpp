@@ -14,6 +14,7 @@
 #include "common/text/chunk.h"
 #include "common/text/url.h"
 #include "runtime/clock.h"
+#include "runtime/folder_scope.h"
 #include "runtime/format.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
@@ -319,7 +320,10 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
                                 VbBool& is_file_OUT, std::string& norm_url_OUT,
                                 std::string& fragment_OUT, const std::string& cache_folder,
                                 VbBool no_host_folder, VbBool host_folder_for_exceptions) {
-  // 1. The cache folder and the escape table.
+  // 1. The cache folder and the escape table. The folders the name is
+  // settled in are looked at once for the whole name (the folders this
+  // thread makes or writes meanwhile are looked at again).
+  const runtime::FolderScope::OneLook one_look;
   const std::string base = LCL_CacheBase(cache_folder);
   const std::string bad = base + std::string(kLclBadURLName);
   LCL_FNEscTable table;

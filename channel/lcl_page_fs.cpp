@@ -7,6 +7,7 @@
 #include "common/files/fn.h"
 #include "common/files/pafn.h"
 #include "runtime/folder_listing.h"
+#include "runtime/folder_scope.h"
 #include "runtime/paths.h"
 
 namespace velto {
@@ -147,6 +148,7 @@ bool LCL_NativePath(const std::string& path, std::string& native_OUT) {
 }
 
 void LCL_PageFsForget(const std::string& folder) {
+  runtime::FolderScope::LookAgain();
   if (!g_open || folder.empty()) return;
   const std::string key = FolderKey(folder);
   const std::string parent = FolderKey(FN_Dir(key.substr(0, key.size() - 1), "\\"));

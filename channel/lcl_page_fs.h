@@ -52,7 +52,8 @@ std::string LCL_ResolvedNative(const std::string& path);
 // path when the open scope can answer, false when the caller must map it.
 bool LCL_NativePath(const std::string& path, std::string& native_OUT);
 // Drops what the open scope keeps for `folder` and for its parent (a folder
-// made or a file written there).
+// made or a file written there); an open runtime::FolderScope of this thread
+// looks at its folders again at its next answer.
 void LCL_PageFsForget(const std::string& folder);
 
 }  // namespace velto
