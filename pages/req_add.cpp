@@ -20,6 +20,7 @@
 #include "pages/req_files.h"
 #include "pages/uau_table.h"
 #include "platform/forms/form.h"
+#include "platform/profile.h"
 #include "runtime/clock.h"
 #include "runtime/filesys.h"
 #include "runtime/folder_scope.h"
@@ -160,10 +161,12 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
              bool no_width_check, std::array<std::int32_t, 6>& counts) {
   ErrTrap t("GRAB_AddReqToLists");
   t.SetExtra(run.file + " [" + link_no + "]");
-  // b. The link as the request file has it.
+  // b. The link as the request file has it: its entries read as one read
+  // (one look for changes of the file).
   std::string url, text, override_file, kind;
   std::int32_t min_bytes = 0;
   t([&] {
+    const platform::ProfileReadScope one_read;
     url = INI_GetV(link_no, "AbsURLs", run.file, INI_MissingMode::kCurrent);
     text = INI_GetV(link_no, "LnkTxts", run.file, INI_MissingMode::kCurrent);
     override_file = REQ_LinkOverride(link_no, run.file, min_bytes, kind);

@@ -130,6 +130,21 @@ class ProfileReadScope {
   ProfileReadScope& operator=(const ProfileReadScope&) = delete;
 };
 
+// Sets this thread's read scope aside for its lifetime (a message whose
+// event loop runs other readers on this thread while a scope is open): reads
+// made meanwhile are each a read of their own, and the scope's first read
+// afterwards looks again.
+class ProfileReadPause {
+ public:
+  ProfileReadPause();
+  ~ProfileReadPause();
+  ProfileReadPause(const ProfileReadPause&) = delete;
+  ProfileReadPause& operator=(const ProfileReadPause&) = delete;
+
+ private:
+  int depth_;
+};
+
 struct FolderLock;
 
 // Holds the exclusive lock of an INI file's folder for its lifetime, so that

@@ -517,6 +517,17 @@ void WatchReadScopeEnd() {
   if (--t_read_scope.depth == 0) t_read_scope.looked = false;
 }
 
+int WatchReadScopePause() {
+  const int depth = t_read_scope.depth;
+  t_read_scope = ReadScope();
+  return depth;
+}
+
+void WatchReadScopeResume(int depth) {
+  t_read_scope.depth = depth;
+  t_read_scope.looked = false;
+}
+
 std::uint64_t WatchRebindCount(const std::string& native) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);

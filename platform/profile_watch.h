@@ -93,6 +93,10 @@ void WatchHoldEnds(std::string_view native_folder);
 // outermost scope began has taken them to their end.
 void WatchReadScopeBegin();
 void WatchReadScopeEnd();
+// Sets the thread's read scope aside (ProfileReadPause): returns its depth,
+// which Resume puts back; the scope's next read looks again.
+int WatchReadScopePause();
+void WatchReadScopeResume(int depth);
 
 // True when the file `windows_path` names exists and its copy was confirmed
 // during the hold of its folder's lock that this thread is in now (no system

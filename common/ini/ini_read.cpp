@@ -283,6 +283,9 @@ void INIMsg_Section_EN_Missing(const std::string& section, const std::string& ke
                                ". Entry: " + key + cr + cr +
                                "Error ignored but no data read from ini file." + cr + cr +
                                "Press OK to continue. Press Cancel to Stop with Error.";
+      // The message's event loop runs other readers on this thread: a read
+      // scope the caller holds is set aside meanwhile.
+      const platform::ProfileReadPause pause;
       const std::int32_t answer = INI_Msg("INIMsg_Section_EN_Missing", text, "1", "", "");
       if (answer == MB_InxCancel()) runtime::Raise(kErrUserCancel);
       break;

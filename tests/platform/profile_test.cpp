@@ -535,6 +535,32 @@ TEST_F(ProfileTest, ReadScopeLooksOnceAndSeesEveryChangeMadeBeforeIt) {
   EXPECT_EQ(ProfileGet("A", "k", kIni), "4") << "the first read after the scope";
 }
 
+// A scope set aside (a message shown while it is open, whose event loop
+// reads on this thread) leaves every read meanwhile a read of its own, and
+// the scope's first read after it looks again: no copy from before the
+// message is taken for the file as it stands after it.
+TEST_F(ProfileTest, AReadScopeSetAsideSeesChangesMadeMeanwhile) {
+  auto change_elsewhere = [&](const std::string& v) {
+    const pid_t child = fork();
+    if (child == 0) _exit(WritePrivateProfileStringA("A", "k", v, kIni) == 1 ? 0 : 1);
+    return velto::testing::WaitChild(child) == 0;
+  };
+  Put("data/t.ini", "[A]\r\nk=0\r\n");
+  ProfileReadScope scope;
+  ASSERT_EQ(ProfileGet("A", "k", kIni), "0");
+  {
+    ProfileReadPause pause;
+    ASSERT_TRUE(change_elsewhere("1"));
+    EXPECT_EQ(ProfileGet("A", "k", kIni), "1") << "a read while the scope is set aside";
+    ASSERT_TRUE(change_elsewhere("2"));
+    EXPECT_EQ(ProfileGet("A", "k", kIni), "2") << "each read looks";
+    ASSERT_TRUE(change_elsewhere("3"));
+  }
+  EXPECT_EQ(ProfileGet("A", "k", kIni), "3") << "the scope's next read looks again";
+  ASSERT_TRUE(change_elsewhere("4"));
+  EXPECT_EQ(ProfileGet("A", "k", kIni), "3") << "and the scope goes on as one read";
+}
+
 // Writes made inside a hold leave the events they cause queued until the
 // hold ends, and those events change no copy. A folder above the file moved
 // away meanwhile by another process (such a move takes no lock) and another
