@@ -6,6 +6,7 @@
 #include "common/system/timeout.h"
 #include "common/text/chunk.h"
 #include "common/ui/mse.h"
+#include "platform/dialog_focus.h"
 #include "platform/loop.h"
 #include "platform/notice.h"
 #include "runtime/module_state.h"
@@ -213,7 +214,9 @@ bool IE_WaitNotBusy(const BrowserRef& browser, float poll_seconds, float limit_s
 }
 
 void IE_Focus(const BrowserRef& browser) {
-  if (browser) IE_Access().Focus(browser);
+  // A user who turned to one of Velto's windows after a dialog keeps the
+  // focus: the browser's window would take it a moment later.
+  if (browser && platform::BringForwardAllowed()) IE_Access().Focus(browser);
 }
 
 bool IE_IsResponding(const BrowserRef& browser) {
