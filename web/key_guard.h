@@ -13,9 +13,11 @@
 //   script as literal data and must stay plain digits.
 // - The guard installs itself once per document: a second run in the same
 //   world (a page attached again) adds nothing.
-// - Pages where the browser runs no script of anyone's (its settings pages)
-//   keep the browser's actions; so does the address bar, which is not part
-//   of any page.
+// - Every page the browser opens is guarded, also those where no extension
+//   script runs: the browser's new-tab page, pages of files (Velto's own
+//   copies), error pages. A key pressed while the address bar or another
+//   part of the browser's own window has the focus never reaches a page and
+//   stays the browser's.
 #pragma once
 
 #include <string>
