@@ -167,7 +167,17 @@ bool BrowserHost::State::Attach(const BrowserRef& page, std::int64_t timeout_ms,
     failed_OUT.message = a.message;
     return false;
   }
-  page->session_id = a.result.Get("sessionId").AsString();
+  const std::string session = a.result.Get("sessionId").AsString();
+  // Attached meanwhile from inside this wait (a new page's guard, or a call
+  // on it): that session stays the page's one, so its events keep coming
+  // on the session the page is known by.
+  if (!page->session_id.empty()) {
+    JsonValue detach = JsonValue::MakeObject();
+    detach.Set("sessionId", JsonValue::Str(session));
+    pipe->Call("Target.detachFromTarget", detach, "", timeout_ms);
+    return true;
+  }
+  page->session_id = session;
   if (guard_script.empty()) return true;
   // The page's scripts for new documents are kept only while its page
   // domain is on.
