@@ -694,6 +694,20 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   })) << notices.All();
   EXPECT_TRUE(VeltoHarness::WaitFor([&] { return !BrowserWindow("^Walk Page [AB][12] ").empty(); }, kDialogWaitMs));
   shots.Take("05-show-next");
+  // The page shown is Velto's own copy, a file, where the extension's
+  // scripts do not run: F7 there is Velto's alone as well. The page has no
+  // links, which Velto says in its box, answered by a click on OK.
+  constexpr char kNoLinks[] = "Velto - Add All Links. No Links found.";
+  ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
+  Tap("F7", 50);
+  const std::string no_links = WaitShown(velto, kNoLinks);
+  EXPECT_FALSE(no_links.empty()) << "F7 on the shown page\n" << ShownTitles(velto);
+  EXPECT_FALSE(BrowserPromptShown(browser, shots, "05-f7-on-file"));
+  if (!no_links.empty()) {
+    shots.Take("05-f7-on-file");
+    ClickFromMiddle(no_links, -29, -18);  // OK, left of the two buttons
+    EXPECT_TRUE(WaitGone(velto, kNoLinks));
+  }
 
   // 6. The set window still opens its menus and shows the next page on F8,
   // and the window manager's close request to it ends Velto.
