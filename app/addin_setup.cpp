@@ -152,6 +152,10 @@ void ADDIN_InstallBrowserHook() {
     ext.storage.Set("keys", std::move(keys));
     return ext;
   };
+  // The same keys guarded in every page over the debugging channel as well:
+  // the extension's scripts do not run in pages of files (Velto's own
+  // localised pages), error pages or the browser's new-tab page.
+  launch.owned_keys = [] { return KEYS_BoundKeys(kKeysScreenBrowser); };
   host.SetLaunch(launch);
 }
 

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/dialog_focus.h"
 #include "platform/property_table.h"
 #include "platform/forms_internal.h"
 #include "platform/headless.h"
@@ -720,6 +721,7 @@ void Form::Show(std::int16_t modal) {
       --form->modal_depth_;
       auto& stack = T().modal_stack;
       stack.erase(std::remove(stack.begin(), stack.end(), form), stack.end());
+      NoteDialogClosed();
     }
   } guard(this);
   const std::uint64_t shown_at = hide_count_;
@@ -1184,7 +1186,9 @@ std::int16_t MsgBox(std::string_view prompt, std::int32_t buttons, std::string_v
   std::size_t def = static_cast<std::size_t>((buttons >> 8) & 3);
   if (def >= request.buttons.size()) def = 0;
   request.default_answer = request.buttons[def].second;
-  return Backend().ShowMessageBox(request);
+  const std::int16_t answer = Backend().ShowMessageBox(request);
+  NoteDialogClosed();
+  return answer;
 }
 
 // ---- Backend -------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "platform/controls/list_box.h"
 #include "platform/controls/menu.h"
 #include "platform/controls/option_button.h"
+#include "platform/dialog_focus.h"
 #include "platform/forms/input_codes.h"
 #include "platform/forms_internal.h"
 #include "runtime/text.h"
@@ -85,6 +86,7 @@ void Accelerate(Form& form, std::int16_t code) {
 // ---- Keys -----------------------------------------------------------------------------
 
 void UserPressKey(Form& form_ref, std::int16_t code, std::int16_t shift, std::int16_t typed) {
+  NoteUserInput();
   Form* form = &form_ref;
   std::shared_ptr<Form> keep = form->weak_from_this().lock();
   Control* control = form->ActiveControl();
@@ -139,6 +141,7 @@ void UserPressKey(Form& form_ref, std::int16_t code, std::int16_t shift, std::in
 // ---- Mouse, menus, close box ----------------------------------------------------------
 
 void UserClick(Control& control, std::int16_t shift) {
+  NoteUserInput();
   std::shared_ptr<Form> keep = control.Parent().weak_from_this().lock();
   auto life = control.LifeToken();
   const float x = control.Width() / 2, y = control.Height() / 2;
@@ -152,6 +155,7 @@ void UserClick(Control& control, std::int16_t shift) {
 }
 
 void UserDblClick(Control& control) {
+  NoteUserInput();
   auto life = control.LifeToken();
   UserClick(control);
   if (life.expired()) return;
@@ -161,6 +165,7 @@ void UserDblClick(Control& control) {
 }
 
 void UserClickItem(ListBox& list, std::int32_t index, std::int16_t shift) {
+  NoteUserInput();
   auto life = list.LifeToken();
   if (list.CanTakeFocus()) list.SetFocus();
   if (life.expired()) return;
@@ -172,6 +177,7 @@ void UserClickItem(ListBox& list, std::int32_t index, std::int16_t shift) {
 }
 
 void UserPickComboItem(ComboBox& combo, std::int32_t index) {
+  NoteUserInput();
   auto life = combo.LifeToken();
   if (combo.CanTakeFocus()) combo.SetFocus();
   if (life.expired() || index < 0 || index >= combo.ListCount()) return;
@@ -179,6 +185,7 @@ void UserPickComboItem(ComboBox& combo, std::int32_t index) {
 }
 
 void UserClickCell(FlexGrid& grid, std::int32_t row, std::int32_t col, std::int16_t shift) {
+  NoteUserInput();
   std::shared_ptr<Form> keep = grid.Parent().weak_from_this().lock();
   auto life = grid.LifeToken();
   if (grid.CanTakeFocus()) grid.SetFocus();
@@ -200,6 +207,7 @@ void UserClickCell(FlexGrid& grid, std::int32_t row, std::int32_t col, std::int1
 }
 
 void UserClickForm(Form& form) {
+  NoteUserInput();
   std::shared_ptr<Form> keep = form.weak_from_this().lock();
   form.Form_MouseDown(vbLeftButton, 0, 0, 0);
   if (form.IsLoaded()) form.Form_MouseUp(vbLeftButton, 0, 0, 0);
@@ -207,6 +215,7 @@ void UserClickForm(Form& form) {
 }
 
 void UserPickMenu(Menu& item) {
+  NoteUserInput();
   Form& form = item.Parent();
   std::vector<Menu*> path;
   for (Menu* m = &item; m != nullptr; m = m->ParentMenu()) path.insert(path.begin(), m);
@@ -220,6 +229,7 @@ void UserPickMenu(Menu& item) {
 }
 
 bool UserCloseBox(Form& form) {
+  NoteUserInput();
   std::shared_ptr<Form> keep = form.weak_from_this().lock();
   return form.CloseBox();
 }
@@ -229,6 +239,7 @@ bool UserCloseBox(Form& form) {
 namespace velto::platform {
 
 void UserPress(Control& control, std::int16_t button, std::int16_t shift, float x, float y) {
+  NoteUserInput();
   std::shared_ptr<Form> keep = control.Parent().weak_from_this().lock();
   auto life = control.LifeToken();
   if (control.CanTakeFocus()) control.SetFocus();
@@ -241,6 +252,7 @@ void UserPress(Control& control, std::int16_t button, std::int16_t shift, float 
 }
 
 void UserPressForm(Form& form, std::int16_t button, std::int16_t shift, float x, float y) {
+  NoteUserInput();
   std::shared_ptr<Form> keep = form.weak_from_this().lock();
   form.Form_MouseDown(button, shift, x, y);
   if (!form.IsLoaded() || DragSource() != nullptr) return;

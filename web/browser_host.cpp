@@ -11,12 +11,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <utility>
 
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "runtime/paths.h"
+#include "web/key_guard.h"
 
 namespace velto::web {
 
@@ -55,6 +57,11 @@ struct BrowserHost::State {
   std::uint64_t generation = 0;
   std::int32_t next_hwnd = kBrowserFirstHwnd;
   std::vector<BrowserRef> pages;  // creation order
+  // The empty page the browser opened at its start, until Velto's first new
+  // page takes its place (empty: none left).
+  std::string start_blank;
+  // The key guard every page gets (web/key_guard.h); empty: none.
+  std::string guard_script;
   std::map<std::string, std::string> workers;  // service worker target id -> its script's address
   EventWatcher watcher;
   PageEventWatcher page_watcher;
@@ -94,6 +101,8 @@ struct BrowserHost::State {
   }
 
   void Ended();
+  bool Attach(const BrowserRef& page, std::int64_t timeout_ms, PageCall& failed_OUT);
+  void GuardWhenSeen(const BrowserRef& page);
   void ApplyExtension(const BrowserExtension& ext);
   bool SetExtensionStorage(const std::string& id, const JsonValue& values, std::string& reason_OUT);
   CallResult CallOnTarget(const std::string& target_id, std::string_view method, JsonValue params,
@@ -119,6 +128,7 @@ struct BrowserHost::State {
       page->hwnd = next_hwnd++;
       page->generation = generation;
       pages.push_back(page);
+      GuardWhenSeen(page);
     }
     page->url = info.Get("url").AsString();
     page->title = info.Get("title").AsString();
@@ -142,6 +152,61 @@ void BrowserHost::State::Ended() {
   pages.clear();
   workers.clear();
   ++generation;
+}
+
+// Attaches the page's session; with a key guard, the guard goes into the
+// page's next documents and the one it shows now. A guard that cannot be
+// installed is logged; the page is used without it.
+bool BrowserHost::State::Attach(const BrowserRef& page, std::int64_t timeout_ms, PageCall& failed_OUT) {
+  JsonValue attach = JsonValue::MakeObject();
+  attach.Set("targetId", JsonValue::Str(page->target_id));
+  attach.Set("flatten", JsonValue::Boolean(true));
+  CallResult a = pipe->Call("Target.attachToTarget", attach, "", timeout_ms);
+  if (!a.ok()) {
+    failed_OUT.err = a.status == CallStatus::kError ? kErrObjectDisconnected : kErrBrowserGone;
+    failed_OUT.message = a.message;
+    return false;
+  }
+  const std::string session = a.result.Get("sessionId").AsString();
+  // Attached meanwhile from inside this wait (a new page's guard, or a call
+  // on it): that session stays the page's one, so its events keep coming
+  // on the session the page is known by.
+  if (!page->session_id.empty()) {
+    JsonValue detach = JsonValue::MakeObject();
+    detach.Set("sessionId", JsonValue::Str(session));
+    pipe->Call("Target.detachFromTarget", detach, "", timeout_ms);
+    return true;
+  }
+  page->session_id = session;
+  if (guard_script.empty()) return true;
+  // The page's scripts for new documents are kept only while its page
+  // domain is on.
+  pipe->Call("Page.enable", {}, page->session_id, timeout_ms);
+  JsonValue guard = JsonValue::MakeObject();
+  guard.Set("source", JsonValue::Str(guard_script));
+  guard.Set("worldName", JsonValue::Str(kKeyGuardWorld));
+  guard.Set("runImmediately", JsonValue::Boolean(true));
+  CallResult g = pipe->Call("Page.addScriptToEvaluateOnNewDocument", guard, page->session_id, timeout_ms);
+  if (!g.ok() && g.status != CallStatus::kDetached && g.status != CallStatus::kClosed) {
+    LogBrowser(kErrBrowserGone, "cannot guard the owned keys in the page " + page->url + ": " + g.message);
+  }
+  return true;
+}
+
+// A page that appears while a key guard is set is attached at the loop's
+// next pass (not inside the event that announced it), so that its keys are
+// guarded before the user turns to it.
+void BrowserHost::State::GuardWhenSeen(const BrowserRef& page) {
+  if (guard_script.empty()) return;
+  std::weak_ptr<BrowserPage> weak = page;
+  const std::uint64_t run = generation;
+  platform::RunOnLoop([weak, run] {
+    BrowserRef p = weak.lock();
+    BrowserHost& host = BrowserHost::Get();
+    if (!p || !host.IsLive(p) || run != host.state_->generation || !p->session_id.empty()) return;
+    PageCall failed;
+    host.state_->Attach(p, kBrowserCallWaitMs, failed);
+  });
 }
 
 void BrowserHost::State::OnEvent(const std::string& method, const JsonValue& params, const std::string& session) {
@@ -378,8 +443,14 @@ bool BrowserHost::EnsureStarted(std::string& reason) {
     Stop();
     return false;
   }
+  s.guard_script = s.launch.owned_keys ? KeyGuardScript(s.launch.owned_keys()) : std::string();
   CallResult list = s.pipe->Call("Target.getTargets", {}, "", kBrowserCallWaitMs);
   for (const JsonValue& info : list.result.Get("targetInfos").Items()) s.Track(info);
+  // The browser opens a window with one empty page at its start (without an
+  // address it would open its own new-tab page). The first page Velto asks
+  // for takes that page, so that no empty page stays beside Velto's own.
+  s.start_blank.clear();
+  if (s.pages.size() == 1 && s.pages.front()->url == "about:blank") s.start_blank = s.pages.front()->target_id;
   // 7. The extension is loaded (or taken out again) before any page uses it.
   if (s.launch.extension) s.ApplyExtension(extension);
   return true;
@@ -425,6 +496,23 @@ PageCall BrowserHost::CreatePage(const std::string& url, BrowserRef& page_OUT) {
     out.message = reason;
     return out;
   }
+  // 1. The browser's own empty start page, while nobody has used it: it
+  // becomes the new page (shown at `url`).
+  if (BrowserRef spare = TakeStartBlank(); spare) {
+    if (url != "about:blank") {
+      JsonValue go = JsonValue::MakeObject();
+      go.Set("url", JsonValue::Str(url));
+      out = Call(spare, "Page.navigate", go);
+    }
+    if (out.ok()) {
+      out.result = JsonValue::MakeObject();
+      out.result.Set("targetId", JsonValue::Str(spare->target_id));
+      page_OUT = spare;
+      return out;
+    }
+    out = PageCall();
+  }
+  // 2. A new page target.
   JsonValue params = JsonValue::MakeObject();
   params.Set("url", JsonValue::Str(url));
   out = Call(nullptr, "Target.createTarget", params);
@@ -440,6 +528,16 @@ PageCall BrowserHost::CreatePage(const std::string& url, BrowserRef& page_OUT) {
   }
   page_OUT = state_->Find(id);
   return out;
+}
+
+BrowserRef BrowserHost::TakeStartBlank() {
+  State& s = *state_;
+  const std::string id = std::exchange(s.start_blank, std::string());
+  BrowserRef page = id.empty() ? nullptr : s.Find(id);
+  // Only while it is still empty: a page the user typed an address into is
+  // the user's.
+  if (!page || !IsLive(page) || page->url != "about:blank") return nullptr;
+  return page;
 }
 
 PageCall BrowserHost::ClosePage(const BrowserRef& page) {
@@ -464,18 +562,7 @@ PageCall BrowserHost::Call(const BrowserRef& page, std::string_view method, Json
   // 2. A page's session is attached on first use.
   std::string session;
   if (page) {
-    if (page->session_id.empty()) {
-      JsonValue attach = JsonValue::MakeObject();
-      attach.Set("targetId", JsonValue::Str(page->target_id));
-      attach.Set("flatten", JsonValue::Boolean(true));
-      CallResult a = s.pipe->Call("Target.attachToTarget", attach, "", timeout_ms);
-      if (!a.ok()) {
-        out.err = a.status == CallStatus::kError ? kErrObjectDisconnected : kErrBrowserGone;
-        out.message = a.message;
-        return out;
-      }
-      page->session_id = a.result.Get("sessionId").AsString();
-    }
+    if (page->session_id.empty() && !s.Attach(page, timeout_ms, out)) return out;
     session = page->session_id;
   }
   // 3. The call; its failure in the terms callers know.

@@ -25,6 +25,9 @@
 //   its late answer arrives.
 // - Page reads run in an isolated world of the frame without universal
 //   access; values go in as call arguments, never as script text.
+// - With owned keys, every page target is attached as soon as it appears and
+//   gets the key guard before its next document starts (and in the one it
+//   shows); a page attached again gets it again.
 #pragma once
 
 #include <cstdint>
@@ -76,6 +79,10 @@ struct BrowserLaunch {
   std::int64_t start_wait_ms = kBrowserStartWaitMs;
   // Asked at each start; none: no extension is touched.
   std::function<BrowserExtension()> extension;
+  // The keys Velto owns in the browser ("<key code>:<shift state>"), asked at
+  // each start: every page gets the key guard for them (web/key_guard.h), so
+  // the browser runs no action of its own for them; none: no guard.
+  std::function<std::vector<std::string>()> owned_keys;
 };
 
 // One page target: a browser window of the system.
@@ -126,7 +133,9 @@ class BrowserHost {
   // The live page targets, in creation order.
   std::vector<BrowserRef> Pages() const;
   BrowserRef PageByHwnd(std::int32_t hwnd) const;
-  // Opens a new page target (starting the browser when needed).
+  // Opens a new page target (starting the browser when needed). The empty
+  // page a freshly started browser shows is taken for the first one while
+  // nobody has used it, so no empty page stays beside it.
   PageCall CreatePage(const std::string& url, BrowserRef& page_OUT);
   // Closes a page target.
   PageCall ClosePage(const BrowserRef& page);
@@ -171,6 +180,8 @@ class BrowserHost {
 
  private:
   BrowserHost();
+  // The browser's untouched empty start page, once; null when there is none.
+  BrowserRef TakeStartBlank();
   std::shared_ptr<State> state_;
 };
 

@@ -6,6 +6,7 @@
 #include "common/system/timeout.h"
 #include "common/text/chunk.h"
 #include "common/ui/mse.h"
+#include "platform/dialog_focus.h"
 #include "platform/loop.h"
 #include "platform/notice.h"
 #include "runtime/module_state.h"
@@ -134,12 +135,18 @@ bool IE_OpenWindow(const std::string& address, bool& created_INOUT, BrowserRef& 
                    bool show_address_bar, BrowserRef& result_OUT, BrowserRef& browser_INOUT,
                    const std::string& full_screen, float height, float width, float top, float left) {
   // 1. A browser that does not answer is replaced by the own window.
+  bool fresh = false;
   if (!IE_IsResponding(browser_INOUT)) {
-    if (!created_INOUT && !CreateInstance(created_INOUT, own_INOUT, browser_INOUT)) return false;
+    if (!created_INOUT) {
+      if (!CreateInstance(created_INOUT, own_INOUT, browser_INOUT)) return false;
+      fresh = true;
+    }
     browser_INOUT = own_INOUT;
   }
-  // 2. A new window when asked, or when the one at hand still does not answer.
-  if (new_window || !IE_IsResponding(browser_INOUT)) {
+  // 2. A new window when asked, or when the one at hand still does not
+  // answer. A window made in step 1 is new already: a second one would stay
+  // behind empty beside it.
+  if ((new_window && !fresh) || !IE_IsResponding(browser_INOUT)) {
     if (!CreateInstance(created_INOUT, own_INOUT, browser_INOUT)) return false;
   }
   // 8. A step failing because the browser ended gets a new window and is tried
@@ -207,7 +214,9 @@ bool IE_WaitNotBusy(const BrowserRef& browser, float poll_seconds, float limit_s
 }
 
 void IE_Focus(const BrowserRef& browser) {
-  if (browser) IE_Access().Focus(browser);
+  // A user who turned to one of Velto's windows after a dialog keeps the
+  // focus: the browser's window would take it a moment later.
+  if (browser && platform::BringForwardAllowed()) IE_Access().Focus(browser);
 }
 
 bool IE_IsResponding(const BrowserRef& browser) {

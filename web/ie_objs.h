@@ -69,7 +69,9 @@ void IE_StartQuitBlank();
 // poll interval); false when `limit_seconds` pass first or the read fails.
 bool IE_WaitNotBusy(const BrowserRef& browser, float poll_seconds, float limit_seconds);
 
-// Brings the window to the front with the keyboard focus; never fails.
+// Brings the window to the front with the keyboard focus; never fails. Not
+// done while the user has turned to one of Velto's windows since a dialog of
+// the running action ended (platform/dialog_focus.h).
 void IE_Focus(const BrowserRef& browser);
 
 bool IE_IsResponding(const BrowserRef& browser);

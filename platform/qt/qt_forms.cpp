@@ -43,6 +43,7 @@
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/list_box.h"
 #include "platform/controls/menu.h"
+#include "platform/dialog_focus.h"
 #include "platform/forms/backend.h"
 #include "platform/forms/input_codes.h"
 #include "platform/forms/msg_box.h"
@@ -212,6 +213,7 @@ void AddMenuItem(QWidget& container, Menu& item, const PickFn& pick) {
     QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, model, life, pick] {
       // Dropping a menu down raises its Click first (check marks are set there).
       if (life.expired()) return;
+      NoteUserInput();
       model->FireClick();
       sub->clear();
       if (!life.expired()) FillMenu(*sub, *model, pick);

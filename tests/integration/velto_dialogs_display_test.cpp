@@ -3,12 +3,13 @@
 // keys through xdotool. Every test has its own display, set up by the
 // fixture, and runs the installed velto. The first starts Velto for a user's
 // first time: the welcome box, answered by a click on Done, after which the
-// set window opens its menu by a left and a right click, and the window
-// manager's close request ends Velto with code 0. The second takes the
-// browser road with Velto's own Chromium and a loopback site: addresses
-// typed into new tabs, short taps of the grab key (also after Ctrl+Tab back
-// to the first tab) and Show Next in the browser, each checked by the page it
-// took and the text Velto's notice showed. The third opens the dialogs of
+// browser shows the start page as its only tab, the set window opens its
+// menu by a left and a right click, and the window manager's close request
+// ends Velto with code 0. The second takes the browser road with Velto's own
+// Chromium and a loopback site: addresses typed into new tabs, short taps of
+// the grab key (also after Ctrl+Tab back to the first tab) and Show Next in
+// the browser, each checked by the page it took and the text Velto's notice
+// showed, and no prompt of the browser's own raised by the key. The third opens the dialogs of
 // the set window's menu by real clicks: Grab URL with a typed address, Save
 // Page into a typed folder, the set's new name through the list of sets, and
 // the box of an empty list; after each of them the set window still opens
@@ -502,12 +503,38 @@ std::string BrowserWindow(const std::string& title) {
   return id;
 }
 
+// Whether a prompt of the browser's own stands over its page. The browser
+// draws such a prompt ("Turn on caret browsing?" for F7) inside its window,
+// not as a window of its own, and darkens the whole page behind it: a point
+// in the lower right of the white test page turns grey. Looked at a few
+// times over two seconds, as the prompt may come a moment after the key.
+// False without ImageMagick's import (the look cannot be made).
+bool BrowserPromptShown(const std::string& browser, Screenshots& shots, const std::string& step) {
+  if (!OnPath("import")) return false;
+  for (int look = 0; look < 5; ++look) {
+    if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Geometry g = GeometryOf(browser);
+    const std::string pixel =
+        ShellOutput("import -window root -crop 1x1+" + std::to_string(g.x + g.w * 3 / 4) + "+" +
+                    std::to_string(g.y + g.h * 3 / 4) + " -depth 8 txt:- 2>/dev/null");
+    // "0,0: (255,255,255)  #FFFFFF  white"
+    const auto open = pixel.find("0,0: (");
+    if (open == std::string::npos) continue;
+    int r = 0, gr = 0, b = 0;
+    if (std::sscanf(pixel.c_str() + open + 6, "%d,%d,%d", &r, &gr, &b) != 3) continue;
+    if (std::max({r, gr, b}) < 160) {
+      shots.Take(step + "-browser-prompt");
+      return true;
+    }
+  }
+  return false;
+}
+
 // The user opens a tab in the browser window `browser` and types `address`
-// there; true once the tab shows the page titled `title`.
+// there; true once the tab shows the page titled `title`. No prompt of the
+// browser's is cancelled first: a key of Velto's must never have raised one.
 bool OpenTab(const std::string& browser, const std::string& address, const std::string& title, Screenshots& shots) {
-  // A prompt of the browser's that may be up is cancelled first.
   ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
-  Key("Escape");
   Key("ctrl+t");
   if (!VeltoHarness::WaitFor([&] { return !BrowserWindow("New Tab").empty(); }, kDialogWaitMs)) return false;
   // The address typed into the address bar (again should the bar have lost
@@ -549,7 +576,20 @@ TEST_F(VeltoDialogsOnDisplay, EveryDialogTakesRealInputAndTheSetWindowWorksAfter
   // The start-up ends once the browser shows the start page (a right press
   // on the counters before then offers to pause the loading instead).
   if (::access("/usr/bin/chromium", X_OK) == 0) {
-    ASSERT_TRUE(VeltoHarness::WaitFor([] { return !BrowserWindow(kStartPageTitle).empty(); })) << h.Stderr(velto);
+    std::string browser;
+    ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !(browser = BrowserWindow(kStartPageTitle)).empty(); }))
+        << h.Stderr(velto);
+    // The start page is the browser's only tab: its first tab (Ctrl+1) and
+    // its last (Ctrl+9) both show it; no empty tab stands beside it.
+    shots.Take("01-start-page");
+    for (const char* tab : {"ctrl+1", "ctrl+9", "ctrl+1"}) {
+      ShellOutput("xdotool windowactivate --sync " + browser + " key " + tab + " 2>&1");
+      std::string title;
+      EXPECT_FALSE(VeltoHarness::WaitFor([&] {
+        title = ShellOutput("xdotool getwindowname " + browser + " 2>/dev/null");
+        return title.find(kStartPageTitle) == std::string::npos;
+      }, 3000)) << tab << " showed another tab: " << title;
+    }
   }
   // (F8 is pressed on the set window in the walks, where the lists hold pages.)
   ExpectWorkingSetWindow(velto, "02-after-welcome", shots, nullptr);
@@ -600,6 +640,8 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
       WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 1; }, shots, "02-grab-a");
   shots.Take("02-grab-a");
   ASSERT_TRUE(grabbed) << h.Stderr(velto) << h.prefix().ReadFile(VeltoHarness::Param("HoardSets.ini"));
+  // F7 is Velto's: the browser did not ask to turn on caret browsing.
+  EXPECT_FALSE(BrowserPromptShown(browser, shots, "02-grab-a"));
   EXPECT_NE(requests[0].find(server.Origin(0) + "/a1.htm"), std::string::npos) << requests[0];
   EXPECT_NE(requests[0].find(server.Origin(0) + "/a2.htm"), std::string::npos) << requests[0];
   EXPECT_TRUE(notices.Saw("Added: 2 blue")) << notices.All();
@@ -613,6 +655,7 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   Tap("F7", 50);
   ASSERT_TRUE(WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 2; }, shots, "03-grab-b"))
       << h.Stderr(velto);
+  EXPECT_FALSE(BrowserPromptShown(browser, shots, "03-grab-b"));
   EXPECT_NE(requests[1].find(server.Origin(1) + "/b1.htm"), std::string::npos) << requests[1];
   EXPECT_EQ(requests[1].find(server.Origin(0)), std::string::npos) << requests[1];
   EXPECT_TRUE(notices.Saw("Added: 1 blue")) << notices.All();
@@ -622,7 +665,6 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   // 4. Ctrl+Tab, pressed until the first site's tab is in front again, and a
   // tap of F7 there: the new request holds that tab's links only.
   ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
-  Key("Escape");
   bool back = false;
   for (int press = 0; press < 10 && !back; ++press) {
     Key("ctrl+Tab");
@@ -633,6 +675,7 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   Tap("F7", 50);
   ASSERT_TRUE(WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 3; }, shots, "04-grab-a-again"))
       << h.Stderr(velto) << h.prefix().ReadFile(VeltoHarness::Param("HoardSets.ini"));
+  EXPECT_FALSE(BrowserPromptShown(browser, shots, "04-grab-a-again"));
   EXPECT_NE(requests[2].find(server.Origin(0) + "/a1.htm"), std::string::npos) << requests[2];
   EXPECT_NE(requests[2].find(server.Origin(0) + "/a2.htm"), std::string::npos) << requests[2];
   EXPECT_EQ(requests[2].find(server.Origin(1)), std::string::npos) << requests[2];
@@ -651,6 +694,20 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   })) << notices.All();
   EXPECT_TRUE(VeltoHarness::WaitFor([&] { return !BrowserWindow("^Walk Page [AB][12] ").empty(); }, kDialogWaitMs));
   shots.Take("05-show-next");
+  // The page shown is Velto's own copy, a file, where the extension's
+  // scripts do not run: F7 there is Velto's alone as well. The page has no
+  // links, which Velto says in its box, answered by a click on OK.
+  constexpr char kNoLinks[] = "Velto - Add All Links. No Links found.";
+  ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
+  Tap("F7", 50);
+  const std::string no_links = WaitShown(velto, kNoLinks);
+  EXPECT_FALSE(no_links.empty()) << "F7 on the shown page\n" << ShownTitles(velto);
+  EXPECT_FALSE(BrowserPromptShown(browser, shots, "05-f7-on-file"));
+  if (!no_links.empty()) {
+    shots.Take("05-f7-on-file");
+    ClickFromMiddle(no_links, -29, -18);  // OK, left of the two buttons
+    EXPECT_TRUE(WaitGone(velto, kNoLinks));
+  }
 
   // 6. The set window still opens its menus and shows the next page on F8,
   // and the window manager's close request to it ends Velto.
@@ -693,6 +750,7 @@ TEST_F(VeltoDialogsOnDisplay, MenuDialogsTakeRealClicksAndLeaveTheSetWindowWorki
   std::vector<std::string> requests;
   ASSERT_TRUE(WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 1; }, shots, "01-grab"))
       << h.Stderr(velto);
+  EXPECT_FALSE(BrowserPromptShown(browser, shots, "01-grab"));
   ASSERT_TRUE(VeltoHarness::WaitFor([&] {
     for (int n = 1; n <= 5; ++n) {
       if (!Requested(server, 0, "/p" + std::to_string(n) + ".htm")) return false;

@@ -124,10 +124,18 @@ TEST_F(BrowserHostTest, StartsOnThePipeReadsInIsolationAndDiesWithTheBrowser) {
     EXPECT_NE(logged_[0].find("without its sandbox"), std::string::npos);
   }
 
+  // The browser opens with one empty page; the first page asked for takes
+  // its place, so no empty page stays beside it.
+  const std::vector<BrowserRef> at_start = host.Pages();
+  ASSERT_EQ(at_start.size(), 1u);
+  EXPECT_EQ(at_start[0]->url, "about:blank");
+
   // A page: its own window handle, its title, and reads that never see (or
   // change) the page's own globals; arguments arrive as values, not script.
   BrowserRef page = OpenLoaded("data:text/html,<title>T1</title><script>var g='page';</script><p>x</p>");
   ASSERT_TRUE(page);
+  EXPECT_EQ(page, at_start[0]);
+  EXPECT_EQ(host.Pages().size(), 1u);
   EXPECT_GE(page->hwnd, kBrowserFirstHwnd);
   EXPECT_EQ(host.PageByHwnd(page->hwnd), page);
   JsonValue args = JsonValue::MakeArray();
@@ -160,6 +168,7 @@ TEST_F(BrowserHostTest, StartsOnThePipeReadsInIsolationAndDiesWithTheBrowser) {
   // A page closed: its reference dies, another page lives on.
   BrowserRef other = OpenLoaded("data:text/html,<title>T2</title>");
   ASSERT_TRUE(other);
+  EXPECT_EQ(host.Pages().size(), 2u);
   ASSERT_TRUE(host.ClosePage(page).ok());
   EXPECT_FALSE(host.IsLive(page));
   EXPECT_EQ(host.Run(page, "function(){return 1}", JsonValue::MakeArray()).err, kErrBrowserGone);

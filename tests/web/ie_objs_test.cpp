@@ -97,6 +97,22 @@ TEST_P(IeObjsTest, OpenedWindowIsListedInFrontAndAnswers) {
   EXPECT_FALSE(IE_IsBusy(page, false));
 }
 
+// A new window asked for while there is no browser: one window shows the
+// address, and no empty one stays beside it (the real browser's own empty
+// start page is the one taken).
+TEST_P(IeObjsTest, ANewWindowAskedForWithNoBrowserIsTheOnlyWindow) {
+  const std::string url = "data:text/html,<title>Only</title><p>only</p>";
+  bool created = false;
+  BrowserRef own, result, browser;
+  ASSERT_TRUE(IE_OpenWindow(url, created, own, true, true, result, browser, "", -1, -1, -1, -1));
+  EXPECT_TRUE(created);
+  EXPECT_EQ(result, own);
+  std::vector<BrowserRef> list;
+  IE_ListWindows(list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0], result);
+}
+
 TEST_P(IeObjsTest, SizesAreSetOnlyWhenNotNegative) {
   BrowserRef page = Open("data:text/html,<p>size</p>");
   ASSERT_TRUE(page);

@@ -2,12 +2,15 @@
 // Velto loads it (over the debugging pipe, the keys Velto owns in its local
 // storage): a keydown of an owned key reaches the page with its default
 // action cancelled, so the browser runs nothing of its own for it (F7 would
-// ask to turn on caret browsing); any other key is left alone. Skipped when
+// ask to turn on caret browsing); any other key is left alone. The same
+// holds without the extension, for the guard Velto installs over the
+// debugging channel in every page (pages of files included). Skipped when
 // Chromium or python3 (the loopback page server) is missing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "common/core/host_hooks.h"
 #include "platform/loop.h"
@@ -115,6 +118,48 @@ TEST_F(KeysGuardBrowserTest, OwnedKeysReachThePageWithTheirDefaultCancelled) {
   Key(page, 89, 10);
   Key(page, 89, 2);
   EXPECT_EQ(Seen(page), "117:false 89:true 89:false");
+}
+
+// Without the extension, the keys Velto owns are guarded over the debugging
+// channel: in a page opened in the browser's own start page (a later
+// document of a guarded page), and in a page of a file (where no extension
+// script runs unless the user allowed it) opened beside it, whose document
+// may start before the guard is in (the guard then runs in the document it
+// shows).
+TEST_F(KeysGuardBrowserTest, OwnedKeysAreGuardedOverTheChannelWhereNoExtensionRuns) {
+  prefix_.WriteFile("C:\\site\\index.html", kPage);
+  const std::string file = "file://" + prefix_.NativeExact("C:\\site\\index.html");
+
+  BrowserLaunch launch;
+  launch.headless = true;
+  launch.owned_keys = [] { return std::vector<std::string>{"118:0", "89:3", "bad\");alert(1);//"}; };
+  BrowserHost& host = BrowserHost::Get();
+  host.SetLaunch(launch);
+  std::string reason;
+  ASSERT_TRUE(host.EnsureStarted(reason)) << reason;
+  BrowserRef from_file, beside;
+  ASSERT_TRUE(host.CreatePage(std::string("data:text/html,") + kPage, beside).ok());
+  ASSERT_TRUE(host.CreatePage(file, from_file).ok());
+
+  for (const BrowserRef& page : {from_file, beside}) {
+    SCOPED_TRACE(page->url);
+    // Once the page has started (a minute at most, for a loaded machine):
+    // F6, F7, Ctrl+Shift+Y (Ctrl 2 + Shift 8 in the protocol's bits), Ctrl+Y.
+    JsonValue started = JsonValue::MakeObject();
+    started.Set("expression", JsonValue::Str("typeof seen === 'object' && document.readyState === 'complete'"));
+    started.Set("returnByValue", JsonValue::Boolean(true));
+    bool ready = false;
+    for (int i = 0; i < 120 && !ready; ++i) {
+      ready = host.Call(page, "Runtime.evaluate", started).result.Get("result").Get("value").AsBool();
+      if (!ready) platform::RunNestedUntil([] { return false; }, 500);
+    }
+    ASSERT_TRUE(ready);
+    Key(page, 117, 0);
+    Key(page, 118, 0);
+    Key(page, 89, 10);
+    Key(page, 89, 2);
+    EXPECT_EQ(Seen(page), "117:false 118:true 89:true 89:false");
+  }
 }
 
 }  // namespace
