@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -300,13 +299,7 @@ bool FolderListing::ResolvedOf(const std::string& folder, Folder& f) {
   }
   if (fd < 0) return false;
   f.fd = fd;
-  char buf[PATH_MAX + 1];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = ::readlink(link.c_str(), buf, PATH_MAX);
-  if (n <= 0 || buf[0] != '/') return false;
-  f.resolved.assign(buf, static_cast<std::size_t>(n));
-  // A folder removed meanwhile is named "... (deleted)": not an answer.
-  if (f.resolved.ends_with(" (deleted)")) return false;
+  if (!OpenedLocation(fd, f.resolved)) return false;
   f.have_resolved = true;
   return true;
 }

@@ -1,9 +1,11 @@
 #include "runtime/paths.h"
 
 #include <array>
+#include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -321,15 +323,66 @@ std::string ToWindows(std::string_view native_path) {
   return out;
 }
 
+namespace {
+
+// Opens `native` without reading it (O_PATH: no permission on the entry
+// itself is needed, a device is not opened) and asks the kernel where it
+// lies: 0 with native_OUT set, the open's errno, or -1 when the kernel could
+// not say.
+int LocateOpened(const std::string& native, std::string& native_OUT) {
+  const int fd = ::open(native.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const bool named = OpenedLocation(fd, native_OUT);
+  ::close(fd);
+  return named ? 0 : -1;
+}
+
+// ResolvedNative's answer from one open (two for a missing name) in place
+// of a look at every part of the path; false when the long way must answer
+// (a loop of links, a missing folder, a dot segment at the end, no /proc).
+bool ResolvedByKernel(const std::string& native, std::string& resolved_OUT) {
+  // 1. An existing path: the kernel follows its links and applies its dot
+  // segments as it walks it, the way the long way does.
+  const int err = LocateOpened(native, resolved_OUT);
+  if (err == 0) return true;
+  if (err != ENOENT && err != ENOTDIR) return false;
+  // 2. A missing plain name: its folder resolved so, and the name appended
+  // as written (a dangling link's name included, as the long way keeps it).
+  const std::size_t slash = native.rfind('/');
+  if (slash == std::string::npos) return false;
+  const std::string_view leaf = std::string_view(native).substr(slash + 1);
+  if (leaf.empty() || leaf == "." || leaf == "..") return false;
+  if (LocateOpened(slash == 0 ? std::string("/") : native.substr(0, slash), resolved_OUT) != 0) return false;
+  if (!resolved_OUT.ends_with('/')) resolved_OUT += '/';
+  resolved_OUT += leaf;
+  return true;
+}
+
+}  // namespace
+
+bool OpenedLocation(int fd, std::string& native_OUT) {
+  char buf[PATH_MAX + 1];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), buf, PATH_MAX);
+  // A name that fills the buffer may have been cut.
+  if (n <= 0 || n >= PATH_MAX || buf[0] != '/') return false;
+  native_OUT.assign(buf, static_cast<std::size_t>(n));
+  // An entry removed meanwhile is named "... (deleted)": not an answer.
+  return !native_OUT.ends_with(" (deleted)");
+}
+
 std::string ResolvedNative(std::string_view windows_path) {
   if (FolderScope* scope = FolderScope::Current()) {
     if (auto resolved = scope->Resolved(windows_path)) return *std::move(resolved);
   }
   const std::string native = ToNative(windows_path);
-  std::error_code ec;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(native, ec);
-  if (ec) return native;
-  std::string out = resolved.string();
+  std::string out;
+  if (!ResolvedByKernel(native, out)) {
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(native, ec);
+    if (ec) return native;
+    out = resolved.string();
+  }
   // A folder keeps its trailing separator, so prefix tests stay exact.
   if (native.ends_with('/') && !out.ends_with('/')) out += '/';
   return out;

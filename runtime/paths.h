@@ -69,6 +69,11 @@ std::string LongPathName(std::string_view windows_path);
 // forms, so neither a dot segment nor a link leads a path out of its folder.
 std::string ResolvedNative(std::string_view windows_path);
 
+// Where the file or folder open on `fd` really lies, as the kernel names what
+// it opened (links resolved, dot segments applied); false when the kernel
+// cannot say (no /proc, the entry removed meanwhile, a name beyond PATH_MAX).
+bool OpenedLocation(int fd, std::string& native_OUT);
+
 // The name of the entry of the native folder `native_dir` that equals `name`
 // ignoring case (the exact spelling when that exists), or "" when none does.
 std::string OnDiskName(const std::string& native_dir, const std::string& name);

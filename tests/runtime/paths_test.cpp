@@ -1,6 +1,10 @@
 #include "runtime/paths.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -100,6 +104,47 @@ TEST_F(PathsTest, LongPathNameGivesOnDiskSpellingOfExistingComponents) {
   EXPECT_EQ(LongPathName("c:\\velto data\\PARAM\\"), "C:\\Velto Data\\param\\");
   EXPECT_EQ(LongPathName("c:\\velto data\\Gone\\x.ini"), "C:\\Velto Data\\Gone\\x.ini");
   EXPECT_EQ(LongPathName("c:\\program files\\velto\\..\\VELTO"), "C:\\Program Files\\Velto");
+}
+
+// ResolvedNative answers from one open where it can; every answer must be
+// the one the walk over each part of the path gives (links, loops, missing
+// names and folders, a file used as a folder).
+TEST_F(PathsTest, ResolvedNativeAnswersAsTheWalkOverEveryPartDoes) {
+  namespace fs = std::filesystem;
+  prefix_.WriteFile("C:\\pages\\site\\a.htm", "a");
+  prefix_.WriteFile("C:\\outside\\secret.htm", "s");
+  fs::create_directory_symlink(C("/outside"), C("/pages/site/out"));
+  fs::create_symlink(C("/outside/secret.htm"), C("/pages/site/s.htm"));
+  fs::create_symlink(C("/pages/site/gone.htm"), C("/pages/site/dangling.htm"));
+  fs::create_symlink(C("/pages/site/loop2"), C("/pages/site/loop1"));
+  fs::create_symlink(C("/pages/site/loop1"), C("/pages/site/loop2"));
+  const auto walk = [](const std::string& native) {
+    std::error_code ec;
+    std::string out = fs::weakly_canonical(native, ec).string();
+    if (ec) return native;
+    if (native.ends_with('/') && !out.ends_with('/')) out += '/';
+    return out;
+  };
+  for (const char* path : {"C:\\pages\\site\\a.htm", "C:\\pages\\site\\", "C:\\pages\\site\\new.htm",
+                           "C:\\pages\\gone\\new.htm", "C:\\pages\\site\\out\\secret.htm",
+                           "C:\\pages\\site\\out\\", "C:\\pages\\site\\out\\new.htm", "C:\\pages\\site\\s.htm",
+                           "C:\\pages\\site\\dangling.htm", "C:\\pages\\site\\loop1", "C:\\pages\\site\\loop1\\x",
+                           "C:\\pages\\site\\a.htm\\x", "C:\\", "Z:\\"}) {
+    EXPECT_EQ(ResolvedNative(path), walk(ToNative(path))) << path;
+  }
+  EXPECT_EQ(ResolvedNative("C:\\pages\\site\\out\\new.htm"), C("/outside/new.htm"));
+}
+
+TEST_F(PathsTest, OpenedLocationNamesNoRemovedEntry) {
+  prefix_.WriteFile("C:\\d\\x.txt", "x");
+  const int fd = ::open(C("/d/x.txt").c_str(), O_PATH | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::string where;
+  EXPECT_TRUE(OpenedLocation(fd, where));
+  EXPECT_EQ(where, std::filesystem::canonical(C("/d/x.txt")).string());
+  ::unlink(C("/d/x.txt").c_str());
+  EXPECT_FALSE(OpenedLocation(fd, where));
+  ::close(fd);
 }
 
 TEST_F(PathsTest, CurrentFoldersArePerDrive) {
