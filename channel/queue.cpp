@@ -120,17 +120,48 @@ namespace {
 
 std::int32_t ChunkNo(std::int32_t n, std::string_view text) { return ToLong(CHUNK_Get(n, text)); }
 
+// Calls each(value, begin, end) for every chunk of a taken list written the
+// way its writers write it: plain decimal numbers without leading zeros
+// ("12|15|13"). False, part way through, at the first chunk written any
+// other way: the caller then reads the list by the general number rules
+// (NumberList). A reader finishes every entry it took, one at a time, so
+// the list is read once per entry and has to be read cheaply.
+template <class Each>
+bool ForEachPlainNumber(std::string_view list, Each&& each) {
+  constexpr std::size_t kMaxDigits = 9;  // within std::int32_t
+  if (list.empty()) return true;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bar = list.find('|', start);
+    const std::size_t end = bar == std::string_view::npos ? list.size() : bar;
+    const std::size_t digits = end - start;
+    if (digits == 0 || digits > kMaxDigits || (list[start] == '0' && digits > 1)) return false;
+    std::int32_t value = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      if (list[i] < '0' || list[i] > '9') return false;
+      value = value * 10 + (list[i] - '0');
+    }
+    each(value, start, end);
+    if (bar == std::string_view::npos) return true;
+    start = bar + 1;
+  }
+}
+
 // The smallest entry left in a taken list, zeros ignored; 0 when none.
 std::int32_t SmallestTaken(std::string_view list) {
   std::int32_t best = 0;
-  for (std::int32_t v : NumberList(list)) {
+  auto keep_smallest = [&best](std::int32_t v, std::size_t = 0, std::size_t = 0) {
     if (v != 0 && (best == 0 || v < best)) best = v;
-  }
+  };
+  if (ForEachPlainNumber(list, keep_smallest)) return best;
+  best = 0;
+  for (std::int32_t v : NumberList(list)) keep_smallest(v);
   return best;
 }
 
 std::int32_t RestartPoint(const QueueReader& reader, std::int32_t ch) {
-  std::string list = static_cast<std::size_t>(ch) < reader.Taken.size() ? reader.Taken[ch] : "";
+  const std::string_view list =
+      static_cast<std::size_t>(ch) < reader.Taken.size() ? std::string_view(reader.Taken[ch]) : std::string_view();
   std::int32_t c = SmallestTaken(list);
   return c != 0 ? c : At(reader.NextToRead, ch);
 }
@@ -537,7 +568,28 @@ namespace {
 // Entry n of channel ch leaves the reader's taken list (its first mention).
 void DropTaken(QueueReader& reader, std::int32_t ch, std::int32_t n) {
   Grow(reader.Taken, ch);
-  std::vector<std::int32_t> taken = NumberList(reader.Taken[ch]);
+  std::string& list = reader.Taken[ch];
+  // 1. A plain list loses the chunk and one "|" beside it; every other
+  // chunk already reads as it is written.
+  constexpr std::size_t kNone = std::string::npos;
+  std::size_t begin = kNone, end = kNone;
+  const bool plain = ForEachPlainNumber(list, [&](std::int32_t v, std::size_t b, std::size_t e) {
+    if (v == n && begin == kNone) {
+      begin = b;
+      end = e;
+    }
+  });
+  if (plain) {
+    if (begin == kNone) return;
+    if (end < list.size()) {
+      list.erase(begin, end + 1 - begin);
+    } else {
+      list.erase(begin == 0 ? 0 : begin - 1);
+    }
+    return;
+  }
+  // 2. Any other list is read by the general rules and written back plain.
+  std::vector<std::int32_t> taken = NumberList(list);
   std::string kept;
   bool removed = false;
   for (std::size_t i = 1; i < taken.size(); ++i) {
