@@ -276,10 +276,9 @@ std::int32_t Q_Append(const std::string& queue, const std::string& text, std::in
   const std::int32_t n = Q_NextNo(queue, ch, maxno, section);
   const std::string file = Q_SideFileName(n, ch, queue, d);
   if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
-  // The side file is read now rather than by the write: read once in this
-  // hold, it is known to exist, and the write uses that copy.
-  if (file != queue) platform::ProfileDocument(file);
-  if (file != queue && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
+  // A side file the hold finds in place needs no look of its own; the write
+  // reads it as text, never parsed.
+  if (file != queue && !platform::ProfileExistsInHold(file)) Q_EnsurePrivateFile(file);
   // 1. The entry, then MaxNo; either failing leaves the number unused (an
   // entry written without its MaxNo is seen by no reader, and the next
   // append writes over it).
@@ -333,8 +332,7 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
       run_numbers.emplace_back(ch, n);
       CHUNK_Put(ch, maxno_after, std::to_string(n));
     }
-    if (file != queue) platform::ProfileDocument(file);
-    if (file != queue && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
+    if (file != queue && !platform::ProfileExistsInHold(file)) Q_EnsurePrivateFile(file);
     INI_State().INI_LastWriteFailed = false;
     std::int16_t mode = 0;
     INI_PutEntries(file, run, mode);

@@ -703,7 +703,9 @@ TEST_F(ProfileTest, ConcurrentProcessesLoseNothing) {
 // A batch of changes gives exactly the text that one edit after another
 // gives, over texts with repeated sections, blank runs, comments, keys
 // spelt in other cases, LF-only and unterminated lines, and changes that
-// add, replace, delete keys and whole sections or are refused.
+// add, replace, delete keys and whole sections or are refused; the last
+// rounds only delete keys (the way a queue reader erases what it took),
+// which a batch makes in one pass of its own.
 TEST(ProfileBatchEdit, EqualsOneEditAfterAnother) {
   const std::vector<std::string> pieces = {
       "[A]",   "[a]",  " [ B ] ", "[C]",  "k=1",  "K = 2", "k2=x", "  ",  "",    "; note",
@@ -716,7 +718,9 @@ TEST(ProfileBatchEdit, EqualsOneEditAfterAnother) {
     seed = seed * 1103515245u + 12345u;
     return static_cast<std::size_t>((seed >> 8) % n);
   };
-  for (int round = 0; round < 3000; ++round) {
+  constexpr int kMixedRounds = 3000;
+  for (int round = 0; round < kMixedRounds + 2000; ++round) {
+    const bool deletions_only = round >= kMixedRounds;
     std::string text;
     const std::size_t lines = next(14);
     for (std::size_t i = 0; i < lines; ++i) {
@@ -728,7 +732,7 @@ TEST(ProfileBatchEdit, EqualsOneEditAfterAnother) {
     for (std::size_t i = 0; i < n; ++i) {
       velto::platform::ProfileChange c;
       c.section = sections[next(sections.size())];
-      const std::size_t kind = next(10);
+      const std::size_t kind = deletions_only ? 1 + next(3) : next(10);
       if (kind > 0) c.key = keys[next(keys.size())];
       if (kind > 3) c.value = values[next(values.size())];
       changes.push_back(c);
