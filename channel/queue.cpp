@@ -220,8 +220,20 @@ void Q_EnsurePrivateFile(const std::string& path) {
   if (fd >= 0) ::close(fd);
 }
 
+namespace {
+
+// Channel ch's section in the queue file as read. The bookkeeping of [Main]
+// is written plain, never split or moved to an alternative file (PutChecked
+// counts such a write as failed), so it is read straight from the copy, as
+// Q_HasUnread reads MaxNo and a repair reads both.
+std::string ChanSectionIn(const platform::IniDocument& doc, std::int32_t ch) {
+  return std::to_string(ch) + std::string(doc.Find(kMain, kCDSSecs).value_or(""));
+}
+
+}  // namespace
+
 std::string Q_ChanSection(const std::string& queue, std::int32_t ch) {
-  return std::to_string(ch) + Get(kMain, kCDSSecs, queue, INI_MissingMode::kEmpty);
+  return ChanSectionIn(*platform::ProfileDocument(queue), ch);
 }
 
 std::string Q_SideFileName(std::int32_t n, std::int32_t ch, const std::string& queue, std::int32_t d) {
@@ -254,10 +266,12 @@ void NoteAppended(const std::string& queue, std::int32_t ch, std::int32_t n) {
 
 std::int32_t Q_NextNo(const std::string& queue, std::int32_t ch, std::string& maxno_OUT,
                       std::string& section_OUT) {
-  // An appender never numbers from a damaged MaxNo.
-  Q_CheckQueueFile(queue, kQSideFileSize);
-  maxno_OUT = Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty);
-  section_OUT = Q_ChanSection(queue, ch);
+  // An appender never numbers from a damaged MaxNo. The counter and the
+  // channel's section come from the copy just checked (see ChanSectionIn).
+  auto doc = platform::ProfileDocument(queue);
+  if (Q_CheckQueueFile(queue, kQSideFileSize, doc)) doc = platform::ProfileDocument(queue);
+  maxno_OUT = std::string(doc->Find(kMain, kMaxNo).value_or(""));
+  section_OUT = ChanSectionIn(*doc, ch);
   return LastUsedNo(queue, ch, maxno_OUT) + 1;
 }
 

@@ -1366,9 +1366,11 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
       static_cast<std::int64_t>(text.size()) > static_cast<std::int64_t>(cur.size))
     return KeepWriteError(ENOSPC);
   // A change that only adds lines at the end of a file ending in a line
-  // break is appended; anything else replaces the file.
-  const bool appended = cur.exists && cur.text.size() >= 2 && text.size() > cur.text.size() &&
-                        cur.text.substr(cur.text.size() - 2) == "\r\n" &&
+  // break, or to an empty file (a queue's side file made owner-only just
+  // before its first entry), is appended; anything else replaces the file.
+  const bool appended = cur.exists && text.size() > cur.text.size() &&
+                        (cur.text.empty() || cur.text.ends_with("\r\n")) &&
+                        static_cast<off_t>(cur.text.size()) == cur.size &&
                         std::string_view(text).substr(0, cur.text.size()) == cur.text;
   // A change of a few bytes that keeps the size (a counter such as MaxNo
   // going from 41 to 42) is written over the old bytes in place when they

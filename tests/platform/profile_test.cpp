@@ -535,6 +535,40 @@ TEST_F(ProfileTest, ReadScopeLooksOnceAndSeesEveryChangeMadeBeforeIt) {
   EXPECT_EQ(ProfileGet("A", "k", kIni), "4") << "the first read after the scope";
 }
 
+// A hold finds a file in place through the change watch without reading or
+// parsing it (a queue append makes its side file owner-only only when it is
+// missing), and never takes a file another process removed just before the
+// hold for one in place. A file system mounted meanwhile (other tests mount
+// their own) rightly drops the watch's copies: the file is then read again
+// in a later hold.
+TEST_F(ProfileTest, ExistsInHoldFindsTheFileWithoutParsingAndNeverAfterItsRemoval) {
+  Put("data/t.ini", "[A]\r\nk=0\r\n");
+  {
+    ProfileLock lock(kIni);
+    ASSERT_EQ(WritePrivateProfileStringA("A", "k", "1", kIni), 1);
+  }
+  bool found = false;
+  for (int round = 0; round < 20 && !found; ++round) {
+    ProfileLock lock(kIni);
+    ASSERT_TRUE(lock.held());
+    const auto parses = ProfileParseCount();
+    found = ProfileExistsInHold(kIni);
+    EXPECT_EQ(ProfileParseCount(), parses);
+    if (!found) ProfileGet("A", "k", kIni);
+  }
+  EXPECT_TRUE(found);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(std::remove(Native("data/t.ini").c_str()) == 0 ? 0 : 1);
+  ASSERT_EQ(velto::testing::WaitChild(child), 0);
+  {
+    ProfileLock lock(kIni);
+    EXPECT_FALSE(ProfileExistsInHold(kIni)) << "removed by another process before the hold";
+  }
+  EXPECT_FALSE(ProfileExistsInHold(kIni)) << "no hold";
+}
+
 // Writes made inside a hold leave the events they cause queued until the
 // hold ends, and those events change no copy. A folder above the file moved
 // away meanwhile by another process (such a move takes no lock) and another
