@@ -464,14 +464,7 @@ IniEdit EditIniTextBatch(std::string_view text, const std::vector<ProfileChange>
 // ---------------------------------------------------------------------------
 // IniDocument
 
-std::size_t IniDocument::FoldHash::operator()(std::string_view s) const {
-  std::size_t h = 1469598103934665603ull;
-  for (char c : s) {
-    h ^= Folded(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
+std::size_t IniDocument::FoldHash::operator()(std::string_view s) const { return FoldedNameHash()(s); }
 
 bool IniDocument::FoldEqual::operator()(std::string_view a, std::string_view b) const {
   return FoldEquals(a, b);
