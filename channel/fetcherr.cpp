@@ -120,11 +120,10 @@ bool DC_QueueURLReq(std::int32_t req_id, const std::string& out_file, const std:
   std::string maxno, section;
   const std::int32_t n = Q_NextNo(queue, ch, maxno, section);
   const std::string file = Q_SideFileName(n, ch, queue, kQSideFileSize);
-  // Files read in this hold exist already; the side file is read now rather
-  // than by the write, which then uses that copy.
+  // Files the hold finds in place exist already; the side file is not read
+  // for that (the write reads it as text).
   if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
-  platform::ProfileDocument(file);
-  if (!platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
+  if (!platform::ProfileExistsInHold(file)) Q_EnsurePrivateFile(file);
   // The write reports nothing itself: a failed one is logged below, once
   // per spell.
   INI_State().INI_LastWriteFailed = false;

@@ -120,17 +120,48 @@ namespace {
 
 std::int32_t ChunkNo(std::int32_t n, std::string_view text) { return ToLong(CHUNK_Get(n, text)); }
 
+// Calls each(value, begin, end) for every chunk of a taken list written the
+// way its writers write it: plain decimal numbers without leading zeros
+// ("12|15|13"). False, part way through, at the first chunk written any
+// other way: the caller then reads the list by the general number rules
+// (NumberList). A reader finishes every entry it took, one at a time, so
+// the list is read once per entry and has to be read cheaply.
+template <class Each>
+bool ForEachPlainNumber(std::string_view list, Each&& each) {
+  constexpr std::size_t kMaxDigits = 9;  // within std::int32_t
+  if (list.empty()) return true;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bar = list.find('|', start);
+    const std::size_t end = bar == std::string_view::npos ? list.size() : bar;
+    const std::size_t digits = end - start;
+    if (digits == 0 || digits > kMaxDigits || (list[start] == '0' && digits > 1)) return false;
+    std::int32_t value = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      if (list[i] < '0' || list[i] > '9') return false;
+      value = value * 10 + (list[i] - '0');
+    }
+    each(value, start, end);
+    if (bar == std::string_view::npos) return true;
+    start = bar + 1;
+  }
+}
+
 // The smallest entry left in a taken list, zeros ignored; 0 when none.
 std::int32_t SmallestTaken(std::string_view list) {
   std::int32_t best = 0;
-  for (std::int32_t v : NumberList(list)) {
+  auto keep_smallest = [&best](std::int32_t v, std::size_t = 0, std::size_t = 0) {
     if (v != 0 && (best == 0 || v < best)) best = v;
-  }
+  };
+  if (ForEachPlainNumber(list, keep_smallest)) return best;
+  best = 0;
+  for (std::int32_t v : NumberList(list)) keep_smallest(v);
   return best;
 }
 
 std::int32_t RestartPoint(const QueueReader& reader, std::int32_t ch) {
-  std::string list = static_cast<std::size_t>(ch) < reader.Taken.size() ? reader.Taken[ch] : "";
+  const std::string_view list =
+      static_cast<std::size_t>(ch) < reader.Taken.size() ? std::string_view(reader.Taken[ch]) : std::string_view();
   std::int32_t c = SmallestTaken(list);
   return c != 0 ? c : At(reader.NextToRead, ch);
 }
@@ -189,8 +220,20 @@ void Q_EnsurePrivateFile(const std::string& path) {
   if (fd >= 0) ::close(fd);
 }
 
+namespace {
+
+// Channel ch's section in the queue file as read. The bookkeeping of [Main]
+// is written plain, never split or moved to an alternative file (PutChecked
+// counts such a write as failed), so it is read straight from the copy, as
+// Q_HasUnread reads MaxNo and a repair reads both.
+std::string ChanSectionIn(const platform::IniDocument& doc, std::int32_t ch) {
+  return std::to_string(ch) + std::string(doc.Find(kMain, kCDSSecs).value_or(""));
+}
+
+}  // namespace
+
 std::string Q_ChanSection(const std::string& queue, std::int32_t ch) {
-  return std::to_string(ch) + Get(kMain, kCDSSecs, queue, INI_MissingMode::kEmpty);
+  return ChanSectionIn(*platform::ProfileDocument(queue), ch);
 }
 
 std::string Q_SideFileName(std::int32_t n, std::int32_t ch, const std::string& queue, std::int32_t d) {
@@ -223,10 +266,12 @@ void NoteAppended(const std::string& queue, std::int32_t ch, std::int32_t n) {
 
 std::int32_t Q_NextNo(const std::string& queue, std::int32_t ch, std::string& maxno_OUT,
                       std::string& section_OUT) {
-  // An appender never numbers from a damaged MaxNo.
-  Q_CheckQueueFile(queue, kQSideFileSize);
-  maxno_OUT = Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty);
-  section_OUT = Q_ChanSection(queue, ch);
+  // An appender never numbers from a damaged MaxNo. The counter and the
+  // channel's section come from the copy just checked (see ChanSectionIn).
+  auto doc = platform::ProfileDocument(queue);
+  if (Q_CheckQueueFile(queue, kQSideFileSize, doc)) doc = platform::ProfileDocument(queue);
+  maxno_OUT = std::string(doc->Find(kMain, kMaxNo).value_or(""));
+  section_OUT = ChanSectionIn(*doc, ch);
   return LastUsedNo(queue, ch, maxno_OUT) + 1;
 }
 
@@ -245,10 +290,9 @@ std::int32_t Q_Append(const std::string& queue, const std::string& text, std::in
   const std::int32_t n = Q_NextNo(queue, ch, maxno, section);
   const std::string file = Q_SideFileName(n, ch, queue, d);
   if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
-  // The side file is read now rather than by the write: read once in this
-  // hold, it is known to exist, and the write uses that copy.
-  if (file != queue) platform::ProfileDocument(file);
-  if (file != queue && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
+  // A side file the hold finds in place needs no look of its own; the write
+  // reads it as text, never parsed.
+  if (file != queue && !platform::ProfileExistsInHold(file)) Q_EnsurePrivateFile(file);
   // 1. The entry, then MaxNo; either failing leaves the number unused (an
   // entry written without its MaxNo is seen by no reader, and the next
   // append writes over it).
@@ -302,8 +346,7 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
       run_numbers.emplace_back(ch, n);
       CHUNK_Put(ch, maxno_after, std::to_string(n));
     }
-    if (file != queue) platform::ProfileDocument(file);
-    if (file != queue && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
+    if (file != queue && !platform::ProfileExistsInHold(file)) Q_EnsurePrivateFile(file);
     INI_State().INI_LastWriteFailed = false;
     std::int16_t mode = 0;
     INI_PutEntries(file, run, mode);
@@ -537,7 +580,28 @@ namespace {
 // Entry n of channel ch leaves the reader's taken list (its first mention).
 void DropTaken(QueueReader& reader, std::int32_t ch, std::int32_t n) {
   Grow(reader.Taken, ch);
-  std::vector<std::int32_t> taken = NumberList(reader.Taken[ch]);
+  std::string& list = reader.Taken[ch];
+  // 1. A plain list loses the chunk and one "|" beside it; every other
+  // chunk already reads as it is written.
+  constexpr std::size_t kNone = std::string::npos;
+  std::size_t begin = kNone, end = kNone;
+  const bool plain = ForEachPlainNumber(list, [&](std::int32_t v, std::size_t b, std::size_t e) {
+    if (v == n && begin == kNone) {
+      begin = b;
+      end = e;
+    }
+  });
+  if (plain) {
+    if (begin == kNone) return;
+    if (end < list.size()) {
+      list.erase(begin, end + 1 - begin);
+    } else {
+      list.erase(begin == 0 ? 0 : begin - 1);
+    }
+    return;
+  }
+  // 2. Any other list is read by the general rules and written back plain.
+  std::vector<std::int32_t> taken = NumberList(list);
   std::string kept;
   bool removed = false;
   for (std::size_t i = 1; i < taken.size(); ++i) {

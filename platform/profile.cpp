@@ -367,6 +367,64 @@ class BatchText {
   std::unordered_map<std::string, std::deque<Sect*>> by_name_;  // live sections, first first
 };
 
+// Names compared and hashed ignoring case, looked up without a copy.
+struct FoldedNameHash {
+  std::size_t operator()(std::string_view s) const {
+    std::size_t h = 1469598103934665603ull;
+    for (char c : s) {
+      h ^= Folded(c);
+      h *= 1099511628211ull;
+    }
+    return h;
+  }
+};
+struct FoldedNameEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return FoldEquals(a, b); }
+};
+template <class V>
+using FoldedNameMap = std::unordered_map<std::string_view, V, FoldedNameHash, FoldedNameEqual>;
+
+// A batch that only deletes keys (a queue reader erasing the entries it
+// took), made in one pass over a CR LF text: the first k key lines of a name
+// in the first section of a name go, where k is how often the batch deletes
+// that key there. Deleting lines moves no other key and ends no section, so
+// this is what EditCrLfText would make of the text one change after
+// another. False, with nothing made, when the batch does anything else.
+bool DeleteKeysOnly(std::string_view text, const std::vector<ProfileChange>& changes, std::string& new_text,
+                    bool& changed_OUT) {
+  FoldedNameMap<FoldedNameMap<int>> doomed;  // section -> key -> how many go
+  for (const ProfileChange& c : changes) {
+    if (!c.key || c.value) return false;
+    ++doomed[TrimBlanks(c.section)][TrimBlanks(*c.key)];
+  }
+  changed_OUT = false;
+  new_text.clear();
+  new_text.reserve(text.size());
+  FoldedNameMap<bool> sections_met;
+  FoldedNameMap<int>* in = nullptr;  // the keys to delete in the section the pass is in
+  std::size_t kept_from = 0;         // start of the text not yet copied
+  ForEachLine(text, [&](std::string_view content, std::size_t begin, std::size_t next) {
+    const LineInfo info = ClassifyLine(content);
+    if (info.kind == IniLineKind::kHeader) {
+      // Only the first section of a name is the one a change names.
+      const bool first = sections_met.emplace(info.name, true).second;
+      auto it = first ? doomed.find(info.name) : doomed.end();
+      in = it == doomed.end() ? nullptr : &it->second;
+      return true;
+    }
+    if (in == nullptr || info.kind != IniLineKind::kKey) return true;
+    auto key = in->find(info.name);
+    if (key == in->end() || key->second == 0) return true;
+    --key->second;
+    new_text.append(text.substr(kept_from, begin - kept_from));
+    kept_from = next;
+    changed_OUT = true;
+    return true;
+  });
+  new_text.append(text.substr(kept_from));
+  return true;
+}
+
 }  // namespace
 
 IniEdit EditIniText(std::string_view text, std::string_view section, ProfileText key, ProfileText value,
@@ -385,8 +443,14 @@ IniEdit EditIniTextBatch(std::string_view text, const std::vector<ProfileChange>
   for (const auto& c : changes) {
     if (RefusedEntry(c.section, c.key, c.value)) return IniEdit::kRefused;
   }
-  // 2. The changes in order on the text's lines; the text is joined once.
-  BatchText edited(IsCrLfText(text) ? text : std::string_view(ToCrLfText(text)));
+  const std::string crlf = IsCrLfText(text) ? std::string() : ToCrLfText(text);
+  const std::string_view lines = crlf.empty() ? text : std::string_view(crlf);
+  // 2. Deletions alone are cut out of the text in one pass.
+  bool deleted = false;
+  if (DeleteKeysOnly(lines, changes, new_text, deleted)) return deleted ? IniEdit::kChanged : IniEdit::kUnchanged;
+  // 3. Any other batch: the changes in order on the text's lines; the text
+  //    is joined once.
+  BatchText edited(lines);
   bool changed = false;
   for (const auto& c : changes) {
     const ProfileText key = c.key ? ProfileText(*c.key) : std::nullopt;
@@ -401,14 +465,7 @@ IniEdit EditIniTextBatch(std::string_view text, const std::vector<ProfileChange>
 // ---------------------------------------------------------------------------
 // IniDocument
 
-std::size_t IniDocument::FoldHash::operator()(std::string_view s) const {
-  std::size_t h = 1469598103934665603ull;
-  for (char c : s) {
-    h ^= Folded(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
+std::size_t IniDocument::FoldHash::operator()(std::string_view s) const { return FoldedNameHash()(s); }
 
 bool IniDocument::FoldEqual::operator()(std::string_view a, std::string_view b) const {
   return FoldEquals(a, b);
@@ -1294,8 +1351,10 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
     cur = Load(*native, hold.get(), false);
   }
   if (!cur.readable) return 0;  // rewriting a file we cannot read would lose it
-  thread_local std::string text;  // reused: a file's text is rebuilt on every write
-  IniEdit r = edit(cur.text, text);
+  // The new text is built where the cache keeps it afterwards: no copy.
+  auto edited = std::make_shared<std::string>();
+  const std::string& text = *edited;
+  IniEdit r = edit(cur.text, *edited);
   if (r == IniEdit::kRefused) return 0;
   if (r == IniEdit::kUnchanged) return 1;
 
@@ -1303,9 +1362,11 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
       static_cast<std::int64_t>(text.size()) > static_cast<std::int64_t>(cur.size))
     return KeepWriteError(ENOSPC);
   // A change that only adds lines at the end of a file ending in a line
-  // break is appended; anything else replaces the file.
-  const bool appended = cur.exists && cur.text.size() >= 2 && text.size() > cur.text.size() &&
-                        cur.text.substr(cur.text.size() - 2) == "\r\n" &&
+  // break, or to an empty file (a queue's side file made owner-only just
+  // before its first entry), is appended; anything else replaces the file.
+  const bool appended = cur.exists && text.size() > cur.text.size() &&
+                        (cur.text.empty() || cur.text.ends_with("\r\n")) &&
+                        static_cast<off_t>(cur.text.size()) == cur.size &&
                         std::string_view(text).substr(0, cur.text.size()) == cur.text;
   // A change of a few bytes that keeps the size (a counter such as MaxNo
   // going from 41 to 42) is written over the old bytes in place when they
@@ -1334,7 +1395,7 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
   const bool held_on = hold.get()->depth > 1;
   const bool mode_known = cur.exists || stat(native->c_str(), &st) == 0;
   const mode_t mode = cur.exists ? cur.mode : st.st_mode & 07777;
-  auto written = std::make_shared<const std::string>(text);
+  std::shared_ptr<const std::string> written = std::move(edited);
   // The change watch keeps what we wrote for as long as nobody changes the
   // file after us (the lock is still ours, so no other writer is in).
   if (sw.bypass_cache || !mode_known) {
@@ -1448,6 +1509,17 @@ int ProfileLastWriteError() { return g_last_write_error; }
 
 bool ProfileSeenInHold(std::string_view windows_path) {
   return WatchSeenInHold(windows_path) || NativePathInHold(windows_path).has_value();
+}
+
+bool ProfileExistsInHold(std::string_view windows_path) {
+  if (ProfileSeenInHold(windows_path)) return true;
+  if (ProfileTesting().bypass_cache) return false;
+  // Kept per thread so that the path it names is not copied anew each time.
+  thread_local WatchedCopy copy;
+  const bool known = WatchLookup(windows_path, copy) && copy.exists;
+  copy.doc.reset();
+  copy.text.reset();
+  return known && WatchSeenInHold(windows_path);
 }
 
 std::uint64_t LatestHoldEpoch() { return g_next_epoch.load() - 1; }

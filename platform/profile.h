@@ -204,6 +204,12 @@ void ProfileForget(std::string_view windows_path);
 // True when this thread read or wrote the file during the ProfileLock of its
 // folder that it holds now (the file exists then; no system call is made).
 bool ProfileSeenInHold(std::string_view windows_path);
+// True when the file exists as this thread's hold of its folder's
+// ProfileLock finds it: seen in the hold, or the change watch's copy
+// confirmed for the hold (one look at the watch per hold at most). The file
+// is neither read nor parsed; false also when that cannot be told so (the
+// caller then makes sure of the file by other means).
+bool ProfileExistsInHold(std::string_view windows_path);
 
 // What a line of an INI file is, by its first non-blank character.
 enum class IniLineKind : std::uint8_t { kOther, kBlank, kComment, kHeader, kKey };

@@ -247,6 +247,34 @@ TEST_F(QueueTest, FinishedEntriesMoveTheRestartPointPastTheSmallestTaken) {
   EXPECT_DOUBLE_EQ(Q_PendingCount(q_), 1.0);
 }
 
+// Finishing an entry takes its first mention out of the taken list and
+// moves the restart point to the smallest entry still taken. Lists written
+// some other way (blanks, leading zeros, empty chunks) read by the general
+// number rules and are written back plain.
+TEST(QueueTakenList, FinishDropsTheFirstMentionAndRestartsAtTheSmallestLeft) {
+  struct Case {
+    std::string taken;
+    std::int32_t finished;
+    std::string left;
+    std::int32_t restart;  // NextToRead is 50
+  } cases[] = {
+      {"12|5|30", 12, "5|30", 5},      {"12|5|30", 5, "12|30", 12},  {"12|5|30", 30, "12|5", 5},
+      {"7", 7, "", 50},                {"7|7|9", 7, "7|9", 7},        {"4|8", 6, "4|8", 4},
+      {"", 3, "", 50},                 {"100000000|3", 3, "100000000", 100000000},
+      {" 4|007|9", 7, "4|9", 4},       {"3||5", 5, "3|0", 3},         {"0|6", 6, "0", 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("taken \"" + c.taken + "\", finished " + std::to_string(c.finished));
+    QueueReader r;
+    r.NextToRead = {0, 50};
+    r.NextNoToStart = {0, 1};
+    r.Taken = {"", c.taken};
+    EXPECT_TRUE(Q_FinishTaken(r, 1, c.finished));
+    EXPECT_EQ(r.Taken[1], c.left);
+    EXPECT_EQ(r.NextNoToStart[1], c.restart);
+  }
+}
+
 // A queue file that cannot be written fails every restart-point write alike:
 // the log gets one record when the spell begins, one when writing works
 // again, and one more for a second spell, not one per attempt.

@@ -561,6 +561,40 @@ TEST_F(ProfileTest, AReadScopeSetAsideSeesChangesMadeMeanwhile) {
   EXPECT_EQ(ProfileGet("A", "k", kIni), "3") << "and the scope goes on as one read";
 }
 
+// A hold finds a file in place through the change watch without reading or
+// parsing it (a queue append makes its side file owner-only only when it is
+// missing), and never takes a file another process removed just before the
+// hold for one in place. A file system mounted meanwhile (other tests mount
+// their own) rightly drops the watch's copies: the file is then read again
+// in a later hold.
+TEST_F(ProfileTest, ExistsInHoldFindsTheFileWithoutParsingAndNeverAfterItsRemoval) {
+  Put("data/t.ini", "[A]\r\nk=0\r\n");
+  {
+    ProfileLock lock(kIni);
+    ASSERT_EQ(WritePrivateProfileStringA("A", "k", "1", kIni), 1);
+  }
+  bool found = false;
+  for (int round = 0; round < 20 && !found; ++round) {
+    ProfileLock lock(kIni);
+    ASSERT_TRUE(lock.held());
+    const auto parses = ProfileParseCount();
+    found = ProfileExistsInHold(kIni);
+    EXPECT_EQ(ProfileParseCount(), parses);
+    if (!found) ProfileGet("A", "k", kIni);
+  }
+  EXPECT_TRUE(found);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(std::remove(Native("data/t.ini").c_str()) == 0 ? 0 : 1);
+  ASSERT_EQ(velto::testing::WaitChild(child), 0);
+  {
+    ProfileLock lock(kIni);
+    EXPECT_FALSE(ProfileExistsInHold(kIni)) << "removed by another process before the hold";
+  }
+  EXPECT_FALSE(ProfileExistsInHold(kIni)) << "no hold";
+}
+
 // Writes made inside a hold leave the events they cause queued until the
 // hold ends, and those events change no copy. A folder above the file moved
 // away meanwhile by another process (such a move takes no lock) and another
@@ -729,7 +763,9 @@ TEST_F(ProfileTest, ConcurrentProcessesLoseNothing) {
 // A batch of changes gives exactly the text that one edit after another
 // gives, over texts with repeated sections, blank runs, comments, keys
 // spelt in other cases, LF-only and unterminated lines, and changes that
-// add, replace, delete keys and whole sections or are refused.
+// add, replace, delete keys and whole sections or are refused; the last
+// rounds only delete keys (the way a queue reader erases what it took),
+// which a batch makes in one pass of its own.
 TEST(ProfileBatchEdit, EqualsOneEditAfterAnother) {
   const std::vector<std::string> pieces = {
       "[A]",   "[a]",  " [ B ] ", "[C]",  "k=1",  "K = 2", "k2=x", "  ",  "",    "; note",
@@ -742,7 +778,9 @@ TEST(ProfileBatchEdit, EqualsOneEditAfterAnother) {
     seed = seed * 1103515245u + 12345u;
     return static_cast<std::size_t>((seed >> 8) % n);
   };
-  for (int round = 0; round < 3000; ++round) {
+  constexpr int kMixedRounds = 3000;
+  for (int round = 0; round < kMixedRounds + 2000; ++round) {
+    const bool deletions_only = round >= kMixedRounds;
     std::string text;
     const std::size_t lines = next(14);
     for (std::size_t i = 0; i < lines; ++i) {
@@ -754,7 +792,7 @@ TEST(ProfileBatchEdit, EqualsOneEditAfterAnother) {
     for (std::size_t i = 0; i < n; ++i) {
       velto::platform::ProfileChange c;
       c.section = sections[next(sections.size())];
-      const std::size_t kind = next(10);
+      const std::size_t kind = deletions_only ? 1 + next(3) : next(10);
       if (kind > 0) c.key = keys[next(keys.size())];
       if (kind > 3) c.value = values[next(values.size())];
       changes.push_back(c);
