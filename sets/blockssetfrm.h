@@ -67,6 +67,7 @@ inline constexpr std::string_view kNonMnuCodeList =
     "-FFAm|-K|FA|-SelSvdForms|-GrabByNmr|";
 inline constexpr std::string_view kNonMnuCodeListDebug = "LookUnder|Dummy add split at End list|";
 
+class SetLinkIndex;
 class SetPageIndex;
 
 class BlocksSetfrm : public platform::Form, public DoAcHost {
@@ -135,7 +136,9 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   // position of it is a hole.
   L_ListS* StoredList(std::int16_t cinx);
   bool IsHole(std::int16_t cinx, std::int32_t pos) const;
-  L_ListS& SetLinkArr() { return dSetLinkArr; }
+  // The links change only through pPutArr_Inx, which keeps their index in
+  // step; readers get the list itself.
+  const L_ListS& SetLinkArr() const { return dSetLinkArr; }
   // Where each page's items sit in Blue (set_page_index.h); the list store
   // reports its removals and appends to it.
   SetPageIndex& BlueIndex();
@@ -200,6 +203,10 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   // show-next index stays on the same item (or the one before a gone one).
   void CloseHoles(std::int16_t cinx);
   void ForgetHoles();
+  // ---- the links (set_lists.cpp) ----
+  // L_PutS on dSetLinkArr with its uniqueness test answered by dLinkIndex,
+  // which follows every change made here.
+  std::int32_t PutLink(std::int32_t inx, const std::string& value, std::int16_t uq);
 
   std::int32_t dDoAcTmr_MaxInx_ = 0;
   std::int32_t dDoAcTmr_MaxInxFixed_ = 0;
@@ -218,6 +225,9 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   };
   std::array<ListHoles, 6> dHoles;
   std::shared_ptr<SetPageIndex> dBlueIndex;
+  // Where each link first sits in dSetLinkArr, for the duplicate check of
+  // pPutArr_Inx (set_link_index.h).
+  std::shared_ptr<SetLinkIndex> dLinkIndex;
   std::map<std::string, platform::Menu*> dMenus;
   // A close box reached inside a guarded pump is already posted again.
   bool dClosePosted = false;

@@ -203,7 +203,7 @@ ListDlgGrid LST_ListDlgGrid(std::int16_t colour, const std::vector<ListDispRec>&
   return g;
 }
 
-void LST_ListDlg(BlocksSetfrm& win, std::int32_t& next_inx, L_ListS& list, L_ListS& link_arr,
+void LST_ListDlg(BlocksSetfrm& win, std::int32_t& next_inx, L_ListS& list, const L_ListS& link_arr,
                  L_ListS& link_src_arr, std::int16_t colour, [[maybe_unused]] bool items_reqd_flag) {
   ErrTrap trap("LST_ListDlg", &win);
   HoldGuard hold;

@@ -56,7 +56,7 @@ ListDlgGrid LST_ListDlgGrid(std::int16_t colour, const std::vector<ListDispRec>&
 
 // `items_reqd_flag` is the callers' option for the items-required dialog,
 // which this version of that dialog does not use.
-void LST_ListDlg(BlocksSetfrm& win, std::int32_t& next_inx, L_ListS& list, L_ListS& link_arr,
+void LST_ListDlg(BlocksSetfrm& win, std::int32_t& next_inx, L_ListS& list, const L_ListS& link_arr,
                  L_ListS& link_src_arr, std::int16_t colour, bool items_reqd_flag);
 
 }  // namespace velto

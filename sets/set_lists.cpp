@@ -6,6 +6,7 @@
 #include "runtime/vb_error.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_delete.h"
+#include "sets/set_link_index.h"
 #include "sets/set_page_index.h"
 #include "sets/set_state.h"
 
@@ -103,6 +104,27 @@ std::int32_t* BlocksSetfrm::NxtInxOf(std::int16_t cinx) {
   }
 }
 
+std::int32_t BlocksSetfrm::PutLink(std::int32_t inx, const std::string& value, std::int16_t uq) {
+  if (!dLinkIndex) dLinkIndex = std::make_shared<SetLinkIndex>();
+  // 1. The uniqueness test of L_PutS, answered by the index: it runs only on
+  //    a list that has storage, and finds the lowest equal element.
+  if ((uq == kUqExact || uq == kUqIgnoreCase) && dSetLinkArr.HasStorage()) {
+    const std::int32_t found = dLinkIndex->Find(dSetLinkArr, value, uq == kUqExact);
+    if (found >= 0) return found;
+  }
+  // 2. The store itself, then the index follows: an append is added to it,
+  //    any other change has it rebuilt when next asked.
+  std::int32_t used = -1;
+  bool out_of_space = false, appended = false;
+  L_PutS(dSetLinkArr, inx, value, kUqNone, used, out_of_space, appended, false);
+  if (appended && !out_of_space && used == dSetLinkArr.Ubound()) {
+    dLinkIndex->OnAppend(dSetLinkArr);
+  } else {
+    dLinkIndex->Reset();
+  }
+  return used;
+}
+
 std::int32_t BlocksSetfrm::pPutArr_Inx(std::int32_t WhichArr_IN, std::int32_t Inx_IN,
                                        const std::string& Value_IN, std::int32_t UQOpt_IN,
                                        std::int16_t Cinx_IN, bool NoChkChangeWidthUnlessIncrLen_IN) {
@@ -120,7 +142,14 @@ std::int32_t BlocksSetfrm::pPutArr_Inx(std::int32_t WhichArr_IN, std::int32_t In
     }
   });
   if (target == nullptr) return 0;
-  // 2. An append never takes the blank element 0 of a colour list.
+  // 2. The links' duplicate check reads their index: a scan per link would
+  //    grow with the set. An equal link already there is the answer and
+  //    nothing is stored.
+  if (target == &dSetLinkArr) {
+    t([&] { result = PutLink(Inx_IN, Value_IN, static_cast<std::int16_t>(UQOpt_IN)); });
+    return result;
+  }
+  // 3. An append never takes the blank element 0 of a colour list.
   t([&] {
     const std::size_t before = target->Items().size();
     bool out_of_space = false, appended = false;
@@ -136,7 +165,7 @@ std::int32_t BlocksSetfrm::pPutArr_Inx(std::int32_t WhichArr_IN, std::int32_t In
       }
     }
   });
-  // 3. The counter follows a colour list, also when the item was there already.
+  // 4. The counter follows a colour list, also when the item was there already.
   if (WhichArr_IN == kArrColourList) {
     t([&] {
       SET_Ops().LST_CntCaption(*this, Cinx_IN, NoChkChangeWidthUnlessIncrLen_IN);

@@ -2,6 +2,9 @@
 
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "common/text/chunk.h"
 #include "runtime/text.h"
@@ -45,37 +48,45 @@ void HTML_SplitTagAttrs(std::string_view tag, L_ListS& names_INOUT, L_ListS& val
   for (char& c : text) {
     if (c == '\r' || c == '\n' || c == '\t') c = ' ';
   }
-  text = runtime::RTrim(text);
+  std::string_view view = text;
+  const auto rtrim = [](std::string_view& v) {
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  };
+  rtrim(view);
   // 2. The final ">".
-  if (!text.empty() && text.back() == '>') {
-    text.pop_back();
-    text = runtime::RTrim(text);
+  if (!view.empty() && view.back() == '>') {
+    view.remove_suffix(1);
+    rtrim(view);
   }
   // 3. " /" at the end: a self-closing tag.
-  if (text.size() >= 2 && text.substr(text.size() - 2) == " /") {
-    text.pop_back();
+  if (view.size() >= 2 && view.substr(view.size() - 2) == " /") {
+    view.remove_suffix(1);
     self_closing_OUT = true;
   }
-  // 4. Skip "<" and the tag name.
+  // 4. Skip "<" and the tag name, up to the first blank (one blank stands
+  //    after the text, so a tag of a name alone leaves nothing).
+  text.resize(view.size());
   text += ' ';
   text.erase(0, text.find(' '));
-  text = runtime::LTrim(text);
-  // 5. One part "name=value" at a time.
-  std::string rest = std::move(text);
+  std::size_t lead = 0;
+  while (lead < text.size() && text[lead] == ' ') ++lead;
+  text.erase(0, lead);
+  // 5. One part "name=value" at a time, read through a view of the text so
+  //    each part costs its own length, not the rest of the tag's.
+  std::string_view rest = text;
   while (!rest.empty()) {
     // 5.1 The name part: up to the first "=".
-    std::string name_part;
+    std::string_view name_view;
     const std::size_t eq = rest.find('=');
-    if (eq == std::string::npos || eq == 0) {
-      name_part = std::move(rest);
-      rest.clear();
+    if (eq == std::string_view::npos || eq == 0) {
+      name_view = rest;
+      rest = {};
     } else {
-      name_part = rest.substr(0, eq);
-      rest.erase(0, eq + 1);
+      name_view = rest.substr(0, eq);
+      rest.remove_prefix(eq + 1);
     }
     // 5.2 Names before a blank are attributes without a value.
-    name_part = runtime::Trim(name_part);
-    name_part = runtime::UpperAscii(name_part);
+    std::string name_part = runtime::UpperAscii(runtime::Trim(name_view));
     for (std::size_t blank; (blank = name_part.find(' ')) != std::string::npos;) {
       AddName(names_INOUT, name_part.substr(0, blank), kErrAttrNameAtBlank);
       name_part.erase(0, blank + 1);
@@ -90,32 +101,32 @@ void HTML_SplitTagAttrs(std::string_view tag, L_ListS& names_INOUT, L_ListS& val
     SizeTo(values_INOUT, names_INOUT.Ubound());
     if (first_values_OUT) SizeTo(*first_values_OUT, names_INOUT.Ubound());
     // 5.4 The value: quoted, or up to the next blank.
-    rest = runtime::LTrim(rest);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
     std::string value;
     if (!rest.empty() && (rest[0] == '"' || rest[0] == '\'')) {
       const char quote = rest[0];
-      rest.erase(0, 1);
+      rest.remove_prefix(1);
       const std::size_t close = rest.find(quote);
-      if (close != std::string::npos) {
-        value = rest.substr(0, close);
-        rest.erase(0, close + 1);
+      if (close != std::string_view::npos) {
+        value.assign(rest.substr(0, close));
+        rest.remove_prefix(close + 1);
         if (!strip_quotes) value = std::string(1, quote) + value + std::string(1, quote);
       } else {
-        value = std::move(rest);
-        rest.clear();
+        value.assign(rest);
+        rest = {};
         if (!strip_quotes) value.insert(value.begin(), quote);
       }
     } else if (!rest.empty()) {
       const std::size_t blank = rest.find(' ');
-      value = rest.substr(0, blank);
-      rest.erase(0, blank == std::string::npos ? rest.size() : blank + 1);
+      value.assign(rest.substr(0, blank));
+      rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
     }
     // 5.5 An empty value reads as the marker.
     if (value.empty()) value.assign(empty_marker);
     // 5.6 A new name takes the value; a repeated one adds it to the list.
     if (is_new) {
-      values_INOUT(index) = value;
       if (first_values_OUT) (*first_values_OUT)(index) = value;
+      values_INOUT(index) = std::move(value);
     } else {
       VbBool added = kFalse;
       values_INOUT(index) = CHUNK_AddItem(values_INOUT(index), value, sep, CHUNK_NoExclude,

@@ -28,6 +28,10 @@ std::string CleanUrl(std::string_view url) {
   while (!url.empty() && (url.back() == ' ' || IsControl(static_cast<unsigned char>(url.back())))) {
     url.remove_suffix(1);
   }
+  // Most links hold no control character: they are the trimmed text as it is.
+  if (std::none_of(url.begin(), url.end(), [](char ch) { return IsControl(static_cast<unsigned char>(ch)); })) {
+    return std::string(url);
+  }
   std::string kept;
   kept.reserve(url.size());
   for (char ch : url) {
@@ -116,6 +120,33 @@ class LinkLister {
   const VbArray<std::string>& texts_;
   std::vector<std::string>& sources_;
 };
+
+// The split's three arrays, kept from page to page on each thread. A
+// link-dense page needs arrays of tens of thousands of elements; fresh ones
+// for every page would map and fault in megabytes each time, where kept ones
+// are already in place. After a page the texts go and only the arrays' own
+// storage stays, up to kScratchKeptElements elements each.
+constexpr std::size_t kScratchKeptElements = std::size_t{1} << 16;
+
+struct SplitScratch {
+  VbArray<std::string> texts, names, tags;
+  void Empty() {
+    for (VbArray<std::string>* arr : {&texts, &names, &tags}) {
+      std::vector<std::string>& items = arr->Items();
+      if (items.capacity() > kScratchKeptElements) {
+        std::vector<std::string>().swap(items);
+      } else {
+        items.clear();
+      }
+      arr->Erase();
+    }
+  }
+};
+
+SplitScratch& ThreadScratch() {
+  thread_local SplitScratch scratch;
+  return scratch;
+}
 
 }  // namespace
 
@@ -255,12 +286,16 @@ void HTML_GetLinkList(const VbArray<std::string>& chunks, std::int16_t n,
   opts.TagArrOn = kTrue;
   opts.ArrCap = req.arr_limit;
   HtmlSplitFlags flags;
-  VbArray<std::string> texts, names, tags;
+  SplitScratch& scratch = ThreadScratch();
+  struct EmptyAfter {
+    SplitScratch& s;
+    ~EmptyAfter() { s.Empty(); }
+  } empty_after{scratch};
   // 3. A failed split leaves everything as it was.
-  if (!HTML_SplitArrays(chunks, n, opts, flags, texts, names, tags)) return;
+  if (!HTML_SplitArrays(chunks, n, opts, flags, scratch.texts, scratch.names, scratch.tags)) return;
   // 4. The cut flag, then the links.
   result.cut = !(flags.TagArrLive && flags.TextArrLive);
-  HTML_LinkListFromChunks(req.base, names, tags, texts, result.urls, result.link_texts,
+  HTML_LinkListFromChunks(req.base, scratch.names, scratch.tags, scratch.texts, result.urls, result.link_texts,
                           result.link_tags, result.sources, req.tag_name, req.url_attr, req.scope,
                           req.text_sources, req.inner_attrs);
 }

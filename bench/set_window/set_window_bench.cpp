@@ -5,10 +5,12 @@
 //   component, so they go to Amber, the rest to Green); at N = 5,000 half of
 //   them name pages without an item;
 // - dupes: 5,000 planted duplicates removed from Blue, each deletion taking
-//   its link number out of its request file ([Main] AbsURLs rewritten).
+//   its link number out of its request file ([Main] AbsURLs rewritten);
+// - links: N links put into the link list with the duplicate check, every
+//   tenth one equal to an earlier link (refused, its index answered).
 // The plain version keeps vectors of strings, a hash map page -> positions
-// (moved items leave an empty slot), and rewrites the same request files
-// with std::ifstream / std::ofstream.
+// (moved items leave an empty slot), a hash map link -> first index, and
+// rewrites the same request files with std::ifstream / std::ofstream.
 // Usage: set_window_bench [N ...]   (default 5000 50000)
 #include <chrono>
 #include <cstdio>
@@ -67,6 +69,7 @@ struct Work {
   std::vector<int> result_pages;    // 10,000 results
   std::vector<std::string> entries; // their component lists
   std::vector<std::string> dupes;   // 5,000 planted duplicates
+  std::vector<std::string> links;   // N links, every tenth a repeat
 };
 
 Work MakeWork(int n) {
@@ -81,12 +84,17 @@ Work MakeWork(int n) {
     const int page = kFirstPage + static_cast<int>((static_cast<long long>(d) * 31) % n);
     w.dupes.push_back(Item(page, n + d, d / kLinksPerFile + 1, kLinksPerFile + d % kLinksPerFile + 1));
   }
+  for (int i = 0; i < n; ++i) {
+    const int page = i % 10 == 9 ? kFirstPage + (i * 7) % (i + 1) : kFirstPage + i;
+    w.links.push_back(std::to_string(page) + "|" + std::to_string(page / kLinksPerFile));
+  }
   return w;
 }
 
 struct Times {
-  double load = 0, intake = 0, dupes = 0;
+  double load = 0, intake = 0, dupes = 0, links = 0;
   long removed = 0;
+  long link_sum = 0;  // the indexes answered, summed: both sides agree
 };
 
 // ---- the set window ---------------------------------------------------------
@@ -109,6 +117,9 @@ Times RunWindow(const Work& work) {
   w->pDeleteFromMultiLists_DupeItems("0", &removed, "", false);
   t.dupes = Seconds(start);
   t.removed = removed;
+  start = std::chrono::steady_clock::now();
+  for (const auto& link : work.links) t.link_sum += w->pPutArr_Inx(-1, -1, link, 1);
+  t.links = Seconds(start);
   w->Unload();
   return t;
 }
@@ -179,6 +190,15 @@ Times RunPlain(const Work& work, const std::vector<std::string>& req_files) {
   }
   std::erase(blue, std::string());
   t.dupes = Seconds(start);
+  std::vector<std::string> links;
+  std::unordered_map<std::string, int> link_at;
+  start = std::chrono::steady_clock::now();
+  for (const auto& link : work.links) {
+    const auto [it, added] = link_at.emplace(link, static_cast<int>(links.size()));
+    if (added) links.push_back(link);
+    t.link_sum += it->second;
+  }
+  t.links = Seconds(start);
   return t;
 }
 
@@ -230,6 +250,8 @@ int main(int argc, char** argv) {
     Print("load", n, n, mine.load, plain.load);
     Print("intake", n, kResults, mine.intake, plain.intake);
     Print("dupes", n, kDupes, mine.dupes, plain.dupes);
+    Print("links", n, n, mine.links, plain.links);
+    if (mine.link_sum != plain.link_sum) std::printf("  links: set window %ld, plain %ld\n", mine.link_sum, plain.link_sum);
     if (mine.removed != plain.removed) std::printf("  removed: set window %ld, plain %ld\n", mine.removed, plain.removed);
   }
   std::filesystem::remove_all(root);

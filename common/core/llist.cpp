@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "common/text/txt.h"
 #include "runtime/text.h"
@@ -68,7 +69,7 @@ bool IsOutOfSpace(const runtime::VbError& e) { return e.Number() == runtime::kEr
 // The put of every element type. `find_equal` runs the uniqueness test on a
 // dimensioned list and answers the index of an equal element or -1.
 template <class T, class FindEqual, class IsBlank>
-void Put(L_List<T>& list, std::int32_t index, const T& value, std::int16_t uq,
+void Put(L_List<T>& list, std::int32_t index, T value, std::int16_t uq,
          std::int32_t& index_OUT, bool& out_of_space_OUT, bool& appended_OUT, bool reuse_blank,
          FindEqual find_equal, IsBlank is_blank) {
   // 1. Note the state for the rollback.
@@ -107,7 +108,7 @@ void Put(L_List<T>& list, std::int32_t index, const T& value, std::int16_t uq,
       list.ReDimPreserve(i);
     }
     // 6. Store the value.
-    list(i) = value;
+    list(i) = std::move(value);
     index_OUT = i;
   } catch (const std::bad_alloc&) {
     out_of_space_OUT = true;

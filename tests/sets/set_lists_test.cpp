@@ -2,7 +2,10 @@
 // a page's items, with the blank element 0 that no operation may move.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "common/core/err.h"
+#include "common/text/chunk.h"
 #include "pages/sets_settings.h"
 #include "runtime/vb_error.h"
 #include "sets/blockssetfrm.h"
@@ -150,6 +153,52 @@ TEST_F(SetListsTest, TheSharedListIsAnExactCopyOfOneColour) {
   EXPECT_EQ(L_GetS(SET_State().gColrList, 2, ""), "r2");
   w_->pSetgColrList(kColSets);
   EXPECT_EQ(SET_State().gColrList.Ubound(), 2);
+}
+
+
+// The links' duplicate check answers from an index kept beside the list.
+// Every kind of put the window takes (a unique append exact or ignoring
+// case, a plain append that adds a duplicate, a put over an element, a put
+// past the end that leaves blanks) runs on the window and, as the scan
+// would answer it, on a plain list: the answers and the lists must agree
+// after each step, so a change the index missed shows at the next check.
+TEST_F(SetListsTest, TheLinkDuplicateCheckSeesEveryChangeToTheLinks) {
+  struct Step {
+    std::int32_t inx;
+    const char* value;
+    std::int16_t uq;
+  };
+  const std::vector<Step> steps = {
+      {-1, "7|0", kUqExact},       {-1, "8|0", kUqExact},      {-1, "7|0", kUqExact},
+      {-1, "A|1", kUqExact},       {-1, "a|1", kUqIgnoreCase}, {-1, "a|1", kUqExact},
+      {-1, "8|0", kUqNone},        {-1, "8|0", kUqExact},      {1, "9|0", kUqNone},
+      {-1, "8|0", kUqExact},       {-1, "9|0", kUqExact},      {0, "8|0", kUqNone},
+      {-1, "8|0", kUqExact},       {-1, "7|0", kUqExact},      {9, "x|2", kUqNone},
+      {-1, "", kUqExact},          {-1, "X|2", kUqIgnoreCase}, {-1, "x|2", kUqExact},
+      {3, "", kUqNone},            {-1, "", kUqExact},         {-1, "a|1", kUqIgnoreCase},
+  };
+  L_ListS scanned;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Step& s = steps[i];
+    EXPECT_EQ(w_->pPutArr_Inx(-1, s.inx, s.value, s.uq), L_PutS(scanned, s.inx, s.value, s.uq));
+    ASSERT_EQ(w_->SetLinkArr().Items(), scanned.Items());
+  }
+  // A long run of mixed puts over few texts, through the page engine's view
+  // of the window as well: the same answers as the scan throughout.
+  std::mt19937 rng(47);
+  for (int i = 0; i < 3000; ++i) {
+    SCOPED_TRACE(i);
+    const std::string value = std::string(1, "abAB"[rng() % 4]) + "|" + std::to_string(rng() % 40);
+    const auto uq = static_cast<std::int16_t>(rng() % 8 == 0 ? kUqNone : (rng() % 2 ? kUqExact : kUqIgnoreCase));
+    const std::int32_t inx = rng() % 16 == 0 ? static_cast<std::int32_t>(rng() % (scanned.Ubound() + 3)) : -1;
+    const std::int32_t got = i % 2 ? w_->pPutArr_Inx(-1, inx, value, uq) : w_->View().pPutArr_Inx(-1, inx, value, uq, 0, false);
+    ASSERT_EQ(got, L_PutS(scanned, inx, value, uq));
+    ASSERT_EQ(w_->SetLinkArr().Ubound(), scanned.Ubound());
+  }
+  EXPECT_EQ(w_->SetLinkArr().Items(), scanned.Items());
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(errors_.empty());
 }
 
 }  // namespace
