@@ -17,6 +17,7 @@
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "runtime/paths.h"
+#include "web/devtools_pipe.h"
 
 namespace velto::web {
 

@@ -4,6 +4,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/core/vbtypes.h"
+#include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "runtime/text.h"
 
