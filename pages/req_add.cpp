@@ -192,7 +192,7 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
   bool checked = false;
   t([&] {
     const PageCheckRequest req{url, kind, run.opts, 0, -1, run.cache_folder, override_file, false};
-    checked = Checks().CheckPage(chain, req, comp_text, checked_page);
+    checked = PG_CheckPage(chain, req, comp_text, checked_page);
     if (!checked || page < 1) {
       runtime::Raise(kUauErrRefused, "no page check answered for " + url);
     }
@@ -247,12 +247,6 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
 }
 
 }  // namespace
-
-bool PageEngineChecks::CheckPage(std::string& chain, const PageCheckRequest& req, std::string& comp_text,
-                                 PageCheckResult& result) {
-  PG_Check(chain, req, comp_text, result);
-  return true;
-}
 
 std::int16_t PageEngineChecks::ChooseColour(bool is_local, bool present, const std::string& comp_text,
                                             std::string& item) {
