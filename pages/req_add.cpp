@@ -9,6 +9,7 @@
 #include "channel/lcl_names.h"
 #include "common/core/installed_seam.h"
 #include "common/core/err.h"
+#include "common/core/page_check.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"

@@ -26,7 +26,6 @@
 #include <cstdint>
 #include <string>
 
-#include "common/core/page_check.h"
 #include "common/core/showflags.h"
 #include "pages/set_win.h"
 

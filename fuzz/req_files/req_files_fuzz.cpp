@@ -15,6 +15,7 @@
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
 #include "common/core/host_hooks.h"
+#include "common/core/page_check.h"
 #include "common/files/pafn.h"
 #include "common/text/txt.h"
 #include "pages/req_add.h"
