@@ -23,8 +23,6 @@
 #include <set>
 #include <string>
 
-#include "common/core/vbtypes.h"
-
 namespace velto {
 
 namespace platform {

@@ -14,6 +14,7 @@
 #include "common/text/txt.h"
 #include "common/ui/act.h"
 #include "common/ui/doac.h"
+#include "common/ui/frm.h"
 #include "common/ui/mse.h"
 #include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"

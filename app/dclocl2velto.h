@@ -34,7 +34,6 @@
 #include <string_view>
 
 #include "channel/queue.h"
-#include "common/ui/frm.h"
 
 namespace velto {
 

@@ -10,6 +10,7 @@
 #include "common/system/sysinfo.h"
 #include "common/text/txt.h"
 #include "common/ui/act.h"
+#include "common/ui/frm.h"
 #include "common/ui/mse.h"
 #include "dialogs/mb_dialog.h"
 #include "dialogs/mb_instances.h"

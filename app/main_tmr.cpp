@@ -12,6 +12,7 @@
 #include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
+#include "common/ui/frm.h"
 #include "common/ui/mse.h"
 #include "keys/chkky_poll.h"
 #include "keys/chkky_server.h"

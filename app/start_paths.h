@@ -18,8 +18,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/core/vbtypes.h"
-
 namespace velto {
 
 // Exit codes of a start that fails.

@@ -29,6 +29,7 @@
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "common/ui/doac.h"
+#include "common/ui/frm.h"
 #include "common/ui/mse.h"
 #include "browse/chkky_state.h"
 #include "keys/chkky_poll.h"

@@ -32,7 +32,6 @@
 #include <vector>
 
 #include "common/core/showflags.h"
-#include "common/core/vbtypes.h"
 
 namespace velto {
 

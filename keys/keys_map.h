@@ -26,8 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "common/core/vbtypes.h"
-
 namespace velto {
 
 inline constexpr std::int32_t kKeysShiftStates = 8;

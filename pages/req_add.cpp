@@ -9,6 +9,7 @@
 #include "channel/lcl_names.h"
 #include "common/core/installed_seam.h"
 #include "common/core/err.h"
+#include "common/core/page_check.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
@@ -195,7 +196,7 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
   bool checked = false;
   t([&] {
     const PageCheckRequest req{url, kind, run.opts, 0, -1, run.cache_folder, override_file, false};
-    checked = Checks().CheckPage(chain, req, comp_text, checked_page);
+    checked = PG_CheckPage(chain, req, comp_text, checked_page);
     if (!checked || page < 1) {
       runtime::Raise(kUauErrRefused, "no page check answered for " + url);
     }
@@ -250,12 +251,6 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
 }
 
 }  // namespace
-
-bool PageEngineChecks::CheckPage(std::string& chain, const PageCheckRequest& req, std::string& comp_text,
-                                 PageCheckResult& result) {
-  PG_Check(chain, req, comp_text, result);
-  return true;
-}
 
 std::int16_t PageEngineChecks::ChooseColour(bool is_local, bool present, const std::string& comp_text,
                                             std::string& item) {

@@ -12,9 +12,10 @@
 // with an image minimum. The link array element is "page index|link source
 // index|fragment", the link source element "request file|link text".
 //
-// The page check (PG_Check) and the colour choice (LST_ChooseColour)
-// are asked through the installed ReqAddChecks (the page engine's own unless
-// a test installed stand-ins).
+// The page check is the host's (PG_CheckPage, the door every page check goes
+// through; Velto installs PG_Check behind it at start). The colour choice
+// (LST_ChooseColour) is asked through the installed ReqAddChecks (the page
+// engine's own unless a test installed a stand-in).
 //
 // Runs on the main program's window thread; after each link pending window
 // events are processed, and the page fetcher's ping is answered at the first
@@ -25,7 +26,6 @@
 #include <cstdint>
 #include <string>
 
-#include "common/core/page_check.h"
 #include "common/core/showflags.h"
 #include "pages/set_win.h"
 
@@ -37,17 +37,12 @@ class Form;
 
 inline constexpr std::string_view kReqNoItemsAdded = "No Items Added to Lists.";
 
-// The page check and the colour choice the lists are built with.
-// PageEngineChecks, the program's own, runs the page engine's PG_Check
-// and LST_ChooseColour; tests, benchmarks and fuzz targets install stand-ins
-// with REQ_InstallChecks.
+// The colour choice the lists are built with. PageEngineChecks, the
+// program's own, runs the page engine's LST_ChooseColour; tests, benchmarks
+// and fuzz targets install stand-ins with REQ_InstallChecks.
 class ReqAddChecks {
  public:
   virtual ~ReqAddChecks() = default;
-  // The page check: (URL chain in-out, the request, component text in-out,
-  // the result); false when the page was not checked.
-  virtual bool CheckPage(std::string& chain, const PageCheckRequest& req, std::string& comp_text,
-                         PageCheckResult& result) = 0;
   // The colour of a new item: (is local, present, component text, item in-out).
   virtual std::int16_t ChooseColour(bool is_local, bool present, const std::string& comp_text,
                                     std::string& item) = 0;
@@ -55,8 +50,6 @@ class ReqAddChecks {
 
 class PageEngineChecks : public ReqAddChecks {
  public:
-  bool CheckPage(std::string& chain, const PageCheckRequest& req, std::string& comp_text,
-                 PageCheckResult& result) override;
   std::int16_t ChooseColour(bool is_local, bool present, const std::string& comp_text, std::string& item) override;
 };
 

@@ -62,10 +62,14 @@ class XNotice {
     if (::Display* d = XOpenDisplay(name.c_str())) notice = new XNotice(d, name);
     return notice;
   }
-  // Closes the connection of the notice in use (its server still runs).
+  // Closes the connection of the notice in use (its server still runs). The
+  // graphics context and the font record live in this program's memory, so
+  // they are freed here; closing the connection frees only what the server
+  // holds.
   static void Close() {
     XNotice*& notice = Current();
     if (!notice) return;
+    notice->Release();
     XCloseDisplay(notice->display_);
     delete notice;
     notice = nullptr;
@@ -140,9 +144,28 @@ class XNotice {
     gc_ = XCreateGC(display_, window_, 0, nullptr);
     if (font_ != nullptr) {
       XSetFont(display_, gc_, font_->fid);
+      font_loaded_ = true;
     } else {
       font_ = XQueryFont(display_, XGContextFromGC(gc_));
     }
+  }
+
+  // Frees the font, the graphics context and the window while the
+  // connection is still open. A font only queried (the context's own) is a
+  // record without a font of ours behind it.
+  void Release() {
+    if (font_ != nullptr) {
+      if (font_loaded_) {
+        XFreeFont(display_, font_);
+      } else {
+        XFreeFontInfo(nullptr, font_, 1);
+      }
+      font_ = nullptr;
+    }
+    if (gc_ != nullptr) XFreeGC(display_, gc_);
+    gc_ = nullptr;
+    if (window_ != 0) XDestroyWindow(display_, window_);
+    window_ = 0;
   }
 
   ::Display* display_;
@@ -150,6 +173,8 @@ class XNotice {
   ::Window window_ = 0;
   ::GC gc_ = nullptr;
   XFontStruct* font_ = nullptr;
+  // font_ came from XLoadQueryFont (else from XQueryFont).
+  bool font_loaded_ = false;
   ::Atom net_wm_name_ = None, utf8_string_ = None;
 };
 #endif

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "common/core/llist.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"

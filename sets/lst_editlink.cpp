@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/core/llist.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/core/llist.h"
 #include "common/core/page_check.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"

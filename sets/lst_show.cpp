@@ -1,6 +1,7 @@
 #include "sets/lst_show.h"
 
 #include "common/core/host_hooks.h"
+#include "common/core/llist.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"

@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 
+#include "common/core/llist.h"
 #include "sets/set_state.h"
 
 namespace velto {

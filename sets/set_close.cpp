@@ -1,6 +1,7 @@
 #include "sets/set_close.h"
 
 #include "common/core/err.h"
+#include "common/core/llist.h"
 #include "common/ini/chunk_ini.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"

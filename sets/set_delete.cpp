@@ -7,6 +7,7 @@
 #include "channel/dcreq.h"
 #include "channel/queue.h"
 #include "common/core/err.h"
+#include "common/core/llist.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "pages/lst_items.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/core/err.h"
+#include "common/core/llist.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "pages/req_add.h"

@@ -1,6 +1,7 @@
 // The set window's list store: links, link sources and the five colour
 // lists, reached by other code only through these operations.
 #include "common/core/err.h"
+#include "common/core/llist.h"
 #include "pages/sets_settings.h"
 #include "common/text/chunk.h"
 #include "runtime/vb_error.h"

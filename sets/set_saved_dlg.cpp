@@ -3,6 +3,7 @@
 
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
+#include "common/core/llist.h"
 #include "common/files/fm.h"
 #include "common/files/fn.h"
 #include "common/files/pafn.h"

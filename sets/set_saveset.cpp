@@ -1,5 +1,6 @@
 #include "sets/set_saveset.h"
 
+#include "common/core/llist.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"

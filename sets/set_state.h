@@ -22,7 +22,6 @@
 #include <set>
 #include <string>
 
-#include "common/core/llist.h"
 #include "common/system/timeout.h"
 #include "common/ui/doac.h"
 #include "sets/set_menu_table.h"

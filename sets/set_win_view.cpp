@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/core/llist.h"
 #include "common/text/chunk.h"
 #include "pages/lst_items.h"
 #include "pages/sets_settings.h"

@@ -18,6 +18,7 @@
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "runtime/paths.h"
+#include "web/devtools_pipe.h"
 #include "web/key_guard.h"
 
 namespace velto::web {

@@ -37,7 +37,6 @@
 #include <string_view>
 #include <vector>
 
-#include "web/devtools_pipe.h"
 #include "web/json.h"
 
 namespace velto::web {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/core/host_hooks.h"
+#include "common/core/llist.h"
 #include "common/files/pafn.h"
 #include "common/text/txt.h"
 #include "pages/uau_table.h"

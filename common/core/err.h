@@ -29,7 +29,6 @@
 #include <new>
 #include <string>
 
-#include "common/core/vbtypes.h"
 #include "runtime/vb_error.h"
 
 namespace velto {

@@ -8,8 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "common/core/showflags.h"
-
 namespace velto {
 
 namespace platform {

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/core/vbtypes.h"
+#include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "runtime/text.h"
 

@@ -17,8 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/text/chunk.h"
-#include "common/core/vbtypes.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
 

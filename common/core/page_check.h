@@ -9,8 +9,11 @@
 // failed pages).
 //
 // PG_CheckPage here hands the records to the host's page check (the host
-// operation of common/core/host_hooks.h); pages/pg_check_core.h holds the
-// check both programs run.
+// operation of common/core/host_hooks.h). It is the one door to the check:
+// the building of a set window's lists, re-checks, saves and the
+// localisation engine's component walk all go through it, so a stand-in
+// installed there serves every caller. pages/pg_check_core.h holds the check
+// both programs run.
 //
 // The fields keep the order of the check's parameters: URL, kind, show flags,
 // request time, parent, cache folder, override file, refresh; and show flags,

@@ -15,6 +15,7 @@
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
 #include "common/core/host_hooks.h"
+#include "common/core/page_check.h"
 #include "common/files/pafn.h"
 #include "common/text/txt.h"
 #include "pages/req_add.h"
@@ -65,7 +66,7 @@ class NullWin : public velto::SetWin {
 };
 
 // The page check stand-in: the page's key and record only.
-bool KeyOnlyCheck(std::string&, const velto::PageCheckRequest& req, std::string&, velto::PageCheckResult& res) {
+void KeyOnlyCheck(std::string&, const velto::PageCheckRequest& req, std::string&, velto::PageCheckResult& res) {
   using namespace velto;
   const std::string& cache = req.cache_folder;
   std::string scheme;
@@ -76,21 +77,11 @@ bool KeyOnlyCheck(std::string&, const velto::PageCheckRequest& req, std::string&
   UAU_AddPage(res.page_file, req.kind, 0, -1, res.page, added);
   res.is_local = kFalse;
   res.present = kFalse;
-  return true;
 }
 
 void Write(const std::string& native, const std::string& text) {
   std::ofstream(native, std::ios::binary | std::ios::trunc) << text;
 }
-
-// The lists built with KeyOnlyCheck and the page engine's colour choice.
-class KeyOnlyChecks : public velto::PageEngineChecks {
- public:
-  bool CheckPage(std::string& chain, const velto::PageCheckRequest& req, std::string& comp_text,
-                 velto::PageCheckResult& result) override {
-    return KeyOnlyCheck(chain, req, comp_text, result);
-  }
-};
 
 }  // namespace
 
@@ -104,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
   LCL_State().gPAFN_DirPages = "C:\\Velto Data\\pages\\";
   SET_State().HoardSetsIni = "C:\\Velto Data\\param\\HoardSets.ini";
-  static KeyOnlyChecks checks;
-  REQ_InstallChecks(&checks);
+  // The lists are built with KeyOnlyCheck and the page engine's colour choice.
+  HostHooks().PG_CheckPage = KeyOnlyCheck;
   UAU_Init();
 
   const std::string input(reinterpret_cast<const char*>(data), size);

@@ -16,6 +16,7 @@
 
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
+#include "common/core/llist.h"
 #include "common/files/pafn.h"
 #include "fuzz/fuzz_files.h"
 #include "pages/uau_table.h"

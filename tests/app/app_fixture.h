@@ -32,6 +32,7 @@
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "common/ui/doac.h"
+#include "common/ui/frm.h"
 #include "common/ui/mse.h"
 #include "dialogs/mb_state.h"
 #include "platform/forms/form.h"

@@ -17,6 +17,7 @@
 #include "channel/dcreq.h"
 #include "channel/fetcherr.h"
 #include "channel/lcl_names.h"
+#include "common/core/llist.h"
 #include "common/files/fn.h"
 #include "common/text/url.h"
 #include "keys/kreq_client.h"

@@ -34,6 +34,7 @@ class GrabRunnerTest : public AppFixture {
     LCL_State().gPAFN_DirPages = std::string(kDataDir) + "\\pages\\";
     prefix_.MakeDir(LCL_State().gPAFN_DirPages);
     checks_.check = FileCheck;
+    checks_.Install();
     SET_State().CurrentSetWin = &win_;
     INI_PutV("Main", "ES", "False", MainIni());
     INI_PutV("Main", "EL", "False", MainIni());

@@ -2,6 +2,7 @@
 // orders numbers by value.
 #include "tests/dialogs/dialog_fixture.h"
 
+#include "common/text/chunk.h"
 #include "dialogs/grid.h"
 #include "dialogs/lstx.h"
 

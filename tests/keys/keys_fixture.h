@@ -5,10 +5,12 @@
 // it is asked to run.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "common/text/chunk.h"
 #include "keys/keys_dispatch.h"
 #include "keys/keys_map.h"
 #include "keys/keys_names.h"

@@ -3,6 +3,7 @@
 // selection for the selected rule), adding, and renaming in name mode.
 #include "options/opt_filter_rules.h"
 
+#include "common/text/chunk.h"
 #include "options/opt_grab.h"
 #include "tests/options/opt_fixture.h"
 

@@ -69,6 +69,7 @@ class ReqAddTest : public PagesTest {
   void Connect() {
     DC_InitReqQueue(param_);
     checks_.check = StandInCheck;
+    checks_.Install();
     checks_.colour = StandInColour;
     SET_Services().IE_QueueStatusMsg = [this](const std::string& s) { status_.push_back(s); };
     SET_State().CurrentSetWin = &win_;

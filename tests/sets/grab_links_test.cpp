@@ -93,6 +93,7 @@ class GrabTest : public PagesTest {
   void SetUp() override {
     PagesTest::SetUp();
     checks_.check = StandInCheck;
+    checks_.Install();
     SET_State().CurrentSetWin = &win_;
     GRAB_State().reset();
     GRAB_State().DetlIni = param_ + "Hoarddetl.ini";

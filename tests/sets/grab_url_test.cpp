@@ -73,6 +73,7 @@ class GrabUrlTest : public SetWinTest {
     prefix_.MakeDir(day_);
     LCL_State().DatedReqPath = day_ + "hd0101.htm";
     checks_.check = TableOnlyCheck(/*present=*/false, /*split_fragment=*/false);
+    checks_.Install();
     checks_.colour = AllBlue;
     GRAB_State().reset();
     SET_InstallServices();

@@ -125,6 +125,7 @@ class SavPageTest : public PagesTest {
     platform::ResetLoopForTest();
     web::IE_SetAccess(&fake_);
     checks_.check = FileCheck;
+    checks_.Install();
     SET_State().CurrentSetWin = &win_;
     GRAB_State().reset();
     GRAB_State().DetlIni = param_ + "Hoarddetl.ini";

@@ -33,6 +33,7 @@ class SavedSetTest : public PagesTest {
   void SetUp() override {
     PagesTest::SetUp();
     checks_.check = FileCheck;
+    checks_.Install();
     checks_.colour = PresentIsGreen;
     HostHooks().MB_Msg = [this](const std::string& msg, const std::string&, const std::string&, const std::string&,
                                 std::string&, std::string&, std::string&, std::string&, std::string&,

@@ -34,6 +34,7 @@ class SetWinViewTest : public SetWinTest {
     SET_State().HoardSetsIni = "C:\\Velto Data\\param\\HoardSets.ini";
     prefix_.MakeDir(saved_);
     checks_.check = TableOnlyCheck(/*present=*/true, /*split_fragment=*/true);
+    checks_.Install();
     checks_.colour = SiteColour;
     SET_InstallServices();
   }

@@ -33,6 +33,12 @@ TEST(NativeFrameReader, SplitAtAnyByteAndTooLongFramesSkipped) {
 
 class NativeHostTest : public ToolbarFixture {
  protected:
+  // The band lets go of its command window (and frees the procedure it kept)
+  // before the fixture forgets every window.
+  void TearDown() override {
+    host_.Disconnect();
+    ToolbarFixture::TearDown();
+  }
   std::vector<web::JsonValue> replies_;
   NativeHost host_{[this](const std::string& json) {
     web::JsonValue v;

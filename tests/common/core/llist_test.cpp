@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text/chunk.h"
 #include "tests/support/error_of.h"
 
 namespace velto {

@@ -74,6 +74,7 @@ class PageKeysInChromium : public InChromiumTest {
     prefix_.MakeDir(day_);
     LCL_State().DatedReqPath = day_ + "hd0101.htm";
     checks_.check = TableOnlyCheck(/*present=*/false, /*split_fragment=*/false);
+    checks_.Install();
     checks_.colour = [](bool, bool, const std::string&, std::string&) { return kClrBlue; };
     GRAB_State().reset();
     SET_InstallServices();

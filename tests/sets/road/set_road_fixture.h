@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "common/core/llist.h"
 #include "common/ini/ini.h"
 #include "pages/req_add.h"
 #include "pages/sets_settings.h"

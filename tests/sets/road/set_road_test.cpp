@@ -14,6 +14,7 @@
 
 #include "app/startup.h"
 #include "channel/fetcherr.h"
+#include "common/core/llist.h"
 #include "common/ini/ini.h"
 #include "dialogs/msgbxform.h"
 #include "testing/test_user.h"
