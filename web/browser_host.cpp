@@ -63,6 +63,9 @@ struct BrowserHost::State {
   std::string start_blank;
   // The key guard every page gets (web/key_guard.h); empty: none.
   std::string guard_script;
+  // Whether the browser attaches every new page itself and holds it until
+  // its guard is in (set at the start when a guard is to be installed).
+  bool auto_attach = false;
   std::map<std::string, std::string> workers;  // service worker target id -> its script's address
   EventWatcher watcher;
   PageEventWatcher page_watcher;
@@ -103,7 +106,9 @@ struct BrowserHost::State {
 
   void Ended();
   bool Attach(const BrowserRef& page, std::int64_t timeout_ms, PageCall& failed_OUT);
+  void InstallGuard(const BrowserRef& page, std::int64_t timeout_ms);
   void GuardWhenSeen(const BrowserRef& page);
+  void Adopt(const JsonValue& params);
   void ApplyExtension(const BrowserExtension& ext);
   bool SetExtensionStorage(const std::string& id, const JsonValue& values, std::string& reason_OUT);
   CallResult CallOnTarget(const std::string& target_id, std::string_view method, JsonValue params,
@@ -129,7 +134,7 @@ struct BrowserHost::State {
       page->hwnd = next_hwnd++;
       page->generation = generation;
       pages.push_back(page);
-      GuardWhenSeen(page);
+      if (!auto_attach) GuardWhenSeen(page);
     }
     page->url = info.Get("url").AsString();
     page->title = info.Get("title").AsString();
@@ -179,7 +184,15 @@ bool BrowserHost::State::Attach(const BrowserRef& page, std::int64_t timeout_ms,
     return true;
   }
   page->session_id = session;
-  if (guard_script.empty()) return true;
+  InstallGuard(page, timeout_ms);
+  return true;
+}
+
+// Puts the key guard into the page's next documents and the one it shows
+// now, through the page's session; a guard that cannot be installed is
+// logged and the page is used without it.
+void BrowserHost::State::InstallGuard(const BrowserRef& page, std::int64_t timeout_ms) {
+  if (guard_script.empty()) return;
   // The page's scripts for new documents are kept only while its page
   // domain is on.
   pipe->Call("Page.enable", {}, page->session_id, timeout_ms);
@@ -191,7 +204,6 @@ bool BrowserHost::State::Attach(const BrowserRef& page, std::int64_t timeout_ms,
   if (!g.ok() && g.status != CallStatus::kDetached && g.status != CallStatus::kClosed) {
     LogBrowser(kErrBrowserGone, "cannot guard the owned keys in the page " + page->url + ": " + g.message);
   }
-  return true;
 }
 
 // A page that appears while a key guard is set is attached at the loop's
@@ -210,9 +222,43 @@ void BrowserHost::State::GuardWhenSeen(const BrowserRef& page) {
   });
 }
 
+// A page the browser attached by itself: held before its first script
+// runs until its guard is in, so no key pressed in a page just opened
+// reaches the browser's own action. The session becomes the page's own
+// unless the page got one meanwhile (that one keeps its events and already
+// has its guard: the browser's session is let go). The work is done at the
+// loop's next pass, not inside the event that announced the page.
+void BrowserHost::State::Adopt(const JsonValue& params) {
+  const JsonValue& info = params.Get("targetInfo");
+  const std::string session = params.Get("sessionId").AsString();
+  const bool waiting = params.Get("waitingForDebugger").AsBool();
+  Track(info);
+  std::weak_ptr<BrowserPage> weak = Find(info.Get("targetId").AsString());
+  const std::uint64_t run = generation;
+  platform::RunOnLoop([weak, run, session, waiting] {
+    BrowserHost& host = BrowserHost::Get();
+    State& s = *host.state_;
+    if (run != s.generation || !s.pipe) return;
+    BrowserRef p = weak.lock();
+    const bool own = p && host.IsLive(p) && p->session_id.empty();
+    if (own) {
+      p->session_id = session;
+      s.InstallGuard(p, kBrowserCallWaitMs);
+    }
+    if (waiting) s.pipe->Call("Runtime.runIfWaitingForDebugger", {}, session, kBrowserCallWaitMs);
+    if (!own) {
+      JsonValue detach = JsonValue::MakeObject();
+      detach.Set("sessionId", JsonValue::Str(session));
+      s.pipe->Call("Target.detachFromTarget", detach, "", kBrowserCallWaitMs);
+    }
+  });
+}
+
 void BrowserHost::State::OnEvent(const std::string& method, const JsonValue& params, const std::string& session) {
   if (method == "Target.targetCreated" || method == "Target.targetInfoChanged") {
     Track(params.Get("targetInfo"));
+  } else if (method == "Target.attachedToTarget" && session.empty() && auto_attach) {
+    Adopt(params);
   } else if (method == "Target.targetDestroyed") {
     Drop(params.Get("targetId").AsString());
   } else if (method == "Target.detachedFromTarget") {
@@ -445,6 +491,27 @@ bool BrowserHost::EnsureStarted(std::string& reason) {
     return false;
   }
   s.guard_script = s.launch.owned_keys ? KeyGuardScript(s.launch.owned_keys()) : std::string();
+  // With a guard to install, the browser attaches every page itself and
+  // holds a new one until Velto has put the guard in; a browser that cannot
+  // leaves each page to be attached when it is seen.
+  s.auto_attach = false;
+  if (!s.guard_script.empty()) {
+    JsonValue page_only = JsonValue::MakeObject();
+    page_only.Set("type", JsonValue::Str("page"));
+    JsonValue filter = JsonValue::MakeArray();
+    filter.Push(std::move(page_only));
+    JsonValue auto_attach = JsonValue::MakeObject();
+    auto_attach.Set("autoAttach", JsonValue::Boolean(true));
+    auto_attach.Set("waitForDebuggerOnStart", JsonValue::Boolean(true));
+    auto_attach.Set("flatten", JsonValue::Boolean(true));
+    auto_attach.Set("filter", std::move(filter));
+    s.auto_attach = true;
+    CallResult aa = s.pipe->Call("Target.setAutoAttach", auto_attach, "", kBrowserCallWaitMs);
+    if (!aa.ok()) {
+      s.auto_attach = false;
+      LogBrowser(kErrBrowserGone, "the browser does not hold new pages for the key guard: " + aa.message);
+    }
+  }
   CallResult list = s.pipe->Call("Target.getTargets", {}, "", kBrowserCallWaitMs);
   for (const JsonValue& info : list.result.Get("targetInfos").Items()) s.Track(info);
   // The browser opens a window with one empty page at its start (without an

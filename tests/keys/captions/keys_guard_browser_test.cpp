@@ -162,5 +162,53 @@ TEST_F(KeysGuardBrowserTest, OwnedKeysAreGuardedOverTheChannelWhereNoExtensionRu
   }
 }
 
+
+// A page the browser opens by itself (a page's own window.open, as a tab the
+// user opens) is held until its guard is in: the very first script of its
+// first document already finds an owned key cancelled.
+TEST_F(KeysGuardBrowserTest, APageTheBrowserOpensIsGuardedBeforeItsFirstScript) {
+  const std::string dir = prefix_.NativeExact("C:\\site");
+  prefix_.MakeDir("C:\\site");
+  prefix_.WriteFile("C:\\site\\index.html", kPage);
+  prefix_.WriteFile("C:\\site\\opened.html",
+                    "<title>opened</title><script>"
+                    "var e = new KeyboardEvent('keydown', {keyCode: 118, bubbles: true, cancelable: true});"
+                    "window.dispatchEvent(e); window.first = String(e.defaultPrevented);</script>");
+  const std::uint16_t port = FreePort();
+  Peer server({"/usr/bin/python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1", "--directory", dir},
+              dir + "/../server.log", port);
+  ASSERT_TRUE(server.ready());
+  const std::string site = "http://127.0.0.1:" + std::to_string(port);
+
+  BrowserLaunch launch;
+  launch.headless = true;
+  launch.owned_keys = [] { return std::vector<std::string>{"118:0"}; };
+  BrowserHost& host = BrowserHost::Get();
+  host.SetLaunch(launch);
+  std::string reason;
+  ASSERT_TRUE(host.EnsureStarted(reason)) << reason;
+  BrowserRef opener;
+  ASSERT_TRUE(host.CreatePage(site + "/index.html", opener).ok());
+  JsonValue open = JsonValue::MakeObject();
+  open.Set("expression", JsonValue::Str("window.open('" + site + "/opened.html') !== null"));
+  open.Set("userGesture", JsonValue::Boolean(true));
+  open.Set("returnByValue", JsonValue::Boolean(true));
+  ASSERT_TRUE(host.Call(opener, "Runtime.evaluate", open).result.Get("result").Get("value").AsBool());
+
+  // The opened page's record (a minute at most, for a loaded machine).
+  JsonValue first = JsonValue::MakeObject();
+  first.Set("expression", JsonValue::Str("String(window.first)"));
+  first.Set("returnByValue", JsonValue::Boolean(true));
+  std::string seen;
+  for (int i = 0; i < 120 && (seen.empty() || seen == "undefined"); ++i) {
+    for (const BrowserRef& page : host.Pages()) {
+      if (page->url.find("opened.html") == std::string::npos) continue;
+      seen = host.Call(page, "Runtime.evaluate", first).result.Get("result").Get("value").AsString();
+    }
+    if (seen.empty() || seen == "undefined") platform::RunNestedUntil([] { return false; }, 500);
+  }
+  EXPECT_EQ(seen, "true");
+}
+
 }  // namespace
 }  // namespace velto::testing
