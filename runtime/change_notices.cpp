@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstddef>
+#include <climits>
 
 namespace velto::runtime {
 namespace {
@@ -95,6 +97,28 @@ NoticeLook NoticeSet::Look() const {
     }
   }
   return look;
+}
+
+}  // namespace velto::runtime
+
+namespace velto::runtime {
+
+void NoticeSet::ReadQueued(const std::function<void(const inotify_event&)>& each) const {
+  alignas(inotify_event) char buf[16384];
+  for (;;) {
+    const ssize_t got = ::read(notify_fd_, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;  // EAGAIN: nothing further waits
+    // A read that left room for another notice of the longest name took
+    // every notice queued: asking again would only meet EAGAIN.
+    const bool drained = static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf;
+    for (ssize_t at = 0; at < got;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+      each(*ev);
+    }
+    if (drained) return;
+  }
 }
 
 }  // namespace velto::runtime

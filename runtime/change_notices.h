@@ -21,7 +21,10 @@
 //   and the watcher must not trust watches at all.
 #pragma once
 
+#include <sys/inotify.h>
+
 #include <cstdint>
+#include <functional>
 
 namespace velto::runtime {
 
@@ -62,6 +65,10 @@ class NoticeSet {
   // events a look found.
   int notify_fd() const { return notify_fd_; }
   NoticeLook Look() const;
+  // Reads every event queued on the inotify descriptor, in order, and hands
+  // each to `each` (an IN_Q_OVERFLOW event included: events were lost);
+  // returns once the queue is empty or the read fails.
+  void ReadQueued(const std::function<void(const inotify_event&)>& each) const;
 
  private:
   int notify_fd_ = -1;

@@ -214,44 +214,32 @@ void FolderListing::TakeNotices() {
   const NoticeLook look = notices_.Look();
   if (look.mounts_changed) DropWatched();
   if (!look.events) return;
-  alignas(inotify_event) char buf[16384];
-  for (;;) {
-    const ssize_t got = ::read(notices_.notify_fd(), buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;  // EAGAIN: nothing further waits
-    // A read that left room for another notice of the longest name took
-    // every notice queued.
-    const bool drained = static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf;
-    for (ssize_t at = 0; at < got;) {
-      const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-      // 3. Notices were lost: no watched folder can be trusted.
-      if (ev->mask & IN_Q_OVERFLOW) {
-        DropWatched();
+  notices_.ReadQueued([&](const inotify_event& ev) {
+    // 3. Notices were lost: no watched folder can be trusted.
+    if (ev.mask & IN_Q_OVERFLOW) {
+      DropWatched();
+      return;
+    }
+    const auto w = by_watch_.find(ev.wd);
+    if (w == by_watch_.end()) return;
+    const std::vector<std::string> keys = w->second;
+    for (const std::string& key : keys) {
+      // 4. The folder removed or moved away: its path may now name another
+      // folder, and so may the paths of the folders kept below it.
+      if (ev.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+        DropWithin(key, (ev.mask & IN_IGNORED) == 0);
         continue;
       }
-      const auto w = by_watch_.find(ev->wd);
-      if (w == by_watch_.end()) continue;
-      const std::vector<std::string> keys = w->second;
-      for (const std::string& key : keys) {
-        // 4. The folder removed or moved away: its path may now name another
-        // folder, and so may the paths of the folders kept below it.
-        if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
-          DropWithin(key, (ev->mask & IN_IGNORED) == 0);
-          continue;
-        }
-        // 5. An entry changed: the folder is looked at and listed afresh at
-        // its next answer; a kept folder of that name (or a link to one) may
-        // now be another folder.
-        const auto f = folders_.find(key);
-        if (f != folders_.end()) f->second->Reset();
-        if (ev->len > 0 && (ev->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))) {
-          DropWithin(key + ev->name + "\\", true);
-        }
+      // 5. An entry changed: the folder is looked at and listed afresh at
+      // its next answer; a kept folder of that name (or a link to one) may
+      // now be another folder.
+      const auto f = folders_.find(key);
+      if (f != folders_.end()) f->second->Reset();
+      if (ev.len > 0 && (ev.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))) {
+        DropWithin(key + ev.name + "\\", true);
       }
     }
-    if (drained) return;
-  }
+  });
 }
 
 bool FolderListing::NativeOf(const std::string& folder, Folder& f) {

@@ -133,37 +133,25 @@ void DrainNotices(Indexes& ix) {
   const NoticeLook look = ix.notices.Look();
   if (look.mounts_changed) DropAll(ix);
   if (!look.events) return;
-  alignas(inotify_event) char buf[16384];
-  for (;;) {
-    const ssize_t got = read(ix.notices.notify_fd(), buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;  // EAGAIN: nothing further waits
-    // A read that left room for another notice of the longest name took
-    // every notice queued: asking again would only meet EAGAIN.
-    const bool drained = static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf;
-    for (ssize_t at = 0; at < got;) {
-      const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-      if (ev->mask & IN_Q_OVERFLOW) {
-        // Notices were lost: nothing indexed can be trusted.
-        DropAll(ix);
-        continue;
-      }
-      auto w = ix.by_watch.find(ev->wd);
-      if (w == ix.by_watch.end()) continue;
-      auto f = ix.folders.find(w->second);
-      if (f == ix.folders.end()) continue;
-      if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
-        DropFolder(ix, f, (ev->mask & IN_IGNORED) == 0);
-        continue;
-      }
-      if (ev->len == 0) continue;
-      const std::string name(ev->name);
-      if (ev->mask & (IN_CREATE | IN_MOVED_TO)) f->second.Add(name);
-      if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) f->second.Remove(name);
+  ix.notices.ReadQueued([&](const inotify_event& ev) {
+    if (ev.mask & IN_Q_OVERFLOW) {
+      // Notices were lost: nothing indexed can be trusted.
+      DropAll(ix);
+      return;
     }
-    if (drained) return;
-  }
+    auto w = ix.by_watch.find(ev.wd);
+    if (w == ix.by_watch.end()) return;
+    auto f = ix.folders.find(w->second);
+    if (f == ix.folders.end()) return;
+    if (ev.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+      DropFolder(ix, f, (ev.mask & IN_IGNORED) == 0);
+      return;
+    }
+    if (ev.len == 0) return;
+    const std::string name(ev.name);
+    if (ev.mask & (IN_CREATE | IN_MOVED_TO)) f->second.Add(name);
+    if (ev.mask & (IN_DELETE | IN_MOVED_FROM)) f->second.Remove(name);
+  });
 }
 
 // Lists `dir`; the names go to `folder` (when given) and the match for
