@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "channel/dcreq.h"
-#include "channel/fetcherr.h"
 #include "channel/lcl_names.h"
 #include "common/ini/ini.h"
 #include "pages/pg_check.h"
