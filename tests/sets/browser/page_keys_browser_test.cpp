@@ -74,7 +74,6 @@ class PageKeysInChromium : public InChromiumTest {
     prefix_.MakeDir(day_);
     LCL_State().DatedReqPath = day_ + "hd0101.htm";
     checks_.check = TableOnlyCheck(/*present=*/false, /*split_fragment=*/false);
-    checks_.Install();
     checks_.colour = [](bool, bool, const std::string&, std::string&) { return kClrBlue; };
     GRAB_State().reset();
     SET_InstallServices();
@@ -183,6 +182,8 @@ TEST_F(PageKeysInChromium, KeysActOnTheItemOfTheShownPage) {
 }
 
 TEST_F(PageKeysInChromium, BrowsingByNumbersGrabsTheTypedLinkAndScrollsThePage) {
+  // The grabbed link's page is checked against the page table alone.
+  checks_.Install();
   // A long page whose block names its links, with their labels shown.
   std::string body;
   for (int i = 0; i < 300; ++i) body += "<p>line " + std::to_string(i) + "</p>";
