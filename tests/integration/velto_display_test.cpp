@@ -28,6 +28,7 @@
 #include "runtime/text.h"
 #include "tests/integration/velto_harness.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/xvfb_display.h"
 
 namespace velto::testing {
 namespace {
@@ -36,47 +37,22 @@ namespace {
 
 constexpr char kChromium[] = "/usr/bin/chromium";
 
-bool OnPath(const std::string& program) {
-  const std::string cmd = "command -v " + program + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-// An Xvfb server of the test's own on a free display number, with a client
-// connection of the test (which plays the window manager's part).
+// An Xvfb server of the test's own, with a client connection of the test
+// (which plays the window manager's part).
 class Xvfb {
  public:
   Xvfb() {
-    for (int n = 120 + (::getpid() % 60); n < 250; ++n) {
-      if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-          !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-        name_ = ":" + std::to_string(n);
-        break;
-      }
-    }
-    if (name_.empty()) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execlp("Xvfb", "Xvfb", name_.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    VeltoHarness::WaitFor([&] {
-      display_ = XOpenDisplay(name_.c_str());
-      return display_ != nullptr;
-    }, 30000);
+    if (!server_.Start("1280x1024x24")) return;
+    display_ = XOpenDisplay(server_.Name().c_str());
     // A window may go between listing the tree and reading it (Chromium's
     // come and go): the read then fails instead of Xlib ending the test.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
   ~Xvfb() {
     if (display_ != nullptr) XCloseDisplay(display_);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
   }
   bool Up() const { return display_ != nullptr; }
-  const std::string& Name() const { return name_; }
+  const std::string& Name() const { return server_.Name(); }
 
   // The mapped top-level window with this exact title, 0 when none.
   Window Shown(const std::string& title) {
@@ -111,8 +87,7 @@ class Xvfb {
   }
 
  private:
-  std::string name_;
-  pid_t pid_ = -1;
+  XvfbDisplay server_;
   Display* display_ = nullptr;
 };
 

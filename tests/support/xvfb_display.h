@@ -4,6 +4,7 @@
 // manager's part (the active-window property of the root window).
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,39 +36,42 @@ class XvfbDisplay {
   // True when Xvfb, xdotool and xprop are there to use.
   static bool ToolsPresent() { return OnPath("Xvfb") && OnPath("xdotool") && OnPath("xprop"); }
 
-  // Starts the server on a free display number and points DISPLAY at it;
-  // false when none came up. Another test (or another person's) may take
-  // the same number in the same moment: a server of ours that ends at once
-  // lost it, and the next free number is tried.
-  bool Start() {
+  // Starts the server and points DISPLAY at it; false when none came up.
+  // The server picks a free display number itself and writes it on a pipe
+  // once it listens (-displayfd), so tests started side by side never
+  // share a number: a number guessed from the socket files was taken by
+  // two servers at once under load, and one test then ran on the other's
+  // display, which went away with the other test.
+  bool Start(const char* screen = "1024x768x24") {
     if (const char* d = std::getenv("DISPLAY")) saved_ = d;
     had_display_ = std::getenv("DISPLAY") != nullptr;
-    // VELTO_TEST_XVFB_FIRST gives the first number to try (several people
-    // testing on one machine keep to their own numbers).
-    const char* first = std::getenv("VELTO_TEST_XVFB_FIRST");
-    int n = first ? std::atoi(first) : 90 + (getpid() % 50);
-    for (int attempt = 0; attempt < 10; ++attempt, ++n) {
-      n = FreeNumber(n);
-      if (n < 0) return false;
-      name_ = ":" + std::to_string(n);
-      pid_ = fork();
-      if (pid_ == 0) {
-        execlp("Xvfb", "Xvfb", name_.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      if (Answers()) {
-        setenv("DISPLAY", name_.c_str(), 1);
-        return true;
-      }
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen,
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    const std::string number = ReadNumber(fds[0]);
+    close(fds[0]);
+    if (number.empty()) {
       if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
       }
       pid_ = -1;
+      return false;
     }
-    return false;
+    name_ = ":" + number;
+    setenv("DISPLAY", name_.c_str(), 1);
+    return true;
   }
+  // The display's name (":N"), empty before Start succeeded.
+  const std::string& Name() const { return name_; }
   ~XvfbDisplay() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
@@ -96,37 +100,24 @@ class XvfbDisplay {
   }
 
  private:
-  // The first number from `n` with neither a socket nor a lock; -1 for none.
-  static int FreeNumber(int n) {
-    for (; n < 200; ++n) {
-      if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-          !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-        return n;
+  // The display number the server wrote on `fd`, within 60 s (a loaded
+  // machine is slow to start it); "" when it ended or stayed silent.
+  static std::string ReadNumber(int fd) {
+    std::string got;
+    for (int waited = 0; waited < 600; ++waited) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 100) < 0) return {};
+      if ((p.revents & (POLLIN | POLLHUP)) == 0) continue;
+      char buf[16];
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n <= 0) return {};
+      got.append(buf, static_cast<std::size_t>(n));
+      if (got.find('\n') != std::string::npos) {
+        got.resize(got.find('\n'));
+        return got.find_first_not_of("0123456789") == std::string::npos ? got : std::string();
       }
     }
-    return -1;
-  }
-  // True once the server started last answers on its display (within 15 s);
-  // false when it ended first (pid_ is then -1) or never answered.
-  bool Answers() {
-    auto ended = [this] {
-      if (waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
-      pid_ = -1;
-      return true;
-    };
-    for (int i = 0; i < 300; ++i) {
-      if (ended()) return false;
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + name_.substr(1)) &&
-          ShellOutput("xprop -display " + name_ + " -root _NET_SUPPORTED 2>&1").find("_NET_SUPPORTED") !=
-              std::string::npos) {
-        // The server that answered is ours only if ours still runs: one that
-        // found the number taken ends a moment after it started.
-        usleep(200000);
-        return !ended();
-      }
-      usleep(50000);
-    }
-    return false;
+    return {};
   }
 
   std::string name_;
