@@ -106,8 +106,9 @@ struct BrowserHost::State {
 
   void Ended();
   bool Attach(const BrowserRef& page, std::int64_t timeout_ms, PageCall& failed_OUT);
+  CallResult AttachSession(const std::string& target_id, std::int64_t timeout_ms);
+  void Detach(const std::string& session, std::int64_t timeout_ms);
   void InstallGuard(const BrowserRef& page, std::int64_t timeout_ms);
-  void GuardWhenSeen(const BrowserRef& page);
   void Adopt(const JsonValue& params);
   void ApplyExtension(const BrowserExtension& ext);
   bool SetExtensionStorage(const std::string& id, const JsonValue& values, std::string& reason_OUT);
@@ -134,7 +135,6 @@ struct BrowserHost::State {
       page->hwnd = next_hwnd++;
       page->generation = generation;
       pages.push_back(page);
-      if (!auto_attach) GuardWhenSeen(page);
     }
     page->url = info.Get("url").AsString();
     page->title = info.Get("title").AsString();
@@ -160,14 +160,27 @@ void BrowserHost::State::Ended() {
   ++generation;
 }
 
+// A flat session of Velto's own on the target (its calls and events carry
+// the session's id on the one pipe).
+CallResult BrowserHost::State::AttachSession(const std::string& target_id, std::int64_t timeout_ms) {
+  JsonValue attach = JsonValue::MakeObject();
+  attach.Set("targetId", JsonValue::Str(target_id));
+  attach.Set("flatten", JsonValue::Boolean(true));
+  return pipe->Call("Target.attachToTarget", attach, "", timeout_ms);
+}
+
+// Lets a session go; the target itself stays.
+void BrowserHost::State::Detach(const std::string& session, std::int64_t timeout_ms) {
+  JsonValue detach = JsonValue::MakeObject();
+  detach.Set("sessionId", JsonValue::Str(session));
+  pipe->Call("Target.detachFromTarget", detach, "", timeout_ms);
+}
+
 // Attaches the page's session; with a key guard, the guard goes into the
 // page's next documents and the one it shows now. A guard that cannot be
 // installed is logged; the page is used without it.
 bool BrowserHost::State::Attach(const BrowserRef& page, std::int64_t timeout_ms, PageCall& failed_OUT) {
-  JsonValue attach = JsonValue::MakeObject();
-  attach.Set("targetId", JsonValue::Str(page->target_id));
-  attach.Set("flatten", JsonValue::Boolean(true));
-  CallResult a = pipe->Call("Target.attachToTarget", attach, "", timeout_ms);
+  CallResult a = AttachSession(page->target_id, timeout_ms);
   if (!a.ok()) {
     failed_OUT.err = a.status == CallStatus::kError ? kErrObjectDisconnected : kErrBrowserGone;
     failed_OUT.message = a.message;
@@ -178,9 +191,7 @@ bool BrowserHost::State::Attach(const BrowserRef& page, std::int64_t timeout_ms,
   // on it): that session stays the page's one, so its events keep coming
   // on the session the page is known by.
   if (!page->session_id.empty()) {
-    JsonValue detach = JsonValue::MakeObject();
-    detach.Set("sessionId", JsonValue::Str(session));
-    pipe->Call("Target.detachFromTarget", detach, "", timeout_ms);
+    Detach(session, timeout_ms);
     return true;
   }
   page->session_id = session;
@@ -204,22 +215,6 @@ void BrowserHost::State::InstallGuard(const BrowserRef& page, std::int64_t timeo
   if (!g.ok() && g.status != CallStatus::kDetached && g.status != CallStatus::kClosed) {
     LogBrowser(kErrBrowserGone, "cannot guard the owned keys in the page " + page->url + ": " + g.message);
   }
-}
-
-// A page that appears while a key guard is set is attached at the loop's
-// next pass (not inside the event that announced it), so that its keys are
-// guarded before the user turns to it.
-void BrowserHost::State::GuardWhenSeen(const BrowserRef& page) {
-  if (guard_script.empty()) return;
-  std::weak_ptr<BrowserPage> weak = page;
-  const std::uint64_t run = generation;
-  platform::RunOnLoop([weak, run] {
-    BrowserRef p = weak.lock();
-    BrowserHost& host = BrowserHost::Get();
-    if (!p || !host.IsLive(p) || run != host.state_->generation || !p->session_id.empty()) return;
-    PageCall failed;
-    host.state_->Attach(p, kBrowserCallWaitMs, failed);
-  });
 }
 
 // A page the browser attached by itself: held before its first script
@@ -246,11 +241,7 @@ void BrowserHost::State::Adopt(const JsonValue& params) {
       s.InstallGuard(p, kBrowserCallWaitMs);
     }
     if (waiting) s.pipe->Call("Runtime.runIfWaitingForDebugger", {}, session, kBrowserCallWaitMs);
-    if (!own) {
-      JsonValue detach = JsonValue::MakeObject();
-      detach.Set("sessionId", JsonValue::Str(session));
-      s.pipe->Call("Target.detachFromTarget", detach, "", kBrowserCallWaitMs);
-    }
+    if (!own) s.Detach(session, kBrowserCallWaitMs);
   });
 }
 
@@ -346,10 +337,7 @@ bool BrowserHost::State::SetExtensionStorage(const std::string& id, const JsonVa
 // A session is attached to the target for the one call and detached again.
 CallResult BrowserHost::State::CallOnTarget(const std::string& target_id, std::string_view method,
                                             JsonValue params, std::int64_t timeout_ms) {
-  JsonValue attach = JsonValue::MakeObject();
-  attach.Set("targetId", JsonValue::Str(target_id));
-  attach.Set("flatten", JsonValue::Boolean(true));
-  CallResult a = pipe->Call("Target.attachToTarget", attach, "", timeout_ms);
+  CallResult a = AttachSession(target_id, timeout_ms);
   const std::string session = a.result.Get("sessionId").AsString();
   if (!a.ok() || session.empty()) {
     a.message = "cannot attach to the target: " + a.message;
@@ -357,9 +345,7 @@ CallResult BrowserHost::State::CallOnTarget(const std::string& target_id, std::s
     return a;
   }
   CallResult r = pipe->Call(method, std::move(params), session, timeout_ms);
-  JsonValue detach = JsonValue::MakeObject();
-  detach.Set("sessionId", JsonValue::Str(session));
-  pipe->Call("Target.detachFromTarget", detach, "", timeout_ms);
+  Detach(session, timeout_ms);
   pipe->ForgetSession(session);
   return r;
 }
@@ -492,8 +478,8 @@ bool BrowserHost::EnsureStarted(std::string& reason) {
   }
   s.guard_script = s.launch.owned_keys ? KeyGuardScript(s.launch.owned_keys()) : std::string();
   // With a guard to install, the browser attaches every page itself and
-  // holds a new one until Velto has put the guard in; a browser that cannot
-  // leaves each page to be attached when it is seen.
+  // holds a new one until Velto has put the guard in; in a browser that
+  // cannot, a page gets its guard when Velto first attaches to it.
   s.auto_attach = false;
   if (!s.guard_script.empty()) {
     JsonValue page_only = JsonValue::MakeObject();
