@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -23,6 +22,7 @@
 
 #include <unistd.h>
 
+#include "bench/support/median_reporter.h"
 #include "common/core/arr.h"
 #include "common/core/host_hooks.h"
 #include "common/core/llist.h"
@@ -262,28 +262,12 @@ void BM_CsvSilentHooks(benchmark::State& state) { ReadCsv(state, false); }
 BENCHMARK(BM_CsvWithReports)->Arg(32000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvSilentHooks)->Arg(32000)->Unit(benchmark::kMillisecond);
 
-class Reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (!r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Ratio(const char* label, const std::string& ours, const std::string& peer) const {
-    auto a = Time(ours), b = Time(peer);
-    if (a > 0 && b > 0) std::printf("%s: %.1f ms, peer %.1f ms, ratio %.2f\n", label, a, b, a / b);
-  }
-
- private:
-  double Time(const std::string& prefix) const {
-    for (const auto& [name, t] : times_) {
-      if (name.rfind(prefix, 0) == 0) return t;
-    }
-    return 0;
-  }
-  std::map<std::string, double> times_;
-};
+// Prints both sides of a comparison and their ratio, when both ran.
+void Ratio(const velto::bench::MedianReporter& reporter, const char* label, const std::string& ours,
+           const std::string& peer) {
+  const double a = reporter.Time(ours), b = reporter.Time(peer);
+  if (a > 0 && b > 0) std::printf("%s: %.1f ms, peer %.1f ms, ratio %.2f\n", label, a, b, a / b);
+}
 
 }  // namespace
 
@@ -299,15 +283,15 @@ int main(int argc, char** argv) {
   };
   velto::platform::HeadlessBackend::Instance().SetQuiet(true);
   benchmark::Initialize(&argc, argv);
-  Reporter reporter;
+  velto::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.Ratio("dialog with 10,000-row list and grid vs filling them directly", "BM_DialogWithListAndGrid",
+  Ratio(reporter, "dialog with 10,000-row list and grid vs filling them directly", "BM_DialogWithListAndGrid",
                  "BM_FillListAndGridDirectly");
-  reporter.Ratio("GRID_SortBySel of 100,000 rows vs std::stable_sort of the keys", "BM_GridSortBySel",
+  Ratio(reporter, "GRID_SortBySel of 100,000 rows vs std::stable_sort of the keys", "BM_GridSortBySel",
                  "BM_StableSortKeys");
-  reporter.Ratio("two-list dialog, 10,000 items added and removed vs two ListBoxes", "BM_TwoListAddAllRemoveAll",
+  Ratio(reporter, "two-list dialog, 10,000 items added and removed vs two ListBoxes", "BM_TwoListAddAllRemoveAll",
                  "BM_TwoListBoxesDirectly");
-  reporter.Ratio("CSV reader on 32,000 lines with progress reports vs silent hooks", "BM_CsvWithReports",
+  Ratio(reporter, "CSV reader on 32,000 lines with progress reports vs silent hooks", "BM_CsvWithReports",
                  "BM_CsvSilentHooks");
   std::filesystem::remove_all(root);
   return 0;

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/support/median_reporter.h"
 #include "platform/profile.h"
 #include "runtime/paths.h"
 
@@ -95,16 +95,6 @@ BENCHMARK(BM_ReadCached);
 BENCHMARK(BM_ReadUncached);
 BENCHMARK(BM_Write)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Keeps every run's time per iteration so main can print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,13 +105,13 @@ int main(int argc, char** argv) {
   // long-lived settings or queue file is.
   std::this_thread::sleep_for(std::chrono::nanoseconds(vp::ProfileTesting().settle_ns) +
                               std::chrono::milliseconds(100));
-  RatioReporter reporter;
+  velto::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto c = reporter.times.find("BM_ReadCached");
-  auto u = reporter.times.find("BM_ReadUncached");
-  if (c != reporter.times.end() && u != reporter.times.end() && c->second > 0)
-    std::printf("cached/uncached read speed ratio: %.1fx (%.2f us vs %.2f us per read)\n", u->second / c->second,
-                c->second / 1000.0, u->second / 1000.0);
+  const double cached = reporter.Time("BM_ReadCached");
+  const double uncached = reporter.Time("BM_ReadUncached");
+  if (cached > 0 && uncached > 0)
+    std::printf("cached/uncached read speed ratio: %.1fx (%.2f us vs %.2f us per read)\n", uncached / cached,
+                cached / 1000.0, uncached / 1000.0);
   stdfs::remove_all(g_root);
   return 0;
 }

@@ -18,11 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/support/median_reporter.h"
 #include "channel/dcreq.h"
 #include "channel/queue.h"
 #include "common/ini/ini.h"
@@ -209,27 +209,14 @@ void BM_TakeOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_TakeOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Keeps the entries/s of every run for the ratio printed at the end.
-class Rates : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end() && !r.error_occurred) rates[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> rates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Rates rates;
+  velto::bench::MedianReporter rates;
   benchmark::RunSpecifiedBenchmarks(&rates);
-  const double queue = rates.rates["BM_AppendAndTakeTwoProcesses"];
-  const double floor = rates.rates["BM_PlainAppendFloorTwoProcesses"];
+  const double queue = rates.Rate("BM_AppendAndTakeTwoProcesses");
+  const double floor = rates.Rate("BM_PlainAppendFloorTwoProcesses");
   if (queue > 0 && floor > 0) {
     std::printf("entries/s appended and taken: queue %.0f, plain append-only file %.0f, ratio %.2f\n", queue, floor,
                 queue / floor);

@@ -5,10 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/median_reporter.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -32,17 +33,9 @@ inline void TimeCurlParallel(benchmark::State& state, const std::string& config,
   state.SetItemsProcessed(state.iterations() * items);
 }
 
-// Console output as usual, plus the items per second of every run that
-// succeeded, by benchmark name.
-class RateReporter : public benchmark::ConsoleReporter {
+// The median reporter, which also prints a fetch rate beside curl's.
+class RateReporter : public MedianReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end() && !r.error_occurred) rates_[r.benchmark_name()] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
   // Prints "pages/s: <label> <rate>, curl <rate>, ratio ..." for the
   // benchmark whose name starts with `ours` beside the curl peer, when both ran.
   void PrintRatioToCurl(const std::string& ours, const std::string& label,
@@ -53,16 +46,6 @@ class RateReporter : public benchmark::ConsoleReporter {
                   velto / curl);
     }
   }
-  // The rate of the first benchmark whose name starts with `prefix`; 0 when none ran.
-  double Rate(const std::string& prefix) const {
-    for (const auto& [name, rate] : rates_) {
-      if (name.rfind(prefix, 0) == 0) return rate;
-    }
-    return 0;
-  }
-
- private:
-  std::map<std::string, double> rates_;
 };
 
 }  // namespace velto::bench
