@@ -8,6 +8,7 @@
 //   build/<dir>/bench/queue/queue_bench
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +66,45 @@ std::string Entry(int i) {
 constexpr int kReaderPollMs = 10;
 constexpr int kPerRound = 300;
 
+// The reader side runs in a program of its own, as the fetcher does: this
+// benchmark started again with "--reader=<queue|plain>", the root, the file
+// and its native path. Started before the clock runs; the clock starts
+// once the reader says it is ready (one byte on its standard output), so
+// neither its start nor a forked copy of the writer's memory (whose pages
+// the writer would fault in again one by one) is measured. The programs
+// never share memory that way.
+pid_t StartReader(const char* kind, const std::string& file, const std::string& native, int& ready_fd_OUT) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  const std::string flag = std::string("--reader=") + kind;
+  std::vector<char*> args = {const_cast<char*>("queue_bench"), const_cast<char*>(flag.c_str()),
+                             const_cast<char*>(g_root.c_str()), const_cast<char*>(file.c_str()),
+                             const_cast<char*>(native.c_str()), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[1]);
+  char byte = 0;
+  if (pid > 0 && ::read(pipe_fds[0], &byte, 1) != 1) {
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ready_fd_OUT = pipe_fds[0];
+  return pid;
+}
+
+// True when the reader took every entry.
+bool ReaderTookAll(pid_t reader, int ready_fd) {
+  int status = 0;
+  ::waitpid(reader, &status, 0);
+  ::close(ready_fd);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Reads until `count` entries were taken; returns how many were. Each pass
 // looks whether anything is new (without the lock, as the fetcher's poll
 // does), then under one lock takes what is there, erases it and marks it
@@ -106,13 +146,15 @@ void BM_AppendAndTakeTwoProcesses(benchmark::State& state) {
   Setup();
   for (auto _ : state) {
     const std::string queue = FreshQueue();
+    int ready = -1;
+    const pid_t reader = StartReader("queue", queue, "", ready);
+    if (reader < 0) {
+      state.SkipWithError("the reader did not start");
+      break;
+    }
     const double start = runtime::MonoSeconds();
-    pid_t reader = fork();
-    if (reader == 0) _exit(ReadAll(queue, kPerRound) == kPerRound ? 0 : 1);
     for (int i = 1; i <= kPerRound; ++i) Q_Append(queue, Entry(i), 2, kQSideFileSize);
-    int status = 0;
-    waitpid(reader, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("reader lost entries");
+    if (!ReaderTookAll(reader, ready)) state.SkipWithError("reader lost entries");
     state.SetIterationTime(runtime::MonoSeconds() - start);
   }
   state.SetItemsProcessed(state.iterations() * kPerRound);
@@ -165,18 +207,21 @@ void BM_PlainAppendFloorTwoProcesses(benchmark::State& state) {
       state.SkipWithError("open");
       break;
     }
+    int ready = -1;
+    const pid_t reader = StartReader("plain", file, native, ready);
+    if (reader < 0) {
+      ::close(fd);
+      state.SkipWithError("the reader did not start");
+      break;
+    }
     const double start = runtime::MonoSeconds();
-    pid_t reader = fork();
-    if (reader == 0) _exit(TakeTail(file, native, kPerRound) == kPerRound ? 0 : 1);
     for (int i = 1; i <= kPerRound; ++i) {
       const std::string line = std::to_string(i) + "=" + Entry(i) + "\r\n";
       platform::ProfileLock lock(file);
       if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) state.SkipWithError("write");
     }
     ::close(fd);
-    int status = 0;
-    waitpid(reader, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("reader lost lines");
+    if (!ReaderTookAll(reader, ready)) state.SkipWithError("reader lost lines");
     state.SetIterationTime(runtime::MonoSeconds() - start);
   }
   state.SetItemsProcessed(state.iterations() * kPerRound);
@@ -209,9 +254,25 @@ void BM_TakeOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_TakeOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The reader program: says it is ready, takes every entry, and ends with 0
+// when it took them all.
+int RunReader(const std::string& kind, char** args) {
+  g_root = args[0];
+  runtime::SetPrefix(g_root);
+  TXT_InitConsts();
+  const std::string file = args[1], native = args[2];
+  if (::write(STDOUT_FILENO, "r", 1) != 1) return 2;
+  const int taken = kind == "queue" ? ReadAll(file, kPerRound) : TakeTail(file, native, kPerRound);
+  return taken == kPerRound ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string reader = "--reader=";
+  if (argc == 5 && std::string(argv[1]).rfind(reader, 0) == 0) {
+    return RunReader(std::string(argv[1]).substr(reader.size()), argv + 2);
+  }
   benchmark::Initialize(&argc, argv);
   velto::bench::MedianReporter rates;
   benchmark::RunSpecifiedBenchmarks(&rates);
