@@ -6,7 +6,9 @@
 #include "browse/chkky_state.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
+#include "common/ui/mse.h"
 #include "keys/chkky_tables.h"
+#include "platform/forms/form.h"
 #include "platform/key_state.h"
 #include "web/ie_objs.h"
 #include "runtime/dev_log.h"
@@ -120,7 +122,14 @@ void CHKKY_PollKeys() {
   ChkKyTables& st = CHKKY_Tables();
   // 1. The presses since the last poll, each with the keys held and the
   // window in front at its own moment; the source is read once per poll.
-  const std::vector<platform::KeyStroke> presses = platform::KeyState().TakePresses();
+  // Presses held back by a modal dialog come first, in their order.
+  std::vector<platform::KeyStroke> presses = platform::KeyState().TakePresses();
+  const std::size_t held = st.held_presses.size();
+  if (held != 0) {
+    presses.insert(presses.begin(), std::make_move_iterator(st.held_presses.begin()),
+                   std::make_move_iterator(st.held_presses.end()));
+    st.held_presses.clear();
+  }
   // 2. Following the browser window in front needs no key.
   if (st.FollowForegroundIE) {
     std::vector<web::BrowserRef> list;
@@ -136,13 +145,35 @@ void CHKKY_PollKeys() {
   // press and does not fire again.
   const std::size_t combos = st.KeyCombos.size();
   std::vector<std::vector<std::size_t>> made_by(combos);
+  bool fires = false, new_press_fires = false;
   for (std::size_t c = 0; c < combos && !presses.empty(); ++c) {
     const std::vector<std::int32_t> keys_of = ComboKeys(st.KeyCombos[c]);
     for (std::size_t p = 0; p < presses.size(); ++p) {
-      if (MadeBy(keys_of, st.WatchedKeyCodes, presses[p])) made_by[c].push_back(p);
+      if (!MadeBy(keys_of, st.WatchedKeyCodes, presses[p])) continue;
+      made_by[c].push_back(p);
+      fires = true;
+      new_press_fires = new_press_fires || p >= held;
     }
   }
-  // 4., 5. A request that wants a browser window in front runs only when one
+  // 4. While a modal dialog of Velto's is open, a key action would run
+  // nested inside its loop, and the user, typing in the browser that may
+  // cover the dialog, would not see why nothing happens. The dialog comes
+  // to the front with the focus instead (once per new press), and the
+  // presses wait for the first poll after it is answered; they fire there
+  // once, as presses taken at that poll.
+  if (MSE_State().MSE_ModalOpen != kFalse) {
+    if (new_press_fires) platform::BringTopModalForward();
+    if (fires) {
+      st.held_presses = std::move(presses);
+      if (st.held_presses.size() > platform::kMaxPendingPresses) {
+        st.held_presses.erase(st.held_presses.begin(),
+                              st.held_presses.end() - static_cast<std::ptrdiff_t>(platform::kMaxPendingPresses));
+      }
+    }
+    CHKKY_QueueAc(kChkAcPoll);
+    return;
+  }
+  // 5., 6. A request that wants a browser window in front runs only when one
   // was in front at a press that made its combination: the foreground search
   // runs once per window in front at those presses, and only for a firing
   // combination with such a request.
@@ -156,7 +187,7 @@ void CHKKY_PollKeys() {
     searched.emplace_back(press.foreground, std::move(window));
     return searched.back().second;
   };
-  // 6. The firing combinations' requests, in registration order (from a
+  // 7. The firing combinations' requests, in registration order (from a
   // copy: a key action may pump the loop, and the server may change the
   // tables meanwhile).
   const std::vector<std::string> requests = st.ComboRequests;
@@ -178,7 +209,7 @@ void CHKKY_PollKeys() {
       if (st.RunKeyActions) st.RunKeyActions(section, chosen.found, chosen.index, chosen.list);
     }
   }
-  // 7. The poll is queued again for the next pass.
+  // 8. The poll is queued again for the next pass.
   CHKKY_QueueAc(kChkAcPoll);
 }
 

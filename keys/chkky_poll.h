@@ -13,6 +13,12 @@
 // several polls fires once, at its press (a held hot key would otherwise
 // grab or save again at every poll).
 //
+// While a modal dialog is open no key request runs (it would run nested
+// inside the dialog's loop): a poll whose new presses make a combination
+// brings the dialog to the front with the focus, once, and keeps the
+// presses for the first poll after the dialog is answered, where each
+// combination they make fires once.
+//
 // The window in front comes from the key-state source (platform/
 // key_state.h), for a request that needs a browser window as it was at the
 // press: a press made while another program was in front never runs it,

@@ -25,6 +25,7 @@
 
 #include "browse/chkky_keys.h"
 #include "common/ui/doac.h"
+#include "platform/key_state.h"
 #include "web/browser_host.h"
 
 namespace velto {
@@ -68,6 +69,9 @@ struct ChkKyTables {
   ChkRunKeyActions RunKeyActions = CHKKY_RunKeyActions;
   // Requests whose acknowledgement did not come in time (logged once).
   std::int32_t unanswered = 0;
+  // Presses taken while a modal dialog was open, for the first poll after it
+  // (at most kMaxPendingPresses, the latest kept).
+  std::vector<platform::KeyStroke> held_presses;
   void reset() { *this = ChkKyTables(); }
 };
 ChkKyTables& CHKKY_Tables();

@@ -1130,6 +1130,13 @@ Form* TopModalForm() {
   return stack.empty() ? nullptr : stack.back();
 }
 
+bool BringTopModalForward() {
+  Form* top = TopModalForm();
+  if (top == nullptr) return false;
+  Backend().BringModalForward(*top);
+  return true;
+}
+
 void Load(Form& form) { form.Load(); }
 bool Unload(Form& form) { return form.Unload(vbFormCode); }
 

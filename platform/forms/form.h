@@ -335,6 +335,9 @@ FormsCollection Forms();
 
 // The modal form on top (input reaches only it), nullptr when none is shown.
 Form* TopModalForm();
+// Brings the modal form on top to the front with the focus (see
+// FormsBackend::BringModalForward); false when no modal form is shown.
+bool BringTopModalForward();
 
 // The statements Load and Unload for forms.
 void Load(Form& form);

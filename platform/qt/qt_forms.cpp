@@ -586,6 +586,15 @@ class QtFormsBackend : public FormsBackend, public QObject {
     }
   }
 
+  void BringModalForward(Form& form) override {
+    // Only a box on the screen comes forward: one hidden meanwhile is no
+    // longer what the program waits for.
+    if (FormWindow* window = WindowFor(form); window != nullptr && window->isVisible()) {
+      window->raise();
+      window->activateWindow();
+    }
+  }
+
   std::int16_t ShowMessageBox(const MsgBoxRequest& request) override {
     QMessageBox box(IconOf(request.flags), Q(request.title), Q(request.prompt), QMessageBox::NoButton,
                     QApplication::activeWindow());
