@@ -118,14 +118,36 @@ void CHKKY_FindForegroundIE() {
   if (found) CHKKY_State().CurrentIE = list[static_cast<std::size_t>(index)];
 }
 
+void CHKKY_WatchWhileModal(const std::vector<platform::KeyStroke>& presses) {
+  ChkKyTables& st = CHKKY_Tables();
+  if (MSE_State().MSE_ModalOpen == kFalse) return;
+  // A press counts once, however many looks see it before a poll takes it.
+  bool new_press_fires = false;
+  for (const platform::KeyStroke& press : presses) {
+    if (press.serial <= st.brought_forward_for) continue;
+    st.brought_forward_for = press.serial;
+    for (const std::string& combo : st.KeyCombos) {
+      if (MadeBy(ComboKeys(combo), st.WatchedKeyCodes, press)) {
+        new_press_fires = true;
+        break;
+      }
+    }
+  }
+  if (new_press_fires) platform::BringTopModalForward();
+}
+
+void CHKKY_WatchWhileModal() {
+  if (MSE_State().MSE_ModalOpen == kFalse) return;
+  CHKKY_WatchWhileModal(platform::KeyState().PeekPresses());
+}
+
 void CHKKY_PollKeys() {
   ChkKyTables& st = CHKKY_Tables();
   // 1. The presses since the last poll, each with the keys held and the
   // window in front at its own moment; the source is read once per poll.
   // Presses held back by a modal dialog come first, in their order.
   std::vector<platform::KeyStroke> presses = platform::KeyState().TakePresses();
-  const std::size_t held = st.held_presses.size();
-  if (held != 0) {
+  if (!st.held_presses.empty()) {
     presses.insert(presses.begin(), std::make_move_iterator(st.held_presses.begin()),
                    std::make_move_iterator(st.held_presses.end()));
     st.held_presses.clear();
@@ -145,24 +167,21 @@ void CHKKY_PollKeys() {
   // press and does not fire again.
   const std::size_t combos = st.KeyCombos.size();
   std::vector<std::vector<std::size_t>> made_by(combos);
-  bool fires = false, new_press_fires = false;
+  bool fires = false;
   for (std::size_t c = 0; c < combos && !presses.empty(); ++c) {
     const std::vector<std::int32_t> keys_of = ComboKeys(st.KeyCombos[c]);
     for (std::size_t p = 0; p < presses.size(); ++p) {
       if (!MadeBy(keys_of, st.WatchedKeyCodes, presses[p])) continue;
       made_by[c].push_back(p);
       fires = true;
-      new_press_fires = new_press_fires || p >= held;
     }
   }
   // 4. While a modal dialog of Velto's is open, a key action would run
-  // nested inside its loop, and the user, typing in the browser that may
-  // cover the dialog, would not see why nothing happens. The dialog comes
-  // to the front with the focus instead (once per new press), and the
-  // presses wait for the first poll after it is answered; they fire there
-  // once, as presses taken at that poll.
+  // nested inside its loop. The presses wait for the first poll after the
+  // dialog is answered, where they fire once, as presses taken there; the
+  // dialog comes to the front meanwhile (CHKKY_WatchWhileModal).
   if (MSE_State().MSE_ModalOpen != kFalse) {
-    if (new_press_fires) platform::BringTopModalForward();
+    CHKKY_WatchWhileModal(presses);
     if (fires) {
       st.held_presses = std::move(presses);
       if (st.held_presses.size() > platform::kMaxPendingPresses) {

@@ -1,6 +1,7 @@
 #include "keys/chkky_tables.h"
 
 #include "browse/chkky_state.h"
+#include "keys/chkky_poll.h"
 
 namespace velto {
 
@@ -13,6 +14,9 @@ void CHKKY_Configure(DoAcHost& host, const std::string& req_ini) {
   ChkKyTables& st = CHKKY_Tables();
   st.host = &host;
   CHKKY_State().KeyReqIni = req_ini;
+  st.modal_watch = std::make_shared<platform::LoopTimer>([] { CHKKY_WatchWhileModal(); });
+  st.modal_watch->SetInterval(kChkModalWatchMs);
+  st.modal_watch->SetEnabled(true);
 }
 
 void CHKKY_QueueAc(std::int32_t code) {

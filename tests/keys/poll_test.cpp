@@ -159,18 +159,24 @@ TEST_F(PollTest, APressWhileAModalBoxIsOpenBringsItForwardAndRunsAfterIt) {
   std::vector<std::string> raised_no_key, raised_first_tap, raised_second_tap;
   platform::TestUser user;
   user.AnswerWith([&](platform::Form& shown) {
-    // Polls with no key pressed, or another key only, raise nothing.
+    // Polls and looks with no key pressed, or another key only, raise nothing.
     CHKKY_PollKeys();
     Keys("+121 -121");
+    CHKKY_WatchWhileModal();
     CHKKY_PollKeys();
     raised_no_key = backend.BroughtForward();
-    // A tap: the box comes forward at the poll that sees it, and only there.
+    // A tap: the box comes forward at the first look that sees it (the
+    // modal watch, when the poll cannot run), and only there.
     Keys("+120 -120");
+    CHKKY_WatchWhileModal();
+    CHKKY_WatchWhileModal();
     CHKKY_PollKeys();
     CHKKY_PollKeys();
     raised_first_tap = backend.BroughtForward();
+    // Another tap, seen by a poll.
     Keys("+120 -120");
     CHKKY_PollKeys();
+    CHKKY_WatchWhileModal();
     raised_second_tap = backend.BroughtForward();
     EXPECT_TRUE(ran_.empty()) << "a key request ran inside the modal display";
     shown.Hide();
