@@ -2,6 +2,7 @@
 
 #include "browse/chkky_state.h"
 #include "keys/chkky_poll.h"
+#include "platform/forms/form.h"
 
 namespace velto {
 
@@ -14,9 +15,7 @@ void CHKKY_Configure(DoAcHost& host, const std::string& req_ini) {
   ChkKyTables& st = CHKKY_Tables();
   st.host = &host;
   CHKKY_State().KeyReqIni = req_ini;
-  st.modal_watch = std::make_shared<platform::LoopTimer>([] { CHKKY_WatchWhileModal(); });
-  st.modal_watch->SetInterval(kChkModalWatchMs);
-  st.modal_watch->SetEnabled(true);
+  platform::SetModalWatch([] { CHKKY_WatchWhileModal(); }, kChkModalWatchMs);
 }
 
 void CHKKY_QueueAc(std::int32_t code) {

@@ -20,14 +20,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "browse/chkky_keys.h"
 #include "common/ui/doac.h"
 #include "platform/key_state.h"
-#include "platform/loop.h"
 #include "web/browser_host.h"
 
 namespace velto {
@@ -77,9 +75,6 @@ struct ChkKyTables {
   // The newest press (its serial) a modal dialog was brought forward for,
   // or found making no combination.
   std::uint64_t brought_forward_for = 0;
-  // Ticks while Velto runs, looking at the presses while a modal dialog is
-  // open (CHKKY_WatchWhileModal); created by CHKKY_Configure.
-  std::shared_ptr<platform::LoopTimer> modal_watch;
   void reset() { *this = ChkKyTables(); }
 };
 ChkKyTables& CHKKY_Tables();
@@ -88,7 +83,8 @@ ChkKyTables& CHKKY_Tables();
 inline constexpr std::int32_t kChkModalWatchMs = 250;
 
 // Hands the module its timer host and the request file (start-up), and
-// starts the modal watch.
+// sets the modal watch (CHKKY_WatchWhileModal), which ticks only while a
+// modal form is shown.
 void CHKKY_Configure(DoAcHost& host, const std::string& req_ini);
 
 // Queues an action code on the host form: skipped when already queued,
