@@ -11,6 +11,7 @@
 #include "common/text/txt.h"
 #include "common/ui/mse.h"
 #include "keys/keys_dispatch.h"
+#include "platform/forms/form.h"
 #include "runtime/module_state.h"
 #include "sets/blockssetfrm.h"
 #include "sets/sav_item.h"
@@ -158,6 +159,7 @@ void IEC_RunContextCmd() {
     // program can start Velto with the context switch: only what the toolbar
     // and the context menu send is taken.
     std::string command;
+    const std::size_t held_before = s.held.size();
     while (IEC_TakeContextCmd(command)) {
       std::string reason;
       if (!CTX_IsAcceptedCommand(command, reason)) {
@@ -169,7 +171,15 @@ void IEC_RunContextCmd() {
       s.held.push_back(command);
     }
     if (s.held.empty()) return;
-    // 3. It waits for the browser in front; action 4 brings it forward.
+    // 3. While a modal dialog of Velto's is open the commands wait for its
+    // answer (they would otherwise run nested inside its loop); a command
+    // that has just come brings the dialog to the front with the focus, so
+    // the user, who clicked in the browser, sees what Velto waits for.
+    if (MSE_State().MSE_ModalOpen != kFalse) {
+      if (s.held.size() > held_before) platform::BringTopModalForward();
+      return;
+    }
+    // 4. It waits for the browser in front; action 4 brings it forward.
     bool found = false;
     web::BrowserRef front;
     web::IE_GetForeground(found, front);
@@ -180,7 +190,7 @@ void IEC_RunContextCmd() {
       }
       return;
     }
-    // 4. Velto started by this command: the browser gets the focus first.
+    // 5. Velto started by this command: the browser gets the focus first.
     if (START_State().gContextStartIE) {
       START_State().gContextStartIE = false;
       IgnoreErrors([&] {
@@ -189,7 +199,7 @@ void IEC_RunContextCmd() {
       });
       return;
     }
-    // 5. Released before it runs: it runs once.
+    // 6. Released before it runs: it runs once.
     command = s.held.front();
     s.held.pop_front();
     RunCommand(command);

@@ -6,7 +6,9 @@
 #include "browse/chkky_state.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
+#include "common/ui/mse.h"
 #include "keys/chkky_tables.h"
+#include "platform/forms/form.h"
 #include "platform/key_state.h"
 #include "web/ie_objs.h"
 #include "runtime/dev_log.h"
@@ -116,11 +118,40 @@ void CHKKY_FindForegroundIE() {
   if (found) CHKKY_State().CurrentIE = list[static_cast<std::size_t>(index)];
 }
 
+void CHKKY_WatchWhileModal(const std::vector<platform::KeyStroke>& presses) {
+  ChkKyTables& st = CHKKY_Tables();
+  if (MSE_State().MSE_ModalOpen == kFalse) return;
+  // A press counts once, however many looks see it before a poll takes it.
+  bool new_press_fires = false;
+  for (const platform::KeyStroke& press : presses) {
+    if (press.serial <= st.brought_forward_for) continue;
+    st.brought_forward_for = press.serial;
+    for (const std::string& combo : st.KeyCombos) {
+      if (MadeBy(ComboKeys(combo), st.WatchedKeyCodes, press)) {
+        new_press_fires = true;
+        break;
+      }
+    }
+  }
+  if (new_press_fires) platform::BringTopModalForward();
+}
+
+void CHKKY_WatchWhileModal() {
+  if (MSE_State().MSE_ModalOpen == kFalse) return;
+  CHKKY_WatchWhileModal(platform::KeyState().PeekPresses());
+}
+
 void CHKKY_PollKeys() {
   ChkKyTables& st = CHKKY_Tables();
   // 1. The presses since the last poll, each with the keys held and the
   // window in front at its own moment; the source is read once per poll.
-  const std::vector<platform::KeyStroke> presses = platform::KeyState().TakePresses();
+  // Presses held back by a modal dialog come first, in their order.
+  std::vector<platform::KeyStroke> presses = platform::KeyState().TakePresses();
+  if (!st.held_presses.empty()) {
+    presses.insert(presses.begin(), std::make_move_iterator(st.held_presses.begin()),
+                   std::make_move_iterator(st.held_presses.end()));
+    st.held_presses.clear();
+  }
   // 2. Following the browser window in front needs no key.
   if (st.FollowForegroundIE) {
     std::vector<web::BrowserRef> list;
@@ -136,13 +167,32 @@ void CHKKY_PollKeys() {
   // press and does not fire again.
   const std::size_t combos = st.KeyCombos.size();
   std::vector<std::vector<std::size_t>> made_by(combos);
+  bool fires = false;
   for (std::size_t c = 0; c < combos && !presses.empty(); ++c) {
     const std::vector<std::int32_t> keys_of = ComboKeys(st.KeyCombos[c]);
     for (std::size_t p = 0; p < presses.size(); ++p) {
-      if (MadeBy(keys_of, st.WatchedKeyCodes, presses[p])) made_by[c].push_back(p);
+      if (!MadeBy(keys_of, st.WatchedKeyCodes, presses[p])) continue;
+      made_by[c].push_back(p);
+      fires = true;
     }
   }
-  // 4., 5. A request that wants a browser window in front runs only when one
+  // 4. While a modal dialog of Velto's is open, a key action would run
+  // nested inside its loop. The presses wait for the first poll after the
+  // dialog is answered, where they fire once, as presses taken there; the
+  // dialog comes to the front meanwhile (CHKKY_WatchWhileModal).
+  if (MSE_State().MSE_ModalOpen != kFalse) {
+    CHKKY_WatchWhileModal(presses);
+    if (fires) {
+      st.held_presses = std::move(presses);
+      if (st.held_presses.size() > platform::kMaxPendingPresses) {
+        st.held_presses.erase(st.held_presses.begin(),
+                              st.held_presses.end() - static_cast<std::ptrdiff_t>(platform::kMaxPendingPresses));
+      }
+    }
+    CHKKY_QueueAc(kChkAcPoll);
+    return;
+  }
+  // 5., 6. A request that wants a browser window in front runs only when one
   // was in front at a press that made its combination: the foreground search
   // runs once per window in front at those presses, and only for a firing
   // combination with such a request.
@@ -156,7 +206,7 @@ void CHKKY_PollKeys() {
     searched.emplace_back(press.foreground, std::move(window));
     return searched.back().second;
   };
-  // 6. The firing combinations' requests, in registration order (from a
+  // 7. The firing combinations' requests, in registration order (from a
   // copy: a key action may pump the loop, and the server may change the
   // tables meanwhile).
   const std::vector<std::string> requests = st.ComboRequests;
@@ -178,7 +228,7 @@ void CHKKY_PollKeys() {
       if (st.RunKeyActions) st.RunKeyActions(section, chosen.found, chosen.index, chosen.list);
     }
   }
-  // 7. The poll is queued again for the next pass.
+  // 8. The poll is queued again for the next pass.
   CHKKY_QueueAc(kChkAcPoll);
 }
 

@@ -13,6 +13,15 @@
 // several polls fires once, at its press (a held hot key would otherwise
 // grab or save again at every poll).
 //
+// While a modal dialog is open no key request runs (it would run nested
+// inside the dialog's loop): the presses are kept for the first poll after
+// the dialog is answered, where each combination they make fires once. The
+// user, who may be typing in a browser that covers the dialog, sees why:
+// each new press that makes a combination brings the dialog to the front
+// with the focus, once. The poll may be unable to run while a dialog is
+// open (the dialog came from a key action of the poll itself); the modal
+// watch, a timer of its own, looks at the presses without taking them.
+//
 // The window in front comes from the key-state source (platform/
 // key_state.h), for a request that needs a browser window as it was at the
 // press: a press made while another program was in front never runs it,
@@ -33,6 +42,11 @@ namespace velto {
 
 // One poll.
 void CHKKY_PollKeys();
+// While a modal dialog is open: brings it forward when one of `presses`
+// not looked at before makes a registered combination. The form without
+// presses looks at the key source's pending presses, leaving them there.
+void CHKKY_WatchWhileModal(const std::vector<platform::KeyStroke>& presses);
+void CHKKY_WatchWhileModal();
 // The browser window in front: the list, whether one is in front and its
 // index in the list.
 void CHKKY_ForegroundIEIndex(std::vector<web::BrowserRef>& list_OUT, bool& found_OUT, std::int32_t& index_OUT);

@@ -1,6 +1,8 @@
 #include "keys/chkky_tables.h"
 
 #include "browse/chkky_state.h"
+#include "keys/chkky_poll.h"
+#include "platform/forms/form.h"
 
 namespace velto {
 
@@ -13,6 +15,7 @@ void CHKKY_Configure(DoAcHost& host, const std::string& req_ini) {
   ChkKyTables& st = CHKKY_Tables();
   st.host = &host;
   CHKKY_State().KeyReqIni = req_ini;
+  platform::SetModalWatch([] { CHKKY_WatchWhileModal(); }, kChkModalWatchMs);
 }
 
 void CHKKY_QueueAc(std::int32_t code) {

@@ -25,6 +25,7 @@
 
 #include "browse/chkky_keys.h"
 #include "common/ui/doac.h"
+#include "platform/key_state.h"
 #include "web/browser_host.h"
 
 namespace velto {
@@ -68,11 +69,22 @@ struct ChkKyTables {
   ChkRunKeyActions RunKeyActions = CHKKY_RunKeyActions;
   // Requests whose acknowledgement did not come in time (logged once).
   std::int32_t unanswered = 0;
+  // Presses taken while a modal dialog was open, for the first poll after it
+  // (at most kMaxPendingPresses, the latest kept).
+  std::vector<platform::KeyStroke> held_presses;
+  // The newest press (its serial) a modal dialog was brought forward for,
+  // or found making no combination.
+  std::uint64_t brought_forward_for = 0;
   void reset() { *this = ChkKyTables(); }
 };
 ChkKyTables& CHKKY_Tables();
 
-// Hands the module its timer host and the request file (start-up).
+// The modal watch's interval.
+inline constexpr std::int32_t kChkModalWatchMs = 250;
+
+// Hands the module its timer host and the request file (start-up), and
+// sets the modal watch (CHKKY_WatchWhileModal), which ticks only while a
+// modal form is shown.
 void CHKKY_Configure(DoAcHost& host, const std::string& req_ini);
 
 // Queues an action code on the host form: skipped when already queued,

@@ -24,6 +24,7 @@
 #include "platform/property_table.h"
 #include "platform/forms_internal.h"
 #include "platform/headless.h"
+#include "platform/loop.h"
 #include "platform/window.h"
 #include "runtime/convert.h"
 #include "runtime/paths.h"
@@ -48,6 +49,9 @@ struct Toolkit {
   std::vector<Form*> z_order;                 // visible forms, front last
   Form* active = nullptr;
   std::vector<Form*> modal_stack;
+  // Ticks only while a modal form is shown (SetModalWatch). Never freed: a
+  // timer must not outlive the loop it is registered with at exit.
+  LoopTimer* modal_watch = nullptr;
   std::string app_title;
   ScreenObject screen;
   FormsBackend* backend = nullptr;
@@ -716,11 +720,13 @@ void Form::Show(std::int16_t modal) {
     explicit ModalGuard(Form* f) : form(f) {
       ++form->modal_depth_;
       T().modal_stack.push_back(form);
+      if (T().modal_watch != nullptr) T().modal_watch->SetEnabled(true);
     }
     ~ModalGuard() {
       --form->modal_depth_;
       auto& stack = T().modal_stack;
       stack.erase(std::remove(stack.begin(), stack.end(), form), stack.end());
+      if (stack.empty() && T().modal_watch != nullptr) T().modal_watch->SetEnabled(false);
       NoteDialogClosed();
     }
   } guard(this);
@@ -1128,6 +1134,22 @@ FormsCollection Forms() { return FormsCollection(); }
 Form* TopModalForm() {
   const auto& stack = T().modal_stack;
   return stack.empty() ? nullptr : stack.back();
+}
+
+void SetModalWatch(std::function<void()> watch, std::int32_t interval_ms) {
+  Toolkit& t = T();
+  if (t.modal_watch == nullptr) t.modal_watch = new LoopTimer();
+  t.modal_watch->SetEnabled(false);
+  t.modal_watch->SetOnTick(std::move(watch));
+  t.modal_watch->SetInterval(interval_ms);
+  t.modal_watch->SetEnabled(!t.modal_stack.empty());
+}
+
+bool BringTopModalForward() {
+  Form* top = TopModalForm();
+  if (top == nullptr) return false;
+  Backend().BringModalForward(*top);
+  return true;
 }
 
 void Load(Form& form) { form.Load(); }

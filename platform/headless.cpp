@@ -78,6 +78,7 @@ void HeadlessBackend::Reset() {
   message_boxes_.clear();
   file_dialogs_.clear();
   notices_.clear();
+  brought_forward_.clear();
 }
 
 void HeadlessBackend::Notice(std::string text) {

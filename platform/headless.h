@@ -52,12 +52,16 @@ class HeadlessBackend final : public FormsBackend {
   Menu* ChoosePopupItem(Form& form, Menu& menu, const std::vector<Menu*>& items) override;
   std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
   std::optional<Font> ChooseFont(const Font& current, std::int32_t flags) override;
+  // Nothing to raise without a screen: the request is recorded for tests.
+  void BringModalForward(Form& form) override { brought_forward_.push_back(form.Name()); }
 
   void Queue(Answer answer) { answers_.push_back(std::move(answer)); }
   std::size_t Pending() const { return answers_.size(); }
   const std::vector<MsgBoxRequest>& MessageBoxes() const { return message_boxes_; }
   const std::vector<FileDialogRequest>& FileDialogs() const { return file_dialogs_; }
   const std::vector<std::string>& Notices() const { return notices_; }
+  // The forms asked to come forward, by class name, oldest first.
+  const std::vector<std::string>& BroughtForward() const { return brought_forward_; }
   // Notices also go to standard error unless quiet.
   void SetQuiet(bool quiet) { quiet_ = quiet; }
   void Reset();
@@ -69,6 +73,7 @@ class HeadlessBackend final : public FormsBackend {
   std::vector<MsgBoxRequest> message_boxes_;
   std::vector<FileDialogRequest> file_dialogs_;
   std::vector<std::string> notices_;
+  std::vector<std::string> brought_forward_;
   bool quiet_ = false;
 };
 

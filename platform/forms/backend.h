@@ -44,6 +44,11 @@ class FormsBackend {
   // Runs the user's part of a modal display: returns once `closed` answers
   // true (a real display runs the loop until then).
   virtual void RunModal(Form& form, const std::function<bool()>& closed) = 0;
+  // A user action aimed at the program came while `form` holds it in its
+  // modal display (a hot key pressed in another program's window, a command
+  // from the browser): the form's window comes to the front and takes the
+  // focus, so the user sees what the program waits for.
+  virtual void BringModalForward(Form& /*form*/) {}
   virtual std::int16_t ShowMessageBox(const MsgBoxRequest& request) = 0;
   // The item chosen from a pop-up menu (an element of `items`), or nullptr.
   virtual Menu* ChoosePopupItem(Form& form, Menu& menu, const std::vector<Menu*>& items) = 0;

@@ -335,6 +335,13 @@ FormsCollection Forms();
 
 // The modal form on top (input reaches only it), nullptr when none is shown.
 Form* TopModalForm();
+// Brings the modal form on top to the front with the focus (see
+// FormsBackend::BringModalForward); false when no modal form is shown.
+bool BringTopModalForward();
+// `watch` runs every `interval_ms` while a modal form is shown, and not at
+// all otherwise (an idle program wakes for nothing); replaces the watch
+// set before.
+void SetModalWatch(std::function<void()> watch, std::int32_t interval_ms);
 
 // The statements Load and Unload for forms.
 void Load(Form& form);

@@ -50,6 +50,7 @@
 #include "platform/forms/screen.h"
 #include "platform/forms_internal.h"
 #include "platform/loop.h"
+#include "platform/qt/qt_activate.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_loop.h"
@@ -583,6 +584,16 @@ class QtFormsBackend : public FormsBackend, public QObject {
     if (FormWindow* window = WindowFor(*top); window != nullptr && window->isVisible()) {
       window->raise();
       window->activateWindow();
+    }
+  }
+
+  void BringModalForward(Form& form) override {
+    // Only a box on the screen comes forward: one hidden meanwhile is no
+    // longer what the program waits for.
+    if (FormWindow* window = WindowFor(form); window != nullptr && window->isVisible()) {
+      window->raise();
+      window->activateWindow();
+      ActivateForUser(*window);
     }
   }
 

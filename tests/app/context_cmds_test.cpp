@@ -2,10 +2,12 @@
 // takes them from its queue on the poll tick: menu codes run on the current
 // set window, the four save entries become save requests with their fields
 // intact, anything else is dropped, and a command waits (once) until the
-// browser is in front. Runs on the fake browser with the real scheduler.
+// browser is in front, and until a modal box of Velto's is answered. Runs on the fake browser with the real scheduler.
 #include "tests/app/app_fixture.h"
 
 #include "channel/ctx_record.h"
+#include "platform/headless.h"
+#include "testing/test_user.h"
 #include "testing/ie_access_fake.h"
 #include "web/ie_status.h"
 
@@ -158,6 +160,35 @@ TEST_F(ContextCmdTest, ACommandWaitsForTheBrowserInFrontAndRunsOnce) {
   for (int i = 0; i < 3; ++i) IEC_RunContextCmd();
   EXPECT_EQ(target_->ran, std::vector<std::string>{"-GrabAll|True"});
   EXPECT_FALSE(StatusActionQueued());
+}
+
+// The user clicks a toolbar button while a box of Velto's waits behind the
+// browser: the box comes forward, once per command, and the command runs
+// once after the box is answered, not inside it.
+TEST_F(ContextCmdTest, ACommandWhileABoxIsOpenBringsTheBoxForwardAndRunsAfterIt) {
+  platform::HeadlessBackend& backend = platform::HeadlessBackend::Instance();
+  backend.Reset();
+  auto box = std::make_shared<platform::Form>("frmWaitingBox");
+  std::vector<std::string> raised_idle, raised_after_command;
+  bool ran_inside = false;
+  platform::TestUser user;
+  user.AnswerWith([&](platform::Form& shown) {
+    IEC_RunContextCmd();
+    raised_idle = backend.BroughtForward();
+    IEC_PostContextCmd("-GrabAll");
+    for (int i = 0; i < 3; ++i) IEC_RunContextCmd();
+    raised_after_command = backend.BroughtForward();
+    ran_inside = !target_->ran.empty();
+    shown.Hide();
+  });
+  MSE_ShowModal(*box);
+  EXPECT_TRUE(raised_idle.empty());
+  EXPECT_EQ(raised_after_command, std::vector<std::string>{"frmWaitingBox"});
+  EXPECT_FALSE(ran_inside);
+  for (int i = 0; i < 3; ++i) IEC_RunContextCmd();
+  EXPECT_EQ(target_->ran, std::vector<std::string>{"-GrabAll|True"});
+  box->Unload(platform::vbFormCode);
+  backend.Reset();
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 // Chromium and a loopback site: addresses typed into new tabs, short taps of
 // the grab key (also after Ctrl+Tab back to the first tab) and Show Next in
 // the browser, each checked by the page it took and the text Velto's notice
-// showed, and no prompt of the browser's own raised by the key. The third opens the dialogs of
+// showed, and no prompt of the browser's own raised by the key; a box of
+// Velto's that the browser covers comes forward on the grab key, which runs
+// once after the box is answered. The third opens the dialogs of
 // the set window's menu by real clicks: Grab URL with a typed address, Save
 // Page into a typed folder, the set's new name through the list of sets, and
 // the box of an empty list; after each of them the set window still opens
@@ -116,6 +118,13 @@ std::vector<std::string> Popups(pid_t pid) {
 }
 
 bool PopupShown(pid_t pid) { return !Popups(pid).empty(); }
+
+// The window the window manager has made active, as xdotool names windows.
+std::string ActiveWindow() {
+  std::string id = ShellOutput("xdotool getactivewindow 2>/dev/null");
+  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+  return id;
+}
 
 // Where the window's inside lies on the screen (xwininfo's absolute
 // position: xdotool's counts the frame of a reparenting window manager twice).
@@ -705,8 +714,28 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   EXPECT_FALSE(BrowserPromptShown(browser, shots, "05-f7-on-file"));
   if (!no_links.empty()) {
     shots.Take("05-f7-on-file");
+    // The user clicks the browser, which now covers the box, and taps F7
+    // there: the box comes back to the front with the focus, and no second
+    // box opens inside it. Answered, it lets the held press run once: the
+    // page still has no links, and a new box says so again.
+    ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
+    ASSERT_TRUE(VeltoHarness::WaitFor([&] { return ActiveWindow() == browser; }, kDialogWaitMs));
+    Tap("F7", 50);
+    EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ActiveWindow() == no_links; }, kDialogWaitMs))
+        << "the box stayed behind the browser; active: " << ActiveWindow();
+    shots.Take("05-box-in-front");
+    EXPECT_EQ(Shown(velto, kNoLinks).size(), 1u) << ShownTitles(velto);
     ClickFromMiddle(no_links, -29, -18);  // OK, left of the two buttons
+    std::string again;
+    EXPECT_TRUE(VeltoHarness::WaitFor([&] {
+      const auto ids = Shown(velto, kNoLinks);
+      if (!ids.empty() && ids.front() != no_links) again = ids.front();
+      return !again.empty();
+    }, kDialogWaitMs)) << "the held F7 did not run after the answer\n" << ShownTitles(velto);
+    if (!again.empty()) ClickFromMiddle(again, -29, -18);
     EXPECT_TRUE(WaitGone(velto, kNoLinks));
+    // The press was held once, not once per poll: no further box comes.
+    EXPECT_FALSE(VeltoHarness::WaitFor([&] { return !Shown(velto, kNoLinks).empty(); }, 3000)) << "F7 ran twice";
   }
 
   // 6. The set window still opens its menus and shows the next page on F8,

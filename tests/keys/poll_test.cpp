@@ -6,11 +6,15 @@
 #include "common/core/host_hooks.h"
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
+#include "common/ui/mse.h"
 #include "keys/chkky_poll.h"
 #include "keys/chkky_server.h"
 #include "keys/chkky_tables.h"
+#include "platform/forms/form.h"
+#include "platform/headless.h"
 #include "platform/key_state.h"
 #include "platform/profile.h"
+#include "testing/test_user.h"
 #include "tests/support/temp_prefix.h"
 #include "testing/ie_access_fake.h"
 
@@ -142,6 +146,51 @@ TEST_F(PollTest, EveryPressFiresOnceHoweverShortOrLong) {
   const std::int64_t before = keys_->Takes();
   CHKKY_PollKeys();
   EXPECT_EQ(keys_->Takes() - before, 1);
+}
+
+// A modal box waits behind the browser: a key pressed there brings the box
+// forward, once per press, and the key's request runs once the box is
+// answered, once however often it was pressed meanwhile.
+TEST_F(PollTest, APressWhileAModalBoxIsOpenBringsItForwardAndRunsAfterIt) {
+  Register("K1", "-16|-18|-17|120", kChkAllApps);
+  platform::HeadlessBackend& backend = platform::HeadlessBackend::Instance();
+  backend.Reset();
+  auto box = std::make_shared<platform::Form>("frmWaitingBox");
+  std::vector<std::string> raised_no_key, raised_first_tap, raised_second_tap;
+  platform::TestUser user;
+  user.AnswerWith([&](platform::Form& shown) {
+    // Polls and looks with no key pressed, or another key only, raise nothing.
+    CHKKY_PollKeys();
+    Keys("+121 -121");
+    CHKKY_WatchWhileModal();
+    CHKKY_PollKeys();
+    raised_no_key = backend.BroughtForward();
+    // A tap: the box comes forward at the first look that sees it (the
+    // modal watch, when the poll cannot run), and only there.
+    Keys("+120 -120");
+    CHKKY_WatchWhileModal();
+    CHKKY_WatchWhileModal();
+    CHKKY_PollKeys();
+    CHKKY_PollKeys();
+    raised_first_tap = backend.BroughtForward();
+    // Another tap, seen by a poll.
+    Keys("+120 -120");
+    CHKKY_PollKeys();
+    CHKKY_WatchWhileModal();
+    raised_second_tap = backend.BroughtForward();
+    EXPECT_TRUE(ran_.empty()) << "a key request ran inside the modal display";
+    shown.Hide();
+  });
+  MSE_ShowModal(*box);
+  EXPECT_TRUE(raised_no_key.empty());
+  EXPECT_EQ(raised_first_tap, std::vector<std::string>{"frmWaitingBox"});
+  EXPECT_EQ(raised_second_tap, (std::vector<std::string>{"frmWaitingBox", "frmWaitingBox"}));
+  CHKKY_PollKeys();
+  CHKKY_PollKeys();
+  EXPECT_EQ(Sections(), std::vector<std::string>{"K1"});
+  EXPECT_EQ(backend.BroughtForward().size(), 2u);
+  box->Unload(platform::vbFormCode);
+  backend.Reset();
 }
 
 TEST_F(PollTest, TheWindowInFrontAtThePressDecidesWhichRequestsRun) {

@@ -1,0 +1,57 @@
+#include "platform/qt/qt_activate.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#ifdef VELTO_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
+
+namespace velto::platform::qt {
+
+namespace {
+
+// The source indication of a request made for a direct user action.
+[[maybe_unused]] constexpr unsigned kSourceUserAction = 2;
+
+}  // namespace
+
+bool ActivateForUser([[maybe_unused]] QWidget& window) {
+#ifdef VELTO_HAVE_XCB
+  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+  if (c == nullptr) return false;
+  // 1. The window manager's atom; none exists without an EWMH window manager.
+  static constexpr char kName[] = "_NET_ACTIVE_WINDOW";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), nullptr);
+  const xcb_atom_t active = atom != nullptr ? atom->atom : XCB_ATOM_NONE;
+  std::free(atom);
+  if (active == XCB_ATOM_NONE) return false;
+  // 2. The root of the window's screen, where the window manager listens.
+  xcb_query_tree_reply_t* tree =
+      xcb_query_tree_reply(c, xcb_query_tree(c, static_cast<xcb_window_t>(window.winId())), nullptr);
+  const xcb_window_t root = tree != nullptr ? tree->root : XCB_WINDOW_NONE;
+  std::free(tree);
+  if (root == XCB_WINDOW_NONE) return false;
+  // 3. The request, with no time of its own (the user's press was not ours).
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(window.winId());
+  event.type = active;
+  event.data.data32[0] = kSourceUserAction;
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+  return true;
+#else
+  return false;
+#endif
+}
+
+}  // namespace velto::platform::qt
