@@ -115,7 +115,7 @@ bool SAV_CopyPageFiles(const std::string& info_page, const std::string& source_f
     VbBool made = kFalse;
     FM_MakeDirs(comp_dir_INOUT, 0, made, -1);
     if (!runtime::TextEquals(source_file, target_OUT)) {
-      FM_MakeDirs(FN_Dir(target_OUT, "\\"), 0, made, -1);
+      // The copy makes the target's folder itself.
       std::string content_type;
       if (!WU_CopyFileWithType(source_file, target_OUT, content_type, false)) return;
     }

@@ -176,26 +176,60 @@ void DeleteFile(const std::string& native) {
   if (unlink(native.c_str()) != 0) RaiseErrno(errno, kErrFileNotFound, kErrPathFileAccess);
 }
 
-void CopyBytes(int in, int out) {
+// Reads `in` to its end into `out` through the buffer, from where both
+// descriptors stand; 0 or the errno of the failing call.
+int CopyThroughBuffer(int in, int out) {
   std::vector<char> buf(64 * 1024);
   for (;;) {
     ssize_t r = read(in, buf.data(), buf.size());
     if (r < 0) {
       if (errno == EINTR) continue;
-      RaiseErrno(errno, 57, kErrPermissionDenied);
+      return errno;
     }
-    if (r == 0) return;
+    if (r == 0) return 0;
+    if (const int fault = TestWriteFault()) return fault;
     const char* p = buf.data();
-    if (const int fault = TestWriteFault()) RaiseErrno(fault, 57, kErrPermissionDenied);
     while (r > 0) {
       ssize_t w = write(out, p, static_cast<std::size_t>(r));
       if (w < 0) {
         if (errno == EINTR) continue;
-        RaiseErrno(errno, 57, kErrPermissionDenied);
+        return errno;
       }
       p += w;
       r -= w;
     }
+  }
+}
+
+// The most bytes one kernel copy call is asked for.
+constexpr std::size_t kKernelCopyChunk = std::size_t{1} << 30;
+
+// Copies `in` to its end into `out`; 0 or the errno of the failing call.
+// The kernel copies the bytes itself (no trip through this process) where
+// the file systems allow it. Where they do not (a file on another kind of
+// file system, a pipe, a kernel file such as those of /proc whose size says
+// nothing and which the kernel copy takes as empty), the rest goes through
+// the buffer from where the kernel copy stopped.
+int CopyContents(int in, int out) {
+  bool kernel_copied = false;
+  for (;;) {
+    const ssize_t n = copy_file_range(in, nullptr, out, nullptr, kKernelCopyChunk, 0);
+    if (n > 0) {
+      if (const int fault = TestWriteFault()) return fault;
+      kernel_copied = true;
+      continue;
+    }
+    if (n == 0) {
+      // The end of the file; nothing at all copied may also be a file the
+      // kernel copy cannot see into: the buffer reads it (one more read at
+      // an empty file's end).
+      return kernel_copied ? 0 : CopyThroughBuffer(in, out);
+    }
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
+      return CopyThroughBuffer(in, out);
+    }
+    return errno;
   }
 }
 
@@ -455,36 +489,6 @@ void RmDir(std::string_view path) {
   if (rmdir(native.c_str()) != 0) RaiseErrno(errno, kErrPathNotFound, kErrPathFileAccess);
 }
 
-void FileCopy(std::string_view source, std::string_view destination) {
-  const OwnChange change;
-  struct stat src_st{};
-  std::string src = ExistingNative(source, kErrFileNotFound, src_st);
-  if (S_ISDIR(src_st.st_mode)) Raise(kErrFileNotFound);
-  if (IsNativeFileOpen(src, true)) Raise(kErrPermissionDenied);
-
-  std::string dst_full = FullWindowsPath(destination);
-  if (dst_full.back() == '\\') Raise(kErrPathFileAccess);
-  std::string dst = ToNative(dst_full);
-  if (!IsDir(ParentNative(dst))) Raise(kErrPathNotFound);
-  struct stat dst_st{};
-  if (stat(dst.c_str(), &dst_st) == 0) {
-    if (S_ISDIR(dst_st.st_mode)) Raise(kErrPathFileAccess);
-    if (dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino) Raise(kErrPathFileAccess);
-    if (!(dst_st.st_mode & S_IWUSR)) Raise(kErrPathFileAccess);
-    if (IsNativeFileOpen(dst, false)) Raise(kErrPermissionDenied);
-  }
-
-  Fd in{open(src.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) RaiseErrno(errno, kErrFileNotFound, kErrPermissionDenied);
-  Fd out{open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (out.fd < 0) RaiseErrno(errno, kErrPathNotFound, kErrPathFileAccess);
-  CopyBytes(in.fd, out.fd);
-  // The copy keeps the source's last-write time and read-only state.
-  timespec times[2] = {src_st.st_atim, src_st.st_mtim};
-  futimens(out.fd, times);
-  fchmod(out.fd, src_st.st_mode & 07777);
-}
-
 namespace {
 
 // The staging file of `native`: beside it, named after it and this process.
@@ -536,6 +540,48 @@ int WriteAll(int fd, const char* p, std::size_t n) {
 }
 
 }  // namespace
+
+void FileCopy(std::string_view source, std::string_view destination) {
+  const OwnChange change;
+  struct stat src_st{};
+  std::string src = ExistingNative(source, kErrFileNotFound, src_st);
+  if (S_ISDIR(src_st.st_mode)) Raise(kErrFileNotFound);
+  if (IsNativeFileOpen(src, true)) Raise(kErrPermissionDenied);
+
+  std::string dst_full = FullWindowsPath(destination);
+  if (dst_full.back() == '\\') Raise(kErrPathFileAccess);
+  std::string dst = ToNative(dst_full);
+  if (!IsDir(ParentNative(dst))) Raise(kErrPathNotFound);
+  struct stat dst_st{};
+  if (stat(dst.c_str(), &dst_st) == 0) {
+    if (S_ISDIR(dst_st.st_mode)) Raise(kErrPathFileAccess);
+    if (dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino) Raise(kErrPathFileAccess);
+    if (!(dst_st.st_mode & S_IWUSR)) Raise(kErrPathFileAccess);
+    if (IsNativeFileOpen(dst, false)) Raise(kErrPermissionDenied);
+  }
+
+  Fd in{open(src.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) RaiseErrno(errno, kErrFileNotFound, kErrPermissionDenied);
+  // The bytes go into a staging file renamed over the target only once they
+  // are all written: a failed copy leaves the target as it was (or absent),
+  // never a part of the source under the target's name.
+  bool copy_failed = false;
+  int err = 0;
+  const bool done = StageAndRename(dst, err, [&](int out) {
+    if (const int copy_err = CopyContents(in.fd, out)) {
+      copy_failed = true;
+      return copy_err;
+    }
+    // The copy keeps the source's last-write time and read-only state.
+    timespec times[2] = {src_st.st_atim, src_st.st_mtim};
+    futimens(out, times);
+    fchmod(out, src_st.st_mode & 07777);
+    return 0;
+  });
+  if (done) return;
+  if (copy_failed) RaiseErrno(err, 57, kErrPermissionDenied);
+  RaiseErrno(err, kErrPathNotFound, kErrPathFileAccess);
+}
 
 bool CutFile(std::string_view path, std::int64_t length) {
   const OwnChange change;

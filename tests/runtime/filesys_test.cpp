@@ -1,6 +1,10 @@
 #include "runtime/filesys.h"
 
 #include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
 #include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
@@ -260,6 +264,46 @@ TEST_F(FileSysTest, FileCopyCopiesBytesTimeAndReadOnly) {
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { FileCopy(c.from, c.to); }), c.error) << c.from << " " << c.to;
   EXPECT_EQ(prefix_.ReadFile("C:\\d\\A.TXT"), "a");
+}
+
+// The kernel copies a regular file whole; a file it cannot copy (a kernel
+// file whose size says 0) comes through the buffer; either gives the
+// source's bytes.
+TEST_F(FileSysTest, FileCopyGivesTheSourceBytesWhateverCopiesThem) {
+  std::string big;
+  for (int i = 0; big.size() < 300 * 1024; ++i) big += std::to_string(i * 7919) + (i % 13 ? " " : "\n");
+  prefix_.WriteFile("C:\\d\\big.bin", big);
+  FileCopy("C:\\d\\big.bin", "C:\\d\\big copy.bin");
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\big copy.bin"), big);
+
+  std::ifstream version_in("/proc/version", std::ios::binary);
+  const std::string version((std::istreambuf_iterator<char>(version_in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(version.empty());
+  ASSERT_EQ(::symlink("/proc/version", prefix_.NativeExact("C:\\d\\version").c_str()), 0);
+  FileCopy("C:\\d\\version", "C:\\d\\version copy");
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\version copy"), version);
+}
+
+// A copy that fails part way (here: past the file-size limit, as on a full
+// disk) raises, leaves the target it was to replace as it was and leaves no
+// staging file behind.
+TEST_F(FileSysTest, FailedFileCopyLeavesTheTargetAsItWas) {
+  prefix_.WriteFile("C:\\d\\big.bin", std::string(256 * 1024, 'x'));
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int err = ErrorOf([&] { FileCopy("C:\\d\\big.bin", "C:\\d\\page.html"); });
+  const int err_new = ErrorOf([&] { FileCopy("C:\\d\\big.bin", "C:\\d\\new.html"); });
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_NE(err, 0);
+  EXPECT_NE(err_new, 0);
+  EXPECT_TRUE(prefix_.ReadFile("C:\\d\\page.html") == "h");
+  EXPECT_FALSE(prefix_.Exists("C:\\d\\new.html"));
+  EXPECT_EQ(DirAll("C:\\d\\*.tmp"), Names{});
 }
 
 TEST_F(FileSysTest, ChDirChDriveAndCurDir) {
