@@ -16,7 +16,6 @@
 #include "dialogs/mbo.h"
 #include "dialogs/msgbxform.h"
 #include "dialogs/pis.h"
-#include "runtime/text.h"
 #include "runtime/variant.h"
 
 namespace velto {
