@@ -201,7 +201,12 @@ TEST(Velto, WatchdogRestartsKilledOrStoppedProgramsAndLosesNoRequest) {
     return h.prefix().Exists("C:\\Velto Data\\pages\\p8.htm") &&
            Q_NextNo(results, kDCReqChannel, maxno, section) >= 3 && QueueEntriesWaiting(results, kDCReqChannel) == 0;
   })) << h.Stderr(velto);
-  EXPECT_EQ(QueueEntriesWaiting(VeltoHarness::Param("DC_get2locl.ini"), kDCReqChannel), 0U);
+  // The localiser finishes its input entry only after it posted the result
+  // (an end in between localises the entry again): it goes a moment later.
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] {
+    platform::ProfileClearCache();
+    return QueueEntriesWaiting(VeltoHarness::Param("DC_get2locl.ini"), kDCReqChannel) == 0;
+  })) << h.Stderr(velto);
 
   // A fetcher that stops answering is ended and started again. A process
   // stopped while it holds the queue folder's file lock blocks every other
