@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
@@ -108,7 +109,7 @@ struct BrowserHost::State {
   bool Attach(const BrowserRef& page, std::int64_t timeout_ms, PageCall& failed_OUT);
   CallResult AttachSession(const std::string& target_id, std::int64_t timeout_ms);
   void Detach(const std::string& session, std::int64_t timeout_ms);
-  void InstallGuard(const BrowserRef& page, std::int64_t timeout_ms);
+  void InstallGuard(const BrowserRef& page, std::int64_t timeout_ms, bool resume = false);
   void Adopt(const JsonValue& params);
   void ApplyExtension(const BrowserExtension& ext);
   bool SetExtensionStorage(const std::string& id, const JsonValue& values, std::string& reason_OUT);
@@ -201,17 +202,28 @@ bool BrowserHost::State::Attach(const BrowserRef& page, std::int64_t timeout_ms,
 
 // Puts the key guard into the page's next documents and the one it shows
 // now, through the page's session; a guard that cannot be installed is
-// logged and the page is used without it.
-void BrowserHost::State::InstallGuard(const BrowserRef& page, std::int64_t timeout_ms) {
-  if (guard_script.empty()) return;
-  // The page's scripts for new documents are kept only while its page
-  // domain is on.
-  pipe->Call("Page.enable", {}, page->session_id, timeout_ms);
-  JsonValue guard = JsonValue::MakeObject();
-  guard.Set("source", JsonValue::Str(guard_script));
-  guard.Set("worldName", JsonValue::Str(kKeyGuardWorld));
-  guard.Set("runImmediately", JsonValue::Boolean(true));
-  CallResult g = pipe->Call("Page.addScriptToEvaluateOnNewDocument", guard, page->session_id, timeout_ms);
+// logged and the page is used without it. With `resume` the page, held by
+// the browser before its first script, is let run after the guard: the
+// commands go out together, since the browser takes a session's commands in
+// order, so the page is held for one round trip and not for three.
+void BrowserHost::State::InstallGuard(const BrowserRef& page, std::int64_t timeout_ms, bool resume) {
+  std::vector<DevToolsCommand> commands;
+  if (!guard_script.empty()) {
+    // The page's scripts for new documents are kept only while its page
+    // domain is on.
+    commands.push_back({"Page.enable", {}});
+    JsonValue guard = JsonValue::MakeObject();
+    guard.Set("source", JsonValue::Str(guard_script));
+    guard.Set("worldName", JsonValue::Str(kKeyGuardWorld));
+    guard.Set("runImmediately", JsonValue::Boolean(true));
+    commands.push_back({"Page.addScriptToEvaluateOnNewDocument", std::move(guard)});
+  }
+  const std::size_t guarded = commands.size();
+  if (resume) commands.push_back({"Runtime.runIfWaitingForDebugger", {}});
+  if (commands.empty()) return;
+  const std::vector<CallResult> r = pipe->CallAll(std::move(commands), page->session_id, timeout_ms);
+  if (guarded == 0) return;
+  const CallResult& g = r[guarded - 1];
   if (!g.ok() && g.status != CallStatus::kDetached && g.status != CallStatus::kClosed) {
     LogBrowser(kErrBrowserGone, "cannot guard the owned keys in the page " + page->url + ": " + g.message);
   }
@@ -222,7 +234,11 @@ void BrowserHost::State::InstallGuard(const BrowserRef& page, std::int64_t timeo
 // reaches the browser's own action. The session becomes the page's own
 // unless the page got one meanwhile (that one keeps its events and already
 // has its guard: the browser's session is let go). The work is done at the
-// loop's next pass, not inside the event that announced the page.
+// loop's next pass, not inside the event that announced the page. The hold
+// is kept short: a new tab whose first page is held while the user already
+// types an address commits that page after the address's navigation has
+// begun, and the browser then gives the focus back to its address bar, where
+// the next key of Velto's would start the browser's own action.
 void BrowserHost::State::Adopt(const JsonValue& params) {
   const JsonValue& info = params.Get("targetInfo");
   const std::string session = params.Get("sessionId").AsString();
@@ -235,13 +251,13 @@ void BrowserHost::State::Adopt(const JsonValue& params) {
     State& s = *host.state_;
     if (run != s.generation || !s.pipe) return;
     BrowserRef p = weak.lock();
-    const bool own = p && host.IsLive(p) && p->session_id.empty();
-    if (own) {
+    if (p && host.IsLive(p) && p->session_id.empty()) {
       p->session_id = session;
-      s.InstallGuard(p, kBrowserCallWaitMs);
+      s.InstallGuard(p, kBrowserCallWaitMs, waiting);
+      return;
     }
     if (waiting) s.pipe->Call("Runtime.runIfWaitingForDebugger", {}, session, kBrowserCallWaitMs);
-    if (!own) s.Detach(session, kBrowserCallWaitMs);
+    s.Detach(session, kBrowserCallWaitMs);
   });
 }
 

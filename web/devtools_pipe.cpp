@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -265,41 +266,60 @@ void DevToolsPipe::Close(const std::string& reason) { state_->End(reason); }
 
 CallResult DevToolsPipe::Call(std::string_view method, JsonValue params, std::string_view session_id,
                               std::int64_t timeout_ms) {
+  std::vector<DevToolsCommand> one;
+  one.push_back({std::string(method), std::move(params)});
+  return CallAll(std::move(one), session_id, timeout_ms).front();
+}
+
+std::vector<CallResult> DevToolsPipe::CallAll(std::vector<DevToolsCommand> commands, std::string_view session_id,
+                                              std::int64_t timeout_ms) {
   std::shared_ptr<State> s = state_;  // the owner may be destroyed by a handler meanwhile
-  CallResult failed;
-  // 1. A closed channel or a hung session fails at once.
-  if (!s->open) {
-    failed.message = "the browser is not connected";
-    return failed;
+  std::vector<CallResult> results(commands.size());
+  // 1. A closed channel or a hung session fails every command at once.
+  if (!s->open || IsHung(session_id)) {
+    for (CallResult& r : results) {
+      r.status = s->open ? CallStatus::kHung : CallStatus::kClosed;
+      r.message = s->open ? "the page does not answer" : "the browser is not connected";
+    }
+    return results;
   }
-  if (IsHung(session_id)) {
-    failed.status = CallStatus::kHung;
-    failed.message = "the page does not answer";
-    return failed;
+  // 2. Each command goes out as one NUL-ended message, all of them before
+  // any answer is awaited.
+  std::vector<std::pair<std::int64_t, std::shared_ptr<Pending>>> sent;
+  for (DevToolsCommand& c : commands) {
+    const std::int64_t id = s->next_id++;
+    JsonValue cmd = JsonValue::MakeObject();
+    cmd.Set("id", JsonValue::Num(static_cast<double>(id)));
+    cmd.Set("method", JsonValue::Str(std::move(c.method)));
+    if (!c.params.IsObject()) c.params = JsonValue::MakeObject();
+    cmd.Set("params", std::move(c.params));
+    if (!session_id.empty()) cmd.Set("sessionId", JsonValue::Str(std::string(session_id)));
+    auto p = std::make_shared<Pending>();
+    p->session = std::string(session_id);
+    s->pending[id] = p;
+    sent.emplace_back(id, p);
+    s->outbox += JsonWrite(cmd);
+    s->outbox += '\0';
   }
-  // 2. The command goes out as one NUL-ended message.
-  const std::int64_t id = s->next_id++;
-  JsonValue cmd = JsonValue::MakeObject();
-  cmd.Set("id", JsonValue::Num(static_cast<double>(id)));
-  cmd.Set("method", JsonValue::Str(std::string(method)));
-  if (!params.IsObject()) params = JsonValue::MakeObject();
-  cmd.Set("params", std::move(params));
-  if (!session_id.empty()) cmd.Set("sessionId", JsonValue::Str(std::string(session_id)));
-  auto p = std::make_shared<Pending>();
-  p->session = std::string(session_id);
-  s->pending[id] = p;
-  s->outbox += JsonWrite(cmd);
-  s->outbox += '\0';
   s->Flush();
-  // 3. Wait in a nested loop until answered, closed or out of time.
-  platform::RunNestedUntil([&p] { return p->done; }, timeout_ms);
-  if (p->done) return p->result;
-  // 4. No answer in time: the session is hung until the answer comes.
-  s->pending.erase(id);
-  if (s->open) s->late[std::string(session_id)].insert(id);
-  failed.status = s->open ? CallStatus::kTimedOut : CallStatus::kClosed;
-  failed.message = s->open ? "no answer in time" : "the browser is not connected";
-  return failed;
+  // 3. Wait in a nested loop until all are answered, closed or out of time.
+  platform::RunNestedUntil(
+      [&sent] { return std::all_of(sent.begin(), sent.end(), [](const auto& e) { return e.second->done; }); },
+      timeout_ms);
+  // 4. A command with no answer in time marks the session hung until the
+  // answer comes.
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    const auto& [id, p] = sent[i];
+    if (p->done) {
+      results[i] = p->result;
+      continue;
+    }
+    s->pending.erase(id);
+    if (s->open) s->late[std::string(session_id)].insert(id);
+    results[i].status = s->open ? CallStatus::kTimedOut : CallStatus::kClosed;
+    results[i].message = s->open ? "no answer in time" : "the browser is not connected";
+  }
+  return results;
 }
 
 }  // namespace velto::web

@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "web/json.h"
 
@@ -69,6 +70,12 @@ struct CallResult {
   bool ok() const { return status == CallStatus::kOk; }
 };
 
+// One command of a batch sent with CallAll.
+struct DevToolsCommand {
+  std::string method;
+  JsonValue params;
+};
+
 class DevToolsPipe {
  public:
   using EventFn = std::function<void(const std::string& method, const JsonValue& params,
@@ -89,6 +96,13 @@ class DevToolsPipe {
   // `session_id` addresses the browser itself.
   CallResult Call(std::string_view method, JsonValue params, std::string_view session_id,
                   std::int64_t timeout_ms);
+  // Sends `commands` to one session one after another without waiting in
+  // between, then waits up to `timeout_ms` for all their answers (results in
+  // the same order). The browser handles a session's commands in the order
+  // sent, so a later command may rely on an earlier one while the round trips
+  // overlap.
+  std::vector<CallResult> CallAll(std::vector<DevToolsCommand> commands, std::string_view session_id,
+                                  std::int64_t timeout_ms);
 
   bool IsOpen() const;
   bool IsHung(std::string_view session_id) const;

@@ -171,6 +171,39 @@ TEST_F(DevToolsPipeTest, UnansweredCallHangsItsSessionUntilTheLateAnswer) {
   EXPECT_TRUE(pipe.Call("Runtime.evaluate", {}, "SPIN", 20000).ok());
 }
 
+TEST_F(DevToolsPipeTest, CommandsSentTogetherAreAllOutBeforeAnyAnswerAndComeBackInTheirOrder) {
+  FakePeer peer;
+  DevToolsPipe pipe(peer.pipe_to_, peer.pipe_from_);
+  // The browser answers nothing until it holds all three, then answers them
+  // last first; one waiting between commands would never see an answer.
+  peer.respond = [](FakePeer& p, const JsonValue&) {
+    if (p.seen.size() != 3) return;
+    for (std::size_t i = 3; i-- > 0;) p.Answer(p.seen[i], "{\"n\":\"" + p.seen[i].Get("method").AsString() + "\"}");
+  };
+  std::vector<DevToolsCommand> commands = {{"Page.enable", {}}, {"Page.addScript", {}}, {"Runtime.run", {}}};
+  const std::vector<CallResult> r = pipe.CallAll(std::move(commands), "S1", 20000);
+  ASSERT_EQ(r.size(), 3u);
+  for (const CallResult& each : r) EXPECT_TRUE(each.ok()) << each.message;
+  EXPECT_EQ(r[0].result.Get("n").AsString(), "Page.enable");
+  EXPECT_EQ(r[2].result.Get("n").AsString(), "Runtime.run");
+  ASSERT_EQ(peer.seen.size(), 3u);
+  EXPECT_EQ(peer.seen[1].Get("method").AsString(), "Page.addScript");
+  EXPECT_EQ(peer.seen[2].Get("sessionId").AsString(), "S1");
+
+  // One left unanswered: the others keep their answers, the session hangs.
+  peer.seen.clear();
+  peer.respond = [](FakePeer& p, const JsonValue& cmd) {
+    if (cmd.Get("method").AsString() != "Runtime.run") p.Answer(cmd, "{}");
+  };
+  commands = {{"Page.enable", {}}, {"Runtime.run", {}}};
+  const std::vector<CallResult> part = pipe.CallAll(std::move(commands), "S2", 150);
+  EXPECT_TRUE(part[0].ok());
+  EXPECT_EQ(part[1].status, CallStatus::kTimedOut);
+  EXPECT_TRUE(pipe.IsHung("S2"));
+  commands = {{"Page.enable", {}}};
+  EXPECT_EQ(pipe.CallAll(std::move(commands), "S2", 20000).at(0).status, CallStatus::kHung);
+}
+
 TEST_F(DevToolsPipeTest, SessionEndingFailsItsWaitingCallsAtOnce) {
   FakePeer peer;
   DevToolsPipe pipe(peer.pipe_to_, peer.pipe_from_);
