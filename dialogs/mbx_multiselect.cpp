@@ -85,11 +85,13 @@ class Selection {
   void Reserve(std::size_t n) { keys_.Reserve(n); }
   // Every item held, by key.
   const ItemKeys& Keys() const { return keys_; }
-  std::string Text() const {
-    if (keys_.empty()) return {};
-    VbArray<std::string> chunks;
-    chunks.Assign(0, std::vector<std::string>(keys_.Texts()));
-    return CHUNK_Join(chunks, 0);
+  // The rows a list shows selected: 1 for an item held with exactly its
+  // text, 0 for any other.
+  MbMarkCount Marks() const {
+    return [this](const std::string& item) {
+      const std::int32_t at = keys_.Find(item);
+      return at >= 0 && keys_.Texts()[static_cast<std::size_t>(at)] == item ? 1 : 0;
+    };
   }
 
  private:
@@ -201,8 +203,8 @@ std::string ListSpec(bool takes_focus, bool dbl_click_moves, std::int32_t button
   return spec;
 }
 
-PassLayout BuildPass(const L_ListS& available, const L_ListS& chosen, const std::string& left_sel,
-                     const std::string& right_sel, const MbxMultiSelectArgs& a, VbArray<std::string>& defs,
+PassLayout BuildPass(const L_ListS& available, const L_ListS& chosen, const Selection& left_sel,
+                     const Selection& right_sel, const MbxMultiSelectArgs& a, VbArray<std::string>& defs,
                      VbArray<std::string>& vals, ARR_Tbl& lists) {
   PassLayout p;
   const std::string& w = a.ItemWord;
@@ -215,11 +217,11 @@ PassLayout BuildPass(const L_ListS& available, const L_ListS& chosen, const std:
   MB_AddCtl("Label", "", "Select from " + w + "s: [L]", defs, vals, lists, false);
   MB_AddCtl("_Label", "", w + "(s) Selected: [L]", defs, vals, lists, false);
   // 3. The available items, taking the focus.
-  p.left = MB_AddCtlsFromArr(AsArray(available), left_sel, -1, "ListBox", ListSpec(true, a.DblClickMoves, p.add),
-                             defs, vals, lists, false, -1, -1);
+  p.left = MB_AddMarkedListCtl(AsArray(available), left_sel.Marks(), "ListBox",
+                               ListSpec(true, a.DblClickMoves, p.add), defs, vals, lists);
   // 4. The chosen items beside them.
-  p.right = MB_AddCtlsFromArr(AsArray(chosen), right_sel, -1, "_ListBox",
-                              ListSpec(false, a.DblClickMoves, p.remove), defs, vals, lists, false, -1, -1);
+  p.right = MB_AddMarkedListCtl(AsArray(chosen), right_sel.Marks(), "_ListBox",
+                                ListSpec(false, a.DblClickMoves, p.remove), defs, vals, lists);
   // 5. The buttons that move items across and set the sequence.
   MB_AddCtl("CommandButton",
             ButtonSpec("  Select " + w + "(s) on the left and press \"Add\" to Copy " + w +
@@ -369,7 +371,7 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
     ARR_Tbl lists = CtlLists;
     if (!defs.IsDimensioned()) MB_ResetTable(defs, vals, lists);
     // 2.-8. The headings, the two lists, the buttons, the word box and the hint.
-    const PassLayout p = BuildPass(available, Chosen, left_sel.Text(), right_sel.Text(), a, defs, vals, lists);
+    const PassLayout p = BuildPass(available, Chosen, left_sel, right_sel, a, defs, vals, lists);
     // 9. Width, Esc as Cancel, the notice of this pass.
     const std::string options = MBO_MinWidth(static_cast<float>(a.MinWidth)) + MBO_Esc(p.cancel) +
                                 MBO_NoHide(notice, 0, 0);
