@@ -188,6 +188,10 @@ void Msgbxform::fButton_Click(std::int16_t index) {
 }
 
 void Msgbxform::fList_Click(platform::ListBox& list, const char* handler_name) {
+  // A list filled before the dialog shows raises Click for each row it
+  // selects. A hidden dialog acts on none of them (MB_ListClick), so they
+  // skip the handler's frame too: no pointer set and put back per row.
+  if (!Visible()) return;
   MSE_Handler(this, handler_name, false, [&] { MB_ListClick(*this, list); });
 }
 
