@@ -142,6 +142,8 @@ void MB_LoadListRows(Control& control, const VbArray<std::string>& fields, const
     // not one per row); their row numbers and selection follow in order.
     std::vector<std::string> texts;
     std::vector<std::int32_t> row_of;
+    texts.reserve(static_cast<std::size_t>(std::max(rows, 0)));
+    row_of.reserve(texts.capacity());
     for (std::int32_t k = 1; k <= rows; ++k) {
       const std::string& row = MB_ListCellText(CtlLists, i, k, held);
       if (skip_blank && runtime::IsBlank(row)) continue;

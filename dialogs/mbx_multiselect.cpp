@@ -321,6 +321,7 @@ void AddItems(const MoveFrom& from, L_ListS& chosen, Selection& right_sel, const
     // added before: the selection tells the duplicates apart without an
     // index of every chosen item.
     const ItemKeys held = KeysOf(chosen, a);
+    right_sel.Reserve(n);
     std::vector<std::string> appended;
     appended.reserve(n);
     bool blank_added = false;
@@ -346,6 +347,7 @@ void RemoveItems(const MoveFrom& from, L_ListS& available, Selection& left_sel, 
     // on the list is new to the selection exactly when it was not put back
     // before.
     const ItemKeys held = KeysOf(available, a);
+    left_sel.Reserve(n);
     std::vector<std::string> appended;
     appended.reserve(n);
     bool blank_back = false;
