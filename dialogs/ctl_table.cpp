@@ -173,18 +173,27 @@ void MB_PutCtlListRow(std::string_view row_text, std::int32_t row, ARR_Tbl& CtlL
             runtime::Variant(std::string(row_text)));
 }
 
-std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, std::int32_t selected,
-                               std::string_view type_word, std::string_view spec,
-                               MbStrArr& CtlDefs, MbStrArr& CtlVals, ARR_Tbl& CtlLists, bool reset,
-                               std::int32_t first, std::int32_t last) {
+namespace {
+
+// One list's rows for the table: the items first..last, the rows to mark
+// (none without `marks`) and, without marks, the selected item's index.
+struct ListRows {
+  const MbStrArr& items;
+  const MbMarkCount* marks;
+  std::int32_t selected, first, last;
+  bool reset;
+};
+
+std::int32_t AddListRows(const ListRows& in, std::string_view type_word, std::string_view spec,
+                         MbStrArr& CtlDefs, MbStrArr& CtlVals, ARR_Tbl& CtlLists) {
+  const MbStrArr& items = in.items;
+  std::int32_t first = in.first, last = in.last;
   // 1. Skipping blank items needs row numbers (field 15).
   const bool skip_blank = IsTrueTxt(CHUNK_GetX(16, spec, kMbFieldSep, CHUNK_NoExclude)) != kFalse;
   const bool row_numbers = IsTrueTxt(CHUNK_GetX(15, spec, kMbFieldSep, CHUNK_NoExclude)) != kFalse;
   if (skip_blank && !row_numbers) runtime::Raise(kErrBlankSkipNeedsRowNumbers);
-  // 2. The items to mark as selected.
-  MbStrArr mark_list;
-  CHUNK_Split(marks, mark_list, 0, CHUNK_EscMark);
-  const bool has_marks = !marks.empty();
+  // 2. The rows to mark as selected.
+  const bool has_marks = in.marks != nullptr;
   // 3. The range, the whole array by default.
   if (first == -1) first = items.LBound();
   if (last == -1) last = items.UBound();
@@ -198,34 +207,22 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
       }
     }
   }
-  // 7. Marking enters the row (or its 0-based position) once per equal mark;
-  // the marks are counted in an index so that marking stays linear.
-  ItemKeys marks_held(true);
-  std::vector<std::int32_t> mark_count;
-  if (has_marks) {
-    marks_held.Reserve(mark_list.Items().size());
-    mark_count.reserve(mark_list.Items().size());
-    for (const std::string& m : mark_list.Items()) {
-      const auto [at, fresh] = marks_held.Insert(m);
-      if (fresh) mark_count.push_back(0);
-      ++mark_count[static_cast<std::size_t>(at)];
-    }
-  }
+  // 7. Marking enters the row (or its 0-based position) once per mark.
   std::int32_t n = 0;
   std::string marked;
   bool any_marked = false;
   auto mark = [&](std::int32_t i, std::int32_t row) {
-    const std::int32_t at = marks_held.Find(items(i));
-    if (at < 0) return;
+    const std::int32_t count = (*in.marks)(items(i));
+    if (count <= 0) return;
     const std::string entry = std::to_string(row_numbers ? row : row - 1);
-    for (std::int32_t k = 0; k < mark_count[static_cast<std::size_t>(at)]; ++k) {
+    for (std::int32_t k = 0; k < count; ++k) {
       if (!marked.empty()) marked += '|';
       marked += entry;
     }
     any_marked = true;
   };
   // 5. The control, its first item as its value (row 1).
-  n = MB_AddCtl(type_word, spec, items(first), CtlDefs, CtlVals, CtlLists, reset);
+  n = MB_AddCtl(type_word, spec, items(first), CtlDefs, CtlVals, CtlLists, in.reset);
   marked = ARR_Get2DStr(CtlLists, n, 0);
   std::int32_t row = 1;
   if (has_marks) mark(first, row);
@@ -247,11 +244,45 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
   }
   if (any_marked) ARR_Put2D(CtlLists, static_cast<std::int16_t>(n), 0, runtime::Variant(marked));
   // 8. Without marks, the selected item's position.
-  if (!has_marks && selected >= 0 && selected <= last) {
-    ARR_Put2D(CtlLists, static_cast<std::int16_t>(n), 0, runtime::Variant(selected - first));
+  if (!has_marks && in.selected >= 0 && in.selected <= last) {
+    ARR_Put2D(CtlLists, static_cast<std::int16_t>(n), 0, runtime::Variant(in.selected - first));
   }
   // 9. The control's number.
   return n;
+}
+
+}  // namespace
+
+std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, std::int32_t selected,
+                               std::string_view type_word, std::string_view spec,
+                               MbStrArr& CtlDefs, MbStrArr& CtlVals, ARR_Tbl& CtlLists, bool reset,
+                               std::int32_t first, std::int32_t last) {
+  // The marks are counted in an index so that marking stays linear: a row
+  // is entered once per equal mark.
+  MbStrArr mark_list;
+  CHUNK_Split(marks, mark_list, 0, CHUNK_EscMark);
+  ItemKeys marks_held(true);
+  std::vector<std::int32_t> mark_count;
+  if (!marks.empty()) {
+    marks_held.Reserve(mark_list.Items().size());
+    mark_count.reserve(mark_list.Items().size());
+    for (const std::string& m : mark_list.Items()) {
+      const auto [at, fresh] = marks_held.Insert(m);
+      if (fresh) mark_count.push_back(0);
+      ++mark_count[static_cast<std::size_t>(at)];
+    }
+  }
+  const MbMarkCount count = [&](const std::string& item) {
+    const std::int32_t at = marks_held.Find(item);
+    return at < 0 ? 0 : mark_count[static_cast<std::size_t>(at)];
+  };
+  return AddListRows({items, marks.empty() ? nullptr : &count, selected, first, last, reset}, type_word, spec,
+                     CtlDefs, CtlVals, CtlLists);
+}
+
+std::int32_t MB_AddMarkedListCtl(const MbStrArr& items, const MbMarkCount& marks, std::string_view type_word,
+                                 std::string_view spec, MbStrArr& CtlDefs, MbStrArr& CtlVals, ARR_Tbl& CtlLists) {
+  return AddListRows({items, &marks, -1, -1, -1, false}, type_word, spec, CtlDefs, CtlVals, CtlLists);
 }
 
 std::int32_t MB_AddListCtlFromText(std::string_view items, std::string_view marks,

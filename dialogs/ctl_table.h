@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,15 @@ std::int32_t MB_AddCtlsFromArr(const MbStrArr& items, std::string_view marks, st
                                std::string_view type_word, std::string_view spec,
                                MbStrArr& CtlDefs, MbStrArr& CtlVals, ARR_Tbl& CtlLists, bool reset,
                                std::int32_t first, std::int32_t last);
+// How many times a list row is entered in its control's selection record
+// (0: the row is not selected), asked with the row's text.
+using MbMarkCount = std::function<std::int32_t(const std::string& item)>;
+// MB_AddCtlsFromArr over the whole array, with the rows to select told by
+// `marks` instead of by a "|" list of texts: a caller that keeps its
+// selection indexed marks the rows without joining its texts into a list
+// that is then taken apart again.
+std::int32_t MB_AddMarkedListCtl(const MbStrArr& items, const MbMarkCount& marks, std::string_view type_word,
+                                 std::string_view spec, MbStrArr& CtlDefs, MbStrArr& CtlVals, ARR_Tbl& CtlLists);
 std::int32_t MB_AddListCtlFromText(std::string_view items, std::string_view marks,
                                    std::int32_t selected, std::string_view type_word,
                                    std::string_view spec, MbStrArr& CtlDefs, MbStrArr& CtlVals,

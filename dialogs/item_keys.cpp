@@ -23,23 +23,41 @@ const std::array<unsigned char, 256>& FoldTable() {
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 
+constexpr std::uint64_t kWordMix = 0x9E3779B97F4A7C15ull;
+
+// The (at most) eight bytes of `text` from `at` as one word, folded to lower
+// case unless `exact`. Only equal texts need equal words, so the byte order
+// is the machine's own.
+std::uint64_t Word(std::string_view text, std::size_t at, bool exact) {
+  const std::size_t n = std::min<std::size_t>(8, text.size() - at);
+  std::uint64_t w = 0;
+  if (exact) {
+    std::memcpy(&w, text.data() + at, n);
+    return w;
+  }
+  const auto& fold = FoldTable();
+  for (std::size_t k = 0; k < n; ++k) {
+    w |= static_cast<std::uint64_t>(fold[static_cast<unsigned char>(text[at + k])]) << (8 * k);
+  }
+  return w;
+}
+
 // Fewest slots a non-empty table has.
 constexpr std::size_t kMinSlots = 16;
 
 }  // namespace
 
 std::uint64_t ItemKeys::Hash(std::string_view text) const {
-  std::uint64_t h = kFnvOffset;
-  if (exact_) {
-    for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * kFnvPrime;
-  } else {
-    const auto& fold = FoldTable();
-    for (const char c : text) h = (h ^ fold[static_cast<unsigned char>(c)]) * kFnvPrime;
+  // Eight bytes at a time, each word mixed in with one multiplication: a few
+  // steps per word instead of a multiplication per byte.
+  std::uint64_t h = kFnvOffset ^ (text.size() * kFnvPrime);
+  for (std::size_t at = 0; at < text.size(); at += 8) {
+    h = (h ^ Word(text, at, exact_)) * kWordMix;
+    h ^= h >> 32;
   }
   // The slot comes from the low bits and the tag from the high ones: mix
   // every bit into both.
-  h ^= h >> 32;
-  h *= 0x9E3779B97F4A7C15ull;
+  h *= kWordMix;
   return h ^ (h >> 29);
 }
 

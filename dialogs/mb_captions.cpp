@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "common/core/err.h"
@@ -129,25 +130,48 @@ void MB_LoadListRows(Control& control, const VbArray<std::string>& fields, const
   // 4. Each row; a grid's column 0 holds the row's position, a list keeps its row number as ItemData.
   auto* list_box = dynamic_cast<ListBox*>(list);
   std::string held;
-  for (std::int32_t k = 1; k <= rows; ++k) {
-    const std::string& row = MB_ListCellText(CtlLists, i, k, held);
-    if (grid != nullptr) {
-      const std::int32_t tabs = TXT_CountOf(row, "\t", kTrue);
-      if (grid->Cols() < tabs + 2) grid->SetCols(tabs + 2);
-      grid->AddItem(std::to_string(k - 1) + "\t" + row);
-      continue;
+  auto select = [&](std::int32_t at) {
+    if (list_box != nullptr) {
+      list_box->SetSelected(at, true);
+    } else {
+      list->SetListIndex(at);
     }
-    if (list == nullptr) continue;
-    if (skip_blank && runtime::IsBlank(row)) continue;
-    list->AddItem(row);
-    if (row_numbers) {
-      list->SetItemData(list->NewIndex(), k);
-      if (row_selected[static_cast<std::size_t>(k)]) {
-        if (list_box != nullptr) {
-          list_box->SetSelected(list->NewIndex(), true);
-        } else {
-          list->SetListIndex(list->NewIndex());
-        }
+  };
+  if (list != nullptr && !list->Sorted()) {
+    // An unsorted list takes its shown rows in one fill (one change notice,
+    // not one per row); their row numbers and selection follow in order.
+    std::vector<std::string> texts;
+    std::vector<std::int32_t> row_of;
+    texts.reserve(static_cast<std::size_t>(std::max(rows, 0)));
+    row_of.reserve(texts.capacity());
+    for (std::int32_t k = 1; k <= rows; ++k) {
+      const std::string& row = MB_ListCellText(CtlLists, i, k, held);
+      if (skip_blank && runtime::IsBlank(row)) continue;
+      texts.push_back(row);
+      row_of.push_back(k);
+    }
+    const std::int32_t first = list->ListCount();
+    list->AddItems(std::move(texts));
+    for (std::size_t p = 0; row_numbers && p < row_of.size(); ++p) {
+      const std::int32_t at = first + static_cast<std::int32_t>(p);
+      list->SetItemData(at, row_of[p]);
+      if (row_selected[static_cast<std::size_t>(row_of[p])]) select(at);
+    }
+  } else {
+    for (std::int32_t k = 1; k <= rows; ++k) {
+      const std::string& row = MB_ListCellText(CtlLists, i, k, held);
+      if (grid != nullptr) {
+        const std::int32_t tabs = TXT_CountOf(row, "\t", kTrue);
+        if (grid->Cols() < tabs + 2) grid->SetCols(tabs + 2);
+        grid->AddItem(std::to_string(k - 1) + "\t" + row);
+        continue;
+      }
+      if (list == nullptr) continue;
+      if (skip_blank && runtime::IsBlank(row)) continue;
+      list->AddItem(row);
+      if (row_numbers) {
+        list->SetItemData(list->NewIndex(), k);
+        if (row_selected[static_cast<std::size_t>(k)]) select(list->NewIndex());
       }
     }
   }

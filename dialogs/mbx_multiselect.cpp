@@ -45,13 +45,14 @@ ItemKeys KeysOf(const L_ListS& list, const MbxMultiSelectArgs& a) {
 class KeyCounts {
  public:
   explicit KeyCounts(const ItemKeys& keys) : keys_(keys), counts_(keys.size(), 0) {}
-  void Add(const std::string& item) {
-    if (item.empty()) {
+  // One more item with the key at position `at` of the selection's index;
+  // -1 for a blank item.
+  void AddAt(std::int32_t at) {
+    if (at < 0) {
       ++blank_;
-      return;
+    } else {
+      ++counts_[static_cast<std::size_t>(at)];
     }
-    const std::int32_t at = keys_.Find(item);
-    if (at >= 0) ++counts_[static_cast<std::size_t>(at)];
   }
   bool empty() const { return blank_ == 0 && std::all_of(counts_.begin(), counts_.end(), [](auto n) { return n == 0; }); }
   // True when one more item like `item` is wanted, counting it as taken.
@@ -80,16 +81,21 @@ class Selection {
   explicit Selection(const MbxMultiSelectArgs& a) : keys_(a.ExactCase) {}
   // True when added.
   bool Add(const std::string& item) { return !item.empty() && keys_.Insert(item).second; }
+  // The position of the item's key in the index, the key added when new;
+  // -1 for a blank item, which is never held.
+  std::int32_t Put(const std::string& item) { return item.empty() ? -1 : keys_.Insert(item).first; }
   void Clear() { keys_.Clear(); }
   // Room for `n` more items without the index growing as they come.
   void Reserve(std::size_t n) { keys_.Reserve(n); }
   // Every item held, by key.
   const ItemKeys& Keys() const { return keys_; }
-  std::string Text() const {
-    if (keys_.empty()) return {};
-    VbArray<std::string> chunks;
-    chunks.Assign(0, std::vector<std::string>(keys_.Texts()));
-    return CHUNK_Join(chunks, 0);
+  // The rows a list shows selected: 1 for an item held with exactly its
+  // text, 0 for any other.
+  MbMarkCount Marks() const {
+    return [this](const std::string& item) {
+      const std::int32_t at = keys_.Find(item);
+      return at >= 0 && keys_.Texts()[static_cast<std::size_t>(at)] == item ? 1 : 0;
+    };
   }
 
  private:
@@ -201,8 +207,8 @@ std::string ListSpec(bool takes_focus, bool dbl_click_moves, std::int32_t button
   return spec;
 }
 
-PassLayout BuildPass(const L_ListS& available, const L_ListS& chosen, const std::string& left_sel,
-                     const std::string& right_sel, const MbxMultiSelectArgs& a, VbArray<std::string>& defs,
+PassLayout BuildPass(const L_ListS& available, const L_ListS& chosen, const Selection& left_sel,
+                     const Selection& right_sel, const MbxMultiSelectArgs& a, VbArray<std::string>& defs,
                      VbArray<std::string>& vals, ARR_Tbl& lists) {
   PassLayout p;
   const std::string& w = a.ItemWord;
@@ -215,11 +221,11 @@ PassLayout BuildPass(const L_ListS& available, const L_ListS& chosen, const std:
   MB_AddCtl("Label", "", "Select from " + w + "s: [L]", defs, vals, lists, false);
   MB_AddCtl("_Label", "", w + "(s) Selected: [L]", defs, vals, lists, false);
   // 3. The available items, taking the focus.
-  p.left = MB_AddCtlsFromArr(AsArray(available), left_sel, -1, "ListBox", ListSpec(true, a.DblClickMoves, p.add),
-                             defs, vals, lists, false, -1, -1);
+  p.left = MB_AddMarkedListCtl(AsArray(available), left_sel.Marks(), "ListBox",
+                               ListSpec(true, a.DblClickMoves, p.add), defs, vals, lists);
   // 4. The chosen items beside them.
-  p.right = MB_AddCtlsFromArr(AsArray(chosen), right_sel, -1, "_ListBox",
-                              ListSpec(false, a.DblClickMoves, p.remove), defs, vals, lists, false, -1, -1);
+  p.right = MB_AddMarkedListCtl(AsArray(chosen), right_sel.Marks(), "_ListBox",
+                                ListSpec(false, a.DblClickMoves, p.remove), defs, vals, lists);
   // 5. The buttons that move items across and set the sequence.
   MB_AddCtl("CommandButton",
             ButtonSpec("  Select " + w + "(s) on the left and press \"Add\" to Copy " + w +
@@ -260,6 +266,102 @@ PassLayout BuildPass(const L_ListS& available, const L_ListS& chosen, const std:
   }
   p.cancel = MB_AddButt("&Cancel", p.buttons, reset);
   return p;
+}
+
+// Makes `sel` the selection of `texts` (each held once) under the report
+// "Processing selected items"; gives each text's key position in `sel`
+// (-1 for a blank one), so that the moves count them without finding them
+// again.
+std::vector<std::int32_t> ReadSelection(const std::vector<std::string>& texts, Selection& sel) {
+  sel.Clear();
+  std::vector<std::int32_t> at;
+  if (texts.empty()) return at;
+  sel.Reserve(texts.size());
+  at.reserve(texts.size());
+  UnderReport("Processing selected items", texts.size(), 0.5f, [&](auto& tick) {
+    for (const std::string& item : texts) {
+      at.push_back(sel.Put(item));
+      tick();
+    }
+  });
+  return at;
+}
+
+// One side of a move: the list the selected items leave, their texts in
+// list order with their key positions in that side's selection.
+struct MoveFrom {
+  L_ListS& list;
+  const std::vector<std::string>& texts;
+  const std::vector<std::int32_t>& at;
+  const Selection& sel;
+};
+
+// Takes the selected items off their list, each the first equal one still
+// there (counting the items last first, as the moves take them).
+template <class Tick>
+void TakeSelected(const MoveFrom& from, Tick&& tick) {
+  KeyCounts wanted(from.sel.Keys());
+  for (auto it = from.at.rbegin(); it != from.at.rend(); ++it) {
+    wanted.AddAt(*it);
+    tick();
+  }
+  RemoveFirstEqual(from.list, wanted);
+}
+
+// "&Add -->": the selected available items go to the end of Chosen in their
+// left-list order, without their numbers, duplicates refused; the added ones
+// join the right selection.
+void AddItems(const MoveFrom& from, L_ListS& chosen, Selection& right_sel, const MbxMultiSelectArgs& a) {
+  const std::size_t n = from.texts.size();
+  UnderReport("Adding items.", 2 * n, 1.0f, [&](auto& tick) {
+    // 13.1 Off the available list.
+    TakeSelected(from, tick);
+    // 13.2 Onto Chosen. The right selection holds only chosen items, so an
+    // item not in Chosen is new to the selection exactly when it was not
+    // added before: the selection tells the duplicates apart without an
+    // index of every chosen item.
+    const ItemKeys held = KeysOf(chosen, a);
+    right_sel.Reserve(n);
+    std::vector<std::string> appended;
+    appended.reserve(n);
+    bool blank_added = false;
+    for (const std::string& item : from.texts) {
+      std::string text = a.ShowNumbers ? TXT_BeforeFirst(item, a.Sep, kTrue) : item;
+      if (!held.Contains(text) && (text.empty() ? !std::exchange(blank_added, true) : right_sel.Add(text))) {
+        appended.push_back(std::move(text));
+      }
+      tick();
+    }
+    AppendAll(chosen, appended);
+  });
+}
+
+// "<-- R&emove": the selected chosen items go back to the end of the
+// available list, last first (with ShowNumbers as the item, Sep and " ?"),
+// duplicates refused; each joins the left selection; then they leave Chosen.
+void RemoveItems(const MoveFrom& from, L_ListS& available, Selection& left_sel, const MbxMultiSelectArgs& a) {
+  const std::size_t n = from.texts.size();
+  UnderReport("Removing items.", n, 1.0f, [&](auto& tick) {
+    // 13.1 Back onto the available list, 13.2 shown selected. The left
+    // selection holds only available items, so, as for adding, an item not
+    // on the list is new to the selection exactly when it was not put back
+    // before.
+    const ItemKeys held = KeysOf(available, a);
+    left_sel.Reserve(n);
+    std::vector<std::string> appended;
+    appended.reserve(n);
+    bool blank_back = false;
+    for (auto it = from.texts.rbegin(); it != from.texts.rend(); ++it) {
+      std::string back = a.ShowNumbers ? *it + a.Sep + " ?" : *it;
+      const bool new_to_selection = left_sel.Add(back);
+      const bool first = back.empty() ? !std::exchange(blank_back, true) : new_to_selection;
+      if (first && !held.Contains(back)) appended.push_back(std::move(back));
+      tick();
+    }
+    AppendAll(available, appended);
+    // 13.3 Out of Chosen.
+    TakeSelected(from, [] {});
+  });
 }
 
 // Moves the selected chosen items one place up (or down) in Chosen; an item
@@ -369,7 +471,7 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
     ARR_Tbl lists = CtlLists;
     if (!defs.IsDimensioned()) MB_ResetTable(defs, vals, lists);
     // 2.-8. The headings, the two lists, the buttons, the word box and the hint.
-    const PassLayout p = BuildPass(available, Chosen, left_sel.Text(), right_sel.Text(), a, defs, vals, lists);
+    const PassLayout p = BuildPass(available, Chosen, left_sel, right_sel, a, defs, vals, lists);
     // 9. Width, Esc as Cancel, the notice of this pass.
     const std::string options = MBO_MinWidth(static_cast<float>(a.MinWidth)) + MBO_Esc(p.cancel) +
                                 MBO_NoHide(notice, 0, 0);
@@ -382,26 +484,8 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
     // 11. The selections, as texts.
     const std::vector<std::string> left = SelectedTexts(lists, p.left);
     const std::vector<std::string> right = SelectedTexts(lists, p.right);
-    left_sel.Clear();
-    right_sel.Clear();
-    if (!left.empty()) {
-      left_sel.Reserve(left.size());
-      UnderReport("Processing selected items", left.size(), 0.5f, [&](auto& tick) {
-        for (const std::string& item : left) {
-          left_sel.Add(item);
-          tick();
-        }
-      });
-    }
-    if (!right.empty()) {
-      right_sel.Reserve(right.size());
-      UnderReport("Processing selected items", right.size(), 0.5f, [&](auto& tick) {
-        for (const std::string& item : right) {
-          right_sel.Add(item);
-          tick();
-        }
-      });
-    }
+    const std::vector<std::int32_t> left_at = ReadSelection(left, left_sel);
+    const std::vector<std::int32_t> right_at = ReadSelection(right, right_sel);
     // 12. A move without a selection on its side asks for one.
     notice.clear();
     if (r == p.add && left.empty()) {
@@ -431,54 +515,9 @@ std::int16_t MBX_MultiSelect(L_ListS& Chosen, const L_ListS& All, const L_ListL&
         if (TXT_Contains(item, word, kFalse) != kFalse) right_sel.Add(item);
       }
     } else if (r == p.add) {
-      right_sel.Reserve(left.size());
-      UnderReport("Adding items.", 2 * left.size(), 1.0f, [&](auto& tick) {
-        // 13.1 Off the available list, last first: each takes the first
-        // equal item still there.
-        std::vector<std::string> taken;
-        taken.reserve(left.size());
-        KeyCounts wanted(left_sel.Keys());
-        for (auto it = left.rbegin(); it != left.rend(); ++it) {
-          taken.push_back(a.ShowNumbers ? TXT_BeforeFirst(*it, a.Sep, kTrue) : *it);
-          wanted.Add(*it);
-          tick();
-        }
-        RemoveFirstEqual(available, wanted);
-        // 13.2 Onto Chosen in their left-list order, duplicates refused; the
-        // added ones show selected.
-        ItemKeys in_chosen = KeysOf(Chosen, a);
-        in_chosen.Reserve(taken.size());
-        std::vector<std::string> appended;
-        appended.reserve(taken.size());
-        for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
-          if (in_chosen.Insert(*it).second) {
-            right_sel.Add(*it);
-            appended.push_back(std::move(*it));
-          }
-          tick();
-        }
-        AppendAll(Chosen, appended);
-      });
+      AddItems({available, left, left_at, left_sel}, Chosen, right_sel, a);
     } else if (r == p.remove) {
-      left_sel.Reserve(right.size());
-      UnderReport("Removing items.", right.size(), 1.0f, [&](auto& tick) {
-        ItemKeys in_available = KeysOf(available, a);
-        in_available.Reserve(right.size());
-        KeyCounts wanted(right_sel.Keys());
-        std::vector<std::string> appended;
-        appended.reserve(right.size());
-        for (auto it = right.rbegin(); it != right.rend(); ++it) {
-          // 13.1 Back onto the available list, 13.2 shown selected.
-          std::string back = a.ShowNumbers ? *it + a.Sep + " ?" : *it;
-          left_sel.Add(back);
-          if (in_available.Insert(back).second) appended.push_back(std::move(back));
-          wanted.Add(*it);
-          tick();
-        }
-        AppendAll(available, appended);
-        // 13.3 Out of Chosen.
-        RemoveFirstEqual(Chosen, wanted);
-      });
+      RemoveItems({Chosen, right, right_at, right_sel}, available, left_sel, a);
     } else if (r == p.up || r == p.down) {
       MoveSelected(Chosen, right, r == p.up, a);
     } else {

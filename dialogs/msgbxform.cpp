@@ -32,6 +32,29 @@ Picture StoredIcon(MbIcon kind) {
   return p;
 }
 
+// The handler names of the events of one list array. A handler holding the
+// form and one of these is small enough for std::function to keep in place,
+// so the copy made to raise an event allocates nothing: a list selecting
+// thousands of rows raises thousands of Clicks.
+struct ListEventNames {
+  int which;  // 0 fListBox, 1 fLBMulti1, 2 fLBMulti2
+  const char* click;
+  const char* dbl;
+  const char* down;
+};
+
+constexpr ListEventNames kListEvents[] = {
+    {0, "fListBox_Click", "fListBox_DblClick", "fListBox_MouseDown"},
+    {1, "fLBMulti1_Click", "fLBMulti1_DblClick", "fLBMulti1_MouseDown"},
+    {2, "fLBMulti2_Click", "fLBMulti2_DblClick", "fLBMulti2_MouseDown"},
+};
+
+platform::ControlArray<platform::ListBox>& ListArray(Msgbxform& form, int which) {
+  if (which == 1) return form.fLBMulti1;
+  if (which == 2) return form.fLBMulti2;
+  return form.fListBox;
+}
+
 }  // namespace
 
 Msgbxform::Msgbxform() : Form("Msgbxform") {
@@ -89,17 +112,15 @@ Msgbxform::Msgbxform() : Form("Msgbxform") {
   }
 
   fButton(0).Click = [this](std::int16_t index) { fButton_Click(index); };
-  auto list_events = [this](platform::ControlArray<platform::ListBox>& array, const char* click,
-                            const char* dbl, const char* down) {
-    array(0).Click = [this, &array, click](std::int16_t index) { fList_Click(array(index), click); };
-    array(0).DblClick = [this, &array, dbl](std::int16_t index) { fList_DblClick(array(index), dbl); };
-    array(0).MouseDown = [this, down](std::int16_t, std::int16_t, std::int16_t shift, float, float y) {
-      MSE_Handler(this, down, false, [&] { fList_MouseDown(shift, y); });
+  for (const ListEventNames& names : kListEvents) {
+    const ListEventNames* e = &names;
+    platform::ListBox& first = ListArray(*this, e->which)(0);
+    first.Click = [this, e](std::int16_t index) { fList_Click(ListArray(*this, e->which)(index), e->click); };
+    first.DblClick = [this, e](std::int16_t index) { fList_DblClick(ListArray(*this, e->which)(index), e->dbl); };
+    first.MouseDown = [this, e](std::int16_t, std::int16_t, std::int16_t shift, float, float y) {
+      MSE_Handler(this, e->down, false, [&] { fList_MouseDown(shift, y); });
     };
-  };
-  list_events(fListBox, "fListBox_Click", "fListBox_DblClick", "fListBox_MouseDown");
-  list_events(fLBMulti1, "fLBMulti1_Click", "fLBMulti1_DblClick", "fLBMulti1_MouseDown");
-  list_events(fLBMulti2, "fLBMulti2_Click", "fLBMulti2_DblClick", "fLBMulti2_MouseDown");
+  }
   fGrid(0).DblClick = [this](std::int16_t index) { fGrid_DblClick(index); };
   fGrid(0).MouseDown = [this](std::int16_t, std::int16_t, std::int16_t shift, float, float y) {
     MSE_Handler(this, "fGrid_MouseDown", false, [&] { fList_MouseDown(shift, y); });
@@ -188,6 +209,10 @@ void Msgbxform::fButton_Click(std::int16_t index) {
 }
 
 void Msgbxform::fList_Click(platform::ListBox& list, const char* handler_name) {
+  // A list filled before the dialog shows raises Click for each row it
+  // selects. A hidden dialog acts on none of them (MB_ListClick), so they
+  // skip the handler's frame too: no pointer set and put back per row.
+  if (!Visible()) return;
   MSE_Handler(this, handler_name, false, [&] { MB_ListClick(*this, list); });
 }
 

@@ -125,10 +125,12 @@ void PIS_Update(double& done_INOUT, const std::string& action, std::int32_t repo
 
   // 2. The throttle: nothing until it is up, then at most once per interval.
   if (r.throttled) {
-    // Most updates come before the throttle is up: the monotonic clock alone
-    // tells, so they cost one clock read and no wall-clock look-up. The
-    // record's own clock values are brought up to date when it restarts.
-    if (r.throttle.MonoSet && runtime::MonoMicros() <= r.throttle.MonoEnd) return;
+    // Most updates come before the throttle is up: the coarse monotonic
+    // clock alone tells (it may lag by a few ms, which only delays a redraw
+    // due every half second or more), so they cost one cheap clock read and
+    // no wall-clock look-up. The record's own clock values are brought up to
+    // date when it restarts.
+    if (r.throttle.MonoSet && runtime::CoarseMonoMicros() <= r.throttle.MonoEnd) return;
     bool first = false;
     if (!TO_IsUpRestart(r.throttle, first)) return;
     if (!w.Visible()) {

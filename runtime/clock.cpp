@@ -34,6 +34,12 @@ std::int64_t SystemClock::MonoMicros() {
   return static_cast<std::int64_t>(ts.tv_sec) * kMicrosPerSecond + ts.tv_nsec / 1000;
 }
 
+std::int64_t SystemClock::CoarseMonoMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * kMicrosPerSecond + ts.tv_nsec / 1000;
+}
+
 VirtualClock::VirtualClock(double start_date_serial)
     : local_(static_cast<std::int64_t>(std::llround(start_date_serial * static_cast<double>(kMicrosPerDay)))) {}
 
@@ -78,6 +84,8 @@ double Now() {
 }
 
 std::int64_t MonoMicros() { return CurrentClock().MonoMicros(); }
+
+std::int64_t CoarseMonoMicros() { return CurrentClock().CoarseMonoMicros(); }
 
 double MonoSeconds() { return static_cast<double>(MonoMicros()) / kMicrosPerSecond; }
 

@@ -18,6 +18,10 @@ class Clock {
   virtual std::int64_t LocalMicros() = 0;
   // Monotonic time in microseconds from an arbitrary origin; never goes back.
   virtual std::int64_t MonoMicros() = 0;
+  // Monotonic time on the same origin, allowed to lag MonoMicros by up to
+  // the scheduler's tick (a few ms) for a cheaper read: for a check made at
+  // every step of a loop whether a long interval is up.
+  virtual std::int64_t CoarseMonoMicros() { return MonoMicros(); }
 };
 
 // The system clock: local time of the process's time zone, CLOCK_MONOTONIC.
@@ -25,6 +29,8 @@ class SystemClock final : public Clock {
  public:
   std::int64_t LocalMicros() override;
   std::int64_t MonoMicros() override;
+  // CLOCK_MONOTONIC_COARSE: no hardware counter read.
+  std::int64_t CoarseMonoMicros() override;
 };
 
 // A clock that moves only when told. Advance moves wall and monotonic time
@@ -72,6 +78,7 @@ float Timer();
 double Now();
 // Monotonic time.
 std::int64_t MonoMicros();
+std::int64_t CoarseMonoMicros();
 double MonoSeconds();
 
 }  // namespace velto::runtime

@@ -218,6 +218,8 @@ std::int32_t StrComp(std::string_view a, std::string_view b, CompareMode mode) {
   for (std::size_t i = 0; i < n; ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]);
     unsigned char y = static_cast<unsigned char>(b[i]);
+    // Equal bytes are equal in every mode: only differing ones are folded.
+    if (x == y) continue;
     if (mode == vbTextCompare) {
       x = LowerChar(x);
       y = LowerChar(y);

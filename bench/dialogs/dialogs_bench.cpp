@@ -8,7 +8,9 @@
 //   removed, beside the same moves between two ListBoxes;
 // - the CSV reader on a 32,000-line file with the progress reports beside
 //   the silent progress hooks (32,000 lines: the reader's rows are 16-bit).
-// Each pair runs in the same process; the ratios are printed at the end.
+// Each pair runs in the same process, on fixed allocator thresholds so that
+// neither side gains from what ran before it; the ratios are printed at the
+// end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "bench/support/median_reporter.h"
@@ -40,6 +43,7 @@
 #include "testing/test_user.h"
 #include "runtime/convert.h"
 #include "runtime/paths.h"
+#include "runtime/text.h"
 
 namespace {
 
@@ -201,25 +205,35 @@ void BM_TwoListAddAllRemoveAll(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoListAddAllRemoveAll)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The same moves on two list boxes: fill the left, move every item right,
-// then back.
+// Copies the selected items of `from` to the end of `to`, where they show
+// selected, and empties `from`.
+void MoveSelected(velto::platform::ListBox& from, velto::platform::ListBox& to) {
+  for (std::int32_t k = 0; k < from.ListCount(); ++k) {
+    if (!from.Selected(k)) continue;
+    to.AddItem(from.List(k));
+    to.SetSelected(to.NewIndex(), true);
+  }
+  from.Clear();
+}
+
+// The same visible work on two list boxes: the items sorted as the dialog
+// shows them (as texts, ignoring case), every item moved right and then back,
+// the moved items showing selected where they land.
 void BM_TwoListBoxesDirectly(benchmark::State& state) {
   const auto items = Items(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
+    std::vector<std::string> sorted = items;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+      return velto::runtime::StrComp(a, b, velto::runtime::vbTextCompare) < 0;
+    });
     velto::platform::ListBox left, right;
     left.SetMultiSelect(2);
     right.SetMultiSelect(2);
-    for (const auto& item : items) left.AddItem(item);
+    for (const auto& item : sorted) left.AddItem(item);
     SelectAll(left);
-    for (std::int32_t k = 0; k < left.ListCount(); ++k) {
-      if (left.Selected(k)) right.AddItem(left.List(k));
-    }
-    left.Clear();
+    MoveSelected(left, right);
     SelectAll(right);
-    for (std::int32_t k = 0; k < right.ListCount(); ++k) {
-      if (right.Selected(k)) left.AddItem(right.List(k));
-    }
-    right.Clear();
+    MoveSelected(right, left);
     benchmark::DoNotOptimize(left.ListCount());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
@@ -272,6 +286,14 @@ void Ratio(const velto::bench::MedianReporter& reporter, const char* label, cons
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Both sides of a pair allocate and free lists of thousands of texts.
+  // Left to itself glibc decides from what ran before whether freed memory
+  // goes back to the system and is faulted in again on the next iteration:
+  // the plain two lists took 10.9 ms measured alone and 1.3 ms after the
+  // dialog. Fixed thresholds keep freed memory in the process for every
+  // benchmark, whatever runs first.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   const std::string root = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
                            "/velto-dialogs-bench-" + std::to_string(getpid());
   std::filesystem::create_directories(root + "/drive_c");

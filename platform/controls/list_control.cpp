@@ -68,6 +68,8 @@ void ListControl::AddItems(std::vector<std::string> items) {
     // 2. Unsorted: at the end, in their order.
     std::fill(added.begin() + static_cast<std::ptrdiff_t>(old_count), added.end(), 1);
     last_at = static_cast<std::int32_t>(added.size()) - 1;
+    // One growth for the whole fill, still geometric across fills.
+    if (items_.capacity() < added.size()) items_.reserve(std::max(added.size(), 2 * items_.capacity()));
     for (std::string& item : items) items_.push_back(std::move(item));
     item_data_.resize(items_.size(), 0);
   } else {

@@ -2,6 +2,7 @@
 // (both lists, their selections, the notice) and what the user does in it.
 #include "dialogs/mbx_multiselect.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -219,6 +220,125 @@ TEST_F(MultiSelectTest, WordButtonExtraButtonDoubleClicksAndCancel) {
     EXPECT_EQ(Of(chosen_), (Texts{"", "Sports"}));
   }
   EXPECT_EQ(Dialogs(), 0);
+}
+
+// The two moves done one item at a time with the list helpers, as the steps
+// of the dialog describe them: the model the dialog's moves are checked
+// against. It starts from what a pass shows and gives what the next shows.
+class OneByOne {
+ public:
+  OneByOne(const View& shown, Texts chosen, bool exact) : available_(shown.left), chosen_(std::move(chosen)) {
+    opt_ = exact ? kCaseExact : kCaseIgnore;
+    for (const std::string& item : shown.left_selected) Put(left_sel_, item);
+    for (const std::string& item : shown.right_selected) Put(right_sel_, item);
+    left_ = shown.left_selected;
+    right_ = shown.right_selected;
+  }
+  void Add() {
+    Texts temp;
+    for (auto it = left_.rbegin(); it != left_.rend(); ++it) {
+      temp.push_back(*it);
+      RemoveFirst(available_, *it);
+    }
+    for (auto it = temp.rbegin(); it != temp.rend(); ++it) {
+      if (Find(chosen_, *it) >= 0) continue;
+      chosen_.push_back(*it);
+      Put(right_sel_, *it);
+    }
+  }
+  void Remove() {
+    for (auto it = right_.rbegin(); it != right_.rend(); ++it) {
+      if (Find(available_, *it) < 0) available_.push_back(*it);
+      Put(left_sel_, *it);
+      RemoveFirst(chosen_, *it);
+    }
+  }
+  View Next() const {
+    View v;
+    Show(available_, left_sel_, v.left, v.left_selected);
+    Show(chosen_, right_sel_, v.right, v.right_selected);
+    return v;
+  }
+  const Texts& Chosen() const { return chosen_; }
+
+ private:
+  std::int32_t Find(const Texts& list, const std::string& item) const {
+    return list.empty() ? -1 : L_FindS(List(list), item, 0, opt_);
+  }
+  // A list left empty keeps one blank element.
+  void RemoveFirst(Texts& list, const std::string& item) const {
+    const std::int32_t at = Find(list, item);
+    if (at >= 0) list.erase(list.begin() + at);
+    if (list.empty()) list.push_back("");
+  }
+  // A selection holds each item once, as the comparison says.
+  void Put(Texts& sel, const std::string& item) const {
+    if (Find(sel, item) < 0) sel.push_back(item);
+  }
+  // The rows shown (blank ones hidden), selected where a selection holds
+  // their very text.
+  static void Show(const Texts& list, const Texts& sel, Texts& shown, Texts& selected) {
+    for (const std::string& item : list) {
+      if (item.empty()) continue;
+      shown.push_back(item);
+      if (std::find(sel.begin(), sel.end(), item) != sel.end()) selected.push_back(item);
+    }
+  }
+  Texts available_, chosen_, left_sel_, right_sel_, left_, right_;
+  std::int16_t opt_ = kCaseIgnore;
+};
+
+TEST_F(MultiSelectTest, MovesMatchTheItemByItemSteps) {
+  struct Case {
+    Texts all, chosen;
+    bool exact;
+    Texts left, right;  // the items selected on each side
+    std::string press;
+  };
+  const Case cases[] = {
+      {{"d", "b", "a", "c"}, {}, false, {"b", "d"}, {}, "&Add -->"},
+      // Equal rows are all selected and all leave; the item goes over once.
+      {{"News", "news", "Other", "Other", "x"}, {"x"}, false, {"news", "Other"}, {"x"}, "&Add -->"},
+      {{"News", "news", "Other", "Other", "x"}, {"x"}, true, {"news", "Other"}, {"x"}, "&Add -->"},
+      // An item Chosen holds in another case leaves the left list all the same.
+      {{"Beta", "beta", "gamma"}, {"BETA"}, false, {"beta", "gamma"}, {"BETA"}, "&Add -->"},
+      {{"a", "b"}, {"c", "C", "d"}, false, {"a"}, {"C", "d"}, "<-- R&emove"},
+      {{"a", "b"}, {"c", "C", "d"}, true, {"b"}, {"C", "c"}, "<-- R&emove"},
+      // Chosen twice and still available once: back once, out of Chosen twice.
+      {{"a", "a", "z"}, {"a", "a", "b"}, false, {"z"}, {"a", "b"}, "<-- R&emove"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
+    all_ = List(c.all);
+    chosen_ = c.chosen.empty() ? L_ListS() : List(c.chosen);
+    args_.ExactCase = c.exact;
+    std::vector<View> v;
+    EXPECT_EQ(Run({{c.left, c.right, c.press}, {{}, {}, "&OK"}}, v), 2);
+    ASSERT_EQ(v.size(), 2u);
+    // What the user selected in the first pass.
+    View first = v[0];
+    first.left_selected.clear();
+    first.right_selected.clear();
+    for (const std::string& item : first.left) {
+      if (std::find(c.left.begin(), c.left.end(), item) != c.left.end()) first.left_selected.push_back(item);
+    }
+    for (const std::string& item : first.right) {
+      if (std::find(c.right.begin(), c.right.end(), item) != c.right.end()) first.right_selected.push_back(item);
+    }
+    // An undimensioned Chosen starts as one blank element.
+    OneByOne model(first, c.chosen.empty() ? Texts{""} : c.chosen, c.exact);
+    if (c.press == "&Add -->") {
+      model.Add();
+    } else {
+      model.Remove();
+    }
+    const View next = model.Next();
+    EXPECT_EQ(v[1].left, next.left);
+    EXPECT_EQ(v[1].left_selected, next.left_selected);
+    EXPECT_EQ(v[1].right, next.right);
+    EXPECT_EQ(v[1].right_selected, next.right_selected);
+    EXPECT_EQ(Of(chosen_), model.Chosen());
+  }
 }
 
 // A clock on which every monotonic reading takes 10 ms, so work lasts as

@@ -2,6 +2,10 @@
 // into a dialog and read back, without showing one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "common/core/arr.h"
 #include "common/text/chunk.h"
 #include "dialogs/ctl_table.h"
@@ -94,6 +98,37 @@ TEST_F(TableTest, AddCtlsFromArrMarksAndSkipsBlanks) {
                                 lists_, false, -1, -1);
             }),
             kErrBlankSkipNeedsRowNumbers);
+}
+
+TEST_F(TableTest, MarkedListCtlRecordsTheRowsTextMarksRecord) {
+  struct Case {
+    std::vector<std::string> items, marks;
+    std::string spec;
+  };
+  const std::string row_numbers = MB_CtlSpec("||||||||||||||True|True");
+  const Case cases[] = {
+      {{"a", "", "b", "a"}, {"a"}, row_numbers},       // every equal row, the blank skipped
+      {{"", "b", "c"}, {"c", "c", "b"}, row_numbers},  // a leading blank; a mark given twice
+      {{"x", "y", "x|y"}, {"x|y"}, row_numbers},        // a mark holding the separator
+      {{"x", "y"}, {"y"}, ""},                         // positions instead of row numbers
+      {{"x", "y"}, {}, row_numbers},                   // nothing marked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
+    VbArray<std::string> items, marks;
+    items.Assign(0, std::vector<std::string>(c.items));
+    marks.Assign(0, std::vector<std::string>(c.marks));
+    const std::int32_t n = MB_AddCtlsFromArr(items, c.marks.empty() ? "" : CHUNK_Join(marks, 0), -1, "ListBox",
+                                             c.spec, defs_, vals_, lists_, false, -1, -1);
+    const MbMarkCount count = [&](const std::string& item) {
+      return static_cast<std::int32_t>(std::count(c.marks.begin(), c.marks.end(), item));
+    };
+    const std::int32_t m = MB_AddMarkedListCtl(items, count, "ListBox", c.spec, defs_, vals_, lists_);
+    ASSERT_EQ(MB_ListRowCount(lists_, m), MB_ListRowCount(lists_, n));
+    for (std::int32_t j = 0; j <= MB_ListRowCount(lists_, n); ++j) {
+      EXPECT_EQ(ARR_Get2DStr(lists_, m, j), ARR_Get2DStr(lists_, n, j)) << "row " << j;
+    }
+  }
 }
 
 TEST_F(TableTest, SetFocusCtlMarksOneDefinition) {

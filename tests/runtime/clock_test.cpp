@@ -32,5 +32,20 @@ TEST(ClockTest, SystemClockIsRestoredAfterScope) {
   EXPECT_GT(Now(), 45000.0);
 }
 
+TEST(ClockTest, CoarseReadingSharesTheMonotonicOrigin) {
+  {
+    ScopedVirtualClock vc;
+    vc.clock().Advance(7 * kMicrosPerSecond);
+    EXPECT_EQ(CoarseMonoMicros(), 7 * kMicrosPerSecond);
+  }
+  // The system's coarse reading lags by a tick: read first, it is never
+  // ahead of the exact one, and (with room for a stalled machine) not on
+  // another origin far behind it.
+  const std::int64_t coarse = CoarseMonoMicros();
+  const std::int64_t exact = MonoMicros();
+  EXPECT_LE(coarse, exact);
+  EXPECT_LT(exact - coarse, 60 * kMicrosPerSecond);
+}
+
 }  // namespace
 }  // namespace velto::runtime
