@@ -540,8 +540,14 @@ bool BrowserPromptShown(const std::string& browser, Screenshots& shots, const st
 }
 
 // The user opens a tab in the browser window `browser` and types `address`
-// there; true once the tab shows the page titled `title`. No prompt of the
-// browser's is cancelled first: a key of Velto's must never have raised one.
+// there; true once the tab shows the page titled `title`, which the user
+// then clicks into. No prompt of the browser's is cancelled first: a key of
+// Velto's must never have raised one.
+//
+// The click is the user's answer to a race of the browser's own: on a busy
+// machine the new tab's own first page may commit after the typed address's
+// navigation has begun, and the browser then leaves the focus in its address
+// bar, where no page sees a key and F7 is the browser's.
 bool OpenTab(const std::string& browser, const std::string& address, const std::string& title, Screenshots& shots) {
   ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
   Key("ctrl+t");
@@ -554,7 +560,11 @@ bool OpenTab(const std::string& browser, const std::string& address, const std::
     Type(address);
     shots.Take("typed-" + title);
     Key("Return");
-    if (VeltoHarness::WaitFor([&] { return !BrowserWindow("^" + title + " ").empty(); }, 15000)) return true;
+    if (VeltoHarness::WaitFor([&] { return !BrowserWindow("^" + title + " ").empty(); }, 15000)) {
+      // Below the page's links and right of Velto's notice.
+      ClickAt(browser, GeometryOf(browser).w / 2, -60);
+      return true;
+    }
   }
   return false;
 }
