@@ -186,7 +186,9 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
   if (immediate_item) {
     t([&] { provisional = win.pPutArr_Inx(kArrColourList, -1, "0|-1|" + place, 0, kClrBlue, no_width_check); });
   }
-  // d. The page check.
+  // d. The page check. The folders its names lie in are looked at once for
+  // the whole check (the page's file is settled by several answers, and the
+  // folders this thread changes meanwhile are looked at again).
   std::string comp_text, chain;
   PageCheckResult checked_page;
   const std::int32_t& page = checked_page.page;
@@ -195,6 +197,7 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
   const std::string& fragment = checked_page.fragment;
   bool checked = false;
   t([&] {
+    const runtime::FolderScope::OneLook one_look;
     const PageCheckRequest req{url, kind, run.opts, 0, -1, run.cache_folder, override_file, false};
     checked = PG_CheckPage(chain, req, comp_text, checked_page);
     if (!checked || page < 1) {
