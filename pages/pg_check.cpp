@@ -1,6 +1,7 @@
 #include "pages/pg_check.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "channel/fetcherr.h"
@@ -291,7 +292,8 @@ void PG_OpenFetchBatch() { PG_State().Batch.open = true; }
 std::int32_t PG_FlushFetchBatch() {
   PgCheckState::FetchBatch& batch = PG_State().Batch;
   if (batch.reqs.empty()) return 0;
-  std::vector<DCQueuedReq> reqs = std::move(batch.reqs);
+  std::vector<DCQueuedReq> reqs(std::make_move_iterator(batch.reqs.begin()),
+                                std::make_move_iterator(batch.reqs.end()));
   std::vector<std::int32_t> pages = std::move(batch.pages);
   batch.reqs.clear();
   batch.pages.clear();

@@ -41,6 +41,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -85,10 +86,12 @@ struct PgCheckState {
   };
   std::vector<UnqueuedFetch> UnqueuedFetches;
   // While a fetch batch is open: the fetches decided and not yet written, in
-  // order, and their pages (each page once).
+  // order, and their pages (each page once). A batch may gather the fetches
+  // of tens of thousands of pages; held in a deque, they are moved once, when
+  // the batch is written, not each time the batch outgrows its storage.
   struct FetchBatch {
     bool open = false;
-    std::vector<DCQueuedReq> reqs;
+    std::deque<DCQueuedReq> reqs;
     std::vector<std::int32_t> pages;
     std::unordered_set<std::int32_t> members;
   };

@@ -1,9 +1,11 @@
 #include "pages/req_add.h"
 
 #include <array>
+#include <exception>
 #include <memory>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "channel/fetcherr.h"
 #include "channel/lcl_names.h"
@@ -41,6 +43,10 @@ constexpr std::size_t kFetchBatchSize = 500;
 // file, which the fetcher rewrites all the time while the run's fetches
 // fail or finish, is not read under its folder's lock at every link.
 constexpr std::int64_t kPingEchoEveryMicros = 200'000;
+// How often a long run processes pending window events between links: often
+// enough that the windows answer without a delay anyone notices, without a
+// look at every event source after each of tens of thousands of links.
+constexpr std::int64_t kEventsEveryMicros = 10'000;
 // The marker after which progress texts stand: two characters 160.
 const std::string kProgressMark = "\xA0\xA0";
 
@@ -157,22 +163,68 @@ struct ReqRun {
   std::string cache_folder;
 };
 
-// One link of a request file: steps b to j.
-void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool immediate_item,
+// The entries of one link that step b reads.
+struct LinkEntries {
+  std::string url, text, override_file, kind;
+  std::int32_t min_bytes = 0;
+  bool read = false;         // read ahead (with or without an error)
+  std::exception_ptr error;  // what the read raised; the entries hold what came before
+};
+
+void ReadLinkEntries(const std::string& file, const std::string& link_no, LinkEntries& e) {
+  e.url = INI_GetV(link_no, "AbsURLs", file, INI_MissingMode::kCurrent);
+  e.text = INI_GetV(link_no, "LnkTxts", file, INI_MissingMode::kCurrent);
+  e.override_file = REQ_LinkOverride(link_no, file, e.min_bytes, e.kind);
+}
+
+// b., ahead of the links: the entries of every link of the request file, as
+// one read of the file, so that the file's changes are looked for once per
+// request file and not once per link. Reading stops at the first link whose
+// read raises: that link keeps what it read and the error, which its own
+// step b reports as if it had read then; the links after it read their
+// entries themselves. Element 0 is unused.
+std::vector<LinkEntries> ReadAhead(const std::string& file, const VbArray<std::string>& links,
+                                   std::int32_t link_count) {
+  std::vector<LinkEntries> out(static_cast<std::size_t>(link_count) + 1);
+  const platform::ProfileReadScope one_read;
+  for (std::int32_t l = 1; l <= link_count; ++l) {
+    if (links(l).empty()) continue;
+    LinkEntries& e = out[static_cast<std::size_t>(l)];
+    e.read = true;
+    try {
+      ReadLinkEntries(file, links(l), e);
+    } catch (const std::exception&) {
+      e.error = std::current_exception();
+      break;
+    }
+  }
+  return out;
+}
+
+// One link of a request file: steps b to j. `ahead` holds its entries when
+// they were read ahead.
+void AddLink(const ReqRun& run, const std::string& link_no, LinkEntries* ahead, SetWin& win, bool immediate_item,
              bool no_width_check, std::array<std::int32_t, 6>& counts) {
   ErrTrap t("GRAB_AddReqToLists");
   t.SetExtra(run.file + " [" + link_no + "]");
   // b. The link as the request file has it: its entries read as one read
-  // (one look for changes of the file).
-  std::string url, text, override_file, kind;
-  std::int32_t min_bytes = 0;
+  // (one look for changes of the file), or taken from the read ahead.
+  LinkEntries own;
+  LinkEntries& e = ahead != nullptr && ahead->read ? *ahead : own;
   t([&] {
-    const platform::ProfileReadScope one_read;
-    url = INI_GetV(link_no, "AbsURLs", run.file, INI_MissingMode::kCurrent);
-    text = INI_GetV(link_no, "LnkTxts", run.file, INI_MissingMode::kCurrent);
-    override_file = REQ_LinkOverride(link_no, run.file, min_bytes, kind);
+    if (&e == &own) {
+      const platform::ProfileReadScope one_read;
+      ReadLinkEntries(run.file, link_no, e);
+    } else if (e.error) {
+      std::rethrow_exception(e.error);
+    }
   });
   if (t.Left()) return;
+  const std::string& url = e.url;
+  const std::string& text = e.text;
+  const std::string& override_file = e.override_file;
+  const std::string& kind = e.kind;
+  const std::int32_t min_bytes = e.min_bytes;
   const std::string place = std::to_string(run.req_index) + ";" + link_no;
   // c. A provisional Blue item while the page is checked.
   std::int32_t provisional = -1;
@@ -186,7 +238,9 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
   if (immediate_item) {
     t([&] { provisional = win.pPutArr_Inx(kArrColourList, -1, "0|-1|" + place, 0, kClrBlue, no_width_check); });
   }
-  // d. The page check.
+  // d. The page check. The folders its names lie in are looked at once for
+  // the whole check (the page's file is settled by several answers, and the
+  // folders this thread changes meanwhile are looked at again).
   std::string comp_text, chain;
   PageCheckResult checked_page;
   const std::int32_t& page = checked_page.page;
@@ -195,6 +249,7 @@ void AddLink(const ReqRun& run, const std::string& link_no, SetWin& win, bool im
   const std::string& fragment = checked_page.fragment;
   bool checked = false;
   t([&] {
+    const runtime::FolderScope::OneLook one_look;
     const PageCheckRequest req{url, kind, run.opts, 0, -1, run.cache_folder, override_file, false};
     checked = PG_CheckPage(chain, req, comp_text, checked_page);
     if (!checked || page < 1) {
@@ -275,10 +330,16 @@ std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platfo
   auto flush = [&](std::size_t at_least) {
     if (batch.Own() && PG_State().Batch.reqs.size() >= at_least) IgnoreErrors([] { PG_FlushFetchBatch(); });
   };
-  // The first link answers a waiting ping at once.
-  std::int64_t next_echo = runtime::MonoMicros();
-  auto answer_ping = [&] {
+  // The first link processes pending events and answers a waiting ping at
+  // once.
+  std::int64_t next_events = runtime::MonoMicros();
+  std::int64_t next_echo = next_events;
+  auto events_and_ping = [&] {
     const std::int64_t now = runtime::MonoMicros();
+    if (now >= next_events) {
+      next_events = now + kEventsEveryMicros;
+      MSE_DoEvents();
+    }
     if (now < next_echo) return;
     next_echo = now + kPingEchoEveryMicros;
     IgnoreErrors([] { DC_AnswerPingClient(); });
@@ -319,15 +380,18 @@ std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platfo
       }
     });
     const std::int32_t link_count = links.IsDimensioned() ? links.UBound() : 0;
+    std::vector<LinkEntries> ahead;
+    t([&] { ahead = ReadAhead(run.file, links, link_count); });
     // 4. Every link, in list order.
     for (std::int32_t l = 1; l <= link_count; ++l) {
       // a. Progress.
       ShowProgress(progress_ref, f, file_count, l, link_count);
-      if (!links(l).empty()) AddLink(run, links(l), win, immediate_item, no_width_check, counts);
+      LinkEntries* entries = static_cast<std::size_t>(l) < ahead.size() ? &ahead[static_cast<std::size_t>(l)] : nullptr;
+      if (!links(l).empty()) AddLink(run, links(l), entries, win, immediate_item, no_width_check, counts);
       flush(kFetchBatchSize);
-      // k. Other events, and the page fetcher's ping when an answer is due.
-      MSE_DoEvents();
-      answer_ping();
+      // k. Other events when they are due, and the page fetcher's ping when
+      // an answer is due.
+      events_and_ping();
     }
     flush(1);
   }

@@ -1,9 +1,9 @@
 #include "pages/uau_table.h"
 
 #include <algorithm>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
@@ -24,9 +24,10 @@ struct UauIndex {
   std::unordered_map<std::string, std::int32_t> exact;
   // Case-blind form of a key -> the first index that has it.
   std::unordered_map<std::string, std::int32_t> folded;
-  // Lower-case field 1 / field 5 -> the indexes holding it, smallest first.
-  std::unordered_map<std::string, std::set<std::int32_t>> files;
-  std::unordered_map<std::string, std::set<std::int32_t>> containers;
+  // Lower-case field 1 / field 5 -> the indexes holding it, in ascending
+  // order (nearly always one: a page's file is its own).
+  std::unordered_map<std::string, std::vector<std::int32_t>> files;
+  std::unordered_map<std::string, std::vector<std::int32_t>> containers;
   std::unordered_set<std::int32_t> listed;
   std::unordered_set<std::int32_t> pending;
 };
@@ -79,22 +80,52 @@ bool HasRecord(std::int32_t page) {
 }
 
 // Moves the page's entry in a path index from `old_value` to `new_value`.
-void Reindex(std::unordered_map<std::string, std::set<std::int32_t>>& map, std::int32_t page,
+void Reindex(std::unordered_map<std::string, std::vector<std::int32_t>>& map, std::int32_t page,
              const std::string& old_value, const std::string& new_value) {
   if (!old_value.empty()) {
     auto it = map.find(runtime::LCase(old_value));
     if (it != map.end()) {
-      it->second.erase(page);
-      if (it->second.empty()) map.erase(it);
+      auto& pages = it->second;
+      const auto at = std::lower_bound(pages.begin(), pages.end(), page);
+      if (at != pages.end() && *at == page) pages.erase(at);
+      if (pages.empty()) map.erase(it);
     }
   }
-  if (!new_value.empty()) map[runtime::LCase(new_value)].insert(page);
+  if (!new_value.empty()) {
+    auto& pages = map[runtime::LCase(new_value)];
+    const auto at = std::lower_bound(pages.begin(), pages.end(), page);
+    if (at == pages.end() || *at != page) pages.insert(at, page);
+  }
 }
 
-std::int32_t FirstOf(const std::unordered_map<std::string, std::set<std::int32_t>>& map,
+std::int32_t FirstOf(const std::unordered_map<std::string, std::vector<std::int32_t>>& map,
                      const std::string& path) {
   const auto it = map.find(runtime::LCase(path));
-  return it == map.end() || it->second.empty() ? -1 : *it->second.begin();
+  return it == map.end() || it->second.empty() ? -1 : it->second.front();
+}
+
+// Field n (1 to 8) of a record set to `value`. Where neither the record nor
+// the value holds a separator or an escape character the field is replaced in
+// place (empty fields added up to n), which gives the text CHUNK_Put gives
+// without splitting and joining the whole record; anything else goes through
+// CHUNK_Put, which escapes.
+void PutField(std::string& rec, std::int16_t n, const std::string& value) {
+  if (value.find_first_of("|{") != std::string::npos || rec.find('{') != std::string::npos) {
+    CHUNK_Put(n, rec, value);
+    return;
+  }
+  std::size_t start = 0;
+  for (std::int16_t i = 1; i < n; ++i) {
+    const std::size_t bar = rec.find('|', start);
+    if (bar == std::string::npos) {
+      rec.append(static_cast<std::size_t>(n - i), '|');
+      rec.append(value);
+      return;
+    }
+    start = bar + 1;
+  }
+  const std::size_t end = rec.find('|', start);
+  rec.replace(start, (end == std::string::npos ? rec.size() : end) - start, value);
 }
 
 // The record grown to cover every key; new records are empty text.
@@ -193,7 +224,7 @@ bool UAU_PutFld(std::int16_t n, std::int32_t page, const std::string& value) {
   }
   // 3. Any other field is set in place; fields 1 and 5 are re-indexed.
   const std::string old_value = CHUNK_Get(n, rec);
-  CHUNK_Put(n, rec, value);
+  PutField(rec, n, value);
   if (n == kUauFldFile) Reindex(Index().files, page, old_value, value);
   if (n == kUauFldContainer) Reindex(Index().containers, page, old_value, value);
   return true;

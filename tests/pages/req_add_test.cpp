@@ -222,6 +222,23 @@ TEST_F(ReqAddTest, MissingEntriesAndOddFilesAreReported) {
   EXPECT_FALSE(missing);
 }
 
+// A link whose entries cannot be read is reported once, under its own link
+// number, and gets no item; the links before and after it are taken in.
+TEST_F(ReqAddTest, UnreadableLinkIsReportedOnceAndTheOthersAreTaken) {
+  const std::string f = saved_ + "long.INI";
+  prefix_.WriteFile(f, "[Main]\r\nEN=0\r\nEP=0\r\nEM=0\r\nAbsURLs=2|3|4\r\n"
+                       "[2]\r\nAbsURLs=http://a.com/2\r\nLnkTxts=\r\n"
+                       "[3]\r\nAbsURLs=http://a.com/" + std::string(kIniBigBuffer, 'x') + "\r\nLnkTxts=\r\n"
+                       "[4]\r\nAbsURLs=http://a.com/4\r\nLnkTxts=\r\n");
+  std::string files = f;
+  bool missing = false;
+  EXPECT_EQ(GRAB_AddReqToLists(files, win_, nullptr, false, missing, false), "Added: 2 blue");
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(win_.list(kClrBlue), (std::vector<std::string>{"", "1|1|0;2", "2|2|0;4"}));
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0], std::to_string(kErrIniTooLong) + "@GRAB_AddReqToLists: " + f + " [3]");
+}
+
 // A drive root is never a cache folder: pages and their folders would be made
 // beside everything else on the drive.
 TEST_F(ReqAddTest, RequestCacheFolderMustBeAnExistingFolderBelowADriveRoot) {

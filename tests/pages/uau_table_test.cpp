@@ -4,6 +4,7 @@
 
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
+#include "common/text/chunk.h"
 #include "common/ui/err_handler.h"
 #include "tests/support/temp_prefix.h"
 
@@ -125,6 +126,39 @@ TEST_F(UauTableTest, PutFldFillsEmptyFieldsAndAddsParentsOnce) {
   EXPECT_EQ(UAU_Table().UAUPageRec(p), "|||||2]17|||-4|-5");
 }
 
+// A field written in place gives exactly the text the chunk writer gives,
+// also where the record or the value needs the chunk escapes.
+TEST_F(UauTableTest, PutFldWritesWhatTheChunkWriterWrites) {
+  struct Case {
+    const char* rec;
+    std::int16_t n;
+    const char* value;
+  } cases[] = {
+      {"", 1, "C:\\pages\\x.html"},
+      {"", 3, "HTML"},
+      {"|||||||", 8, "46000"},
+      {"a|b", 5, "v"},
+      {"C:\\p.htm|HTML||||||", 1, ""},
+      {"C:\\p.htm|HTML||||2]4||46000|-3|-5", 2, "HTML,IMG.SRC"},
+      {"C:\\p.htm|HTML||||2]4||46000|-3|-5", 6, ""},
+      {"C:\\p.htm|HTML", 6, "2]9"},
+      {"C:\\p.htm|HTML|||C:\\a~~b.htm|||{{||{{~~", 6, "2]9"},  // an escaped record
+      {"C:\\p.htm|HTML||||||", 5, "C:\\a|b.htm"},             // a value to escape
+      {"C:\\p.htm|HTML||||||", 7, "x{{||{{ab"},                 // one ending like an escape
+      {"C:\\p.htm|HTML||||||", 3, "{"},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    const std::int32_t p = Page("http://a.com/" + std::to_string(++i) + ".html");
+    UAU_Table().UAUPageRec(p) = c.rec;
+    std::string want = c.rec;
+    CHUNK_Put(c.n, want, c.value);
+    ASSERT_TRUE(UAU_PutFld(c.n, p, c.value));
+    EXPECT_EQ(UAU_Table().UAUPageRec(p), want) << c.rec << " " << c.n;
+    EXPECT_EQ(UAU_GetFld(c.n, p), c.value) << c.rec << " " << c.n;
+  }
+}
+
 // Writes to an index without a key are refused and logged, so records
 // never get out of step with keys.
 TEST_F(UauTableTest, WritesOutsideTheTableAreRefused) {
@@ -184,6 +218,15 @@ TEST_F(UauTableTest, FindFileLooksInFileThenContainerIgnoringCase) {
   UAU_PutFld(kUauFldFile, b, "C:\\pages\\b2.html");
   EXPECT_EQ(UAU_FindFile("C:\\pages\\b.html"), a);
   EXPECT_EQ(UAU_FindFile("C:\\pages\\b2.html"), b);
+  // Pages sharing a file: the smallest index answers, the next once it moves.
+  const std::int32_t c = Page("http://a.com/c.html");
+  UAU_PutFld(kUauFldFile, c, "C:\\pages\\B2.html");
+  UAU_PutFld(kUauFldFile, a, "C:\\pages\\b2.html");
+  EXPECT_EQ(UAU_FindFile("C:\\pages\\b2.html"), a);
+  UAU_PutFld(kUauFldFile, a, "C:\\pages\\a.pdf");
+  EXPECT_EQ(UAU_FindFile("C:\\pages\\b2.html"), b);
+  UAU_PutFld(kUauFldFile, b, "");
+  EXPECT_EQ(UAU_FindFile("C:\\pages\\b2.html"), c);
 }
 
 // A page held by a frame, which a listed page holds: the listed page is
