@@ -94,6 +94,36 @@ struct FolderListing::Folder {
     folded.clear();
   }
 
+  // Applies a notice of an entry made, removed or renamed to the listing:
+  // a name that came is added (a folder as a folder; any other entry's kind
+  // is looked at when it is first asked for, so a name that comes and goes
+  // again, such as a staging file, costs no look), a name that went is
+  // dropped. A folder not listed keeps nothing to update.
+  void TakeEntryChange(const inotify_event& ev) {
+    if (!listed) return;
+    const std::string name = ev.name;
+    if (ev.mask & (IN_DELETE | IN_MOVED_FROM)) {
+      RemoveEntry(name);
+      return;
+    }
+    const Entry entry{name, Kind::kFolder, (ev.mask & IN_ISDIR) != 0};
+    const auto [it, added] = exact.try_emplace(name, entry);
+    if (!added) it->second = entry;
+    if (added) folded.emplace(LCase(name), &it->second);
+  }
+  void RemoveEntry(const std::string& name) {
+    const auto it = exact.find(name);
+    if (it == exact.end()) return;
+    const auto [from, to] = folded.equal_range(LCase(name));
+    for (auto k = from; k != to; ++k) {
+      if (k->second == &it->second) {
+        folded.erase(k);
+        break;
+      }
+    }
+    exact.erase(it);
+  }
+
   // The native spelling and the resolved location, and the listing, each
   // made on first need; a folder that could not be mapped, resolved or listed
   // keeps none of them.
@@ -109,9 +139,22 @@ struct FolderListing::Folder {
   struct Entry {
     std::string name;
     Kind kind;
+    // False for an entry a notice added: its kind is looked at on first need.
+    bool kind_known = true;
   };
+  // The entry's kind, looked at now when no one has yet (an entry gone
+  // meanwhile, or one that cannot be looked at, is of no kind the listing
+  // can tell).
+  Kind KindOfListed(Entry& e) const {
+    if (!e.kind_known) {
+      struct stat st {};
+      e.kind = ::lstat(JoinNative(native, e.name).c_str(), &st) == 0 ? KindOf(st.st_mode) : Kind::kOther;
+      e.kind_known = true;
+    }
+    return e.kind;
+  }
   std::unordered_map<std::string, Entry> exact;
-  std::multimap<std::string, const Entry*> folded;
+  std::multimap<std::string, Entry*> folded;
   // With `checked`: the stamp the listing was made at, and the status as
   // last looked at.
   FolderStamp stamp;
@@ -230,14 +273,20 @@ void FolderListing::TakeNotices() {
         DropWithin(key, (ev.mask & IN_IGNORED) == 0);
         continue;
       }
-      // 5. An entry changed: the folder is looked at and listed afresh at
-      // its next answer; a kept folder of that name (or a link to one) may
-      // now be another folder.
+      // 5. The folder's own attributes changed: it is looked at and listed
+      // afresh at its next answer.
       const auto f = folders_.find(key);
-      if (f != folders_.end()) f->second->Reset();
-      if (ev.len > 0 && (ev.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))) {
-        DropWithin(key + ev.name + "\\", true);
+      if (ev.len == 0) {
+        if (f != folders_.end()) f->second->Reset();
+        continue;
       }
+      // 6. An entry made, removed or renamed: the listing takes the change
+      // in place (an entry's own attributes change neither its name nor
+      // its kind); a kept folder of that name (or a link to one) may now be
+      // another folder.
+      if (!(ev.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))) continue;
+      if (f != folders_.end()) f->second->TakeEntryChange(ev);
+      DropWithin(key + ev.name + "\\", true);
     }
   });
 }
@@ -308,10 +357,13 @@ bool FolderListing::ListedOf(const std::string& folder, Folder& f) {
   while (const dirent* d = readdir(dir)) {
     const std::string name = d->d_name;
     if (name == "." || name == "..") continue;
-    f.exact.emplace(name, Folder::Entry{name, KindOfEntry(d->d_type)});
+    const Kind kind = KindOfEntry(d->d_type);
+    // A file system that gives no kind in its listing has it looked at on
+    // first need.
+    f.exact.emplace(name, Folder::Entry{name, kind, d->d_type != DT_UNKNOWN});
   }
   closedir(dir);
-  for (const auto& [name, entry] : f.exact) f.folded.emplace(LCase(name), &entry);
+  for (auto& [name, entry] : f.exact) f.folded.emplace(LCase(name), &entry);
   f.listed = true;
   return true;
 }
@@ -388,7 +440,7 @@ FolderListing::Lookup FolderListing::Find(const std::string& folder, const std::
     if (const auto it = f.exact.find(name); it != f.exact.end()) {
       out.state = Lookup::kFound;
       out.name = it->second.name;
-      out.kind = it->second.kind;
+      out.kind = f.KindOfListed(it->second);
       return out;
     }
     const auto [from, to] = f.folded.equal_range(LCase(name));
@@ -397,7 +449,7 @@ FolderListing::Lookup FolderListing::Find(const std::string& folder, const std::
     } else if (std::next(from) == to) {
       out.state = Lookup::kFound;
       out.name = from->second->name;
-      out.kind = from->second->kind;
+      out.kind = f.KindOfListed(*from->second);
     }
     return out;
   }
