@@ -224,11 +224,17 @@ bool FolderListing::Watch(const std::string& folder, Folder& f) {
     notices_.Open();
   }
   if (!notices_.is_open()) return false;
-  // Every folder above it is watched first, from the drive's root down: an
+  // 1. Every folder above it is watched first, from the drive's root down: an
   // entry of any of them renamed, removed, or made a link elsewhere makes
   // the path name another folder.
   std::vector<std::string> above;
   for (std::string up = ParentKey(folder); !up.empty(); up = ParentKey(up)) above.push_back(up);
+  // 2. With every watch in use, the watched folders start afresh (the
+  // folders still needed are watched and listed again on their next
+  // answer): a long walk through many folders, each named once, keeps its
+  // watches for the folders it names now instead of falling back to a look
+  // at the disk for every new one. Only watched folders go, so `f` stays.
+  if (by_watch_.size() + above.size() + 1 > kMaxWatched) DropWatched();
   for (auto it = above.rbegin(); it != above.rend(); ++it) {
     Folder& up = Get(*it);
     if (up.wd < 0 && !(NativeOf(*it, up) && AddWatch(*it, up))) return false;

@@ -34,7 +34,9 @@
 //   every folder above a watched one is watched too: an entry of any of
 //   them made, removed or renamed drops the folders kept below that name
 //   (a folder moved away, a link pointed elsewhere).
-//   Where no watch can be had (no notices, too many folders), the folder is
+//   When every watch is in use, the watched folders are dropped and start
+//   afresh (listed again on their next answer).
+//   Where no watch can be had (no notices, a watch refused), the folder is
 //   looked at again before every answer (one stat), and its listing serves
 //   only while its identity, modification time and change time are what
 //   they were when it was listed, and only when it had stood unchanged for
@@ -131,8 +133,7 @@ class FolderListing {
   // Folders kept current through change notices now (tests).
   std::size_t Watched() const { return by_watch_.size(); }
 
-  // The most folders watched at once; further ones are looked at before
-  // every answer.
+  // The most folders watched at once; one more drops the watched folders.
   static constexpr std::size_t kMaxWatched = 512;
 
   // True while a listing of this thread maps a folder through the ordinary

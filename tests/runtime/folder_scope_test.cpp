@@ -164,6 +164,25 @@ TEST_F(FolderScopeTest, EntriesTakenFromNoticesAreAnsweredByTheirKind) {
   EXPECT_EQ(scope.Listings(), listed + 1);  // the new folder's own listing
 }
 
+// A walk through more folders than can be watched at once: the answers
+// stay those of the disk, for a folder named again after its watch went and
+// for a change made in it meanwhile.
+TEST_F(FolderScopeTest, AWalkThroughMoreFoldersThanWatchesKeepsTheDisksAnswers) {
+  constexpr std::size_t kFolders = FolderListing::kMaxWatched + 20;
+  for (std::size_t i = 0; i < kFolders; ++i) {
+    std::filesystem::create_directory(dir_ + "/h" + std::to_string(i));
+  }
+  FolderScope scope;
+  for (std::size_t i = 0; i < kFolders; ++i) {
+    const std::string path = "C:\\pages\\site\\h" + std::to_string(i) + "\\p.htm";
+    ASSERT_EQ(Attr(path), -kErrFileNotFound) << path;
+  }
+  Touch("h0/P.htm");
+  EXPECT_EQ(Attr("C:\\pages\\site\\h0\\p.htm"), vbArchive);
+  EXPECT_EQ(ToNative("C:\\pages\\site\\h0\\p.htm"), dir_ + "/h0/P.htm");
+  EXPECT_EQ(Attr("C:\\pages\\site\\h1\\p.htm"), -kErrFileNotFound);
+}
+
 TEST_F(FolderScopeTest, AFolderKeptBelowAPathThatNowNamesAnotherIsNotAnsweredFromItsOldListing) {
   prefix_.WriteFile("C:\\pages\\site\\Sub\\old.htm", "o");
   prefix_.MakeDir("C:\\other");
