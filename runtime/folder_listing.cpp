@@ -88,7 +88,7 @@ struct FolderListing::Folder {
   // afresh); the native spelling stays.
   void Reset() {
     CloseFd();
-    resolved_looked = have_resolved = list_looked = listed = false;
+    resolved_looked = have_resolved = list_looked = listed = too_large = false;
     resolved.clear();
     exact.clear();
     folded.clear();
@@ -132,6 +132,9 @@ struct FolderListing::Folder {
   bool resolved_looked = false, have_resolved = false;
   std::string resolved;
   bool list_looked = false, listed = false;
+  // Not listed for its size (Options::max_listed_bytes): its names are
+  // looked up one by one.
+  bool too_large = false;
   // With `checked`: the change notice watch kept on the folder, or -1.
   int wd = -1;
   // The folder as opened to resolve it, kept for its listing.
@@ -354,7 +357,12 @@ bool FolderListing::ListedOf(const std::string& folder, Folder& f) {
   if (options_.max_listed_bytes > 0) {
     struct stat st{};
     const int got = f.fd >= 0 ? ::fstat(f.fd, &st) : ::stat(f.native.c_str(), &st);
-    if (got != 0 || st.st_size > options_.max_listed_bytes) return false;
+    if (got != 0) return false;
+    if (st.st_size > options_.max_listed_bytes) {
+      f.too_large = true;
+      f.CloseFd();
+      return false;
+    }
   }
   DIR* dir = f.fd >= 0 ? fdopendir(f.fd) : opendir(f.native.c_str());
   if (!dir) return false;
@@ -381,17 +389,19 @@ bool FolderListing::Current(const std::string& folder, Folder& f) {
   if (!NativeOf(folder, f)) return false;
   // 1. A watched folder without a notice since its listing is as listed; one
   // not listed yet is watched first, then looked at and listed.
-  // A listing made before the watch was put in place is made again.
+  // A listing made before the watch was put in place is made again. A
+  // watched folder too large to list answers name by name, each asked of
+  // the disk.
   const bool watched = f.wd >= 0;
   if (watched || Watch(folder, f)) {
-    if (watched && f.listed) return true;
+    if (watched && (f.listed || f.too_large)) return true;
     f.Reset();
     const std::optional<FolderStamp> stamp = StampOf(f.native, &f.st);
     if (!stamp || !S_ISDIR(f.st.st_mode)) {
       DropWithin(folder, true);
       return false;
     }
-    return ListedOf(folder, f);
+    return ListedOf(folder, f) || f.too_large;
   }
   // 2. Otherwise the folder is looked at before every answer.
   const std::optional<FolderStamp> now_stamp = StampOf(f.native, &f.st);
