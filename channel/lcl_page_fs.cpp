@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <unordered_map>
 
 #include "common/files/fn.h"
@@ -37,16 +38,37 @@ struct DirCheck {
 
 }  // namespace
 
-// The page's answers: the folders' name checks, and their listings kept for
-// the page (dropped only by LCL_PageFsForget).
+// The page's answers: the folders' name checks (dropped by
+// LCL_PageFsForget), and the thread's listing of folders.
 struct LclPageFs::State {
   std::unordered_map<std::string, DirCheck> checks;
-  FolderListing listing{FolderListing::Options{.max_listed_bytes = kMaxListedFolderBytes}};
+  FolderListing* listing = nullptr;
 };
 
 namespace {
 
 thread_local LclPageFs::State* g_open = nullptr;
+
+// The listings outlive the page: every folder is watched for change
+// notices (or, where no watch can be had, looked at before each answer), so
+// a listing serves every page of the run until the folder changes, and a
+// change this process or another one makes is taken into it in place.
+// Past this many folders the listings start afresh, so a long run does not
+// keep every folder it ever named.
+constexpr std::size_t kMaxKeptFolders = 2048;
+thread_local std::unique_ptr<FolderListing> t_listing;
+// The prefix the listings map their folders under: another prefix maps the
+// same Windows paths elsewhere.
+thread_local std::string t_listing_prefix;
+
+FolderListing& RunListing() {
+  if (!t_listing || t_listing->Folders() > kMaxKeptFolders || !runtime::PrefixIs(t_listing_prefix)) {
+    t_listing_prefix = runtime::Prefix();
+    t_listing = std::make_unique<FolderListing>(FolderListing::Options{
+        .checked = true, .settle_ns = runtime::FolderScope::kSettleNs, .max_listed_bytes = kMaxListedFolderBytes});
+  }
+  return *t_listing;
+}
 
 // The folder and the name of a full path whose last part is a plain name;
 // false for anything else (the caller then asks the disk).
@@ -59,6 +81,9 @@ bool SplitPlain(const std::string& path, runtime::FolderLeaf& split_OUT) {
 LclPageFs::LclPageFs() : state_(g_open), owner_(g_open == nullptr) {
   if (owner_) {
     state_ = new State;
+    // Every change any process finished before the page began is seen.
+    state_->listing = &RunListing();
+    state_->listing->TakeNotices();
     g_open = state_;
   }
 }
@@ -79,7 +104,7 @@ VbBool LCL_CheckDirName(const std::string& folder, std::string& msg_OUT, VbBool&
     // folder (links followed, as the disk check follows them) pass the whole
     // check: the open the listing makes anyway for the folder's names is the
     // look at the folder. Anything else is asked of the disk.
-    if (f.size() > 3 && PAFN_DirNameFault(f).empty() && g_open->listing.Resolved(it->first) != nullptr) {
+    if (f.size() > 3 && PAFN_DirNameFault(f).empty() && g_open->listing->Resolved(it->first) != nullptr) {
       kept.ok = kept.exists = kTrue;
     } else {
       kept.ok = PAFN_CheckDirName(f, kFalse, kept.msg, kept.exists, kFalse);
@@ -110,7 +135,7 @@ VbBool LCL_CheckFileName(const std::string& path, std::string& msg_OUT, VbBool& 
     return disk();
   }
   // 3. The listing answers for a missing name and for a plain file.
-  const FolderListing::Lookup found = g_open->listing.Find(split.folder, split.leaf);
+  const FolderListing::Lookup found = g_open->listing->Find(split.folder, split.leaf);
   if (found.state == FolderListing::Lookup::kMissing) return kTrue;
   if (found.state == FolderListing::Lookup::kUnknown || found.kind != FolderListing::Kind::kFile) return disk();
   exists_OUT = kTrue;
@@ -123,13 +148,13 @@ std::string LCL_ResolvedNative(const std::string& path) {
     // A folder: resolved once.
     const std::string key = FolderKey(path);
     if (key != path || path.size() <= 3) return runtime::ResolvedNative(path);
-    const std::string* resolved = g_open->listing.Resolved(key);
+    const std::string* resolved = g_open->listing->Resolved(key);
     if (resolved == nullptr) return runtime::ResolvedNative(path);
     return *resolved == "/" ? *resolved : *resolved + "/";
   }
   runtime::FolderLeaf split;
   if (!SplitPlain(path, split)) return runtime::ResolvedNative(path);
-  const FolderListing::Lookup found = g_open->listing.Find(split.folder, split.leaf);
+  const FolderListing::Lookup found = g_open->listing->Find(split.folder, split.leaf);
   // A link, or a name that cannot be settled, is resolved on disk.
   if (found.state == FolderListing::Lookup::kUnknown ||
       (found.state == FolderListing::Lookup::kFound && found.kind == FolderListing::Kind::kOther)) {
@@ -141,7 +166,7 @@ std::string LCL_ResolvedNative(const std::string& path) {
 bool LCL_NativePath(const std::string& path, std::string& native_OUT) {
   runtime::FolderLeaf split;
   if (!g_open || !SplitPlain(path, split)) return false;
-  const FolderListing::Lookup found = g_open->listing.Find(split.folder, split.leaf);
+  const FolderListing::Lookup found = g_open->listing->Find(split.folder, split.leaf);
   if (found.state == FolderListing::Lookup::kUnknown) return false;
   native_OUT = runtime::JoinNative(*found.native, found.state == FolderListing::Lookup::kFound ? found.name : split.leaf);
   return true;
@@ -152,10 +177,9 @@ void LCL_PageFsForget(const std::string& folder) {
   if (!g_open || folder.empty()) return;
   const std::string key = FolderKey(folder);
   const std::string parent = FolderKey(FN_Dir(key.substr(0, key.size() - 1), "\\"));
-  for (const std::string& k : {key, parent}) {
-    g_open->checks.erase(k);
-    g_open->listing.Forget(k);
-  }
+  for (const std::string& k : {key, parent}) g_open->checks.erase(k);
+  // The change is queued as a notice by now: the listings take it in place.
+  g_open->listing->TakeNotices();
 }
 
 }  // namespace velto

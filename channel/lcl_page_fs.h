@@ -10,10 +10,15 @@
 // a folder where a file is looked for, several spellings of one name, a
 // folder that cannot be listed) goes to the disk as before.
 //
-// Nothing outlives the page: the scope's end drops every answer, so the next
-// page sees every change any process made. A folder the localiser itself
-// makes or writes into during the page has its kept answers dropped
-// (LCL_PageFsForget). Without an open scope every call asks the disk.
+// The folder checks last for the page; the listings last for the thread's
+// run, watched for change notices (runtime/folder_listing, checked rule):
+// each page begins by taking the notices waiting, so it sees every change
+// any process finished before it began, and an entry made, removed or
+// renamed is taken into its folder's listing in place instead of the folder
+// being listed again. A folder the localiser itself makes or writes into
+// during the page has its check dropped and the notices taken again
+// (LCL_PageFsForget), so the page sees its own changes at once. Without an
+// open scope every call asks the disk.
 #pragma once
 
 #include <string>
@@ -51,9 +56,10 @@ std::string LCL_ResolvedNative(const std::string& path);
 // runtime::ToNative(path) from the folder's listing: true with the native
 // path when the open scope can answer, false when the caller must map it.
 bool LCL_NativePath(const std::string& path, std::string& native_OUT);
-// Drops what the open scope keeps for `folder` and for its parent (a folder
-// made or a file written there); an open runtime::FolderScope of this thread
-// looks at its folders again at its next answer.
+// Drops the open scope's checks of `folder` and of its parent and takes the
+// notices of the change (a folder made or a file written there); an open
+// runtime::FolderScope of this thread looks at its folders again at its next
+// answer.
 void LCL_PageFsForget(const std::string& folder);
 
 }  // namespace velto

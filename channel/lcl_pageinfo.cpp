@@ -75,6 +75,16 @@ void LCL_PutContentType(const std::string& file, const std::string& content_type
            LCL_PageInfoIniPath(file), kIniWriteDefault);
 }
 
+void LCL_PutPageInfo(const std::string& ini, const std::string& section, const std::string& key,
+                     const IniValue& value) {
+  auto& b = Batch();
+  if (b.depth > 0) {
+    b.pending[ini].push_back({section, key, value});
+    return;
+  }
+  INI_PutV(section, key, value, ini, kIniWriteDefault);
+}
+
 std::string LCL_GetContainerPage(const std::string& file) {
   return INI_GetV(std::string(kLclContainerSection), FN_FileName(file, "\\"),
                   LCL_PageInfoIniPath(file), INI_MissingMode::kEmpty);

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/ini/ini.h"
+
 namespace velto {
 
 inline constexpr std::string_view kLclPageInfoName = "~!err.ini";
@@ -29,8 +31,9 @@ std::string LCL_GetContentType(const std::string& file);
 void LCL_PutContentType(const std::string& file, const std::string& content_type);
 
 // While a batch is open, content types written are kept (reads see them at
-// once) and written when the outermost batch closes: one change per page
-// information file, not one rewrite of a growing file per copied file.
+// once) and written when the outermost batch closes, with the other entries
+// put meanwhile (LCL_PutPageInfo): one change per page information file,
+// not one rewrite of a growing file per copied file or per entry.
 // Flush writes them earlier; a batch closed by an error still writes them.
 class LclContentTypeBatch {
  public:
@@ -40,6 +43,11 @@ class LclContentTypeBatch {
   LclContentTypeBatch& operator=(const LclContentTypeBatch&) = delete;
   static void Flush();
 };
+// Another entry of a page information file `ini`, kept with the open
+// batch's content types and written in the same change (at once when no
+// batch is open). Reads of it see it only once it is written.
+void LCL_PutPageInfo(const std::string& ini, const std::string& section, const std::string& key,
+                     const IniValue& value);
 std::string LCL_GetContainerPage(const std::string& file);
 void LCL_PutContainerPage(const std::string& file, const std::string& container);
 

@@ -86,10 +86,9 @@ bool IsRetryCode(std::int32_t code) {
 }
 
 // 8. Localises the renamed file and records what Velto must do next.
-void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_path,
-              const std::string& info_ini) {
+void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_path) {
   const std::string cache = rec.Opts.CacheFolder;
-  INI_PutV("ContentType", FN_FileName(final_path), IniValue(rec.ContentType), info_ini, 0);
+  LCL_PutContentType(final_path, rec.ContentType);
   std::string marks;
   LclHtmlLists lists;
   const ShowFlags flags = LM_FlagsOf(rec.Opts);
@@ -145,7 +144,7 @@ std::string FinishedKey(const DCReqRec& rec) { return std::to_string(rec.ReqId) 
 
 void NoteFinished(const DCReqRec& rec, const std::string& final_path, const std::string& info_ini) {
   if (rec.ReqId <= 0) return;
-  INI_PutV(std::string(kLmFinishedSection), FN_FileName(final_path), IniValue(FinishedKey(rec)), info_ini, 0);
+  LCL_PutPageInfo(info_ini, std::string(kLmFinishedSection), FN_FileName(final_path), IniValue(FinishedKey(rec)));
 }
 
 bool FinishedBefore(const DCReqRec& rec, const std::string& final_path, const std::string& info_ini) {
@@ -430,7 +429,10 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
       rec.LastEvent = kDCEventFailed;
       rec.ErrCode = kLmErrFile;
     } else {
-      Localise(page, rec, final_path, info_ini);
+      // The content type and the finished mark reach the page information
+      // file in one change.
+      const LclContentTypeBatch page_info;
+      Localise(page, rec, final_path);
       NoteFinished(rec, final_path, info_ini);
     }
     Record(rec, final_path, info_ini, length);
@@ -469,7 +471,7 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
       rec.OutFile = final_path;
       LM_AddExtraInfo(page, kLmInfoFetchErr, "17");
       rec.State.PartialUsed = true;
-      Localise(page, rec, final_path, info_ini);
+      Localise(page, rec, final_path);
     }
   }
   Record(rec, final_path, info_ini, length);

@@ -469,9 +469,9 @@ void MkDir(std::string_view path) {
   const OwnChange change;
   std::string native = ToNative(path);
   while (native.size() > 1 && native.back() == '/') native.pop_back();
-  struct stat st{};
-  if (StatPath(native, st)) Raise(kErrPathFileAccess);
-  if (!IsDir(ParentNative(native))) Raise(kErrPathNotFound);
+  // The call itself tells what a look first would: an entry of that name
+  // (a file, a folder, a link) is EEXIST, a missing parent ENOENT and a
+  // parent that is no folder ENOTDIR (both "path not found").
   if (mkdir(native.c_str(), 0777) != 0) {
     int err = errno;
     if (err == EEXIST) Raise(kErrPathFileAccess);

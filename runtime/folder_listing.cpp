@@ -88,10 +88,40 @@ struct FolderListing::Folder {
   // afresh); the native spelling stays.
   void Reset() {
     CloseFd();
-    resolved_looked = have_resolved = list_looked = listed = false;
+    resolved_looked = have_resolved = list_looked = listed = too_large = false;
     resolved.clear();
     exact.clear();
     folded.clear();
+  }
+
+  // Applies a notice of an entry made, removed or renamed to the listing:
+  // a name that came is added (a folder as a folder; any other entry's kind
+  // is looked at when it is first asked for, so a name that comes and goes
+  // again, such as a staging file, costs no look), a name that went is
+  // dropped. A folder not listed keeps nothing to update.
+  void TakeEntryChange(const inotify_event& ev) {
+    if (!listed) return;
+    const std::string name = ev.name;
+    if (ev.mask & (IN_DELETE | IN_MOVED_FROM)) {
+      RemoveEntry(name);
+      return;
+    }
+    const Entry entry{name, Kind::kFolder, (ev.mask & IN_ISDIR) != 0};
+    const auto [it, added] = exact.try_emplace(name, entry);
+    if (!added) it->second = entry;
+    if (added) folded.emplace(LCase(name), &it->second);
+  }
+  void RemoveEntry(const std::string& name) {
+    const auto it = exact.find(name);
+    if (it == exact.end()) return;
+    const auto [from, to] = folded.equal_range(LCase(name));
+    for (auto k = from; k != to; ++k) {
+      if (k->second == &it->second) {
+        folded.erase(k);
+        break;
+      }
+    }
+    exact.erase(it);
   }
 
   // The native spelling and the resolved location, and the listing, each
@@ -102,6 +132,9 @@ struct FolderListing::Folder {
   bool resolved_looked = false, have_resolved = false;
   std::string resolved;
   bool list_looked = false, listed = false;
+  // Not listed for its size (Options::max_listed_bytes): its names are
+  // looked up one by one.
+  bool too_large = false;
   // With `checked`: the change notice watch kept on the folder, or -1.
   int wd = -1;
   // The folder as opened to resolve it, kept for its listing.
@@ -109,9 +142,22 @@ struct FolderListing::Folder {
   struct Entry {
     std::string name;
     Kind kind;
+    // False for an entry a notice added: its kind is looked at on first need.
+    bool kind_known = true;
   };
+  // The entry's kind, looked at now when no one has yet (an entry gone
+  // meanwhile, or one that cannot be looked at, is of no kind the listing
+  // can tell).
+  Kind KindOfListed(Entry& e) const {
+    if (!e.kind_known) {
+      struct stat st {};
+      e.kind = ::lstat(JoinNative(native, e.name).c_str(), &st) == 0 ? KindOf(st.st_mode) : Kind::kOther;
+      e.kind_known = true;
+    }
+    return e.kind;
+  }
   std::unordered_map<std::string, Entry> exact;
-  std::multimap<std::string, const Entry*> folded;
+  std::multimap<std::string, Entry*> folded;
   // With `checked`: the stamp the listing was made at, and the status as
   // last looked at.
   FolderStamp stamp;
@@ -181,11 +227,17 @@ bool FolderListing::Watch(const std::string& folder, Folder& f) {
     notices_.Open();
   }
   if (!notices_.is_open()) return false;
-  // Every folder above it is watched first, from the drive's root down: an
+  // 1. Every folder above it is watched first, from the drive's root down: an
   // entry of any of them renamed, removed, or made a link elsewhere makes
   // the path name another folder.
   std::vector<std::string> above;
   for (std::string up = ParentKey(folder); !up.empty(); up = ParentKey(up)) above.push_back(up);
+  // 2. With every watch in use, the watched folders start afresh (the
+  // folders still needed are watched and listed again on their next
+  // answer): a long walk through many folders, each named once, keeps its
+  // watches for the folders it names now instead of falling back to a look
+  // at the disk for every new one. Only watched folders go, so `f` stays.
+  if (by_watch_.size() + above.size() + 1 > kMaxWatched) DropWatched();
   for (auto it = above.rbegin(); it != above.rend(); ++it) {
     Folder& up = Get(*it);
     if (up.wd < 0 && !(NativeOf(*it, up) && AddWatch(*it, up))) return false;
@@ -230,14 +282,20 @@ void FolderListing::TakeNotices() {
         DropWithin(key, (ev.mask & IN_IGNORED) == 0);
         continue;
       }
-      // 5. An entry changed: the folder is looked at and listed afresh at
-      // its next answer; a kept folder of that name (or a link to one) may
-      // now be another folder.
+      // 5. The folder's own attributes changed: it is looked at and listed
+      // afresh at its next answer.
       const auto f = folders_.find(key);
-      if (f != folders_.end()) f->second->Reset();
-      if (ev.len > 0 && (ev.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))) {
-        DropWithin(key + ev.name + "\\", true);
+      if (ev.len == 0) {
+        if (f != folders_.end()) f->second->Reset();
+        continue;
       }
+      // 6. An entry made, removed or renamed: the listing takes the change
+      // in place (an entry's own attributes change neither its name nor
+      // its kind); a kept folder of that name (or a link to one) may now be
+      // another folder.
+      if (!(ev.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))) continue;
+      if (f != folders_.end()) f->second->TakeEntryChange(ev);
+      DropWithin(key + ev.name + "\\", true);
     }
   });
 }
@@ -299,7 +357,12 @@ bool FolderListing::ListedOf(const std::string& folder, Folder& f) {
   if (options_.max_listed_bytes > 0) {
     struct stat st{};
     const int got = f.fd >= 0 ? ::fstat(f.fd, &st) : ::stat(f.native.c_str(), &st);
-    if (got != 0 || st.st_size > options_.max_listed_bytes) return false;
+    if (got != 0) return false;
+    if (st.st_size > options_.max_listed_bytes) {
+      f.too_large = true;
+      f.CloseFd();
+      return false;
+    }
   }
   DIR* dir = f.fd >= 0 ? fdopendir(f.fd) : opendir(f.native.c_str());
   if (!dir) return false;
@@ -308,10 +371,13 @@ bool FolderListing::ListedOf(const std::string& folder, Folder& f) {
   while (const dirent* d = readdir(dir)) {
     const std::string name = d->d_name;
     if (name == "." || name == "..") continue;
-    f.exact.emplace(name, Folder::Entry{name, KindOfEntry(d->d_type)});
+    const Kind kind = KindOfEntry(d->d_type);
+    // A file system that gives no kind in its listing has it looked at on
+    // first need.
+    f.exact.emplace(name, Folder::Entry{name, kind, d->d_type != DT_UNKNOWN});
   }
   closedir(dir);
-  for (const auto& [name, entry] : f.exact) f.folded.emplace(LCase(name), &entry);
+  for (auto& [name, entry] : f.exact) f.folded.emplace(LCase(name), &entry);
   f.listed = true;
   return true;
 }
@@ -323,17 +389,19 @@ bool FolderListing::Current(const std::string& folder, Folder& f) {
   if (!NativeOf(folder, f)) return false;
   // 1. A watched folder without a notice since its listing is as listed; one
   // not listed yet is watched first, then looked at and listed.
-  // A listing made before the watch was put in place is made again.
+  // A listing made before the watch was put in place is made again. A
+  // watched folder too large to list answers name by name, each asked of
+  // the disk.
   const bool watched = f.wd >= 0;
   if (watched || Watch(folder, f)) {
-    if (watched && f.listed) return true;
+    if (watched && (f.listed || f.too_large)) return true;
     f.Reset();
     const std::optional<FolderStamp> stamp = StampOf(f.native, &f.st);
     if (!stamp || !S_ISDIR(f.st.st_mode)) {
       DropWithin(folder, true);
       return false;
     }
-    return ListedOf(folder, f);
+    return ListedOf(folder, f) || f.too_large;
   }
   // 2. Otherwise the folder is looked at before every answer.
   const std::optional<FolderStamp> now_stamp = StampOf(f.native, &f.st);
@@ -388,7 +456,7 @@ FolderListing::Lookup FolderListing::Find(const std::string& folder, const std::
     if (const auto it = f.exact.find(name); it != f.exact.end()) {
       out.state = Lookup::kFound;
       out.name = it->second.name;
-      out.kind = it->second.kind;
+      out.kind = f.KindOfListed(it->second);
       return out;
     }
     const auto [from, to] = f.folded.equal_range(LCase(name));
@@ -397,7 +465,7 @@ FolderListing::Lookup FolderListing::Find(const std::string& folder, const std::
     } else if (std::next(from) == to) {
       out.state = Lookup::kFound;
       out.name = from->second->name;
-      out.kind = from->second->kind;
+      out.kind = f.KindOfListed(*from->second);
     }
     return out;
   }

@@ -23,15 +23,20 @@
 //   before the call that made it returns), and before every answer the
 //   caller has the notices waiting taken (TakeNotices: one look for all
 //   folders, no path walked):
-//   a folder with a notice is looked at and listed afresh, one removed or
-//   moved away is dropped with every folder kept below it, and a lost
-//   notice or a change of the mount table drops every watched folder. The
+//   an entry made, removed or renamed is taken into the folder's listing
+//   in place (a name that came is looked at once for its kind), so a
+//   folder this process or another one keeps changing is listed once; a
+//   folder whose own attributes changed is looked at and listed afresh, one
+//   removed or moved away is dropped with every folder kept below it, and a
+//   lost notice or a change of the mount table drops every watched folder. The
 //   watch is put in place before the listing is made, so no change between
 //   the two is missed. A watch follows the folder itself, not its path, so
 //   every folder above a watched one is watched too: an entry of any of
 //   them made, removed or renamed drops the folders kept below that name
 //   (a folder moved away, a link pointed elsewhere).
-//   Where no watch can be had (no notices, too many folders), the folder is
+//   When every watch is in use, the watched folders are dropped and start
+//   afresh (listed again on their next answer).
+//   Where no watch can be had (no notices, a watch refused), the folder is
 //   looked at again before every answer (one stat), and its listing serves
 //   only while its identity, modification time and change time are what
 //   they were when it was listed, and only when it had stood unchanged for
@@ -105,8 +110,9 @@ class FolderListing {
   Lookup Find(const std::string& folder, const std::string& name);
   // With `checked`: a folder the listing holds already, its native path and
   // its status as looked at for this answer (a watched folder: as looked at
-  // when it was last listed, which no notice has changed since; its access
-  // time is not kept current); std::nullopt when it holds none, or cannot
+  // when it was last listed, which no notice of its own attributes has
+  // changed since; its times are not kept current); std::nullopt when it
+  // holds none, or cannot
   // answer for it now.
   struct Held {
     std::string native;
@@ -122,11 +128,12 @@ class FolderListing {
 
   // Folders listed from disk so far (tests).
   std::size_t Listings() const { return listings_; }
+  // Folders kept now, watched or not.
+  std::size_t Folders() const { return folders_.size(); }
   // Folders kept current through change notices now (tests).
   std::size_t Watched() const { return by_watch_.size(); }
 
-  // The most folders watched at once; further ones are looked at before
-  // every answer.
+  // The most folders watched at once; one more drops the watched folders.
   static constexpr std::size_t kMaxWatched = 512;
 
   // True while a listing of this thread maps a folder through the ordinary

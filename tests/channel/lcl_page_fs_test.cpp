@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -171,6 +172,30 @@ TEST_F(LclPageFsTest, TheFolderCheckOfTheNextPageSeesWhatAnotherProcessChanged) 
         if (!step.ok) EXPECT_EQ(msg, "Invalid directory name. Name is used as a file name.");
       }
     }
+  }
+}
+
+// A host folder too large to be listed is answered name by name, page
+// after page, as the disk answers: a name another process made or removed
+// between two pages, and another spelling of a name.
+TEST_F(LclPageFsTest, AFolderTooLargeToListIsAnsweredNameByName) {
+  prefix_.MakeDir(host_);
+  const std::string native = Native(host_);
+  for (int i = 0; i < 600; ++i) {
+    std::ofstream(native + "/a-rather-long-page-name-to-fill-the-folder-" + std::to_string(i) + ".htm") << "x";
+  }
+  const std::string late = host_ + "late.htm";
+  const std::string other = host_ + "A-RATHER-LONG-PAGE-NAME-TO-FILL-THE-FOLDER-7.HTM";
+  for (int page = 0; page < 3; ++page) {
+    LclPageFs scope;
+    for (const std::string& path : {late, other, host_ + "missing.htm"}) {
+      const Answers kept = Ask(path);
+      EXPECT_EQ(Ask(path), kept) << path;
+      EXPECT_EQ(kept.exists, ToVbBool(path == other || (path == late && page == 1))) << path << " page " << page;
+      EXPECT_TRUE(kept.inside) << path;
+    }
+    if (page == 0) std::ofstream(native + "/late.htm") << "x";
+    if (page == 1) fs::remove(native + "/late.htm");
   }
 }
 

@@ -111,8 +111,8 @@ TEST_F(FolderScopeTest, AnswersAsTheOrdinaryMappingDoes) {
 }
 
 // A file made, renamed or removed by another process after the folder was
-// listed is seen by the next answer; once the folder has settled again its
-// new listing serves.
+// listed is seen by the next answer, taken into the folder's listing from
+// its change notice without the folder being listed again.
 TEST_F(FolderScopeTest, ChangesMadeOutsideAreSeenAtTheNextAnswer) {
   FolderScope scope;
   const std::string path = "C:\\pages\\site\\new.htm";
@@ -124,7 +124,7 @@ TEST_F(FolderScopeTest, ChangesMadeOutsideAreSeenAtTheNextAnswer) {
   EXPECT_EQ(ResolvedNative(path), std::filesystem::canonical(dir_).string() + "/NEW.htm");
   Settle();
   EXPECT_GE(Attr(path), 0);
-  EXPECT_EQ(scope.Listings(), listed + 1);
+  EXPECT_EQ(scope.Listings(), listed);
   ASSERT_EQ(::rename((dir_ + "/NEW.htm").c_str(), (dir_ + "/new.htm").c_str()), 0);
   EXPECT_EQ(ToNative(path), dir_ + "/new.htm");
   ASSERT_EQ(::unlink((dir_ + "/new.htm").c_str()), 0);
@@ -143,6 +143,46 @@ TEST_F(FolderScopeTest, ChangesMadeOutsideAreSeenAtTheNextAnswer) {
 // elsewhere. (A watch follows the folder it was put on, so without this the
 // old folder's listing would go on answering for the path.) Each change is
 // made right after the answers before it, without time to settle.
+// Entries that arrive by notice after the listing are answered by their
+// kind, looked at when first asked for: a link made in place of a file leads
+// where it points, a folder is a folder, and a name made and removed again
+// between two answers is missing.
+TEST_F(FolderScopeTest, EntriesTakenFromNoticesAreAnsweredByTheirKind) {
+  FolderScope scope;
+  EXPECT_EQ(Attr("C:\\pages\\site\\Page.htm"), vbNormal | vbArchive);
+  const std::size_t listed = scope.Listings();
+  std::filesystem::remove(dir_ + "/Page.htm");
+  std::filesystem::create_symlink(prefix_.drive_c() + "/outside/secret.htm", dir_ + "/Page.htm");
+  std::filesystem::create_directory(dir_ + "/Made");
+  Touch("gone.htm");
+  std::filesystem::remove(dir_ + "/gone.htm");
+  EXPECT_EQ(ResolvedNative("C:\\pages\\site\\page.htm"), prefix_.drive_c() + "/outside/secret.htm");
+  EXPECT_EQ(Attr("C:\\pages\\site\\made"), vbDirectory);
+  EXPECT_EQ(ToNative("C:\\pages\\site\\Made\\x.htm"), dir_ + "/Made/x.htm");
+  EXPECT_EQ(Attr("C:\\pages\\site\\gone.htm"), -kErrFileNotFound);
+  EXPECT_EQ(Found("C:\\pages\\site\\GONE.htm"), -kErrFileNotFound);
+  EXPECT_EQ(scope.Listings(), listed + 1);  // the new folder's own listing
+}
+
+// A walk through more folders than can be watched at once: the answers
+// stay those of the disk, for a folder named again after its watch went and
+// for a change made in it meanwhile.
+TEST_F(FolderScopeTest, AWalkThroughMoreFoldersThanWatchesKeepsTheDisksAnswers) {
+  constexpr std::size_t kFolders = FolderListing::kMaxWatched + 20;
+  for (std::size_t i = 0; i < kFolders; ++i) {
+    std::filesystem::create_directory(dir_ + "/h" + std::to_string(i));
+  }
+  FolderScope scope;
+  for (std::size_t i = 0; i < kFolders; ++i) {
+    const std::string path = "C:\\pages\\site\\h" + std::to_string(i) + "\\p.htm";
+    ASSERT_EQ(Attr(path), -kErrFileNotFound) << path;
+  }
+  Touch("h0/P.htm");
+  EXPECT_EQ(Attr("C:\\pages\\site\\h0\\p.htm"), vbArchive);
+  EXPECT_EQ(ToNative("C:\\pages\\site\\h0\\p.htm"), dir_ + "/h0/P.htm");
+  EXPECT_EQ(Attr("C:\\pages\\site\\h1\\p.htm"), -kErrFileNotFound);
+}
+
 TEST_F(FolderScopeTest, AFolderKeptBelowAPathThatNowNamesAnotherIsNotAnsweredFromItsOldListing) {
   prefix_.WriteFile("C:\\pages\\site\\Sub\\old.htm", "o");
   prefix_.MakeDir("C:\\other");
