@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/change_notices.h"
 #include "runtime/clock.h"
 
 namespace velto::platform {
@@ -301,10 +302,17 @@ void RunPassEndTasks() {
 // messages, due timers, pass-end tasks.
 void Pass(int timeout_ms, bool poll = true) {
   ThrowIfEnding();
+  // A pass is one turn: the caches that change notices keep current (INI
+  // files, folder indexes) take the notices once in it, not at every read.
+  const runtime::NoticeTurn turn;
   LoopState& s = S();
   (s.backend ? *s.backend : s.default_backend).Dispatch();
   ThrowIfEnding();
-  if (poll) PollDescriptors(timeout_ms);
+  if (poll) {
+    PollDescriptors(timeout_ms);
+    // What other processes did while the loop waited is looked at anew.
+    runtime::NoticeTurn::Renew();
+  }
   HandleCloseRequest();
   RunTasks();
   DispatchMessages();

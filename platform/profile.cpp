@@ -18,6 +18,7 @@
 
 #include "platform/fs.h"
 #include "platform/profile_watch.h"
+#include "runtime/change_notices.h"
 #include "runtime/folder_scope.h"
 #include "runtime/test_faults.h"
 #include "runtime/text.h"
@@ -1532,6 +1533,8 @@ std::uint64_t ThreadHoldEpoch(std::string_view native_folder) {
 }
 
 void ProfileForget(std::string_view windows_path) {
+  // The change announced concerns every watcher (a folder's name index too).
+  runtime::NoticeOwnChange();
   auto native = NativePath(windows_path);
   if (!native) return;
   WatchForget(*native);

@@ -20,8 +20,18 @@
 // and leaves no lock files behind. Parsed files are cached per process and
 // parsed again only when the file changed: a change is noticed through
 // inotify watches of the file's folder and of the folders above it, looked at
-// before every read or once per ProfileReadScope (platform/profile_watch.h),
-// or, where no watch can be had, through the file's status.
+// once per turn of the event loop (platform/loop.h), or before every read
+// outside the loop, or once per ProfileReadScope (platform/profile_watch.h),
+// or, where no watch can be had, through the file's status. What a read
+// sees:
+// - this process's own writes through these calls, at once (a write updates
+//   the cached copy itself), and its own changes by other means once
+//   announced (ProfileForget, the runtime's file calls);
+// - another process's changes: inside a turn of the loop, those finished
+//   before the turn began (one made during the turn by the next turn);
+//   outside the loop, those finished before the read; and under a hold of
+//   the folder's ProfileLock, those finished before the hold began (so a
+//   queue's take under the lock sees every append made before it).
 #pragma once
 
 #include <atomic>

@@ -32,7 +32,31 @@ std::atomic<std::uint64_t> g_fork_generation{0};
 // Runs in the child right after fork, before any other code of the child.
 void CountFork() { g_fork_generation.fetch_add(1, std::memory_order_relaxed); }
 
+// Starts above 0, so a watcher's 0 ("never looked") is never current.
+std::atomic<std::uint64_t> g_turn_count{1};
+thread_local int t_turn_depth = 0;
+
 }  // namespace
+
+NoticeTurn::NoticeTurn() {
+  ++t_turn_depth;
+  g_turn_count.fetch_add(1, std::memory_order_acq_rel);
+}
+
+NoticeTurn::~NoticeTurn() {
+  --t_turn_depth;
+  g_turn_count.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void NoticeTurn::Renew() { g_turn_count.fetch_add(1, std::memory_order_acq_rel); }
+
+std::uint64_t NoticeTurnCount() { return g_turn_count.load(std::memory_order_acquire); }
+
+bool NoticeLookedThisTurn(std::uint64_t looked_at) {
+  return t_turn_depth > 0 && looked_at == g_turn_count.load(std::memory_order_acquire);
+}
+
+void NoticeOwnChange() { g_turn_count.fetch_add(1, std::memory_order_acq_rel); }
 
 std::uint64_t ForkGeneration() {
   // A failed registration leaves every child believing it made what it

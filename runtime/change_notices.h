@@ -43,6 +43,44 @@ struct NoticeLook {
   bool mounts_changed = false;
 };
 
+// ---- Turns of the event loop
+//
+// A thread's event loop runs in turns (platform/loop.h: one pass of the
+// loop is one turn). Inside a turn a watcher needs to take its queued events
+// only once: a look taken to its end after the turn began has taken every
+// change another process finished before the turn began, and a change
+// finished during the turn is taken by the first look of the next turn.
+// - A count moves whenever a turn begins or ends on any thread, whenever
+//   the loop comes back from its wait, and with every NoticeOwnChange. A
+//   watcher keeps the count it read just before its last look that was
+//   taken to its end; while that count stays current, a thread inside a
+//   turn need not look again (NoticeLookedThisTurn).
+// - A change this process makes to files by other means than the watcher's
+//   own calls is announced with NoticeOwnChange (the runtime's file calls,
+//   FolderScope::LookAgain and ProfileForget do so): the next answer looks
+//   again, so this process sees its own change at once.
+// - Outside a turn (start-up before the loop runs, tests that call the code
+//   directly, helper threads), every answer looks, as a watcher always did.
+// - A nested loop's turns end by moving the count, so code that waited in a
+//   nested loop (a dialog, a wait for a process) looks again afterwards.
+class NoticeTurn {
+ public:
+  NoticeTurn();
+  ~NoticeTurn();
+  NoticeTurn(const NoticeTurn&) = delete;
+  NoticeTurn& operator=(const NoticeTurn&) = delete;
+  // The loop came back from its wait: what happened meanwhile is looked at.
+  static void Renew();
+};
+
+// The count above, read before a look.
+std::uint64_t NoticeTurnCount();
+// True when this thread is inside a turn and `looked_at` (the count read
+// before the watcher's last look taken to its end) is still the count.
+bool NoticeLookedThisTurn(std::uint64_t looked_at);
+// This process changed files by other means: every watcher looks again.
+void NoticeOwnChange();
+
 class NoticeSet {
  public:
   // Opens the inotify instance (non-blocking), the mount table and the set

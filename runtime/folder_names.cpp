@@ -80,6 +80,8 @@ struct Indexes {
   std::unordered_map<std::string, Folder> folders;
   std::unordered_map<int, std::string> by_watch;
   std::uint64_t use_counter = 0;
+  // The turn count read before the last look (runtime/change_notices.h).
+  std::uint64_t looked_at = 0;
 };
 
 Indexes& TheIndexes() {
@@ -130,6 +132,8 @@ void DropAll(Indexes& ix) {
 // above it, without a notice: every index goes.
 void DrainNotices(Indexes& ix) {
   if (!ix.notices.is_open()) return;
+  // Read before the look: a turn begun meanwhile looks again.
+  ix.looked_at = NoticeTurnCount();
   const NoticeLook look = ix.notices.Look();
   if (look.mounts_changed) DropAll(ix);
   if (!look.events) return;
@@ -252,7 +256,7 @@ std::string FindFoldedName(const std::string& dir, const std::string& name) {
   return found;
 }
 
-std::optional<std::string> IndexedName(const std::string& dir, std::string_view name) {
+std::optional<std::string> IndexedName(const std::string& dir, std::string_view name, bool once_per_turn) {
   Indexes& ix = TheIndexes();
   std::lock_guard<std::mutex> g(ix.mu);
   LeaveParentsNotices(ix);
@@ -262,7 +266,7 @@ std::optional<std::string> IndexedName(const std::string& dir, std::string_view 
   auto it = ix.folders.find(dir);
   if (it == ix.folders.end() || it->second.wd < 0) return std::nullopt;
   // The notices waiting may change the index, or drop it.
-  DrainNotices(ix);
+  if (!once_per_turn || !NoticeLookedThisTurn(ix.looked_at)) DrainNotices(ix);
   it = ix.folders.find(dir);
   if (it == ix.folders.end() || it->second.wd < 0) return std::nullopt;
   it->second.last_use = ++ix.use_counter;

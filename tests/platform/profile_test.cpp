@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/loop.h"
+#include "runtime/change_notices.h"
 #include "runtime/paths.h"
 #include "tests/support/child_process.h"
 #include "tests/support/tmpfs_mount.h"
@@ -533,6 +535,58 @@ TEST_F(ProfileTest, ReadScopeLooksOnceAndSeesEveryChangeMadeBeforeIt) {
     EXPECT_EQ(ProfileGet("A", "k", kIni), "3");
   }
   EXPECT_EQ(ProfileGet("A", "k", kIni), "4") << "the first read after the scope";
+}
+
+// Inside a turn of the event loop the change watch is looked at once, so a
+// change another process makes during the turn is seen by the next turn;
+// yet a hold of the lock (a queue's take) sees it at once, this process's
+// own writes (through these calls, or announced like the runtime's file
+// calls) are seen at once, and a nested loop ends the enclosing turn's look.
+TEST_F(ProfileTest, ALoopTurnLooksOnceYetSeesHoldsOwnChangesAndNestedLoopsAtOnce) {
+  auto change_elsewhere = [&](const std::string& v) {
+    const pid_t child = fork();
+    if (child == 0) _exit(WritePrivateProfileStringA("A", "k", v, kIni) == 1 ? 0 : 1);
+    return velto::testing::WaitChild(child) == 0;
+  };
+  const char* kOther = "C:\\data\\other.ini";
+  Put("data/t.ini", "[A]\r\nk=0\r\n");
+  Put("data/other.ini", "[A]\r\nk=old\r\n");
+  ASSERT_EQ(ProfileGet("A", "k", kIni), "0");
+  ASSERT_EQ(ProfileGet("A", "k", kOther), "old");
+  ASSERT_TRUE(change_elsewhere("1"));
+  std::vector<std::optional<std::string>> seen;
+  RunOnLoop([&] {
+    seen.push_back(ProfileGet("A", "k", kIni));  // 0: made before the turn
+    if (!change_elsewhere("2")) std::abort();
+    seen.push_back(ProfileGet("A", "k", kIni));  // 1: the turn looked already
+    {
+      ProfileLock lock(kIni);
+      seen.push_back(ProfileGet("A", "k", kIni));  // 2: a hold looks for itself
+    }
+    if (!change_elsewhere("3")) std::abort();
+    if (WritePrivateProfileStringA("A", "own", "mine", kIni) != 1) std::abort();
+    seen.push_back(ProfileGet("A", "own", kIni));  // 3: an own write
+    seen.push_back(ProfileGet("A", "k", kIni));    // 4: its hold saw the change before it
+    if (!change_elsewhere("4")) std::abort();
+    // A file this process replaces by other means, announced as the
+    // runtime's file calls announce theirs.
+    std::ofstream(Native("data/other.new"), std::ios::binary) << "[A]\r\nk=new\r\n";
+    std::rename(Native("data/other.new").c_str(), Native("data/other.ini").c_str());
+    runtime::NoticeOwnChange();
+    seen.push_back(ProfileGet("A", "k", kOther));  // 5: the own change
+    seen.push_back(ProfileGet("A", "k", kIni));    // 6: looked again for it
+    if (!change_elsewhere("5")) std::abort();
+    DoEvents();
+    seen.push_back(ProfileGet("A", "k", kIni));  // 7: after a nested loop
+    if (!change_elsewhere("6")) std::abort();
+  });
+  DoEvents();
+  const std::vector<std::optional<std::string>> want = {"1", "1", "2", "mine", "3", "new", "4", "5"};
+  EXPECT_EQ(seen, want);
+  std::optional<std::string> next_turn;
+  RunOnLoop([&] { next_turn = ProfileGet("A", "k", kIni); });
+  DoEvents();
+  EXPECT_EQ(next_turn, "6") << "the next turn sees the change made during the last one";
 }
 
 // A scope set aside (a message shown while it is open, whose event loop
