@@ -35,6 +35,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -245,6 +246,13 @@ IniEdit EditIniTextBatch(std::string_view text, const std::vector<ProfileChange>
 class IniDocument {
  public:
   static std::shared_ptr<const IniDocument> Parse(std::string text);
+  // The document of `text`, a change of `base`'s text, with the result
+  // Parse(text) would give, made by taking over `base`'s lines and reading
+  // only those the change touched: when the change only added whole lines
+  // at the end (`base`'s text being empty or ending in a line break) or only
+  // changed bytes within one line, keeping every line end (a counter's
+  // digits, one value). Null for any other change (parse it whole).
+  static std::shared_ptr<const IniDocument> Edited(const IniDocument& base, std::string_view text);
 
   IniDocument(const IniDocument&) = delete;
   IniDocument& operator=(const IniDocument&) = delete;
@@ -282,6 +290,14 @@ class IniDocument {
 
   explicit IniDocument(std::string text);
   void Index();
+  // Reads the lines of text_ from offset `from` on (a line start) into lines_.
+  void ReadLines(std::size_t from);
+  // Takes over `base`'s lines: those after line `changed` stand `delta`
+  // bytes further on in text_, the others at the same offsets (kNoLine: all).
+  static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+  void TakeLines(const IniDocument& base, std::size_t changed = kNoLine, std::ptrdiff_t delta = 0);
+  // Builds sections_ and section_index_ from lines_.
+  void IndexSections();
   const Section* FindSection(std::string_view name) const;
   // Line of the first key of that name in the section, or npos.
   std::size_t FindKey(const Section& s, std::string_view name) const;

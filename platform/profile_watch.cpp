@@ -479,7 +479,8 @@ void WatchHoldEnds(std::string_view native_folder) {
   }
 }
 
-void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::string>& text, mode_t mode) {
+void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::string>& text,
+                   const std::shared_ptr<const IniDocument>& doc, mode_t mode) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
   if (!Open(w)) return;
@@ -517,8 +518,13 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
   FileRec& f = it->second;
   f.dirty = false;
   f.settled = false;
-  f.doc.reset();
-  f.text = text;
+  if (doc) {
+    f.doc = doc;
+    f.text.reset();
+  } else {
+    f.doc.reset();
+    f.text = text;
+  }
   f.mode = mode;
   f.exists = true;
   f.confirmed_epoch = epoch;

@@ -89,8 +89,10 @@ void WatchTrust(std::uint64_t ticket, const std::shared_ptr<const IniDocument>& 
 void WatchKeepParsed(const std::string& native, const std::shared_ptr<const std::string>& text,
                      const std::shared_ptr<const IniDocument>& doc);
 // This process has just written `text` as the whole of `native`, while it
-// still holds the folder's exclusive lock.
-void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::string>& text, mode_t mode);
+// still holds the folder's exclusive lock; `doc`, when given, is `text`
+// parsed, and is kept in its place.
+void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::string>& text,
+                   const std::shared_ptr<const IniDocument>& doc, mode_t mode);
 
 // This thread is letting go of its hold of `native_folder`'s lock: the
 // copies of that folder's files are the files as they stood inside the hold.

@@ -811,6 +811,60 @@ TEST_F(ProfileTest, ConcurrentProcessesLoseNothing) {
   }
 }
 
+// Everything a read can ask of a document, in order.
+std::vector<std::string> Describe(const IniDocument& doc) {
+  std::vector<std::string> out;
+  for (std::string_view section : doc.SectionNames()) {
+    out.push_back("[" + std::string(section) + "]");
+    for (std::string_view key : doc.KeyNames(section)) {
+      out.push_back(std::string(key) + "=" + std::string(doc.Find(section, key).value_or("<none>")));
+    }
+  }
+  return out;
+}
+
+// A document edited from the one before reads exactly as the whole text
+// parsed anew: keys added to the last section, a section added, a header
+// repeating an earlier name (it ends the section before it and cannot itself
+// be reached), stray and comment lines, an empty start; one line changed in
+// place, longer or shorter (a value, a key turned comment, a header
+// renamed). Changes that move line ends or touch several lines are left to
+// a whole parse.
+TEST(ProfileEditedDocument, ReadsAsTheWholeTextParsedAnew) {
+  struct Case {
+    std::string before, after;
+    bool edited = true;  // made without a whole parse
+  };
+  const std::vector<Case> cases = {
+      {"[Q]\r\n1=a\r\n", "[Q]\r\n1=a\r\n2=b\r\n3= \"c\" \r\n"},
+      {"[Main]\r\nMaxNo=1\r\n[Q]\r\n1=a\r\n", "[Main]\r\nMaxNo=1\r\n[Q]\r\n1=a\r\n[R]\r\nx=y\r\n"},
+      {"[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "[A]\r\nk=1\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\nlate=4\r\n[C]\r\nk=5\r\n"},
+      {"; head\r\n[A]\r\n\r\n", "; head\r\n[A]\r\n\r\nstray line\r\n;k=no\r\nk=yes\r\n"},
+      {"", "[A]\r\nk=1\r\n"},
+      {"[A]\r\nk=1", "[A]\r\nk=1\r\nk2=2\r\n", false},  // the old text ended inside a line
+      {"[Main]\r\nMaxNo=|41\r\n[Q]\r\n", "[Main]\r\nMaxNo=|42\r\n[Q]\r\n"},
+      {"[A]\r\nk=1\r\nx=2\r\n", "[A]\r\nk=1\r\n;=2\r\n"},   // a key turned comment
+      {"[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "[A]\r\nk=1\r\n[A]\r\nk=2\r\n"},  // a header renamed
+      {"[Main]\r\nMaxNo=|9\r\n[Q]\r\n1=a\r\n", "[Main]\r\nMaxNo=|10\r\n[Q]\r\n1=a\r\n"},
+      {"[Q]\r\n1=long value\r\n2=b\r\n", "[Q]\r\n1=v\r\n2=b\r\n"},
+      {"[A]\r\nk=1\r\n", "[A]\r\nk=1", false},  // the last line end gone
+      {"[A]\r\nk=1\r\nxx=2\r\n", "[A]\r\nk=1\r\nx\n=2\r\n", false},  // a line end moved
+      {"[A]\r\nk=1\r\n", "[B]\r\nk=1\r\nk=2\r\n", false},
+  };
+  for (const Case& c : cases) {
+    const auto base = IniDocument::Parse(c.before);
+    base->Find("A", "k");  // lookups made on the base build its key index
+    base->Find("A", "k");
+    const auto edited = IniDocument::Edited(*base, c.after);
+    const auto parsed = IniDocument::Parse(c.after);
+    ASSERT_EQ(edited != nullptr, c.edited) << c.before << " -> " << c.after;
+    if (!edited) continue;
+    EXPECT_EQ(edited->text(), parsed->text());
+    EXPECT_EQ(Describe(*edited), Describe(*parsed)) << c.before << " -> " << c.after;
+    EXPECT_EQ(edited->HasSection("C"), parsed->HasSection("C"));
+  }
+}
+
 }  // namespace
 }  // namespace velto::platform
 
