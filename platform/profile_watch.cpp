@@ -236,6 +236,32 @@ struct ReadScope {
 };
 thread_local ReadScope t_read_scope;
 
+// The event loop's poll of the watch (runtime/change_notices.h): a quiet
+// poll counts as a look taken to its end for the turn that follows it.
+std::size_t AddPollFds(std::vector<pollfd>& fds) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  LeaveParentsWatch(w);
+  if (!w.notices.is_open()) return 0;
+  pollfd notify{}, mounts{};
+  w.notices.PollFds(notify, mounts);
+  fds.push_back(notify);
+  fds.push_back(mounts);
+  return 2;
+}
+
+void TakePoll(const pollfd* fds, std::size_t n, std::uint64_t turn) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  if (n != 2) return;
+  if (w.notices.Polled(fds[0], fds[1])) {
+    w.looked_at = turn;
+  } else {
+    // Events wait (the poll would find them again at once): taken now.
+    Drain(w);
+  }
+}
+
 bool Open(Watch& w) {
   LeaveParentsWatch(w);
   if (w.notices.is_open()) return true;
@@ -246,6 +272,7 @@ bool Open(Watch& w) {
     w.failed = true;
     return false;
   }
+  runtime::AddNoticePollSource(runtime::NoticePollSource{AddPollFds, TakePoll});
   return true;
 }
 

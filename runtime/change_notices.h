@@ -21,10 +21,12 @@
 //   and the watcher must not trust watches at all.
 #pragma once
 
+#include <poll.h>
 #include <sys/inotify.h>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace velto::runtime {
 
@@ -62,7 +64,9 @@ struct NoticeLook {
 // - Outside a turn (start-up before the loop runs, tests that call the code
 //   directly, helper threads), every answer looks, as a watcher always did.
 // - A nested loop's turns end by moving the count, so code that waited in a
-//   nested loop (a dialog, a wait for a process) looks again afterwards.
+//   nested loop (a dialog) looks again afterwards; so do the waits that may
+//   not run the loop (a timed wait without events, a wait for a process,
+//   which call Renew when they end).
 class NoticeTurn {
  public:
   NoticeTurn();
@@ -103,6 +107,13 @@ class NoticeSet {
   // events a look found.
   int notify_fd() const { return notify_fd_; }
   NoticeLook Look() const;
+  // Looked at by the event loop's poll: the descriptors to add (the inotify
+  // descriptor for POLLIN, the mount table for POLLPRI), and what the poll
+  // found on them. A poll of the mount table takes its mark the way a look
+  // does: Polled keeps it for the next Look. True when neither was ready,
+  // so every change finished before the poll began has been taken.
+  void PollFds(pollfd& notify_OUT, pollfd& mounts_OUT) const;
+  bool Polled(const pollfd& notify, const pollfd& mounts) const;
   // Reads every event queued on the inotify descriptor, in order, and hands
   // each to `each` (an IN_Q_OVERFLOW event included: events were lost);
   // returns once the queue is empty or the read fails.
@@ -113,6 +124,26 @@ class NoticeSet {
   int mount_fd_ = -1;
   int set_fd_ = -1;
   std::uint64_t generation_ = 0;  // the fork generation that opened the set
+  // A change of the mount table that a poll of the event loop took.
+  mutable bool mounts_polled_ = false;
 };
+
+// The watchers whose sets the event loop looks at, all in one poll that
+// does not wait, each time its wait ends (the folder name indexes, the INI
+// change watch). Each adds its set's descriptors, and is told what the poll
+// found; a watcher whose set was quiet counts as having looked in the turn
+// that follows (NoticeLookedThisTurn), and one with events waiting takes
+// them then, so a program at rest makes one look per wake-up for all.
+struct NoticePollSource {
+  // Adds the set's two descriptors (nothing when it is not open); returns
+  // how many were added.
+  std::size_t (*add)(std::vector<pollfd>& fds) = nullptr;
+  // The poll's result for the descriptors `add` added (at `fds`), with the
+  // turn count that the turn after the poll runs under.
+  void (*polled)(const pollfd* fds, std::size_t n, std::uint64_t turn) = nullptr;
+};
+// Registers a watcher once (at its first use); the loop polls every one.
+void AddNoticePollSource(const NoticePollSource& source);
+std::vector<NoticePollSource> NoticePollSources();
 
 }  // namespace velto::runtime

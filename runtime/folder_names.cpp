@@ -104,6 +104,12 @@ void LeaveParentsNotices(Indexes& ix) {
   ix.tried = false;
 }
 
+// The event loop's poll of the notices (runtime/change_notices.h): a quiet
+// poll counts as a look for the turn that follows it.
+std::size_t AddPollFds(std::vector<pollfd>& fds);
+void TakePoll(const pollfd* fds, std::size_t n, std::uint64_t turn);
+void DrainNotices(Indexes& ix);
+
 // The notice descriptor made when first needed (caller holds mu).
 void OpenNotices(Indexes& ix) {
   LeaveParentsNotices(ix);
@@ -112,7 +118,31 @@ void OpenNotices(Indexes& ix) {
   // Without the mount table (or a fork count) a file system mounted over an
   // indexed folder would go unseen: then folders are indexed by their status
   // only.
-  ix.notices.Open();
+  if (ix.notices.Open()) AddNoticePollSource(NoticePollSource{AddPollFds, TakePoll});
+}
+
+std::size_t AddPollFds(std::vector<pollfd>& fds) {
+  Indexes& ix = TheIndexes();
+  std::lock_guard<std::mutex> g(ix.mu);
+  LeaveParentsNotices(ix);
+  if (!ix.notices.is_open()) return 0;
+  pollfd notify{}, mounts{};
+  ix.notices.PollFds(notify, mounts);
+  fds.push_back(notify);
+  fds.push_back(mounts);
+  return 2;
+}
+
+void TakePoll(const pollfd* fds, std::size_t n, std::uint64_t turn) {
+  Indexes& ix = TheIndexes();
+  std::lock_guard<std::mutex> g(ix.mu);
+  if (n != 2) return;
+  if (ix.notices.Polled(fds[0], fds[1])) {
+    ix.looked_at = turn;
+  } else {
+    // Notices wait (the poll would find them again at once): taken now.
+    DrainNotices(ix);
+  }
 }
 
 void DropFolder(Indexes& ix, std::unordered_map<std::string, Folder>::iterator it, bool remove_watch) {

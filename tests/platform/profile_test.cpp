@@ -432,6 +432,39 @@ TEST_F(ProfileTest, CachedReadSeesFilesOfAFileSystemMountedOverItsPath) {
   }
 }
 
+// What another process changes while the event loop waits is seen in the
+// turn that the wait's end begins, though the loop looks at the change watch
+// once for the whole turn: a write in place, and a file system mounted over
+// the folder (whose one mark the loop's look takes for the watch).
+TEST_F(ProfileTest, ALoopTurnSeesWhatChangedWhileTheLoopWaited) {
+  for (const bool mount : {false, true}) {
+    SCOPED_TRACE(mount ? "mounted over the folder" : "written in place");
+    stdfs::create_directories(Native("data"));
+    Put("data/t.ini", "[A]\r\nk=old\r\n");
+    ASSERT_EQ(ProfileGet("A", "k", kIni), "old");
+    velto::testing::TmpfsUnmount unmount(Native("data"));
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    std::optional<std::string> seen;
+    WatchFd(done[0], kIoRead, [&](int, unsigned) { seen = ProfileGet("A", "k", kIni); });
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool ok = (!mount || velto::testing::MountTmpfs(Native("data"), "1m").empty()) &&
+                      WritePrivateProfileStringA("A", "k", "new", kIni) == 1;
+      // Told only once the change is made: the loop wakes after it.
+      _exit(write(done[1], "x", 1) == 1 && ok ? 0 : 1);
+    }
+    const bool woke = RunNestedUntil([&] { return seen.has_value(); }, 20'000);
+    UnwatchFd(done[0]);
+    close(done[0]);
+    close(done[1]);
+    if (velto::testing::WaitChild(child) != 0 && mount) GTEST_SKIP() << "no right to mount here";
+    ASSERT_TRUE(woke);
+    EXPECT_EQ(seen, "new");
+  }
+}
+
 // A copy counts as settled (no writer halfway through a change of several
 // steps) only when it was the file during a hold of the folder's lock that
 // has ended: not inside this process's own writing hold, not after a read
