@@ -159,9 +159,11 @@ struct PollBuffers {
 // After a wait: one poll that does not wait, over the change notices of
 // every cache kept by them (INI files, folder indexes), is the look of all
 // of them for the turn that follows, so a loop at rest makes one such call
-// per wake-up. (Waiting on them instead would wake the loop at every change
-// in a watched folder, however busy.)
+// per wake-up, and none while its turns read nothing they keep. (Waiting on
+// them instead would wake the loop at every change in a watched folder,
+// however busy.)
 void LookAtNotices(PollBuffers& buffers) {
+  if (!runtime::NoticeTakeAsked()) return;  // the last turns read nothing watched
   std::vector<pollfd>& fds = buffers.notice_fds;
   std::vector<runtime::NoticePollSource>& sources = buffers.sources;
   std::vector<std::pair<std::size_t, std::size_t>>& source_fds = buffers.source_fds;

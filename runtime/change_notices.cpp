@@ -36,6 +36,7 @@ void CountFork() { g_fork_generation.fetch_add(1, std::memory_order_relaxed); }
 // Starts above 0, so a watcher's 0 ("never looked") is never current.
 std::atomic<std::uint64_t> g_turn_count{1};
 thread_local int t_turn_depth = 0;
+std::atomic<bool> g_asked{false};
 
 }  // namespace
 
@@ -54,8 +55,12 @@ void NoticeTurn::Renew() { g_turn_count.fetch_add(1, std::memory_order_acq_rel);
 std::uint64_t NoticeTurnCount() { return g_turn_count.load(std::memory_order_acquire); }
 
 bool NoticeLookedThisTurn(std::uint64_t looked_at) {
-  return t_turn_depth > 0 && looked_at == g_turn_count.load(std::memory_order_acquire);
+  if (t_turn_depth == 0) return false;
+  g_asked.store(true, std::memory_order_relaxed);
+  return looked_at == g_turn_count.load(std::memory_order_acquire);
 }
+
+bool NoticeTakeAsked() { return g_asked.exchange(false, std::memory_order_relaxed); }
 
 void NoticeOwnChange() { g_turn_count.fetch_add(1, std::memory_order_acq_rel); }
 

@@ -145,5 +145,10 @@ struct NoticePollSource {
 // Registers a watcher once (at its first use); the loop polls every one.
 void AddNoticePollSource(const NoticePollSource& source);
 std::vector<NoticePollSource> NoticePollSources();
+// True when a watcher was asked inside a turn since the last call (which
+// clears it): the loop's look after a wait serves only a program whose
+// turns read what the watchers keep, and costs nothing to one whose turns
+// do not.
+bool NoticeTakeAsked();
 
 }  // namespace velto::runtime
