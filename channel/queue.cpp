@@ -15,6 +15,7 @@
 #include "platform/forms/form.h"
 #include "platform/loop.h"
 #include "platform/profile.h"
+#include "runtime/change_notices.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
 #include "runtime/filesys.h"
@@ -217,7 +218,11 @@ void Q_EnsurePrivateFile(const std::string& path) {
     return;  // the write that follows reports the path
   }
   int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
+  if (fd < 0) return;
+  ::close(fd);
+  // Made by other means than the profile calls: readers of this process
+  // (whether the queue is there at all) look again.
+  runtime::NoticeOwnChange();
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/change_notices.h"
 #include "runtime/clock.h"
 
 namespace velto::platform {
@@ -149,7 +150,41 @@ void HandleCloseRequest() {
 struct PollBuffers {
   std::vector<pollfd> fds;
   std::vector<std::pair<std::shared_ptr<Watch>, std::uint64_t>> owners;
+  // The look at the change notices after a wait (LookAtNotices).
+  std::vector<pollfd> notice_fds;
+  std::vector<runtime::NoticePollSource> sources;
+  std::vector<std::pair<std::size_t, std::size_t>> source_fds;  // first descriptor, count
 };
+
+// After a wait: one poll that does not wait, over the change notices of
+// every cache kept by them (INI files, folder indexes), is the look of all
+// of them for the turn that follows, so a loop at rest makes one such call
+// per wake-up, and none while its turns read nothing they keep. (Waiting on
+// them instead would wake the loop at every change in a watched folder,
+// however busy.)
+void LookAtNotices(PollBuffers& buffers) {
+  if (!runtime::NoticeTakeAsked()) return;  // the last turns read nothing watched
+  std::vector<pollfd>& fds = buffers.notice_fds;
+  std::vector<runtime::NoticePollSource>& sources = buffers.sources;
+  std::vector<std::pair<std::size_t, std::size_t>>& source_fds = buffers.source_fds;
+  fds.clear();
+  source_fds.clear();
+  sources = runtime::NoticePollSources();
+  for (const runtime::NoticePollSource& source : sources) {
+    const std::size_t at = fds.size();
+    source_fds.emplace_back(at, source.add(fds));
+  }
+  if (fds.empty()) return;
+  int n;
+  do {
+    n = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return;  // each cache then looks for itself
+  const std::uint64_t turn = runtime::NoticeTurnCount();
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    sources[i].polled(fds.data() + source_fds[i].first, source_fds[i].second, turn);
+  }
+}
 
 // Polls the watched descriptors for up to `timeout_ms` and runs the callbacks
 // of those that are ready; a blocking wait also listens to the loop's own
@@ -186,6 +221,10 @@ int PollDescriptors(int timeout_ms) {
     if (g_term_pipe[0] >= 0) fds.push_back(pollfd{g_term_pipe[0], POLLIN, 0});
   }
   int n = (s.backend ? *s.backend : s.default_backend).Wait(fds, timeout_ms);
+  // What other processes did while the loop waited is looked at anew: the
+  // turn that follows begins here.
+  runtime::NoticeTurn::Renew();
+  if (timeout_ms != 0) LookAtNotices(buffers);
   if (n <= 0) return 0;
 
   int ready = 0;
@@ -301,6 +340,9 @@ void RunPassEndTasks() {
 // messages, due timers, pass-end tasks.
 void Pass(int timeout_ms, bool poll = true) {
   ThrowIfEnding();
+  // A pass is one turn: the caches that change notices keep current (INI
+  // files, folder indexes) take the notices once in it, not at every read.
+  const runtime::NoticeTurn turn;
   LoopState& s = S();
   (s.backend ? *s.backend : s.default_backend).Dispatch();
   ThrowIfEnding();

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "platform/loop.h"
+#include "runtime/change_notices.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
@@ -289,6 +290,12 @@ int ProcessExitCode(std::int32_t pid) {
 }
 
 bool WaitForProcess(std::int32_t pid, std::int64_t timeout_ms) {
+  // What the process changed before it ended (or while it was waited for)
+  // is looked at anew, even inside the turn of the event loop the wait runs
+  // in (runtime/change_notices.h).
+  struct LookAgain {
+    ~LookAgain() { runtime::NoticeTurn::Renew(); }
+  } look_again;
   if (!IsProcessAlive(pid)) return true;
   // A pidfd turns readable when the process ends, which wakes the loop; when
   // the kernel has none, a short timer looks again.

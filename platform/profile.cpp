@@ -18,6 +18,7 @@
 
 #include "platform/fs.h"
 #include "platform/profile_watch.h"
+#include "runtime/change_notices.h"
 #include "runtime/folder_scope.h"
 #include "runtime/test_faults.h"
 #include "runtime/text.h"
@@ -85,6 +86,19 @@ bool FoldEquals(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i] != b[i] && Folded(a[i]) != Folded(b[i])) return false;
   }
+  return true;
+}
+
+// The first and last byte at which two texts of one size differ; false when
+// they are the same.
+bool ChangedSpan(std::string_view a, std::string_view b, std::size_t& first_OUT, std::size_t& last_OUT) {
+  std::size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) ++i;
+  if (i == a.size()) return false;
+  std::size_t j = a.size() - 1;
+  while (j > i && a[j] == b[j]) --j;
+  first_OUT = i;
+  last_OUT = j;
   return true;
 }
 
@@ -479,12 +493,81 @@ std::shared_ptr<const IniDocument> IniDocument::Parse(std::string text) {
 
 IniDocument::IniDocument(std::string text) : text_(std::move(text)) {}
 
+std::shared_ptr<const IniDocument> IniDocument::Edited(const IniDocument& base, std::string_view text) {
+  const std::string_view old = base.text_;
+  const std::string_view now = text;
+  // 1. Whole lines added at the end: only they are read.
+  if (now.size() > old.size() && (old.empty() || old.back() == '\n') && now.substr(0, old.size()) == old) {
+    std::shared_ptr<IniDocument> doc(new IniDocument(std::string(now)));
+    doc->TakeLines(base);
+    doc->ReadLines(old.size());
+    doc->IndexSections();
+    return doc;
+  }
+  // 2. A change within one line that keeps every line end (a counter's
+  // digits, one value): that line alone is read again, the lines after it
+  // move by the change of size.
+  std::size_t same_front = 0;
+  const std::size_t shorter = std::min(old.size(), now.size());
+  while (same_front < shorter && old[same_front] == now[same_front]) ++same_front;
+  std::size_t same_back = 0;
+  while (same_back < shorter - same_front && old[old.size() - 1 - same_back] == now[now.size() - 1 - same_back])
+    ++same_back;
+  const std::string_view gone = old.substr(same_front, old.size() - same_back - same_front);
+  const std::string_view added = now.substr(same_front, now.size() - same_back - same_front);
+  if (!base.lines_.empty() && gone.find_first_of("\r\n") == std::string_view::npos &&
+      added.find_first_of("\r\n") == std::string_view::npos) {
+    // The last line starting at or before the change holds it, when the
+    // change lies before that line's end.
+    auto it = std::upper_bound(base.lines_.begin(), base.lines_.end(), same_front,
+                               [](std::size_t a, const Line& l) { return a < l.begin; });
+    const auto changed = static_cast<std::size_t>(it - base.lines_.begin()) - 1;
+    const Line& at = base.lines_[changed];
+    if (same_front + gone.size() <= at.begin + at.size) {
+      std::shared_ptr<IniDocument> doc(new IniDocument(std::string(now)));
+      const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(added.size()) - static_cast<std::ptrdiff_t>(gone.size());
+      doc->TakeLines(base, changed, delta);
+      Line& line = doc->lines_[changed];
+      line.size = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(line.size) + delta);
+      const LineInfo info = ClassifyLine(std::string_view(doc->text_).substr(line.begin, line.size));
+      line.kind = info.kind;
+      line.name = info.name;
+      line.value = info.value;
+      doc->IndexSections();
+      return doc;
+    }
+  }
+  return nullptr;
+}
+
+void IniDocument::TakeLines(const IniDocument& base, std::size_t changed, std::ptrdiff_t delta) {
+  const char* const from = base.text_.data();
+  const char* const to = text_.data();
+  lines_.reserve(base.lines_.size() + 8);
+  for (std::size_t i = 0; i < base.lines_.size(); ++i) {
+    const std::ptrdiff_t shift = i > changed && changed != kNoLine ? delta : 0;
+    auto moved = [&](std::string_view v) {
+      return v.data() == nullptr ? v : std::string_view(to + (v.data() - from) + shift, v.size());
+    };
+    Line copy = base.lines_[i];
+    copy.begin = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(copy.begin) + shift);
+    copy.name = moved(copy.name);
+    copy.value = moved(copy.value);
+    lines_.push_back(copy);
+  }
+}
+
 void IniDocument::Index() {
   lines_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
-  ForEachLine(text_, [&](std::string_view content, std::size_t begin, std::size_t) {
+  ReadLines(0);
+  IndexSections();
+}
+
+void IniDocument::ReadLines(std::size_t from) {
+  ForEachLine(std::string_view(text_).substr(from), [&](std::string_view content, std::size_t begin, std::size_t) {
     LineInfo info = ClassifyLine(content);
     Line line;
-    line.begin = begin;
+    line.begin = from + begin;
     line.size = content.size();
     line.kind = info.kind;
     line.name = info.name;
@@ -492,7 +575,9 @@ void IniDocument::Index() {
     lines_.push_back(line);
     return true;
   });
+}
 
+void IniDocument::IndexSections() {
   // Sections: only the first of each name can be reached. Any header ends
   // the section before it, a repeated one included.
   Section* current = nullptr;
@@ -1229,19 +1314,6 @@ bool AppendToFile(const std::string& native, std::string_view tail, off_t old_si
 
 constexpr std::size_t kPageBytes = 4096;
 
-// The first and last byte at which two texts of one size differ; false when
-// they are the same.
-bool ChangedSpan(std::string_view a, std::string_view b, std::size_t& first_OUT, std::size_t& last_OUT) {
-  std::size_t i = 0;
-  while (i < a.size() && a[i] == b[i]) ++i;
-  if (i == a.size()) return false;
-  std::size_t j = a.size() - 1;
-  while (j > i && a[j] == b[j]) --j;
-  first_OUT = i;
-  last_OUT = j;
-  return true;
-}
-
 // Writes `bytes` over the file's bytes from `at` on, in one call.
 bool OverwriteInPlace(const std::string& native, std::string_view bytes, off_t at) {
   WriteFds& fds = ThreadWriteFds();
@@ -1395,23 +1467,35 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
   const bool held_on = hold.get()->depth > 1;
   const bool mode_known = cur.exists || stat(native->c_str(), &st) == 0;
   const mode_t mode = cur.exists ? cur.mode : st.st_mode & 07777;
+  // Lines added to a copy kept parsed, or a counter overwritten in it, are
+  // read alone, so the copy kept stays parsed: a queue's files are read
+  // again before every append (its counter, a split value's parts in the
+  // side file), and would otherwise be parsed whole each time.
+  const auto written_size = static_cast<off_t>(text.size());
+  std::shared_ptr<const IniDocument> written_doc;
+  if (cur.doc && cur.doc->text().size() == cur.text.size() && !sw.bypass_cache && mode_known)
+    written_doc = IniDocument::Edited(*cur.doc, *edited);
   std::shared_ptr<const std::string> written = std::move(edited);
   // The change watch keeps what we wrote for as long as nobody changes the
   // file after us (the lock is still ours, so no other writer is in).
   if (sw.bypass_cache || !mode_known) {
     WatchForget(*native);
   } else {
-    WatchOwnWrite(*native, written, mode);
+    WatchOwnWrite(*native, written, written_doc, mode);
   }
   std::lock_guard<std::mutex> g(g_cache_mutex);
   if (sw.bypass_cache || !held_on || !mode_known) {
     Cache().erase(*native);
   } else {
     CacheEntry e;
-    e.stamp.size = static_cast<off_t>(text.size());
+    e.stamp.size = written_size;
     e.stamp.mtime_ns = -1;
     e.stamp.ctime_ns = -1;
-    e.text = std::move(written);
+    if (written_doc) {
+      e.doc = std::move(written_doc);
+    } else {
+      e.text = std::move(written);
+    }
     e.verified_ns = RealNowNs();
     e.epoch = hold.get()->epoch;
     e.mode = mode;
@@ -1532,6 +1616,8 @@ std::uint64_t ThreadHoldEpoch(std::string_view native_folder) {
 }
 
 void ProfileForget(std::string_view windows_path) {
+  // The change announced concerns every watcher (a folder's name index too).
+  runtime::NoticeOwnChange();
   auto native = NativePath(windows_path);
   if (!native) return;
   WatchForget(*native);

@@ -20,11 +20,22 @@
 // and leaves no lock files behind. Parsed files are cached per process and
 // parsed again only when the file changed: a change is noticed through
 // inotify watches of the file's folder and of the folders above it, looked at
-// before every read or once per ProfileReadScope (platform/profile_watch.h),
-// or, where no watch can be had, through the file's status.
+// once per turn of the event loop (platform/loop.h), or before every read
+// outside the loop, or once per ProfileReadScope (platform/profile_watch.h),
+// or, where no watch can be had, through the file's status. What a read
+// sees:
+// - this process's own writes through these calls, at once (a write updates
+//   the cached copy itself), and its own changes by other means once
+//   announced (ProfileForget, the runtime's file calls);
+// - another process's changes: inside a turn of the loop, those finished
+//   before the turn began (one made during the turn by the next turn);
+//   outside the loop, those finished before the read; and under a hold of
+//   the folder's ProfileLock, those finished before the hold began (so a
+//   queue's take under the lock sees every append made before it).
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -235,6 +246,13 @@ IniEdit EditIniTextBatch(std::string_view text, const std::vector<ProfileChange>
 class IniDocument {
  public:
   static std::shared_ptr<const IniDocument> Parse(std::string text);
+  // The document of `text`, a change of `base`'s text, with the result
+  // Parse(text) would give, made by taking over `base`'s lines and reading
+  // only those the change touched: when the change only added whole lines
+  // at the end (`base`'s text being empty or ending in a line break) or only
+  // changed bytes within one line, keeping every line end (a counter's
+  // digits, one value). Null for any other change (parse it whole).
+  static std::shared_ptr<const IniDocument> Edited(const IniDocument& base, std::string_view text);
 
   IniDocument(const IniDocument&) = delete;
   IniDocument& operator=(const IniDocument&) = delete;
@@ -272,6 +290,14 @@ class IniDocument {
 
   explicit IniDocument(std::string text);
   void Index();
+  // Reads the lines of text_ from offset `from` on (a line start) into lines_.
+  void ReadLines(std::size_t from);
+  // Takes over `base`'s lines: those after line `changed` stand `delta`
+  // bytes further on in text_, the others at the same offsets (kNoLine: all).
+  static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+  void TakeLines(const IniDocument& base, std::size_t changed = kNoLine, std::ptrdiff_t delta = 0);
+  // Builds sections_ and section_index_ from lines_.
+  void IndexSections();
   const Section* FindSection(std::string_view name) const;
   // Line of the first key of that name in the section, or npos.
   std::size_t FindKey(const Section& s, std::string_view name) const;

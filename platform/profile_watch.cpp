@@ -97,6 +97,10 @@ struct Watch {
   // Every hold of a folder lock whose epoch is at most this one had begun
   // when the queue of events was last taken to its end.
   std::uint64_t drained_after = 0;
+  // The turn count (runtime/change_notices.h) read before the queue was
+  // last taken to its end: while it is current, a read inside a turn of the
+  // event loop needs no look.
+  std::uint64_t looked_at = 0;
   // Native folder -> its watch, and whether it reports contents too.
   std::unordered_map<std::string, std::pair<int, bool>> folder_wd;
   std::unordered_map<std::string, FileRec> files;  // native path -> record
@@ -123,6 +127,7 @@ void DirtyAll(Watch& w) {
 void Reset(Watch& w) {
   ++w.rebinds;
   w.drained_after = 0;
+  w.looked_at = 0;
   w.files.clear();
   ++w.records_erased;
   w.spellings.clear();
@@ -208,8 +213,10 @@ bool TakeQueued(Watch& w) {
 // dropped wholesale.
 bool Drain(Watch& w) {
   if (!w.notices.is_open()) return false;
-  // Read before the queue is taken: the holds begun by then are covered.
+  // Read before the queue is taken: the holds begun by then, and the turns,
+  // are covered.
   const std::uint64_t ceiling = LatestHoldEpoch();
+  const std::uint64_t turn = runtime::NoticeTurnCount();
   const runtime::NoticeLook look = w.notices.Look();
   if (look.mounts_changed) {
     StartAfresh(w);
@@ -217,6 +224,7 @@ bool Drain(Watch& w) {
   }
   if (look.events && !TakeQueued(w)) return false;
   w.drained_after = ceiling;
+  w.looked_at = turn;
   return true;
 }
 
@@ -228,6 +236,32 @@ struct ReadScope {
 };
 thread_local ReadScope t_read_scope;
 
+// The event loop's poll of the watch (runtime/change_notices.h): a quiet
+// poll counts as a look taken to its end for the turn that follows it.
+std::size_t AddPollFds(std::vector<pollfd>& fds) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  LeaveParentsWatch(w);
+  if (!w.notices.is_open()) return 0;
+  pollfd notify{}, mounts{};
+  w.notices.PollFds(notify, mounts);
+  fds.push_back(notify);
+  fds.push_back(mounts);
+  return 2;
+}
+
+void TakePoll(const pollfd* fds, std::size_t n, std::uint64_t turn) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  if (n != 2) return;
+  if (w.notices.Polled(fds[0], fds[1])) {
+    w.looked_at = turn;
+  } else {
+    // Events wait (the poll would find them again at once): taken now.
+    Drain(w);
+  }
+}
+
 bool Open(Watch& w) {
   LeaveParentsWatch(w);
   if (w.notices.is_open()) return true;
@@ -238,6 +272,7 @@ bool Open(Watch& w) {
     w.failed = true;
     return false;
   }
+  runtime::AddNoticePollSource(runtime::NoticePollSource{AddPollFds, TakePoll});
   return true;
 }
 
@@ -291,6 +326,12 @@ void Confirm(Watch& w, FileRec& f) {
     f.confirmed_epoch = epoch;
     return;
   }
+  // Inside a turn of the event loop, outside a hold: the queue was taken to
+  // its end during the turn, and this process announced no change of its own
+  // by other means since, so every change finished before the turn began is
+  // taken (another process's change made during the turn is taken by the
+  // next one; this process's own writes update the copies themselves).
+  if (epoch == 0 && runtime::NoticeLookedThisTurn(w.looked_at)) return;
   // Inside a read scope, outside a hold: the queue was taken to its end after
   // the scope began, so every change finished before it began is taken, and
   // the scope reads the files as they stood then.
@@ -465,7 +506,8 @@ void WatchHoldEnds(std::string_view native_folder) {
   }
 }
 
-void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::string>& text, mode_t mode) {
+void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::string>& text,
+                   const std::shared_ptr<const IniDocument>& doc, mode_t mode) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
   if (!Open(w)) return;
@@ -503,8 +545,13 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
   FileRec& f = it->second;
   f.dirty = false;
   f.settled = false;
-  f.doc.reset();
-  f.text = text;
+  if (doc) {
+    f.doc = doc;
+    f.text.reset();
+  } else {
+    f.doc.reset();
+    f.text = text;
+  }
   f.mode = mode;
   f.exists = true;
   f.confirmed_epoch = epoch;

@@ -7,7 +7,9 @@
 // takes what the kernel has queued (one non-blocking read of the inotify
 // descriptor). The kernel queues a change's event inside the call that makes
 // the change, so a change that any process finished before the look began is
-// taken by it, and the next read after a change always sees the change.
+// taken by it. Outside a turn of the event loop every read looks, so the
+// next read after a change sees it; inside one, the turn's first read looks
+// (see below).
 // - A copy is trusted only when the watches were in place before it was read
 //   and no event naming the file, or a folder on its path, came since then.
 //   Creating, deleting or renaming a name that equals one on the path
@@ -31,6 +33,13 @@
 //   existing file confirmed in that hold is trusted without a new look, as
 //   the status checks do (whoever changes such a file by other means inside
 //   the hold says so through ProfileForget).
+// - Inside a turn of the thread's event loop (runtime/change_notices.h),
+//   outside a hold, a look is taken only when none was taken to its end
+//   since the turn began or since this process announced a change of its
+//   own made by other means: a cached read then makes no system call. A
+//   change another process finishes during the turn is taken by the next
+//   turn's first look; reads inside a hold keep the hold's rule below, so a
+//   locked read (a queue's take) sees every change finished before the hold.
 // - A read scope of a thread (ProfileReadScope) is one read: outside a hold,
 //   its first look takes the queued events and its later looks do not, so
 //   the scope sees every change finished before it began.
@@ -80,8 +89,10 @@ void WatchTrust(std::uint64_t ticket, const std::shared_ptr<const IniDocument>& 
 void WatchKeepParsed(const std::string& native, const std::shared_ptr<const std::string>& text,
                      const std::shared_ptr<const IniDocument>& doc);
 // This process has just written `text` as the whole of `native`, while it
-// still holds the folder's exclusive lock.
-void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::string>& text, mode_t mode);
+// still holds the folder's exclusive lock; `doc`, when given, is `text`
+// parsed, and is kept in its place.
+void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::string>& text,
+                   const std::shared_ptr<const IniDocument>& doc, mode_t mode);
 
 // This thread is letting go of its hold of `native_folder`'s lock: the
 // copies of that folder's files are the files as they stood inside the hold.

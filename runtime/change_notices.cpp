@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstdint>
 #include <cstddef>
@@ -32,7 +33,36 @@ std::atomic<std::uint64_t> g_fork_generation{0};
 // Runs in the child right after fork, before any other code of the child.
 void CountFork() { g_fork_generation.fetch_add(1, std::memory_order_relaxed); }
 
+// Starts above 0, so a watcher's 0 ("never looked") is never current.
+std::atomic<std::uint64_t> g_turn_count{1};
+thread_local int t_turn_depth = 0;
+std::atomic<bool> g_asked{false};
+
 }  // namespace
+
+NoticeTurn::NoticeTurn() {
+  ++t_turn_depth;
+  g_turn_count.fetch_add(1, std::memory_order_acq_rel);
+}
+
+NoticeTurn::~NoticeTurn() {
+  --t_turn_depth;
+  g_turn_count.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void NoticeTurn::Renew() { g_turn_count.fetch_add(1, std::memory_order_acq_rel); }
+
+std::uint64_t NoticeTurnCount() { return g_turn_count.load(std::memory_order_acquire); }
+
+bool NoticeLookedThisTurn(std::uint64_t looked_at) {
+  if (t_turn_depth == 0) return false;
+  g_asked.store(true, std::memory_order_relaxed);
+  return looked_at == g_turn_count.load(std::memory_order_acquire);
+}
+
+bool NoticeTakeAsked() { return g_asked.exchange(false, std::memory_order_relaxed); }
+
+void NoticeOwnChange() { g_turn_count.fetch_add(1, std::memory_order_acq_rel); }
 
 std::uint64_t ForkGeneration() {
   // A failed registration leaves every child believing it made what it
@@ -63,6 +93,7 @@ void NoticeSet::Close() {
   CloseFd(notify_fd_);
   CloseFd(mount_fd_);
   CloseFd(set_fd_);
+  mounts_polled_ = false;
 }
 
 bool NoticeSet::Renew() {
@@ -77,8 +108,49 @@ bool NoticeSet::Renew() {
   return true;
 }
 
+void NoticeSet::PollFds(pollfd& notify_OUT, pollfd& mounts_OUT) const {
+  notify_OUT = pollfd{notify_fd_, POLLIN, 0};
+  mounts_OUT = pollfd{mount_fd_, POLLPRI, 0};
+}
+
+bool NoticeSet::Polled(const pollfd& notify, const pollfd& mounts) const {
+  // The mount table answers a poll with POLLPRI and POLLERR once per change,
+  // and the poll took that mark: it is kept for the next look.
+  if (mounts.fd == mount_fd_ && mount_fd_ >= 0 && mounts.revents != 0) mounts_polled_ = true;
+  if (notify.fd != notify_fd_ || mounts.fd != mount_fd_ || notify_fd_ < 0) return false;
+  return notify.revents == 0 && mounts.revents == 0 && !mounts_polled_;
+}
+
+namespace {
+
+std::mutex g_sources_mutex;
+std::vector<NoticePollSource>& Sources() {
+  static auto* sources = new std::vector<NoticePollSource>();  // used from exit handlers too
+  return *sources;
+}
+
+}  // namespace
+
+void AddNoticePollSource(const NoticePollSource& source) {
+  std::lock_guard<std::mutex> g(g_sources_mutex);
+  for (const NoticePollSource& s : Sources()) {
+    if (s.add == source.add) return;
+  }
+  Sources().push_back(source);
+}
+
+std::vector<NoticePollSource> NoticePollSources() {
+  std::lock_guard<std::mutex> g(g_sources_mutex);
+  return Sources();
+}
+
 NoticeLook NoticeSet::Look() const {
   NoticeLook look;
+  if (mounts_polled_) {
+    // A poll of the loop took the mark: the look reports it.
+    mounts_polled_ = false;
+    look.mounts_changed = true;
+  }
   epoll_event ready[2];
   int n;
   do {

@@ -21,10 +21,12 @@
 //   and the watcher must not trust watches at all.
 #pragma once
 
+#include <poll.h>
 #include <sys/inotify.h>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace velto::runtime {
 
@@ -42,6 +44,46 @@ struct NoticeLook {
   // The mount table changed since the last look (or the look failed).
   bool mounts_changed = false;
 };
+
+// ---- Turns of the event loop
+//
+// A thread's event loop runs in turns (platform/loop.h: one pass of the
+// loop is one turn). Inside a turn a watcher needs to take its queued events
+// only once: a look taken to its end after the turn began has taken every
+// change another process finished before the turn began, and a change
+// finished during the turn is taken by the first look of the next turn.
+// - A count moves whenever a turn begins or ends on any thread, whenever
+//   the loop comes back from its wait, and with every NoticeOwnChange. A
+//   watcher keeps the count it read just before its last look that was
+//   taken to its end; while that count stays current, a thread inside a
+//   turn need not look again (NoticeLookedThisTurn).
+// - A change this process makes to files by other means than the watcher's
+//   own calls is announced with NoticeOwnChange (the runtime's file calls,
+//   FolderScope::LookAgain and ProfileForget do so): the next answer looks
+//   again, so this process sees its own change at once.
+// - Outside a turn (start-up before the loop runs, tests that call the code
+//   directly, helper threads), every answer looks, as a watcher always did.
+// - A nested loop's turns end by moving the count, so code that waited in a
+//   nested loop (a dialog) looks again afterwards; so do the waits that may
+//   not run the loop (a timed wait without events, a wait for a process,
+//   which call Renew when they end).
+class NoticeTurn {
+ public:
+  NoticeTurn();
+  ~NoticeTurn();
+  NoticeTurn(const NoticeTurn&) = delete;
+  NoticeTurn& operator=(const NoticeTurn&) = delete;
+  // The loop came back from its wait: what happened meanwhile is looked at.
+  static void Renew();
+};
+
+// The count above, read before a look.
+std::uint64_t NoticeTurnCount();
+// True when this thread is inside a turn and `looked_at` (the count read
+// before the watcher's last look taken to its end) is still the count.
+bool NoticeLookedThisTurn(std::uint64_t looked_at);
+// This process changed files by other means: every watcher looks again.
+void NoticeOwnChange();
 
 class NoticeSet {
  public:
@@ -65,6 +107,13 @@ class NoticeSet {
   // events a look found.
   int notify_fd() const { return notify_fd_; }
   NoticeLook Look() const;
+  // Looked at by the event loop's poll: the descriptors to add (the inotify
+  // descriptor for POLLIN, the mount table for POLLPRI), and what the poll
+  // found on them. A poll of the mount table takes its mark the way a look
+  // does: Polled keeps it for the next Look. True when neither was ready,
+  // so every change finished before the poll began has been taken.
+  void PollFds(pollfd& notify_OUT, pollfd& mounts_OUT) const;
+  bool Polled(const pollfd& notify, const pollfd& mounts) const;
   // Reads every event queued on the inotify descriptor, in order, and hands
   // each to `each` (an IN_Q_OVERFLOW event included: events were lost);
   // returns once the queue is empty or the read fails.
@@ -75,6 +124,31 @@ class NoticeSet {
   int mount_fd_ = -1;
   int set_fd_ = -1;
   std::uint64_t generation_ = 0;  // the fork generation that opened the set
+  // A change of the mount table that a poll of the event loop took.
+  mutable bool mounts_polled_ = false;
 };
+
+// The watchers whose sets the event loop looks at, all in one poll that
+// does not wait, each time its wait ends (the folder name indexes, the INI
+// change watch). Each adds its set's descriptors, and is told what the poll
+// found; a watcher whose set was quiet counts as having looked in the turn
+// that follows (NoticeLookedThisTurn), and one with events waiting takes
+// them then, so a program at rest makes one look per wake-up for all.
+struct NoticePollSource {
+  // Adds the set's two descriptors (nothing when it is not open); returns
+  // how many were added.
+  std::size_t (*add)(std::vector<pollfd>& fds) = nullptr;
+  // The poll's result for the descriptors `add` added (at `fds`), with the
+  // turn count that the turn after the poll runs under.
+  void (*polled)(const pollfd* fds, std::size_t n, std::uint64_t turn) = nullptr;
+};
+// Registers a watcher once (at its first use); the loop polls every one.
+void AddNoticePollSource(const NoticePollSource& source);
+std::vector<NoticePollSource> NoticePollSources();
+// True when a watcher was asked inside a turn since the last call (which
+// clears it): the loop's look after a wait serves only a program whose
+// turns read what the watchers keep, and costs nothing to one whose turns
+// do not.
+bool NoticeTakeAsked();
 
 }  // namespace velto::runtime

@@ -80,6 +80,8 @@ struct Indexes {
   std::unordered_map<std::string, Folder> folders;
   std::unordered_map<int, std::string> by_watch;
   std::uint64_t use_counter = 0;
+  // The turn count read before the last look (runtime/change_notices.h).
+  std::uint64_t looked_at = 0;
 };
 
 Indexes& TheIndexes() {
@@ -102,6 +104,12 @@ void LeaveParentsNotices(Indexes& ix) {
   ix.tried = false;
 }
 
+// The event loop's poll of the notices (runtime/change_notices.h): a quiet
+// poll counts as a look for the turn that follows it.
+std::size_t AddPollFds(std::vector<pollfd>& fds);
+void TakePoll(const pollfd* fds, std::size_t n, std::uint64_t turn);
+void DrainNotices(Indexes& ix);
+
 // The notice descriptor made when first needed (caller holds mu).
 void OpenNotices(Indexes& ix) {
   LeaveParentsNotices(ix);
@@ -110,7 +118,31 @@ void OpenNotices(Indexes& ix) {
   // Without the mount table (or a fork count) a file system mounted over an
   // indexed folder would go unseen: then folders are indexed by their status
   // only.
-  ix.notices.Open();
+  if (ix.notices.Open()) AddNoticePollSource(NoticePollSource{AddPollFds, TakePoll});
+}
+
+std::size_t AddPollFds(std::vector<pollfd>& fds) {
+  Indexes& ix = TheIndexes();
+  std::lock_guard<std::mutex> g(ix.mu);
+  LeaveParentsNotices(ix);
+  if (!ix.notices.is_open()) return 0;
+  pollfd notify{}, mounts{};
+  ix.notices.PollFds(notify, mounts);
+  fds.push_back(notify);
+  fds.push_back(mounts);
+  return 2;
+}
+
+void TakePoll(const pollfd* fds, std::size_t n, std::uint64_t turn) {
+  Indexes& ix = TheIndexes();
+  std::lock_guard<std::mutex> g(ix.mu);
+  if (n != 2) return;
+  if (ix.notices.Polled(fds[0], fds[1])) {
+    ix.looked_at = turn;
+  } else {
+    // Notices wait (the poll would find them again at once): taken now.
+    DrainNotices(ix);
+  }
 }
 
 void DropFolder(Indexes& ix, std::unordered_map<std::string, Folder>::iterator it, bool remove_watch) {
@@ -130,6 +162,8 @@ void DropAll(Indexes& ix) {
 // above it, without a notice: every index goes.
 void DrainNotices(Indexes& ix) {
   if (!ix.notices.is_open()) return;
+  // Read before the look: a turn begun meanwhile looks again.
+  ix.looked_at = NoticeTurnCount();
   const NoticeLook look = ix.notices.Look();
   if (look.mounts_changed) DropAll(ix);
   if (!look.events) return;
@@ -252,7 +286,7 @@ std::string FindFoldedName(const std::string& dir, const std::string& name) {
   return found;
 }
 
-std::optional<std::string> IndexedName(const std::string& dir, std::string_view name) {
+std::optional<std::string> IndexedName(const std::string& dir, std::string_view name, bool once_per_turn) {
   Indexes& ix = TheIndexes();
   std::lock_guard<std::mutex> g(ix.mu);
   LeaveParentsNotices(ix);
@@ -262,7 +296,7 @@ std::optional<std::string> IndexedName(const std::string& dir, std::string_view 
   auto it = ix.folders.find(dir);
   if (it == ix.folders.end() || it->second.wd < 0) return std::nullopt;
   // The notices waiting may change the index, or drop it.
-  DrainNotices(ix);
+  if (!once_per_turn || !NoticeLookedThisTurn(ix.looked_at)) DrainNotices(ix);
   it = ix.folders.find(dir);
   if (it == ix.folders.end() || it->second.wd < 0) return std::nullopt;
   it->second.last_use = ++ix.use_counter;

@@ -54,7 +54,10 @@ std::string FindFoldedName(const std::string& dir, const std::string& name);
 // folder is not indexed that way (the caller then asks the disk).
 // The watch follows the folder itself (deleted, moved away: the index goes),
 // so the answer holds for `dir` as long as its parents are not renamed.
-std::optional<std::string> IndexedName(const std::string& dir, std::string_view name);
+// `once_per_turn`: inside a turn of the event loop the notices are taken at
+// the first such answer of the turn only (runtime/change_notices.h), for a
+// look that is only a hint (whether a queue file is there at all).
+std::optional<std::string> IndexedName(const std::string& dir, std::string_view name, bool once_per_turn = false);
 
 // Folders listed from disk by this process so far (tests and benchmarks).
 std::size_t FolderListingsMade();

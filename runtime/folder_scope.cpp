@@ -1,5 +1,6 @@
 #include "runtime/folder_scope.h"
 
+#include "runtime/change_notices.h"
 #include "runtime/paths.h"
 
 namespace velto::runtime {
@@ -42,7 +43,10 @@ FolderScope::OneLook::~OneLook() {
   if (--t_one_look_depth == 0) t_looked = false;
 }
 
-void FolderScope::LookAgain() { t_looked = false; }
+void FolderScope::LookAgain() {
+  t_looked = false;
+  NoticeOwnChange();
+}
 
 void FolderScope::Look() {
   if (t_one_look_depth > 0 && t_looked) return;

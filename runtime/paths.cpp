@@ -302,7 +302,7 @@ bool KnownMissing(std::string_view windows_path) {
     if (comps.empty()) return false;
     std::string folder = DriveRoot(full[0]);
     for (std::size_t k = 0; k + 1 < comps.size(); ++k) folder = JoinNative(folder, comps[k]);
-    const std::optional<std::string> indexed = IndexedName(folder, comps.back());
+    const std::optional<std::string> indexed = IndexedName(folder, comps.back(), true);
     return indexed && indexed->empty();
   } catch (const VbError&) {
     return false;  // not a path the index could answer for

@@ -50,7 +50,10 @@ std::string JoinNative(const std::string& dir, const std::string& name);
 // True when the file's folder (as spelt) is kept indexed under change notices
 // and holds no entry of that name in any spelling: the file is known not to
 // be there without asking the disk. False when it is there or when only the
-// disk can tell.
+// disk can tell. Inside a turn of the event loop the folder's notices are
+// taken once per turn (runtime/change_notices.h): a file another process
+// made during the turn may be reported missing until the next turn, one
+// this process made is seen at once.
 bool KnownMissing(std::string_view windows_path);
 
 // Native absolute path to Windows path ("/tmp/x" -> "Z:\tmp\x",

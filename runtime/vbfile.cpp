@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/change_notices.h"
 #include "runtime/paths.h"
 #include "runtime/test_faults.h"
 #include "runtime/vb_error.h"
@@ -280,6 +281,9 @@ void Close(std::int16_t filenum) {
   }
   ::close(f->fd);
   f->fd = -1;
+  // A file written here may be one a watcher keeps (an INI file written
+  // line by line): the next answer looks again.
+  if (!IsSequentialInput(*f)) NoticeOwnChange();
 }
 
 void CloseAll() {

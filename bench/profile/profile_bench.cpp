@@ -1,8 +1,11 @@
 // Reads and writes of a queue-like INI file: "[Q]" with keys 1..2000 holding
 // 100-character values. Reads of one key come from the parsed-file cache or,
 // with the cache bypassed, from a fresh parse every time; the ratio of the two
-// is printed at the end. Writes are measured on a disk folder and, where
-// there is one, an in-memory folder.
+// is printed at the end. Cached reads are made as the programs make them, in
+// a turn of the event loop (where the change watch is looked at once per
+// turn); the same reads made outside any loop, where every read looks at the
+// watch, are printed beside them. Writes are measured on a disk folder and,
+// where there is one, an in-memory folder.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "bench/support/median_reporter.h"
+#include "platform/loop.h"
 #include "platform/profile.h"
 #include "runtime/paths.h"
 
@@ -68,7 +72,12 @@ void Read(benchmark::State& state, bool cached) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_ReadCached(benchmark::State& state) { Read(state, true); }
+void BM_ReadCached(benchmark::State& state) {
+  // The reads run as a task of one pass of the loop.
+  vp::RunOnLoop([&state] { Read(state, true); });
+  vp::DoEvents();
+}
+void BM_ReadCachedOutsideLoop(benchmark::State& state) { Read(state, true); }
 void BM_ReadUncached(benchmark::State& state) { Read(state, false); }
 
 // state.range(0): 0 the disk folder of the prefix, 1 an in-memory folder.
@@ -92,6 +101,7 @@ void BM_Write(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadCached);
+BENCHMARK(BM_ReadCachedOutsideLoop);
 BENCHMARK(BM_ReadUncached);
 BENCHMARK(BM_Write)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -109,9 +119,13 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double cached = reporter.Time("BM_ReadCached");
   const double uncached = reporter.Time("BM_ReadUncached");
+  const double outside = reporter.Time("BM_ReadCachedOutsideLoop");
   if (cached > 0 && uncached > 0)
     std::printf("cached/uncached read speed ratio: %.1fx (%.2f us vs %.2f us per read)\n", uncached / cached,
                 cached / 1000.0, uncached / 1000.0);
+  if (outside > 0 && uncached > 0)
+    std::printf("outside the loop (a look per read): %.1fx (%.2f us per read)\n", uncached / outside,
+                outside / 1000.0);
   stdfs::remove_all(g_root);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "common/ini/ini.h"
 #include "common/ini/ini_internal.h"
 #include "common/text/txt.h"
+#include "platform/profile.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
 #include "runtime/format.h"
@@ -266,6 +267,7 @@ void INI_Repair(const std::string& install_folder, const std::string& live_folde
       }
     }
     std::error_code ec;
+    platform::ProfileForget(live);
     std::filesystem::rename(runtime::ToNative(temp), runtime::ToNative(live), ec);
     if (ec) {
       DeleteOneFile(temp);

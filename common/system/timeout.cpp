@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/loop.h"
+#include "runtime/change_notices.h"
 #include "runtime/clock.h"
 
 namespace velto {
@@ -86,6 +87,9 @@ void TO_Wait(float length, VbBool with_events) {
       std::this_thread::sleep_for(std::chrono::microseconds(slice));
     }
   }
+  // Other programs went on meanwhile: what they changed is looked at anew,
+  // even inside the turn of the event loop this wait runs in.
+  runtime::NoticeTurn::Renew();
 }
 
 }  // namespace velto

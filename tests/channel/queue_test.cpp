@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/channel/channel_test_support.h"
+#include "tests/support/child_process.h"
 #include "common/text/chunk.h"
 #include "platform/loop.h"
 
@@ -176,6 +179,51 @@ TEST_F(QueueTest, ReaderReportsHolesAndReadsEachChannelInOrder) {
   x = Next(only2, q_, "2");
   EXPECT_EQ(x.text, "b1") << "channel filter";
   EXPECT_FALSE(Next(only2, q_, "2").found);
+}
+
+// Inside one turn of the event loop, the entries this program appends are
+// taken by its own reader and read back at once, and the queue's files,
+// kept parsed, are not parsed again after each append.
+TEST_F(QueueTest, OwnAppendsAreTakenAndReadInTheSameTurnWithoutParsingAgain) {
+  std::vector<std::string> taken;
+  std::string side_entry;
+  std::uint64_t parses = 0;
+  platform::RunOnLoop([&] {
+    Q_Append(q_, "e0", 2, kQSideFileSize);
+    QueueReader r;
+    Q_LoadReader(r, q_);
+    taken = Drain(r, q_);  // the files are read (and parsed) once here
+    const std::uint64_t before = platform::ProfileParseCount();
+    for (int i = 1; i <= 20; ++i) Q_Append(q_, "e" + std::to_string(i), 2, kQSideFileSize);
+    parses = platform::ProfileParseCount() - before;
+    for (std::string& t : Drain(r, q_)) taken.push_back(std::move(t));
+    side_entry = Get("2", "21", param_ + "DC_get2locl2.0.ini");
+  });
+  platform::DoEvents();
+  ASSERT_EQ(taken.size(), 21u);
+  EXPECT_EQ(taken.front(), "e0");
+  EXPECT_EQ(taken.back(), "e20");
+  EXPECT_EQ(side_entry, "e20");
+  EXPECT_EQ(parses, 0u);
+}
+
+// An entry another program appends during a turn is taken at once, as a
+// take reads under the queue's lock, which looks at the change watch anew.
+TEST_F(QueueTest, AnotherProgramsAppendIsTakenAtOnceInsideATurn) {
+  Q_Append(q_, "mine", 2, kQSideFileSize);
+  std::vector<std::string> first, second;
+  platform::RunOnLoop([&] {
+    QueueReader r;
+    Q_LoadReader(r, q_);
+    first = Drain(r, q_);
+    const pid_t child = fork();
+    if (child == 0) _exit(Q_Append(q_, "theirs", 2, kQSideFileSize) == 2 ? 0 : 1);
+    if (WaitChild(child) != 0) return;
+    second = Drain(r, q_);
+  });
+  platform::DoEvents();
+  EXPECT_EQ(first, std::vector<std::string>{"mine"});
+  EXPECT_EQ(second, std::vector<std::string>{"theirs"});
 }
 
 // A batch read stops at its count, keeps the order of single reads (channel

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/loop.h"
+#include "runtime/change_notices.h"
 #include "runtime/paths.h"
 #include "tests/support/child_process.h"
 #include "tests/support/tmpfs_mount.h"
@@ -430,6 +432,39 @@ TEST_F(ProfileTest, CachedReadSeesFilesOfAFileSystemMountedOverItsPath) {
   }
 }
 
+// What another process changes while the event loop waits is seen in the
+// turn that the wait's end begins, though the loop looks at the change watch
+// once for the whole turn: a write in place, and a file system mounted over
+// the folder (whose one mark the loop's look takes for the watch).
+TEST_F(ProfileTest, ALoopTurnSeesWhatChangedWhileTheLoopWaited) {
+  for (const bool mount : {false, true}) {
+    SCOPED_TRACE(mount ? "mounted over the folder" : "written in place");
+    stdfs::create_directories(Native("data"));
+    Put("data/t.ini", "[A]\r\nk=old\r\n");
+    ASSERT_EQ(ProfileGet("A", "k", kIni), "old");
+    velto::testing::TmpfsUnmount unmount(Native("data"));
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    std::optional<std::string> seen;
+    WatchFd(done[0], kIoRead, [&](int, unsigned) { seen = ProfileGet("A", "k", kIni); });
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool ok = (!mount || velto::testing::MountTmpfs(Native("data"), "1m").empty()) &&
+                      WritePrivateProfileStringA("A", "k", "new", kIni) == 1;
+      // Told only once the change is made: the loop wakes after it.
+      _exit(write(done[1], "x", 1) == 1 && ok ? 0 : 1);
+    }
+    const bool woke = RunNestedUntil([&] { return seen.has_value(); }, 20'000);
+    UnwatchFd(done[0]);
+    close(done[0]);
+    close(done[1]);
+    if (velto::testing::WaitChild(child) != 0 && mount) GTEST_SKIP() << "no right to mount here";
+    ASSERT_TRUE(woke);
+    EXPECT_EQ(seen, "new");
+  }
+}
+
 // A copy counts as settled (no writer halfway through a change of several
 // steps) only when it was the file during a hold of the folder's lock that
 // has ended: not inside this process's own writing hold, not after a read
@@ -533,6 +568,58 @@ TEST_F(ProfileTest, ReadScopeLooksOnceAndSeesEveryChangeMadeBeforeIt) {
     EXPECT_EQ(ProfileGet("A", "k", kIni), "3");
   }
   EXPECT_EQ(ProfileGet("A", "k", kIni), "4") << "the first read after the scope";
+}
+
+// Inside a turn of the event loop the change watch is looked at once, so a
+// change another process makes during the turn is seen by the next turn;
+// yet a hold of the lock (a queue's take) sees it at once, this process's
+// own writes (through these calls, or announced like the runtime's file
+// calls) are seen at once, and a nested loop ends the enclosing turn's look.
+TEST_F(ProfileTest, ALoopTurnLooksOnceYetSeesHoldsOwnChangesAndNestedLoopsAtOnce) {
+  auto change_elsewhere = [&](const std::string& v) {
+    const pid_t child = fork();
+    if (child == 0) _exit(WritePrivateProfileStringA("A", "k", v, kIni) == 1 ? 0 : 1);
+    return velto::testing::WaitChild(child) == 0;
+  };
+  const char* kOther = "C:\\data\\other.ini";
+  Put("data/t.ini", "[A]\r\nk=0\r\n");
+  Put("data/other.ini", "[A]\r\nk=old\r\n");
+  ASSERT_EQ(ProfileGet("A", "k", kIni), "0");
+  ASSERT_EQ(ProfileGet("A", "k", kOther), "old");
+  ASSERT_TRUE(change_elsewhere("1"));
+  std::vector<std::optional<std::string>> seen;
+  RunOnLoop([&] {
+    seen.push_back(ProfileGet("A", "k", kIni));  // 0: made before the turn
+    if (!change_elsewhere("2")) std::abort();
+    seen.push_back(ProfileGet("A", "k", kIni));  // 1: the turn looked already
+    {
+      ProfileLock lock(kIni);
+      seen.push_back(ProfileGet("A", "k", kIni));  // 2: a hold looks for itself
+    }
+    if (!change_elsewhere("3")) std::abort();
+    if (WritePrivateProfileStringA("A", "own", "mine", kIni) != 1) std::abort();
+    seen.push_back(ProfileGet("A", "own", kIni));  // 3: an own write
+    seen.push_back(ProfileGet("A", "k", kIni));    // 4: its hold saw the change before it
+    if (!change_elsewhere("4")) std::abort();
+    // A file this process replaces by other means, announced as the
+    // runtime's file calls announce theirs.
+    std::ofstream(Native("data/other.new"), std::ios::binary) << "[A]\r\nk=new\r\n";
+    std::rename(Native("data/other.new").c_str(), Native("data/other.ini").c_str());
+    runtime::NoticeOwnChange();
+    seen.push_back(ProfileGet("A", "k", kOther));  // 5: the own change
+    seen.push_back(ProfileGet("A", "k", kIni));    // 6: looked again for it
+    if (!change_elsewhere("5")) std::abort();
+    DoEvents();
+    seen.push_back(ProfileGet("A", "k", kIni));  // 7: after a nested loop
+    if (!change_elsewhere("6")) std::abort();
+  });
+  DoEvents();
+  const std::vector<std::optional<std::string>> want = {"1", "1", "2", "mine", "3", "new", "4", "5"};
+  EXPECT_EQ(seen, want);
+  std::optional<std::string> next_turn;
+  RunOnLoop([&] { next_turn = ProfileGet("A", "k", kIni); });
+  DoEvents();
+  EXPECT_EQ(next_turn, "6") << "the next turn sees the change made during the last one";
 }
 
 // A scope set aside (a message shown while it is open, whose event loop
@@ -754,6 +841,60 @@ TEST_F(ProfileTest, ConcurrentProcessesLoseNothing) {
     EXPECT_TRUE(line.front() == '[' || line.find('=') != std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     pos = end + 2;
+  }
+}
+
+// Everything a read can ask of a document, in order.
+std::vector<std::string> Describe(const IniDocument& doc) {
+  std::vector<std::string> out;
+  for (std::string_view section : doc.SectionNames()) {
+    out.push_back("[" + std::string(section) + "]");
+    for (std::string_view key : doc.KeyNames(section)) {
+      out.push_back(std::string(key) + "=" + std::string(doc.Find(section, key).value_or("<none>")));
+    }
+  }
+  return out;
+}
+
+// A document edited from the one before reads exactly as the whole text
+// parsed anew: keys added to the last section, a section added, a header
+// repeating an earlier name (it ends the section before it and cannot itself
+// be reached), stray and comment lines, an empty start; one line changed in
+// place, longer or shorter (a value, a key turned comment, a header
+// renamed). Changes that move line ends or touch several lines are left to
+// a whole parse.
+TEST(ProfileEditedDocument, ReadsAsTheWholeTextParsedAnew) {
+  struct Case {
+    std::string before, after;
+    bool edited = true;  // made without a whole parse
+  };
+  const std::vector<Case> cases = {
+      {"[Q]\r\n1=a\r\n", "[Q]\r\n1=a\r\n2=b\r\n3= \"c\" \r\n"},
+      {"[Main]\r\nMaxNo=1\r\n[Q]\r\n1=a\r\n", "[Main]\r\nMaxNo=1\r\n[Q]\r\n1=a\r\n[R]\r\nx=y\r\n"},
+      {"[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "[A]\r\nk=1\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\nlate=4\r\n[C]\r\nk=5\r\n"},
+      {"; head\r\n[A]\r\n\r\n", "; head\r\n[A]\r\n\r\nstray line\r\n;k=no\r\nk=yes\r\n"},
+      {"", "[A]\r\nk=1\r\n"},
+      {"[A]\r\nk=1", "[A]\r\nk=1\r\nk2=2\r\n", false},  // the old text ended inside a line
+      {"[Main]\r\nMaxNo=|41\r\n[Q]\r\n", "[Main]\r\nMaxNo=|42\r\n[Q]\r\n"},
+      {"[A]\r\nk=1\r\nx=2\r\n", "[A]\r\nk=1\r\n;=2\r\n"},   // a key turned comment
+      {"[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "[A]\r\nk=1\r\n[A]\r\nk=2\r\n"},  // a header renamed
+      {"[Main]\r\nMaxNo=|9\r\n[Q]\r\n1=a\r\n", "[Main]\r\nMaxNo=|10\r\n[Q]\r\n1=a\r\n"},
+      {"[Q]\r\n1=long value\r\n2=b\r\n", "[Q]\r\n1=v\r\n2=b\r\n"},
+      {"[A]\r\nk=1\r\n", "[A]\r\nk=1", false},  // the last line end gone
+      {"[A]\r\nk=1\r\nxx=2\r\n", "[A]\r\nk=1\r\nx\n=2\r\n", false},  // a line end moved
+      {"[A]\r\nk=1\r\n", "[B]\r\nk=1\r\nk=2\r\n", false},
+  };
+  for (const Case& c : cases) {
+    const auto base = IniDocument::Parse(c.before);
+    base->Find("A", "k");  // lookups made on the base build its key index
+    base->Find("A", "k");
+    const auto edited = IniDocument::Edited(*base, c.after);
+    const auto parsed = IniDocument::Parse(c.after);
+    ASSERT_EQ(edited != nullptr, c.edited) << c.before << " -> " << c.after;
+    if (!edited) continue;
+    EXPECT_EQ(edited->text(), parsed->text());
+    EXPECT_EQ(Describe(*edited), Describe(*parsed)) << c.before << " -> " << c.after;
+    EXPECT_EQ(edited->HasSection("C"), parsed->HasSection("C"));
   }
 }
 
