@@ -242,19 +242,14 @@ std::size_t AddPollFds(std::vector<pollfd>& fds) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
   LeaveParentsWatch(w);
-  if (!w.notices.is_open()) return 0;
-  pollfd notify{}, mounts{};
-  w.notices.PollFds(notify, mounts);
-  fds.push_back(notify);
-  fds.push_back(mounts);
-  return 2;
+  return w.notices.AddPollFds(fds);
 }
 
 void TakePoll(const pollfd* fds, std::size_t n, std::uint64_t turn) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
-  if (n != 2) return;
-  if (w.notices.Polled(fds[0], fds[1])) {
+  if (n == 0) return;
+  if (w.notices.Polled(fds, n)) {
     w.looked_at = turn;
   } else {
     // Events wait (the poll would find them again at once): taken now.

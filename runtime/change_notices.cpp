@@ -108,12 +108,17 @@ bool NoticeSet::Renew() {
   return true;
 }
 
-void NoticeSet::PollFds(pollfd& notify_OUT, pollfd& mounts_OUT) const {
-  notify_OUT = pollfd{notify_fd_, POLLIN, 0};
-  mounts_OUT = pollfd{mount_fd_, POLLPRI, 0};
+std::size_t NoticeSet::AddPollFds(std::vector<pollfd>& fds) const {
+  if (!is_open()) return 0;
+  fds.push_back(pollfd{notify_fd_, POLLIN, 0});
+  fds.push_back(pollfd{mount_fd_, POLLPRI, 0});
+  return 2;
 }
 
-bool NoticeSet::Polled(const pollfd& notify, const pollfd& mounts) const {
+bool NoticeSet::Polled(const pollfd* fds, std::size_t n) const {
+  if (n != 2) return false;
+  const pollfd& notify = fds[0];
+  const pollfd& mounts = fds[1];
   // The mount table answers a poll with POLLPRI and POLLERR once per change,
   // and the poll took that mark: it is kept for the next look.
   if (mounts.fd == mount_fd_ && mount_fd_ >= 0 && mounts.revents != 0) mounts_polled_ = true;

@@ -107,13 +107,14 @@ class NoticeSet {
   // events a look found.
   int notify_fd() const { return notify_fd_; }
   NoticeLook Look() const;
-  // Looked at by the event loop's poll: the descriptors to add (the inotify
-  // descriptor for POLLIN, the mount table for POLLPRI), and what the poll
-  // found on them. A poll of the mount table takes its mark the way a look
+  // Looked at by the event loop's poll: AddPollFds adds the descriptors to
+  // poll when the set is open (the inotify descriptor for POLLIN, the mount
+  // table for POLLPRI) and says how many; Polled reads what the poll found
+  // on those `n`. A poll of the mount table takes its mark the way a look
   // does: Polled keeps it for the next Look. True when neither was ready,
   // so every change finished before the poll began has been taken.
-  void PollFds(pollfd& notify_OUT, pollfd& mounts_OUT) const;
-  bool Polled(const pollfd& notify, const pollfd& mounts) const;
+  std::size_t AddPollFds(std::vector<pollfd>& fds) const;
+  bool Polled(const pollfd* fds, std::size_t n) const;
   // Reads every event queued on the inotify descriptor, in order, and hands
   // each to `each` (an IN_Q_OVERFLOW event included: events were lost);
   // returns once the queue is empty or the read fails.

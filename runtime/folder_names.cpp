@@ -125,19 +125,14 @@ std::size_t AddPollFds(std::vector<pollfd>& fds) {
   Indexes& ix = TheIndexes();
   std::lock_guard<std::mutex> g(ix.mu);
   LeaveParentsNotices(ix);
-  if (!ix.notices.is_open()) return 0;
-  pollfd notify{}, mounts{};
-  ix.notices.PollFds(notify, mounts);
-  fds.push_back(notify);
-  fds.push_back(mounts);
-  return 2;
+  return ix.notices.AddPollFds(fds);
 }
 
 void TakePoll(const pollfd* fds, std::size_t n, std::uint64_t turn) {
   Indexes& ix = TheIndexes();
   std::lock_guard<std::mutex> g(ix.mu);
-  if (n != 2) return;
-  if (ix.notices.Polled(fds[0], fds[1])) {
+  if (n == 0) return;
+  if (ix.notices.Polled(fds, n)) {
     ix.looked_at = turn;
   } else {
     // Notices wait (the poll would find them again at once): taken now.
