@@ -59,8 +59,21 @@ bool NoExchange(int err) { return err == EINVAL || err == ENOSYS || err == ENOTS
 // existing file and the old contents dropped, a plain rename where there is
 // none, the rename over it where trading is not to be had. The staging file
 // is gone on failure.
-bool PutInPlace(const std::string& staged, const std::string& native, int& err_OUT) {
+bool PutInPlace(const std::string& staged, const std::string& native, bool target_exists, int& err_OUT) {
   int err = 0;
+  // A file taken to be missing gets the staging file's name outright, unless
+  // it appeared meanwhile.
+  if (!target_exists) {
+    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, native.c_str(), RENAME_NOREPLACE) == 0) {
+      if (StopsAfter(2, err_OUT)) return false;
+      return !StopsAfter(3, err_OUT);
+    }
+    if (errno != EEXIST && !NoExchange(errno)) {
+      err_OUT = errno;
+      ::unlink(staged.c_str());
+      return false;
+    }
+  }
   if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, native.c_str(), RENAME_EXCHANGE) == 0) {
     if (StopsAfter(2, err_OUT)) return false;
     ::unlink(staged.c_str());
@@ -97,7 +110,7 @@ bool LCL_NoSecondNames(int err) {
 
 void LCL_SetReplaceStop(std::int32_t steps) { g_steps_left = steps; }
 
-bool LCL_ReplaceWithText(const std::string& native, std::string_view text, int& err_OUT) {
+bool LCL_ReplaceWithText(const std::string& native, std::string_view text, int& err_OUT, bool target_exists) {
   const OwnChange change;
   err_OUT = 0;
   if (Stopped(err_OUT)) return false;
@@ -120,13 +133,23 @@ bool LCL_ReplaceWithText(const std::string& native, std::string_view text, int& 
     return false;
   }
   if (StopsAfter(1, err_OUT)) return false;
-  return PutInPlace(staged, native, err_OUT);
+  return PutInPlace(staged, native, target_exists, err_OUT);
 }
 
 bool LCL_ReplaceWithLink(const std::string& source_native, const std::string& native, int& err_OUT) {
   const OwnChange change;
   err_OUT = 0;
   if (Stopped(err_OUT)) return false;
+  // Where the file does not exist yet the second name is made under its
+  // own name: one step, and the file appears whole.
+  if (::link(source_native.c_str(), native.c_str()) == 0) {
+    if (StopsAfter(1, err_OUT) || StopsAfter(2, err_OUT)) return false;
+    return !StopsAfter(3, err_OUT);
+  }
+  if (errno != EEXIST) {
+    err_OUT = errno;
+    return false;
+  }
   // 1. The second name under the staging name.
   const std::string staged = LCL_StagingName(native);
   if (::link(source_native.c_str(), staged.c_str()) != 0) {
@@ -136,7 +159,7 @@ bool LCL_ReplaceWithLink(const std::string& source_native, const std::string& na
     }
   }
   if (StopsAfter(1, err_OUT)) return false;
-  return PutInPlace(staged, native, err_OUT);
+  return PutInPlace(staged, native, true, err_OUT);
 }
 
 }  // namespace velto

@@ -27,6 +27,8 @@
 // hard link, no bytes copied): the localiser's cache file takes the
 // download's bytes that way, and every later change of the cache file is a
 // replace again, never a write into it, so the download stays as it came.
+// Where the file does not exist yet, the link is made under its name
+// directly (all three steps in one).
 #pragma once
 
 #include <cstdint>
@@ -37,8 +39,11 @@ namespace velto {
 
 // Replaces the file at the native path by `text`. False with the errno of
 // the failing call when it could not; the old file then stays and no
-// staging file is left.
-bool LCL_ReplaceWithText(const std::string& native, std::string_view text, int& err_OUT);
+// staging file is left. `target_exists` false says the caller found no file
+// there (the staging file is then renamed to the name unless one appeared
+// meanwhile, saving the attempt to trade names).
+bool LCL_ReplaceWithText(const std::string& native, std::string_view text, int& err_OUT,
+                         bool target_exists = true);
 
 // Replaces the file at the native path `native` by a second name of the
 // existing file `source_native`. False with the errno of the failing call.

@@ -35,17 +35,21 @@ class LclReplaceTest : public LclTest {
 
 TEST_F(LclReplaceTest, StopAfterAnyStepLeavesOldOrNewAndRedoingLeavesTheNew) {
   const std::string page = pages_ + "p.htm", download = pages_ + "p.htm.###";
-  for (const bool link : {false, true}) {
+  // Text written over a file, text where the caller found none (a file
+  // that appeared meanwhile included), and a second name of the download.
+  enum Mode { kText, kTextNoneSeen, kLink };
+  for (const Mode mode : {kText, kTextNoneSeen, kLink}) {
     for (const bool had_old : {false, true}) {
       for (std::int32_t stop = 1; stop <= 3; ++stop) {
-        SCOPED_TRACE(std::string(link ? "link" : "text") + (had_old ? ", old page" : ", no page") +
+        SCOPED_TRACE("mode " + std::to_string(mode) + (had_old ? ", old page" : ", no page") +
                      ", stopped after step " + std::to_string(stop));
         std::filesystem::remove(prefix_.NativeExact(page));
         if (had_old) prefix_.WriteFile(page, "old page");
         prefix_.WriteFile(download, "new page");
         const std::string native = runtime::ToNative(page), from = runtime::ToNative(download);
         auto replace = [&](int& err) {
-          return link ? LCL_ReplaceWithLink(from, native, err) : LCL_ReplaceWithText(native, "new page", err);
+          if (mode == kLink) return LCL_ReplaceWithLink(from, native, err);
+          return LCL_ReplaceWithText(native, "new page", err, mode == kText);
         };
         int err = 0;
         LCL_SetReplaceStop(stop);
@@ -55,7 +59,8 @@ TEST_F(LclReplaceTest, StopAfterAnyStepLeavesOldOrNewAndRedoingLeavesTheNew) {
         const std::string left = Exists(page) ? Raw(page) : std::string("(none)");
         EXPECT_FALSE(replace(err));
         EXPECT_EQ(Exists(page) ? Raw(page) : std::string("(none)"), left);
-        if (stop == 1) {
+        // A link made under the missing file's own name is one step.
+        if (stop == 1 && (had_old || mode != kLink)) {
           EXPECT_EQ(left, had_old ? "old page" : "(none)");
         } else {
           EXPECT_EQ(left, "new page");
