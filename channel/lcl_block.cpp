@@ -6,12 +6,14 @@
 
 #include "channel/lcl_names.h"
 #include "channel/lcl_page_fs.h"
+#include "channel/lcl_replace.h"
 #include "channel/lcl_state.h"
 #include "common/files/fm.h"
 #include "common/files/fn.h"
 #include "common/files/fo.h"
 #include "common/text/chunk.h"
 #include "runtime/filesys.h"
+#include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "web/html_split.h"
@@ -87,14 +89,15 @@ bool LclOutput::Commit(std::string& reason_OUT) {
     reason_OUT = "File is read-only: " + path_;
     return false;
   }
-  // 2. Written whole beside the file, then renamed over it: the file under
-  // its name is the old one or the finished new one, never a part.
+  // 2. Written whole beside the file, then put in its place
+  // (LCL_ReplaceWithText): the file under its name is the old one or the
+  // finished new one, never a part.
   int err = 0;
   bool written = false;
   try {
     std::string native;
-    written = LCL_NativePath(path_, native) ? runtime::WriteWholeNative(native, text_, err)
-                                           : runtime::WriteWhole(path_, text_, err);
+    if (!LCL_NativePath(path_, native)) native = runtime::ToNative(path_);
+    written = LCL_ReplaceWithText(native, text_, err, exists != kFalse);
   } catch (const runtime::VbError& e) {
     reason_OUT = "Writing " + path_ + " failed: " + e.Description();
     ++LCL_State().OutputFailures;

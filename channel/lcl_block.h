@@ -78,7 +78,7 @@ struct LclComponentLists {
 
 // A file being written: text gathers in memory and replaces the file whole
 // when committed (existing-file reaction "D"): written to a staging file
-// beside it, then renamed over it. Commit answers false, with a reason
+// beside it, then put in its place (channel/lcl_replace.h). Commit answers false, with a reason
 // naming the system error, when the file cannot be written; the old file
 // then stays, and LCL_State counts the failure (so a caller can tell a
 // full disk from a page that needed no output).

@@ -103,15 +103,19 @@ class LocaliserCheck final : public PageCheckHost {
   void Localised(PageCheckWork&, bool, const std::string&, const std::string&, const std::string&) override {
     comp_.State.FollowUp |= kDCFollowLocalised;
   }
-  // 14. Velto hears of every component it has to act on.
+  // 14. Velto hears of every component it has to act on. Inside a result
+  // step the record goes out with the result (one append for a page and
+  // all its components, not one write of the results queue each). A record
+  // that cannot be posted (a full disk) makes the whole result be finished
+  // again later, this record with it.
   void Finish(PageCheckWork& w) override {
     if (comp_.State.FollowUp == 0) return;
     comp_.State.FollowUp |= kDCFollowComponent;
     LM_TakeExtraInfo(w.page, comp_);
-    // A record that could not be posted (a full disk) makes the whole
-    // result be finished again later, this record with it.
     LmState& s = LM_State();
-    if (Q_Append(LCL_State().LoclResultQ, DC_RecToText(comp_), s.channel, kQSideFileSize) == 0) {
+    if (s.collect_posts) {
+      s.component_posts.push_back(DC_RecToText(comp_));
+    } else if (Q_Append(LCL_State().LoclResultQ, DC_RecToText(comp_), s.channel, kQSideFileSize) == 0) {
       s.post_failed = true;
     }
   }

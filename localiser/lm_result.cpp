@@ -11,6 +11,7 @@
 #include "channel/lcl_localise.h"
 #include "channel/lcl_names.h"
 #include "channel/lcl_pageinfo.h"
+#include "channel/lcl_replace.h"
 #include "channel/lcl_result_path.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
@@ -253,9 +254,12 @@ void LM_RenameResult(std::int32_t page_index, const std::string& final_path, boo
     LM_AddExtraInfo(page_index, kLmInfoInternal, "Error in new File Name. Message: " + msg);
     return;
   }
-  // 3., 4. A copy of the download takes the cache file's place in one
-  // rename that replaces an older copy, so a failed step leaves the older
-  // copy whole. The download itself stays until the entry is finished
+  // 3., 4. The download's bytes take the cache file's place in one step
+  // that replaces an older copy, so a failed step leaves the older copy
+  // whole: a second name of the download (no bytes copied; the engine only
+  // ever replaces the cache file, never writes into it, so the download
+  // keeps its bytes), or a copy where the file system gives no second
+  // names. The download itself stays until the entry is finished
   // (LM_DropDownload): a localiser ended before that finishes the entry
   // again from the same bytes, with the same outcome. The older copy keeps
   // a second name until the result is posted (LM_SettleKept), so a result
@@ -265,7 +269,9 @@ void LM_RenameResult(std::int32_t page_index, const std::string& final_path, boo
   bool copied = false;
   std::string why;
   try {
-    copied = runtime::CopyWhole(final_path + std::string(kLclDownloadEnding), final_path, err);
+    const std::string download = final_path + std::string(kLclDownloadEnding);
+    copied = LCL_ReplaceWithLink(runtime::ToNative(download), runtime::ToNative(final_path), err);
+    if (!copied && LCL_NoSecondNames(err)) copied = runtime::CopyWhole(download, final_path, err);
   } catch (const runtime::VbError& e) {
     why = e.Description();
   }

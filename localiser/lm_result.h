@@ -65,7 +65,12 @@ struct LmState {
   // The record being finished and its channel (component records go there).
   DCReqRec current;
   std::int32_t channel = 0;
-  // Set when a component record of the current result could not be posted.
+  // While a result step runs (collect_posts), the component records of the
+  // result wait here and are posted with the result itself in one append,
+  // component records first, in the order they were made. Outside a step a
+  // record is appended at once, and post_failed is set when it could not be.
+  bool collect_posts = false;
+  std::vector<std::string> component_posts;
   bool post_failed = false;
   // The cache file as it stood before the current result replaced it (a
   // second name of the same file), so that a result finished again later

@@ -4,6 +4,8 @@
 #include "channel/dcreq.h"
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
+#include "channel/queue.h"
+#include "common/core/err.h"
 #include "common/core/program_info.h"
 #include "common/ui/err_handler.h"
 #include "common/files/pafn.h"
@@ -48,17 +50,25 @@ struct NoRoomSpell {
 };
 NoRoomSpell g_no_room;
 
-// Posts the finished record and only then finishes the queue entry; a record
-// that cannot be posted (a full disk) leaves the entry to be taken again.
+// Posts the component records of the result and the finished record in one
+// append, and only then finishes the queue entry; records that cannot all be
+// posted (a full disk) leave the entry to be taken again.
 bool Forward(const DCReqRec& rec, std::int32_t ch, std::int32_t n) {
-  if (LM_State().post_failed) {
+  LmState& s = LM_State();
+  std::vector<std::pair<std::int32_t, std::string>> posts;
+  posts.reserve(s.component_posts.size() + 1);
+  for (std::string& text : s.component_posts) posts.emplace_back(ch, std::move(text));
+  s.component_posts.clear();
+  posts.emplace_back(ch, DC_RecToText(rec));
+  std::size_t posted = 0;
+  if (!s.post_failed) {
+    IgnoreErrors([&] { posted = Q_AppendMany(LCL_State().LoclResultQ, posts, kQSideFileSize).size(); });
+  }
+  if (posted != posts.size()) {
     Q_ReleaseTaken(LM_Reader(), ch, n);
     return false;
   }
-  if (!DC_ForwardResult(LCL_State().LoclInQ, LM_Reader(), ch, n, LCL_State().LoclResultQ, ch,
-                        DC_RecToText(rec), kQSideFileSize)) {
-    return false;
-  }
+  DC_FinishResult(LCL_State().LoclInQ, LM_Reader(), ch, n, kQSideFileSize);
   LM_SettleKept();
   LM_DropDownload(rec);
   return true;
@@ -105,6 +115,15 @@ bool LM_WorkStep() {
   s.current = rec;
   s.channel = ch;
   s.post_failed = false;
+  s.component_posts.clear();
+  struct CollectPosts {
+    LmState& s;
+    explicit CollectPosts(LmState& state) : s(state) { s.collect_posts = true; }
+    ~CollectPosts() {
+      s.collect_posts = false;
+      s.component_posts.clear();
+    }
+  } collect{s};
   LM_SettleKept();  // nothing kept from an earlier step
   std::int32_t page = -1;
   ErrCaught caught;

@@ -3,13 +3,17 @@
 // missing downloads, the stale test, and the component records.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "channel/dcreq.h"
 #include "channel/queue.h"
 #include "common/core/host_hooks.h"
 #include "localiser/lm_pagecheck.h"
 #include "channel/lcl_pageinfo.h"
+#include "channel/lcl_replace.h"
 #include "channel/lcl_want.h"
 #include "localiser/lm_result.h"
+#include "localiser/mainloclfrm.h"
 #include "runtime/clock.h"
 #include "tests/channel/lcl_test_support.h"
 
@@ -24,6 +28,7 @@ class LmTest : public LclTest {
     LCL_State().LoclResultQ = param_ + "DC_locl2velto.ini";
   }
   void TearDown() override {
+    LCL_SetReplaceStop(0);
     HostHooks() = SilentHostHooks();
     LclTest::TearDown();
   }
@@ -342,6 +347,103 @@ TEST_F(LmTest, MissingComponentIsAskedForOnceUnderTheResultsClient) {
   EXPECT_EQ(c.State.FollowUp, kDCFollowComponent | kDCFollowRepost);
   EXPECT_EQ(c.State.CompKind, "IMG.SRC");
   EXPECT_EQ(c.State.ParentKey, LCL_PageKey("gPAFN_DirPages", "http://h.test/p"));
+}
+
+// The cache file of a page result is replaced twice (the download's bytes,
+// then the localised page), three steps each. A localiser that ends after
+// any step leaves the older copy, the download or the localised page under
+// the name, and its successor, taking the same entry again, leaves the
+// localised page, the download as it came and no staging file.
+TEST_F(LmTest, ResultStoppedAfterAnyReplaceStepIsFinishedRightByTheRestart) {
+  const std::string final_path = pages_ + "page.htm", download = final_path + ".###";
+  const std::string body = "<html><body><a href=\"x.htm\">x</a><img src=\"i.png\"></body></html>";
+  auto result = [&] {
+    DCReqRec r = Result("page.htm");
+    r.ContentType = "text/html";
+    r.Opts.KindList = "HTML";
+    return r;
+  };
+  auto fresh_start = [&] {
+    LM_State().reset();
+    WU_State().reset();
+  };
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(prefix_.NativeExact(pages_))) {
+      const std::string n = e.path().filename().string();
+      if (e.is_regular_file() && n != "~!err.ini") out.push_back(n);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  // The outcome without a stop.
+  prefix_.WriteFile(final_path, "older copy");
+  prefix_.WriteFile(download, body);
+  DCReqRec whole = result();
+  std::int32_t page = -1;
+  LM_HandleResult(page, whole);
+  LM_SettleKept();
+  const std::string localised = Raw(final_path);
+  ASSERT_NE(localised, body);
+  ASSERT_EQ(whole.LastEvent, kDCEventComplete);
+  for (std::int32_t stop = 1; stop <= 6; ++stop) {
+    SCOPED_TRACE("stopped after step " + std::to_string(stop));
+    fresh_start();
+    prefix_.WriteFile(final_path, "older copy");
+    LCL_SetReplaceStop(stop);
+    DCReqRec first = result();
+    LM_HandleResult(page, first);
+    const std::string left = Raw(final_path);
+    EXPECT_TRUE(left == "older copy" || left == body || left == localised) << left;
+    EXPECT_EQ(left, stop == 1 ? "older copy" : stop <= 4 ? body : localised);
+    EXPECT_EQ(Raw(download), body);
+    // The restart.
+    LCL_SetReplaceStop(0);
+    fresh_start();
+    DCReqRec again = result();
+    LM_HandleResult(page, again);
+    LM_SettleKept();
+    EXPECT_EQ(again.LastEvent, kDCEventComplete);
+    EXPECT_EQ(Raw(final_path), localised);
+    EXPECT_EQ(Raw(download), body);
+    EXPECT_EQ(names(), (std::vector<std::string>{"page.htm", "page.htm.###"}));
+  }
+}
+
+// A step posts the component records its page check made and then its
+// result, in that order, and finishes the input entry.
+TEST_F(LmTest, StepPostsItsComponentRecordsBeforeItsResultAndFinishesTheEntry) {
+  LCL_State().LoclInQ = param_ + "DC_get2locl.ini";
+  prefix_.WriteFile(pages_ + "page.htm.###",
+                    "<html><body><img src=\"a.png\"><img src=\"b.png\"><img src=\"a.png\"></body></html>");
+  DCReqRec r = Result("page.htm");
+  r.ContentType = "text/html";
+  r.Opts.KindList = "HTML";
+  r.Opts.FetchImages = kTrue;
+  ASSERT_GT(Q_Append(LCL_State().LoclInQ, DC_RecToText(r), 2, kQSideFileSize), 0);
+  Q_LoadReader(LM_Reader(), LCL_State().LoclInQ);
+  EXPECT_TRUE(LM_WorkStep());
+  const std::string& q = LCL_State().LoclResultQ;
+  std::string maxno, section;
+  const std::int32_t next = Q_NextNo(q, 2, maxno, section);
+  std::vector<DCReqRec> posted;
+  for (std::int32_t n = 1; n < next; ++n) {
+    posted.push_back(DC_TextToRec(
+        INI_GetV(section, std::to_string(n), Q_SideFileName(n, 2, q, kQSideFileSize), INI_MissingMode::kEmpty)));
+  }
+  ASSERT_EQ(posted.size(), 3u);
+  EXPECT_EQ(posted[0].URL, "http://h.test/a.png");
+  EXPECT_EQ(posted[1].URL, "http://h.test/b.png");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(posted[i].ReqId, -1);
+    EXPECT_TRUE(posted[i].State.FollowUp & kDCFollowComponent);
+  }
+  EXPECT_EQ(posted[2].ReqId, 7);
+  EXPECT_TRUE(posted[2].State.FollowUp & kDCFollowFinished);
+  EXPECT_TRUE(LM_State().component_posts.empty());
+  // The entry is finished: the next step finds nothing.
+  EXPECT_FALSE(LM_WorkStep());
+  EXPECT_FALSE(Exists(pages_ + "page.htm.###"));
 }
 
 }  // namespace
