@@ -671,12 +671,19 @@ std::atomic<std::uint64_t> g_next_epoch{1};
 // itself, taken when the first holder arrives and dropped when the last
 // leaves. `epoch` changes every time the lock is taken anew, so a cached file
 // seen during one hold is known to be unchanged for the rest of that hold.
+// The folder's descriptor stays open between holds while the change watch
+// can tell that the path still names the folder it was opened on (`stamp`,
+// WatchFolderStamp): the next hold then locks it without opening it again.
 struct FolderLock {
   std::recursive_mutex mutex;
   int fd = -1;
   int depth = 0;
   bool exclusive = false;
   std::uint64_t epoch = 0;
+  // The watch's count of the folder read before `fd` was opened (0: the
+  // descriptor is not kept), and the fork generation that opened it.
+  std::uint64_t stamp = 0;
+  std::uint64_t generation = 0;
 };
 
 namespace {
@@ -701,6 +708,100 @@ struct HeldFolder {
 };
 thread_local std::vector<HeldFolder> t_held;
 
+// Folder descriptors kept open between holds, at most this many: the least
+// recently used one is closed to make room.
+constexpr std::size_t kMaxKeptFolders = 16;
+// The folders whose descriptor is kept, least recently used first; guarded
+// by g_registry_mutex (taken after a folder's own mutex, never before one
+// but with try_lock).
+std::vector<FolderLock*>& KeptFolders() {
+  static std::vector<FolderLock*> kept;
+  return kept;
+}
+
+// Closes the folder's descriptor (unlocked by the caller, or inherited from
+// the parent of a fork: closing the child's copy leaves the parent's lock
+// alone) and keeps it no longer. Called with the folder's mutex held.
+void DropKept(FolderLock* f) {
+  if (f->fd >= 0) close(f->fd);
+  f->fd = -1;
+  if (f->stamp == 0) return;
+  f->stamp = 0;
+  std::lock_guard<std::mutex> g(g_registry_mutex);
+  std::erase(KeptFolders(), f);
+}
+
+// Locks the folder through the descriptor kept from an earlier hold, when
+// the path still names the folder it was opened on; false (nothing kept or
+// locked any more) otherwise. The look at the change watch this needs is the
+// one the hold makes anyway: it counts as the hold's first look.
+bool LockKept(FolderLock* f, const std::string& folder, int op) {
+  if (f->fd < 0) return false;
+  if (f->generation != runtime::ForkGeneration()) {
+    DropKept(f);  // the parent's descriptor
+    return false;
+  }
+  if (!FlockRetry(f->fd, op)) {
+    DropKept(f);
+    return false;
+  }
+  f->epoch = g_next_epoch++;
+  if (WatchFolderUnchanged(folder, f->stamp, f->epoch)) return true;
+  // The path names another folder now (removed and made again, renamed
+  // over, mounted over), or the watch cannot tell: the old one is let go.
+  FlockRetry(f->fd, LOCK_UN);
+  DropKept(f);
+  return false;
+}
+
+// Opens and locks the folder; the watch's count is read before the open,
+// so the descriptor may be kept when the hold ends.
+bool LockFresh(FolderLock* f, const std::string& folder, int op) {
+  const std::uint64_t stamp = WatchFolderStamp(folder);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || !FlockRetry(fd, op)) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  f->fd = fd;
+  f->stamp = stamp;
+  f->generation = runtime::ForkGeneration();
+  f->epoch = g_next_epoch++;
+  return true;
+}
+
+// After a hold of `f` ended keeping its descriptor: it becomes the most
+// recently used, and when more than kMaxKeptFolders are kept, the least
+// recently used other one is closed (one whose lock is held or being taken
+// is passed over). Called with the folder's mutex held.
+void NoteKept(FolderLock* f) {
+  FolderLock* dropped = nullptr;
+  {
+    std::lock_guard<std::mutex> g(g_registry_mutex);
+    std::vector<FolderLock*>& kept = KeptFolders();
+    if (!kept.empty() && kept.back() == f) return;
+    std::erase(kept, f);
+    kept.push_back(f);
+    if (kept.size() <= kMaxKeptFolders) return;
+    for (auto it = kept.begin(); it + 1 != kept.end(); ++it) {
+      FolderLock* other = *it;
+      if (!other->mutex.try_lock()) continue;
+      if (other->depth == 0) {
+        kept.erase(it);
+        dropped = other;
+        break;
+      }
+      other->mutex.unlock();
+    }
+  }
+  if (!dropped) return;
+  // Out of the list already: closed without the registry's lock.
+  if (dropped->fd >= 0) close(dropped->fd);
+  dropped->fd = -1;
+  dropped->stamp = 0;
+  dropped->mutex.unlock();
+}
+
 FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
   FolderLock* f;
   const std::string* name = nullptr;
@@ -713,15 +814,12 @@ FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
   }
   f->mutex.lock();
   if (f->depth == 0) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || !FlockRetry(fd, exclusive ? LOCK_EX : LOCK_SH)) {
-      if (fd >= 0) close(fd);
+    const int op = exclusive ? LOCK_EX : LOCK_SH;
+    if (!LockKept(f, folder, op) && !LockFresh(f, folder, op)) {
       f->mutex.unlock();
       return nullptr;
     }
-    f->fd = fd;
     f->exclusive = exclusive;
-    f->epoch = g_next_epoch++;
   } else if (exclusive && !f->exclusive) {
     // Not reached by this file's own calls (a read never writes), but a
     // shared hold turned exclusive lets others in between: a new epoch.
@@ -743,9 +841,14 @@ void ReleaseFolder(FolderLock* f) {
     }
     std::erase_if(t_held, [f](const HeldFolder& h) { return h.lock == f; });
     FlockRetry(f->fd, LOCK_UN);
-    close(f->fd);
-    f->fd = -1;
     f->exclusive = false;
+    // Kept for the next hold when the watch counts the folder's path (the
+    // next hold checks the count before it trusts the descriptor).
+    if (f->stamp == 0) {
+      DropKept(f);
+    } else {
+      NoteKept(f);
+    }
   }
   f->mutex.unlock();
 }
@@ -1198,9 +1301,10 @@ class WriteFds {
         s.last_use = ++uses_;
         return s.fd;
       }
-      // The count is the watch's own, for every name: a moved count leaves
-      // no kept descriptor good (nor holds a removed file open).
-      if (same || (rebinds != 0 && s.rebinds != rebinds)) Drop(i);
+      // Each kept descriptor is checked against its own file's count, as
+      // the events just taken left it: one whose name moved is good for
+      // nothing any more (nor holds a removed file open).
+      if (same || (s.native != native && WatchRebindCount(s.native, false) != s.rebinds)) Drop(i);
     }
     const int fd = open(native.c_str(), O_WRONLY | O_CLOEXEC | (append ? O_APPEND : 0));
     if (fd < 0 || rebinds == 0) return fd;
