@@ -4,10 +4,12 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
@@ -494,11 +496,23 @@ std::shared_ptr<const IniDocument> IniDocument::Parse(std::string text) {
 IniDocument::IniDocument(std::string text) : text_(std::move(text)) {}
 
 std::shared_ptr<const IniDocument> IniDocument::Edited(const IniDocument& base, std::string_view text) {
+  return EditedFrom(base, text, nullptr);
+}
+
+std::shared_ptr<const IniDocument> IniDocument::Edited(const IniDocument& base, std::string&& text) {
+  return EditedFrom(base, text, &text);
+}
+
+std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& base, std::string_view text,
+                                                           std::string* take) {
   const std::string_view old = base.text_;
   const std::string_view now = text;
+  // The new document's text: the caller's string itself when it gives it
+  // up, else a copy. `now` is not looked at after this.
+  auto make = [&] { return std::shared_ptr<IniDocument>(new IniDocument(take ? std::move(*take) : std::string(now))); };
   // 1. Whole lines added at the end: only they are read.
   if (now.size() > old.size() && (old.empty() || old.back() == '\n') && now.substr(0, old.size()) == old) {
-    std::shared_ptr<IniDocument> doc(new IniDocument(std::string(now)));
+    std::shared_ptr<IniDocument> doc = make();
     doc->TakeLines(base);
     doc->ReadLines(old.size());
     doc->IndexSections();
@@ -524,7 +538,7 @@ std::shared_ptr<const IniDocument> IniDocument::Edited(const IniDocument& base, 
     const auto changed = static_cast<std::size_t>(it - base.lines_.begin()) - 1;
     const Line& at = base.lines_[changed];
     if (same_front + gone.size() <= at.begin + at.size) {
-      std::shared_ptr<IniDocument> doc(new IniDocument(std::string(now)));
+      std::shared_ptr<IniDocument> doc = make();
       const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(added.size()) - static_cast<std::ptrdiff_t>(gone.size());
       doc->TakeLines(base, changed, delta);
       Line& line = doc->lines_[changed];
@@ -870,6 +884,36 @@ class FolderHold {
 // ---------------------------------------------------------------------------
 // Paths
 
+// fs::SpeltNative, remembered per thread for the last few absolute
+// spellings ("X:\..."), whose mapping depends on nothing but the prefix: a
+// queue's append maps its queue file and side file several times over.
+std::string SpeltNativeKept(std::string_view windows_path) {
+  const bool absolute = windows_path.size() >= 3 && windows_path[1] == ':' &&
+                        (windows_path[2] == '\\' || windows_path[2] == '/');
+  if (!absolute) return fs::SpeltNative(windows_path);
+  struct Kept {
+    std::string windows, prefix, spelt;
+    std::uint64_t last_use = 0;
+  };
+  constexpr std::size_t kKept = 4;
+  thread_local std::array<Kept, kKept> kept;
+  thread_local std::uint64_t uses = 0;
+  Kept* oldest = &kept[0];
+  for (Kept& k : kept) {
+    if (k.last_use != 0 && k.windows == windows_path && runtime::PrefixIs(k.prefix)) {
+      k.last_use = ++uses;
+      return k.spelt;
+    }
+    if (k.last_use < oldest->last_use) oldest = &k;
+  }
+  std::string spelt = fs::SpeltNative(windows_path);  // raises before anything is kept
+  oldest->windows.assign(windows_path);
+  oldest->prefix = runtime::Prefix();
+  oldest->spelt = spelt;
+  oldest->last_use = ++uses;
+  return spelt;
+}
+
 std::optional<std::string> NativePath(std::string_view windows_path) {
   if (windows_path.empty()) return std::nullopt;
   try {
@@ -1127,7 +1171,7 @@ std::shared_ptr<const IniDocument> SettledCopy(std::string_view windows_path, st
   if (windows_path.find_first_of("\\/:") == std::string_view::npos) return nullptr;
   std::string native;
   try {
-    native = fs::SpeltNative(windows_path);
+    native = SpeltNativeKept(windows_path);
   } catch (const runtime::VbError&) {
     return nullptr;
   }
@@ -1155,7 +1199,7 @@ std::optional<std::string> NativePathInHold(std::string_view windows_path) {
   if (windows_path.find_first_of("\\/:") == std::string_view::npos) return std::nullopt;
   std::string spelt;
   try {
-    spelt = fs::SpeltNative(windows_path);
+    spelt = SpeltNativeKept(windows_path);
   } catch (const runtime::VbError&) {
     return std::nullopt;
   }
@@ -1355,6 +1399,34 @@ WriteFds& ThreadWriteFds() {
   return fds;
 }
 
+// This process's id, asked for once per fork generation (each asking is a
+// system call).
+pid_t OwnPid() {
+  static std::atomic<std::uint64_t> generation{0};
+  static std::atomic<pid_t> pid{0};
+  const std::uint64_t now = runtime::ForkGeneration();
+  if (generation.load(std::memory_order_acquire) != now) {
+    pid.store(getpid(), std::memory_order_relaxed);
+    generation.store(now, std::memory_order_release);
+  }
+  return pid.load(std::memory_order_relaxed);
+}
+
+// The file-creation mask, read once from the process's status (asking with
+// umask() would change it for a moment under other threads); -1 when it
+// cannot be read. The programs of this system never change their mask.
+int CreationMask() {
+  static const int mask = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("Umask:", 0) == 0) return static_cast<int>(std::strtol(line.c_str() + 6, nullptr, 8));
+    }
+    return -1;
+  }();
+  return mask;
+}
+
 // Writes `text` as the new content of `native`: a temporary file in the same
 // folder, then rename, so no reader ever sees part of it.
 bool ReplaceFile(const std::string& native, const std::string& text, bool existed, mode_t mode) {
@@ -1363,15 +1435,20 @@ bool ReplaceFile(const std::string& native, const std::string& text, bool existe
   const std::string folder = FolderOf(native);
   std::string temp;
   int fd = -1;
+  // The temporary file is made with the rights the file has; they need
+  // setting again only when the creation mask takes some of them away.
+  const mode_t made = existed ? mode : 0666;
+  const int mask = CreationMask();
+  const bool rights_set = mask >= 0 && (made & static_cast<mode_t>(mask)) == 0 && (made & 07000) == 0;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + (folder == "/" ? "" : "/") + ".velto-ini." + std::to_string(getpid()) + "." +
+    temp = folder + (folder == "/" ? "" : "/") + ".velto-ini." + std::to_string(OwnPid()) + "." +
            std::to_string(counter++) + ".tmp";
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, made);
     if (fd < 0 && errno != EEXIST) return KeepWriteError(errno);
   }
   if (fd < 0) return KeepWriteError(EEXIST);
   bool ok = true;
-  if (existed) fchmod(fd, mode);  // keep the file's access rights
+  if (existed && !rights_set) fchmod(fd, mode);  // keep the file's access rights
   std::size_t done = 0;
   while (ok && done < text.size()) {
     ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -1577,9 +1654,11 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
   // side file), and would otherwise be parsed whole each time.
   const auto written_size = static_cast<off_t>(text.size());
   std::shared_ptr<const IniDocument> written_doc;
+  // The text goes into the document kept (no copy); without one it is kept
+  // as text.
   if (cur.doc && cur.doc->text().size() == cur.text.size() && !sw.bypass_cache && mode_known)
-    written_doc = IniDocument::Edited(*cur.doc, *edited);
-  std::shared_ptr<const std::string> written = std::move(edited);
+    written_doc = IniDocument::Edited(*cur.doc, std::move(*edited));
+  std::shared_ptr<const std::string> written = written_doc ? nullptr : std::move(edited);
   // The change watch keeps what we wrote for as long as nobody changes the
   // file after us (the lock is still ours, so no other writer is in).
   if (sw.bypass_cache || !mode_known) {
@@ -1673,7 +1752,7 @@ ProfileLock::ProfileLock(std::string_view windows_path) {
   // other spelling is looked for then), so the common case costs no lookup.
   if (windows_path.find_first_of("\\/:") != std::string_view::npos) {
     try {
-      folder_ = AcquireFolder(FolderOf(fs::SpeltNative(windows_path)), true);
+      folder_ = AcquireFolder(FolderOf(SpeltNativeKept(windows_path)), true);
     } catch (const runtime::VbError&) {
       folder_ = nullptr;
     }

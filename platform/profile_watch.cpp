@@ -634,7 +634,10 @@ std::uint64_t WatchRebindCount(const std::string& native, bool look) {
 std::uint64_t WatchFolderStamp(const std::string& native_folder) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
-  if (!Open(w)) return 0;
+  // A process that never had a file of these watched (one that only takes
+  // locks) is not made to set the watch up for its locks alone.
+  LeaveParentsWatch(w);
+  if (!w.notices.is_open()) return 0;
   auto it = w.lock_folders.find(native_folder);
   if (it == w.lock_folders.end() || it->second.deps_made != w.folders_gone) {
     // The watches go in place before the caller opens the folder, so a

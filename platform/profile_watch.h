@@ -136,7 +136,8 @@ std::uint64_t WatchRebindCount(const std::string& native, bool look = true);
 // and of every folder above it in place and gives the folder's count as the
 // events already taken left it, with no look; a descriptor opened after it
 // is the folder the path names for as long as the count stays. 0 when the
-// folder cannot be watched (nothing is to be kept then).
+// folder cannot be watched, or this process has no watch set up yet (by a
+// read or write of a file): nothing is to be kept then.
 std::uint64_t WatchFolderStamp(const std::string& native_folder);
 // True when the folder's count is still `stamp` (non-zero) after the
 // events queued so far are taken: one look, unless one was already taken

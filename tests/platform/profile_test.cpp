@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -820,6 +821,22 @@ TEST_F(ProfileTest, ALockFollowsAFolderAnotherProcessPutInItsPlace) {
     }
     EXPECT_EQ(Bytes("data/q/t.ini"), "[A]\r\nk=new\r\n");
     EXPECT_TRUE(free_elsewhere("data/q")) << "let go after the hold";
+  }
+}
+
+// A file replaced whole (a key deleted) keeps its access rights, those the
+// creation mask would take from a new file included.
+TEST_F(ProfileTest, AFileReplacedWholeKeepsItsRights) {
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0666}, mode_t{0604}}) {
+    SCOPED_TRACE(mode);
+    Put("data/t.ini", "[A]\r\nx=1\r\ny=2\r\n");
+    ASSERT_EQ(::chmod(Native("data/t.ini").c_str(), mode), 0);
+    ProfileClearCache();
+    ASSERT_EQ(WritePrivateProfileStringA("A", "x", std::nullopt, kIni), 1);
+    EXPECT_EQ(Bytes("data/t.ini"), "[A]\r\ny=2\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(Native("data/t.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
   }
 }
 
