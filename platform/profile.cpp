@@ -1400,16 +1400,19 @@ WriteFds& ThreadWriteFds() {
 }
 
 // This process's id, asked for once per fork generation (each asking is a
-// system call).
+// system call); every time when forks cannot be counted.
 pid_t OwnPid() {
-  static std::atomic<std::uint64_t> generation{0};
-  static std::atomic<pid_t> pid{0};
-  const std::uint64_t now = runtime::ForkGeneration();
-  if (generation.load(std::memory_order_acquire) != now) {
-    pid.store(getpid(), std::memory_order_relaxed);
-    generation.store(now, std::memory_order_release);
-  }
-  return pid.load(std::memory_order_relaxed);
+  const std::uint64_t generation = runtime::ForkGeneration();
+  if (generation == ~std::uint64_t{0}) return getpid();
+  // The generation (plus one, so that 0 stands for none) in the high half,
+  // the id in the low half: read and written whole.
+  static std::atomic<std::uint64_t> known{0};
+  const std::uint64_t tag = ((generation + 1) & 0xffffffffu) << 32;
+  const std::uint64_t k = known.load(std::memory_order_relaxed);
+  if ((k & ~std::uint64_t{0xffffffffu}) == tag) return static_cast<pid_t>(k & 0xffffffffu);
+  const pid_t pid = getpid();
+  known.store(tag | static_cast<std::uint32_t>(pid), std::memory_order_relaxed);
+  return pid;
 }
 
 // The file-creation mask, read once from the process's status (asking with
