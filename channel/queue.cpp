@@ -390,7 +390,10 @@ bool Q_EraseEntries(const std::string& queue, std::int32_t ch, const std::vector
   for (std::int32_t n : numbers) {
     const std::string file = Q_SideFileName(n, ch, queue, d);
     auto it = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == file; });
-    if (it == files.end()) it = files.insert(files.end(), {file, {}});
+    if (it == files.end()) {
+      it = files.insert(files.end(), {file, {}});
+      it->second.reserve(numbers.size() * 3);
+    }
     const std::string key = std::to_string(n);
     it->second.push_back({section, INI_EscapeKey(key), std::nullopt});
     // Long parts (user name and password of a request) never outlive their entry.

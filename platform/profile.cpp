@@ -4,10 +4,12 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
@@ -494,11 +496,23 @@ std::shared_ptr<const IniDocument> IniDocument::Parse(std::string text) {
 IniDocument::IniDocument(std::string text) : text_(std::move(text)) {}
 
 std::shared_ptr<const IniDocument> IniDocument::Edited(const IniDocument& base, std::string_view text) {
+  return EditedFrom(base, text, nullptr);
+}
+
+std::shared_ptr<const IniDocument> IniDocument::Edited(const IniDocument& base, std::string&& text) {
+  return EditedFrom(base, text, &text);
+}
+
+std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& base, std::string_view text,
+                                                           std::string* take) {
   const std::string_view old = base.text_;
   const std::string_view now = text;
+  // The new document's text: the caller's string itself when it gives it
+  // up, else a copy. `now` is not looked at after this.
+  auto make = [&] { return std::shared_ptr<IniDocument>(new IniDocument(take ? std::move(*take) : std::string(now))); };
   // 1. Whole lines added at the end: only they are read.
   if (now.size() > old.size() && (old.empty() || old.back() == '\n') && now.substr(0, old.size()) == old) {
-    std::shared_ptr<IniDocument> doc(new IniDocument(std::string(now)));
+    std::shared_ptr<IniDocument> doc = make();
     doc->TakeLines(base);
     doc->ReadLines(old.size());
     doc->IndexSections();
@@ -524,7 +538,7 @@ std::shared_ptr<const IniDocument> IniDocument::Edited(const IniDocument& base, 
     const auto changed = static_cast<std::size_t>(it - base.lines_.begin()) - 1;
     const Line& at = base.lines_[changed];
     if (same_front + gone.size() <= at.begin + at.size) {
-      std::shared_ptr<IniDocument> doc(new IniDocument(std::string(now)));
+      std::shared_ptr<IniDocument> doc = make();
       const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(added.size()) - static_cast<std::ptrdiff_t>(gone.size());
       doc->TakeLines(base, changed, delta);
       Line& line = doc->lines_[changed];
@@ -671,12 +685,19 @@ std::atomic<std::uint64_t> g_next_epoch{1};
 // itself, taken when the first holder arrives and dropped when the last
 // leaves. `epoch` changes every time the lock is taken anew, so a cached file
 // seen during one hold is known to be unchanged for the rest of that hold.
+// The folder's descriptor stays open between holds while the change watch
+// can tell that the path still names the folder it was opened on (`stamp`,
+// WatchFolderStamp): the next hold then locks it without opening it again.
 struct FolderLock {
   std::recursive_mutex mutex;
   int fd = -1;
   int depth = 0;
   bool exclusive = false;
   std::uint64_t epoch = 0;
+  // The watch's count of the folder read before `fd` was opened (0: the
+  // descriptor is not kept), and the fork generation that opened it.
+  std::uint64_t stamp = 0;
+  std::uint64_t generation = 0;
 };
 
 namespace {
@@ -701,6 +722,100 @@ struct HeldFolder {
 };
 thread_local std::vector<HeldFolder> t_held;
 
+// Folder descriptors kept open between holds, at most this many: the least
+// recently used one is closed to make room.
+constexpr std::size_t kMaxKeptFolders = 16;
+// The folders whose descriptor is kept, least recently used first; guarded
+// by g_registry_mutex (taken after a folder's own mutex, never before one
+// but with try_lock).
+std::vector<FolderLock*>& KeptFolders() {
+  static std::vector<FolderLock*> kept;
+  return kept;
+}
+
+// Closes the folder's descriptor (unlocked by the caller, or inherited from
+// the parent of a fork: closing the child's copy leaves the parent's lock
+// alone) and keeps it no longer. Called with the folder's mutex held.
+void DropKept(FolderLock* f) {
+  if (f->fd >= 0) close(f->fd);
+  f->fd = -1;
+  if (f->stamp == 0) return;
+  f->stamp = 0;
+  std::lock_guard<std::mutex> g(g_registry_mutex);
+  std::erase(KeptFolders(), f);
+}
+
+// Locks the folder through the descriptor kept from an earlier hold, when
+// the path still names the folder it was opened on; false (nothing kept or
+// locked any more) otherwise. The look at the change watch this needs is the
+// one the hold makes anyway: it counts as the hold's first look.
+bool LockKept(FolderLock* f, const std::string& folder, int op) {
+  if (f->fd < 0) return false;
+  if (f->generation != runtime::ForkGeneration()) {
+    DropKept(f);  // the parent's descriptor
+    return false;
+  }
+  if (!FlockRetry(f->fd, op)) {
+    DropKept(f);
+    return false;
+  }
+  f->epoch = g_next_epoch++;
+  if (WatchFolderUnchanged(folder, f->stamp, f->epoch)) return true;
+  // The path names another folder now (removed and made again, renamed
+  // over, mounted over), or the watch cannot tell: the old one is let go.
+  FlockRetry(f->fd, LOCK_UN);
+  DropKept(f);
+  return false;
+}
+
+// Opens and locks the folder; the watch's count is read before the open,
+// so the descriptor may be kept when the hold ends.
+bool LockFresh(FolderLock* f, const std::string& folder, int op) {
+  const std::uint64_t stamp = WatchFolderStamp(folder);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || !FlockRetry(fd, op)) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  f->fd = fd;
+  f->stamp = stamp;
+  f->generation = runtime::ForkGeneration();
+  f->epoch = g_next_epoch++;
+  return true;
+}
+
+// After a hold of `f` ended keeping its descriptor: it becomes the most
+// recently used, and when more than kMaxKeptFolders are kept, the least
+// recently used other one is closed (one whose lock is held or being taken
+// is passed over). Called with the folder's mutex held.
+void NoteKept(FolderLock* f) {
+  FolderLock* dropped = nullptr;
+  {
+    std::lock_guard<std::mutex> g(g_registry_mutex);
+    std::vector<FolderLock*>& kept = KeptFolders();
+    if (!kept.empty() && kept.back() == f) return;
+    std::erase(kept, f);
+    kept.push_back(f);
+    if (kept.size() <= kMaxKeptFolders) return;
+    for (auto it = kept.begin(); it + 1 != kept.end(); ++it) {
+      FolderLock* other = *it;
+      if (!other->mutex.try_lock()) continue;
+      if (other->depth == 0) {
+        kept.erase(it);
+        dropped = other;
+        break;
+      }
+      other->mutex.unlock();
+    }
+  }
+  if (!dropped) return;
+  // Out of the list already: closed without the registry's lock.
+  if (dropped->fd >= 0) close(dropped->fd);
+  dropped->fd = -1;
+  dropped->stamp = 0;
+  dropped->mutex.unlock();
+}
+
 FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
   FolderLock* f;
   const std::string* name = nullptr;
@@ -713,15 +828,12 @@ FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
   }
   f->mutex.lock();
   if (f->depth == 0) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || !FlockRetry(fd, exclusive ? LOCK_EX : LOCK_SH)) {
-      if (fd >= 0) close(fd);
+    const int op = exclusive ? LOCK_EX : LOCK_SH;
+    if (!LockKept(f, folder, op) && !LockFresh(f, folder, op)) {
       f->mutex.unlock();
       return nullptr;
     }
-    f->fd = fd;
     f->exclusive = exclusive;
-    f->epoch = g_next_epoch++;
   } else if (exclusive && !f->exclusive) {
     // Not reached by this file's own calls (a read never writes), but a
     // shared hold turned exclusive lets others in between: a new epoch.
@@ -743,9 +855,14 @@ void ReleaseFolder(FolderLock* f) {
     }
     std::erase_if(t_held, [f](const HeldFolder& h) { return h.lock == f; });
     FlockRetry(f->fd, LOCK_UN);
-    close(f->fd);
-    f->fd = -1;
     f->exclusive = false;
+    // Kept for the next hold when the watch counts the folder's path (the
+    // next hold checks the count before it trusts the descriptor).
+    if (f->stamp == 0) {
+      DropKept(f);
+    } else {
+      NoteKept(f);
+    }
   }
   f->mutex.unlock();
 }
@@ -766,6 +883,36 @@ class FolderHold {
 
 // ---------------------------------------------------------------------------
 // Paths
+
+// fs::SpeltNative, remembered per thread for the last few absolute
+// spellings ("X:\..."), whose mapping depends on nothing but the prefix: a
+// queue's append maps its queue file and side file several times over.
+std::string SpeltNativeKept(std::string_view windows_path) {
+  const bool absolute = windows_path.size() >= 3 && windows_path[1] == ':' &&
+                        (windows_path[2] == '\\' || windows_path[2] == '/');
+  if (!absolute) return fs::SpeltNative(windows_path);
+  struct Kept {
+    std::string windows, prefix, spelt;
+    std::uint64_t last_use = 0;
+  };
+  constexpr std::size_t kKept = 4;
+  thread_local std::array<Kept, kKept> kept;
+  thread_local std::uint64_t uses = 0;
+  Kept* oldest = &kept[0];
+  for (Kept& k : kept) {
+    if (k.last_use != 0 && k.windows == windows_path && runtime::PrefixIs(k.prefix)) {
+      k.last_use = ++uses;
+      return k.spelt;
+    }
+    if (k.last_use < oldest->last_use) oldest = &k;
+  }
+  std::string spelt = fs::SpeltNative(windows_path);  // raises before anything is kept
+  oldest->windows.assign(windows_path);
+  oldest->prefix = runtime::Prefix();
+  oldest->spelt = spelt;
+  oldest->last_use = ++uses;
+  return spelt;
+}
 
 std::optional<std::string> NativePath(std::string_view windows_path) {
   if (windows_path.empty()) return std::nullopt;
@@ -1024,7 +1171,7 @@ std::shared_ptr<const IniDocument> SettledCopy(std::string_view windows_path, st
   if (windows_path.find_first_of("\\/:") == std::string_view::npos) return nullptr;
   std::string native;
   try {
-    native = fs::SpeltNative(windows_path);
+    native = SpeltNativeKept(windows_path);
   } catch (const runtime::VbError&) {
     return nullptr;
   }
@@ -1052,7 +1199,7 @@ std::optional<std::string> NativePathInHold(std::string_view windows_path) {
   if (windows_path.find_first_of("\\/:") == std::string_view::npos) return std::nullopt;
   std::string spelt;
   try {
-    spelt = fs::SpeltNative(windows_path);
+    spelt = SpeltNativeKept(windows_path);
   } catch (const runtime::VbError&) {
     return std::nullopt;
   }
@@ -1198,9 +1345,10 @@ class WriteFds {
         s.last_use = ++uses_;
         return s.fd;
       }
-      // The count is the watch's own, for every name: a moved count leaves
-      // no kept descriptor good (nor holds a removed file open).
-      if (same || (rebinds != 0 && s.rebinds != rebinds)) Drop(i);
+      // Each kept descriptor is checked against its own file's count, as
+      // the events just taken left it: one whose name moved is good for
+      // nothing any more (nor holds a removed file open).
+      if (same || (s.native != native && WatchRebindCount(s.native, false) != s.rebinds)) Drop(i);
     }
     const int fd = open(native.c_str(), O_WRONLY | O_CLOEXEC | (append ? O_APPEND : 0));
     if (fd < 0 || rebinds == 0) return fd;
@@ -1251,6 +1399,37 @@ WriteFds& ThreadWriteFds() {
   return fds;
 }
 
+// This process's id, asked for once per fork generation (each asking is a
+// system call); every time when forks cannot be counted.
+pid_t OwnPid() {
+  const std::uint64_t generation = runtime::ForkGeneration();
+  if (generation == ~std::uint64_t{0}) return getpid();
+  // The generation (plus one, so that 0 stands for none) in the high half,
+  // the id in the low half: read and written whole.
+  static std::atomic<std::uint64_t> known{0};
+  const std::uint64_t tag = ((generation + 1) & 0xffffffffu) << 32;
+  const std::uint64_t k = known.load(std::memory_order_relaxed);
+  if ((k & ~std::uint64_t{0xffffffffu}) == tag) return static_cast<pid_t>(k & 0xffffffffu);
+  const pid_t pid = getpid();
+  known.store(tag | static_cast<std::uint32_t>(pid), std::memory_order_relaxed);
+  return pid;
+}
+
+// The file-creation mask, read once from the process's status (asking with
+// umask() would change it for a moment under other threads); -1 when it
+// cannot be read. The programs of this system never change their mask.
+int CreationMask() {
+  static const int mask = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("Umask:", 0) == 0) return static_cast<int>(std::strtol(line.c_str() + 6, nullptr, 8));
+    }
+    return -1;
+  }();
+  return mask;
+}
+
 // Writes `text` as the new content of `native`: a temporary file in the same
 // folder, then rename, so no reader ever sees part of it.
 bool ReplaceFile(const std::string& native, const std::string& text, bool existed, mode_t mode) {
@@ -1259,15 +1438,20 @@ bool ReplaceFile(const std::string& native, const std::string& text, bool existe
   const std::string folder = FolderOf(native);
   std::string temp;
   int fd = -1;
+  // The temporary file is made with the rights the file has; they need
+  // setting again only when the creation mask takes some of them away.
+  const mode_t made = existed ? mode : 0666;
+  const int mask = CreationMask();
+  const bool rights_set = mask >= 0 && (made & static_cast<mode_t>(mask)) == 0 && (made & 07000) == 0;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + (folder == "/" ? "" : "/") + ".velto-ini." + std::to_string(getpid()) + "." +
+    temp = folder + (folder == "/" ? "" : "/") + ".velto-ini." + std::to_string(OwnPid()) + "." +
            std::to_string(counter++) + ".tmp";
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, made);
     if (fd < 0 && errno != EEXIST) return KeepWriteError(errno);
   }
   if (fd < 0) return KeepWriteError(EEXIST);
   bool ok = true;
-  if (existed) fchmod(fd, mode);  // keep the file's access rights
+  if (existed && !rights_set) fchmod(fd, mode);  // keep the file's access rights
   std::size_t done = 0;
   while (ok && done < text.size()) {
     ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -1473,9 +1657,11 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
   // side file), and would otherwise be parsed whole each time.
   const auto written_size = static_cast<off_t>(text.size());
   std::shared_ptr<const IniDocument> written_doc;
+  // The text goes into the document kept (no copy); without one it is kept
+  // as text.
   if (cur.doc && cur.doc->text().size() == cur.text.size() && !sw.bypass_cache && mode_known)
-    written_doc = IniDocument::Edited(*cur.doc, *edited);
-  std::shared_ptr<const std::string> written = std::move(edited);
+    written_doc = IniDocument::Edited(*cur.doc, std::move(*edited));
+  std::shared_ptr<const std::string> written = written_doc ? nullptr : std::move(edited);
   // The change watch keeps what we wrote for as long as nobody changes the
   // file after us (the lock is still ours, so no other writer is in).
   if (sw.bypass_cache || !mode_known) {
@@ -1569,7 +1755,7 @@ ProfileLock::ProfileLock(std::string_view windows_path) {
   // other spelling is looked for then), so the common case costs no lookup.
   if (windows_path.find_first_of("\\/:") != std::string_view::npos) {
     try {
-      folder_ = AcquireFolder(FolderOf(fs::SpeltNative(windows_path)), true);
+      folder_ = AcquireFolder(FolderOf(SpeltNativeKept(windows_path)), true);
     } catch (const runtime::VbError&) {
       folder_ = nullptr;
     }

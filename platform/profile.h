@@ -253,6 +253,9 @@ class IniDocument {
   // changed bytes within one line, keeping every line end (a counter's
   // digits, one value). Null for any other change (parse it whole).
   static std::shared_ptr<const IniDocument> Edited(const IniDocument& base, std::string_view text);
+  // The same, taking `text` itself as the document's text when it gives
+  // one (`text` is then left empty); unchanged when it gives none.
+  static std::shared_ptr<const IniDocument> Edited(const IniDocument& base, std::string&& text);
 
   IniDocument(const IniDocument&) = delete;
   IniDocument& operator=(const IniDocument&) = delete;
@@ -289,6 +292,9 @@ class IniDocument {
   };
 
   explicit IniDocument(std::string text);
+  // Edited, with `take` (when given) the string `text` views, taken over.
+  static std::shared_ptr<const IniDocument> EditedFrom(const IniDocument& base, std::string_view text,
+                                                       std::string* take);
   void Index();
   // Reads the lines of text_ from offset `from` on (a line start) into lines_.
   void ReadLines(std::size_t from);

@@ -60,6 +60,19 @@ struct FileRec {
   // left the events of that write queued: until the hold ends, every event
   // naming the file in its folder is its own, and changes no copy.
   bool own_events_queued = false;
+  // Watch::rebinds as it stood after the last event that may have bound the
+  // file's name, or a folder's on its path, anew (or when the record or its
+  // watches were made): WatchRebindCount.
+  std::uint64_t rebound = 0;
+};
+
+// A folder whose lock descriptor is kept (WatchFolderStamp): the names of
+// its path in the folders above it, and the folder itself under the name ""
+// (only events about the folder itself, which carry no name, count there).
+struct LockFolderRec {
+  std::vector<Dep> deps;
+  std::uint64_t deps_made = 0;  // Watch::folders_gone when `deps` were made
+  std::uint64_t rebound = 0;    // as FileRec::rebound
 };
 
 // A spelling of a file as reads give it, and the prefix it was mapped under.
@@ -91,8 +104,9 @@ struct Watch {
   // file's list of watches made before the last such change is made anew.
   std::uint64_t folders_gone = 0;
   // Counts events that may have bound a watched name to another file (and
-  // anything that makes the watch forget): a descriptor opened by name is
-  // the named file while this count stays.
+  // anything that makes the watch forget); each record keeps the count of
+  // the last one that concerned it, so a descriptor opened by name is the
+  // named file while the record's count stays.
   std::uint64_t rebinds = 1;
   // Every hold of a folder lock whose epoch is at most this one had begun
   // when the queue of events was last taken to its end.
@@ -107,6 +121,8 @@ struct Watch {
   // Moves whenever a record of `files` is erased.
   std::uint64_t records_erased = 1;
   std::unordered_map<std::string, Spelling, TextHash, std::equal_to<>> spellings;
+  // Folders whose lock descriptor is kept: native folder -> record.
+  std::unordered_map<std::string, LockFolderRec> lock_folders;
 };
 
 Watch& W() {
@@ -115,7 +131,9 @@ Watch& W() {
 }
 
 void DirtyAll(Watch& w) {
+  for (auto& [folder, r] : w.lock_folders) r.rebound = w.rebinds;
   for (auto& [native, f] : w.files) {
+    f.rebound = w.rebinds;
     f.dirty = true;
     f.own_events_queued = false;
     f.confirmed_epoch = 0;
@@ -132,6 +150,7 @@ void Reset(Watch& w) {
   ++w.records_erased;
   w.spellings.clear();
   w.folder_wd.clear();
+  w.lock_folders.clear();
 }
 
 // In a child made by fork, the watch is its parent's: the inotify instance
@@ -170,7 +189,8 @@ bool TakeQueued(Watch& w) {
     for (ssize_t at = 0; at < got;) {
       const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-      if (ev->mask & kRebindMask) ++w.rebinds;
+      const bool rebind = (ev->mask & kRebindMask) != 0;
+      if (rebind) ++w.rebinds;
       if (ev->mask & IN_Q_OVERFLOW) {
         // What was lost may include a folder's removal: no watch of a
         // folder is known to follow its path any more.
@@ -179,9 +199,11 @@ bool TakeQueued(Watch& w) {
       }
       const std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
       for (auto& [native, f] : w.files) {
-        if (f.dirty) continue;
+        if (f.dirty && !rebind) continue;
         for (const Dep& d : f.deps) {
           if (d.wd == ev->wd && (name.empty() || runtime::TextEquals(name, d.name))) {
+            if (rebind) f.rebound = w.rebinds;
+            if (f.dirty) break;
             // This process's own write, made in the hold that is still going
             // on (events on the folders above, or on the folder itself, are
             // none of its writes).
@@ -191,6 +213,16 @@ bool TakeQueued(Watch& w) {
             f.doc.reset();
             f.text.reset();
             break;
+          }
+        }
+      }
+      if (rebind) {
+        for (auto& [folder, r] : w.lock_folders) {
+          for (const Dep& d : r.deps) {
+            if (d.wd == ev->wd && (name.empty() || (!d.name.empty() && runtime::TextEquals(name, d.name)))) {
+              r.rebound = w.rebinds;
+              break;
+            }
           }
         }
       }
@@ -272,8 +304,10 @@ bool Open(Watch& w) {
 }
 
 // The watches of every folder on the path of `native`, put in place where
-// missing; false when one cannot be.
-bool WatchPath(Watch& w, const std::string& native, std::vector<Dep>& deps_OUT) {
+// missing; false when one cannot be. `folder_itself`: `native` is a folder,
+// watched as a folder above a file is, and its own watch ends the list under
+// the name "".
+bool WatchPath(Watch& w, const std::string& native, std::vector<Dep>& deps_OUT, bool folder_itself = false) {
   deps_OUT.clear();
   if (native.empty() || native.front() != '/' || native.back() == '/') return false;
   std::size_t slash = 0;
@@ -282,7 +316,7 @@ bool WatchPath(Watch& w, const std::string& native, std::vector<Dep>& deps_OUT) 
     const std::string folder = slash == 0 ? "/" : native.substr(0, slash);
     const std::string name = native.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
     if (name.empty() || name == "." || name == "..") return false;
-    const bool own_folder = next == std::string::npos;
+    const bool own_folder = next == std::string::npos && !folder_itself;
     auto it = w.folder_wd.find(folder);
     if (it == w.folder_wd.end() || (own_folder && !it->second.second)) {
       if (it == w.folder_wd.end() && w.folder_wd.size() >= kMaxFolders) return false;
@@ -295,6 +329,16 @@ bool WatchPath(Watch& w, const std::string& native, std::vector<Dep>& deps_OUT) 
     }
     deps_OUT.push_back(Dep{it->second.first, name});
     slash = next;
+  }
+  if (folder_itself) {
+    auto it = w.folder_wd.find(native);
+    if (it == w.folder_wd.end()) {
+      if (w.folder_wd.size() >= kMaxFolders) return false;
+      const int wd = inotify_add_watch(w.notices.notify_fd(), native.c_str(), kPathMask | IN_MASK_ADD);
+      if (wd < 0) return false;
+      it = w.folder_wd.emplace(native, std::make_pair(wd, false)).first;
+    }
+    deps_OUT.push_back(Dep{it->second.first, std::string()});
   }
   return true;
 }
@@ -428,6 +472,7 @@ std::uint64_t WatchBegin(std::string_view windows_path, const std::string& nativ
     known->second.deps = std::move(deps);
     known->second.deps_made = w.folders_gone;
     known->second.folder = FolderOfNative(native);
+    known->second.rebound = ++w.rebinds;
   }
   FileRec& f = known->second;
   f.confirmed_epoch = 0;
@@ -523,6 +568,7 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
     it->second.deps = std::move(deps);
     it->second.deps_made = w.folders_gone;
     it->second.ticket = ++w.tickets;
+    it->second.rebound = ++w.rebinds;
   } else if (it->second.deps.empty()) {
     return;
   } else if (it->second.deps_made != w.folders_gone) {
@@ -536,6 +582,7 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
     }
     it->second.deps = std::move(deps);
     it->second.deps_made = w.folders_gone;
+    it->second.rebound = ++w.rebinds;
   }
   FileRec& f = it->second;
   f.dirty = false;
@@ -570,18 +617,49 @@ void WatchReadScopeResume(int depth) {
   t_read_scope.looked = false;
 }
 
-std::uint64_t WatchRebindCount(const std::string& native) {
+std::uint64_t WatchRebindCount(const std::string& native, bool look) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
   if (!Open(w)) return 0;
   auto it = w.files.find(native);
   if (it == w.files.end() || it->second.deps.empty() || it->second.deps_made != w.folders_gone) return 0;
   const std::uint64_t epoch = ThreadHoldEpoch(it->second.folder);
-  if (epoch == 0 || epoch > w.drained_after) Drain(w);
+  if (look && (epoch == 0 || epoch > w.drained_after)) Drain(w);
   // The path's watches may have gone with the events just taken.
   it = w.files.find(native);
   if (it == w.files.end() || it->second.deps.empty() || it->second.deps_made != w.folders_gone) return 0;
-  return w.rebinds;
+  return it->second.rebound;
+}
+
+std::uint64_t WatchFolderStamp(const std::string& native_folder) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  // A process that never had a file of these watched (one that only takes
+  // locks) is not made to set the watch up for its locks alone.
+  LeaveParentsWatch(w);
+  if (!w.notices.is_open()) return 0;
+  auto it = w.lock_folders.find(native_folder);
+  if (it == w.lock_folders.end() || it->second.deps_made != w.folders_gone) {
+    // The watches go in place before the caller opens the folder, so a
+    // change made after that is counted.
+    std::vector<Dep> deps;
+    if (!WatchPath(w, native_folder, deps, true)) return 0;
+    if (it == w.lock_folders.end() && w.lock_folders.size() >= kMaxFiles) w.lock_folders.clear();
+    it = w.lock_folders.insert_or_assign(native_folder, LockFolderRec{std::move(deps), w.folders_gone, ++w.rebinds})
+             .first;
+  }
+  return it->second.rebound;
+}
+
+bool WatchFolderUnchanged(const std::string& native_folder, std::uint64_t stamp, std::uint64_t epoch) {
+  if (stamp == 0) return false;
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  LeaveParentsWatch(w);
+  if (!w.notices.is_open()) return false;
+  if (epoch == 0 || epoch > w.drained_after) Drain(w);
+  auto it = w.lock_folders.find(native_folder);
+  return it != w.lock_folders.end() && it->second.deps_made == w.folders_gone && it->second.rebound == stamp;
 }
 
 void WatchForget(const std::string& native) {

@@ -121,12 +121,28 @@ bool WatchSeenInHold(std::string_view windows_path);
 std::uint64_t ThreadHoldEpoch(std::string_view native_folder);
 
 // A count that stays the same for as long as the name `native` stands for
-// the same file: it moves with every event that may bind a watched name to
-// another file (made, removed, renamed over) and whenever the watch forgets.
-// Taken after the events queued so far (one look, unless one was made
-// during this thread's hold of the folder's lock). 0 when the file is not
-// watched: nothing can be told then.
-std::uint64_t WatchRebindCount(const std::string& native);
+// the same file: it moves with every event that may bind the file's name, or
+// the name of a folder on its path, to another file or folder (made,
+// removed, renamed over), and whenever the watch forgets the file. Events
+// naming other files leave it as it is. Taken after the events queued so
+// far (one look, unless one was made during this thread's hold of the
+// folder's lock, or `look` is false: then as the events already taken left
+// it). 0 when the file is not watched: nothing can be told then. Counts of
+// different files are never compared with each other.
+std::uint64_t WatchRebindCount(const std::string& native, bool look = true);
+
+// The same for a folder whose lock descriptor is kept open between holds
+// (platform/profile.cpp): WatchFolderStamp puts the watches of the folder
+// and of every folder above it in place and gives the folder's count as the
+// events already taken left it, with no look; a descriptor opened after it
+// is the folder the path names for as long as the count stays. 0 when the
+// folder cannot be watched, or this process has no watch set up yet (by a
+// read or write of a file): nothing is to be kept then.
+std::uint64_t WatchFolderStamp(const std::string& native_folder);
+// True when the folder's count is still `stamp` (non-zero) after the
+// events queued so far are taken: one look, unless one was already taken
+// to its end after the hold of epoch `epoch` began (0: always look).
+bool WatchFolderUnchanged(const std::string& native_folder, std::uint64_t stamp, std::uint64_t epoch);
 
 // The epoch of the latest hold of any folder lock begun in this process
 // (kept by platform/profile.cpp).

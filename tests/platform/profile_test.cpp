@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -766,6 +770,73 @@ TEST_F(ProfileTest, WritesFollowAFileAnotherProcessPutInItsPlace) {
         EXPECT_EQ(disk, "[A]\r\nn=41\r\nk1=v\r\nk2=v\r\nk3=v\r\n");
       }
     }
+  }
+}
+
+// A folder's lock descriptor is kept open between holds; once another
+// process has put a new folder in its place (the old one renamed away, or
+// removed and made again), the next hold must lock the folder the path
+// names now, which every other process locks, and not the one it kept.
+TEST_F(ProfileTest, ALockFollowsAFolderAnotherProcessPutInItsPlace) {
+  const char* const ini = "C:\\data\\q\\t.ini";
+  // Whether another process can take the lock of the folder at `rel` now.
+  auto free_elsewhere = [&](const std::string& rel) {
+    const pid_t child = fork();
+    if (child == 0) {
+      const int fd = ::open(Native(rel).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      _exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    return velto::testing::WaitChild(child) == 0;
+  };
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed and made again" : "renamed away");
+    stdfs::remove_all(Native("data/q"));
+    stdfs::remove_all(Native("data/q-old"));
+    stdfs::create_directories(Native("data/q"));
+    for (int i = 0; i < 2; ++i) {
+      ProfileLock lock(ini);  // the second hold locks through the kept descriptor
+      ASSERT_TRUE(lock.held());
+      ASSERT_EQ(WritePrivateProfileStringA("A", "k", std::to_string(i), ini), 1);
+      ASSERT_FALSE(free_elsewhere("data/q"));
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::error_code ec;
+      if (removed) {
+        stdfs::remove_all(Native("data/q"), ec);
+      } else {
+        stdfs::rename(Native("data/q"), Native("data/q-old"), ec);
+      }
+      if (!ec) stdfs::create_directories(Native("data/q"), ec);
+      _exit(ec ? 1 : 0);
+    }
+    ASSERT_EQ(velto::testing::WaitChild(child), 0);
+    {
+      ProfileLock lock(ini);
+      ASSERT_TRUE(lock.held());
+      EXPECT_FALSE(free_elsewhere("data/q")) << "the folder the path names now is locked";
+      if (!removed) EXPECT_TRUE(free_elsewhere("data/q-old")) << "the folder renamed away is not";
+      ASSERT_EQ(WritePrivateProfileStringA("A", "k", "new", ini), 1);
+    }
+    EXPECT_EQ(Bytes("data/q/t.ini"), "[A]\r\nk=new\r\n");
+    EXPECT_TRUE(free_elsewhere("data/q")) << "let go after the hold";
+  }
+}
+
+// A file replaced whole (a key deleted) keeps its access rights, those the
+// creation mask would take from a new file included.
+TEST_F(ProfileTest, AFileReplacedWholeKeepsItsRights) {
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0666}, mode_t{0604}}) {
+    SCOPED_TRACE(mode);
+    Put("data/t.ini", "[A]\r\nx=1\r\ny=2\r\n");
+    ASSERT_EQ(::chmod(Native("data/t.ini").c_str(), mode), 0);
+    ProfileClearCache();
+    ASSERT_EQ(WritePrivateProfileStringA("A", "x", std::nullopt, kIni), 1);
+    EXPECT_EQ(Bytes("data/t.ini"), "[A]\r\ny=2\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(Native("data/t.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
   }
 }
 
