@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <unordered_set>
 
 #include "runtime/folder_names.h"
 #include "runtime/paths.h"
@@ -204,6 +205,23 @@ void FolderListing::DropWithin(const std::string& folder, bool remove_watch) {
   for (const std::string& key : below) Drop(key, remove_watch);
 }
 
+void FolderListing::DropWatchedLeaves(const std::vector<std::string>& keep) {
+  // 1. Every kept folder above another kept folder stays, so the rule that
+  // the folders above a watched one are watched holds for the ones left.
+  std::unordered_set<std::string> above;
+  for (const auto& [key, f] : folders_) {
+    for (std::string up = ParentKey(key); !up.empty() && above.insert(up).second; up = ParentKey(up)) {
+    }
+  }
+  above.insert(keep.begin(), keep.end());
+  // 2. The watched folders below none of them go.
+  std::vector<std::string> leaves;
+  for (const auto& [key, f] : folders_) {
+    if (f->wd >= 0 && !above.contains(key)) leaves.push_back(key);
+  }
+  for (const std::string& key : leaves) Drop(key, true);
+}
+
 void FolderListing::DropWatched() {
   std::vector<std::string> watched;
   for (const auto& [key, f] : folders_) {
@@ -232,12 +250,18 @@ bool FolderListing::Watch(const std::string& folder, Folder& f) {
   // the path name another folder.
   std::vector<std::string> above;
   for (std::string up = ParentKey(folder); !up.empty(); up = ParentKey(up)) above.push_back(up);
-  // 2. With every watch in use, the watched folders start afresh (the
-  // folders still needed are watched and listed again on their next
-  // answer): a long walk through many folders, each named once, keeps its
-  // watches for the folders it names now instead of falling back to a look
-  // at the disk for every new one. Only watched folders go, so `f` stays.
-  if (by_watch_.size() + above.size() + 1 > kMaxWatched) DropWatched();
+  // 2. With every watch in use, the watched folders with no folder kept
+  // below them go first (the folders still needed are watched and listed
+  // again on their next answer): a long walk through many folders, each
+  // named once, keeps its watches for the folders it names now instead of
+  // falling back to a look at the disk for every new one, and the folders
+  // above them (a large save folder, say) keep their listings. When that
+  // frees too little, every watched folder starts afresh. Only watched
+  // folders go, so `f` stays.
+  if (by_watch_.size() + above.size() + 1 > kMaxWatched) {
+    DropWatchedLeaves(above);
+    if (by_watch_.size() + above.size() + 1 > kMaxWatched / 2) DropWatched();
+  }
   for (auto it = above.rbegin(); it != above.rend(); ++it) {
     Folder& up = Get(*it);
     if (up.wd < 0 && !(NativeOf(*it, up) && AddWatch(*it, up))) return false;

@@ -161,6 +161,9 @@ class FolderListing {
   void DropWithin(const std::string& folder, bool remove_watch);
   // Drops every watched folder.
   void DropWatched();
+  // Drops the watched folders no kept folder lies below, except those in
+  // `keep`.
+  void DropWatchedLeaves(const std::vector<std::string>& keep);
 
   Options options_;
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;

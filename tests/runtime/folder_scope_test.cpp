@@ -183,6 +183,31 @@ TEST_F(FolderScopeTest, AWalkThroughMoreFoldersThanWatchesKeepsTheDisksAnswers) 
   EXPECT_EQ(Attr("C:\\pages\\site\\h1\\p.htm"), -kErrFileNotFound);
 }
 
+// When the watches run out, the folders above the walk keep theirs: each
+// folder walked through is listed once, the folder above them never again,
+// and a change another process makes there is still seen.
+TEST_F(FolderScopeTest, WatchesRunningOutKeepTheFoldersAboveTheWalk) {
+  constexpr std::size_t kFolders = 2 * FolderListing::kMaxWatched + 20;
+  for (std::size_t i = 0; i < kFolders; ++i) {
+    std::filesystem::create_directory(dir_ + "/h" + std::to_string(i));
+  }
+  Settle();
+  FolderScope scope;
+  auto walk = [](std::size_t i) {
+    // The folder is looked up in the one above it, then a name in it.
+    const std::string folder = "C:\\pages\\site\\h" + std::to_string(i);
+    ASSERT_EQ(Attr(folder), vbDirectory) << folder;
+    ASSERT_EQ(Attr(folder + "\\p.htm"), -kErrFileNotFound) << folder;
+  };
+  walk(0);
+  const std::size_t first = scope.Listings();
+  for (std::size_t i = 1; i < kFolders; ++i) walk(i);
+  EXPECT_EQ(scope.Listings(), first + kFolders - 1);
+  Touch("Late.htm");
+  EXPECT_EQ(Attr("C:\\pages\\site\\late.htm"), vbArchive);
+  EXPECT_EQ(ToNative("C:\\pages\\site\\late.htm"), dir_ + "/Late.htm");
+}
+
 TEST_F(FolderScopeTest, AFolderKeptBelowAPathThatNowNamesAnotherIsNotAnsweredFromItsOldListing) {
   prefix_.WriteFile("C:\\pages\\site\\Sub\\old.htm", "o");
   prefix_.MakeDir("C:\\other");
