@@ -146,6 +146,9 @@ class FolderListing {
   Folder& Get(const std::string& folder);
   bool Current(const std::string& folder, Folder& f);
   bool NativeOf(const std::string& folder, Folder& f);
+  // With `checked`: the native path of a folder its watched, listed parent
+  // holds as a folder under the same spelling; false when it holds none.
+  bool NativeFromParent(const std::string& folder, Folder& f);
   // The folder opened under its own spelling; -1 when it does not open so.
   // `tried_OUT` is the native path tried.
   int OpenSpelt(const std::string& folder, Folder& f, std::string& tried_OUT);
