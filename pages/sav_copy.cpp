@@ -9,6 +9,7 @@
 #include "common/files/fn.h"
 #include "common/files/pafn.h"
 #include "pages/pg_saved.h"
+#include "runtime/folder_scope.h"
 #include "runtime/text.h"
 
 namespace velto {
@@ -85,6 +86,9 @@ bool SAV_CopyPageFiles(const std::string& info_page, const std::string& source_f
                        const std::string& target_dir, std::string& target_OUT,
                        std::string& comp_dir_INOUT, bool overwrite) {
   bool copied = false;
+  // The folders the copy is named and made in are looked at once for the
+  // whole copy (the changes it makes itself are seen at once).
+  const runtime::FolderScope::OneLook one_look;
   ErrTrap t("SAV_CopyPageFiles");
   t.SetExtra(source_file);
   t([&] {
