@@ -1,6 +1,8 @@
 // Copies of saved pages into a folder, with their component folders.
 #include "pages/sav_copy.h"
 
+#include <optional>
+
 #include "channel/lcl_want.h"
 #include "common/core/err.h"
 #include "common/core/page_check.h"
@@ -9,6 +11,7 @@
 #include "common/files/fn.h"
 #include "common/files/pafn.h"
 #include "pages/pg_saved.h"
+#include "runtime/folder_scope.h"
 #include "runtime/text.h"
 
 namespace velto {
@@ -88,6 +91,11 @@ bool SAV_CopyPageFiles(const std::string& info_page, const std::string& source_f
   ErrTrap t("SAV_CopyPageFiles");
   t.SetExtra(source_file);
   t([&] {
+    // The folders the copy is named and made in are looked at once for the
+    // naming and the copy (the changes it makes itself are seen at once);
+    // the page check afterwards looks as it always does.
+    std::optional<runtime::FolderScope::OneLook> one_look;
+    one_look.emplace();
     // 1. The page's information block: its URL, cache folder and show flags.
     ShowFlags flags;
     std::string title, page_url, sel_url, cache_dir;
@@ -119,6 +127,7 @@ bool SAV_CopyPageFiles(const std::string& info_page, const std::string& source_f
       std::string content_type;
       if (!WU_CopyFileWithType(source_file, target_OUT, content_type, false)) return;
     }
+    one_look.reset();
     std::string seen, marks;
     PageCheckResult checked;
     checked.page = -1;

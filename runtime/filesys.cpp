@@ -544,7 +544,13 @@ int WriteAll(int fd, const char* p, std::size_t n) {
 void FileCopy(std::string_view source, std::string_view destination) {
   const OwnChange change;
   struct stat src_st{};
-  std::string src = ExistingNative(source, kErrFileNotFound, src_st);
+  // 1. The source opened first and looked at through its descriptor; one
+  // that does not open is looked at by its path, and the open's error
+  // raised where it always was (after the target's checks).
+  const std::string src = ToNative(source);
+  Fd in{open(src.c_str(), O_RDONLY | O_CLOEXEC)};
+  const int open_err = in.fd < 0 ? errno : 0;
+  if (!(in.fd >= 0 && fstat(in.fd, &src_st) == 0) && !StatPath(src, src_st)) Raise(kErrFileNotFound);
   if (S_ISDIR(src_st.st_mode)) Raise(kErrFileNotFound);
   if (IsNativeFileOpen(src, true)) Raise(kErrPermissionDenied);
 
@@ -560,9 +566,8 @@ void FileCopy(std::string_view source, std::string_view destination) {
     if (IsNativeFileOpen(dst, false)) Raise(kErrPermissionDenied);
   }
 
-  Fd in{open(src.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) RaiseErrno(errno, kErrFileNotFound, kErrPermissionDenied);
-  // The bytes go into a staging file renamed over the target only once they
+  if (in.fd < 0) RaiseErrno(open_err, kErrFileNotFound, kErrPermissionDenied);
+  // 2. The bytes go into a staging file renamed over the target only once they
   // are all written: a failed copy leaves the target as it was (or absent),
   // never a part of the source under the target's name.
   bool copy_failed = false;

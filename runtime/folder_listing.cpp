@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <unordered_set>
 
 #include "runtime/folder_names.h"
 #include "runtime/paths.h"
@@ -204,6 +205,23 @@ void FolderListing::DropWithin(const std::string& folder, bool remove_watch) {
   for (const std::string& key : below) Drop(key, remove_watch);
 }
 
+void FolderListing::DropWatchedLeaves(const std::vector<std::string>& keep) {
+  // 1. Every kept folder above another kept folder stays, so the rule that
+  // the folders above a watched one are watched holds for the ones left.
+  std::unordered_set<std::string> above;
+  for (const auto& [key, f] : folders_) {
+    for (std::string up = ParentKey(key); !up.empty() && above.insert(up).second; up = ParentKey(up)) {
+    }
+  }
+  above.insert(keep.begin(), keep.end());
+  // 2. The watched folders below none of them go.
+  std::vector<std::string> leaves;
+  for (const auto& [key, f] : folders_) {
+    if (f->wd >= 0 && !above.contains(key)) leaves.push_back(key);
+  }
+  for (const std::string& key : leaves) Drop(key, true);
+}
+
 void FolderListing::DropWatched() {
   std::vector<std::string> watched;
   for (const auto& [key, f] : folders_) {
@@ -232,12 +250,18 @@ bool FolderListing::Watch(const std::string& folder, Folder& f) {
   // the path name another folder.
   std::vector<std::string> above;
   for (std::string up = ParentKey(folder); !up.empty(); up = ParentKey(up)) above.push_back(up);
-  // 2. With every watch in use, the watched folders start afresh (the
-  // folders still needed are watched and listed again on their next
-  // answer): a long walk through many folders, each named once, keeps its
-  // watches for the folders it names now instead of falling back to a look
-  // at the disk for every new one. Only watched folders go, so `f` stays.
-  if (by_watch_.size() + above.size() + 1 > kMaxWatched) DropWatched();
+  // 2. With every watch in use, the watched folders with no folder kept
+  // below them go first (the folders still needed are watched and listed
+  // again on their next answer): a long walk through many folders, each
+  // named once, keeps its watches for the folders it names now instead of
+  // falling back to a look at the disk for every new one, and the folders
+  // above them (a large save folder, say) keep their listings. When that
+  // frees too little, every watched folder starts afresh. Only watched
+  // folders go, so `f` stays.
+  if (by_watch_.size() + above.size() + 1 > kMaxWatched) {
+    DropWatchedLeaves(above);
+    if (by_watch_.size() + above.size() + 1 > kMaxWatched / 2) DropWatched();
+  }
   for (auto it = above.rbegin(); it != above.rend(); ++it) {
     Folder& up = Get(*it);
     if (up.wd < 0 && !(NativeOf(*it, up) && AddWatch(*it, up))) return false;
@@ -300,9 +324,32 @@ void FolderListing::TakeNotices() {
   });
 }
 
+bool FolderListing::NativeFromParent(const std::string& folder, Folder& f) {
+  if (!options_.checked) return false;
+  const std::string up = ParentKey(folder);
+  if (up.empty()) return false;
+  const auto it = folders_.find(up);
+  if (it == folders_.end()) return false;
+  const Folder& parent = *it->second;
+  if (parent.wd < 0 || !parent.listed || !parent.have_native) return false;
+  const std::string name = folder.substr(up.size(), folder.size() - up.size() - 1);
+  const auto entry = parent.exact.find(name);
+  if (entry == parent.exact.end() || !entry->second.kind_known || entry->second.kind != Kind::kFolder) {
+    return false;
+  }
+  f.native = JoinNative(parent.native, name);
+  f.have_native = true;
+  return true;
+}
+
 bool FolderListing::NativeOf(const std::string& folder, Folder& f) {
   if (f.mapped) return f.have_native;
   f.mapped = true;
+  // 1. A folder its watched parent lists under this very spelling: the
+  // mapping keeps an existing exact spelling, so it is the parent's native
+  // path and the name, known without a look at the disk.
+  if (NativeFromParent(folder, f)) return true;
+  // 2. Otherwise the ordinary mapping.
   Mapping mapping;
   try {
     std::string native = TrimSlash(ToNative(folder));
@@ -364,19 +411,36 @@ bool FolderListing::ListedOf(const std::string& folder, Folder& f) {
       return false;
     }
   }
-  DIR* dir = f.fd >= 0 ? fdopendir(f.fd) : opendir(f.native.c_str());
-  if (!dir) return false;
+  // The entries are read straight from the descriptor the folder was
+  // resolved through (no directory stream to set up for a folder that is
+  // most often empty or small).
+  const int fd = f.fd >= 0 ? f.fd : ::open(f.native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   f.fd = -1;  // closed with the listing
+  if (fd < 0) return false;
   ++listings_;
-  while (const dirent* d = readdir(dir)) {
-    const std::string name = d->d_name;
-    if (name == "." || name == "..") continue;
-    const Kind kind = KindOfEntry(d->d_type);
-    // A file system that gives no kind in its listing has it looked at on
-    // first need.
-    f.exact.emplace(name, Folder::Entry{name, kind, d->d_type != DT_UNKNOWN});
+  alignas(dirent64) char buf[16 * 1024];
+  for (;;) {
+    const ssize_t got = ::getdents64(fd, buf, sizeof buf);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      // A listing cut short is no listing: the folder is left unknown.
+      ::close(fd);
+      f.exact.clear();
+      return false;
+    }
+    for (ssize_t at = 0; at < got;) {
+      const auto* d = reinterpret_cast<const dirent64*>(buf + at);
+      at += d->d_reclen;
+      const std::string name = d->d_name;
+      if (name == "." || name == "..") continue;
+      const Kind kind = KindOfEntry(d->d_type);
+      // A file system that gives no kind in its listing has it looked at on
+      // first need.
+      f.exact.emplace(name, Folder::Entry{name, kind, d->d_type != DT_UNKNOWN});
+    }
   }
-  closedir(dir);
+  ::close(fd);
   for (auto& [name, entry] : f.exact) f.folded.emplace(LCase(name), &entry);
   f.listed = true;
   return true;
@@ -396,8 +460,9 @@ bool FolderListing::Current(const std::string& folder, Folder& f) {
   if (watched || Watch(folder, f)) {
     if (watched && (f.listed || f.too_large)) return true;
     f.Reset();
-    const std::optional<FolderStamp> stamp = StampOf(f.native, &f.st);
-    if (!stamp || !S_ISDIR(f.st.st_mode)) {
+    // The folder opened (where it lies is resolved through the descriptor)
+    // and looked at through the same descriptor, then listed from it.
+    if (!ResolvedOf(folder, f) || f.fd < 0 || ::fstat(f.fd, &f.st) != 0 || !S_ISDIR(f.st.st_mode)) {
       DropWithin(folder, true);
       return false;
     }

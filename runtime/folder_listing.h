@@ -146,6 +146,9 @@ class FolderListing {
   Folder& Get(const std::string& folder);
   bool Current(const std::string& folder, Folder& f);
   bool NativeOf(const std::string& folder, Folder& f);
+  // With `checked`: the native path of a folder its watched, listed parent
+  // holds as a folder under the same spelling; false when it holds none.
+  bool NativeFromParent(const std::string& folder, Folder& f);
   // The folder opened under its own spelling; -1 when it does not open so.
   // `tried_OUT` is the native path tried.
   int OpenSpelt(const std::string& folder, Folder& f, std::string& tried_OUT);
@@ -161,6 +164,9 @@ class FolderListing {
   void DropWithin(const std::string& folder, bool remove_watch);
   // Drops every watched folder.
   void DropWatched();
+  // Drops the watched folders no kept folder lies below, except those in
+  // `keep`.
+  void DropWatchedLeaves(const std::vector<std::string>& keep);
 
   Options options_;
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;

@@ -57,8 +57,7 @@ void FolderScope::Look() {
 FolderScope* FolderScope::Current() { return FolderListing::MappingFolder() ? nullptr : t_scope; }
 
 bool FolderScope::Split(std::string_view windows_path, FolderLeaf& path_OUT, FolderListing::Lookup& found_OUT) {
-  // A file in a drive's root is left to the ordinary mapping.
-  if (!SplitFolderLeaf(windows_path, path_OUT) || path_OUT.folder.size() <= 3) return false;
+  if (!SplitFolderLeaf(windows_path, path_OUT)) return false;
   Look();
   found_OUT = listing_.Find(path_OUT.folder, path_OUT.leaf);
   return found_OUT.state != FolderListing::Lookup::kUnknown;
@@ -84,7 +83,7 @@ std::optional<std::string> FolderScope::Resolved(std::string_view windows_path) 
 
 std::optional<FolderScope::Seen> FolderScope::Stat(std::string_view windows_path) {
   FolderLeaf path;
-  if (!SplitFolderLeaf(windows_path, path) || path.folder.size() <= 3) return std::nullopt;
+  if (!SplitFolderLeaf(windows_path, path)) return std::nullopt;
   Look();
   // 1. A folder held already: its own check is the look.
   const std::string self = path.full + "\\";

@@ -13,8 +13,7 @@
 // spelling, whether it exists, and, for a file or folder that is not a link,
 // its resolved path. Anything the scope cannot answer that way (a folder
 // found only under another spelling, a link, a folder changed a moment ago, a
-// missing folder, wildcards, a path the mapping refuses, a file in a drive's
-// root) is left to the ordinary mapping, which then answers, or raises, as it
+// missing folder, wildcards, a path the mapping refuses) is left to the ordinary mapping, which then answers, or raises, as it
 // always does.
 //
 // A run of answers that settles one name (a page's local file) may take the

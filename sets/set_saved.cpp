@@ -20,6 +20,7 @@
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
 #include "runtime/clock.h"
+#include "runtime/folder_scope.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "sets/run_msg.h"
@@ -162,6 +163,10 @@ void SET_SaveListPages(const std::string& filter, const L_ListS& list, const std
   // The copies' content types go into the save folder's page information
   // file in one change per list.
   LclContentTypeBatch types;
+  // The few folders every copy is named and checked in (the save folder,
+  // the component folders, the pages' host folders) are mapped and listed
+  // once for the whole list, not once per page.
+  runtime::FolderScope folders;
   ErrTrap t("SET_SaveListPages");
   t([&] {
     // 1. The item numbers: every item for "*", else those listed.

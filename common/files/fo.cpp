@@ -220,9 +220,12 @@ VbBool FO_OpenWrite(const std::string& name, std::int16_t& file_number_OUT,
   return FO_OpenAs(name, append ? "A" : "O", file_number_OUT, details_INOUT);
 }
 
-VbBool FO_OpenAt(const std::string& name, std::int32_t start_byte, VbBool show,
-                 std::int16_t& file_number_OUT, std::string& reason_OUT, VbBool& past_end_OUT,
-                 std::string& details_INOUT) {
+namespace {
+
+// FO_OpenAt, giving the file's length as it looked at it.
+VbBool OpenAtWithLength(const std::string& name, std::int32_t start_byte, VbBool show,
+                        std::int16_t& file_number_OUT, std::string& reason_OUT, VbBool& past_end_OUT,
+                        std::string& details_INOUT, std::int32_t& length_OUT) {
   // 1. No file number yet; a missing file fails quietly.
   past_end_OUT = kFalse;
   file_number_OUT = 0;
@@ -236,7 +239,7 @@ VbBool FO_OpenAt(const std::string& name, std::int32_t start_byte, VbBool show,
     return kFalse;
   }
   // 3. The byte after the end may start a read; an empty file has nothing.
-  const std::int32_t length = runtime::LOF(file_number_OUT);
+  const std::int32_t length = length_OUT = runtime::LOF(file_number_OUT);
   if (length == 0 || start_byte > length + 1) {
     past_end_OUT = kTrue;
     reason_OUT = "Error opening file >>" + name + "<<." + CRCR() +
@@ -248,6 +251,16 @@ VbBool FO_OpenAt(const std::string& name, std::int32_t start_byte, VbBool show,
   }
   reason_OUT.clear();
   return kTrue;
+}
+
+}  // namespace
+
+VbBool FO_OpenAt(const std::string& name, std::int32_t start_byte, VbBool show,
+                 std::int16_t& file_number_OUT, std::string& reason_OUT, VbBool& past_end_OUT,
+                 std::string& details_INOUT) {
+  std::int32_t length = 0;
+  return OpenAtWithLength(name, start_byte, show, file_number_OUT, reason_OUT, past_end_OUT, details_INOUT,
+                          length);
 }
 
 VbBool FO_ReadText(const std::string& name, std::int32_t start_byte, std::int32_t limit,
@@ -262,12 +275,13 @@ VbBool FO_ReadText(const std::string& name, std::int32_t start_byte, std::int32_
   bytes_to_read_OUT = 0;
   // 2. Open at the start byte.
   std::int16_t fn = 0;
-  if (!FO_OpenAt(name, start_byte, show, fn, reason_OUT, past_end_OUT, details_INOUT)) {
+  std::int32_t length = 0;
+  if (!OpenAtWithLength(name, start_byte, show, fn, reason_OUT, past_end_OUT, details_INOUT, length)) {
     CloseQuietly(fn);
     return kFalse;
   }
-  // 3, 4. Read block by block from the start byte, cut at the limit.
-  const std::int32_t length = runtime::LOF(fn);
+  // 3, 4. Read block by block from the start byte, cut at the limit (the
+  // length as the open looked at it).
   bytes_to_read_OUT = length - start_byte + 1;
   std::int64_t position = start_byte;
   try {
@@ -306,14 +320,14 @@ VbBool FO_ReadBlocks(const std::string& name, std::int32_t start_byte, VbBool sh
   reason_OUT.clear();
   // 2. Open at the start byte.
   std::int16_t fn = 0;
-  if (!FO_OpenAt(name, start_byte, show, fn, reason_OUT, info_OUT.StartPastEnd, details_INOUT)) {
+  std::int32_t length = 0;
+  if (!OpenAtWithLength(name, start_byte, show, fn, reason_OUT, info_OUT.StartPastEnd, details_INOUT, length)) {
     CloseQuietly(fn);
     return kFalse;
   }
   // 3. The table gets one row per block read, sized for the bytes to read.
   info_OUT.StartByte = start_byte;
   if (limit_INOUT == 0) limit_INOUT = kNoLimit;
-  const std::int32_t length = runtime::LOF(fn);
   info_OUT.BytesToRead = length - start_byte + 1;
   std::int64_t position = start_byte;
   auto read_next = [&](bool& reached_end) {

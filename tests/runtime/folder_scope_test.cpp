@@ -110,6 +110,40 @@ TEST_F(FolderScopeTest, AnswersAsTheOrdinaryMappingDoes) {
   EXPECT_EQ(FolderScope::Current(), &scope);
 }
 
+// Names in a drive's root are answered from its listing as the ordinary
+// mapping answers them, and a file another process makes there is seen at
+// the next answer.
+TEST_F(FolderScopeTest, NamesInADrivesRootAnswerAsTheDiskDoes) {
+  const std::vector<std::string> paths = {"C:\\pages", "C:\\PAGES\\", "C:\\Outside", "C:\\none.htm"};
+  std::vector<Answers> outside;
+  for (const std::string& p : paths) outside.push_back(Ask(p));
+  FolderScope scope;
+  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(Ask(paths[i]), outside[i]) << paths[i];
+  const std::size_t listed = scope.Listings();
+  EXPECT_GE(listed, 1U);
+  prefix_.WriteFile("C:\\None.htm", "n");
+  EXPECT_EQ(Attr("C:\\none.htm"), vbArchive);
+  EXPECT_EQ(ToNative("C:\\none.htm"), prefix_.drive_c() + "/None.htm");
+  ASSERT_EQ(::unlink((prefix_.drive_c() + "/None.htm").c_str()), 0);
+  EXPECT_EQ(Found("C:\\none.htm"), -kErrFileNotFound);
+  EXPECT_EQ(scope.Listings(), listed);
+}
+
+// A folder this program makes in a folder it holds is answered for at
+// once, and an entry another process then makes in it is seen.
+TEST_F(FolderScopeTest, AFolderMadeHereThenFilledElsewhereIsSeen) {
+  FolderScope scope;
+  EXPECT_EQ(Attr("C:\\pages\\site\\New"), -kErrFileNotFound);
+  MkDir("C:\\pages\\site\\New");
+  EXPECT_EQ(Attr("C:\\pages\\site\\new"), vbDirectory);
+  EXPECT_EQ(Found("C:\\pages\\site\\New\\p.htm"), -kErrFileNotFound);
+  EXPECT_EQ(ToNative("C:\\pages\\site\\New\\p.htm"), dir_ + "/New/p.htm");
+  Touch("New/P.htm");
+  EXPECT_EQ(Attr("C:\\pages\\site\\New\\p.htm"), vbArchive);
+  EXPECT_EQ(ToNative("C:\\pages\\site\\new\\p.htm"), dir_ + "/New/P.htm");
+  EXPECT_EQ(ResolvedNative("C:\\pages\\site\\New\\p.htm"), std::filesystem::canonical(dir_).string() + "/New/P.htm");
+}
+
 // A file made, renamed or removed by another process after the folder was
 // listed is seen by the next answer, taken into the folder's listing from
 // its change notice without the folder being listed again.
@@ -181,6 +215,31 @@ TEST_F(FolderScopeTest, AWalkThroughMoreFoldersThanWatchesKeepsTheDisksAnswers) 
   EXPECT_EQ(Attr("C:\\pages\\site\\h0\\p.htm"), vbArchive);
   EXPECT_EQ(ToNative("C:\\pages\\site\\h0\\p.htm"), dir_ + "/h0/P.htm");
   EXPECT_EQ(Attr("C:\\pages\\site\\h1\\p.htm"), -kErrFileNotFound);
+}
+
+// When the watches run out, the folders above the walk keep theirs: each
+// folder walked through is listed once, the folder above them never again,
+// and a change another process makes there is still seen.
+TEST_F(FolderScopeTest, WatchesRunningOutKeepTheFoldersAboveTheWalk) {
+  constexpr std::size_t kFolders = 2 * FolderListing::kMaxWatched + 20;
+  for (std::size_t i = 0; i < kFolders; ++i) {
+    std::filesystem::create_directory(dir_ + "/h" + std::to_string(i));
+  }
+  Settle();
+  FolderScope scope;
+  auto walk = [](std::size_t i) {
+    // The folder is looked up in the one above it, then a name in it.
+    const std::string folder = "C:\\pages\\site\\h" + std::to_string(i);
+    ASSERT_EQ(Attr(folder), vbDirectory) << folder;
+    ASSERT_EQ(Attr(folder + "\\p.htm"), -kErrFileNotFound) << folder;
+  };
+  walk(0);
+  const std::size_t first = scope.Listings();
+  for (std::size_t i = 1; i < kFolders; ++i) walk(i);
+  EXPECT_EQ(scope.Listings(), first + kFolders - 1);
+  Touch("Late.htm");
+  EXPECT_EQ(Attr("C:\\pages\\site\\late.htm"), vbArchive);
+  EXPECT_EQ(ToNative("C:\\pages\\site\\late.htm"), dir_ + "/Late.htm");
 }
 
 TEST_F(FolderScopeTest, AFolderKeptBelowAPathThatNowNamesAnotherIsNotAnsweredFromItsOldListing) {
