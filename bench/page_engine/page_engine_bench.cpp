@@ -34,8 +34,8 @@
 #include "pages/uau_results.h"
 #include "pages/uau_table.h"
 #include "runtime/paths.h"
+#include "bench/support/bench_set_win.h"
 #include "bench/support/page_check_stub.h"
-#include "tests/pages/fake_set_win.h"
 #include "tests/pages/stand_in_checks.h"
 
 namespace {
@@ -81,7 +81,9 @@ void EngineStart(const std::vector<std::string>& files) {
   UAU_ResetExtraInfo();
   UAU_ResetResults();
   testing::StandInChecks checks(bench::PendingFetchCheck);
-  testing::FakeSetWin win("1");
+  // The lists in memory as the other list benchmarks keep them: the test
+  // window's log of every call as a text is no part of the page engine.
+  bench::BenchSetWin win;
   SET_State().CurrentSetWin = &win;
   std::string list;
   for (const auto& f : files) list += (list.empty() ? "" : "|") + f;
