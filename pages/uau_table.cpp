@@ -44,29 +44,34 @@ void LogRefused(const std::string& proc, const std::string& text) {
 }
 
 // The URL with its scheme and host in lower case; the user part, the path,
-// the query and everything else keep their case.
+// the query and everything else keep their case. Made as one copy of the
+// URL lowered in place: the table folds every page's URL once.
 std::string FoldURL(const std::string& url) {
   const std::size_t colon = url.find(':');
   if (colon == std::string::npos) return url;
   const std::size_t slash = url.find_first_of("/?#");
   if (slash != std::string::npos && slash < colon) return url;
-  std::string out = runtime::LCase(url.substr(0, colon + 1));
+  std::string out = url;
+  auto lower = [&out](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      out[i] = static_cast<char>(runtime::LowerChar(static_cast<unsigned char>(out[i])));
+    }
+  };
+  lower(0, colon + 1);
   std::size_t pos = colon + 1;
-  if (url.compare(pos, 2, "//") != 0) return out + url.substr(pos);
+  if (url.compare(pos, 2, "//") != 0) return out;
   pos += 2;
   std::size_t end = url.find_first_of("/?#", pos);
   if (end == std::string::npos) end = url.size();
-  const std::string authority = url.substr(pos, end - pos);
-  const std::size_t at = authority.rfind('@');
-  const std::size_t host_at = at == std::string::npos ? 0 : at + 1;
-  out += "//" + authority.substr(0, host_at) + runtime::LCase(authority.substr(host_at));
-  return out + url.substr(end);
+  const std::size_t at = std::string_view(url).substr(pos, end - pos).rfind('@');
+  lower(at == std::string_view::npos ? pos : pos + at + 1, end);
+  return out;
 }
 
 // The case-blind form of a page's identity.
 std::string FoldedKey(const std::string& cache_folder, const std::string& url) {
-  const std::string folder = cache_folder == kLclPagesToken ? std::string() : cache_folder;
-  return LCL_PageKey(runtime::LCase(folder), FoldURL(url));
+  if (cache_folder.empty() || cache_folder == kLclPagesToken) return LCL_PageKey(std::string(), FoldURL(url));
+  return LCL_PageKey(runtime::LCase(cache_folder), FoldURL(url));
 }
 
 bool HasKey(std::int32_t page) {
@@ -159,7 +164,7 @@ std::int32_t UAU_Count() {
 std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& url, bool& added_OUT) {
   auto& t = UAU_Table();
   if (!t.UAUKeyList.HasStorage()) UAU_Init();
-  const std::string key = LCL_PageKey(cache_folder, url);
+  std::string key = LCL_PageKey(cache_folder, url);
   // 1. An identical key gives its index.
   auto& ix = Index();
   const auto it = ix.exact.find(key);
@@ -170,9 +175,9 @@ std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& u
   // 2. Otherwise the key is appended and indexed.
   const std::int32_t page = t.UAUKeyList.Ubound() + 1;
   t.UAUKeyList.ReDimPreserve(page);
-  t.UAUKeyList(page) = key;
   ix.exact.emplace(key, page);
   ix.folded.try_emplace(FoldedKey(cache_folder, url), page);
+  t.UAUKeyList(page) = std::move(key);
   added_OUT = true;
   return page;
 }
