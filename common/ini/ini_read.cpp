@@ -32,6 +32,28 @@ std::string INI_ResolveFile(const std::string& section, const std::string& key,
   return base;
 }
 
+namespace ini_detail {
+
+// The plain value is taken as LookUpPlain takes it: cut at a NUL, a value beginning
+// with the missing marker is missing, and a value too long for the big read
+// raises. A count that is there gives kAsk: a split value is read under the
+// lock anyway.
+OneLook LookUpInCopy(const platform::IniDocument& doc, const std::string& section, const std::string& key,
+                     std::string& value_OUT) {
+  const std::string esc_section = INI_EscapeSection(section);
+  if (doc.Find(esc_section, INI_EscapeKey(CountKey(key)))) return OneLook::kAsk;
+  const auto found = doc.Find(esc_section, INI_EscapeKey(key));
+  if (!found) return OneLook::kMissing;
+  const std::string_view text = found->substr(0, found->find('\0'));
+  if (HasPrefix(text, INI_NotFound)) return OneLook::kMissing;
+  if (found->size() >= static_cast<std::size_t>(kIniBigBuffer - 1)) runtime::Raise(kErrIniTooLong);
+  value_OUT.assign(text);
+  INI_Unescape(value_OUT);
+  return OneLook::kPlain;
+}
+
+}  // namespace ini_detail
+
 namespace {
 
 constexpr std::uint32_t kFirstBuffer = 200;
@@ -138,23 +160,12 @@ bool MissingInSettledCopy(const std::string& section, const std::string& key, co
   return !doc->Find(esc_section, INI_EscapeKey(key)) && !doc->Find(esc_section, INI_EscapeKey(CountKey(key)));
 }
 
-// What one look at a file settles about an entry that may be stored in parts.
-enum class OneLook {
-  kPlain,    // no count of parts; the plain value is there
-  kMissing,  // neither the count of parts nor the plain value is there
-  kAsk,      // not settled by one look: read the count, then the value
-};
-
 // The count of parts and the plain value looked up in one look at the file:
 // one parsed copy, two lookups, where the two-read form reads the count as
-// an entry of its own and then the value. It settles only the common case,
-// an entry that is not split, and gives kAsk wherever the two reads could
-// see more than the one copy shows: the host answers the count, the file is
-// reached through an alternative-file pointer or the host places the count
-// in another file, or the count is there (a split value is read under the
-// lock anyway). The value is taken as LookUpPlain takes it: cut at a NUL, a
-// value beginning with the missing marker is missing, and a value too long
-// for the big read raises.
+// an entry of its own and then the value. It gives kAsk wherever the two
+// reads could see more than the one copy shows: the host answers the count,
+// the file is reached through an alternative-file pointer or the host
+// places the count in another file, or the count is there.
 OneLook LookUpOnce(const std::string& section, const std::string& key, const std::string& file_arg,
                    std::string& value_OUT) {
   const std::string count_key = CountKey(key);
@@ -171,17 +182,7 @@ OneLook LookUpOnce(const std::string& section, const std::string& key, const std
       return OneLook::kAsk;
     }
   }
-  const auto doc = platform::ProfileDocument(path);
-  const std::string esc_section = INI_EscapeSection(section);
-  if (doc->Find(esc_section, INI_EscapeKey(count_key))) return OneLook::kAsk;
-  const auto found = doc->Find(esc_section, INI_EscapeKey(key));
-  if (!found) return OneLook::kMissing;
-  const std::string_view text = found->substr(0, found->find('\0'));
-  if (HasPrefix(text, INI_NotFound)) return OneLook::kMissing;
-  if (found->size() >= static_cast<std::size_t>(kIniBigBuffer - 1)) runtime::Raise(kErrIniTooLong);
-  value_OUT.assign(text);
-  INI_Unescape(value_OUT);
-  return OneLook::kPlain;
+  return LookUpInCopy(*platform::ProfileDocument(path), section, key, value_OUT);
 }
 
 }  // namespace

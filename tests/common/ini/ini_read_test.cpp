@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "common/ini/ini_reader.h"
 #include "runtime/vb_error.h"
 #include "tests/common/ini/ini_test_support.h"
 #include "tests/support/child_process.h"
@@ -211,6 +212,49 @@ TEST_F(IniRead, OneLookLeavesTheHostsCountToTheHost) {
   EXPECT_EQ(INI_GetV("S", "v", "::*", INI_MissingMode::kMarker), "placed parts");
   HostHooks().INI_HookVirtual = nullptr;
   EXPECT_EQ(INI_GetV("S", "v", file_, INI_MissingMode::kMarker), "plain");
+}
+
+
+// Reading many entries of one file through one look gives what INI_GetV
+// gives entry by entry, in every missing-entry mode and for every kind of
+// entry the look leaves to INI_GetV.
+TEST_F(IniRead, FileReaderReadsWhatGetVReads) {
+  prefix_.WriteFile(file_, "[S]\r\nplain=p\r\nmarked=" + std::string(INI_NotFound) +
+                               "!\r\nesc=a\xA0\xA0" "eq.b\r\nhooked=file\r\nsplit=old\r\nSplitEntry.split=1\r\n"
+                               "SplitEntry.0.split=ab\r\nSplitEntry.1.split=cd\r\n[T]\r\nplain=t\r\n");
+  platform::ProfileClearCache();
+  HostHooks().INI_HookVirtual = [](int op, const std::string&, const std::string& key, const std::string&,
+                                   const std::string&) {
+    return op == 1 && key == "hooked" ? std::string("host") : std::string();
+  };
+  struct Case {
+    const char* section;
+    const char* key;
+    INI_MissingMode mode;
+  };
+  using M = INI_MissingMode;
+  const Case cases[] = {
+      {"S", "plain", M::kMarker}, {"T", "plain", M::kEmpty},  {"S", "split", M::kMarker},
+      {"S", "marked", M::kMarker}, {"S", "esc", M::kMarker},  {"S", "hooked", M::kMarker},
+      {"S", "none", M::kMarker},  {"S", "none", M::kEmpty},   {"S", "none", M::kZero},
+      {"U", "plain", M::kMarker}, {"S", "plain", M::kMarker},
+  };
+  IniFileReader reader(file_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + " " + c.key);
+    EXPECT_EQ(reader.GetV(c.section, c.key, c.mode), INI_GetV(c.section, c.key, file_, c.mode));
+    EXPECT_EQ(INI_State().INI_CurMode, M::kMessage);
+  }
+  EXPECT_EQ(reader.GetV("S", "split", M::kMarker), "abcd");
+  EXPECT_EQ(reader.GetV("S", "esc", M::kMarker), "a=b");
+  EXPECT_EQ(reader.GetV("S", "hooked", M::kMarker), "host");
+  EXPECT_EQ(ErrorOf([&] { reader.GetV("S", "none", M::kError); }), kErrIniMissing);
+  // The host's file and a fresh reader after a write read as INI_GetV does.
+  HostHooks().INI_SectFile = [this](const std::string&, const std::string&) { return file_; };
+  IniFileReader host("::*");
+  EXPECT_EQ(host.GetV("S", "plain", M::kMarker), "p");
+  INI_PutV("S", "plain", "changed", file_);
+  EXPECT_EQ(IniFileReader(file_).GetV("S", "plain", M::kMarker), "changed");
 }
 
 }  // namespace
