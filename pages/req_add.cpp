@@ -14,6 +14,7 @@
 #include "common/core/page_check.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
+#include "common/ini/ini_reader.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "common/ui/frm.h"
@@ -171,10 +172,24 @@ struct LinkEntries {
   std::exception_ptr error;  // what the read raised; the entries hold what came before
 };
 
-void ReadLinkEntries(const std::string& file, const std::string& link_no, LinkEntries& e) {
-  e.url = INI_GetV(link_no, "AbsURLs", file, INI_MissingMode::kCurrent);
-  e.text = INI_GetV(link_no, "LnkTxts", file, INI_MissingMode::kCurrent);
-  e.override_file = REQ_LinkOverride(link_no, file, e.min_bytes, e.kind);
+// An OverrdPAFN record: the override file (chunk 1); min_OUT = chunk 2 as a
+// number; kind_OUT = chunk 3, "HTML" when empty.
+std::string LinkOverrideOf(const std::string& rec, std::int32_t& min_OUT, std::string& kind_OUT) {
+  const double min = TXT_Val(CHUNK_Get(2, rec));
+  min_OUT = min >= 2147483647.0    ? 2147483647
+            : min <= -2147483648.0 ? -2147483647 - 1
+                                   : static_cast<std::int32_t>(min);
+  kind_OUT = CHUNK_Get(3, rec);
+  if (kind_OUT.empty()) kind_OUT = "HTML";
+  return CHUNK_Get(1, rec);
+}
+
+// The entries of one link through the request file's reader (one look at
+// the file for all the links read through it).
+void ReadLinkEntries(IniFileReader& reader, const std::string& link_no, LinkEntries& e) {
+  e.url = reader.GetV(link_no, "AbsURLs", INI_MissingMode::kCurrent);
+  e.text = reader.GetV(link_no, "LnkTxts", INI_MissingMode::kCurrent);
+  e.override_file = LinkOverrideOf(reader.GetV(link_no, "OverrdPAFN", INI_MissingMode::kEmpty), e.min_bytes, e.kind);
 }
 
 // b., ahead of the links: the entries of every link of the request file, as
@@ -187,12 +202,13 @@ std::vector<LinkEntries> ReadAhead(const std::string& file, const VbArray<std::s
                                    std::int32_t link_count) {
   std::vector<LinkEntries> out(static_cast<std::size_t>(link_count) + 1);
   const platform::ProfileReadScope one_read;
+  IniFileReader reader(file);
   for (std::int32_t l = 1; l <= link_count; ++l) {
     if (links(l).empty()) continue;
     LinkEntries& e = out[static_cast<std::size_t>(l)];
     e.read = true;
     try {
-      ReadLinkEntries(file, links(l), e);
+      ReadLinkEntries(reader, links(l), e);
     } catch (const std::exception&) {
       e.error = std::current_exception();
       break;
@@ -214,7 +230,8 @@ void AddLink(const ReqRun& run, const std::string& link_no, LinkEntries* ahead, 
   t([&] {
     if (&e == &own) {
       const platform::ProfileReadScope one_read;
-      ReadLinkEntries(run.file, link_no, e);
+      IniFileReader reader(run.file);
+      ReadLinkEntries(reader, link_no, e);
     } else if (e.error) {
       std::rethrow_exception(e.error);
     }
@@ -425,14 +442,7 @@ ShowFlags REQ_ShowFlags(const std::string& file, bool& missing_OUT) {
 
 std::string REQ_LinkOverride(const std::string& link_no, const std::string& req_file, std::int32_t& min_OUT,
                              std::string& kind_OUT) {
-  const std::string rec = INI_GetV(link_no, "OverrdPAFN", req_file, INI_MissingMode::kEmpty);
-  const double min = TXT_Val(CHUNK_Get(2, rec));
-  min_OUT = min >= 2147483647.0    ? 2147483647
-            : min <= -2147483648.0 ? -2147483647 - 1
-                                   : static_cast<std::int32_t>(min);
-  kind_OUT = CHUNK_Get(3, rec);
-  if (kind_OUT.empty()) kind_OUT = "HTML";
-  return CHUNK_Get(1, rec);
+  return LinkOverrideOf(INI_GetV(link_no, "OverrdPAFN", req_file, INI_MissingMode::kEmpty), min_OUT, kind_OUT);
 }
 
 bool UAU_ImgBelowMin(std::int32_t page, std::int32_t min_bytes) {

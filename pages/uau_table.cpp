@@ -18,6 +18,39 @@ namespace velto {
 
 namespace {
 
+// The pages (1 and up) whose field holds one path, in ascending order.
+// Nearly always one, as a page's file is its own: that one is kept in place,
+// so the index of a large set makes no list of its own per page.
+class PageSet {
+ public:
+  bool empty() const { return first_ < 0; }
+  std::int32_t front() const { return first_; }
+  void insert(std::int32_t page) {
+    if (first_ < 0) {
+      first_ = page;
+    } else if (page < first_) {
+      more_.insert(more_.begin(), first_);
+      first_ = page;
+    } else if (page > first_) {
+      const auto at = std::lower_bound(more_.begin(), more_.end(), page);
+      if (at == more_.end() || *at != page) more_.insert(at, page);
+    }
+  }
+  void erase(std::int32_t page) {
+    if (page == first_) {
+      first_ = more_.empty() ? -1 : more_.front();
+      if (!more_.empty()) more_.erase(more_.begin());
+      return;
+    }
+    const auto at = std::lower_bound(more_.begin(), more_.end(), page);
+    if (at != more_.end() && *at == page) more_.erase(at);
+  }
+
+ private:
+  std::int32_t first_ = -1;  // -1: none
+  std::vector<std::int32_t> more_;
+};
+
 // The indexes kept beside the lists.
 struct UauIndex {
   // Key text -> its index (keys are unique under the exact compare).
@@ -26,8 +59,8 @@ struct UauIndex {
   std::unordered_map<std::string, std::int32_t> folded;
   // Lower-case field 1 / field 5 -> the indexes holding it, in ascending
   // order (nearly always one: a page's file is its own).
-  std::unordered_map<std::string, std::vector<std::int32_t>> files;
-  std::unordered_map<std::string, std::vector<std::int32_t>> containers;
+  std::unordered_map<std::string, PageSet> files;
+  std::unordered_map<std::string, PageSet> containers;
   std::unordered_set<std::int32_t> listed;
   std::unordered_set<std::int32_t> pending;
 };
@@ -44,29 +77,34 @@ void LogRefused(const std::string& proc, const std::string& text) {
 }
 
 // The URL with its scheme and host in lower case; the user part, the path,
-// the query and everything else keep their case.
+// the query and everything else keep their case. Made as one copy of the
+// URL lowered in place: the table folds every page's URL once.
 std::string FoldURL(const std::string& url) {
   const std::size_t colon = url.find(':');
   if (colon == std::string::npos) return url;
   const std::size_t slash = url.find_first_of("/?#");
   if (slash != std::string::npos && slash < colon) return url;
-  std::string out = runtime::LCase(url.substr(0, colon + 1));
+  std::string out = url;
+  auto lower = [&out](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      out[i] = static_cast<char>(runtime::LowerChar(static_cast<unsigned char>(out[i])));
+    }
+  };
+  lower(0, colon + 1);
   std::size_t pos = colon + 1;
-  if (url.compare(pos, 2, "//") != 0) return out + url.substr(pos);
+  if (url.compare(pos, 2, "//") != 0) return out;
   pos += 2;
   std::size_t end = url.find_first_of("/?#", pos);
   if (end == std::string::npos) end = url.size();
-  const std::string authority = url.substr(pos, end - pos);
-  const std::size_t at = authority.rfind('@');
-  const std::size_t host_at = at == std::string::npos ? 0 : at + 1;
-  out += "//" + authority.substr(0, host_at) + runtime::LCase(authority.substr(host_at));
-  return out + url.substr(end);
+  const std::size_t at = std::string_view(url).substr(pos, end - pos).rfind('@');
+  lower(at == std::string_view::npos ? pos : pos + at + 1, end);
+  return out;
 }
 
 // The case-blind form of a page's identity.
 std::string FoldedKey(const std::string& cache_folder, const std::string& url) {
-  const std::string folder = cache_folder == kLclPagesToken ? std::string() : cache_folder;
-  return LCL_PageKey(runtime::LCase(folder), FoldURL(url));
+  if (cache_folder.empty() || cache_folder == kLclPagesToken) return LCL_PageKey(std::string(), FoldURL(url));
+  return LCL_PageKey(runtime::LCase(cache_folder), FoldURL(url));
 }
 
 bool HasKey(std::int32_t page) {
@@ -80,26 +118,19 @@ bool HasRecord(std::int32_t page) {
 }
 
 // Moves the page's entry in a path index from `old_value` to `new_value`.
-void Reindex(std::unordered_map<std::string, std::vector<std::int32_t>>& map, std::int32_t page,
-             const std::string& old_value, const std::string& new_value) {
+void Reindex(std::unordered_map<std::string, PageSet>& map, std::int32_t page, const std::string& old_value,
+             const std::string& new_value) {
   if (!old_value.empty()) {
     auto it = map.find(runtime::LCase(old_value));
     if (it != map.end()) {
-      auto& pages = it->second;
-      const auto at = std::lower_bound(pages.begin(), pages.end(), page);
-      if (at != pages.end() && *at == page) pages.erase(at);
-      if (pages.empty()) map.erase(it);
+      it->second.erase(page);
+      if (it->second.empty()) map.erase(it);
     }
   }
-  if (!new_value.empty()) {
-    auto& pages = map[runtime::LCase(new_value)];
-    const auto at = std::lower_bound(pages.begin(), pages.end(), page);
-    if (at == pages.end() || *at != page) pages.insert(at, page);
-  }
+  if (!new_value.empty()) map[runtime::LCase(new_value)].insert(page);
 }
 
-std::int32_t FirstOf(const std::unordered_map<std::string, std::vector<std::int32_t>>& map,
-                     const std::string& path) {
+std::int32_t FirstOf(const std::unordered_map<std::string, PageSet>& map, const std::string& path) {
   const auto it = map.find(runtime::LCase(path));
   return it == map.end() || it->second.empty() ? -1 : it->second.front();
 }
@@ -159,7 +190,7 @@ std::int32_t UAU_Count() {
 std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& url, bool& added_OUT) {
   auto& t = UAU_Table();
   if (!t.UAUKeyList.HasStorage()) UAU_Init();
-  const std::string key = LCL_PageKey(cache_folder, url);
+  std::string key = LCL_PageKey(cache_folder, url);
   // 1. An identical key gives its index.
   auto& ix = Index();
   const auto it = ix.exact.find(key);
@@ -170,9 +201,9 @@ std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& u
   // 2. Otherwise the key is appended and indexed.
   const std::int32_t page = t.UAUKeyList.Ubound() + 1;
   t.UAUKeyList.ReDimPreserve(page);
-  t.UAUKeyList(page) = key;
   ix.exact.emplace(key, page);
   ix.folded.try_emplace(FoldedKey(cache_folder, url), page);
+  t.UAUKeyList(page) = std::move(key);
   added_OUT = true;
   return page;
 }
@@ -249,7 +280,10 @@ bool UAU_AddPage(const std::string& file, const std::string& kinds, double reque
     auto& rec = UAU_Table().UAUPageRec(page);
     Reindex(Index().files, page, CHUNK_Get(kUauFldFile, rec), "");
     Reindex(Index().containers, page, CHUNK_Get(kUauFldContainer, rec), "");
-    rec = std::string(kUauEmptyRec);
+    // Room for the file, the kinds and a fetch id, so the fields put in
+    // now and at the fetch fill the record without growing it again.
+    rec.reserve(kUauEmptyRec.size() + file.size() + kinds.size() + 24);
+    rec.assign(kUauEmptyRec);
     UAU_PutFld(kUauFldFile, page, file);
   }
   // 2. Every kind not yet in field 2, in order.

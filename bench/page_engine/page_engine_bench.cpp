@@ -10,12 +10,16 @@
 // The plain version reads the same files with std::ifstream into a hash map
 // URL -> index and vectors. The page engine's lookups are indexed, so both
 // should grow linearly with N; the ratio says what the INI layer, the chunk
-// records and the checks of outside input cost on top.
+// records and the checks of outside input cost on top. Beside each wall-time
+// ratio stands the ratio of the thread's CPU time ("cpu"): on a loaded
+// machine a plain side of a few milliseconds loses a whole time slice to
+// another process now and then, which the CPU time does not count.
 // Usage: page_engine_bench [N ...]   (default 5000 50000)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -34,8 +38,8 @@
 #include "pages/uau_results.h"
 #include "pages/uau_table.h"
 #include "runtime/paths.h"
+#include "bench/support/bench_set_win.h"
 #include "bench/support/page_check_stub.h"
-#include "tests/pages/fake_set_win.h"
 #include "tests/pages/stand_in_checks.h"
 
 namespace {
@@ -46,6 +50,13 @@ constexpr const char* kPages = "C:\\Velto Data\\pages\\";
 
 double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// This thread's CPU time in seconds.
+double CpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 std::string Url(int i) { return "http://site" + std::to_string(i % 97) + ".example/p/" + std::to_string(i) + ".htm"; }
@@ -81,7 +92,9 @@ void EngineStart(const std::vector<std::string>& files) {
   UAU_ResetExtraInfo();
   UAU_ResetResults();
   testing::StandInChecks checks(bench::PendingFetchCheck);
-  testing::FakeSetWin win("1");
+  // The lists in memory as the other list benchmarks keep them: the test
+  // window's log of every call as a text is no part of the page engine.
+  bench::BenchSetWin win;
   SET_State().CurrentSetWin = &win;
   std::string list;
   for (const auto& f : files) list += (list.empty() ? "" : "|") + f;
@@ -190,8 +203,8 @@ int main(int argc, char** argv) {
   velto::LCL_State().gPAFN_DirPages = kPages;
   std::filesystem::create_directories(root + "/drive_c/Velto Data/pages");
 
-  std::printf("%8s %10s %12s %12s %7s %12s %12s %7s\n", "pages", "files", "start/s", "plain/s", "ratio",
-              "results/s", "plain/s", "ratio");
+  std::printf("%8s %10s %12s %12s %7s %7s %12s %12s %7s %7s\n", "pages", "files", "start/s", "plain/s", "ratio",
+              "cpu", "results/s", "plain/s", "ratio", "cpu");
   for (const int n : sizes) {
     std::filesystem::remove_all(root + "/drive_c/Velto Data/req");
     const std::vector<std::string> files = WriteRequestFiles(root, n);
@@ -203,12 +216,14 @@ int main(int argc, char** argv) {
 
     // Start: the lists rebuilt from the request files.
     auto t0 = std::chrono::steady_clock::now();
+    double c0 = CpuSeconds();
     EngineStart(files);
-    const double engine_start = Seconds(t0);
+    const double engine_start = Seconds(t0), engine_start_cpu = CpuSeconds() - c0;
     Plain plain;
     t0 = std::chrono::steady_clock::now();
+    c0 = CpuSeconds();
     PlainStart(plain, native);
-    const double plain_start = Seconds(t0);
+    const double plain_start = Seconds(t0), plain_start_cpu = CpuSeconds() - c0;
     if (velto::UAU_Count() != n || static_cast<int>(plain.keys.size()) != n + 1) {
       std::fprintf(stderr, "page counts differ: %d %zu\n", velto::UAU_Count(), plain.keys.size() - 1);
       return 1;
@@ -218,19 +233,22 @@ int main(int argc, char** argv) {
     std::vector<velto::DCReqRec> results;
     for (int i = 0; i < kResults; ++i) results.push_back(Result(1 + static_cast<int>((i * 7919LL) % n), i));
     t0 = std::chrono::steady_clock::now();
+    c0 = CpuSeconds();
     for (const auto& rec : results) velto::UAU_TakeResult(rec);
-    const double engine_results = Seconds(t0);
+    const double engine_results = Seconds(t0), engine_results_cpu = CpuSeconds() - c0;
     t0 = std::chrono::steady_clock::now();
+    c0 = CpuSeconds();
     for (const auto& rec : results) PlainResult(plain, rec);
-    const double plain_results = Seconds(t0);
+    const double plain_results = Seconds(t0), plain_results_cpu = CpuSeconds() - c0;
     if (velto::UAU_Table().FetchPendingList.Ubound() != static_cast<int>(plain.pending.size())) {
       std::fprintf(stderr, "pending counts differ\n");
       return 1;
     }
 
-    std::printf("%8d %10zu %12.0f %12.0f %7.1f %12.0f %12.0f %7.1f\n", n, files.size(), n / engine_start,
-                n / plain_start, engine_start / plain_start, kResults / engine_results, kResults / plain_results,
-                engine_results / plain_results);
+    std::printf("%8d %10zu %12.0f %12.0f %7.1f %7.1f %12.0f %12.0f %7.1f %7.1f\n", n, files.size(), n / engine_start,
+                n / plain_start, engine_start / plain_start, engine_start_cpu / plain_start_cpu,
+                kResults / engine_results, kResults / plain_results, engine_results / plain_results,
+                engine_results_cpu / plain_results_cpu);
   }
   velto::runtime::SetPrefix("");
   std::filesystem::remove_all(root);

@@ -9,6 +9,10 @@
 
 #include "common/ini/ini.h"
 
+namespace velto::platform {
+class IniDocument;
+}
+
 namespace velto::ini_detail {
 
 // Exact-case prefix test.
@@ -60,5 +64,17 @@ inline std::string PartKey(std::int32_t i, const std::string& key) {
   return std::string(kIniSplitPrefix) + std::to_string(i) + "." + key;
 }
 inline std::string CountKey(const std::string& key) { return std::string(kIniSplitPrefix) + key; }
+
+// What one look at a file settles about an entry that may be stored in parts.
+enum class OneLook {
+  kPlain,    // no count of parts; the plain value is there
+  kMissing,  // neither the count of parts nor the plain value is there
+  kAsk,      // not settled by one look: read the count, then the value
+};
+// The count of parts and the plain value of an entry in a parsed copy of
+// its file. A count that is there gives kAsk: a split value is read under
+// the lock anyway.
+OneLook LookUpInCopy(const platform::IniDocument& doc, const std::string& section, const std::string& key,
+                     std::string& value_OUT);
 
 }  // namespace velto::ini_detail

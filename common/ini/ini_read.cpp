@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "common/text/chunk.h"
 #include "common/core/host_hooks.h"
@@ -30,6 +31,28 @@ std::string INI_ResolveFile(const std::string& section, const std::string& key,
   redirected_OUT = !head_OUT.empty();
   return base;
 }
+
+namespace ini_detail {
+
+// The plain value is taken as LookUpPlain takes it: cut at a NUL, a value beginning
+// with the missing marker is missing, and a value too long for the big read
+// raises. A count that is there gives kAsk: a split value is read under the
+// lock anyway.
+OneLook LookUpInCopy(const platform::IniDocument& doc, const std::string& section, const std::string& key,
+                     std::string& value_OUT) {
+  const std::string esc_section = INI_EscapeSection(section);
+  if (doc.Find(esc_section, INI_EscapeKey(CountKey(key)))) return OneLook::kAsk;
+  const auto found = doc.Find(esc_section, INI_EscapeKey(key));
+  if (!found) return OneLook::kMissing;
+  const std::string_view text = found->substr(0, found->find('\0'));
+  if (HasPrefix(text, INI_NotFound)) return OneLook::kMissing;
+  if (found->size() >= static_cast<std::size_t>(kIniBigBuffer - 1)) runtime::Raise(kErrIniTooLong);
+  value_OUT.assign(text);
+  INI_Unescape(value_OUT);
+  return OneLook::kPlain;
+}
+
+}  // namespace ini_detail
 
 namespace {
 
@@ -137,6 +160,31 @@ bool MissingInSettledCopy(const std::string& section, const std::string& key, co
   return !doc->Find(esc_section, INI_EscapeKey(key)) && !doc->Find(esc_section, INI_EscapeKey(CountKey(key)));
 }
 
+// The count of parts and the plain value looked up in one look at the file:
+// one parsed copy, two lookups, where the two-read form reads the count as
+// an entry of its own and then the value. It gives kAsk wherever the two
+// reads could see more than the one copy shows: the host answers the count,
+// the file is reached through an alternative-file pointer or the host
+// places the count in another file, or the count is there.
+OneLook LookUpOnce(const std::string& section, const std::string& key, const std::string& file_arg,
+                   std::string& value_OUT) {
+  const std::string count_key = CountKey(key);
+  if (!INI_HookVirtual(1, section, count_key, file_arg).empty()) return OneLook::kAsk;
+  std::string file_text, head;
+  bool redirected = false;
+  const std::string path = INI_ResolveFile(section, key, file_arg, file_text, redirected, head);
+  if (redirected) return OneLook::kAsk;
+  if (file_arg == INI_HostFile) {
+    std::string count_text, count_head;
+    bool count_redirected = false;
+    if (INI_ResolveFile(section, count_key, file_arg, count_text, count_redirected, count_head) != path ||
+        count_redirected) {
+      return OneLook::kAsk;
+    }
+  }
+  return LookUpInCopy(*platform::ProfileDocument(path), section, key, value_OUT);
+}
+
 }  // namespace
 
 void INI_GetEntry(const std::string& section, const std::string& key, std::string& value_OUT,
@@ -158,8 +206,15 @@ void INI_GetEntry(const std::string& section, const std::string& key, std::strin
   // plain value, the settled copy) it takes. The scope ends before any
   // message: a dialog's event loop runs other readers on this thread.
   std::optional<platform::ProfileReadScope> one_read(std::in_place);
+  // The count of parts and the plain value in one look where that settles
+  // the read; else the count is read first.
+  OneLook look = OneLook::kAsk;
   if (may_be_split) {
-    if (HasSplitCount(section, key, file)) {
+    look = LookUpOnce(section, key, file, value);
+    if (look == OneLook::kPlain) {
+      found = true;
+      settled = true;
+    } else if (look == OneLook::kAsk && HasSplitCount(section, key, file)) {
       // A split value is read again under the lock, so that a writer in
       // another process can never hand us a mix of old and new parts.
       found = ReadLocked(section, key, file, value);
@@ -167,7 +222,7 @@ void INI_GetEntry(const std::string& section, const std::string& key, std::strin
     }
   }
   if (!settled) {
-    found = LookUpPlain(section, key, file, value, !may_be_split);
+    if (look != OneLook::kMissing) found = LookUpPlain(section, key, file, value, !may_be_split);
     // Missing without the lock may mean a writer was just turning the plain
     // entry into parts; look once more while no writer can be active, unless
     // a copy taken while none could be already shows it missing.

@@ -305,13 +305,19 @@ std::string CHUNK_JoinX(const VbArray<std::string>& chunks, std::string_view sep
   if (last >= 0) upper = std::min(last, upper);
 
   std::vector<std::string_view> written;
+  written.reserve(upper >= first ? static_cast<std::size_t>(upper - first) + 1 : 0);
+  std::size_t bytes = 0;
   for (std::int32_t i = first; i <= upper; ++i) {
     const std::string& c = chunks(i);
     if (skip_blank && IsBlank(c)) continue;
     written.push_back(c);
+    bytes += c.size() + sep.size() + 2;
   }
+  // The joined text is made in one piece: room for every chunk, its
+  // separator and a bracket pair (an escaped text grows past it once).
   auto join = [&](auto&& piece) {
     std::string out;
+    out.reserve(bytes);
     for (std::size_t i = 0; i < written.size(); ++i) {
       if (i > 0) out.append(sep);
       piece(out, written[i]);

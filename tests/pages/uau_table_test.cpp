@@ -70,6 +70,7 @@ TEST_F(UauTableTest, FindKeyIgnoresCaseOnlyWhereURLsDo) {
   EXPECT_TRUE(added);
   EXPECT_NE(lower, upper);
   const std::int32_t other = UAU_AppendKey("C:\\Sets\\One\\", "http://b.com/p?Q=1", added);
+  const std::int32_t user = UAU_AppendKey("", "http://Me@x.com:80/p", added);
   struct Case {
     const char* folder;
     const char* url;
@@ -84,6 +85,9 @@ TEST_F(UauTableTest, FindKeyIgnoresCaseOnlyWhereURLsDo) {
       {"c:\\sets\\one\\", "http://B.COM/p?Q=1", other},
       {"c:\\sets\\one\\", "http://b.com/p?q=1", -1},
       {"C:\\Sets\\Two\\", "http://b.com/p?Q=1", -1},
+      // The user part keeps its case; the host after it does not.
+      {"", "HTTP://Me@X.COM:80/p", user},
+      {"", "http://me@x.com:80/p", -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(UAU_FindKeyInTable(c.folder, c.url), c.want) << c.folder << " " << c.url;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "common/ini/ini_reader.h"
 #include "runtime/vb_error.h"
 #include "tests/common/ini/ini_test_support.h"
 #include "tests/support/child_process.h"
@@ -160,6 +161,100 @@ TEST_F(IniRead, HostHookAnswersFirstAndSectionFileResolves) {
   INI_PutV("Main", "Other", "v", std::string("::*"));
   EXPECT_EQ(INI_GetV("Main", "Other", file_, INI_MissingMode::kMarker), "v");
   EXPECT_EQ(INI_GetV("Main", "Other", "::*", INI_MissingMode::kMarker), "v");
+}
+
+
+// A value that may be stored in parts is settled by one look at the file
+// where that is enough; every case below reads what reading the count of
+// parts first and then the value gives.
+TEST_F(IniRead, OneLookReadsWhatCountThenValueReads) {
+  struct Case {
+    const char* name;
+    std::string text;      // the file's [S] section, without the header
+    std::string expected;  // INI_GetV("S", "v", kMarker)
+  };
+  const std::string nf(INI_NotFound);
+  const Case cases[] = {
+      {"plain value", "v=plain\r\n", "plain"},
+      {"missing", "w=other\r\n", nf},
+      {"count beside a plain value: the parts win", "v=plain\r\nSplitEntry.v=1\r\nSplitEntry.0.v=ab\r\nSplitEntry.1.v=cd\r\n",
+       "abcd"},
+      {"count whose part is missing", "v=plain\r\nSplitEntry.v=1\r\nSplitEntry.0.v=ab\r\n", nf},
+      {"count reading as the missing number", "v=plain\r\nSplitEntry.v=31313\r\n", "plain"},
+      {"value beginning with the marker", "v=" + nf + " and more\r\n", nf},
+      {"value cut at a NUL", std::string("v=ab\0cd\r\n", 9), "ab"},
+      {"escaped equals sign", "v=a\xA0\xA0" "eq.b\r\n", "a=b"},
+      {"value at the first read's edge", "v=" + std::string(199, 'x') + "\r\n", std::string(199, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefix_.WriteFile(file_, "[S]\r\n" + c.text);
+    platform::ProfileClearCache();
+    EXPECT_EQ(INI_GetV("S", "v", file_, INI_MissingMode::kMarker), c.expected);
+  }
+}
+
+// The one look stands aside where the count's own read could see more than
+// the file: the host answering the count, and the host placing the count in
+// another file than the value.
+TEST_F(IniRead, OneLookLeavesTheHostsCountToTheHost) {
+  const std::string parts_file = "C:\\Velto Data\\param\\parts.ini";
+  prefix_.WriteFile(file_, "[S]\r\nv=plain\r\nSplitEntry.0.v=hooked parts\r\n");
+  prefix_.WriteFile(parts_file, "[S]\r\nSplitEntry.v=0\r\nSplitEntry.0.v=placed parts\r\n");
+  HostHooks().INI_HookVirtual = [](int op, const std::string&, const std::string& key, const std::string& file,
+                                   const std::string&) {
+    return op == 1 && key == "SplitEntry.v" && file != "::*" ? std::string("0") : std::string();
+  };
+  EXPECT_EQ(INI_GetV("S", "v", file_, INI_MissingMode::kMarker), "hooked parts");
+  HostHooks().INI_SectFile = [&](const std::string&, const std::string& key) {
+    return key.starts_with("SplitEntry.") ? parts_file : file_;
+  };
+  EXPECT_EQ(INI_GetV("S", "v", "::*", INI_MissingMode::kMarker), "placed parts");
+  HostHooks().INI_HookVirtual = nullptr;
+  EXPECT_EQ(INI_GetV("S", "v", file_, INI_MissingMode::kMarker), "plain");
+}
+
+
+// Reading many entries of one file through one look gives what INI_GetV
+// gives entry by entry, in every missing-entry mode and for every kind of
+// entry the look leaves to INI_GetV.
+TEST_F(IniRead, FileReaderReadsWhatGetVReads) {
+  prefix_.WriteFile(file_, "[S]\r\nplain=p\r\nmarked=" + std::string(INI_NotFound) +
+                               "!\r\nesc=a\xA0\xA0" "eq.b\r\nhooked=file\r\nsplit=old\r\nSplitEntry.split=1\r\n"
+                               "SplitEntry.0.split=ab\r\nSplitEntry.1.split=cd\r\n[T]\r\nplain=t\r\n");
+  platform::ProfileClearCache();
+  HostHooks().INI_HookVirtual = [](int op, const std::string&, const std::string& key, const std::string&,
+                                   const std::string&) {
+    return op == 1 && key == "hooked" ? std::string("host") : std::string();
+  };
+  struct Case {
+    const char* section;
+    const char* key;
+    INI_MissingMode mode;
+  };
+  using M = INI_MissingMode;
+  const Case cases[] = {
+      {"S", "plain", M::kMarker}, {"T", "plain", M::kEmpty},  {"S", "split", M::kMarker},
+      {"S", "marked", M::kMarker}, {"S", "esc", M::kMarker},  {"S", "hooked", M::kMarker},
+      {"S", "none", M::kMarker},  {"S", "none", M::kEmpty},   {"S", "none", M::kZero},
+      {"U", "plain", M::kMarker}, {"S", "plain", M::kMarker},
+  };
+  IniFileReader reader(file_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + " " + c.key);
+    EXPECT_EQ(reader.GetV(c.section, c.key, c.mode), INI_GetV(c.section, c.key, file_, c.mode));
+    EXPECT_EQ(INI_State().INI_CurMode, M::kMessage);
+  }
+  EXPECT_EQ(reader.GetV("S", "split", M::kMarker), "abcd");
+  EXPECT_EQ(reader.GetV("S", "esc", M::kMarker), "a=b");
+  EXPECT_EQ(reader.GetV("S", "hooked", M::kMarker), "host");
+  EXPECT_EQ(ErrorOf([&] { reader.GetV("S", "none", M::kError); }), kErrIniMissing);
+  // The host's file and a fresh reader after a write read as INI_GetV does.
+  HostHooks().INI_SectFile = [this](const std::string&, const std::string&) { return file_; };
+  IniFileReader host("::*");
+  EXPECT_EQ(host.GetV("S", "plain", M::kMarker), "p");
+  INI_PutV("S", "plain", "changed", file_);
+  EXPECT_EQ(IniFileReader(file_).GetV("S", "plain", M::kMarker), "changed");
 }
 
 }  // namespace
