@@ -19,6 +19,7 @@
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
 #include "common/core/err.h"
+#include "common/core/host_hooks.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
@@ -118,6 +119,17 @@ int main(int argc, char** argv) {
                                             std::to_string(items / kLinksPerFile) + "\r\n");
   INI_PutV("1", "SrcPAFNs4Hoardix", IniValue(files), SET_State().HoardSetsIni);
   testing::StandInChecks checks(bench::PresentOnDiskCheck, bench::PresentIsGreen);
+  // A failure any operation traps is shown and fails the run: the program's
+  // central handler would log it, and a run that lost items is no measure.
+  int trapped = 0;
+  HostHooks().ErrorHandler = [&trapped](std::int32_t err_no, HookForm, std::string& proc, std::string& extra) {
+    ++trapped;
+    std::fprintf(stderr, "error %d in %s: %s\n", err_no, proc.c_str(), extra.c_str());
+  };
+  // The page table starts empty before any set is loaded, as at the
+  // program's start: its first key must not start it anew after the first
+  // request file is already listed in it.
+  UAU_Init();
 
   testing::FakeSetWin win("1");
   SET_State().CurrentSetWin = &win;
@@ -157,8 +169,11 @@ int main(int argc, char** argv) {
               "ratio");
   std::printf("%8d %8zu %8zu %10.2f %10.2f %10.2f %7.1f\n", items, Items(win), Items(opened), save, open, cp,
               (save + open) / cp);
-  const bool ok = saved && rc == 0 && Items(opened) == Items(win);
-  if (!ok) std::fprintf(stderr, "saved set round trip failed (saved %d, cp %d)\n", saved ? 1 : 0, rc);
+  const bool ok = saved && rc == 0 && trapped == 0 && Items(opened) == Items(win);
+  if (!ok) {
+    std::fprintf(stderr, "saved set round trip failed (saved %d, cp %d, errors %d)\n", saved ? 1 : 0, rc, trapped);
+  }
+  HostHooks().ErrorHandler = nullptr;
   SET_State().CurrentSetWin = nullptr;
   runtime::SetPrefix("");
   std::filesystem::remove_all(root);
