@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
+#include "runtime/filesys.h"
 #include "runtime/folder_scope.h"
-#include "runtime/test_faults.h"
 
 namespace velto {
 
@@ -30,26 +30,6 @@ bool StopsAfter(std::int32_t /*step*/, int& err_OUT) {
   g_steps_left = -1;
   err_OUT = ECANCELED;
   return true;
-}
-
-// Writes all of `text`; 0 or the errno of the failing call. A full disk set
-// up by the whole-program tests fails it as the real one would.
-int WriteAll(int fd, std::string_view text) {
-  if (!text.empty()) {
-    if (const int fault = runtime::TestWriteFault()) return fault;
-  }
-  const char* p = text.data();
-  std::size_t n = text.size();
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return 0;
 }
 
 // A file system that cannot trade names answers one of these.
@@ -125,7 +105,7 @@ bool LCL_ReplaceWithText(const std::string& native, std::string_view text, int& 
     err_OUT = errno;
     return false;
   }
-  int err = WriteAll(fd, text);
+  int err = runtime::WriteAll(fd, text.data(), text.size());
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {
     ::unlink(staged.c_str());

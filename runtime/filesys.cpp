@@ -6,6 +6,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <cstdlib>
 #include <pwd.h>
@@ -522,7 +523,8 @@ bool StageAndRename(const std::string& native, int& err_OUT, Fill&& fill) {
   return true;
 }
 
-// Writes all of `bytes`; 0 or the errno of the failing call.
+}  // namespace
+
 int WriteAll(int fd, const char* p, std::size_t n) {
   if (n > 0) {
     if (const int fault = TestWriteFault()) return fault;
@@ -539,7 +541,38 @@ int WriteAll(int fd, const char* p, std::size_t n) {
   return 0;
 }
 
-}  // namespace
+bool AppendWhole(std::string_view path, std::string_view bytes, int& err_OUT) {
+  const OwnChange change;
+  err_OUT = 0;
+  const std::string native = ToNative(path);
+  Fd f{open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666)};
+  if (f.fd < 0) {
+    err_OUT = errno;
+    return false;
+  }
+  // 1. The lock keeps every other append out between the length taken here
+  // and a cut below; it goes with the descriptor's close.
+  while (flock(f.fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      err_OUT = errno;
+      return false;
+    }
+  }
+  struct stat st{};
+  if (fstat(f.fd, &st) != 0) {
+    err_OUT = errno;
+    return false;
+  }
+  // 2. The bytes; whatever part of them the disk took when it could not take
+  // all is cut off again.
+  const int err = WriteAll(f.fd, bytes.data(), bytes.size());
+  if (err == 0) return true;
+  if (ftruncate(f.fd, st.st_size) != 0) {
+    // The part stays; the error of the append is the one to report.
+  }
+  err_OUT = err;
+  return false;
+}
 
 void FileCopy(std::string_view source, std::string_view destination) {
   const OwnChange change;

@@ -92,6 +92,17 @@ bool WriteWhole(std::string_view destination, std::string_view bytes, int& err_O
 // WriteWhole to a native path the caller has already mapped.
 bool WriteWholeNative(const std::string& native_destination, std::string_view bytes, int& err_OUT);
 bool CopyWhole(std::string_view source, std::string_view destination, int& err_OUT);
+// Appends `bytes` at the end of the file at `path` (made when missing) as
+// one whole: the file is locked (flock) for the append, so appends of
+// several programs never mix, and a part the disk took of an append that
+// failed (a full disk) is cut off again under that lock, so the file holds
+// whole appends only. False on failure, with the system error of the failing
+// call in err_OUT.
+bool AppendWhole(std::string_view path, std::string_view bytes, int& err_OUT);
+// Writes all `n` bytes at `p` to the open descriptor, again after an
+// interrupted call; 0 or the errno of the failing call. A full disk that the
+// whole-program tests set up fails it as the real one would.
+int WriteAll(int fd, const char* p, std::size_t n);
 // Cuts an existing file back to its first `length` bytes (an append that
 // failed midway taken back); false when it could not.
 bool CutFile(std::string_view path, std::int64_t length);

@@ -1,5 +1,6 @@
 #include "common/ui/err_handler.h"
 
+#include <cstring>
 #include <deque>
 
 #include "common/text/chunk.h"
@@ -126,7 +127,8 @@ HeldRecords& Held() { return runtime::ModuleState<HeldRecords>(); }
 // records are held (the latest kErrHeldRecords) and written ahead of the
 // next record once the log can be written again, so a spell of failures
 // that began while the disk was full still reaches the log. Whatever part
-// of a failed append reached the file is cut off again.
+// of a failed append reached the file is cut off again, under the lock that
+// keeps the other programs' appends out meanwhile.
 void AppendToLog(const std::string& path, const std::string& line) {
   HeldRecords& held = Held();
   if (held.path != path) {
@@ -139,29 +141,22 @@ void AppendToLog(const std::string& path, const std::string& line) {
   }
   for (const std::string& h : held.lines) text += h;
   text += line;
-  // The length before: a record the disk took only part of is cut off again,
-  // so the log holds whole records only (the held copy is written later).
-  std::int64_t before = 0;
-  IgnoreErrors([&] { before = runtime::FileLen(path); });
-  std::int16_t fn = 0;
-  bool written = IgnoreErrors([&] {
-    fn = runtime::FreeFile();
-    runtime::Open(path, runtime::OpenMode::Append, fn);
-    runtime::Print(fn, text, false);
-  });
-  if (fn != 0 && !IgnoreErrors([&] { runtime::Close(fn); })) written = false;
+  // One whole append under the log's lock: a record the disk took only part
+  // of is cut off again, so the log holds whole records only (the held copy
+  // is written later), whichever programs append to it at the same time.
+  int err = 0;
+  bool written = false;
+  IgnoreErrors([&] { written = runtime::AppendWhole(path, text, err); });
   if (written) {
     held.lines.clear();
     held.dropped = 0;
     return;
   }
-  // Only a part of this record can be there: the file grew by less than it.
-  std::int64_t after = 0;
-  IgnoreErrors([&] { after = runtime::FileLen(path); });
-  if (after > before && after - before < static_cast<std::int64_t>(text.size())) runtime::CutFile(path, before);
   std::string_view record = line;
   while (!record.empty() && (record.back() == '\n' || record.back() == '\r')) record.remove_suffix(1);
-  runtime::DEV_Log(runtime::DevLevel::kError, "error log " + path + " cannot be written; record: " + std::string(record));
+  runtime::DEV_Log(runtime::DevLevel::kError, "error log " + path + " cannot be written (" +
+                                                  (err != 0 ? std::string(std::strerror(err)) : std::string("bad path")) +
+                                                  "); record: " + std::string(record));
   held.lines.push_back(line);
   if (held.lines.size() > kErrHeldRecords) {
     held.lines.pop_front();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "runtime/vbfile.h"
 #include "tests/support/error_of.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/support/tmpfs_mount.h"
 
 namespace velto::runtime {
 namespace {
@@ -218,6 +220,65 @@ TEST_F(FileSysTest, WriteWholeReplacesTheFileAndALeftoverStagingFile) {
   // A folder that does not exist: the errno is given back, nothing is left.
   EXPECT_FALSE(WriteWhole("C:\\none\\x.txt", "x", err));
   EXPECT_EQ(err, ENOENT);
+}
+
+// Several programs append records to one file on a disk that fills up and
+// is then grown (the error log of the three programs): every record ends up
+// in the file once and whole, whatever part of a failed append the disk took.
+TEST_F(FileSysTest, AppendWholeLeavesWholeRecordsOnlyWhileSeveralProgramsFillTheDisk) {
+  prefix_.MakeDir("C:\\small");
+  const std::string folder = prefix_.NativeExact("C:\\small");
+  testing::TmpfsUnmount unmount(folder);
+  if (const std::string refused = testing::MountTmpfs(folder, "64k"); !refused.empty()) GTEST_SKIP() << refused;
+  constexpr int kWriters = 3;
+  constexpr int kRecords = 150;
+  constexpr std::size_t kRecordSize = 700;  // not a divisor of a page
+  auto record = [](int writer, int n) {
+    std::string r = std::to_string(writer) + ":" + std::to_string(n) + ":";
+    r.resize(kRecordSize - 1, 'x');
+    return r + "\n";
+  };
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int failures = 0;
+      for (int n = 0; n < kRecords; ++n) {
+        int err = 0;
+        // A failed record is tried again, as the error log holds it.
+        while (!AppendWhole("C:\\small\\log.txt", record(w, n), err)) {
+          if (err != ENOSPC || ++failures > 200000) _exit(1);
+          usleep(200);
+        }
+      }
+      _exit(0);
+    }
+    writers.push_back(child);
+  }
+  // The disk fills under the writers, then has room for all.
+  usleep(100 * 1000);
+  ASSERT_TRUE(testing::GrowTmpfs(folder, "2m"));
+  for (const pid_t child : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::ifstream in(folder + "/log.txt", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(text.size(), kWriters * kRecords * kRecordSize);
+  std::vector<std::vector<int>> seen(kWriters, std::vector<int>(kRecords, 0));
+  for (std::size_t at = 0; at < text.size(); at += kRecordSize) {
+    const std::string r = text.substr(at, kRecordSize);
+    const int w = std::atoi(r.c_str());
+    const int n = std::atoi(r.c_str() + r.find(':') + 1);
+    ASSERT_TRUE(w >= 0 && w < kWriters && n >= 0 && n < kRecords) << "at " << at;
+    ASSERT_EQ(r, record(w, n)) << "a record cut or mixed with another at " << at;
+    ++seen[w][n];
+  }
+  for (int w = 0; w < kWriters; ++w) {
+    for (int n = 0; n < kRecords; ++n) EXPECT_EQ(seen[w][n], 1) << w << ":" << n;
+  }
 }
 
 TEST_F(FileSysTest, MkDirAndRmDirErrors) {
