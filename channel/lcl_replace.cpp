@@ -80,10 +80,6 @@ struct OwnChange {
 
 }  // namespace
 
-std::string LCL_StagingName(const std::string& native) {
-  return native + ".~" + std::to_string(::getpid()) + ".tmp";
-}
-
 bool LCL_NoSecondNames(int err) {
   return err == EXDEV || err == EPERM || err == EMLINK || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS;
 }
@@ -94,24 +90,9 @@ bool LCL_ReplaceWithText(const std::string& native, std::string_view text, int& 
   const OwnChange change;
   err_OUT = 0;
   if (Stopped(err_OUT)) return false;
-  // 1. The new contents under the staging name; a staging file an earlier
-  // process of the same number left goes first.
-  const std::string staged = LCL_StagingName(native);
-  int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EEXIST && ::unlink(staged.c_str()) == 0) {
-    fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  }
-  if (fd < 0) {
-    err_OUT = errno;
-    return false;
-  }
-  int err = runtime::WriteAll(fd, text.data(), text.size());
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) {
-    ::unlink(staged.c_str());
-    err_OUT = err;
-    return false;
-  }
+  // 1. The new contents under the staging name.
+  const std::string staged = runtime::StagingName(native);
+  if (!runtime::WriteStaging(native, text, err_OUT)) return false;
   if (StopsAfter(1, err_OUT)) return false;
   return PutInPlace(staged, native, target_exists, err_OUT);
 }
@@ -131,7 +112,7 @@ bool LCL_ReplaceWithLink(const std::string& source_native, const std::string& na
     return false;
   }
   // 1. The second name under the staging name.
-  const std::string staged = LCL_StagingName(native);
+  const std::string staged = runtime::StagingName(native);
   if (::link(source_native.c_str(), staged.c_str()) != 0) {
     if (errno != EEXIST || ::unlink(staged.c_str()) != 0 || ::link(source_native.c_str(), staged.c_str()) != 0) {
       err_OUT = errno;

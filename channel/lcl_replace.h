@@ -52,8 +52,6 @@ bool LCL_ReplaceWithLink(const std::string& source_native, const std::string& na
 // names there (another device, links refused, too many): the caller copies.
 bool LCL_NoSecondNames(int err);
 
-// The staging name of a native path for this process.
-std::string LCL_StagingName(const std::string& native);
 
 // For tests of what a restart finds: with `steps` above 0, the replaces
 // from now on stop once that many of their steps (counted across replaces)

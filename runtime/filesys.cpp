@@ -492,17 +492,12 @@ void RmDir(std::string_view path) {
 
 namespace {
 
-// The staging file of `native`: beside it, named after it and this process.
-std::string StagingOf(const std::string& native) {
-  return native + ".~" + std::to_string(::getpid()) + ".tmp";
-}
-
-// Writes `fill`'s output into a new staging file, then renames it over
-// `native`. `fill` returns 0 or the errno of its failing call.
+// Makes the staging file `staged` afresh and fills it with `fill`'s
+// output (0 or the errno of its failing call); the staging file is gone
+// again on failure.
 template <class Fill>
-bool StageAndRename(const std::string& native, int& err_OUT, Fill&& fill) {
+bool FillStaging(const std::string& staged, int& err_OUT, Fill&& fill) {
   err_OUT = 0;
-  const std::string staged = StagingOf(native);
   int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   // A staging file left by an earlier process of the same number goes first.
   if (fd < 0 && errno == EEXIST && ::unlink(staged.c_str()) == 0) {
@@ -514,7 +509,6 @@ bool StageAndRename(const std::string& native, int& err_OUT, Fill&& fill) {
   }
   int err = fill(fd);
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(staged.c_str(), native.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(staged.c_str());
     err_OUT = err;
@@ -523,7 +517,30 @@ bool StageAndRename(const std::string& native, int& err_OUT, Fill&& fill) {
   return true;
 }
 
+// Writes `fill`'s output into a new staging file, then renames it over
+// `native`. `fill` returns 0 or the errno of its failing call.
+template <class Fill>
+bool StageAndRename(const std::string& native, int& err_OUT, Fill&& fill) {
+  const std::string staged = StagingName(native);
+  if (!FillStaging(staged, err_OUT, fill)) return false;
+  if (::rename(staged.c_str(), native.c_str()) != 0) {
+    err_OUT = errno;
+    ::unlink(staged.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string StagingName(const std::string& native) {
+  return native + ".~" + std::to_string(::getpid()) + ".tmp";
+}
+
+bool WriteStaging(const std::string& native, std::string_view bytes, int& err_OUT) {
+  return FillStaging(StagingName(native), err_OUT,
+                     [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+}
 
 int WriteAll(int fd, const char* p, std::size_t n) {
   if (n > 0) {

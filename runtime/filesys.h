@@ -92,6 +92,14 @@ bool WriteWhole(std::string_view destination, std::string_view bytes, int& err_O
 // WriteWhole to a native path the caller has already mapped.
 bool WriteWholeNative(const std::string& native_destination, std::string_view bytes, int& err_OUT);
 bool CopyWhole(std::string_view source, std::string_view destination, int& err_OUT);
+// The staging file of the native path `native`: beside it, named after it
+// and this process ("<name>.~<process number>.tmp"), a name nobody else uses.
+std::string StagingName(const std::string& native);
+// Makes the staging file of `native` afresh (one an earlier process of the
+// same number left goes first) holding `bytes`, for the caller to put in
+// the file's place. False with the errno of the failing call; no staging
+// file is left then.
+bool WriteStaging(const std::string& native, std::string_view bytes, int& err_OUT);
 // Appends `bytes` at the end of the file at `path` (made when missing) as
 // one whole: the file is locked (flock) for the append, so appends of
 // several programs never mix, and a part the disk took of an append that
