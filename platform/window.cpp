@@ -25,15 +25,17 @@ namespace {
 
 // ---- The run folder ---------------------------------------------------------
 //
-// <prefix>/run/windows/w-<pid>-<instance>-<hwnd>-<seq>.win
+// <prefix>/run/windows/w-<pid>-<instance>-<hwnd>.win
 //     one entry per published window, exclusively flocked by its owner for the
-//     window's life. A new entry is written under a ".tmp-" name, locked, then
-//     renamed into place, so a reader never sees an unlocked live entry. A
-//     caption change writes a new entry (next seq) before removing the old one,
-//     and the owner always removes an entry's name before it lets the lock go:
-//     a reader that can take the lock of an entry whose name still exists has
-//     found the entry of a dead process, and removes it (names are never
-//     reused, so that removal cannot hit a live entry).
+//     window's life. An entry is written under a ".tmp-" name, locked, then
+//     renamed into place; a caption change renames its new entry over the old
+//     one, so the name stays in the folder for the window's whole life and a
+//     reader that listed it can always open it. The owner removes an entry's
+//     name before it lets the lock go: a reader that can take the lock of the
+//     file its name still leads to has found the entry of a dead process, and
+//     removes it. A lock that could be taken on a file the name no longer
+//     leads to was let go by a caption change (or a window that went), and
+//     says nothing of its owner.
 // <prefix>/run/windows/captions/<hash>.lock
 //     one per caption: every published window holds a shared lock on its
 //     caption's file, a window that must be unique an exclusive one taken
@@ -159,8 +161,50 @@ bool ParseEntry(std::string_view text, Entry& e) {
   return have_pid && have_instance && have_hwnd && have_caption;
 }
 
+std::string EntryName(std::int32_t pid, std::uint64_t instance, Hwnd hwnd) {
+  return "w-" + std::to_string(pid) + "-" + Hex(instance) + "-" + std::to_string(hwnd) + ".win";
+}
+
+bool SameFile(int fd, const std::string& path) {
+  struct stat by_fd {}, by_name {};
+  return ::fstat(fd, &by_fd) == 0 && ::stat(path.c_str(), &by_name) == 0 && by_fd.st_dev == by_name.st_dev &&
+         by_fd.st_ino == by_name.st_ino;
+}
+
+// Reads the entry of one name. False when the name leads to no live entry; an
+// entry of a dead process is removed on the way (with its inbox).
+bool ReadEntry(const std::string& path, Entry& out) {
+  // A caption change may trade the file under the name between the open and
+  // the lock; the name is then opened again.
+  for (int tries = 0; tries < 64; ++tries) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[kMaxEntryBytes];
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+      // Nobody holds this file. If the name still leads to it, its owner died
+      // holding the window; otherwise the owner replaced or removed it.
+      const bool dead = SameFile(fd, path);
+      if (dead) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+        Entry gone;
+        if (::unlink(path.c_str()) == 0 && n > 0 &&
+            ParseEntry(std::string_view(buf, static_cast<std::size_t>(n)), gone)) {
+          ::unlink(InboxPath(gone.info.pid, gone.info.instance).c_str());
+        }
+      }
+      ::close(fd);
+      if (dead) return false;
+      continue;
+    }
+    const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+    ::close(fd);
+    return n > 0 && ParseEntry(std::string_view(buf, static_cast<std::size_t>(n)), out);
+  }
+  return false;
+}
+
 // The live entries of the run folder; entries of dead processes are removed
-// on the way (with their inbox).
+// on the way.
 std::vector<Entry> ScanEntries() {
   std::vector<Entry> entries;
   const std::string folder = WindowsFolder();
@@ -175,31 +219,8 @@ std::vector<Entry> ScanEntries() {
   }
   ::closedir(dir);
   for (const std::string& name : names) {
-    const std::string path = folder + "/" + name;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
-      // Nobody holds it. While its owner lives, an entry's name is removed
-      // before its lock is released; a name that is still there belongs to a
-      // process that died.
-      char buf[kMaxEntryBytes];
-      ssize_t n = ::pread(fd, buf, sizeof buf, 0);
-      if (::unlink(path.c_str()) == 0) {
-        Entry dead;
-        if (n > 0 && ParseEntry(std::string_view(buf, static_cast<std::size_t>(n)), dead)) {
-          ::unlink(InboxPath(dead.info.pid, dead.info.instance).c_str());
-        }
-      }
-      ::close(fd);
-      continue;
-    }
-    std::string text(kMaxEntryBytes, '\0');
-    ssize_t n = ::pread(fd, text.data(), text.size(), 0);
-    ::close(fd);
-    if (n <= 0) continue;
-    text.resize(static_cast<std::size_t>(n));
     Entry e;
-    if (ParseEntry(text, e)) entries.push_back(std::move(e));
+    if (ReadEntry(folder + "/" + name, e)) entries.push_back(std::move(e));
   }
   return entries;
 }
@@ -227,7 +248,6 @@ struct Window {
   bool destroying = false;
   std::map<std::string, std::intptr_t, CaseInsensitiveLess> props;
   Publication pub;
-  std::uint64_t seq = 0;
 };
 
 struct Foreign {
@@ -348,15 +368,14 @@ void EnsureInbox() {
   if (!IsFdWatched(s.inbox_fd)) WatchFd(s.inbox_fd, kIoRead, OnInboxReadable);
 }
 
-// Writes the window's entry under a new name, then removes the old one.
+// Writes the window's entry and puts it in place of the one it had.
 bool WriteEntry(Hwnd h, Window& w) {
   MakeFolders();
   EnsureInbox();
-  const std::string base = "w-" + std::to_string(Pid()) + "-" + Hex(ProcessInstanceId()) + "-" +
-                           std::to_string(h) + "-" + std::to_string(++w.seq) + ".win";
+  const std::string base = EntryName(Pid(), ProcessInstanceId(), h);
   const std::string tmp = WindowsFolder() + "/.tmp-" + base;
   const std::string path = WindowsFolder() + "/" + base;
-  int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   if (::flock(fd, LOCK_EX) != 0) {
     ::close(fd);
@@ -372,7 +391,8 @@ bool WriteEntry(Hwnd h, Window& w) {
     ::unlink(tmp.c_str());
     return false;
   }
-  RemoveEntry(w.pub);
+  // The old file lost its name to the new one; its lock goes with it.
+  CloseFd(w.pub.entry_fd);
   w.pub.entry_fd = fd;
   w.pub.entry_path = path;
   return true;
@@ -421,13 +441,13 @@ bool LiveForeignEntry(Hwnd h, Entry& out) {
   auto it = W().foreign.find(h);
   if (it == W().foreign.end()) return false;
   const Foreign& f = it->second;
-  for (Entry& e : ScanEntries()) {
-    if (e.info.pid == f.pid && e.info.instance == f.instance && e.hwnd == f.remote) {
-      out = std::move(e);
-      return true;
-    }
+  Entry e;
+  if (!ReadEntry(WindowsFolder() + "/" + EntryName(f.pid, f.instance, f.remote), e) || e.info.pid != f.pid ||
+      e.info.instance != f.instance || e.hwnd != f.remote) {
+    return false;
   }
-  return false;
+  out = std::move(e);
+  return true;
 }
 
 bool PostToForeign(Hwnd h, std::uint32_t msg, WParam wparam, LParam lparam) {

@@ -187,6 +187,32 @@ TEST_F(WindowTest, AnotherProcessFindsRenamesAndClosesTheWindowAndLosesItWhenKil
   EXPECT_NE(CreateUniqueCaptionWindow("Cls", "X"), 0);  // free again
 }
 
+// A window whose caption keeps changing stays found: every look at it, and
+// every search for the other process's steady window, answers while the
+// entries change under it.
+TEST_F(WindowTest, AWindowWhoseCaptionKeepsChangingNeverVanishesForOtherProcesses) {
+  const std::string ready = dir_ + "/ready", closed = dir_ + "/closed";
+  const std::string steady_ready = dir_ + "/steady";
+  const std::int32_t a = Start("win_holder", {dir_, "Flip", ready, closed});
+  const std::int32_t b = Start("win_holder", {dir_, "Steady", steady_ready, closed});
+  ASSERT_TRUE(WaitFor(ready));
+  ASSERT_TRUE(WaitFor(steady_ready));
+  const Hwnd x = FindWindow("", "Flip");
+  ASSERT_NE(x, 0);
+  ASSERT_TRUE(PostMessage(x, WM_USER + 2));
+  ASSERT_TRUE(WaitUntil([x] { return GetWindowText(x) != "Flip"; }));
+  int lost = 0, steady_lost = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (GetWindowThreadProcessId(x) != a) ++lost;
+    if (GetWindowThreadProcessId(FindWindow("", "Steady")) != b) ++steady_lost;
+  }
+  std::ofstream(ready + ".stop") << "stop\n";
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(steady_lost, 0);
+  ASSERT_TRUE(WaitUntil([x] { return GetWindowText(x) == "Flip"; }));
+  EXPECT_EQ(Entries().size(), 2u);
+}
+
 TEST_F(WindowTest, ProcessesRacingForOneUniqueCaptionHaveExactlyOneWinner) {
   const std::string go = dir_ + "/go", stop = dir_ + "/stop";
   constexpr int kRacers = 6;

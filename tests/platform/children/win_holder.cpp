@@ -1,5 +1,7 @@
 // Holds a captioned window for window_test: writes <ready> once the window is
-// published; WM_USER+1 renames it to "<caption> renamed"; WM_CLOSE writes
+// published; WM_USER+1 renames it to "<caption> renamed"; WM_USER+2 flips the
+// caption between "<caption> a" and "<caption> b" until the file <ready>.stop
+// exists, then gives it back its own caption; WM_CLOSE writes
 // <closed> and ends the program. Gives up after 30 s so it never lingers.
 // Arguments: prefix caption ready-file closed-file
 #include <fstream>
@@ -21,6 +23,11 @@ int main(int argc, char** argv) {
   return RunProgram([&] {
     Hwnd h = CreateWindow("HolderClass", caption, [&](Hwnd hwnd, std::uint32_t msg, WParam, LParam) -> LResult {
       if (msg == WM_USER + 1) SetWindowText(hwnd, caption + " renamed");
+      if (msg == WM_USER + 2) {
+        const std::string stop = std::string(argv[3]) + ".stop";
+        for (int i = 0; !std::ifstream(stop); ++i) SetWindowText(hwnd, caption + (i % 2 ? " a" : " b"));
+        SetWindowText(hwnd, caption);
+      }
       if (msg == WM_CLOSE) {
         std::ofstream(closed) << "closed\n";
         DestroyWindow(hwnd);
