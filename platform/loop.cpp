@@ -84,18 +84,19 @@ LoopState& S() {
   return *state;
 }
 
-// Set by RunOnLoop (any thread) and by the SIGTERM handler, and checked on
+// Set by RunOnLoop (any thread) and by the close signals' handler, and checked on
 // every pass without a system call; the descriptors behind them only wake a
 // blocked wait.
 std::atomic<bool> g_tasks_pending{false};
 volatile std::sig_atomic_t g_term_pending = 0;
 
-// Self-pipe of SIGTERM: the handler only sets the flag and writes a byte.
+// Self-pipe of the close signals: the handler only records the signal and
+// writes a byte.
 int g_term_pipe[2] = {-1, -1};
 
-void OnSigterm(int) {
+void OnCloseSignal(int sig) {
   const int saved = errno;
-  g_term_pending = 1;
+  g_term_pending = sig;
   char byte = 1;
   if (g_term_pipe[1] >= 0) {
     [[maybe_unused]] ssize_t n = ::write(g_term_pipe[1], &byte, 1);
@@ -133,13 +134,14 @@ bool HasPendingWork() {
 }
 
 void HandleCloseRequest() {
-  if (g_term_pending == 0) return;
+  const int sig = g_term_pending;
+  if (sig == 0) return;
   g_term_pending = 0;
   char buf[64];
   while (g_term_pipe[0] >= 0 && ::read(g_term_pipe[0], buf, sizeof buf) > 0) {
   }
   LoopState& s = S();
-  if (!s.close_handler) EndProgram(128 + SIGTERM);
+  if (!s.close_handler) EndProgram(128 + sig);
   auto handler = s.close_handler;
   handler();
 }
@@ -475,7 +477,7 @@ int LoopBackend::Wait(std::vector<pollfd>& fds, int timeout_ms) {
   for (;;) {
     int n = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout_ms);
     if (n >= 0 || errno != EINTR) return n;
-    // A signal (SIGTERM) interrupted the wait: its pipe is now readable.
+    // A close signal interrupted the wait: its pipe is now readable.
     timeout_ms = 0;
   }
 }
@@ -560,10 +562,12 @@ void InstallTerminationHandler() {
     if (::pipe2(g_term_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   }
   struct sigaction action {};
-  action.sa_handler = OnSigterm;
+  action.sa_handler = OnCloseSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
+  // Ctrl+C in the terminal, or the terminal closing, asks for the same
+  // orderly close as SIGTERM.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
 }
 
 void ResetLoopForTest() {

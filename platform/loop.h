@@ -197,14 +197,14 @@ bool RunNestedUntil(const std::function<bool()>& done, std::int64_t timeout_ms =
 // Nesting depth of running loops (0 outside any loop).
 int LoopDepth();
 
-// ---- Close requests (SIGTERM) -----------------------------------------------
+// ---- Close requests (SIGTERM, SIGINT, SIGHUP) -------------------------------
 
-// Called on the loop thread when the process is asked to close (SIGTERM). The
-// forms layer sets it to close the main form. Without a handler the program
-// ends with code 143.
+// Called on the loop thread when the process is asked to close (SIGTERM, or
+// Ctrl+C in a terminal, or the terminal closing). The forms layer sets it to close the main
+// form. Without a handler the program ends with code 128 + the signal.
 void SetCloseRequestHandler(std::function<void()> handler);
-// Routes SIGTERM to the close-request handler through a self-pipe. Program
-// mains call it once at start (RunProgram does).
+// Routes SIGTERM, SIGINT and SIGHUP to the close-request handler through a self-pipe.
+// Program mains call it once at start (RunProgram does).
 void InstallTerminationHandler();
 
 // ---- Tests -------------------------------------------------------------------

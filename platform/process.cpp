@@ -256,7 +256,12 @@ std::int32_t StartProcess(std::string_view windows_path, const std::vector<std::
   sigemptyset(&empty);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &empty);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // The child leads a process group of its own, as a program started from the
+  // desktop would: Ctrl+C in the terminal this process runs in reaches this
+  // process alone, which then asks its background programs and the browser to
+  // close in order instead of seeing them killed.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   pid_t pid = 0;
   int err = ::posix_spawn(&pid, program->c_str(), &actions, &attr, argv.data(), envp.data());

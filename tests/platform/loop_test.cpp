@@ -357,24 +357,29 @@ TEST(LoopRealTime, TaskFromAnotherThreadWakesABlockedLoop) {
   ResetLoopForTest();
 }
 
-TEST(LoopRealTime, SigtermBecomesACloseRequestOnTheLoop) {
-  ResetLoopForTest();
-  InstallTerminationHandler();
-  int requests = 0;
-  SetCloseRequestHandler([&] { ++requests; });
-  ASSERT_EQ(::raise(SIGTERM), 0);
-  EXPECT_EQ(requests, 0);  // never from inside the signal handler
-  EXPECT_TRUE(RunNestedUntil([&] { return requests > 0; }, 5000));
-  EXPECT_EQ(requests, 1);
+// SIGTERM, Ctrl+C (SIGINT) and the terminal's hang-up (SIGHUP) all ask for the
+// orderly close.
+TEST(LoopRealTime, CloseSignalsBecomeACloseRequestOnTheLoop) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    ResetLoopForTest();
+    InstallTerminationHandler();
+    int requests = 0;
+    SetCloseRequestHandler([&] { ++requests; });
+    ASSERT_EQ(::raise(sig), 0);
+    EXPECT_EQ(requests, 0);  // never from inside the signal handler
+    EXPECT_TRUE(RunNestedUntil([&] { return requests > 0; }, 5000));
+    EXPECT_EQ(requests, 1);
 
-  // Without a handler the program ends.
-  SetCloseRequestHandler(nullptr);
-  ASSERT_EQ(::raise(SIGTERM), 0);
-  try {
-    RunNestedUntil([] { return false; }, 5000);
-    ADD_FAILURE() << "no end";
-  } catch (const ProgramEnded& e) {
-    EXPECT_EQ(e.code, 143);
+    // Without a handler the program ends, with the code of the signal.
+    SetCloseRequestHandler(nullptr);
+    ASSERT_EQ(::raise(sig), 0);
+    try {
+      RunNestedUntil([] { return false; }, 5000);
+      ADD_FAILURE() << "no end";
+    } catch (const ProgramEnded& e) {
+      EXPECT_EQ(e.code, 128 + sig);
+    }
   }
   ResetLoopForTest();
 }

@@ -126,6 +126,14 @@ TEST_F(ProcessTest, WaitTimesOutWhileTheLoopKeepsRunning) {
   EXPECT_EQ(ProcessExitCode(pid), -1);
 }
 
+// A started program leads its own process group: a signal to this process's
+// group (Ctrl+C in its terminal) does not reach it.
+TEST_F(ProcessTest, AStartedProgramIsOutsideThisProcesssGroup) {
+  const std::int32_t pid = StartSleeper("obey");
+  EXPECT_EQ(::getpgid(pid), pid);
+  EXPECT_NE(::getpgid(pid), ::getpgrp());
+}
+
 TEST_F(ProcessTest, TerminateAsksFirstThenKills) {
   // A program that obeys SIGTERM closes itself through its loop.
   std::int32_t obeys = StartSleeper("obey");
