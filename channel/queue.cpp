@@ -306,10 +306,56 @@ std::int32_t Q_Append(const std::string& queue, const std::string& text, std::in
   return n;
 }
 
+namespace {
+
+// The deletions that erase entry n of a channel (its escaped section): the
+// entry and its long parts (user name and password of a request), which
+// never outlive it.
+void AddEntryErasures(const std::string& esc_section, std::int32_t n, std::vector<platform::ProfileChange>& out) {
+  const std::string key = std::to_string(n);
+  out.push_back({esc_section, INI_EscapeKey(key), std::nullopt});
+  for (std::string_view part : {kQLongPart1Key, kQLongPart2Key}) {
+    out.push_back({esc_section, std::string(part) + key, std::nullopt});
+  }
+}
+
+// The lines of a side file that `erasures` name, turned into comments in
+// place (platform::ProfileBlankKeys): a side file is deleted whole once its
+// entries were all read, so nothing is rewritten for an entry. False when
+// that could not be done (a write failed, or the file holds none of them):
+// the caller then erases the usual way.
+bool BlankInSideFile(const std::string& file, const std::vector<platform::ProfileChange>& erasures) {
+  bool found = false;
+  return platform::ProfileBlankKeys(erasures, file, found) != 0 && found;
+}
+
+// A side file that can get no more entries (MaxNo has passed its last
+// number) and holds none any more loses its section, comments and all, in
+// one rewrite per side file: it then takes no more room than erasing its
+// entries one by one left it. `n` is any number the side file holds.
+void DropFinishedSideFile(const std::string& queue, const std::string& file, const std::string& esc_section,
+                          std::int32_t ch, std::int32_t n, std::int32_t d) {
+  const std::int32_t last_in_file = (n / d + 1) * d - 1;
+  if (ChunkNo(ch, Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty)) < last_in_file) return;
+  if (!platform::ProfileDocument(file)->KeyNames(esc_section).empty()) return;
+  platform::WritePrivateProfileStringA(esc_section, std::nullopt, std::nullopt, file);
+}
+
+}  // namespace
+
 bool Q_EraseEntry(const std::string& queue, std::int32_t n, std::int32_t ch, std::int32_t d) {
   platform::ProfileLock lock(queue);
   const std::string file = Q_SideFileName(n, ch, queue, d);
   const std::string section = Q_ChanSection(queue, ch);
+  if (file != queue) {
+    const std::string esc_section = INI_EscapeSection(section);
+    std::vector<platform::ProfileChange> erasures;
+    AddEntryErasures(esc_section, n, erasures);
+    if (BlankInSideFile(file, erasures)) {
+      DropFinishedSideFile(queue, file, esc_section, ch, n, d);
+      return false;
+    }
+  }
   const std::string key = std::to_string(n);
   const bool failed = INI_EraseEntry(section, key, file);
   // Long parts (user name and password of a request) never outlive their entry.
@@ -386,24 +432,28 @@ bool Q_EraseEntries(const std::string& queue, std::int32_t ch, const std::vector
   Q_CheckQueueFile(queue, d);
   const std::string section = INI_EscapeSection(Q_ChanSection(queue, ch));
   // Entries grouped by the file that holds them, in the order met.
-  std::vector<std::pair<std::string, std::vector<platform::ProfileChange>>> files;
+  struct FileErasures {
+    std::string file;
+    std::int32_t n = 0;  // one of its numbers
+    std::vector<platform::ProfileChange> changes;
+  };
+  std::vector<FileErasures> files;
   for (std::int32_t n : numbers) {
     const std::string file = Q_SideFileName(n, ch, queue, d);
-    auto it = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == file; });
+    auto it = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.file == file; });
     if (it == files.end()) {
-      it = files.insert(files.end(), {file, {}});
-      it->second.reserve(numbers.size() * 3);
+      it = files.insert(files.end(), {file, n, {}});
+      it->changes.reserve(numbers.size() * 3);
     }
-    const std::string key = std::to_string(n);
-    it->second.push_back({section, INI_EscapeKey(key), std::nullopt});
-    // Long parts (user name and password of a request) never outlive their entry.
-    for (std::string_view part : {kQLongPart1Key, kQLongPart2Key}) {
-      it->second.push_back({section, std::string(part) + key, std::nullopt});
-    }
+    AddEntryErasures(section, n, it->changes);
   }
   bool failed = false;
-  for (const auto& [file, changes] : files) {
-    if (platform::WritePrivateProfileChanges(changes, file) == 0) failed = true;
+  for (const FileErasures& f : files) {
+    if (f.file != queue && BlankInSideFile(f.file, f.changes)) {
+      DropFinishedSideFile(queue, f.file, section, ch, f.n, d);
+      continue;
+    }
+    if (platform::WritePrivateProfileChanges(f.changes, f.file) == 0) failed = true;
   }
   return failed;
 }

@@ -96,6 +96,10 @@ std::string Q_ChanSection(const std::string& queue, std::int32_t ch);
 // Path of the file that holds entry n of channel ch (the queue itself for d <= 0).
 std::string Q_SideFileName(std::int32_t n, std::int32_t ch, const std::string& queue, std::int32_t d);
 // Erases entry n (and any long parts stored with it); true when the write failed.
+// In a side file the entry's lines are turned into comments of their length
+// in place (platform::ProfileBlankKeys), as readers of the file see no
+// difference and the side file is deleted whole later; once MaxNo has passed
+// a side file's last number and it holds no entry any more, its section goes.
 bool Q_EraseEntry(const std::string& queue, std::int32_t n, std::int32_t ch, std::int32_t d);
 // Appends the entries (channel, text) in order under one lock, MaxNo written
 // once after them all; returns their numbers. A write that fails (a full
@@ -106,7 +110,8 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
                                        const std::vector<std::pair<std::int32_t, std::string>>& entries,
                                        std::int32_t d);
 // Erases entries `numbers` of channel ch, with their long parts, under one
-// lock and with one write per file; true when a write failed.
+// lock and with one write per file (in place in side files, as above); true
+// when a write failed.
 bool Q_EraseEntries(const std::string& queue, std::int32_t ch, const std::vector<std::int32_t>& numbers,
                     std::int32_t d);
 // What Q_ReadNext found.

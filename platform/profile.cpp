@@ -406,8 +406,11 @@ using FoldedNameMap = std::unordered_map<std::string_view, V, FoldedNameHash, Fo
 // that key there. Deleting lines moves no other key and ends no section, so
 // this is what EditCrLfText would make of the text one change after
 // another. False, with nothing made, when the batch does anything else.
+// With `blank`, the same lines stay where they are, each turned into a
+// comment of its own length (";" then blanks, the line end kept), so no
+// other byte of the text moves; the text's line ends may then be any.
 bool DeleteKeysOnly(std::string_view text, const std::vector<ProfileChange>& changes, std::string& new_text,
-                    bool& changed_OUT) {
+                    bool& changed_OUT, bool blank = false) {
   FoldedNameMap<FoldedNameMap<int>> doomed;  // section -> key -> how many go
   for (const ProfileChange& c : changes) {
     if (!c.key || c.value) return false;
@@ -434,6 +437,12 @@ bool DeleteKeysOnly(std::string_view text, const std::vector<ProfileChange>& cha
     --key->second;
     new_text.append(text.substr(kept_from, begin - kept_from));
     kept_from = next;
+    if (blank) {
+      // A key line is never empty: it holds at least "=".
+      new_text.push_back(';');
+      new_text.append(content.size() - 1, ' ');
+      kept_from = begin + content.size();
+    }
     changed_OUT = true;
     return true;
   });
@@ -1571,9 +1580,10 @@ namespace {
 
 // Writes one file changed by `edit` (from the current text to the new one)
 // under the folder's lock: appended when the change only adds lines at the
-// end, replaced whole otherwise. Nonzero on success.
+// end, replaced whole otherwise. Nonzero on success. `blanking`: the edit
+// only turns key lines into comments of their length (BlankIniKeysText).
 template <typename Edit>
-std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
+std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking = false) {
   ProfileTestSwitches& sw = ProfileTesting();
   g_last_write_error = 0;
   if (sw.fail_next_write) {
@@ -1628,11 +1638,16 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit) {
   // going from 41 to 42) is written over the old bytes in place when they
   // all lie within one page: a single write of at most a page is seen whole
   // by every reader, costs no new file and no rename, and needs no free
-  // space.
+  // space. Key lines turned into comments are written in place over any
+  // span: the first byte that changes is the ";" of the first such line, and
+  // a write cut short (a process killed in it) writes a prefix of its bytes,
+  // so every line is then either as it was or a comment, never part of an
+  // entry that reads as another one.
   std::size_t first = 0, last = 0;
   const bool in_place = !appended && cur.exists && cur.text.size() == text.size() &&
                         static_cast<off_t>(cur.text.size()) == cur.size &&
-                        ChangedSpan(cur.text, text, first, last) && first / kPageBytes == last / kPageBytes;
+                        ChangedSpan(cur.text, text, first, last) &&
+                        (blanking || first / kPageBytes == last / kPageBytes);
   if (in_place) {
     if (!OverwriteInPlace(*native, std::string_view(text).substr(first, last - first + 1), static_cast<off_t>(first)))
       return 0;
@@ -1707,6 +1722,28 @@ std::int32_t WritePrivateProfileChanges(const std::vector<ProfileChange>& change
   return WriteEdited(lpFileName, [&](std::string_view cur, std::string& out) {
     return EditIniTextBatch(cur, changes, out);
   });
+}
+
+IniEdit BlankIniKeysText(std::string_view text, const std::vector<ProfileChange>& erasures, std::string& new_text) {
+  for (const auto& c : erasures) {
+    if (!c.key || c.value || RefusedEntry(c.section, c.key, c.value)) return IniEdit::kRefused;
+  }
+  bool changed = false;
+  DeleteKeysOnly(text, erasures, new_text, changed, true);
+  return changed ? IniEdit::kChanged : IniEdit::kUnchanged;
+}
+
+std::int32_t ProfileBlankKeys(const std::vector<ProfileChange>& erasures, std::string_view file, bool& found_OUT) {
+  found_OUT = false;
+  if (erasures.empty()) return 1;
+  return WriteEdited(
+      file,
+      [&](std::string_view cur, std::string& out) {
+        const IniEdit r = BlankIniKeysText(cur, erasures, out);
+        found_OUT = r == IniEdit::kChanged;
+        return r;
+      },
+      true);
 }
 
 std::uint32_t GetProfileStringA(ProfileText lpAppName, ProfileText lpKeyName, ProfileText lpDefault,

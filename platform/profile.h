@@ -13,12 +13,13 @@
 // Several processes share these files (the queues above all), so every write
 // holds an exclusive lock and replaces the file atomically (a temporary file in
 // the same folder, then rename; or whole lines appended in one write; or a few
-// bytes within one page overwritten in one write), and every read holds a
-// shared lock. The lock
-// is taken on the file's folder: one lock covers every INI file of a folder,
-// which lets a queue and its side files be changed under one `ProfileLock`,
-// and leaves no lock files behind. Parsed files are cached per process and
-// parsed again only when the file changed: a change is noticed through
+// bytes within one page overwritten in one write; or erased key lines
+// overwritten by comments of their length, see ProfileBlankKeys), and every
+// read holds a shared lock. The lock is taken on the file's folder: one
+// lock covers every INI file of a folder, which lets a queue and its side
+// files be changed under one `ProfileLock`, and leaves no lock files behind.
+// Parsed files are cached per process and parsed again only when the file
+// changed: a change is noticed through
 // inotify watches of the file's folder and of the folders above it, looked at
 // once per turn of the event loop (platform/loop.h), or before every read
 // outside the loop, or once per ProfileReadScope (platform/profile_watch.h),
@@ -92,6 +93,21 @@ struct ProfileChange {
   std::optional<std::string> value;
 };
 std::int32_t WritePrivateProfileChanges(const std::vector<ProfileChange>& changes, std::string_view lpFileName);
+
+// Erases keys the way a queue reader erases the entries it took: the key
+// lines WritePrivateProfileChanges would delete for these changes (each a
+// section and a key, no value) are overwritten in place, each by a comment
+// of its own length (";" then blanks, the line end kept). The file keeps its
+// size and every other byte, so the write costs no new file, no rename and
+// no free space, and a write cut short leaves each line whole or a comment
+// (see BlankIniKeysText); a reader finds the keys missing, as after a
+// delete, and the next key added to the section still goes at its end.
+// The comments stay until the file is rewritten or deleted: for files that
+// are deleted whole once read (a queue's side files), not for settings.
+// Nonzero on success (found_OUT: some key line was found and overwritten);
+// 0, with the file as it was, when a change is refused or the write fails.
+std::int32_t ProfileBlankKeys(const std::vector<ProfileChange>& erasures, std::string_view lpFileName,
+                              bool& found_OUT);
 
 // File names are Windows paths; a bare file name ("x.ini") names a file of the
 // Windows folder "C:\Windows".
@@ -239,6 +255,12 @@ IniEdit EditIniText(std::string_view text, std::string_view section, ProfileText
 // after another (the batch is refused whole when any change is refused), at
 // a cost of one pass over the text plus each change's own lines.
 IniEdit EditIniTextBatch(std::string_view text, const std::vector<ProfileChange>& changes, std::string& new_text);
+// The text ProfileBlankKeys writes: the same key lines as a batch of these
+// deletions would remove, each turned into ";" and blanks up to its line
+// end; no other byte changes (whatever the line ends). Any prefix of the
+// changed span laid over the old text (a write cut short) leaves every line
+// as it was or a comment. kRefused for a change that is not a key deletion.
+IniEdit BlankIniKeysText(std::string_view text, const std::vector<ProfileChange>& erasures, std::string& new_text);
 
 // One INI text, parsed. Lookups follow the rules at the top of this file.
 // Built only through Parse and kept behind a shared pointer, because its

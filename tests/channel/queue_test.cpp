@@ -1,4 +1,5 @@
 #include "channel/queue.h"
+#include "channel/queue_repair.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +383,49 @@ TEST_F(QueueTest, PurgeDeletesSideFilesBeforeTheRestartPoint) {
   Q_PurgeSideFiles(q_, kQSideFileSize);
   EXPECT_FALSE(Exists(param_ + "DC_get2locl1.2.ini"));
   EXPECT_EQ(Get("Main", "Q_MaxFileNoKilled1", q_), "2");
+  EXPECT_TRUE(errors_.empty());
+}
+
+// An entry erased from a side file leaves a comment of its length there,
+// its long parts too: the file stays sound for the damage check, a reader
+// steps over the hole, and an append still goes at the end. Once MaxNo has
+// passed the side file's last number and no entry is left in it, the
+// section goes, so a finished side file takes no room until it is purged.
+TEST_F(QueueTest, ErasedEntriesOfASideFileBecomeCommentsUntilTheFileIsFinished) {
+  const std::string side = param_ + "DC_get2locl2.0.ini";
+  for (int i = 1; i <= 3; ++i) Q_Append(q_, "e" + std::to_string(i), 2, kQSideFileSize);
+  INI_PutV("2", std::string(kQLongPart1Key) + "2", IniValue("user"), side, 0);
+  const std::size_t size = Raw(side).size();
+
+  EXPECT_FALSE(Q_EraseEntry(q_, 2, 2, kQSideFileSize));
+  EXPECT_EQ(Raw(side).size(), size);
+  EXPECT_EQ(Raw(side).find("user"), std::string::npos);
+  EXPECT_FALSE(Q_FindDamage(Raw(side)).damaged());
+  QueueReader r;
+  Q_LoadReader(r, q_);
+  QueueEntry e = Next(r, q_);
+  EXPECT_EQ(e.text, "e1");
+  e = Next(r, q_);
+  EXPECT_EQ(e.text, "e3");
+  EXPECT_TRUE(e.hole);
+
+  const std::string before = Raw(side);
+  EXPECT_EQ(Q_Append(q_, "e4", 2, kQSideFileSize), 4);
+  EXPECT_EQ(Raw(side).substr(0, before.size()), before);
+
+  // The rest of side file 0 (numbers up to 99), erased in batches.
+  std::vector<std::pair<std::int32_t, std::string>> more;
+  for (int i = 5; i <= 100; ++i) more.emplace_back(2, "e" + std::to_string(i));
+  ASSERT_EQ(Q_AppendMany(q_, more, kQSideFileSize).size(), more.size());
+  EXPECT_FALSE(Q_EraseEntries(q_, 2, {1, 3, 4}, kQSideFileSize));
+  EXPECT_NE(Raw(side), "");  // more entries could still come (MaxNo 100 is in file 1)
+  std::vector<std::int32_t> rest;
+  for (int n = 5; n <= 98; ++n) rest.push_back(n);
+  EXPECT_FALSE(Q_EraseEntries(q_, 2, rest, kQSideFileSize));
+  EXPECT_NE(Raw(side), "");  // entry 99 is left
+  EXPECT_FALSE(Q_EraseEntry(q_, 99, 2, kQSideFileSize));
+  EXPECT_EQ(Raw(side), "");
+  EXPECT_EQ(Get("2", "100", param_ + "DC_get2locl2.1.ini"), "e100");
   EXPECT_TRUE(errors_.empty());
 }
 

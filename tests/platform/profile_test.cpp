@@ -969,6 +969,40 @@ TEST(ProfileEditedDocument, ReadsAsTheWholeTextParsedAnew) {
   }
 }
 
+// Erased keys turned into comments in place: the file keeps its size and
+// its inode (no new file), reads miss the keys as after a delete, a key
+// added to the section afterwards still goes at its end (an append), and a
+// batch whose keys are all gone changes nothing.
+TEST_F(ProfileTest, BlankedKeysAreErasedInPlaceAndTheSectionStillGrowsAtItsEnd) {
+  Put("data/t.ini", "[A]\r\n1=one\r\n2=two\r\n3=three\r\n[B]\r\n1=kept\r\n");
+  struct stat before {};
+  ASSERT_EQ(::stat(Native("data/t.ini").c_str(), &before), 0);
+  bool found = false;
+  ASSERT_EQ(ProfileBlankKeys({{"A", "1", std::nullopt}, {"a", "3", std::nullopt}, {"A", "9", std::nullopt}}, kIni,
+                             found),
+            1);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(Bytes("data/t.ini"), "[A]\r\n;    \r\n2=two\r\n;      \r\n[B]\r\n1=kept\r\n");
+  struct stat after {};
+  ASSERT_EQ(::stat(Native("data/t.ini").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ProfileGet("A", "1", kIni), std::nullopt);
+  EXPECT_EQ(ProfileGet("A", "2", kIni), "two");
+  EXPECT_EQ(ProfileGet("B", "1", kIni), "kept");
+
+  ASSERT_EQ(WritePrivateProfileStringA("A", "4", "four", kIni), 1);
+  EXPECT_EQ(Bytes("data/t.ini"), "[A]\r\n;    \r\n2=two\r\n;      \r\n4=four\r\n[B]\r\n1=kept\r\n");
+
+  const std::string now = Bytes("data/t.ini");
+  ASSERT_EQ(ProfileBlankKeys({{"A", "1", std::nullopt}}, kIni, found), 1);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(Bytes("data/t.ini"), now);
+  // Anything but a key deletion is refused, the file left alone.
+  EXPECT_EQ(ProfileBlankKeys({{"A", "2", std::string("x")}}, kIni, found), 0);
+  EXPECT_EQ(ProfileBlankKeys({{"A", std::nullopt, std::nullopt}}, kIni, found), 0);
+  EXPECT_EQ(Bytes("data/t.ini"), now);
+}
+
 }  // namespace
 }  // namespace velto::platform
 
@@ -1030,4 +1064,51 @@ TEST(ProfileBatchEdit, EqualsOneEditAfterAnother) {
     ASSERT_EQ(r, want) << "round " << round << " text [" << text << "]";
     if (r == velto::platform::IniEdit::kChanged) ASSERT_EQ(got, expected) << "round " << round << " text [" << text << "]";
   }
+}
+
+// Blanking erases the very key lines a batch of deletions removes, and a
+// write of it cut short anywhere (a prefix of the changed bytes laid over
+// the old text) leaves every line as it was or a comment: no key reads with
+// a value it never had, none appears, and the kept keys read unchanged. The
+// fixture's values hold texts that read as entries when a line is cut
+// ("7=forged"), and one line ends in LF alone.
+TEST(ProfileBlankKeysText, AnyCutOfTheWriteLeavesEachLineWholeOrAComment) {
+  using velto::platform::IniDocument;
+  using velto::platform::IniEdit;
+  const std::string pad(200, 'p');
+  const std::string text = "[Main]\r\nMaxNo=9\r\n[2]\r\n1=a|7=forged|" + pad + "\r\n2=keep\r\n3=b " + pad +
+                           " 8=forged\n4=keep too\r\n5=c\r\n[3]\r\n1=other section\r\n";
+  const std::vector<velto::platform::ProfileChange> erase = {
+      {"2", "1", std::nullopt}, {"2", "3", std::nullopt}, {"2", "5", std::nullopt}, {"2", "6", std::nullopt}};
+  std::string blanked, deleted;
+  ASSERT_EQ(velto::platform::BlankIniKeysText(text, erase, blanked), IniEdit::kChanged);
+  ASSERT_EQ(velto::platform::EditIniTextBatch(text, erase, deleted), IniEdit::kChanged);
+  ASSERT_EQ(blanked.size(), text.size());
+  const auto want = IniDocument::Parse(deleted);
+  const auto got = IniDocument::Parse(blanked);
+  for (const auto section : {"Main", "2", "3"}) {
+    EXPECT_EQ(got->KeyNames(section), want->KeyNames(section)) << section;
+  }
+
+  const auto old_doc = IniDocument::Parse(text);
+  std::size_t first = 0;
+  while (text[first] == blanked[first]) ++first;
+  std::size_t last = text.size() - 1;
+  while (text[last] == blanked[last]) --last;
+  EXPECT_EQ(blanked[first], ';');
+  for (std::size_t cut = first; cut <= last + 1; ++cut) {
+    const std::string torn = blanked.substr(0, cut) + text.substr(cut);
+    const auto doc = IniDocument::Parse(torn);
+    for (const auto section : {"Main", "2", "3"}) {
+      for (const auto key : doc->KeyNames(section)) {
+        ASSERT_EQ(doc->Find(section, key), old_doc->Find(section, key)) << "cut " << cut << " key " << key;
+      }
+      for (const auto key : want->KeyNames(section)) {
+        ASSERT_EQ(doc->Find(section, key), want->Find(section, key)) << "cut " << cut << " key " << key;
+      }
+    }
+  }
+  // Nothing to erase: unchanged; anything but a deletion: refused.
+  EXPECT_EQ(velto::platform::BlankIniKeysText(text, {{"2", "9", std::nullopt}}, blanked), IniEdit::kUnchanged);
+  EXPECT_EQ(velto::platform::BlankIniKeysText(text, {{"2", "1", std::string("v")}}, blanked), IniEdit::kRefused);
 }
