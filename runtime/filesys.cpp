@@ -478,6 +478,7 @@ void MkDir(std::string_view path) {
     if (err == EEXIST) Raise(kErrPathFileAccess);
     RaiseErrno(err, kErrPathNotFound, kErrPathFileAccess);
   }
+  FolderScope::Made(path);
 }
 
 void RmDir(std::string_view path) {

@@ -40,12 +40,23 @@ FolderScope::OneLook::OneLook() {
 }
 
 FolderScope::OneLook::~OneLook() {
-  if (--t_one_look_depth == 0) t_looked = false;
+  if (--t_one_look_depth > 0) return;
+  t_looked = false;
+  // A folder made in this OneLook and not yet taken is looked at as any
+  // other once it has ended.
+  if (t_scope != nullptr) t_scope->listing_.ForgetMade();
 }
 
 void FolderScope::LookAgain() {
   t_looked = false;
   NoticeOwnChange();
+}
+
+void FolderScope::Made(std::string_view windows_path) {
+  if (t_one_look_depth == 0 || t_scope == nullptr || FolderListing::MappingFolder()) return;
+  FolderLeaf path;
+  if (!SplitFolderLeaf(windows_path, path)) return;
+  t_scope->listing_.Made(path.full + "\\");
 }
 
 void FolderScope::Look() {
