@@ -608,9 +608,14 @@ void FileCopy(std::string_view source, std::string_view destination) {
   std::string dst_full = FullWindowsPath(destination);
   if (dst_full.back() == '\\') Raise(kErrPathFileAccess);
   std::string dst = ToNative(dst_full);
-  if (!IsDir(ParentNative(dst))) Raise(kErrPathNotFound);
+  // A target that exists lies in a folder; a missing one whose folder is
+  // missing too fails the staging file's making with the same error, so the
+  // folder is looked at only when the source could not be opened (whose
+  // error comes after this one).
   struct stat dst_st{};
-  if (stat(dst.c_str(), &dst_st) == 0) {
+  const bool dst_there = stat(dst.c_str(), &dst_st) == 0;
+  if (!dst_there && (in.fd < 0 || errno != ENOENT) && !IsDir(ParentNative(dst))) Raise(kErrPathNotFound);
+  if (dst_there) {
     if (S_ISDIR(dst_st.st_mode)) Raise(kErrPathFileAccess);
     if (dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino) Raise(kErrPathFileAccess);
     if (!(dst_st.st_mode & S_IWUSR)) Raise(kErrPathFileAccess);
@@ -637,6 +642,40 @@ void FileCopy(std::string_view source, std::string_view destination) {
   if (done) return;
   if (copy_failed) RaiseErrno(err, 57, kErrPermissionDenied);
   RaiseErrno(err, kErrPathNotFound, kErrPathFileAccess);
+}
+
+bool ReadHead(std::string_view path, std::size_t limit, std::string& text_OUT, bool& cut_OUT) {
+  text_OUT.clear();
+  cut_OUT = false;
+  std::string native;
+  try {
+    native = ToNative(path);
+  } catch (const VbError&) {
+    return false;
+  }
+  // Not blocking on a pipe or a device that waits for a writer: only a
+  // regular file is read.
+  Fd in{::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  struct stat st{};
+  if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
+  std::size_t want = static_cast<std::size_t>(st.st_size);
+  if (limit > 0 && want >= limit) {
+    want = limit;
+    cut_OUT = true;
+  }
+  text_OUT.resize(want);
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t r = ::pread(in.fd, text_OUT.data() + got, want - got, static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  // A file cut shorter meanwhile gives what it still holds.
+  text_OUT.resize(got);
+  if (got < want) cut_OUT = false;
+  return got > 0;
 }
 
 bool CutFile(std::string_view path, std::int64_t length) {

@@ -137,8 +137,8 @@ struct FolderListing::Folder {
   // looked up one by one.
   bool too_large = false;
   // Made by this thread and kept as empty until the next TakeNotices
-  // (FolderListing::Made): not watched, its status not looked at.
-  bool fresh = false;
+  // (FolderListing::Made): not watched, its status looked at on first need.
+  bool fresh = false, fresh_st = false;
   // With `checked`: the change notice watch kept on the folder, or -1.
   int wd = -1;
   // The folder as opened to resolve it, kept for its listing.
@@ -547,10 +547,14 @@ const std::string* FolderListing::Resolved(const std::string& folder) {
 
 std::optional<FolderListing::Held> FolderListing::HeldStatus(const std::string& folder) {
   auto it = folders_.find(folder);
-  // A folder kept as empty was never looked at: its status is the disk's.
-  if (it == folders_.end() || !options_.checked || it->second->fresh || !Current(folder, *it->second)) {
-    return std::nullopt;
+  if (it == folders_.end() || !options_.checked) return std::nullopt;
+  // A folder kept as empty is looked at once, when its status is first asked.
+  Folder& f = *it->second;
+  if (f.fresh && !f.fresh_st) {
+    if (::stat(f.native.c_str(), &f.st) != 0 || !S_ISDIR(f.st.st_mode)) return std::nullopt;
+    f.fresh_st = true;
   }
+  if (!Current(folder, f)) return std::nullopt;
   return Held{it->second->native, it->second->st};
 }
 
