@@ -1,6 +1,7 @@
 #include "runtime/filesys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <cstdlib>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -534,8 +536,25 @@ bool StageAndRename(const std::string& native, int& err_OUT, Fill&& fill) {
 
 }  // namespace
 
+namespace {
+
+// This process's number, asked once (and again in a child made by fork).
+std::atomic<pid_t> g_own_pid{0};
+
+pid_t OwnPid() {
+  static const bool forgotten_in_child = [] { return pthread_atfork(nullptr, nullptr, [] { g_own_pid = 0; }) == 0; }();
+  pid_t pid = g_own_pid.load(std::memory_order_relaxed);
+  if (pid == 0 || !forgotten_in_child) {
+    pid = ::getpid();
+    g_own_pid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
+
+}  // namespace
+
 std::string StagingName(const std::string& native) {
-  return native + ".~" + std::to_string(::getpid()) + ".tmp";
+  return native + ".~" + std::to_string(OwnPid()) + ".tmp";
 }
 
 bool WriteStaging(const std::string& native, std::string_view bytes, int& err_OUT) {

@@ -558,7 +558,7 @@ std::optional<FolderListing::Held> FolderListing::HeldStatus(const std::string& 
   return Held{it->second->native, it->second->st};
 }
 
-FolderListing::Lookup FolderListing::Find(const std::string& folder, const std::string& name) {
+FolderListing::Lookup FolderListing::Find(const std::string& folder, const std::string& name, bool with_kind) {
   Lookup out;
   Folder& f = Get(folder);
   if (!Current(folder, f) || !ResolvedOf(folder, f)) return out;
@@ -568,7 +568,7 @@ FolderListing::Lookup FolderListing::Find(const std::string& folder, const std::
     if (const auto it = f.exact.find(name); it != f.exact.end()) {
       out.state = Lookup::kFound;
       out.name = it->second.name;
-      out.kind = f.KindOfListed(it->second);
+      out.kind = with_kind ? f.KindOfListed(it->second) : it->second.kind_known ? it->second.kind : Kind::kOther;
       return out;
     }
     const auto [from, to] = f.folded.equal_range(LCase(name));
@@ -577,7 +577,9 @@ FolderListing::Lookup FolderListing::Find(const std::string& folder, const std::
     } else if (std::next(from) == to) {
       out.state = Lookup::kFound;
       out.name = from->second->name;
-      out.kind = f.KindOfListed(*from->second);
+      out.kind = with_kind                  ? f.KindOfListed(*from->second)
+                 : from->second->kind_known ? from->second->kind
+                                            : Kind::kOther;
     }
     return out;
   }

@@ -113,8 +113,9 @@ class FolderListing {
   // trailing "/"; nullptr when the listing cannot answer for the folder.
   const std::string* Native(const std::string& folder);
   const std::string* Resolved(const std::string& folder);
-  // `name` in `folder`.
-  Lookup Find(const std::string& folder, const std::string& name);
+  // `name` in `folder`. Without `with_kind`, an entry whose kind the
+  // listing has not looked at yet is left of kind kOther (no look for it).
+  Lookup Find(const std::string& folder, const std::string& name, bool with_kind = true);
   // With `checked`: a folder the listing holds already, its native path and
   // its status as looked at for this answer (a watched folder: as looked at
   // when it was last listed, which no notice of its own attributes has

@@ -67,24 +67,26 @@ void FolderScope::Look() {
 
 FolderScope* FolderScope::Current() { return FolderListing::MappingFolder() ? nullptr : t_scope; }
 
-bool FolderScope::Split(std::string_view windows_path, FolderLeaf& path_OUT, FolderListing::Lookup& found_OUT) {
+bool FolderScope::Split(std::string_view windows_path, FolderLeaf& path_OUT, FolderListing::Lookup& found_OUT,
+                        bool with_kind) {
   if (!SplitFolderLeaf(windows_path, path_OUT)) return false;
   Look();
-  found_OUT = listing_.Find(path_OUT.folder, path_OUT.leaf);
+  found_OUT = listing_.Find(path_OUT.folder, path_OUT.leaf, with_kind);
   return found_OUT.state != FolderListing::Lookup::kUnknown;
 }
 
 std::optional<std::string> FolderScope::Native(std::string_view windows_path) {
   FolderLeaf path;
   FolderListing::Lookup found;
-  if (!Split(windows_path, path, found)) return std::nullopt;
+  // The native path needs no entry's kind.
+  if (!Split(windows_path, path, found, false)) return std::nullopt;
   return Answer(*found.native, path, found);
 }
 
 std::optional<std::string> FolderScope::Resolved(std::string_view windows_path) {
   FolderLeaf path;
   FolderListing::Lookup found;
-  if (!Split(windows_path, path, found)) return std::nullopt;
+  if (!Split(windows_path, path, found, true)) return std::nullopt;
   // A link leads elsewhere, and an entry of unknown kind may be one.
   if (found.state == FolderListing::Lookup::kFound && found.kind == FolderListing::Kind::kOther) {
     return std::nullopt;

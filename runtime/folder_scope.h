@@ -94,7 +94,8 @@ class FolderScope {
  private:
   // The folder part and the name of `windows_path`, with its folder's
   // listing current; false when the ordinary mapping must answer.
-  bool Split(std::string_view windows_path, FolderLeaf& path_OUT, FolderListing::Lookup& found_OUT);
+  bool Split(std::string_view windows_path, FolderLeaf& path_OUT, FolderListing::Lookup& found_OUT,
+             bool with_kind);
   // The notices taken before an answer, unless an open OneLook took them.
   void Look();
 
