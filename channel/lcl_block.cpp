@@ -305,16 +305,11 @@ bool LCL_ReadInfoBlock(const std::string& path, std::vector<std::string>& keys_I
   // 1. With a line limit only the file's head is read (a saved page of
   // megabytes keeps its block in the first lines): a head that grows until
   // its whole lines decide the block, else the whole file.
-  std::int32_t limit = line_limit > 0 ? kLclBlockHeadBytes : 0;
+  std::size_t limit = line_limit > 0 ? static_cast<std::size_t>(kLclBlockHeadBytes) : 0;
   for (;;) {
-    FO_State().FO_MissingMode = "C";
-    std::string text, reason, details = "-1";
-    VbBool cut = kFalse, past_end = kFalse;
-    std::int32_t to_read = 0;
-    const bool ok =
-        FO_ReadText(path, 1, limit, kFalse, text, cut, to_read, reason, past_end, details) != kFalse;
-    FO_State().FO_MissingMode = "E";
-    if (!ok) {
+    std::string text;
+    bool cut = false;
+    if (!runtime::ReadHead(path, limit, text, cut)) {
       LCL_ParseInfoBlock({}, keys_INOUT, values_INOUT, line_limit);
       return false;
     }
@@ -327,7 +322,7 @@ bool LCL_ReadInfoBlock(const std::string& path, std::vector<std::string>& keys_I
       const LclBlockLines block = LCL_FindInfoBlock(head, line_limit);
       const bool none = lines > kLclBlockFirstLines && block.Lines.empty() && block.After == std::string_view::npos;
       if (lines < line_limit && block.After == std::string_view::npos && !none) {
-        limit = limit > std::numeric_limits<std::int32_t>::max() / 2 ? 0 : limit * 2;
+        limit = limit > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2) ? 0 : limit * 2;
         continue;
       }
     }

@@ -1,6 +1,7 @@
 #include "runtime/filesys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <cstdlib>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -478,6 +480,7 @@ void MkDir(std::string_view path) {
     if (err == EEXIST) Raise(kErrPathFileAccess);
     RaiseErrno(err, kErrPathNotFound, kErrPathFileAccess);
   }
+  FolderScope::Made(path);
 }
 
 void RmDir(std::string_view path) {
@@ -533,8 +536,25 @@ bool StageAndRename(const std::string& native, int& err_OUT, Fill&& fill) {
 
 }  // namespace
 
+namespace {
+
+// This process's number, asked once (and again in a child made by fork).
+std::atomic<pid_t> g_own_pid{0};
+
+pid_t OwnPid() {
+  static const bool forgotten_in_child = [] { return pthread_atfork(nullptr, nullptr, [] { g_own_pid = 0; }) == 0; }();
+  pid_t pid = g_own_pid.load(std::memory_order_relaxed);
+  if (pid == 0 || !forgotten_in_child) {
+    pid = ::getpid();
+    g_own_pid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
+
+}  // namespace
+
 std::string StagingName(const std::string& native) {
-  return native + ".~" + std::to_string(::getpid()) + ".tmp";
+  return native + ".~" + std::to_string(OwnPid()) + ".tmp";
 }
 
 bool WriteStaging(const std::string& native, std::string_view bytes, int& err_OUT) {
@@ -607,9 +627,14 @@ void FileCopy(std::string_view source, std::string_view destination) {
   std::string dst_full = FullWindowsPath(destination);
   if (dst_full.back() == '\\') Raise(kErrPathFileAccess);
   std::string dst = ToNative(dst_full);
-  if (!IsDir(ParentNative(dst))) Raise(kErrPathNotFound);
+  // A target that exists lies in a folder; a missing one whose folder is
+  // missing too fails the staging file's making with the same error, so the
+  // folder is looked at only when the source could not be opened (whose
+  // error comes after this one).
   struct stat dst_st{};
-  if (stat(dst.c_str(), &dst_st) == 0) {
+  const bool dst_there = stat(dst.c_str(), &dst_st) == 0;
+  if (!dst_there && (in.fd < 0 || errno != ENOENT) && !IsDir(ParentNative(dst))) Raise(kErrPathNotFound);
+  if (dst_there) {
     if (S_ISDIR(dst_st.st_mode)) Raise(kErrPathFileAccess);
     if (dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino) Raise(kErrPathFileAccess);
     if (!(dst_st.st_mode & S_IWUSR)) Raise(kErrPathFileAccess);
@@ -636,6 +661,40 @@ void FileCopy(std::string_view source, std::string_view destination) {
   if (done) return;
   if (copy_failed) RaiseErrno(err, 57, kErrPermissionDenied);
   RaiseErrno(err, kErrPathNotFound, kErrPathFileAccess);
+}
+
+bool ReadHead(std::string_view path, std::size_t limit, std::string& text_OUT, bool& cut_OUT) {
+  text_OUT.clear();
+  cut_OUT = false;
+  std::string native;
+  try {
+    native = ToNative(path);
+  } catch (const VbError&) {
+    return false;
+  }
+  // Not blocking on a pipe or a device that waits for a writer: only a
+  // regular file is read.
+  Fd in{::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  struct stat st{};
+  if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
+  std::size_t want = static_cast<std::size_t>(st.st_size);
+  if (limit > 0 && want >= limit) {
+    want = limit;
+    cut_OUT = true;
+  }
+  text_OUT.resize(want);
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t r = ::pread(in.fd, text_OUT.data() + got, want - got, static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  // A file cut shorter meanwhile gives what it still holds.
+  text_OUT.resize(got);
+  if (got < want) cut_OUT = false;
+  return got > 0;
 }
 
 bool CutFile(std::string_view path, std::int64_t length) {

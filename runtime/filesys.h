@@ -111,6 +111,12 @@ bool AppendWhole(std::string_view path, std::string_view bytes, int& err_OUT);
 // interrupted call; 0 or the errno of the failing call. A full disk that the
 // whole-program tests set up fails it as the real one would.
 int WriteAll(int fd, const char* p, std::size_t n);
+// The first `limit` bytes of the regular file at `path` (0: all of it), read
+// straight through one descriptor (no file number, no name check beyond the
+// mapping's); cut_OUT says the file holds `limit` bytes or more. False for
+// a path the mapping refuses, a file that does not open, is not a regular
+// file, is empty or cannot be read.
+bool ReadHead(std::string_view path, std::size_t limit, std::string& text_OUT, bool& cut_OUT);
 // Cuts an existing file back to its first `length` bytes (an append that
 // failed midway taken back); false when it could not.
 bool CutFile(std::string_view path, std::int64_t length);

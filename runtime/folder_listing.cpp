@@ -136,6 +136,9 @@ struct FolderListing::Folder {
   // Not listed for its size (Options::max_listed_bytes): its names are
   // looked up one by one.
   bool too_large = false;
+  // Made by this thread and kept as empty until the next TakeNotices
+  // (FolderListing::Made): not watched, its status looked at on first need.
+  bool fresh = false, fresh_st = false;
   // With `checked`: the change notice watch kept on the folder, or -1.
   int wd = -1;
   // The folder as opened to resolve it, kept for its listing.
@@ -269,7 +272,40 @@ bool FolderListing::Watch(const std::string& folder, Folder& f) {
   return AddWatch(folder, f);
 }
 
+void FolderListing::Made(const std::string& folder) {
+  if (options_.checked && notices_.is_open()) made_.insert(folder);
+}
+
 void FolderListing::TakeNotices() {
+  // 1. The folders kept as empty since the last look are looked at afresh
+  // from now on; a folder made since then is taken as empty by this look
+  // only.
+  for (const std::string& key : fresh_) {
+    const auto it = folders_.find(key);
+    if (it != folders_.end() && it->second->fresh) Drop(key, true);
+  }
+  fresh_.clear();
+  TakeWaiting();
+  made_.clear();
+}
+
+void FolderListing::TakeMade(const std::string& parent_key, const Folder& parent, const std::string& name) {
+  const std::string key = parent_key + name + "\\";
+  if (made_.erase(key) == 0) return;
+  // Its place comes from its parent's, as the parent holds it now.
+  if (parent.wd < 0 || !parent.listed || !parent.have_native || !parent.have_resolved) return;
+  Folder& f = Get(key);
+  if (f.mapped || f.resolved_looked || f.list_looked) return;
+  f.mapped = f.have_native = true;
+  f.native = JoinNative(parent.native, name);
+  f.resolved_looked = f.have_resolved = true;
+  f.resolved = JoinNative(parent.resolved, name);
+  f.list_looked = f.listed = true;
+  f.fresh = true;
+  fresh_.push_back(key);
+}
+
+void FolderListing::TakeWaiting() {
   if (!options_.checked || !notices_.is_open()) return;
   // 1. In a child made by fork the notices are the parent's: every watched
   // folder goes, and the child opens notices of its own when it next needs
@@ -320,6 +356,10 @@ void FolderListing::TakeNotices() {
       if (!(ev.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))) continue;
       if (f != folders_.end()) f->second->TakeEntryChange(ev);
       DropWithin(key + ev.name + "\\", true);
+      // 7. A folder this thread made: empty as it was made, for this look.
+      if ((ev.mask & IN_CREATE) && (ev.mask & IN_ISDIR) && !made_.empty() && f != folders_.end()) {
+        TakeMade(key, *f->second, ev.name);
+      }
     }
   });
 }
@@ -449,7 +489,7 @@ bool FolderListing::ListedOf(const std::string& folder, Folder& f) {
 // With `checked`: whether the folder's listing may answer now, listing it
 // afresh when it changed and has settled since.
 bool FolderListing::Current(const std::string& folder, Folder& f) {
-  if (!options_.checked) return true;
+  if (!options_.checked || f.fresh) return true;
   if (!NativeOf(folder, f)) return false;
   // 1. A watched folder without a notice since its listing is as listed; one
   // not listed yet is watched first, then looked at and listed.
@@ -507,11 +547,18 @@ const std::string* FolderListing::Resolved(const std::string& folder) {
 
 std::optional<FolderListing::Held> FolderListing::HeldStatus(const std::string& folder) {
   auto it = folders_.find(folder);
-  if (it == folders_.end() || !options_.checked || !Current(folder, *it->second)) return std::nullopt;
+  if (it == folders_.end() || !options_.checked) return std::nullopt;
+  // A folder kept as empty is looked at once, when its status is first asked.
+  Folder& f = *it->second;
+  if (f.fresh && !f.fresh_st) {
+    if (::stat(f.native.c_str(), &f.st) != 0 || !S_ISDIR(f.st.st_mode)) return std::nullopt;
+    f.fresh_st = true;
+  }
+  if (!Current(folder, f)) return std::nullopt;
   return Held{it->second->native, it->second->st};
 }
 
-FolderListing::Lookup FolderListing::Find(const std::string& folder, const std::string& name) {
+FolderListing::Lookup FolderListing::Find(const std::string& folder, const std::string& name, bool with_kind) {
   Lookup out;
   Folder& f = Get(folder);
   if (!Current(folder, f) || !ResolvedOf(folder, f)) return out;
@@ -521,7 +568,7 @@ FolderListing::Lookup FolderListing::Find(const std::string& folder, const std::
     if (const auto it = f.exact.find(name); it != f.exact.end()) {
       out.state = Lookup::kFound;
       out.name = it->second.name;
-      out.kind = f.KindOfListed(it->second);
+      out.kind = with_kind ? f.KindOfListed(it->second) : it->second.kind_known ? it->second.kind : Kind::kOther;
       return out;
     }
     const auto [from, to] = f.folded.equal_range(LCase(name));
@@ -530,7 +577,9 @@ FolderListing::Lookup FolderListing::Find(const std::string& folder, const std::
     } else if (std::next(from) == to) {
       out.state = Lookup::kFound;
       out.name = from->second->name;
-      out.kind = f.KindOfListed(*from->second);
+      out.kind = with_kind                  ? f.KindOfListed(*from->second)
+                 : from->second->kind_known ? from->second->kind
+                                            : Kind::kOther;
     }
     return out;
   }

@@ -36,6 +36,12 @@
 //   (a folder moved away, a link pointed elsewhere).
 //   When every watch is in use, the watched folders are dropped and start
 //   afresh (listed again on their next answer).
+//   A folder this thread has just made (Made) in a watched, listed folder
+//   is empty when the notice of its making is taken: until the next
+//   TakeNotices it is answered from that empty listing, neither watched nor
+//   listed, and then dropped (listed and watched on its next answer). The
+//   caller says Made only where a change another process makes meanwhile
+//   may go unseen until then.
 //   Where no watch can be had (no notices, a watch refused), the folder is
 //   looked at again before every answer (one stat), and its listing serves
 //   only while its identity, modification time and change time are what
@@ -58,6 +64,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/change_notices.h"
@@ -106,8 +113,9 @@ class FolderListing {
   // trailing "/"; nullptr when the listing cannot answer for the folder.
   const std::string* Native(const std::string& folder);
   const std::string* Resolved(const std::string& folder);
-  // `name` in `folder`.
-  Lookup Find(const std::string& folder, const std::string& name);
+  // `name` in `folder`. Without `with_kind`, an entry whose kind the
+  // listing has not looked at yet is left of kind kOther (no look for it).
+  Lookup Find(const std::string& folder, const std::string& name, bool with_kind = true);
   // With `checked`: a folder the listing holds already, its native path and
   // its status as looked at for this answer (a watched folder: as looked at
   // when it was last listed, which no notice of its own attributes has
@@ -125,6 +133,11 @@ class FolderListing {
   // (one look). The caller takes them before each answer it gives, however
   // many folders that answer asks about.
   void TakeNotices();
+  // With `checked`: this thread made `folder` (a folder key) just now; the
+  // next TakeNotices takes it as empty (see above).
+  void Made(const std::string& folder);
+  // Forgets the folders Made names that no look has taken yet.
+  void ForgetMade() { made_.clear(); }
 
   // Folders listed from disk so far (tests).
   std::size_t Listings() const { return listings_; }
@@ -167,6 +180,11 @@ class FolderListing {
   // Drops the watched folders no kept folder lies below, except those in
   // `keep`.
   void DropWatchedLeaves(const std::vector<std::string>& keep);
+  // The notices waiting, taken into the folders kept.
+  void TakeWaiting();
+  // The folder `name` the notice of its making names in the watched folder
+  // `parent` (kept under `parent_key`), kept as empty when this thread made it.
+  void TakeMade(const std::string& parent_key, const Folder& parent, const std::string& name);
 
   Options options_;
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
@@ -177,6 +195,10 @@ class FolderListing {
   NoticeSet notices_;
   bool notices_tried_ = false;
   std::unordered_map<int, std::vector<std::string>> by_watch_;
+  // The folders this thread made since the last TakeNotices, and those kept
+  // as empty by it (dropped at the next).
+  std::unordered_set<std::string> made_;
+  std::vector<std::string> fresh_;
 };
 
 // A path cut at its last separator, made full first (FullWindowsPath).

@@ -40,12 +40,23 @@ FolderScope::OneLook::OneLook() {
 }
 
 FolderScope::OneLook::~OneLook() {
-  if (--t_one_look_depth == 0) t_looked = false;
+  if (--t_one_look_depth > 0) return;
+  t_looked = false;
+  // A folder made in this OneLook and not yet taken is looked at as any
+  // other once it has ended.
+  if (t_scope != nullptr) t_scope->listing_.ForgetMade();
 }
 
 void FolderScope::LookAgain() {
   t_looked = false;
   NoticeOwnChange();
+}
+
+void FolderScope::Made(std::string_view windows_path) {
+  if (t_one_look_depth == 0 || t_scope == nullptr || FolderListing::MappingFolder()) return;
+  FolderLeaf path;
+  if (!SplitFolderLeaf(windows_path, path)) return;
+  t_scope->listing_.Made(path.full + "\\");
 }
 
 void FolderScope::Look() {
@@ -56,24 +67,26 @@ void FolderScope::Look() {
 
 FolderScope* FolderScope::Current() { return FolderListing::MappingFolder() ? nullptr : t_scope; }
 
-bool FolderScope::Split(std::string_view windows_path, FolderLeaf& path_OUT, FolderListing::Lookup& found_OUT) {
+bool FolderScope::Split(std::string_view windows_path, FolderLeaf& path_OUT, FolderListing::Lookup& found_OUT,
+                        bool with_kind) {
   if (!SplitFolderLeaf(windows_path, path_OUT)) return false;
   Look();
-  found_OUT = listing_.Find(path_OUT.folder, path_OUT.leaf);
+  found_OUT = listing_.Find(path_OUT.folder, path_OUT.leaf, with_kind);
   return found_OUT.state != FolderListing::Lookup::kUnknown;
 }
 
 std::optional<std::string> FolderScope::Native(std::string_view windows_path) {
   FolderLeaf path;
   FolderListing::Lookup found;
-  if (!Split(windows_path, path, found)) return std::nullopt;
+  // The native path needs no entry's kind.
+  if (!Split(windows_path, path, found, false)) return std::nullopt;
   return Answer(*found.native, path, found);
 }
 
 std::optional<std::string> FolderScope::Resolved(std::string_view windows_path) {
   FolderLeaf path;
   FolderListing::Lookup found;
-  if (!Split(windows_path, path, found)) return std::nullopt;
+  if (!Split(windows_path, path, found, true)) return std::nullopt;
   // A link leads elsewhere, and an entry of unknown kind may be one.
   if (found.state == FolderListing::Lookup::kFound && found.kind == FolderListing::Kind::kOther) {
     return std::nullopt;

@@ -24,6 +24,12 @@
 // (MkDir, Kill, Name, FileCopy, ...), or announces with LookAgain (a file
 // written by other means), is seen at the next answer.
 //
+// A folder this thread makes (MkDir) while a OneLook is open is empty as it
+// is made, and a change another process makes in it can only come after
+// that, within the OneLook: for the rest of the OneLook (until this thread
+// changes a folder again) it is answered as empty without being listed or
+// watched.
+//
 // Scopes nest: an inner scope leaves the outer one in charge. Main thread or
 // any one thread; a scope serves only the thread that made it.
 #pragma once
@@ -76,6 +82,8 @@ class FolderScope {
   };
   // This thread changed a folder: the next answer looks again.
   static void LookAgain();
+  // This thread made the folder `windows_path` (see above).
+  static void Made(std::string_view windows_path);
 
   // Folders listed from disk in this scope so far (tests).
   std::size_t Listings() const { return listing_.Listings(); }
@@ -86,7 +94,8 @@ class FolderScope {
  private:
   // The folder part and the name of `windows_path`, with its folder's
   // listing current; false when the ordinary mapping must answer.
-  bool Split(std::string_view windows_path, FolderLeaf& path_OUT, FolderListing::Lookup& found_OUT);
+  bool Split(std::string_view windows_path, FolderLeaf& path_OUT, FolderListing::Lookup& found_OUT,
+             bool with_kind);
   // The notices taken before an answer, unless an open OneLook took them.
   void Look();
 

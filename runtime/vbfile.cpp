@@ -1,5 +1,7 @@
 #include "runtime/vbfile.h"
 
+#include <algorithm>
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -183,6 +185,12 @@ bool IsOpen(std::int16_t filenum) {
 }
 
 bool IsNativeFileOpen(std::string_view native_path, bool for_writing_only) {
+  // With no file open as asked, the file need not be looked at.
+  const auto& table = Table();
+  if (std::none_of(table.begin(), table.end(),
+                   [&](const auto& f) { return f && (!for_writing_only || f->can_write); })) {
+    return false;
+  }
   struct stat st{};
   if (stat(std::string(native_path).c_str(), &st) != 0) return false;
   for (const auto& f : Table()) {

@@ -2,6 +2,8 @@
 // opening such a file again.
 #include "sets/set_saved.h"
 
+#include <unordered_map>
+
 #include "channel/lcl_pageinfo.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
@@ -176,6 +178,7 @@ void SET_SaveListPages(const std::string& filter, const L_ListS& list, const std
     } else {
       for (const std::string& n : CHUNK_NonEmpty(filter)) numbers.push_back(static_cast<std::int32_t>(TXT_Val(n)));
     }
+    std::unordered_map<std::size_t, std::string> source_pages;
     const std::string head = "Saving [selected] pages as a set." + gCRCR() + "Save List: " + list_progress + gCRCR();
     for (std::size_t i = 0; i < numbers.size(); ++i) {
       // 2.1 Progress.
@@ -210,7 +213,14 @@ void SET_SaveListPages(const std::string& filter, const L_ListS& list, const std
           CHUNK_Append(row.LinkNos, link_no);
           CHUNK_Append(row.PageCopies, copy);
         }
-        if (INI_GetV(std::string(kMain), "Pafn", row.ReqFile, INI_MissingMode::kEmpty) == show_file) {
+        // The request file's own page, read once per request file: the
+        // save writes no request file.
+        auto pafn = source_pages.find(r);
+        if (pafn == source_pages.end()) {
+          pafn = source_pages.emplace(r, INI_GetV(std::string(kMain), "Pafn", row.ReqFile, INI_MissingMode::kEmpty))
+                     .first;
+        }
+        if (pafn->second == show_file) {
           row.SourcePageCopy = copy;
         }
       }

@@ -1,7 +1,10 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "channel/lcl_block.h"
 #include "channel/lcl_pageinfo.h"
+#include "runtime/paths.h"
 #include "tests/channel/lcl_test_support.h"
 
 namespace velto::testing {
@@ -209,6 +212,29 @@ TEST_F(LclBlockTest, LimitedReadOfALargeFileGivesTheWholeTextsBlock) {
   EXPECT_EQ(LCL_InfoGet(keys, values, "A"), big);
   EXPECT_FALSE(LCL_ReadInfoBlock(pages_ + "missing.htm", keys, values, 100, false));
   EXPECT_EQ(keys.size(), 1u);
+}
+
+// Only a regular file with bytes in it has a block to read: an empty file,
+// a folder and a pipe (read without waiting for a writer) have none; a file
+// exactly as long as the first read still gives its whole block.
+TEST_F(LclBlockTest, OnlyARegularFileWithBytesHasABlockToRead) {
+  prefix_.WriteFile(pages_ + "empty.htm", "");
+  prefix_.MakeDir(pages_ + "folder.htm");
+  ASSERT_EQ(::mkfifo(runtime::ToNative(pages_ + "pipe.htm").c_str(), 0600), 0);
+  for (const char* name : {"empty.htm", "folder.htm", "pipe.htm"}) {
+    std::vector<std::string> keys, values;
+    EXPECT_FALSE(LCL_ReadInfoBlock(pages_ + name, keys, values, 100, false)) << name;
+    EXPECT_EQ(keys.size(), 1u) << name;
+  }
+  const std::string head = "<!--ORL\r\nA=1\r\nB=", tail = "\r\nORL-->";
+  const std::string b(static_cast<std::size_t>(kLclBlockHeadBytes) - head.size() - tail.size(), 'v');
+  const std::string exact = head + b + tail;
+  ASSERT_EQ(exact.size(), static_cast<std::size_t>(kLclBlockHeadBytes));
+  prefix_.WriteFile(pages_ + "exact.htm", exact);
+  std::vector<std::string> keys, values;
+  ASSERT_TRUE(LCL_ReadInfoBlock(pages_ + "exact.htm", keys, values, 100, false));
+  EXPECT_EQ(LCL_InfoGet(keys, values, "A"), "1");
+  EXPECT_EQ(LCL_InfoGet(keys, values, "B"), b);
 }
 
 TEST_F(LclBlockTest, ContainerBlockReadsBackItsImageCount) {

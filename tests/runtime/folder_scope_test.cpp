@@ -144,6 +144,39 @@ TEST_F(FolderScopeTest, AFolderMadeHereThenFilledElsewhereIsSeen) {
   EXPECT_EQ(ResolvedNative("C:\\pages\\site\\New\\p.htm"), std::filesystem::canonical(dir_).string() + "/New/P.htm");
 }
 
+// A folder made while one look lasts is answered as empty without being
+// listed, also for its own entries made by this thread afterwards (they are
+// looked at again); once the look has ended, entries another process made
+// in it meanwhile are seen.
+TEST_F(FolderScopeTest, AFolderMadeWithinOneLookIsEmptyUntilTheLookEnds) {
+  FolderScope scope;
+  EXPECT_EQ(Attr("C:\\pages\\site\\Page.htm"), vbNormal | vbArchive);
+  const std::size_t listed = scope.Listings();
+  {
+    FolderScope::OneLook look;
+    MkDir("C:\\pages\\site\\Made");
+    EXPECT_EQ(Attr("C:\\pages\\site\\Made"), vbDirectory);
+    EXPECT_EQ(Found("C:\\pages\\site\\Made\\p.htm"), -kErrFileNotFound);
+    EXPECT_EQ(ToNative("C:\\pages\\site\\Made\\p.htm"), dir_ + "/Made/p.htm");
+    EXPECT_EQ(ResolvedNative("C:\\pages\\site\\Made\\p.htm"),
+              std::filesystem::canonical(dir_).string() + "/Made/p.htm");
+    EXPECT_EQ(scope.Listings(), listed);
+    // This thread's own file in it is seen at once.
+    MkDir("C:\\pages\\site\\Made\\Own");
+    EXPECT_EQ(Attr("C:\\pages\\site\\Made\\own"), vbDirectory);
+    Touch("Made/Q.htm");
+  }
+  EXPECT_EQ(Attr("C:\\pages\\site\\Made\\q.htm"), vbArchive);
+  EXPECT_EQ(ToNative("C:\\pages\\site\\made\\q.htm"), dir_ + "/Made/Q.htm");
+  // Made, then filled elsewhere before any answer of the same look.
+  {
+    FolderScope::OneLook look;
+    MkDir("C:\\pages\\site\\Later");
+  }
+  Touch("Later/R.htm");
+  EXPECT_EQ(Attr("C:\\pages\\site\\Later\\r.htm"), vbArchive);
+}
+
 // A file made, renamed or removed by another process after the folder was
 // listed is seen by the next answer, taken into the folder's listing from
 // its change notice without the folder being listed again.
