@@ -1,7 +1,6 @@
 #include "runtime/vbfile.h"
 
 #include <algorithm>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
