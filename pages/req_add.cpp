@@ -293,16 +293,11 @@ void AddLink(const ReqRun& run, const std::string& link_no, LinkEntries* ahead, 
   // g., h. The link source and the link (the same link keeps its index).
   std::int32_t link_index = -1;
   t([&] {
-    VbArray<std::string> src(1, 2);
-    src(1) = run.file;
-    src(2) = text;
     const std::int32_t src_index =
-        win.pPutArr_Inx(kArrLinkSrcs, -1, CHUNK_Join(src, 1), 0, 0, no_width_check);
-    VbArray<std::string> link(1, 3);
-    link(1) = std::to_string(page);
-    link(2) = std::to_string(src_index);
-    link(3) = fragment;
-    link_index = win.pPutArr_Inx(kArrLinks, -1, CHUNK_Join(link, 1), 1, 0, no_width_check);
+        win.pPutArr_Inx(kArrLinkSrcs, -1, CHUNK_JoinParts({run.file, text}), 0, 0, no_width_check);
+    link_index = win.pPutArr_Inx(kArrLinks, -1,
+                                 CHUNK_JoinParts({std::to_string(page), std::to_string(src_index), fragment}), 1,
+                                 0, no_width_check);
   });
   // i. The item and its colour.
   std::string item = std::to_string(page) + "|" + std::to_string(link_index) + "|" + place;
