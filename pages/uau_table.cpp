@@ -55,7 +55,9 @@ class PageSet {
 struct UauIndex {
   // Key text -> its index (keys are unique under the exact compare).
   std::unordered_map<std::string, std::int32_t> exact;
-  // Case-blind form of a key -> the first index that has it.
+  // Case-blind form of a key -> the first index that has it, among the keys
+  // that differ from their case-blind form (most keys are their own form:
+  // those are found in `exact` under it).
   std::unordered_map<std::string, std::int32_t> folded;
   // Lower-case field 1 / field 5 -> the indexes holding it, in ascending
   // order (nearly always one: a page's file is its own).
@@ -208,6 +210,17 @@ std::int32_t UAU_Count() {
   return keys.HasStorage() ? keys.Ubound() : 0;
 }
 
+void UAU_Reserve(std::int32_t more) {
+  if (more <= 0) return;
+  const std::size_t pages = static_cast<std::size_t>(UAU_Count()) + static_cast<std::size_t>(more);
+  auto& ix = Index();
+  ix.exact.reserve(pages);
+  ix.folded.reserve(pages);
+  ix.files.reserve(pages);
+  ix.listed.reserve(pages);
+  ix.pending.reserve(pages);
+}
+
 std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& url, bool& added_OUT) {
   auto& t = UAU_Table();
   if (!t.UAUKeyList.HasStorage()) UAU_Init();
@@ -237,9 +250,10 @@ std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& u
       folded[i] = static_cast<char>(runtime::LowerChar(static_cast<unsigned char>(folded[i])));
     }
     FoldURLAt(folded, folder_size + 1);
-    ix.folded.try_emplace(std::move(folded), page);
+    if (folded != key) ix.folded.try_emplace(std::move(folded), page);
   } else {
-    ix.folded.try_emplace(FoldedKey(cache_folder, url), page);
+    std::string folded = FoldedKey(cache_folder, url);
+    if (folded != key) ix.folded.try_emplace(std::move(folded), page);
   }
   t.UAUKeyList(page) = std::move(key);
   added_OUT = true;
@@ -250,8 +264,14 @@ std::int32_t UAU_FindKeyInTable(const std::string& cache_folder, const std::stri
   auto& ix = Index();
   const auto exact = ix.exact.find(LCL_PageKey(cache_folder, url));
   if (exact != ix.exact.end()) return exact->second;
-  const auto folded = ix.folded.find(FoldedKey(cache_folder, url));
-  return folded == ix.folded.end() ? -1 : folded->second;
+  // The first page with the same case-blind form: the one whose key is that
+  // form, or the first of those whose keys differ from it.
+  const std::string form = FoldedKey(cache_folder, url);
+  const auto own = ix.exact.find(form);
+  const auto folded = ix.folded.find(form);
+  std::int32_t first = own == ix.exact.end() ? -1 : own->second;
+  if (folded != ix.folded.end() && (first < 0 || folded->second < first)) first = folded->second;
+  return first;
 }
 
 std::string UAU_GetKey(std::int32_t page) {

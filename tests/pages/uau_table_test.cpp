@@ -73,6 +73,12 @@ TEST_F(UauTableTest, FindKeyIgnoresCaseOnlyWhereURLsDo) {
   const std::int32_t user = UAU_AppendKey("", "http://Me@x.com:80/p", added);
   // A bar in the URL or the folder makes the key an escaped text.
   const std::int32_t bar = UAU_AppendKey("C:\\A|B\\", "http://Q.com/a|B", added);
+  // Another spelling finds the first of the pages that differ only in case
+  // there, whether or not that one is spelt in lower case.
+  const std::int32_t upper_first = UAU_AppendKey("", "http://C.com/p", added);
+  UAU_AppendKey("", "http://c.com/p", added);
+  const std::int32_t lower_first = UAU_AppendKey("", "http://d.com/p", added);
+  UAU_AppendKey("", "http://D.com/p", added);
   struct Case {
     const char* folder;
     const char* url;
@@ -92,6 +98,8 @@ TEST_F(UauTableTest, FindKeyIgnoresCaseOnlyWhereURLsDo) {
       {"", "http://me@x.com:80/p", -1},
       {"c:\\a|b\\", "HTTP://q.COM/a|B", bar},
       {"c:\\a|b\\", "http://q.com/a|b", -1},
+      {"", "HTTP://C.COM/p", upper_first},
+      {"", "http://d.COM/p", lower_first},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(UAU_FindKeyInTable(c.folder, c.url), c.want) << c.folder << " " << c.url;
