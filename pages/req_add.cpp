@@ -1,5 +1,6 @@
 #include "pages/req_add.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
@@ -38,6 +39,9 @@ namespace {
 const std::string kMain = "Main";
 // The most fetches a rebuild holds back before writing them.
 constexpr std::size_t kFetchBatchSize = 500;
+// The most links the page table makes room for ahead of a run; a larger run
+// grows it as it goes.
+constexpr std::int64_t kMaxReservedLinks = 1'000'000;
 // How often a long run answers the page fetcher's ping. The fetcher first
 // looks for the echo a second after its ping, so an answer within a fifth of
 // that serves it as well as one after every link would, and the result queue
@@ -217,6 +221,23 @@ std::vector<LinkEntries> ReadAhead(const std::string& file, const VbArray<std::s
   return out;
 }
 
+// How many links the request files list in [Main] AbsURLs, all together:
+// the page table's indexes are made that large once, before the first link.
+// Only a hint: a file that cannot be read counts nothing here and is
+// reported when its turn comes.
+std::int32_t LinksListed(const VbArray<std::string>& files, std::int32_t file_count) {
+  std::int64_t links = 0;
+  for (std::int32_t f = 1; f <= file_count; ++f) {
+    if (files(f).empty()) continue;
+    IgnoreErrors([&] {
+      const std::string list = INI_GetV(kMain, "AbsURLs", files(f), INI_MissingMode::kMarker);
+      if (list.empty() || list.starts_with(INI_NotFound)) return;
+      links += 1 + std::count(list.begin(), list.end(), '|');
+    });
+  }
+  return static_cast<std::int32_t>(std::min<std::int64_t>(links, kMaxReservedLinks));
+}
+
 // One link of a request file: steps b to j. `ahead` holds its entries when
 // they were read ahead.
 void AddLink(const ReqRun& run, const std::string& link_no, LinkEntries* ahead, SetWin& win, bool immediate_item,
@@ -293,16 +314,11 @@ void AddLink(const ReqRun& run, const std::string& link_no, LinkEntries* ahead, 
   // g., h. The link source and the link (the same link keeps its index).
   std::int32_t link_index = -1;
   t([&] {
-    VbArray<std::string> src(1, 2);
-    src(1) = run.file;
-    src(2) = text;
     const std::int32_t src_index =
-        win.pPutArr_Inx(kArrLinkSrcs, -1, CHUNK_Join(src, 1), 0, 0, no_width_check);
-    VbArray<std::string> link(1, 3);
-    link(1) = std::to_string(page);
-    link(2) = std::to_string(src_index);
-    link(3) = fragment;
-    link_index = win.pPutArr_Inx(kArrLinks, -1, CHUNK_Join(link, 1), 1, 0, no_width_check);
+        win.pPutArr_Inx(kArrLinkSrcs, -1, CHUNK_JoinParts({run.file, text}), 0, 0, no_width_check);
+    link_index = win.pPutArr_Inx(kArrLinks, -1,
+                                 CHUNK_JoinParts({std::to_string(page), std::to_string(src_index), fragment}), 1,
+                                 0, no_width_check);
   });
   // i. The item and its colour.
   std::string item = std::to_string(page) + "|" + std::to_string(link_index) + "|" + place;
@@ -362,6 +378,7 @@ std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platfo
     IgnoreErrors([] { DC_AnswerPingClient(); });
   };
   const std::int32_t file_count = files.IsDimensioned() ? files.UBound() : 0;
+  if (!immediate_item) UAU_Reserve(LinksListed(files, file_count));
   for (std::int32_t f = 1; f <= file_count; ++f) {
     ErrTrap t("GRAB_AddReqToLists");
     ReqRun run;

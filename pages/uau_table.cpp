@@ -55,7 +55,9 @@ class PageSet {
 struct UauIndex {
   // Key text -> its index (keys are unique under the exact compare).
   std::unordered_map<std::string, std::int32_t> exact;
-  // Case-blind form of a key -> the first index that has it.
+  // Case-blind form of a key -> the first index that has it, among the keys
+  // that differ from their case-blind form (most keys are their own form:
+  // those are found in `exact` under it).
   std::unordered_map<std::string, std::int32_t> folded;
   // Lower-case field 1 / field 5 -> the indexes holding it, in ascending
   // order (nearly always one: a page's file is its own).
@@ -76,28 +78,37 @@ void LogRefused(const std::string& proc, const std::string& text) {
   ERR_ErrorHandler(kUauErrRefused, nullptr, p, extra);
 }
 
-// The URL with its scheme and host in lower case; the user part, the path,
-// the query and everything else keep their case. Made as one copy of the
-// URL lowered in place: the table folds every page's URL once.
-std::string FoldURL(const std::string& url) {
+// Lowers the scheme and host of the URL that starts at `from` in `text`, in
+// place; the user part, the path, the query and everything else keep their
+// case.
+void FoldURLAt(std::string& text, std::size_t from) {
+  const std::string_view url = std::string_view(text).substr(from);
   const std::size_t colon = url.find(':');
-  if (colon == std::string::npos) return url;
+  if (colon == std::string_view::npos) return;
   const std::size_t slash = url.find_first_of("/?#");
-  if (slash != std::string::npos && slash < colon) return url;
-  std::string out = url;
-  auto lower = [&out](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      out[i] = static_cast<char>(runtime::LowerChar(static_cast<unsigned char>(out[i])));
+  if (slash != std::string_view::npos && slash < colon) return;
+  auto lower = [&text, from](std::size_t begin, std::size_t end) {
+    for (std::size_t i = from + begin; i < from + end; ++i) {
+      text[i] = static_cast<char>(runtime::LowerChar(static_cast<unsigned char>(text[i])));
     }
   };
-  lower(0, colon + 1);
   std::size_t pos = colon + 1;
-  if (url.compare(pos, 2, "//") != 0) return out;
-  pos += 2;
-  std::size_t end = url.find_first_of("/?#", pos);
-  if (end == std::string::npos) end = url.size();
-  const std::size_t at = std::string_view(url).substr(pos, end - pos).rfind('@');
-  lower(at == std::string_view::npos ? pos : pos + at + 1, end);
+  const bool has_host = url.compare(pos, 2, "//") == 0;
+  std::size_t end = pos, at = std::string_view::npos;
+  if (has_host) {
+    pos += 2;
+    end = url.find_first_of("/?#", pos);
+    if (end == std::string_view::npos) end = url.size();
+    at = url.substr(pos, end - pos).rfind('@');
+  }
+  lower(0, colon + 1);
+  if (has_host) lower(at == std::string_view::npos ? pos : pos + at + 1, end);
+}
+
+// The URL with its scheme and host in lower case (see FoldURLAt).
+std::string FoldURL(const std::string& url) {
+  std::string out = url;
+  FoldURLAt(out, 0);
   return out;
 }
 
@@ -166,6 +177,18 @@ void GrowRecords() {
   if (t.UAUPageRec.Ubound() < t.UAUKeyList.Ubound()) t.UAUPageRec.ReDimPreserve(t.UAUKeyList.Ubound());
 }
 
+// UAU_AddPage's last steps: the request time, when given and not yet set,
+// and the parent entry.
+bool FinishPage(std::int32_t page, double request_time, std::int32_t parent) {
+  // 3. The request time, when given and not yet set.
+  if (request_time != 0 && UAU_GetFld(kUauFldReqTime, page).empty()) {
+    UAU_PutFld(kUauFldReqTime, page, runtime::CStr(request_time));
+  }
+  // 4. The parent entry.
+  if (parent >= 0) UAU_PutFld(kUauParentFld, page, "-" + std::to_string(parent));
+  return true;
+}
+
 }  // namespace
 
 UauTable& UAU_Table() {
@@ -187,22 +210,51 @@ std::int32_t UAU_Count() {
   return keys.HasStorage() ? keys.Ubound() : 0;
 }
 
+void UAU_Reserve(std::int32_t more) {
+  if (more <= 0) return;
+  const std::size_t pages = static_cast<std::size_t>(UAU_Count()) + static_cast<std::size_t>(more);
+  auto& ix = Index();
+  ix.exact.reserve(pages);
+  ix.folded.reserve(pages);
+  ix.files.reserve(pages);
+  ix.listed.reserve(pages);
+  ix.pending.reserve(pages);
+}
+
 std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& url, bool& added_OUT) {
   auto& t = UAU_Table();
   if (!t.UAUKeyList.HasStorage()) UAU_Init();
   std::string key = LCL_PageKey(cache_folder, url);
-  // 1. An identical key gives its index.
+  // 1. An identical key gives its index (one look-up that also takes a new
+  // key in).
   auto& ix = Index();
-  const auto it = ix.exact.find(key);
-  if (it != ix.exact.end()) {
+  const std::int32_t page = t.UAUKeyList.Ubound() + 1;
+  const auto [it, fresh] = ix.exact.try_emplace(key, page);
+  if (!fresh) {
     added_OUT = false;
     return it->second;
   }
-  // 2. Otherwise the key is appended and indexed.
-  const std::int32_t page = t.UAUKeyList.Ubound() + 1;
-  t.UAUKeyList.ReDimPreserve(page);
-  ix.exact.emplace(key, page);
-  ix.folded.try_emplace(FoldedKey(cache_folder, url), page);
+  // 2. Otherwise the key is appended and indexed. A key that is the folder
+  // part, a bar and the URL as they are (nothing in them needed escaping) is
+  // folded in place; an escaped one is folded from its parts.
+  try {
+    t.UAUKeyList.ReDimPreserve(page);
+  } catch (...) {
+    ix.exact.erase(it);  // no index may name a page without a key
+    throw;
+  }
+  const std::size_t folder_size = cache_folder == kLclPagesToken ? 0 : cache_folder.size();
+  if (key.size() == folder_size + 1 + url.size()) {
+    std::string folded = key;
+    for (std::size_t i = 0; i < folder_size; ++i) {
+      folded[i] = static_cast<char>(runtime::LowerChar(static_cast<unsigned char>(folded[i])));
+    }
+    FoldURLAt(folded, folder_size + 1);
+    if (folded != key) ix.folded.try_emplace(std::move(folded), page);
+  } else {
+    std::string folded = FoldedKey(cache_folder, url);
+    if (folded != key) ix.folded.try_emplace(std::move(folded), page);
+  }
   t.UAUKeyList(page) = std::move(key);
   added_OUT = true;
   return page;
@@ -212,8 +264,14 @@ std::int32_t UAU_FindKeyInTable(const std::string& cache_folder, const std::stri
   auto& ix = Index();
   const auto exact = ix.exact.find(LCL_PageKey(cache_folder, url));
   if (exact != ix.exact.end()) return exact->second;
-  const auto folded = ix.folded.find(FoldedKey(cache_folder, url));
-  return folded == ix.folded.end() ? -1 : folded->second;
+  // The first page with the same case-blind form: the one whose key is that
+  // form, or the first of those whose keys differ from it.
+  const std::string form = FoldedKey(cache_folder, url);
+  const auto own = ix.exact.find(form);
+  const auto folded = ix.folded.find(form);
+  std::int32_t first = own == ix.exact.end() ? -1 : own->second;
+  if (folded != ix.folded.end() && (first < 0 || folded->second < first)) first = folded->second;
+  return first;
 }
 
 std::string UAU_GetKey(std::int32_t page) {
@@ -278,11 +336,24 @@ bool UAU_AddPage(const std::string& file, const std::string& kinds, double reque
   if (new_record) {
     GrowRecords();
     auto& rec = UAU_Table().UAUPageRec(page);
-    Reindex(Index().files, page, CHUNK_Get(kUauFldFile, rec), "");
-    Reindex(Index().containers, page, CHUNK_Get(kUauFldContainer, rec), "");
+    if (!rec.empty()) {
+      Reindex(Index().files, page, CHUNK_Get(kUauFldFile, rec), "");
+      Reindex(Index().containers, page, CHUNK_Get(kUauFldContainer, rec), "");
+    }
     // Room for the file, the kinds and a fetch id, so the fields put in
     // now and at the fetch fill the record without growing it again.
     rec.reserve(kUauEmptyRec.size() + file.size() + kinds.size() + 24);
+    // A single kind and a file that need no escaping are written as the
+    // record's first two fields at once, as steps 1 and 2 would write them.
+    if (!kinds.empty() && kinds.find_first_of(",|{") == std::string::npos &&
+        file.find_first_of("|{") == std::string::npos) {
+      rec.assign(file);
+      rec.push_back('|');
+      rec.append(kinds);
+      rec.append(kUauEmptyRec.substr(1));
+      Reindex(Index().files, page, std::string(), file);
+      return FinishPage(page, request_time, parent);
+    }
     rec.assign(kUauEmptyRec);
     UAU_PutFld(kUauFldFile, page, file);
   }
@@ -309,13 +380,7 @@ bool UAU_AddPage(const std::string& file, const std::string& kinds, double reque
     changed = true;
   }
   if (changed) UAU_PutFld(kUauFldKinds, page, have);
-  // 3. The request time, when given and not yet set.
-  if (request_time != 0 && UAU_GetFld(kUauFldReqTime, page).empty()) {
-    UAU_PutFld(kUauFldReqTime, page, runtime::CStr(request_time));
-  }
-  // 4. The parent entry.
-  if (parent >= 0) UAU_PutFld(kUauParentFld, page, "-" + std::to_string(parent));
-  return true;
+  return FinishPage(page, request_time, parent);
 }
 
 void UAU_DirectParents(std::int32_t page, L_ListL& parents_OUT, bool skip_busy) {

@@ -72,6 +72,9 @@ UauTable& UAU_Table();
 void UAU_Init();
 // The highest page index (0 for an empty table).
 std::int32_t UAU_Count();
+// Makes room in the indexes for `more` pages beyond those the table holds,
+// so that taking in a large set at once does not grow them step by step.
+void UAU_Reserve(std::int32_t more);
 
 // The index of the key of (cache folder token, URL); a new key is appended
 // when no identical key exists (added_OUT says which).

@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -54,7 +54,7 @@ class BenchSetWin : public SetWin {
  private:
   std::array<std::vector<std::string>, 6> lists_;
   std::vector<std::string> links_, srcs_;
-  std::map<std::string, std::int32_t> link_index_;
+  std::unordered_map<std::string, std::int32_t> link_index_;
   std::string cdspinis_;
 };
 

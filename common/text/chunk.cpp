@@ -297,6 +297,41 @@ void CHUNK_SplitX(std::string_view text, std::string_view sep, std::string_view 
   StoreChunks(chunks_OUT, lbound, std::move(items));
 }
 
+namespace {
+
+// The joined text of chunks in plain mode: every chunk as it is, unless one
+// holds the separator or the joined text merely ends like an escape trailer
+// (it would lose its last characters on reading): then every separator
+// inside a chunk becomes a token the text does not hold, named after the
+// escape mark. `bytes`: room for the chunks, their separators and a spare
+// pair, so the text is made in one piece.
+template <class Chunks>
+std::string JoinPlain(const Chunks& written, std::size_t bytes, std::string_view sep, std::string_view esc_mark) {
+  auto join = [&](auto&& piece) {
+    std::string out;
+    out.reserve(bytes);
+    bool first = true;
+    for (std::string_view c : written) {
+      if (!first) out.append(sep);
+      first = false;
+      piece(out, c);
+    }
+    return out;
+  };
+  bool escape = false;
+  for (std::string_view c : written) escape = escape || Contains(c, sep);
+  std::string plain = join([](std::string& out, std::string_view c) { out.append(c); });
+  if (!sep.empty() && !escape) escape = LooksEscaped(plain, esc_mark);
+  if (!escape) return plain;
+  std::string token = TXT_UnusedToken(plain, 2, static_cast<unsigned char>(sep[0]), 0);
+  std::string out = join([&](std::string& o, std::string_view c) { o.append(ReplaceAll(c, sep, token)); });
+  out.append(esc_mark);
+  out.append(token);
+  return out;
+}
+
+}  // namespace
+
 std::string CHUNK_JoinX(const VbArray<std::string>& chunks, std::string_view sep,
                         std::string_view exclude, std::int32_t first, bool skip_blank,
                         std::string_view esc_mark, std::int32_t last) {
@@ -313,6 +348,8 @@ std::string CHUNK_JoinX(const VbArray<std::string>& chunks, std::string_view sep
     written.push_back(c);
     bytes += c.size() + sep.size() + 2;
   }
+  if (!CHUNK_IsBracketMode(exclude)) return JoinPlain(written, bytes, sep, esc_mark);
+
   // The joined text is made in one piece: room for every chunk, its
   // separator and a bracket pair (an escaped text grows past it once).
   auto join = [&](auto&& piece) {
@@ -324,21 +361,6 @@ std::string CHUNK_JoinX(const VbArray<std::string>& chunks, std::string_view sep
     }
     return out;
   };
-
-  if (!CHUNK_IsBracketMode(exclude)) {
-    bool escape = false;
-    for (std::string_view c : written) escape = escape || Contains(c, sep);
-    std::string plain = join([](std::string& out, std::string_view c) { out.append(c); });
-    // A text that merely ends like an escape trailer would lose its last
-    // characters on reading: escape it too.
-    if (!sep.empty() && !escape) escape = LooksEscaped(plain, esc_mark);
-    if (!escape) return plain;
-    std::string token = TXT_UnusedToken(plain, 2, static_cast<unsigned char>(sep[0]), 0);
-    std::string out = join([&](std::string& o, std::string_view c) { o.append(ReplaceAll(c, sep, token)); });
-    out.append(esc_mark);
-    out.append(token);
-    return out;
-  }
 
   ChunkExclSpec br = CHUNK_BracketPair(exclude);
   bool escape = false;
@@ -529,6 +551,12 @@ void CHUNK_MinMaxI(std::string_view text, std::int16_t& min_OUT, std::int16_t& m
 std::string CHUNK_Join(const VbArray<std::string>& chunks, std::int32_t first,
                        std::string_view esc_mark) {
   return CHUNK_JoinX(chunks, kBar, CHUNK_NoExclude, first, false, esc_mark);
+}
+
+std::string CHUNK_JoinParts(std::initializer_list<std::string_view> parts, std::string_view esc_mark) {
+  std::size_t bytes = 0;
+  for (std::string_view c : parts) bytes += c.size() + kBar.size() + 2;
+  return JoinPlain(parts, bytes, kBar, esc_mark);
 }
 
 std::string CHUNK_JoinI(const VbArray<std::int16_t>& values, std::int32_t first) {

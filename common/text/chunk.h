@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,6 +140,10 @@ void CHUNK_MinMaxI(std::string_view text, std::int16_t& min_OUT, std::int16_t& m
 
 std::string CHUNK_Join(const VbArray<std::string>& chunks, std::int32_t first,
                        std::string_view esc_mark = CHUNK_EscMark);
+// The text CHUNK_Join gives for an array holding `parts` in order, made
+// without the array (a few texts joined once per item of a large list).
+std::string CHUNK_JoinParts(std::initializer_list<std::string_view> parts,
+                            std::string_view esc_mark = CHUNK_EscMark);
 std::string CHUNK_JoinI(const VbArray<std::int16_t>& values, std::int32_t first);
 std::string CHUNK_JoinL(const VbArray<std::int32_t>& values, std::int32_t first);
 // The texts of CHUNK_Join14: the first two always taken; of the further ones

@@ -71,6 +71,14 @@ TEST_F(UauTableTest, FindKeyIgnoresCaseOnlyWhereURLsDo) {
   EXPECT_NE(lower, upper);
   const std::int32_t other = UAU_AppendKey("C:\\Sets\\One\\", "http://b.com/p?Q=1", added);
   const std::int32_t user = UAU_AppendKey("", "http://Me@x.com:80/p", added);
+  // A bar in the URL or the folder makes the key an escaped text.
+  const std::int32_t bar = UAU_AppendKey("C:\\A|B\\", "http://Q.com/a|B", added);
+  // Another spelling finds the first of the pages that differ only in case
+  // there, whether or not that one is spelt in lower case.
+  const std::int32_t upper_first = UAU_AppendKey("", "http://C.com/p", added);
+  UAU_AppendKey("", "http://c.com/p", added);
+  const std::int32_t lower_first = UAU_AppendKey("", "http://d.com/p", added);
+  UAU_AppendKey("", "http://D.com/p", added);
   struct Case {
     const char* folder;
     const char* url;
@@ -88,6 +96,10 @@ TEST_F(UauTableTest, FindKeyIgnoresCaseOnlyWhereURLsDo) {
       // The user part keeps its case; the host after it does not.
       {"", "HTTP://Me@X.COM:80/p", user},
       {"", "http://me@x.com:80/p", -1},
+      {"c:\\a|b\\", "HTTP://q.COM/a|B", bar},
+      {"c:\\a|b\\", "http://q.com/a|b", -1},
+      {"", "HTTP://C.COM/p", upper_first},
+      {"", "http://d.COM/p", lower_first},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(UAU_FindKeyInTable(c.folder, c.url), c.want) << c.folder << " " << c.url;
@@ -205,6 +217,39 @@ TEST_F(UauTableTest, AddPageMergesKindsTimeAndParents) {
   L_ListL parents;
   UAU_DirectParents(p, parents, false);
   EXPECT_EQ(Tail(parents), (std::vector<std::int32_t>{3, 0}));
+}
+
+// A new record holds what the field writer writes for its file, kinds,
+// time and parent, whether or not they need escaping.
+TEST_F(UauTableTest, NewRecordsHoldWhatTheFieldWriterWrites) {
+  struct Case {
+    const char* file;
+    const char* kinds;
+    double time;
+    std::int32_t parent;
+    const char* first_kinds;  // field 2: each kind once
+  } cases[] = {
+      {"C:\\p\\a.htm", "HTML", 0, -1, "HTML"},
+      {"C:\\p\\b.htm", "IMG.SRC", 45000.5, 2, "IMG.SRC"},
+      {"C:\\p\\c.htm", "HTML,IMG.SRC,HTML", 0, -1, "HTML,IMG.SRC"},
+      {"C:\\p\\d|e.htm", "HTML", 0, 1, "HTML"},
+      {"C:\\p\\{f}.htm", "HTML", 0, -1, "HTML"},
+      {"", "", 0, -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    bool added = false;
+    const std::int32_t p = UAU_AppendKey("", std::string("http://a.com/") + c.file, added);
+    ASSERT_TRUE(UAU_AddPage(c.file, c.kinds, c.time, c.parent, p, true));
+    std::string want(kUauEmptyRec);
+    CHUNK_Put(kUauFldFile, want, c.file);
+    CHUNK_Put(kUauFldKinds, want, c.first_kinds);
+    if (c.time != 0) CHUNK_Put(kUauFldReqTime, want, "45000.5");
+    if (c.parent >= 0) CHUNK_Put(kUauFields + 1, want, "-" + std::to_string(c.parent));
+    EXPECT_EQ(UAU_Table().UAUPageRec(p), want);
+    EXPECT_EQ(UAU_GetFld(kUauFldFile, p), c.file);
+    if (*c.file != '\0') EXPECT_EQ(UAU_FindFile(c.file), p);
+  }
 }
 
 TEST_F(UauTableTest, FindFileLooksInFileThenContainerIgnoringCase) {

@@ -221,7 +221,8 @@ TEST_F(IniRead, OneLookLeavesTheHostsCountToTheHost) {
 TEST_F(IniRead, FileReaderReadsWhatGetVReads) {
   prefix_.WriteFile(file_, "[S]\r\nplain=p\r\nmarked=" + std::string(INI_NotFound) +
                                "!\r\nesc=a\xA0\xA0" "eq.b\r\nhooked=file\r\nsplit=old\r\nSplitEntry.split=1\r\n"
-                               "SplitEntry.0.split=ab\r\nSplitEntry.1.split=cd\r\n[T]\r\nplain=t\r\n");
+                               "SplitEntry.0.split=ab\r\nSplitEntry.1.split=cd\r\nk\xA0\xA0" "eq.1=eq\r\n[T]\r\nplain=t\r\n"
+                               "[\xA0\xA0(SQ.V\xA0\xA0SQ).]\r\nplain=v\r\n");
   platform::ProfileClearCache();
   HostHooks().INI_HookVirtual = [](int op, const std::string&, const std::string& key, const std::string&,
                                    const std::string&) {
@@ -237,7 +238,8 @@ TEST_F(IniRead, FileReaderReadsWhatGetVReads) {
       {"S", "plain", M::kMarker}, {"T", "plain", M::kEmpty},  {"S", "split", M::kMarker},
       {"S", "marked", M::kMarker}, {"S", "esc", M::kMarker},  {"S", "hooked", M::kMarker},
       {"S", "none", M::kMarker},  {"S", "none", M::kEmpty},   {"S", "none", M::kZero},
-      {"U", "plain", M::kMarker}, {"S", "plain", M::kMarker},
+      {"U", "plain", M::kMarker}, {"S", "plain", M::kMarker}, {"S", "k=1", M::kMarker},
+      {"S", "k=2", M::kMarker},   {"[V]", "plain", M::kMarker},
   };
   IniFileReader reader(file_);
   for (const auto& c : cases) {
@@ -247,6 +249,9 @@ TEST_F(IniRead, FileReaderReadsWhatGetVReads) {
   }
   EXPECT_EQ(reader.GetV("S", "split", M::kMarker), "abcd");
   EXPECT_EQ(reader.GetV("S", "esc", M::kMarker), "a=b");
+  // Names holding what escaping replaces are looked up as the file holds them.
+  EXPECT_EQ(reader.GetV("S", "k=1", M::kMarker), "eq");
+  EXPECT_EQ(reader.GetV("[V]", "plain", M::kMarker), "v");
   EXPECT_EQ(reader.GetV("S", "hooked", M::kMarker), "host");
   EXPECT_EQ(ErrorOf([&] { reader.GetV("S", "none", M::kError); }), kErrIniMissing);
   // The host's file and a fresh reader after a write read as INI_GetV does.

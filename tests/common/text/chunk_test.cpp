@@ -84,6 +84,16 @@ TEST(ChunkJoin, WritesAndReadsBackEachForm) {
   }
 }
 
+// The joiner of a few texts given in place writes what the array joiner
+// writes for them, escapes included.
+TEST(ChunkJoin, PartsJoinAsTheArrayJoinerJoins) {
+  EXPECT_EQ(CHUNK_JoinParts({"a", "b", ""}), CHUNK_Join(Arr({"a", "b", ""}), 0));
+  EXPECT_EQ(CHUNK_JoinParts({"a", "b|c"}), "a|b!\"c{{||{{!\"");
+  EXPECT_EQ(CHUNK_JoinParts({"", "b|c"}), CHUNK_Join(Arr({"", "b|c"}), 0));
+  EXPECT_EQ(CHUNK_JoinParts({"{{", "", "{{xy"}), "{{||{{xy{{||{{!\"");
+  EXPECT_EQ(CHUNK_JoinParts({"C:\\r.INI", "Link"}), "C:\\r.INI|Link");
+}
+
 TEST(ChunkJoin, IndexRangeAndErrors) {
   auto a = Arr({"a", "b", "c", "d"}, 1);
   EXPECT_EQ(CHUNK_JoinX(a, "|", kPlain, 2, false, CHUNK_EscMark, 3), "b|c");
