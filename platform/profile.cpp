@@ -1408,22 +1408,6 @@ WriteFds& ThreadWriteFds() {
   return fds;
 }
 
-// This process's id, asked for once per fork generation (each asking is a
-// system call); every time when forks cannot be counted.
-pid_t OwnPid() {
-  const std::uint64_t generation = runtime::ForkGeneration();
-  if (generation == ~std::uint64_t{0}) return getpid();
-  // The generation (plus one, so that 0 stands for none) in the high half,
-  // the id in the low half: read and written whole.
-  static std::atomic<std::uint64_t> known{0};
-  const std::uint64_t tag = ((generation + 1) & 0xffffffffu) << 32;
-  const std::uint64_t k = known.load(std::memory_order_relaxed);
-  if ((k & ~std::uint64_t{0xffffffffu}) == tag) return static_cast<pid_t>(k & 0xffffffffu);
-  const pid_t pid = getpid();
-  known.store(tag | static_cast<std::uint32_t>(pid), std::memory_order_relaxed);
-  return pid;
-}
-
 // The file-creation mask, read once from the process's status (asking with
 // umask() would change it for a moment under other threads); -1 when it
 // cannot be read. The programs of this system never change their mask.
@@ -1453,7 +1437,7 @@ bool ReplaceFile(const std::string& native, const std::string& text, bool existe
   const int mask = CreationMask();
   const bool rights_set = mask >= 0 && (made & static_cast<mode_t>(mask)) == 0 && (made & 07000) == 0;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + (folder == "/" ? "" : "/") + ".velto-ini." + std::to_string(OwnPid()) + "." +
+    temp = folder + (folder == "/" ? "" : "/") + ".velto-ini." + std::to_string(runtime::OwnPid()) + "." +
            std::to_string(counter++) + ".tmp";
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, made);
     if (fd < 0 && errno != EEXIST) return KeepWriteError(errno);

@@ -71,6 +71,20 @@ std::uint64_t ForkGeneration() {
   return registered ? g_fork_generation.load(std::memory_order_relaxed) : ~std::uint64_t{0};
 }
 
+pid_t OwnPid() {
+  const std::uint64_t generation = ForkGeneration();
+  if (generation == ~std::uint64_t{0}) return getpid();
+  // The generation (plus one, so that 0 stands for none) in the high half,
+  // the id in the low half: read and written whole.
+  static std::atomic<std::uint64_t> known{0};
+  const std::uint64_t tag = ((generation + 1) & 0xffffffffu) << 32;
+  const std::uint64_t k = known.load(std::memory_order_relaxed);
+  if ((k & ~std::uint64_t{0xffffffffu}) == tag) return static_cast<pid_t>(k & 0xffffffffu);
+  const pid_t pid = getpid();
+  known.store(tag | static_cast<std::uint32_t>(pid), std::memory_order_relaxed);
+  return pid;
+}
+
 bool NoticeSet::Open() {
   if (is_open()) return true;
   // Without a fork count a child could not tell its parent's set from its own.

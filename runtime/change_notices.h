@@ -22,6 +22,7 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/types.h>
 #include <sys/inotify.h>
 
 #include <cstdint>
@@ -36,6 +37,9 @@ namespace velto::runtime {
 // could inherit). A cache that keeps the generation it was built in knows,
 // by a different one, that it is a child's copy of its parent's and drops it.
 std::uint64_t ForkGeneration();
+// This process's id, asked for once per fork generation (each asking is a
+// system call); every time when forks cannot be counted.
+pid_t OwnPid();
 
 // What one look without waiting found.
 struct NoticeLook {

@@ -1,7 +1,6 @@
 #include "runtime/filesys.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -10,12 +9,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <cstdlib>
-#include <pthread.h>
 #include <pwd.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
+#include "runtime/change_notices.h"
 #include "runtime/folder_scope.h"
 #include "runtime/paths.h"
 #include "runtime/test_faults.h"
@@ -532,23 +531,6 @@ bool StageAndRename(const std::string& native, int& err_OUT, Fill&& fill) {
     return false;
   }
   return true;
-}
-
-}  // namespace
-
-namespace {
-
-// This process's number, asked once (and again in a child made by fork).
-std::atomic<pid_t> g_own_pid{0};
-
-pid_t OwnPid() {
-  static const bool forgotten_in_child = [] { return pthread_atfork(nullptr, nullptr, [] { g_own_pid = 0; }) == 0; }();
-  pid_t pid = g_own_pid.load(std::memory_order_relaxed);
-  if (pid == 0 || !forgotten_in_child) {
-    pid = ::getpid();
-    g_own_pid.store(pid, std::memory_order_relaxed);
-  }
-  return pid;
 }
 
 }  // namespace
