@@ -27,6 +27,7 @@
 #include "platform/forms/form.h"
 #include "platform/profile.h"
 #include "runtime/clock.h"
+#include "runtime/convert.h"
 #include "runtime/filesys.h"
 #include "runtime/folder_scope.h"
 #include "runtime/module_state.h"
@@ -179,10 +180,7 @@ struct LinkEntries {
 // An OverrdPAFN record: the override file (chunk 1); min_OUT = chunk 2 as a
 // number; kind_OUT = chunk 3, "HTML" when empty.
 std::string LinkOverrideOf(const std::string& rec, std::int32_t& min_OUT, std::string& kind_OUT) {
-  const double min = TXT_Val(CHUNK_Get(2, rec));
-  min_OUT = min >= 2147483647.0    ? 2147483647
-            : min <= -2147483648.0 ? -2147483647 - 1
-                                   : static_cast<std::int32_t>(min);
+  min_OUT = runtime::TruncToLong(TXT_Val(CHUNK_Get(2, rec)));
   kind_OUT = CHUNK_Get(3, rec);
   if (kind_OUT.empty()) kind_OUT = "HTML";
   return CHUNK_Get(1, rec);

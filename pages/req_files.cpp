@@ -10,6 +10,7 @@
 #include "common/text/txt.h"
 #include "pages/sets_settings.h"
 #include "platform/profile.h"
+#include "runtime/convert.h"
 #include "runtime/vb_error.h"
 
 namespace velto {
@@ -20,10 +21,7 @@ const std::string kMain = "Main";
 
 // A whole number read from an entry; missing or not a number = 0.
 std::int32_t ReadLong(const std::string& section, const std::string& key, const std::string& file) {
-  const double v = TXT_Val(INI_GetV(section, key, file, INI_MissingMode::kEmpty));
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<std::int32_t>(v);
+  return runtime::TruncToLong(TXT_Val(INI_GetV(section, key, file, INI_MissingMode::kEmpty)));
 }
 
 // A link text as stored: line feeds, returns and tabs removed.

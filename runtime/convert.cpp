@@ -227,6 +227,13 @@ std::int32_t ToLong(double value, bool raise_below) {
   return static_cast<std::int32_t>(r);
 }
 
+std::int32_t TruncToLong(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (value <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(value);
+}
+
 namespace {
 double RoundedInRange(double value, double lo, double hi) {
   if (std::isnan(value)) Raise(kErrOverflow);

@@ -31,6 +31,10 @@ double RoundHalfEven(double value);
 // range, or not a number, gives 0; with `raise_below` it raises error 6.
 std::int32_t ToLong(double value, bool raise_below = false);
 
+// A whole number kept in a stored record as a Long: the fraction cut off and
+// the value held inside the Long range at both ends; not a number gives 0.
+std::int32_t TruncToLong(double value);
+
 // Conversions from a Double. Out of range raises error 6.
 std::int16_t CInt(double value);
 std::int32_t CLng(double value);

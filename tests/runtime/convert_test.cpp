@@ -84,6 +84,17 @@ TEST(ConvertTest, ToLongRoundsHalfToEvenAndCaps) {
   EXPECT_EQ(ErrorOf([] { ToLong(-3e9, true); }), kErrOverflow);
 }
 
+// Whole numbers of stored records: the fraction cut off, held in range at
+// both ends, never raising.
+TEST(ConvertTest, TruncToLongCutsTheFractionAndHoldsTheRange) {
+  struct Case { double in; std::int32_t want; };
+  const Case cases[] = {
+      {2.9, 2}, {-2.9, -2}, {3e9, 2147483647}, {-3e9, -2147483647 - 1},
+      {2147483647.0, 2147483647}, {-2147483648.0, -2147483647 - 1}, {std::nan(""), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TruncToLong(c.in), c.want) << c.in;
+}
+
 TEST(ConvertTest, OutOfRangeAndNonNumericTextRaise) {
   struct Case { std::function<void()> fn; int want; const char* what; };
   const Case cases[] = {
