@@ -316,6 +316,15 @@ std::string LCL_CacheBase(const std::string& cache_folder) {
   return base;
 }
 
+std::string LCL_NormalisedURL(const std::string& url, std::string& scheme_OUT, VbBool& is_file_OUT,
+                              std::string& fragment_OUT) {
+  std::string host, path, combined, params, query, fragment2, work_url, file_path;
+  std::string norm = LCL_URLToFileName(url, scheme_OUT, fragment_OUT, is_file_OUT, host, path, combined, params,
+                                       query, fragment2, work_url, file_path);
+  if (file_path == kNotAFile) scheme_OUT = runtime::LCase(scheme_OUT);
+  return norm;
+}
+
 std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
                                 VbBool& is_file_OUT, std::string& norm_url_OUT,
                                 std::string& fragment_OUT, const std::string& cache_folder,

@@ -107,6 +107,12 @@ std::string LCL_URLToFileName(const std::string& url, std::string& scheme_OUT,
                               std::string& combined_OUT, std::string& params_OUT,
                               std::string& query_OUT, std::string& fragment2_OUT,
                               std::string& work_url_OUT, std::string& file_path_OUT);
+// The scheme (lower case unless the URL is a file inside the pages folder),
+// the normalised URL and the fragment, as LCL_LocalFileForURL gives them,
+// without the local file's name being settled: for a page whose file is
+// given elsewhere, nothing is looked at on disk or made there.
+std::string LCL_NormalisedURL(const std::string& url, std::string& scheme_OUT, VbBool& is_file_OUT,
+                              std::string& fragment_OUT);
 // The full local path of the URL's file in the cache folder of the token.
 std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
                                 VbBool& is_file_OUT, std::string& norm_url_OUT,

@@ -50,6 +50,8 @@ void NewImageStep(const std::string& new_image, PageCheckWork& w, const ShowFlag
 // component record posted to Velto when the check ends.
 class LocaliserCheck final : public PageCheckHost {
  public:
+  // 1. A given file stands for the URL's (or ends the check below).
+  bool OwnFileStands(const PageCheckRequest& req) override { return !req.override_file.empty(); }
   // 2. A given file replaces the URL's; a file named from outside must lie
   // inside the cache folders.
   bool TakeLocalFile(PageCheckWork& w) override {

@@ -84,26 +84,36 @@ bool OverrideAllowed(const std::string& path, const std::string& cache_folder) {
          IsSavedPageOf(path, LCL_CacheBase(cache_folder));
 }
 
+// Another installation's pages folder is looked in before anything else.
+bool OtherDriveLooked(const PageCheckRequest& req) {
+  const PgCheckState& st = PG_State();
+  return !st.OtherDriveMap.empty() && !req.refresh && st.AltCacheLookup;
+}
+
 // Velto's side of the check: the page table holds the page index and record;
 // another installation's copy or an override file may stand for the URL's
 // file; a missing copy is taken from disk or queued with the page fetcher.
 class VeltoCheck final : public PageCheckHost {
  public:
+  // 1. The override file stands unless another installation's folder is
+  // looked in first, or it lies outside the cache folders.
+  bool OwnFileStands(const PageCheckRequest& req) override {
+    return !OtherDriveLooked(req) && !req.override_file.empty() &&
+           OverrideAllowed(req.override_file, req.cache_folder);
+  }
   // 2. Another installation's folder first, while one is mapped; else the
   // override file stands for the URL's file, inside the cache folders only.
   bool TakeLocalFile(PageCheckWork& w) override {
     const PageCheckRequest& req = w.req;
     const PgCheckState& st = PG_State();
-    if (!st.OtherDriveMap.empty() && !req.refresh && st.AltCacheLookup) {
+    if (OtherDriveLooked(req)) {
       const std::string& map = st.OtherDriveMap;
       st.AltCacheLookup(req.url, w.local, CHUNK_Get(1, map), CHUNK_Get(2, map) + "|" + CHUNK_Get(3, map), w.taken,
                         w.content_type, w.elsewhere, req.cache_folder, req.override_file);
+    } else if (w.own_file) {
+      w.local = req.override_file;
     } else if (!req.override_file.empty()) {
-      if (OverrideAllowed(req.override_file, req.cache_folder)) {
-        w.local = req.override_file;
-      } else {
-        WU_LogIgnoredPath("PG_CheckPage", "The override file of " + req.url, req.override_file);
-      }
+      WU_LogIgnoredPath("PG_CheckPage", "The override file of " + req.url, req.override_file);
     }
     return true;
   }

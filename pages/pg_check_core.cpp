@@ -82,11 +82,18 @@ void PG_RunCheck(PageCheckHost& host, std::string& seen, const PageCheckRequest&
   ShowFlags opts = res.opts;
   res.present = kFalse;
   // 1., 3. The local file the URL maps to; a file: URL or one without
-  // scheme names a local file.
+  // scheme names a local file. Where the host's own file stands for it,
+  // the URL's file is never used: only the URL's parts are taken, and its
+  // host folder is not made (a saved set's items would each make one).
   std::string scheme;
   VbBool is_file = kFalse;
-  w.local = LCL_LocalFileForURL(req.url, scheme, is_file, res.norm_url, res.fragment, req.cache_folder, kFalse,
-                                kFalse);
+  w.own_file = host.OwnFileStands(req);
+  if (w.own_file) {
+    res.norm_url = LCL_NormalisedURL(req.url, scheme, is_file, res.fragment);
+  } else {
+    w.local = LCL_LocalFileForURL(req.url, scheme, is_file, res.norm_url, res.fragment, req.cache_folder, kFalse,
+                                  kFalse);
+  }
   w.is_local = scheme.empty() || runtime::LCase(scheme) == "file";
   res.is_local = w.is_local ? kTrue : kFalse;
   // 2. The host's own file in its place, or a copy taken in.

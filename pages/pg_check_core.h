@@ -37,6 +37,9 @@ struct PageCheckWork {
   std::string& comp;
   // The page's local file.
   std::string local;
+  // The host's own file stands for the URL's (step 1 took only the URL's
+  // parts; `local` is the host's to fill).
+  bool own_file = false;
   std::int32_t page = -1;
   // The page key was added by this check.
   bool new_key = false;
@@ -60,9 +63,14 @@ struct PageCheckWork {
 class PageCheckHost {
  public:
   virtual ~PageCheckHost() = default;
-  // 2. The URL's local file is in w.local (is_local set): the host may put
-  // another file in its place or take a copy in (then w.taken and
-  // content_type). False ends the check here.
+  // 1. The host's own file (the request's override file) will stand for the
+  // URL's: nothing is kept under the URL's own name, so that name is not
+  // settled and its host folder not made.
+  virtual bool OwnFileStands(const PageCheckRequest& req) = 0;
+  // 2. The URL's local file is in w.local (is_local set; empty when the
+  // host's own file stands): the host may put another file in its place or
+  // take a copy in (then w.taken and content_type). False ends the check
+  // here.
   virtual bool TakeLocalFile(PageCheckWork& w) = 0;
   // 4. The page index of the normalised URL in the request's cache folder;
   // new_key_OUT when it was added now.

@@ -12,6 +12,7 @@
 #include "common/files/fo.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
+#include "common/ini/ini_reader.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "common/ui/mse.h"
@@ -253,11 +254,16 @@ bool SET_SaveReqFileCopy(SaveSourceTable::Row& row, const std::string& folder, s
     const std::vector<std::string> links = CHUNK_NonEmpty(row.LinkNos);
     VbArray<std::string> copies;
     CHUNK_Split(row.PageCopies, copies, 1);
-    for (std::size_t i = 0; i < links.size(); ++i) {
-      std::string over = INI_GetV(links[i], "OverrdPAFN", row.ReqFile, INI_MissingMode::kEmpty);
-      const auto at = static_cast<std::int32_t>(i) + 1;
-      CHUNK_Put(1, over, at <= copies.UBound() ? copies(at) : std::string());
-      entries.push_back({links[i], "OverrdPAFN", IniValue(over)});
+    {
+      // The source's override records with one look at the file for all.
+      const platform::ProfileReadScope one_read;
+      IniFileReader source(row.ReqFile);
+      for (std::size_t i = 0; i < links.size(); ++i) {
+        std::string over = source.GetV(links[i], "OverrdPAFN", INI_MissingMode::kEmpty);
+        const auto at = static_cast<std::int32_t>(i) + 1;
+        CHUNK_Put(1, over, at <= copies.UBound() ? copies(at) : std::string());
+        entries.push_back({links[i], "OverrdPAFN", IniValue(over)});
+      }
     }
     entries.push_back({std::string(kMain), "UseCacheDir", IniValue(row.ComponentDir)});
     // 7. The source page: its saved copy, else a copy made now.

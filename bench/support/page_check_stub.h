@@ -25,8 +25,14 @@ inline std::int32_t TablePage(const PageCheckRequest& req, const std::string& ke
   std::string scheme;
   VbBool flag = kFalse;
   std::string& file = res.page_file;
-  file = LCL_LocalFileForURL(req.url, scheme, flag, res.norm_url, res.fragment, req.cache_folder, kFalse, kFalse);
-  if (!req.override_file.empty()) file = req.override_file;
+  // As the page check: where an override file stands for the URL's file,
+  // only the URL's parts are taken.
+  if (req.override_file.empty()) {
+    file = LCL_LocalFileForURL(req.url, scheme, flag, res.norm_url, res.fragment, req.cache_folder, kFalse, kFalse);
+  } else {
+    res.norm_url = LCL_NormalisedURL(req.url, scheme, flag, res.fragment);
+    file = req.override_file;
+  }
   bool added = false;
   const std::int32_t page = UAU_AppendKey(key_cache, res.norm_url, added);
   UAU_AddPage(file, req.kind, req.request_time, req.parent, page, added);

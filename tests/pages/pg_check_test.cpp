@@ -15,6 +15,7 @@
 #include "channel/lcl_want.h"
 #include "channel/queue.h"
 #include "common/core/host_hooks.h"
+#include "common/files/fn.h"
 #include "pages/lst_colour.h"
 #include "pages/uau_extra.h"
 #include "pages/uau_table.h"
@@ -390,6 +391,44 @@ TEST_F(PgCheckTest, OverrideFileIsUsedInsideTheCacheFoldersOnly) {
     EXPECT_EQ(r.present != kFalse, !c.logged);
   }
   EXPECT_EQ(Raw(kOutside + "secret.png"), kSecret);
+}
+
+// The URL's host folder is made only for a page kept under the URL's own
+// name: not while an override file stands for it (a saved set's items), but
+// when the override is refused, and when the same URL is later checked
+// without one (its fetch is written there).
+TEST_F(PgCheckTest, HostFolderIsMadeOnlyForAPageKeptUnderTheURLsName) {
+  const std::string cache = "C:\\Saved\\Page\\";
+  const std::string saved = "C:\\Saved\\Page.htm";
+  prefix_.WriteFile(saved, "<html><p>saved</p></html>");
+  auto host_folder = [](const std::string& url, const std::string& folder) {
+    std::string scheme, norm, fragment;
+    VbBool is_file = kFalse;
+    return FN_Dir(LCL_LocalFileForURL(url, scheme, is_file, norm, fragment, folder, kTrue, kFalse), "\\");
+  };
+  const std::string saved_host = host_folder("http://s.test/s.htm", cache);
+  const std::string refused_host = host_folder("http://o.test/o.htm", "gPAFN_DirPages");
+  ASSERT_FALSE(prefix_.Exists(saved_host));
+  ASSERT_FALSE(prefix_.Exists(refused_host));
+
+  const Check kept = CheckPage("http://s.test/s.htm", "HTML", cache, saved);
+  EXPECT_EQ(kept.file, saved);
+  EXPECT_NE(kept.present, kFalse);
+  EXPECT_FALSE(prefix_.Exists(saved_host));
+
+  const Check refused = CheckPage("http://o.test/o.htm", "HTML", "gPAFN_DirPages", kOutside + "secret.png");
+  EXPECT_EQ(FN_Dir(refused.file, "\\"), refused_host);
+  EXPECT_TRUE(prefix_.Exists(refused_host));
+
+  // The saved page's URL on its own, in a later run: fetched into its host
+  // folder, which is there for the fetch's file.
+  NewRun();
+  const Check fetched = CheckPage("http://s.test/s.htm", "HTML", cache);
+  EXPECT_EQ(FN_Dir(fetched.file, "\\"), saved_host);
+  EXPECT_TRUE(prefix_.Exists(saved_host));
+  const std::vector<DCReqRec> reqs = Requests();
+  ASSERT_FALSE(reqs.empty());
+  EXPECT_EQ(reqs.back().OutFile, fetched.file + std::string(kPgDownloadEnding));
 }
 
 // Paths a block names outside the cache folders are logged and ignored:
