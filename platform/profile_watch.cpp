@@ -60,6 +60,9 @@ struct FileRec {
   // left the events of that write queued: until the hold ends, every event
   // naming the file in its folder is its own, and changes no copy.
   bool own_events_queued = false;
+  // Listed in Watch::at_hold_end (a copy not yet settled, or own events left
+  // queued), so that a hold's end looks at these records only.
+  bool at_hold_end = false;
   // Watch::rebinds as it stood after the last event that may have bound the
   // file's name, or a folder's on its path, anew (or when the record or its
   // watches were made): WatchRebindCount.
@@ -123,7 +126,24 @@ struct Watch {
   std::unordered_map<std::string, Spelling, TextHash, std::equal_to<>> spellings;
   // Folders whose lock descriptor is kept: native folder -> record.
   std::unordered_map<std::string, LockFolderRec> lock_folders;
+  // The records a hold's end has something to do for (FileRec::at_hold_end):
+  // a hold ends on every write and every locked read, and looks at these
+  // instead of every record. A key whose record was erased is passed over.
+  std::vector<std::string> at_hold_end;
+  // Files whose watches WatchBegin put in place and whose read WatchTrust
+  // has not taken yet: ticket -> native path, so the trust finds its record
+  // without a look at every record. Lost entries fall back to that look.
+  std::vector<std::pair<std::uint64_t, std::string>> begun;
 };
+
+constexpr std::size_t kMaxBegun = 16;
+
+// Lists the record for the end of the hold it is in (see Watch::at_hold_end).
+void ListForHoldEnd(Watch& w, const std::string& native, FileRec& f) {
+  if (f.at_hold_end) return;
+  f.at_hold_end = true;
+  w.at_hold_end.push_back(native);
+}
 
 Watch& W() {
   static Watch w;
@@ -481,6 +501,8 @@ std::uint64_t WatchBegin(std::string_view windows_path, const std::string& nativ
   f.doc.reset();
   f.text.reset();
   f.ticket = ++w.tickets;
+  if (w.begun.size() >= kMaxBegun) w.begun.erase(w.begun.begin());
+  w.begun.emplace_back(f.ticket, known->first);
   if (Rememberable(windows_path)) {
     if (w.spellings.size() >= kMaxFiles * 4) w.spellings.clear();
     w.spellings.insert_or_assign(std::string(windows_path), Spelling{native, runtime::Prefix()});
@@ -495,16 +517,27 @@ void WatchTrust(std::uint64_t ticket, const std::shared_ptr<const IniDocument>& 
   LeaveParentsWatch(w);
   if (!w.notices.is_open()) return;
   Drain(w);
+  auto trust = [&](const std::string& native, FileRec& f) {
+    if (f.dirty) return;
+    f.doc = doc;
+    f.settled = false;
+    f.text.reset();
+    f.mode = mode;
+    f.exists = exists;
+    f.confirmed_epoch = ThreadHoldEpoch(f.folder);
+    ListForHoldEnd(w, native, f);
+  };
+  for (auto b = w.begun.begin(); b != w.begun.end(); ++b) {
+    if (b->first != ticket) continue;
+    const std::string native = std::move(b->second);
+    w.begun.erase(b);
+    auto it = w.files.find(native);
+    if (it != w.files.end() && it->second.ticket == ticket) trust(it->first, it->second);
+    return;
+  }
   for (auto& [native, f] : w.files) {
     if (f.ticket != ticket) continue;
-    if (!f.dirty) {
-      f.doc = doc;
-      f.settled = false;
-      f.text.reset();
-      f.mode = mode;
-      f.exists = exists;
-      f.confirmed_epoch = ThreadHoldEpoch(f.folder);
-    }
+    trust(native, f);
     return;
   }
 }
@@ -531,18 +564,32 @@ void WatchHoldEnds(std::string_view native_folder) {
   // have come yet. Other events are taken as every look takes them. The
   // events are read without a look at the mount table: its mark stays
   // until the next look takes it.
+  // Only the listed records can have own events queued or a copy to settle.
+  thread_local std::vector<std::string> mine;
+  mine.clear();
+  std::size_t kept = 0;
   bool own_events = false;
-  for (auto& [native, f] : w.files) own_events = own_events || (f.own_events_queued && f.folder == native_folder);
-  if (own_events) {
-    TakeQueued(w);
-    for (auto& [native, f] : w.files) {
-      if (f.folder == native_folder) f.own_events_queued = false;
+  for (std::string& native : w.at_hold_end) {
+    auto it = w.files.find(native);
+    if (it == w.files.end() || !it->second.at_hold_end) continue;
+    if (it->second.folder == native_folder) {
+      own_events = own_events || it->second.own_events_queued;
+      mine.push_back(std::move(native));
+    } else {
+      w.at_hold_end[kept++] = std::move(native);
     }
   }
+  w.at_hold_end.resize(kept);
+  if (own_events) TakeQueued(w);
   // 2. No other event is taken here: a copy that an event already touched is
   // found out by the next look, which takes the events first.
-  for (auto& [native, f] : w.files) {
-    if (!f.dirty && (f.doc || f.text) && f.folder == native_folder) f.settled = true;
+  for (const std::string& native : mine) {
+    auto it = w.files.find(native);
+    if (it == w.files.end()) continue;
+    FileRec& f = it->second;
+    f.own_events_queued = false;
+    f.at_hold_end = false;
+    if (!f.dirty && (f.doc || f.text)) f.settled = true;
   }
 }
 
@@ -598,6 +645,7 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
   f.exists = true;
   f.confirmed_epoch = epoch;
   f.own_events_queued = leave_queued;
+  ListForHoldEnd(w, it->first, f);
 }
 
 void WatchReadScopeBegin() { ++t_read_scope.depth; }
