@@ -538,27 +538,47 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
     ++same_back;
   const std::string_view gone = old.substr(same_front, old.size() - same_back - same_front);
   const std::string_view added = now.substr(same_front, now.size() - same_back - same_front);
-  if (!base.lines_.empty() && gone.find_first_of("\r\n") == std::string_view::npos &&
-      added.find_first_of("\r\n") == std::string_view::npos) {
-    // The last line starting at or before the change holds it, when the
-    // change lies before that line's end.
-    auto it = std::upper_bound(base.lines_.begin(), base.lines_.end(), same_front,
-                               [](std::size_t a, const Line& l) { return a < l.begin; });
-    const auto changed = static_cast<std::size_t>(it - base.lines_.begin()) - 1;
-    const Line& at = base.lines_[changed];
-    if (same_front + gone.size() <= at.begin + at.size) {
-      std::shared_ptr<IniDocument> doc = make();
-      const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(added.size()) - static_cast<std::ptrdiff_t>(gone.size());
-      doc->TakeLines(base, changed, delta);
-      Line& line = doc->lines_[changed];
-      line.size = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(line.size) + delta);
-      const LineInfo info = ClassifyLine(std::string_view(doc->text_).substr(line.begin, line.size));
-      line.kind = info.kind;
-      line.name = info.name;
-      line.value = info.value;
-      doc->IndexSections();
-      return doc;
+  if (base.lines_.empty()) return nullptr;
+  // The last line starting at or before the change holds its first byte.
+  auto it = std::upper_bound(base.lines_.begin(), base.lines_.end(), same_front,
+                             [](std::size_t a, const Line& l) { return a < l.begin; });
+  const auto changed = static_cast<std::size_t>(it - base.lines_.begin()) - 1;
+  auto read_again = [](IniDocument& doc, std::size_t i) {
+    Line& line = doc.lines_[i];
+    const LineInfo info = ClassifyLine(std::string_view(doc.text_).substr(line.begin, line.size));
+    line.kind = info.kind;
+    line.name = info.name;
+    line.value = info.value;
+  };
+  const Line& at = base.lines_[changed];
+  if (gone.find_first_of("\r\n") == std::string_view::npos && added.find_first_of("\r\n") == std::string_view::npos &&
+      same_front + gone.size() <= at.begin + at.size) {
+    std::shared_ptr<IniDocument> doc = make();
+    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(added.size()) - static_cast<std::ptrdiff_t>(gone.size());
+    doc->TakeLines(base, changed, delta);
+    Line& line = doc->lines_[changed];
+    line.size = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(line.size) + delta);
+    read_again(*doc, changed);
+    doc->IndexSections();
+    return doc;
+  }
+  // 3. Bytes changed over several lines without any line end moving, gone
+  // or added (key lines turned into comments of their length, as a reader
+  // of a queue's side file erases what it took): every line keeps its place
+  // and size, and only the lines the change spans are read again.
+  if (gone.size() == added.size()) {
+    for (std::size_t i = 0; i < gone.size(); ++i) {
+      const bool old_break = gone[i] == '\r' || gone[i] == '\n';
+      const bool new_break = added[i] == '\r' || added[i] == '\n';
+      if ((old_break || new_break) && gone[i] != added[i]) return nullptr;
     }
+    std::shared_ptr<IniDocument> doc = make();
+    doc->TakeLines(base);
+    const std::size_t span_end = same_front + gone.size();
+    for (std::size_t i = changed; i < doc->lines_.size() && (i == changed || doc->lines_[i].begin < span_end); ++i)
+      read_again(*doc, i);
+    doc->IndexSections();
+    return doc;
   }
   return nullptr;
 }
@@ -1148,10 +1168,21 @@ Loaded Load(const std::string& native, const FolderLock* hold, bool parse, const
   std::shared_ptr<const IniDocument> same;
   if (!sw.bypass_cache) {
     // A file read again only because it changed recently is mostly still
-    // the same text: keep its parsed form then.
-    std::lock_guard<std::mutex> g(g_cache_mutex);
-    auto it = Cache().find(native);
-    if (it != Cache().end() && it->second.doc && it->second.doc->text() == *bytes) same = it->second.doc;
+    // the same text: keep its parsed form then. Changed by another process
+    // the way queue files are (lines added at the end, a counter's digits,
+    // entries turned into comments in place), only the lines the change
+    // touched are read again.
+    std::shared_ptr<const IniDocument> before;
+    {
+      std::lock_guard<std::mutex> g(g_cache_mutex);
+      auto it = Cache().find(native);
+      if (it != Cache().end()) before = it->second.doc;
+    }
+    if (before && before->text() == *bytes) {
+      same = std::move(before);
+    } else if (before) {
+      same = IniDocument::Edited(*before, *bytes);
+    }
   }
   result.doc = same ? same : ParseCounted(std::string(*bytes));
   result.text = result.doc->text();

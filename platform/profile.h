@@ -271,9 +271,11 @@ class IniDocument {
   // The document of `text`, a change of `base`'s text, with the result
   // Parse(text) would give, made by taking over `base`'s lines and reading
   // only those the change touched: when the change only added whole lines
-  // at the end (`base`'s text being empty or ending in a line break) or only
+  // at the end (`base`'s text being empty or ending in a line break), only
   // changed bytes within one line, keeping every line end (a counter's
-  // digits, one value). Null for any other change (parse it whole).
+  // digits, one value), or changed bytes over several lines, keeping the
+  // size and every line end in place (keys turned into comments of their
+  // length). Null for any other change (parse it whole).
   static std::shared_ptr<const IniDocument> Edited(const IniDocument& base, std::string_view text);
   // The same, taking `text` itself as the document's text when it gives
   // one (`text` is then left empty); unchanged when it gives none.

@@ -326,6 +326,27 @@ TEST_F(ProfileTest, CacheFollowsChangesMadeBehindIt) {
   EXPECT_EQ(ProfileParseCount(), before_bypass + 2);
 }
 
+// Another process changes a file the way queue files change (entries added
+// at the end, then key lines turned into comments of their length over
+// several lines): each read gives the new file, and only the lines touched
+// are read again. Any other change is parsed whole.
+TEST_F(ProfileTest, QueueShapedChangesBehindTheCacheAreReadWithoutAWholeParse) {
+  Put("data/t.ini", "[A]\r\n1=one\r\n2=two\r\n");
+  EXPECT_EQ(ProfileGet("A", "1", kIni), "one");
+  const auto parses = ProfileParseCount();
+  Put("data/t.ini", "[A]\r\n1=one\r\n2=two\r\n3=three\r\n");
+  EXPECT_EQ(ProfileGet("A", "3", kIni), "three");
+  Put("data/t.ini", "[A]\r\n;    \r\n;    \r\n3=three\r\n");
+  EXPECT_EQ(ProfileGet("A", "1", kIni), std::nullopt);
+  EXPECT_EQ(ProfileGet("A", "2", kIni), std::nullopt);
+  EXPECT_EQ(ProfileGet("A", "3", kIni), "three");
+  EXPECT_EQ(ProfileParseCount(), parses);
+  Put("data/t.ini", "[B]\r\nx=1\r\n");
+  EXPECT_EQ(ProfileGet("B", "x", kIni), "1");
+  EXPECT_EQ(ProfileGet("A", "3", kIni), std::nullopt);
+  EXPECT_EQ(ProfileParseCount(), parses + 1);
+}
+
 TEST_F(ProfileTest, CacheNeverTrustsAFileChangedWithinTheSameTick) {
   // In-place rewrites of equal size keep inode and size, and can land in the
   // same time-stamp tick: only the settle rule tells them apart.
@@ -932,8 +953,9 @@ std::vector<std::string> Describe(const IniDocument& doc) {
 // repeating an earlier name (it ends the section before it and cannot itself
 // be reached), stray and comment lines, an empty start; one line changed in
 // place, longer or shorter (a value, a key turned comment, a header
-// renamed). Changes that move line ends or touch several lines are left to
-// a whole parse.
+// renamed); bytes changed over several lines with every line end in place
+// (keys turned into comments of their length, a header renamed beside).
+// Changes that move, add or remove a line end are left to a whole parse.
 TEST(ProfileEditedDocument, ReadsAsTheWholeTextParsedAnew) {
   struct Case {
     std::string before, after;
@@ -954,6 +976,11 @@ TEST(ProfileEditedDocument, ReadsAsTheWholeTextParsedAnew) {
       {"[A]\r\nk=1\r\n", "[A]\r\nk=1", false},  // the last line end gone
       {"[A]\r\nk=1\r\nxx=2\r\n", "[A]\r\nk=1\r\nx\n=2\r\n", false},  // a line end moved
       {"[A]\r\nk=1\r\n", "[B]\r\nk=1\r\nk=2\r\n", false},
+      {"[A]\r\nk=1\r\nx=2\r\ny=3\r\n", "[A]\r\n;  \r\nx=2\r\n;  \r\n"},
+      {"[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "[A]\r\n;  \r\n[C]\r\nk=2\r\n"},
+      {"[A]\r\nk=1\r\nx=0\r\nk=2\r\n", "[A]\r\n;  \r\n;  \r\nk=2\r\n"},  // the later k now read
+      {"[A]\r\nab\r\ncd\r\n", "[A]\r\na\r\nbcd\r\n", false},  // same size, a line end moved
+      {"[A]\r\nk=1\r\nx=2\r\n", "[A]\r\nk=1\n\nx=2\r\n", false},  // a CR turned LF
   };
   for (const Case& c : cases) {
     const auto base = IniDocument::Parse(c.before);
