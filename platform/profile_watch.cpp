@@ -134,7 +134,38 @@ struct Watch {
   // has not taken yet: ticket -> native path, so the trust finds its record
   // without a look at every record. Lost entries fall back to that look.
   std::vector<std::pair<std::uint64_t, std::string>> begun;
+  // The records whose path an event may concern, by the folder watch it
+  // comes from and the name it carries (DepKey), and by the watch alone for
+  // events about a folder itself: an event is matched against these records
+  // only.
+  // Made anew once a record was added or erased or its watches changed.
+  std::unordered_map<std::uint64_t, std::vector<std::string>> by_dep;
+  std::unordered_map<int, std::vector<std::string>> by_wd;
+  bool index_stale = true;
 };
+
+// The watch and the name folded byte by byte as TextEquals folds them: names
+// equal ignoring case always give the same key.
+std::uint64_t DepKey(int wd, std::string_view name) {
+  std::uint64_t h = 14695981039346656037ull ^ static_cast<std::uint32_t>(wd);
+  for (char c : name) {
+    h ^= runtime::LowerChar(static_cast<unsigned char>(c));
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+void IndexRecords(Watch& w) {
+  w.by_dep.clear();
+  w.by_wd.clear();
+  for (const auto& [native, f] : w.files) {
+    for (const Dep& d : f.deps) {
+      w.by_dep[DepKey(d.wd, d.name)].push_back(native);
+      w.by_wd[d.wd].push_back(native);
+    }
+  }
+  w.index_stale = false;
+}
 
 constexpr std::size_t kMaxBegun = 16;
 
@@ -168,6 +199,7 @@ void Reset(Watch& w) {
   w.looked_at = 0;
   w.files.clear();
   ++w.records_erased;
+  w.index_stale = true;
   w.spellings.clear();
   w.folder_wd.clear();
   w.lock_folders.clear();
@@ -218,7 +250,20 @@ bool TakeQueued(Watch& w) {
         return false;
       }
       const std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
-      for (auto& [native, f] : w.files) {
+      if (w.index_stale) IndexRecords(w);
+      static const std::vector<std::string> kNone;
+      const std::vector<std::string>* concerned = &kNone;
+      if (name.empty()) {
+        const auto it = w.by_wd.find(ev->wd);
+        if (it != w.by_wd.end()) concerned = &it->second;
+      } else {
+        const auto it = w.by_dep.find(DepKey(ev->wd, name));
+        if (it != w.by_dep.end()) concerned = &it->second;
+      }
+      for (const std::string& native : *concerned) {
+        const auto rec = w.files.find(native);
+        if (rec == w.files.end()) continue;
+        FileRec& f = rec->second;
         if (f.dirty && !rebind) continue;
         for (const Dep& d : f.deps) {
           if (d.wd == ev->wd && (name.empty() || runtime::TextEquals(name, d.name))) {
@@ -486,10 +531,12 @@ std::uint64_t WatchBegin(std::string_view windows_path, const std::string& nativ
     if (w.files.size() >= kMaxFiles && known == w.files.end()) {
       w.files.clear();
       ++w.records_erased;
+      w.index_stale = true;
       w.spellings.clear();
     }
     known = w.files.try_emplace(native).first;
     known->second.deps = std::move(deps);
+    w.index_stale = true;
     known->second.deps_made = w.folders_gone;
     known->second.folder = FolderOfNative(native);
     known->second.rebound = ++w.rebinds;
@@ -611,6 +658,7 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
     std::vector<Dep> deps;
     if (w.files.size() >= kMaxFiles || !WatchPath(w, native, deps)) return;
     it = w.files.emplace(native, FileRec{}).first;
+    w.index_stale = true;
     it->second.folder = FolderOfNative(native);
     it->second.deps = std::move(deps);
     it->second.deps_made = w.folders_gone;
@@ -625,9 +673,11 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
     if (!WatchPath(w, native, deps)) {
       w.files.erase(it);
       ++w.records_erased;
+      w.index_stale = true;
       return;
     }
     it->second.deps = std::move(deps);
+    w.index_stale = true;
     it->second.deps_made = w.folders_gone;
     it->second.rebound = ++w.rebinds;
   }
@@ -715,7 +765,10 @@ void WatchForget(const std::string& native) {
   std::lock_guard<std::mutex> g(w.mutex);
   LeaveParentsWatch(w);
   ++w.rebinds;
-  if (w.files.erase(native) != 0) ++w.records_erased;
+  if (w.files.erase(native) != 0) {
+    ++w.records_erased;
+    w.index_stale = true;
+  }
 }
 
 void WatchClear() {
@@ -725,6 +778,7 @@ void WatchClear() {
   ++w.rebinds;
   w.files.clear();
   ++w.records_erased;
+  w.index_stale = true;
   w.spellings.clear();
 }
 
