@@ -295,9 +295,14 @@ std::int32_t Q_Append(const std::string& queue, const std::string& text, std::in
   const std::int32_t n = Q_NextNo(queue, ch, maxno, section);
   const std::string file = Q_SideFileName(n, ch, queue, d);
   if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
-  // A side file the hold finds in place needs no look of its own; the write
-  // reads it as text, never parsed.
-  if (file != queue && !platform::ProfileExistsInHold(file)) Q_EnsurePrivateFile(file);
+  // A side file the hold finds in place needs no look of its own. One that
+  // another process changed since our last look is read now, as the write
+  // reads it anyway (whether the entry had parts before): that read, not a
+  // try at making the file, tells that it is there.
+  if (file != queue && !platform::ProfileExistsInHold(file)) {
+    platform::ProfileDocument(file);
+    if (!platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
+  }
   // 1. The entry, then MaxNo; either failing leaves the number unused (an
   // entry written without its MaxNo is seen by no reader, and the next
   // append writes over it).
