@@ -290,6 +290,11 @@ class IniDocument {
   // std::nullopt when the section or the key is missing.
   std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
   bool HasSection(std::string_view section) const;
+  // True when a new key `key` of `section` goes at the very end of the text:
+  // every line of the text ends in CR LF, the section is the text's last one
+  // and ends in a line that is not blank, and it has no such key yet. An
+  // edit that sets the key then only adds its line (EditIniText gives that).
+  bool NewKeyGoesAtEnd(std::string_view section, std::string_view key) const;
   // Names in file order, each once (the first spelling met).
   std::vector<std::string_view> SectionNames() const;
   std::vector<std::string_view> KeyNames(std::string_view section) const;
@@ -335,6 +340,9 @@ class IniDocument {
   void IndexKeys() const;
 
   std::string text_;
+  // Every line of text_ ends in CR LF, the last one included (or the text
+  // is empty).
+  bool crlf_ = false;
   std::vector<Line> lines_;
   std::vector<Section> sections_;  // first section of each name only
   NameIndex section_index_;        // name -> index in sections_

@@ -996,6 +996,41 @@ TEST(ProfileEditedDocument, ReadsAsTheWholeTextParsedAnew) {
   }
 }
 
+// A new key goes at the very end exactly when setting it there is what the
+// edit makes of the text: the section is the last, ends in a line that is
+// not blank, lacks the key (names ignoring case and blanks), and every line
+// ends in CR LF. The text parsed whole and the one edited from it agree.
+TEST(ProfileEditedDocument, NewKeyGoesAtEndOnlyWhenTheEditAddsItsLineThere) {
+  struct Case {
+    std::string text, section, key;
+    bool at_end;
+  };
+  const std::vector<Case> cases = {
+      {"[Main]\r\nMaxNo=|3\r\n[2]\r\n1=a\r\n;  \r\n", "2", "4", true},
+      {"[2]\r\n", "2", "1", true},
+      {"[A]\r\nk=1\r\n", " a ", "K2", true},
+      {"[A]\r\nk=1\r\n", "A", " K ", false},           // already there
+      {"[A]\r\nk=1\r\n[B]\r\n", "A", "x", false},     // not the last section
+      {"[A]\r\nk=1\r\n[a]\r\nx=2\r\n", "A", "y", false},  // a repeated header ends it
+      {"[A]\r\nk=1\r\n\r\n", "A", "x", false},        // ends in a blank line
+      {"[A]\r\nk=1\n", "A", "x", false},                // a bare LF
+      {"[A]\r\nk=1", "A", "x", false},                   // no line end at all
+      {"[B]\r\nk=1\r\n", "A", "x", false},              // no such section
+  };
+  for (const Case& c : cases) {
+    const auto parsed = IniDocument::Parse(c.text);
+    EXPECT_EQ(parsed->NewKeyGoesAtEnd(c.section, c.key), c.at_end) << c.text << " " << c.key;
+    const std::string base = c.text.substr(0, c.text.rfind('\n') == std::string::npos ? 0 : c.text.rfind('\n') + 1);
+    if (const auto edited = IniDocument::Edited(*IniDocument::Parse(base), c.text)) {
+      EXPECT_EQ(edited->NewKeyGoesAtEnd(c.section, c.key), c.at_end) << c.text << " " << c.key;
+    }
+    if (!c.at_end) continue;
+    std::string out;
+    ASSERT_EQ(EditIniText(c.text, c.section, c.key, "v", out), IniEdit::kChanged);
+    EXPECT_EQ(out, c.text + c.key + "=v\r\n");
+  }
+}
+
 // Erased keys turned into comments in place: the file keeps its size and
 // its inode (no new file), reads miss the keys as after a delete, a key
 // added to the section afterwards still goes at its end (an append), and a
