@@ -616,14 +616,18 @@ void WatchHoldEnds(std::string_view native_folder) {
   mine.clear();
   std::size_t kept = 0;
   bool own_events = false;
-  for (std::string& native : w.at_hold_end) {
+  for (std::size_t i = 0; i < w.at_hold_end.size(); ++i) {
+    std::string& native = w.at_hold_end[i];
     auto it = w.files.find(native);
     if (it == w.files.end() || !it->second.at_hold_end) continue;
     if (it->second.folder == native_folder) {
       own_events = own_events || it->second.own_events_queued;
       mine.push_back(std::move(native));
     } else {
-      w.at_hold_end[kept++] = std::move(native);
+      // Kept for its own folder's hold (never moved onto itself, which
+      // would empty it).
+      if (kept != i) w.at_hold_end[kept] = std::move(native);
+      ++kept;
     }
   }
   w.at_hold_end.resize(kept);

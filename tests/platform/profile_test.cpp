@@ -347,6 +347,29 @@ TEST_F(ProfileTest, QueueShapedChangesBehindTheCacheAreReadWithoutAWholeParse) {
   EXPECT_EQ(ProfileParseCount(), parses + 1);
 }
 
+// Files of two folders, read and written in turn (each write in a hold of
+// its own folder's lock, the read of the other folder's file trusted outside
+// one): a change another process then makes to either file is seen by the
+// next read, whichever folder's hold ended last.
+TEST_F(ProfileTest, ChangesAreSeenInEachFolderAfterHoldsOfTheOtherEnd) {
+  ProfileTesting().settle_ns = 0;
+  stdfs::create_directories(Native("other"));
+  const std::string other = "C:\\other\\u.ini";
+  Put("data/t.ini", "[A]\r\nk=1\r\n");
+  Put("other/u.ini", "[B]\r\nk=1\r\n");
+  for (int round = 2; round <= 4; ++round) {
+    const std::string n = std::to_string(round);
+    EXPECT_EQ(ProfileGet("B", "k", other), std::to_string(round - 1));
+    ASSERT_EQ(WritePrivateProfileStringA("A", "w" + n, "x", kIni), 1);
+    ASSERT_EQ(WritePrivateProfileStringA("B", "w" + n, "x", other), 1);
+    ASSERT_EQ(WritePrivateProfileStringA("A", "v" + n, "x", kIni), 1);
+    Put("other/u.ini", "[B]\r\nk=" + n + "\r\n");
+    Put("data/t.ini", "[A]\r\nk=" + n + "\r\n");
+    EXPECT_EQ(ProfileGet("A", "k", kIni), n);
+    EXPECT_EQ(ProfileGet("B", "k", other), n);
+  }
+}
+
 TEST_F(ProfileTest, CacheNeverTrustsAFileChangedWithinTheSameTick) {
   // In-place rewrites of equal size keep inode and size, and can land in the
   // same time-stamp tick: only the settle rule tells them apart.
