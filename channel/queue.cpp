@@ -295,9 +295,14 @@ std::int32_t Q_Append(const std::string& queue, const std::string& text, std::in
   const std::int32_t n = Q_NextNo(queue, ch, maxno, section);
   const std::string file = Q_SideFileName(n, ch, queue, d);
   if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
-  // A side file the hold finds in place needs no look of its own; the write
-  // reads it as text, never parsed.
-  if (file != queue && !platform::ProfileExistsInHold(file)) Q_EnsurePrivateFile(file);
+  // A side file the hold finds in place needs no look of its own. One that
+  // another process changed since our last look is read now, as the write
+  // reads it anyway (whether the entry had parts before): that read, not a
+  // try at making the file, tells that it is there.
+  if (file != queue && !platform::ProfileExistsInHold(file)) {
+    platform::ProfileDocument(file);
+    if (!platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
+  }
   // 1. The entry, then MaxNo; either failing leaves the number unused (an
   // entry written without its MaxNo is seen by no reader, and the next
   // append writes over it).
@@ -696,11 +701,63 @@ void Q_MarkTaken(QueueReader& reader, std::int32_t ch, std::int32_t n) {
   CHUNK_Append(reader.Taken[ch], std::to_string(n));
 }
 
+namespace {
+
+// What the last look at a taken list found, kept with the list as it was
+// left: a reader finishes its entries one at a time, mostly in the order it
+// took them, so the list finished from next is mostly this one again.
+struct TakenListLook {
+  std::string list;
+  // Plain chunks (ForEachPlainNumber), none zero, each above the one before:
+  // the first chunk is then the smallest entry left, and the first mention
+  // of its number.
+  bool ascending = false;
+};
+thread_local TakenListLook t_taken_look;
+
+// Finishes entry n when it is the first chunk of a list known to be plain
+// and ascending: the chunk and its "|" go, and the next chunk is the
+// smallest left. False, with nothing changed, in any other case.
+bool FinishFirstOfAscending(std::string& list, std::int32_t n, std::int32_t& smallest_OUT) {
+  TakenListLook& look = t_taken_look;
+  if (list.empty()) return false;
+  if (list != look.list) {
+    bool ascending = true;
+    std::int32_t before = 0;
+    const bool plain = ForEachPlainNumber(list, [&](std::int32_t v, std::size_t, std::size_t) {
+      ascending = ascending && v > before;
+      before = v;
+    });
+    look.ascending = plain && ascending;
+    look.list = list;
+  }
+  if (!look.ascending) return false;
+  const std::size_t bar = list.find('|');
+  std::int32_t first = 0;
+  for (std::size_t i = 0; i < (bar == std::string::npos ? list.size() : bar); ++i) first = first * 10 + (list[i] - '0');
+  if (first != n) return false;
+  list.erase(0, bar == std::string::npos ? list.size() : bar + 1);
+  look.list = list;
+  smallest_OUT = 0;
+  for (std::size_t i = 0; i < list.size() && list[i] != '|'; ++i) smallest_OUT = smallest_OUT * 10 + (list[i] - '0');
+  return true;
+}
+
+}  // namespace
+
 bool Q_FinishTaken(QueueReader& reader, std::int32_t ch, std::int32_t n) {
-  // 1. Off the taken list.
-  DropTaken(reader, ch, n);
-  // 2. The restart point: the smallest entry still taken, else the next to read.
-  const std::int32_t c = RestartPoint(reader, ch);
+  // 1. Off the taken list; the restart point, the smallest entry still taken,
+  // else the next to read.
+  Grow(reader.Taken, ch);
+  std::int32_t smallest = 0;
+  std::int32_t c = 0;
+  if (FinishFirstOfAscending(reader.Taken[ch], n, smallest)) {
+    c = smallest != 0 ? smallest : At(reader.NextToRead, ch);
+  } else {
+    DropTaken(reader, ch, n);
+    c = RestartPoint(reader, ch);
+  }
+  // 2. Written down when it moved.
   if (c == At(reader.NextNoToStart, ch)) return false;
   Grow(reader.NextNoToStart, ch);
   reader.NextNoToStart[ch] = c;

@@ -522,6 +522,7 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
   // 1. Whole lines added at the end: only they are read.
   if (now.size() > old.size() && (old.empty() || old.back() == '\n') && now.substr(0, old.size()) == old) {
     std::shared_ptr<IniDocument> doc = make();
+    doc->crlf_ = base.crlf_ && IsCrLfText(std::string_view(doc->text_).substr(old.size()));
     doc->TakeLines(base);
     doc->ReadLines(old.size());
     doc->IndexSections();
@@ -538,27 +539,49 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
     ++same_back;
   const std::string_view gone = old.substr(same_front, old.size() - same_back - same_front);
   const std::string_view added = now.substr(same_front, now.size() - same_back - same_front);
-  if (!base.lines_.empty() && gone.find_first_of("\r\n") == std::string_view::npos &&
-      added.find_first_of("\r\n") == std::string_view::npos) {
-    // The last line starting at or before the change holds it, when the
-    // change lies before that line's end.
-    auto it = std::upper_bound(base.lines_.begin(), base.lines_.end(), same_front,
-                               [](std::size_t a, const Line& l) { return a < l.begin; });
-    const auto changed = static_cast<std::size_t>(it - base.lines_.begin()) - 1;
-    const Line& at = base.lines_[changed];
-    if (same_front + gone.size() <= at.begin + at.size) {
-      std::shared_ptr<IniDocument> doc = make();
-      const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(added.size()) - static_cast<std::ptrdiff_t>(gone.size());
-      doc->TakeLines(base, changed, delta);
-      Line& line = doc->lines_[changed];
-      line.size = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(line.size) + delta);
-      const LineInfo info = ClassifyLine(std::string_view(doc->text_).substr(line.begin, line.size));
-      line.kind = info.kind;
-      line.name = info.name;
-      line.value = info.value;
-      doc->IndexSections();
-      return doc;
+  if (base.lines_.empty()) return nullptr;
+  // The last line starting at or before the change holds its first byte.
+  auto it = std::upper_bound(base.lines_.begin(), base.lines_.end(), same_front,
+                             [](std::size_t a, const Line& l) { return a < l.begin; });
+  const auto changed = static_cast<std::size_t>(it - base.lines_.begin()) - 1;
+  auto read_again = [](IniDocument& doc, std::size_t i) {
+    Line& line = doc.lines_[i];
+    const LineInfo info = ClassifyLine(std::string_view(doc.text_).substr(line.begin, line.size));
+    line.kind = info.kind;
+    line.name = info.name;
+    line.value = info.value;
+  };
+  const Line& at = base.lines_[changed];
+  if (gone.find_first_of("\r\n") == std::string_view::npos && added.find_first_of("\r\n") == std::string_view::npos &&
+      same_front + gone.size() <= at.begin + at.size) {
+    std::shared_ptr<IniDocument> doc = make();
+    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(added.size()) - static_cast<std::ptrdiff_t>(gone.size());
+    doc->crlf_ = base.crlf_;
+    doc->TakeLines(base, changed, delta);
+    Line& line = doc->lines_[changed];
+    line.size = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(line.size) + delta);
+    read_again(*doc, changed);
+    doc->IndexSections();
+    return doc;
+  }
+  // 3. Bytes changed over several lines without any line end moving, gone
+  // or added (key lines turned into comments of their length, as a reader
+  // of a queue's side file erases what it took): every line keeps its place
+  // and size, and only the lines the change spans are read again.
+  if (gone.size() == added.size()) {
+    for (std::size_t i = 0; i < gone.size(); ++i) {
+      const bool old_break = gone[i] == '\r' || gone[i] == '\n';
+      const bool new_break = added[i] == '\r' || added[i] == '\n';
+      if ((old_break || new_break) && gone[i] != added[i]) return nullptr;
     }
+    std::shared_ptr<IniDocument> doc = make();
+    doc->crlf_ = base.crlf_;
+    doc->TakeLines(base);
+    const std::size_t span_end = same_front + gone.size();
+    for (std::size_t i = changed; i < doc->lines_.size() && (i == changed || doc->lines_[i].begin < span_end); ++i)
+      read_again(*doc, i);
+    doc->IndexSections();
+    return doc;
   }
   return nullptr;
 }
@@ -581,6 +604,7 @@ void IniDocument::TakeLines(const IniDocument& base, std::size_t changed, std::p
 }
 
 void IniDocument::Index() {
+  crlf_ = IsCrLfText(text_);
   lines_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
   ReadLines(0);
   IndexSections();
@@ -648,6 +672,19 @@ const IniDocument::Section* IniDocument::FindSection(std::string_view name) cons
 }
 
 bool IniDocument::HasSection(std::string_view section) const { return FindSection(section) != nullptr; }
+
+bool IniDocument::NewKeyGoesAtEnd(std::string_view section, std::string_view key) const {
+  if (!crlf_ || lines_.empty() || lines_.back().kind == IniLineKind::kBlank) return false;
+  const Section* s = FindSection(section);
+  if (!s || s->end != lines_.size()) return false;
+  // A plain scan: the key index is built for repeated lookups, and a
+  // document written to is mostly replaced by the next write.
+  const std::string_view k = TrimBlanks(key);
+  for (std::size_t i = s->header + 1; i < s->end; ++i) {
+    if (lines_[i].kind == IniLineKind::kKey && FoldEquals(lines_[i].name, k)) return false;
+  }
+  return true;
+}
 
 std::optional<std::string_view> IniDocument::Find(std::string_view section, std::string_view key) const {
   const Section* s = FindSection(section);
@@ -1148,10 +1185,21 @@ Loaded Load(const std::string& native, const FolderLock* hold, bool parse, const
   std::shared_ptr<const IniDocument> same;
   if (!sw.bypass_cache) {
     // A file read again only because it changed recently is mostly still
-    // the same text: keep its parsed form then.
-    std::lock_guard<std::mutex> g(g_cache_mutex);
-    auto it = Cache().find(native);
-    if (it != Cache().end() && it->second.doc && it->second.doc->text() == *bytes) same = it->second.doc;
+    // the same text: keep its parsed form then. Changed by another process
+    // the way queue files are (lines added at the end, a counter's digits,
+    // entries turned into comments in place), only the lines the change
+    // touched are read again.
+    std::shared_ptr<const IniDocument> before;
+    {
+      std::lock_guard<std::mutex> g(g_cache_mutex);
+      auto it = Cache().find(native);
+      if (it != Cache().end()) before = it->second.doc;
+    }
+    if (before && before->text() == *bytes) {
+      same = std::move(before);
+    } else if (before) {
+      same = IniDocument::Edited(*before, *bytes);
+    }
   }
   result.doc = same ? same : ParseCounted(std::string(*bytes));
   result.text = result.doc->text();
@@ -1601,10 +1649,15 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
     cur = Load(*native, hold.get(), false);
   }
   if (!cur.readable) return 0;  // rewriting a file we cannot read would lose it
-  // The new text is built where the cache keeps it afterwards: no copy.
+  // The new text is built where the cache keeps it afterwards: no copy. The
+  // edit gets the parsed form too when it is the current text's.
   auto edited = std::make_shared<std::string>();
   const std::string& text = *edited;
-  IniEdit r = edit(cur.text, *edited);
+  const IniDocument* cur_doc =
+      cur.doc && cur.doc->text().data() == cur.text.data() && cur.doc->text().size() == cur.text.size()
+          ? cur.doc.get()
+          : nullptr;
+  IniEdit r = edit(cur.text, cur_doc, *edited);
   if (r == IniEdit::kRefused) return 0;
   if (r == IniEdit::kUnchanged) return 1;
 
@@ -1696,14 +1749,28 @@ std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKey
   // A request to write out the cached copy: nothing is ever held back.
   if (!lpKeyName && !lpString && (!lpAppName || lpAppName->empty())) return 1;
   if (!lpAppName) return 0;
-  return WriteEdited(lpFileName, [&](std::string_view cur, std::string& out) {
+  return WriteEdited(lpFileName, [&](std::string_view cur, const IniDocument* doc, std::string& out) {
+    // A new key at the end of the last section (a queue's next entry) is
+    // its line added to the text, as EditIniText would make it, without a
+    // pass over the text's lines.
+    if (doc && lpKeyName && lpString && !RefusedEntry(*lpAppName, lpKeyName, lpString) &&
+        doc->NewKeyGoesAtEnd(*lpAppName, *lpKeyName)) {
+      const std::string_view key = TrimBlanks(*lpKeyName);
+      out.reserve(cur.size() + key.size() + lpString->size() + 3);
+      out.assign(cur);
+      out.append(key);
+      out.push_back('=');
+      out.append(*lpString);
+      out.append("\r\n");
+      return IniEdit::kChanged;
+    }
     return EditIniText(cur, *lpAppName, lpKeyName, lpString, out);
   });
 }
 
 std::int32_t WritePrivateProfileChanges(const std::vector<ProfileChange>& changes, std::string_view lpFileName) {
   if (changes.empty()) return 1;
-  return WriteEdited(lpFileName, [&](std::string_view cur, std::string& out) {
+  return WriteEdited(lpFileName, [&](std::string_view cur, const IniDocument*, std::string& out) {
     return EditIniTextBatch(cur, changes, out);
   });
 }
@@ -1722,7 +1789,7 @@ std::int32_t ProfileBlankKeys(const std::vector<ProfileChange>& erasures, std::s
   if (erasures.empty()) return 1;
   return WriteEdited(
       file,
-      [&](std::string_view cur, std::string& out) {
+      [&](std::string_view cur, const IniDocument*, std::string& out) {
         const IniEdit r = BlankIniKeysText(cur, erasures, out);
         found_OUT = r == IniEdit::kChanged;
         return r;

@@ -271,9 +271,11 @@ class IniDocument {
   // The document of `text`, a change of `base`'s text, with the result
   // Parse(text) would give, made by taking over `base`'s lines and reading
   // only those the change touched: when the change only added whole lines
-  // at the end (`base`'s text being empty or ending in a line break) or only
+  // at the end (`base`'s text being empty or ending in a line break), only
   // changed bytes within one line, keeping every line end (a counter's
-  // digits, one value). Null for any other change (parse it whole).
+  // digits, one value), or changed bytes over several lines, keeping the
+  // size and every line end in place (keys turned into comments of their
+  // length). Null for any other change (parse it whole).
   static std::shared_ptr<const IniDocument> Edited(const IniDocument& base, std::string_view text);
   // The same, taking `text` itself as the document's text when it gives
   // one (`text` is then left empty); unchanged when it gives none.
@@ -288,6 +290,11 @@ class IniDocument {
   // std::nullopt when the section or the key is missing.
   std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
   bool HasSection(std::string_view section) const;
+  // True when a new key `key` of `section` goes at the very end of the text:
+  // every line of the text ends in CR LF, the section is the text's last one
+  // and ends in a line that is not blank, and it has no such key yet. An
+  // edit that sets the key then only adds its line (EditIniText gives that).
+  bool NewKeyGoesAtEnd(std::string_view section, std::string_view key) const;
   // Names in file order, each once (the first spelling met).
   std::vector<std::string_view> SectionNames() const;
   std::vector<std::string_view> KeyNames(std::string_view section) const;
@@ -333,6 +340,9 @@ class IniDocument {
   void IndexKeys() const;
 
   std::string text_;
+  // Every line of text_ ends in CR LF, the last one included (or the text
+  // is empty).
+  bool crlf_ = false;
   std::vector<Line> lines_;
   std::vector<Section> sections_;  // first section of each name only
   NameIndex section_index_;        // name -> index in sections_

@@ -60,6 +60,9 @@ struct FileRec {
   // left the events of that write queued: until the hold ends, every event
   // naming the file in its folder is its own, and changes no copy.
   bool own_events_queued = false;
+  // Listed in Watch::at_hold_end (a copy not yet settled, or own events left
+  // queued), so that a hold's end looks at these records only.
+  bool at_hold_end = false;
   // Watch::rebinds as it stood after the last event that may have bound the
   // file's name, or a folder's on its path, anew (or when the record or its
   // watches were made): WatchRebindCount.
@@ -123,7 +126,55 @@ struct Watch {
   std::unordered_map<std::string, Spelling, TextHash, std::equal_to<>> spellings;
   // Folders whose lock descriptor is kept: native folder -> record.
   std::unordered_map<std::string, LockFolderRec> lock_folders;
+  // The records a hold's end has something to do for (FileRec::at_hold_end):
+  // a hold ends on every write and every locked read, and looks at these
+  // instead of every record. A key whose record was erased is passed over.
+  std::vector<std::string> at_hold_end;
+  // Files whose watches WatchBegin put in place and whose read WatchTrust
+  // has not taken yet: ticket -> native path, so the trust finds its record
+  // without a look at every record. Lost entries fall back to that look.
+  std::vector<std::pair<std::uint64_t, std::string>> begun;
+  // The records whose path an event may concern, by the folder watch it
+  // comes from and the name it carries (DepKey), and by the watch alone for
+  // events about a folder itself: an event is matched against these records
+  // only.
+  // Made anew once a record was added or erased or its watches changed.
+  std::unordered_map<std::uint64_t, std::vector<std::string>> by_dep;
+  std::unordered_map<int, std::vector<std::string>> by_wd;
+  bool index_stale = true;
 };
+
+// The watch and the name folded byte by byte as TextEquals folds them: names
+// equal ignoring case always give the same key.
+std::uint64_t DepKey(int wd, std::string_view name) {
+  std::uint64_t h = 14695981039346656037ull ^ static_cast<std::uint32_t>(wd);
+  for (char c : name) {
+    h ^= runtime::LowerChar(static_cast<unsigned char>(c));
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+void IndexRecords(Watch& w) {
+  w.by_dep.clear();
+  w.by_wd.clear();
+  for (const auto& [native, f] : w.files) {
+    for (const Dep& d : f.deps) {
+      w.by_dep[DepKey(d.wd, d.name)].push_back(native);
+      w.by_wd[d.wd].push_back(native);
+    }
+  }
+  w.index_stale = false;
+}
+
+constexpr std::size_t kMaxBegun = 16;
+
+// Lists the record for the end of the hold it is in (see Watch::at_hold_end).
+void ListForHoldEnd(Watch& w, const std::string& native, FileRec& f) {
+  if (f.at_hold_end) return;
+  f.at_hold_end = true;
+  w.at_hold_end.push_back(native);
+}
 
 Watch& W() {
   static Watch w;
@@ -148,6 +199,7 @@ void Reset(Watch& w) {
   w.looked_at = 0;
   w.files.clear();
   ++w.records_erased;
+  w.index_stale = true;
   w.spellings.clear();
   w.folder_wd.clear();
   w.lock_folders.clear();
@@ -198,7 +250,20 @@ bool TakeQueued(Watch& w) {
         return false;
       }
       const std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
-      for (auto& [native, f] : w.files) {
+      if (w.index_stale) IndexRecords(w);
+      static const std::vector<std::string> kNone;
+      const std::vector<std::string>* concerned = &kNone;
+      if (name.empty()) {
+        const auto it = w.by_wd.find(ev->wd);
+        if (it != w.by_wd.end()) concerned = &it->second;
+      } else {
+        const auto it = w.by_dep.find(DepKey(ev->wd, name));
+        if (it != w.by_dep.end()) concerned = &it->second;
+      }
+      for (const std::string& native : *concerned) {
+        const auto rec = w.files.find(native);
+        if (rec == w.files.end()) continue;
+        FileRec& f = rec->second;
         if (f.dirty && !rebind) continue;
         for (const Dep& d : f.deps) {
           if (d.wd == ev->wd && (name.empty() || runtime::TextEquals(name, d.name))) {
@@ -466,10 +531,12 @@ std::uint64_t WatchBegin(std::string_view windows_path, const std::string& nativ
     if (w.files.size() >= kMaxFiles && known == w.files.end()) {
       w.files.clear();
       ++w.records_erased;
+      w.index_stale = true;
       w.spellings.clear();
     }
     known = w.files.try_emplace(native).first;
     known->second.deps = std::move(deps);
+    w.index_stale = true;
     known->second.deps_made = w.folders_gone;
     known->second.folder = FolderOfNative(native);
     known->second.rebound = ++w.rebinds;
@@ -481,6 +548,8 @@ std::uint64_t WatchBegin(std::string_view windows_path, const std::string& nativ
   f.doc.reset();
   f.text.reset();
   f.ticket = ++w.tickets;
+  if (w.begun.size() >= kMaxBegun) w.begun.erase(w.begun.begin());
+  w.begun.emplace_back(f.ticket, known->first);
   if (Rememberable(windows_path)) {
     if (w.spellings.size() >= kMaxFiles * 4) w.spellings.clear();
     w.spellings.insert_or_assign(std::string(windows_path), Spelling{native, runtime::Prefix()});
@@ -495,16 +564,27 @@ void WatchTrust(std::uint64_t ticket, const std::shared_ptr<const IniDocument>& 
   LeaveParentsWatch(w);
   if (!w.notices.is_open()) return;
   Drain(w);
+  auto trust = [&](const std::string& native, FileRec& f) {
+    if (f.dirty) return;
+    f.doc = doc;
+    f.settled = false;
+    f.text.reset();
+    f.mode = mode;
+    f.exists = exists;
+    f.confirmed_epoch = ThreadHoldEpoch(f.folder);
+    ListForHoldEnd(w, native, f);
+  };
+  for (auto b = w.begun.begin(); b != w.begun.end(); ++b) {
+    if (b->first != ticket) continue;
+    const std::string native = std::move(b->second);
+    w.begun.erase(b);
+    auto it = w.files.find(native);
+    if (it != w.files.end() && it->second.ticket == ticket) trust(it->first, it->second);
+    return;
+  }
   for (auto& [native, f] : w.files) {
     if (f.ticket != ticket) continue;
-    if (!f.dirty) {
-      f.doc = doc;
-      f.settled = false;
-      f.text.reset();
-      f.mode = mode;
-      f.exists = exists;
-      f.confirmed_epoch = ThreadHoldEpoch(f.folder);
-    }
+    trust(native, f);
     return;
   }
 }
@@ -531,18 +611,36 @@ void WatchHoldEnds(std::string_view native_folder) {
   // have come yet. Other events are taken as every look takes them. The
   // events are read without a look at the mount table: its mark stays
   // until the next look takes it.
+  // Only the listed records can have own events queued or a copy to settle.
+  thread_local std::vector<std::string> mine;
+  mine.clear();
+  std::size_t kept = 0;
   bool own_events = false;
-  for (auto& [native, f] : w.files) own_events = own_events || (f.own_events_queued && f.folder == native_folder);
-  if (own_events) {
-    TakeQueued(w);
-    for (auto& [native, f] : w.files) {
-      if (f.folder == native_folder) f.own_events_queued = false;
+  for (std::size_t i = 0; i < w.at_hold_end.size(); ++i) {
+    std::string& native = w.at_hold_end[i];
+    auto it = w.files.find(native);
+    if (it == w.files.end() || !it->second.at_hold_end) continue;
+    if (it->second.folder == native_folder) {
+      own_events = own_events || it->second.own_events_queued;
+      mine.push_back(std::move(native));
+    } else {
+      // Kept for its own folder's hold (never moved onto itself, which
+      // would empty it).
+      if (kept != i) w.at_hold_end[kept] = std::move(native);
+      ++kept;
     }
   }
+  w.at_hold_end.resize(kept);
+  if (own_events) TakeQueued(w);
   // 2. No other event is taken here: a copy that an event already touched is
   // found out by the next look, which takes the events first.
-  for (auto& [native, f] : w.files) {
-    if (!f.dirty && (f.doc || f.text) && f.folder == native_folder) f.settled = true;
+  for (const std::string& native : mine) {
+    auto it = w.files.find(native);
+    if (it == w.files.end()) continue;
+    FileRec& f = it->second;
+    f.own_events_queued = false;
+    f.at_hold_end = false;
+    if (!f.dirty && (f.doc || f.text)) f.settled = true;
   }
 }
 
@@ -564,6 +662,7 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
     std::vector<Dep> deps;
     if (w.files.size() >= kMaxFiles || !WatchPath(w, native, deps)) return;
     it = w.files.emplace(native, FileRec{}).first;
+    w.index_stale = true;
     it->second.folder = FolderOfNative(native);
     it->second.deps = std::move(deps);
     it->second.deps_made = w.folders_gone;
@@ -578,9 +677,11 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
     if (!WatchPath(w, native, deps)) {
       w.files.erase(it);
       ++w.records_erased;
+      w.index_stale = true;
       return;
     }
     it->second.deps = std::move(deps);
+    w.index_stale = true;
     it->second.deps_made = w.folders_gone;
     it->second.rebound = ++w.rebinds;
   }
@@ -598,6 +699,7 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
   f.exists = true;
   f.confirmed_epoch = epoch;
   f.own_events_queued = leave_queued;
+  ListForHoldEnd(w, it->first, f);
 }
 
 void WatchReadScopeBegin() { ++t_read_scope.depth; }
@@ -667,7 +769,10 @@ void WatchForget(const std::string& native) {
   std::lock_guard<std::mutex> g(w.mutex);
   LeaveParentsWatch(w);
   ++w.rebinds;
-  if (w.files.erase(native) != 0) ++w.records_erased;
+  if (w.files.erase(native) != 0) {
+    ++w.records_erased;
+    w.index_stale = true;
+  }
 }
 
 void WatchClear() {
@@ -677,6 +782,7 @@ void WatchClear() {
   ++w.rebinds;
   w.files.clear();
   ++w.records_erased;
+  w.index_stale = true;
   w.spellings.clear();
 }
 

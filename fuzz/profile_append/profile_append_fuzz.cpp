@@ -9,13 +9,16 @@
 // every version and must agree with itself after a repair-free write.
 //
 // Another process may grow the file by plain appends, one piece at a time
-// (a last line cut, a CR LF split between two appends): every read and the
-// lock-free peek must then see what a parse of the grown text gives.
+// (a last line cut, a CR LF split between two appends), or write bytes over
+// the file's own in place (key lines turned into comments of their length,
+// or anything else of the same size): every read and the lock-free peek must
+// then see what a parse of the changed text gives.
 //
 // Input: the initial file text, then "\n#OPS\n", then one operation per line:
 // "section|key|value" writes, "section|key" deletes the key, "section" the
-// section; "+bytes" appends the bytes to the file directly ("~" stands for a
-// line feed).
+// section; "+bytes" appends the bytes to the file directly, "=offset|bytes"
+// writes them over the file's bytes from that offset (taken modulo the size,
+// cut at the file's end) ("~" stands for a line feed in both).
 #include <unistd.h>
 
 #include <cstdint>
@@ -102,7 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   velto::platform::ProfileClearCache();
   std::string expected = ReadAll(native);
   int n = 0;
-  bool changed_once = false;
   for (std::string_view op : Split(ops, '\n')) {
     if (++n > 64) break;
     if (!op.empty() && op.front() == '+') {
@@ -118,6 +120,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CheckReads(expected, file);
       continue;
     }
+    if (!op.empty() && op.front() == '=' && !expected.empty()) {
+      const auto bar = op.find('|');
+      if (bar == std::string_view::npos) continue;
+      std::size_t at = 0;
+      for (char c : op.substr(1, bar - 1)) at = c >= '0' && c <= '9' ? (at * 10 + static_cast<std::size_t>(c - '0')) % 1000000 : at;
+      at %= expected.size();
+      std::string piece(op.substr(bar + 1, expected.size() - at));
+      for (char& c : piece) {
+        if (c == '~') c = '\n';
+      }
+      {
+        std::fstream out(native, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(at));
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      }
+      expected.replace(at, piece.size(), piece);
+      CheckReads(expected, file);
+      continue;
+    }
     const auto parts = Split(op, '|');
     const std::string section(parts[0]);
     if (section.empty()) continue;  // the flush request: nothing is edited
@@ -127,14 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const IniEdit r = EditIniText(expected, section, key, value, edited);
     const std::int32_t ok = velto::platform::WritePrivateProfileStringA(section, key, value, file);
     Check((ok != 0) == (r != IniEdit::kRefused));
-    if (r == IniEdit::kChanged) {
-      expected = edited;
-      changed_once = true;
-    }
+    if (r == IniEdit::kChanged) expected = edited;
     Check(ReadAll(native) == expected);
     CheckReads(expected, file);
-    // A text the edit rules wrote ends every line with a line break.
-    if (changed_once) Check(!velto::Q_FindDamage(expected).cut_end);
+    // A text the edit rules wrote ends every line with a line break (a write
+    // refused or changing nothing leaves a cut line appended before it).
+    if (r == IniEdit::kChanged) Check(!velto::Q_FindDamage(expected).cut_end);
   }
   return 0;
 }

@@ -324,6 +324,37 @@ TEST(QueueTakenList, FinishDropsTheFirstMentionAndRestartsAtTheSmallestLeft) {
   }
 }
 
+// Entries finished mostly in the order taken, with one finished out of turn,
+// one taken on the way and a second reader's list in between: each finish
+// leaves the list and the restart point a finish of that one list gives.
+TEST(QueueTakenList, FinishingInTheOrderTakenRestartsAtTheNextStillTaken) {
+  QueueReader r, other;
+  r.NextToRead = other.NextToRead = {0, 50};
+  r.NextNoToStart = other.NextNoToStart = {0, 1};
+  for (std::int32_t n = 1; n <= 5; ++n) Q_MarkTaken(r, 1, n);
+  other.Taken = {"", "2|3|4|5"};
+  struct Step {
+    std::int32_t finished;
+    std::string left;
+    std::int32_t restart;
+    bool moved;
+  } steps[] = {{1, "2|3|4|5", 2, true}, {3, "2|4|5", 2, false}, {2, "4|5", 4, true},
+               {4, "5|6", 5, true},     {6, "5", 5, false},     {5, "", 50, true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE("finished " + std::to_string(step.finished));
+    if (step.finished == 4) Q_MarkTaken(r, 1, 6);
+    EXPECT_EQ(Q_FinishTaken(r, 1, step.finished), step.moved);
+    EXPECT_EQ(r.Taken[1], step.left);
+    EXPECT_EQ(r.NextNoToStart[1], step.restart);
+    if (step.finished == 2) {
+      // The other reader's list, the same text r had before, goes its own way.
+      EXPECT_TRUE(Q_FinishTaken(other, 1, 2));
+      EXPECT_EQ(other.Taken[1], "3|4|5");
+      EXPECT_EQ(other.NextNoToStart[1], 3);
+    }
+  }
+}
+
 // A queue file that cannot be written fails every restart-point write alike:
 // the log gets one record when the spell begins, one when writing works
 // again, and one more for a second spell, not one per attempt.

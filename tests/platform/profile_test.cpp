@@ -326,6 +326,50 @@ TEST_F(ProfileTest, CacheFollowsChangesMadeBehindIt) {
   EXPECT_EQ(ProfileParseCount(), before_bypass + 2);
 }
 
+// Another process changes a file the way queue files change (entries added
+// at the end, then key lines turned into comments of their length over
+// several lines): each read gives the new file, and only the lines touched
+// are read again. Any other change is parsed whole.
+TEST_F(ProfileTest, QueueShapedChangesBehindTheCacheAreReadWithoutAWholeParse) {
+  Put("data/t.ini", "[A]\r\n1=one\r\n2=two\r\n");
+  EXPECT_EQ(ProfileGet("A", "1", kIni), "one");
+  const auto parses = ProfileParseCount();
+  Put("data/t.ini", "[A]\r\n1=one\r\n2=two\r\n3=three\r\n");
+  EXPECT_EQ(ProfileGet("A", "3", kIni), "three");
+  Put("data/t.ini", "[A]\r\n;    \r\n;    \r\n3=three\r\n");
+  EXPECT_EQ(ProfileGet("A", "1", kIni), std::nullopt);
+  EXPECT_EQ(ProfileGet("A", "2", kIni), std::nullopt);
+  EXPECT_EQ(ProfileGet("A", "3", kIni), "three");
+  EXPECT_EQ(ProfileParseCount(), parses);
+  Put("data/t.ini", "[B]\r\nx=1\r\n");
+  EXPECT_EQ(ProfileGet("B", "x", kIni), "1");
+  EXPECT_EQ(ProfileGet("A", "3", kIni), std::nullopt);
+  EXPECT_EQ(ProfileParseCount(), parses + 1);
+}
+
+// Files of two folders, read and written in turn (each write in a hold of
+// its own folder's lock, the read of the other folder's file trusted outside
+// one): a change another process then makes to either file is seen by the
+// next read, whichever folder's hold ended last.
+TEST_F(ProfileTest, ChangesAreSeenInEachFolderAfterHoldsOfTheOtherEnd) {
+  ProfileTesting().settle_ns = 0;
+  stdfs::create_directories(Native("other"));
+  const std::string other = "C:\\other\\u.ini";
+  Put("data/t.ini", "[A]\r\nk=1\r\n");
+  Put("other/u.ini", "[B]\r\nk=1\r\n");
+  for (int round = 2; round <= 4; ++round) {
+    const std::string n = std::to_string(round);
+    EXPECT_EQ(ProfileGet("B", "k", other), std::to_string(round - 1));
+    ASSERT_EQ(WritePrivateProfileStringA("A", "w" + n, "x", kIni), 1);
+    ASSERT_EQ(WritePrivateProfileStringA("B", "w" + n, "x", other), 1);
+    ASSERT_EQ(WritePrivateProfileStringA("A", "v" + n, "x", kIni), 1);
+    Put("other/u.ini", "[B]\r\nk=" + n + "\r\n");
+    Put("data/t.ini", "[A]\r\nk=" + n + "\r\n");
+    EXPECT_EQ(ProfileGet("A", "k", kIni), n);
+    EXPECT_EQ(ProfileGet("B", "k", other), n);
+  }
+}
+
 TEST_F(ProfileTest, CacheNeverTrustsAFileChangedWithinTheSameTick) {
   // In-place rewrites of equal size keep inode and size, and can land in the
   // same time-stamp tick: only the settle rule tells them apart.
@@ -932,8 +976,9 @@ std::vector<std::string> Describe(const IniDocument& doc) {
 // repeating an earlier name (it ends the section before it and cannot itself
 // be reached), stray and comment lines, an empty start; one line changed in
 // place, longer or shorter (a value, a key turned comment, a header
-// renamed). Changes that move line ends or touch several lines are left to
-// a whole parse.
+// renamed); bytes changed over several lines with every line end in place
+// (keys turned into comments of their length, a header renamed beside).
+// Changes that move, add or remove a line end are left to a whole parse.
 TEST(ProfileEditedDocument, ReadsAsTheWholeTextParsedAnew) {
   struct Case {
     std::string before, after;
@@ -954,6 +999,11 @@ TEST(ProfileEditedDocument, ReadsAsTheWholeTextParsedAnew) {
       {"[A]\r\nk=1\r\n", "[A]\r\nk=1", false},  // the last line end gone
       {"[A]\r\nk=1\r\nxx=2\r\n", "[A]\r\nk=1\r\nx\n=2\r\n", false},  // a line end moved
       {"[A]\r\nk=1\r\n", "[B]\r\nk=1\r\nk=2\r\n", false},
+      {"[A]\r\nk=1\r\nx=2\r\ny=3\r\n", "[A]\r\n;  \r\nx=2\r\n;  \r\n"},
+      {"[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "[A]\r\n;  \r\n[C]\r\nk=2\r\n"},
+      {"[A]\r\nk=1\r\nx=0\r\nk=2\r\n", "[A]\r\n;  \r\n;  \r\nk=2\r\n"},  // the later k now read
+      {"[A]\r\nab\r\ncd\r\n", "[A]\r\na\r\nbcd\r\n", false},  // same size, a line end moved
+      {"[A]\r\nk=1\r\nx=2\r\n", "[A]\r\nk=1\n\nx=2\r\n", false},  // a CR turned LF
   };
   for (const Case& c : cases) {
     const auto base = IniDocument::Parse(c.before);
@@ -966,6 +1016,41 @@ TEST(ProfileEditedDocument, ReadsAsTheWholeTextParsedAnew) {
     EXPECT_EQ(edited->text(), parsed->text());
     EXPECT_EQ(Describe(*edited), Describe(*parsed)) << c.before << " -> " << c.after;
     EXPECT_EQ(edited->HasSection("C"), parsed->HasSection("C"));
+  }
+}
+
+// A new key goes at the very end exactly when setting it there is what the
+// edit makes of the text: the section is the last, ends in a line that is
+// not blank, lacks the key (names ignoring case and blanks), and every line
+// ends in CR LF. The text parsed whole and the one edited from it agree.
+TEST(ProfileEditedDocument, NewKeyGoesAtEndOnlyWhenTheEditAddsItsLineThere) {
+  struct Case {
+    std::string text, section, key;
+    bool at_end;
+  };
+  const std::vector<Case> cases = {
+      {"[Main]\r\nMaxNo=|3\r\n[2]\r\n1=a\r\n;  \r\n", "2", "4", true},
+      {"[2]\r\n", "2", "1", true},
+      {"[A]\r\nk=1\r\n", " a ", "K2", true},
+      {"[A]\r\nk=1\r\n", "A", " K ", false},           // already there
+      {"[A]\r\nk=1\r\n[B]\r\n", "A", "x", false},     // not the last section
+      {"[A]\r\nk=1\r\n[a]\r\nx=2\r\n", "A", "y", false},  // a repeated header ends it
+      {"[A]\r\nk=1\r\n\r\n", "A", "x", false},        // ends in a blank line
+      {"[A]\r\nk=1\n", "A", "x", false},                // a bare LF
+      {"[A]\r\nk=1", "A", "x", false},                   // no line end at all
+      {"[B]\r\nk=1\r\n", "A", "x", false},              // no such section
+  };
+  for (const Case& c : cases) {
+    const auto parsed = IniDocument::Parse(c.text);
+    EXPECT_EQ(parsed->NewKeyGoesAtEnd(c.section, c.key), c.at_end) << c.text << " " << c.key;
+    const std::string base = c.text.substr(0, c.text.rfind('\n') == std::string::npos ? 0 : c.text.rfind('\n') + 1);
+    if (const auto edited = IniDocument::Edited(*IniDocument::Parse(base), c.text)) {
+      EXPECT_EQ(edited->NewKeyGoesAtEnd(c.section, c.key), c.at_end) << c.text << " " << c.key;
+    }
+    if (!c.at_end) continue;
+    std::string out;
+    ASSERT_EQ(EditIniText(c.text, c.section, c.key, "v", out), IniEdit::kChanged);
+    EXPECT_EQ(out, c.text + c.key + "=v\r\n");
   }
 }
 
