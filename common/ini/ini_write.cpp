@@ -154,14 +154,59 @@ void INI_EscapeTokens(std::string& marker_OUT, std::string& chr160_OUT, std::str
 
 void INI_Unescape(std::string& value) {
   if (value.find(kMark) == std::string::npos) return;
-  value = runtime::Replace(value, kTokCrLf, "\r\n");
-  value = runtime::Replace(value, kTokOpen, "[");
-  value = runtime::Replace(value, kTokClose, "]");
-  value = runtime::Replace(value, kTokEq, "=");
-  if (HasPrefix(value, kTokQuote)) value.replace(0, kTokQuote.size(), "\"");
-  if (EndsWith(value, kTokQuote)) value.replace(value.size() - kTokQuote.size(), kTokQuote.size(), "\"");
-  if (EndsWith(value, kTokLessTwo)) value.resize(value.size() - kTokLessTwo.size());
-  value = runtime::Replace(value, kTokChr160, kMark, 1, -1, runtime::vbTextCompare);
+  const std::string_view v = value;
+  // 1. A quote token at the very start, and a quote or less-two token at the
+  // very end, stand for a quote and for nothing. Tokens never overlap (each
+  // is the marker followed by characters that are not its bytes), and the
+  // replacements of step 2 hold no marker, so the ends found here are the
+  // ends the token-by-token replacement would find.
+  std::size_t from = 0, to = v.size();
+  const bool quote_front = HasPrefix(v, kTokQuote);
+  if (quote_front) from = kTokQuote.size();
+  bool quote_back = false;
+  if (to - from >= kTokQuote.size() && EndsWith(v, kTokQuote)) {
+    quote_back = true;
+    to -= kTokQuote.size();
+  } else if (to - from >= kTokLessTwo.size() && EndsWith(v, kTokLessTwo)) {
+    to -= kTokLessTwo.size();
+  }
+  // 2. One pass over the rest: every token at a marker is replaced by what
+  // it stands for (the character-160 token in any case of its letters).
+  struct Token {
+    const std::string& text;
+    std::string_view with;
+    bool any_case;
+  };
+  const Token tokens[] = {{kTokCrLf, "\r\n", false}, {kTokOpen, "[", false},  {kTokClose, "]", false},
+                          {kTokEq, "=", false},        {kTokChr160, kMark, true}};
+  std::string out;
+  out.reserve(v.size());
+  if (quote_front) out += '"';
+  std::size_t at = from;
+  while (at < to) {
+    const std::size_t mark = v.substr(0, to).find(kMark, at);
+    if (mark == std::string_view::npos) break;
+    out.append(v.substr(at, mark - at));
+    const std::string_view rest = v.substr(mark, to - mark);
+    const Token* hit = nullptr;
+    for (const Token& t : tokens) {
+      if (rest.size() >= t.text.size() &&
+          (t.any_case ? runtime::TextEquals(rest.substr(0, t.text.size()), t.text) : HasPrefix(rest, t.text))) {
+        hit = &t;
+        break;
+      }
+    }
+    if (hit) {
+      out.append(hit->with);
+      at = mark + hit->text.size();
+    } else {
+      out += v[mark];
+      at = mark + 1;
+    }
+  }
+  if (at < to) out.append(v.substr(at, to - at));
+  if (quote_back) out += '"';
+  value = std::move(out);
 }
 
 void INI_CheckEntryName(const std::string& section, const std::string& key) {

@@ -36,6 +36,33 @@ TEST_F(IniWrite, EscapeRoundTrip) {
   EXPECT_NE(raw.find("line1" + M + "CRLF.line2"), std::string::npos);
 }
 
+// Stored texts as any writer may have left them: each token stands for its
+// character wherever it is, the character-160 token in any case; the quote
+// token only at either end and the less-two token only at the end; a marker
+// that starts no token, and text a replacement leaves behind, stay as they are.
+TEST(IniUnescape, TokensAreReadWhereTheyStandOnly) {
+  struct Case {
+    std::string stored, read;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"a" + M + "eq.b" + M + "(SQ.1" + M + "SQ)." + M + "CRLF.c", "a=b[1]\r\nc"},
+      {M + "quote.in" + M + "quote.side" + M + "quote.", "\"in" + M + "quote.side\""},
+      {M + "quote.", "\""},
+      {"x " + M + "<< less two." + M + "<< less two.", "x " + M + "<< less two."},
+      {M + "quote.x" + M + "<< less two.", "\"x"},
+      {M + "chr160X2." + M + "CHR160x2.", M + M},
+      {M + "CHR160x2.quote.", M + "quote."},
+      {"\xA0" + M + "eq.", "\xA0="},
+      {M + "unknown." + M, M + "unknown." + M},
+  };
+  for (const Case& c : cases) {
+    std::string value = c.stored;
+    INI_Unescape(value);
+    EXPECT_EQ(value, c.read) << c.stored;
+  }
+}
+
 TEST_F(IniWrite, ControlCharactersBecomeBlanksAndLeadingBlanksAreTrimmed) {
   int warned = 0;
   HostHooks().MB_Msg = [&](auto&&...) { return ++warned; };
