@@ -175,8 +175,9 @@ std::int32_t INI_Msg(const std::string& source, const std::string& message,
 // Reports a failed write (result 0) of `file` as `mode_INOUT` asks. A file
 // that keeps failing (frozen, a full disk) is reported once when its failures
 // begin, not once per attempt; its next successful write ends the spell and,
-// when messages go to the log, logs that writing works again.
-void CheckRC(std::int32_t result, const std::string& description, std::int16_t& mode_INOUT,
+// when messages go to the log, logs that writing works again. The
+// description of the attempt is asked for only when it is reported.
+void CheckRC(std::int32_t result, const std::function<std::string()>& description, std::int16_t& mode_INOUT,
              const std::string& file);
 
 // ---- writing ----------------------------------------------------------------

@@ -57,10 +57,10 @@ bool INI_PutEntries(const std::string& file, const std::vector<IniEntry>& entrie
 
   // 4. One write.
   const std::int32_t rc = changes.empty() ? 1 : platform::WritePrivateProfileChanges(changes, file);
-  CheckRC(rc,
-          "write to ini file: " + file + "\r. Entries: " + std::to_string(changes.size()) +
-              "\r\rError ignored but data not written to ini file.",
-          mode_INOUT, file);
+  CheckRC(rc, [&] {
+    return "write to ini file: " + file + "\r. Entries: " + std::to_string(changes.size()) +
+           "\r\rError ignored but data not written to ini file.";
+  }, mode_INOUT, file);
   if (rc == 0) return false;
 
   // 5. The values that need parts.

@@ -402,16 +402,15 @@ std::int32_t INI_Msg(const std::string& source, const std::string& message,
   return MB_Msg(message, buttons, options, title);
 }
 
-void CheckRC(std::int32_t result, const std::string& description, std::int16_t& mode_INOUT,
+void CheckRC(std::int32_t result, const std::function<std::string()>& description, std::int16_t& mode_INOUT,
              const std::string& file) {
   auto& st = INI_State();
   if (mode_INOUT == kIniWriteDefault) mode_INOUT = st.INI_WriteQuiet ? kIniWriteQuiet : kIniWriteReport;
-  const std::string spell_key = runtime::LCase(file);
   if (result != 0) {
     st.INI_LastWriteFailed = false;
     st.INI_WriteQuiet = false;
     // The end of a spell of failures is worth one line in the log.
-    if (st.INI_FailingFiles.erase(spell_key) > 0 && st.IniHideMsgs) {
+    if (!st.INI_FailingFiles.empty() && st.INI_FailingFiles.erase(runtime::LCase(file)) > 0 && st.IniHideMsgs) {
       INI_Msg("CheckRC", "Writing to ini file " + file + " works again.", "1", "", "");
     }
     return;
@@ -422,12 +421,12 @@ void CheckRC(std::int32_t result, const std::string& description, std::int16_t& 
   if (mode_INOUT == kIniWriteReport) {
     // 1. Reported once per spell: a file that cannot be written fails every
     // attempt alike, and one report per attempt would flood the log.
-    if (!st.INI_FailingFiles.insert(spell_key).second) return;
+    if (!st.INI_FailingFiles.insert(runtime::LCase(file)).second) return;
     // The system's reason, kept by the profile writer right after the
     // failing call (a full disk, a read-only file, a missing folder).
     const int err = platform::ProfileLastWriteError();
     const std::string cause = err != 0 ? "\r\rSystem error: " + std::string(std::strerror(err)) : std::string();
-    const std::string text = "Return code zero indicating error from attempt to " + description + cause +
+    const std::string text = "Return code zero indicating error from attempt to " + description() + cause +
                              "\r\r" + "Press OK to continue.";
     if (INI_Msg("CheckRC", text, "1", "", "") == MB_InxCancel()) runtime::Raise(kErrUserCancel);
   } else if (mode_INOUT == kIniWriteRaise) {

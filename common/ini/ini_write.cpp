@@ -306,10 +306,10 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
   }
 
   // 13. Report.
-  CheckRC(rc,
-          Lines({"write to ini file: ", target, "\r", ". Section: ", section, "\r", ". Entry: ", key,
-                 "\r", ". Value: ", text, "\r", "\r", "Error ignored but data not written to ini file."}),
-          mode_INOUT, target);
+  CheckRC(rc, [&] {
+    return Lines({"write to ini file: ", target, "\r", ". Section: ", section, "\r", ". Entry: ", key,
+                 "\r", ". Value: ", text, "\r", "\r", "Error ignored but data not written to ini file."});
+  }, mode_INOUT, target);
 
   // 14. Leftover parts of an earlier split value.
   RemoveLeftovers(section, key, file_INOUT, new_last, earlier_last);
@@ -339,10 +339,10 @@ bool INI_EraseEntry(const std::string& section, const std::string& key, const st
   if (target != path) {
     rc = WriteRaw(std::string(kIniAltPrefix) + esc_section, esc_key, std::nullopt, path);
   }
-  CheckRC(rc,
-          Lines({"erase entry from ini file: ", file, "\r", ". Section: ", section, "\r",
-                 ". Entry: ", key, "\r", "\r", "Error ignored but data not written to ini file."}),
-          mode_INOUT, path);
+  CheckRC(rc, [&] {
+    return Lines({"erase entry from ini file: ", file, "\r", ". Section: ", section, "\r", ". Entry: ", key, "\r",
+                  "\r", "Error ignored but data not written to ini file."});
+  }, mode_INOUT, path);
   return INI_State().INI_LastWriteFailed;
 }
 
@@ -359,13 +359,15 @@ void INI_EraseSection(const std::string& section, const std::string& file, std::
     for (const auto& alt : alts) WriteRaw(esc_section, std::nullopt, std::nullopt, alt);
     rc = WriteRaw(std::string(kIniAltPrefix) + esc_section, std::nullopt, std::nullopt, path);
   }
-  CheckRC(rc, Lines({"erase section from ini file: ", file, "\r", ". Section: ", section}), mode_INOUT, path);
+  CheckRC(rc, [&] { return Lines({"erase section from ini file: ", file, "\r", ". Section: ", section}); },
+          mode_INOUT, path);
 }
 
 void INI_Flush(const std::string& file, std::int16_t& mode_INOUT) {
   const std::int32_t rc = WriteRaw(std::string_view(), std::nullopt, std::nullopt, file);
-  CheckRC(rc, Lines({"flush ini file: ", file, "\r\r", "Error ignored but data not written to ini file."}),
-          mode_INOUT, file);
+  CheckRC(rc, [&] {
+    return Lines({"flush ini file: ", file, "\r\r", "Error ignored but data not written to ini file."});
+  }, mode_INOUT, file);
 }
 
 bool INI_DeleteFile(const std::string& file, std::int16_t err_mode) {
