@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -54,14 +55,20 @@ class RealProxyTest : public ClientTest {
     ClientTest::TearDown();
   }
 
-  // Starts `program` with a config file holding `config`; skips the test when
-  // the program is not installed.
+  // Starts `program` with the arguments (and any config file) made for its
+  // port, which port_ then holds; null when the program is not installed.
   std::unique_ptr<Peer> Start(const std::string& program, const std::string& package,
-                              const std::vector<std::string>& args) {
+                              const std::function<std::vector<std::string>(std::uint16_t)>& args_for) {
     if (::access(program.c_str(), X_OK) != 0) return nullptr;
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    auto peer = std::make_unique<Peer>(argv, dir_ + "/" + package + ".log", port_);
+    auto peer = std::make_unique<Peer>(
+        [&](std::uint16_t port) {
+          std::vector<std::string> argv{program};
+          const std::vector<std::string> args = args_for(port);
+          argv.insert(argv.end(), args.begin(), args.end());
+          return argv;
+        },
+        dir_ + "/" + package + ".log");
+    port_ = peer->port();
     return peer;
   }
   std::string WriteConfig(const std::string& name, const std::string& text) {
@@ -74,19 +81,21 @@ class RealProxyTest : public ClientTest {
   }
 
   std::unique_ptr<LoopbackServer> origin_;
-  std::uint16_t port_ = FreePort();
+  std::uint16_t port_ = 0;
 };
 
-#define START_OR_SKIP(peer, program, package, args)                                              \
-  auto peer = Start(program, package, args);                                                      \
+#define START_OR_SKIP(peer, program, package, ...)                                               \
+  auto peer = Start(program, package, __VA_ARGS__);                                               \
   if (!peer) GTEST_SKIP() << program << " is missing: install the Debian package " << package;   \
   ASSERT_TRUE(peer->ready()) << package << " did not start; see its log in " << dir_
 
 TEST_F(RealProxyTest, TinyproxyAsHttpProxy) {
-  const std::string conf = WriteConfig(
-      "tinyproxy.conf", "User nobody\nGroup nogroup\nPort " + std::to_string(port_) +
-                            "\nListen 127.0.0.1\nTimeout 30\nMaxClients 32\nAllow 127.0.0.1\nLogLevel Info\n");
-  START_OR_SKIP(peer, "/usr/bin/tinyproxy", "tinyproxy", (std::vector<std::string>{"-d", "-c", conf}));
+  START_OR_SKIP(peer, "/usr/bin/tinyproxy", "tinyproxy", [&](std::uint16_t port) {
+    const std::string conf = WriteConfig(
+        "tinyproxy.conf", "User nobody\nGroup nogroup\nPort " + std::to_string(port) +
+                              "\nListen 127.0.0.1\nTimeout 30\nMaxClients 32\nAllow 127.0.0.1\nLogLevel Info\n");
+    return std::vector<std::string>{"-d", "-c", conf};
+  });
   const WInetGetParms parms = Proxy(kProxyHttp, "127.0.0.1", port_);
   Outcome o = Fetch(OriginUrl("127.0.0.1", "/via/tinyproxy"), &parms);
   EXPECT_EQ(o.why, -1);
@@ -98,13 +107,15 @@ TEST_F(RealProxyTest, TinyproxyAsHttpProxy) {
 }
 
 TEST_F(RealProxyTest, DanteForSocks4AndSocks5) {
-  const std::string conf = WriteConfig(
-      "danted.conf", "logoutput: stderr\ninternal: 127.0.0.1 port = " + std::to_string(port_) +
-                         "\nexternal: 127.0.0.1\nclientmethod: none\nsocksmethod: none\n"
-                         "user.privileged: root\nuser.unprivileged: nobody\n"
-                         "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-                         "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 protocol: tcp }\n");
-  START_OR_SKIP(peer, "/usr/sbin/danted", "dante-server", (std::vector<std::string>{"-f", conf, "-N", "1"}));
+  START_OR_SKIP(peer, "/usr/sbin/danted", "dante-server", [&](std::uint16_t port) {
+    const std::string conf = WriteConfig(
+        "danted.conf", "logoutput: stderr\ninternal: 127.0.0.1 port = " + std::to_string(port) +
+                           "\nexternal: 127.0.0.1\nclientmethod: none\nsocksmethod: none\n"
+                           "user.privileged: root\nuser.unprivileged: nobody\n"
+                           "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+                           "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 protocol: tcp }\n");
+    return std::vector<std::string>{"-f", conf, "-N", "1"};
+  });
   struct Case {
     const char* name;
     std::int32_t type;
@@ -126,9 +137,9 @@ TEST_F(RealProxyTest, DanteForSocks4AndSocks5) {
 }
 
 TEST_F(RealProxyTest, MicrosocksWithUserAndPassword) {
-  START_OR_SKIP(peer, "/usr/bin/microsocks", "microsocks",
-                (std::vector<std::string>{"-i", "127.0.0.1", "-p", std::to_string(port_), "-u", "velto", "-P",
-                                          "s3cret"}));
+  START_OR_SKIP(peer, "/usr/bin/microsocks", "microsocks", [](std::uint16_t port) {
+    return std::vector<std::string>{"-i", "127.0.0.1", "-p", std::to_string(port), "-u", "velto", "-P", "s3cret"};
+  });
   struct Case {
     const char* name;
     std::int32_t method;

@@ -61,12 +61,16 @@ TEST(ProxyTakeOver, FirstInstallTakesTheSystemProxyAndTheFetcherUsesIt) {
   //    configuration, log and process-id file in the test's own folder.
   const std::string dir = h.prefix().root() + "/tinyproxy";
   std::filesystem::create_directories(dir);
-  const std::uint16_t port = FreePort();
-  std::ofstream(dir + "/tinyproxy.conf") << "Port " << port << "\nListen 127.0.0.1\nTimeout 60\nMaxClients 8\n"
-                                         << "Allow 127.0.0.1\nLogLevel Info\nLogFile \"" << dir
-                                         << "/tinyproxy.log\"\nPidFile \"" << dir << "/tinyproxy.pid\"\n";
-  Peer proxy({kTinyproxy, "-d", "-c", dir + "/tinyproxy.conf"}, dir + "/output.txt", port);
+  Peer proxy(
+      [&](std::uint16_t port) {
+        std::ofstream(dir + "/tinyproxy.conf") << "Port " << port << "\nListen 127.0.0.1\nTimeout 60\nMaxClients 8\n"
+                                               << "Allow 127.0.0.1\nLogLevel Info\nLogFile \"" << dir
+                                               << "/tinyproxy.log\"\nPidFile \"" << dir << "/tinyproxy.pid\"\n";
+        return std::vector<std::string>{kTinyproxy, "-d", "-c", dir + "/tinyproxy.conf"};
+      },
+      dir + "/output.txt");
   ASSERT_TRUE(proxy.ready()) << "tinyproxy did not start; see " << dir;
+  const std::uint16_t port = proxy.port();
   // 2. The system's proxy, switched on; velto's installation step takes it over.
   ScopedEnv env;
   const std::string proxy_url = "http://127.0.0.1:" + std::to_string(port) + "/";

@@ -74,10 +74,14 @@ TEST_F(KeysGuardBrowserTest, OwnedKeysReachThePageWithTheirDefaultCancelled) {
   const std::string dir = prefix_.NativeExact("C:\\site");
   prefix_.MakeDir("C:\\site");
   prefix_.WriteFile("C:\\site\\index.html", kPage);
-  const std::uint16_t port = FreePort();
-  Peer server({"/usr/bin/python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1", "--directory", dir},
-              dir + "/../server.log", port);
+  Peer server(
+      [&](std::uint16_t port) {
+        return std::vector<std::string>{"/usr/bin/python3", "-m", "http.server", std::to_string(port),
+                                        "--bind", "127.0.0.1", "--directory", dir};
+      },
+      dir + "/../server.log");
   ASSERT_TRUE(server.ready());
+  const std::uint16_t port = server.port();
 
   BrowserLaunch launch;
   launch.headless = true;
@@ -174,10 +178,14 @@ TEST_F(KeysGuardBrowserTest, APageTheBrowserOpensIsGuardedBeforeItsFirstScript) 
                     "<title>opened</title><script>"
                     "var e = new KeyboardEvent('keydown', {keyCode: 118, bubbles: true, cancelable: true});"
                     "window.dispatchEvent(e); window.first = String(e.defaultPrevented);</script>");
-  const std::uint16_t port = FreePort();
-  Peer server({"/usr/bin/python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1", "--directory", dir},
-              dir + "/../server.log", port);
+  Peer server(
+      [&](std::uint16_t port) {
+        return std::vector<std::string>{"/usr/bin/python3", "-m", "http.server", std::to_string(port),
+                                        "--bind", "127.0.0.1", "--directory", dir};
+      },
+      dir + "/../server.log");
   ASSERT_TRUE(server.ready());
+  const std::uint16_t port = server.port();
   const std::string site = "http://127.0.0.1:" + std::to_string(port);
 
   BrowserLaunch launch;
