@@ -170,6 +170,17 @@ std::string ToCrLfText(std::string_view text) {
   return out;
 }
 
+// A key line as every edit writes it: the name, "=", the value, CR LF.
+std::string EntryLine(std::string_view name, std::string_view value) {
+  std::string entry;
+  entry.reserve(name.size() + value.size() + 3);
+  entry.append(name);
+  entry.push_back('=');
+  entry.append(value);
+  entry.append("\r\n");
+  return entry;
+}
+
 IniEdit EditCrLfText(std::string_view text, std::string_view section, ProfileText key, ProfileText value,
                      std::string& new_text) {
   const std::string_view sec = TrimBlanks(section);
@@ -226,10 +237,7 @@ IniEdit EditCrLfText(std::string_view text, std::string_view section, ProfileTex
     if (key_begin == npos) return IniEdit::kUnchanged;
     return splice(key_begin, key_end, {});
   }
-  std::string entry(key_begin != npos ? key_name : *k);  // an existing key keeps its spelling
-  entry.push_back('=');
-  entry.append(*value);
-  entry.append("\r\n");
+  const std::string entry = EntryLine(key_begin != npos ? key_name : *k, *value);  // an existing key keeps its spelling
   if (key_begin != npos) {
     if (text.substr(key_begin, key_end - key_begin) == entry) return IniEdit::kUnchanged;
     return splice(key_begin, key_end, entry);
@@ -345,14 +353,6 @@ class BatchText {
     std::unordered_map<std::string, std::vector<std::size_t>> keys;  // folded name -> body places
     bool gone = false;
   };
-
-  static std::string EntryLine(std::string_view name, std::string_view value) {
-    std::string entry(name);
-    entry.push_back('=');
-    entry.append(value);
-    entry.append("\r\n");
-    return entry;
-  }
 
   static bool IsBlankLine(const std::string& line) {
     return ClassifyLine(std::string_view(line).substr(0, line.size() - 2)).kind == IniLineKind::kBlank;
@@ -1755,13 +1755,10 @@ std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKey
     // pass over the text's lines.
     if (doc && lpKeyName && lpString && !RefusedEntry(*lpAppName, lpKeyName, lpString) &&
         doc->NewKeyGoesAtEnd(*lpAppName, *lpKeyName)) {
-      const std::string_view key = TrimBlanks(*lpKeyName);
-      out.reserve(cur.size() + key.size() + lpString->size() + 3);
+      const std::string line = EntryLine(TrimBlanks(*lpKeyName), *lpString);
+      out.reserve(cur.size() + line.size());
       out.assign(cur);
-      out.append(key);
-      out.push_back('=');
-      out.append(*lpString);
-      out.append("\r\n");
+      out.append(line);
       return IniEdit::kChanged;
     }
     return EditIniText(cur, *lpAppName, lpKeyName, lpString, out);
