@@ -118,6 +118,12 @@ class FormWindow : public QWidget {
   bool Alive() const { return !tracked_ || !owner_.expired(); }
   QWidget* Client() const { return client_; }
   QMenuBar* MenuBar() const { return menu_bar_; }
+  // True when the form is to be shown again after its window was hidden.
+  // Such a form gets a new window: a window manager withdraws a hidden
+  // window some time after the hide, and one mapped again before it has
+  // finished is taken away unmapped, a form that nobody can see or click
+  // while it counts as shown (a modal box would hold the program).
+  bool WantsNewWindow() const { return hidden_once_ && form_->IsLoaded() && form_->Visible(); }
 
   QWidget* ViewOf(const Control* control) const {
     auto it = views_.find(control);
@@ -179,6 +185,7 @@ class FormWindow : public QWidget {
   bool menus_dirty_ = true;
   bool has_menu_bar_ = false;
   bool shaped_ = false;
+  bool hidden_once_ = false;  // the window was on the screen and was hidden
   std::string icon_path_;
 };
 
@@ -416,11 +423,7 @@ void FormWindow::SyncVisibility() {
   if (wanted == isVisible()) return;
   if (!wanted) {
     hide();
-    // The next show makes a new native window. A window manager withdraws a
-    // hidden window some time after the hide, and one mapped again before it
-    // has finished is taken away unmapped: a form that nobody can see or
-    // click, while it counts as shown (a modal box would hold the program).
-    destroy();
+    hidden_once_ = true;
     return;
   }
   switch (form_->WindowState()) {
@@ -497,7 +500,17 @@ class QtFormsBackend : public FormsBackend, public QObject {
         ++it;
       }
     }
-    for (auto& [form, window] : windows_) window->Sync();
+    for (auto& [form, window] : windows_) {
+      // The old window goes with the graveyard, once no input handler of
+      // its own runs: taking only its native window away while Qt still
+      // delivers input to it left Qt holding a freed window.
+      if (window->WantsNewWindow()) {
+        FormWindow* fresh = new FormWindow(window->TheForm());
+        Bury(window);
+        window = fresh;
+      }
+      window->Sync();
+    }
     const bool busy = Screen().MousePointer() == vbHourglass;
     if (busy != busy_cursor_) {
       busy_cursor_ = busy;
@@ -750,7 +763,8 @@ class QtFormsBackend : public FormsBackend, public QObject {
         window.showNormal();
     }
   }
-  // Windows of unloaded forms are deleted once no input handler of theirs runs.
+  // Windows of unloaded forms, and those replaced by a new window, are
+  // deleted once no input handler of theirs runs.
   void Bury(FormWindow* window) {
     window->closing_by_model = true;
     window->hide();

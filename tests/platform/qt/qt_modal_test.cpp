@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -228,6 +229,42 @@ TEST_F(QtModalTest, AFormShownHiddenAndShownAgainByOneHandlerShowsItsWindowOnce)
   EXPECT_EQ(hides, 0);
   ASSERT_NE(WindowOf(*box), nullptr);
   EXPECT_TRUE(WindowOf(*box)->isVisible());
+}
+
+// A form shown again after its window was hidden comes up in a new window
+// (a window manager may still be withdrawing the old one), which takes the
+// user's input. The old window is deleted only once the handler that hid
+// it has ended: Qt may still be delivering that handler's input to it.
+TEST_F(QtModalTest, AFormShownAgainAfterAHideGetsANewWindowAndTheOldGoesAfterTheHandler) {
+  auto main = NewForm<MainForm>();
+  auto box = NewForm<BoxForm>();
+  main->Show();
+  DoEvents();
+  QWidget* first_seen = nullptr;
+  QPointer<QWidget> first, again;
+  bool first_kept_in_handler = false;
+  main->fGo.Click = [&] {
+    box->Show();
+    DoEvents();
+    first = first_seen = WindowOf(*box);
+    box->Hide();
+    DoEvents();
+    box->Show();
+    DoEvents();
+    again = WindowOf(*box);
+    first_kept_in_handler = !first.isNull();
+  };
+  Click(main->fGo);
+  DoEvents();
+  ASSERT_NE(first_seen, nullptr);
+  ASSERT_FALSE(again.isNull());
+  EXPECT_NE(again.data(), first_seen);
+  EXPECT_TRUE(first_kept_in_handler);
+  EXPECT_TRUE(first.isNull()) << "the old window outlived the handler";
+  EXPECT_TRUE(again->isVisible());
+  Click(box->fOK);
+  EXPECT_EQ(box->answers, 1);
+  EXPECT_FALSE(box->Visible());
 }
 
 // A box raised while a menu drops down (its Click refreshes check marks and
