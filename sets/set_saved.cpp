@@ -27,6 +27,8 @@
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "sets/run_msg.h"
+#include "sets/blockssetfrm.h"
+#include "sets/set_caption.h"
 #include "sets/set_status.h"
 
 namespace velto {
@@ -455,7 +457,7 @@ void SET_LoadSavedSet(const std::string& path, bool into_new_set) {
       if (SET_SavedSetHooks().OpenSetWindow) SET_SavedSetHooks().OpenSetWindow(section, "Saved Set: " + base);
       INI_PutV(section, "Pafn", IniValue(path), SET_SetsIni());
     }
-    // 5. - 7. The request files' links into the current window's lists.
+    // 5. - 6. The request files' links into the current window's lists.
     MSE_DoEvents();
     SET_ShowStatusInfo("Loading saved set: " + base + "\r\xA0\xA0" + gCRCR());
     if (st.CurrentSetWin != nullptr && st.CurrentSetWin->dSetSecName() == section) {
@@ -463,7 +465,14 @@ void SET_LoadSavedSet(const std::string& path, bool into_new_set) {
       bool missing = false;
       if (!files.empty()) GRAB_AddReqToLists(files, *st.CurrentSetWin, nullptr, false, missing, false);
     }
+    // 7. The status closes; the window shows its name and counts in place of
+    //    "** LOADING", and knows the file it came from (a later Save Set
+    //    offers to replace it).
     MSE_HideInfoMsg();
+    if (BlocksSetfrm* cur = SET_CurrentWin()) {
+      SET_Refresh(*cur);
+      cur->dFromPAFN_Set = path;
+    }
   });
 }
 

@@ -13,9 +13,10 @@
 // Velto's that the browser covers comes forward on the grab key, which runs
 // once after the box is answered. The third opens the dialogs of
 // the set window's menu by real clicks: Grab URL with a typed address, Save
-// Page into a typed folder, the set's new name through the list of sets, and
-// the box of an empty list; after each of them the set window still opens
-// its menu by a left and a right click and shows the next page on F8. A
+// Page into a typed folder, the set's new name through the list of sets, the
+// box of an empty list and a saved set opened as a second set; after each of
+// them the set window still opens its menu by a left and a right click (and,
+// but for the last, shows the next page on F8). A
 // screenshot of every step stays in the build tree's artifacts folder.
 // Skipped without Xvfb, openbox, xdotool, xprop, xwininfo or wmctrl (and the
 // browser tests without Chromium); every wait polls with room for a loaded
@@ -431,13 +432,14 @@ bool ShowNextFromSetWindow(pid_t velto, const std::string& set, Notices& notices
   }, kVeltoWaitMs);
 }
 
-// The set window still works: its menu bar opens the menu, a right click
-// opens the pop-up menu (answering the boxes it raises: the first by a
-// click on OK, the others by Enter), and, given `f8_notices`, F8 on it
-// shows the next page, after which its menu still opens.
-void ExpectWorkingSetWindow(pid_t velto, const std::string& step, Screenshots& shots, Notices* f8_notices) {
+// The set window titled `title` still works: its menu bar opens the menu, a
+// right click opens the pop-up menu (answering the boxes it raises: the
+// first by a click on OK, the others by Enter), and, given `f8_notices`, F8
+// on it shows the next page, after which its menu still opens.
+void ExpectWorkingSetWindow(pid_t velto, const std::string& step, Screenshots& shots, Notices* f8_notices,
+                            const std::string& title = kSetWindow) {
   SCOPED_TRACE(step);
-  const std::string set = WaitShown(velto, kSetWindow);
+  const std::string set = WaitShown(velto, title);
   ASSERT_FALSE(set.empty());
   // The menu bar's head, left of the window's middle: one click, made as
   // soon as the dialog has gone from the screen, opens the menu, and the
@@ -759,9 +761,10 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
 // an address typed there, Save Page into a folder typed there, a new name
 // for the set through the list of sets, and the box of an empty list; after
 // each of them the set window still opens its menu on a left and a right
-// click and shows the next page on F8, and at the end the window manager's
-// close request ends Velto. The pages F8 shows come from a grab of a page
-// of links by F7 in the browser first.
+// click and shows the next page on F8. Then a saved set opened from the
+// pop-up menu comes up as a second set whose window works the same, and the
+// window manager's close request ends Velto. The pages F8 shows come from a
+// grab of a page of links by F7 in the browser first.
 TEST_F(VeltoDialogsOnDisplay, MenuDialogsTakeRealClicksAndLeaveTheSetWindowWorking) {
   if (::access("/usr/bin/chromium", X_OK) != 0) GTEST_SKIP() << "no chromium";
   LoopbackServer server;
@@ -892,10 +895,50 @@ TEST_F(VeltoDialogsOnDisplay, MenuDialogsTakeRealClicksAndLeaveTheSetWindowWorki
   }
   ExpectWorkingSetWindow(velto, "05-after-empty-list", shots, &notices);
 
-  // 6. The window manager's close request ends Velto.
-  ShellOutput(std::string("wmctrl -c '") + kSetWindow + "' 2>&1");
+  // 6. Open Saved Set from the pop-up menu of a right click: a saved set of
+  // the grabbed page's links, picked from the list of recent saved sets and
+  // confirmed by OK, opens as a second set in a window of its own, which
+  // then works as the first did (its windows of the load are gone).
+  constexpr char kSecondSet[] = " Velto - 2/2";
+  {
+    const std::string saved = "C:\\Saved Walk\\walk.velts";
+    const std::string copy = "C:\\Saved Walk\\~data\\walk.INI";
+    h.prefix().WriteFile(copy, requests[0]);
+    // The keys a Save Set writes.
+    h.prefix().WriteFile(saved,
+                         "[Main]\r\nCDSSelInx=2|3\r\nDisplayInx=0|0|0|0|0\r\nDirNm=\r\nFileNm=\r\nOhtml=\r\nOtxt=\r\n"
+                         "Ocompl=\r\nComment=\r\nSvDflt=\r\nMaxReqNo=1\r\nUserName4Set=Opened Walk\r\n"
+                         "SrcPAFNs4Hoardix=" + copy + "\r\n[[eof\r\n");
+    h.prefix().WriteFile(VeltoHarness::Param("HoardSvdSets.ini"), "[Main]\r\nLastSvDir=" + saved + "\r\n");
+    ClickAt(set, 80, 75, 3);
+    const std::string menu = WaitNewPopup(velto, {});
+    ASSERT_FALSE(menu.empty()) << "the right click opened no menu";
+    ClickMenuRow(menu, kMenuRows, "Open Saved Set");
+    const std::string dialog = WaitShown(velto, "Velto - Select saved set");
+    ASSERT_FALSE(dialog.empty()) << "Select saved set dialog";
+    ClickAt(dialog, 97, 45);  // the first (only) saved set of the list
+    shots.Take("06-open-saved-set");
+    ClickFromMiddle(dialog, -135, -46);  // OK, first of the upper row of buttons
+    ASSERT_TRUE(WaitGone(velto, "Velto - Select saved set"));
+    if (WaitShown(velto, kSecondSet).empty()) {
+      shots.Take("06-no-second-set");
+      FAIL() << "no second set window; shown:\n" << ShownTitles(velto) << h.Stderr(velto);
+    }
+    EXPECT_TRUE(VeltoHarness::WaitFor([&] {
+      platform::ProfileClearCache();
+      const std::string sets = VeltoHarness::Param("HoardSets.ini");
+      return INI_GetV("2", "UserName4Set", sets, INI_MissingMode::kEmpty) == "Opened Walk" &&
+             INI_GetV("2", "Pafn", sets, INI_MissingMode::kEmpty) == saved;
+    }));
+    shots.Take("06-opened");
+  }
+  ExpectWorkingSetWindow(velto, "06-after-open-saved-set", shots, nullptr, kSecondSet);
+  ASSERT_TRUE(VeltoHarness::Running(velto)) << h.Stderr(velto);
+
+  // 7. The window manager's close request ends Velto.
+  ShellOutput(std::string("wmctrl -c '") + kSecondSet + "' 2>&1");
   EXPECT_EQ(VeltoHarness::WaitExit(velto, kVeltoWaitMs), 0) << h.Stderr(velto);
-  shots.Take("06-closed");
+  shots.Take("07-closed");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/controls/menu.h"
 #include "sets/set_close.h"
 #include "sets/set_delete.h"
+#include "sets/set_saved.h"
 #include "sets/set_startup.h"
 #include "sets/set_switch.h"
 #include "sets/set_menu_handlers.h"
@@ -262,6 +263,25 @@ TEST_F(SetLifecycleTest, NewSetStartsAtTheTopWithTheSourcesMarksAndOptions) {
     EXPECT_EQ(Get("Main", "MaxSetNo"), c.section);
   }
   EXPECT_EQ(Get("Main", "SetsLdd"), "3|4|5");
+}
+
+// A saved set opened beside a loaded one comes up in a window of its own
+// that, once loaded, names its place and counts instead of "** LOADING" and
+// knows the file it came from.
+TEST_F(SetLifecycleTest, AnOpenedSavedSetShowsItsNameOnceLoaded) {
+  WriteSets("MaxSetNo=3\r\nSetsLdd=3\r\n");
+  WriteSettings("StartupSelSets=False\r\n");
+  SET_LoadAtStart(false);
+  const std::string path = "C:\\Saves\\walk.velts";
+  prefix_.WriteFile(path, "[Main]\r\nCDSSelInx=3\r\nDisplayInx=0|0|0|0|0\r\nMaxReqNo=1\r\n[[eof\r\n");
+  SET_LoadSavedSet(path, true);
+  BlocksSetfrm* opened = SET_CurrentWin();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->dSetSecName, "4");
+  EXPECT_EQ(opened->Caption(), " Velto - 2/2");
+  EXPECT_EQ(opened->fCnt(kColSets).Caption().find("LOADING"), std::string::npos) << opened->fCnt(kColSets).Caption();
+  EXPECT_EQ(opened->dFromPAFN_Set, path);
+  EXPECT_EQ(Get("4", "Pafn"), path);
 }
 
 TEST_F(SetLifecycleTest, SwitchShowsTheOtherWindowWhereTheCurrentOneWas) {
