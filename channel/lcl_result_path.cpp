@@ -53,6 +53,12 @@ bool NamesOverride(const std::string& req_file, const std::string& target) {
 
 }  // namespace
 
+std::string LCL_SaveFolderOf(const std::string& cache_folder) {
+  std::string base = LCL_CacheBase(cache_folder);
+  while (base.ends_with('\\')) base.pop_back();
+  return FN_Dir(base, "\\");
+}
+
 bool LCL_IsOverrideTarget(const std::string& path, const std::string& cache_folder) {
   if (path.empty() || cache_folder.empty() || cache_folder == kLclPagesToken) return false;
   // 1. The file itself: a download names it with its ending.
@@ -64,9 +70,7 @@ bool LCL_IsOverrideTarget(const std::string& path, const std::string& cache_fold
   if (target.empty()) return false;
   // 2. The save folder is the component folder's parent; its request
   // folder holds the requests Velto wrote for saves there.
-  std::string base = LCL_CacheBase(cache_folder);
-  while (base.ends_with('\\')) base.pop_back();
-  const std::string save_dir = FN_Dir(base, "\\");
+  const std::string save_dir = LCL_SaveFolderOf(cache_folder);
   if (save_dir.empty()) return false;
   const std::string req_dir = save_dir + std::string(kLclSaveReqFolder) + "\\";
   const std::string native_dir = FileOf(req_dir);

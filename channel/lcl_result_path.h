@@ -25,6 +25,10 @@ namespace velto {
 // pages and items saved there.
 inline constexpr std::string_view kLclSaveReqFolder = "~data";
 
+// The save folder around a cache folder (a save's component folder): the
+// folder that holds it, with its final "\\"; empty at a drive's root.
+std::string LCL_SaveFolderOf(const std::string& cache_folder);
+
 // True when a result for the cache folder token `cache_folder` may use
 // `path` (see the contract above).
 bool LCL_InsideCacheOrOverride(const std::string& path, const std::string& cache_folder);

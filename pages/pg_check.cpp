@@ -67,17 +67,19 @@ bool PostFetch(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts) {
   return true;
 }
 
-// The page file of a saved page: its name without extension, as a folder,
-// is the component folder.
+// The page file of a saved page: a file in the save folder, the folder that
+// holds the component folder. Save Page names the page after that folder; a
+// saved set's pages from one grab share the component folder of its first.
 bool IsSavedPageOf(const std::string& path, const std::string& folder_base) {
   std::string folder, base, ext;
   FN_SplitName(path, folder, base, ext);
-  return !ext.empty() && !base.empty() && runtime::TextEquals(folder + base + "\\", folder_base);
+  const std::string save_folder = LCL_SaveFolderOf(folder_base);
+  return !ext.empty() && !base.empty() && !save_folder.empty() && runtime::TextEquals(folder, save_folder);
 }
 
 // An override file is used only inside the cache folders, as the override
 // file a saved page's or item's request names, or as the page file of a
-// saved page whose components the cache folder holds.
+// saved page in the folder that holds the cache folder.
 bool OverrideAllowed(const std::string& path, const std::string& cache_folder) {
   if (LCL_InsideCacheOrOverride(path, cache_folder)) return true;
   return cache_folder != kLclPagesToken && !cache_folder.empty() &&

@@ -362,11 +362,15 @@ TEST_F(PgCheckTest, ReplacementImageBesideItsStubBecomesThePageFile) {
 }
 
 // An override file counts inside the cache folders, or as a saved page's
-// file beside its component folder; any other is logged and the URL's own
-// file is used.
+// file in the folder that holds its component folder (Save Page names it
+// after that folder; a saved set's pages from one grab share the folder of
+// the first); any other is logged and the URL's own file is used.
 TEST_F(PgCheckTest, OverrideFileIsUsedInsideTheCacheFoldersOnly) {
   const std::string saved = "C:\\Saved\\Page.htm";
+  const std::string second = "C:\\Saved\\Second.htm";
   prefix_.WriteFile(saved, "<html><p>saved</p></html>");
+  prefix_.WriteFile(second, "<html><p>second</p></html>");
+  prefix_.WriteFile("C:\\Elsewhere\\Second.htm", "<html><p>elsewhere</p></html>");
   prefix_.WriteFile(pages_ + "kept.htm", "<html><p>kept</p></html>");
   struct Case {
     const char* name;
@@ -379,6 +383,10 @@ TEST_F(PgCheckTest, OverrideFileIsUsedInsideTheCacheFoldersOnly) {
       {"inside the pages folder", "http://h.test/k.htm", "gPAFN_DirPages", pages_ + "kept.htm", pages_ + "kept.htm",
        false},
       {"a saved page beside its components", "http://h.test/s.htm", "C:\\Saved\\Page\\", saved, saved, false},
+      {"a saved set's later page beside the first's components", "http://h.test/t.htm", "C:\\Saved\\Page\\", second,
+       second, false},
+      {"a page in another folder than the components'", "http://h.test/u.htm", "C:\\Saved\\Page\\",
+       "C:\\Elsewhere\\Second.htm", "", true},
       {"outside", "http://h.test/o.htm", "gPAFN_DirPages", kOutside + "secret.png",
        Local("http://h.test/o.htm"), true},
   };
@@ -386,7 +394,8 @@ TEST_F(PgCheckTest, OverrideFileIsUsedInsideTheCacheFoldersOnly) {
     SCOPED_TRACE(c.name);
     errors_.clear();
     const Check r = CheckPage(c.url, "HTML", c.cache, c.override_file);
-    EXPECT_EQ(r.file, c.file);
+    if (!c.file.empty()) EXPECT_EQ(r.file, c.file);
+    if (c.logged) EXPECT_NE(r.file, c.override_file);
     EXPECT_EQ(Logged(c.override_file), c.logged);
     EXPECT_EQ(r.present != kFalse, !c.logged);
   }
