@@ -148,6 +148,14 @@ bool ForEachPlainNumber(std::string_view list, Each&& each) {
   }
 }
 
+// The first chunk of a list whose chunks are all plain numbers
+// (ForEachPlainNumber), read alone; 0 for an empty list.
+std::int32_t FirstOfPlain(std::string_view list) {
+  std::int32_t value = 0;
+  for (std::size_t i = 0; i < list.size() && list[i] != '|'; ++i) value = value * 10 + (list[i] - '0');
+  return value;
+}
+
 // The smallest entry left in a taken list, zeros ignored; 0 when none.
 std::int32_t SmallestTaken(std::string_view list) {
   std::int32_t best = 0;
@@ -731,15 +739,11 @@ bool FinishFirstOfAscending(std::string& list, std::int32_t n, std::int32_t& sma
     look.ascending = plain && ascending;
     look.list = list;
   }
-  if (!look.ascending) return false;
+  if (!look.ascending || FirstOfPlain(list) != n) return false;
   const std::size_t bar = list.find('|');
-  std::int32_t first = 0;
-  for (std::size_t i = 0; i < (bar == std::string::npos ? list.size() : bar); ++i) first = first * 10 + (list[i] - '0');
-  if (first != n) return false;
   list.erase(0, bar == std::string::npos ? list.size() : bar + 1);
   look.list = list;
-  smallest_OUT = 0;
-  for (std::size_t i = 0; i < list.size() && list[i] != '|'; ++i) smallest_OUT = smallest_OUT * 10 + (list[i] - '0');
+  smallest_OUT = FirstOfPlain(list);
   return true;
 }
 

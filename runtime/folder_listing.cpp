@@ -565,22 +565,22 @@ FolderListing::Lookup FolderListing::Find(const std::string& folder, const std::
   out.native = &f.native;
   out.resolved = &f.resolved;
   if (ListedOf(folder, f)) {
+    // The name as it is, else its one other spelling (several leave the
+    // answer open).
+    Folder::Entry* e = nullptr;
     if (const auto it = f.exact.find(name); it != f.exact.end()) {
-      out.state = Lookup::kFound;
-      out.name = it->second.name;
-      out.kind = with_kind ? f.KindOfListed(it->second) : it->second.kind_known ? it->second.kind : Kind::kOther;
-      return out;
+      e = &it->second;
+    } else {
+      const auto [from, to] = f.folded.equal_range(LCase(name));
+      if (from == to) out.state = Lookup::kMissing;
+      if (from == to || std::next(from) != to) return out;
+      e = from->second;
     }
-    const auto [from, to] = f.folded.equal_range(LCase(name));
-    if (from == to) {
-      out.state = Lookup::kMissing;
-    } else if (std::next(from) == to) {
-      out.state = Lookup::kFound;
-      out.name = from->second->name;
-      out.kind = with_kind                  ? f.KindOfListed(*from->second)
-                 : from->second->kind_known ? from->second->kind
-                                            : Kind::kOther;
-    }
+    out.state = Lookup::kFound;
+    out.name = e->name;
+    // The kind is looked at only when asked for; otherwise the listing's, if
+    // it knows it.
+    out.kind = with_kind ? f.KindOfListed(*e) : e->kind_known ? e->kind : Kind::kOther;
     return out;
   }
   // A folder too large to list: the name itself, then the index of other

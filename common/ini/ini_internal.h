@@ -1,6 +1,8 @@
 // Helpers shared by the INI layer's source files; not part of its interface.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,6 +66,21 @@ inline std::string PartKey(std::int32_t i, const std::string& key) {
   return std::string(kIniSplitPrefix) + std::to_string(i) + "." + key;
 }
 inline std::string CountKey(const std::string& key) { return std::string(kIniSplitPrefix) + key; }
+// The same made in `buf_OUT`, without an allocation (readers of many entries
+// look one up for each); empty when it does not fit.
+template <std::size_t N>
+std::string_view CountKey(std::string_view key, std::array<char, N>& buf_OUT) {
+  if (kIniSplitPrefix.size() + key.size() > N) return {};
+  std::copy(kIniSplitPrefix.begin(), kIniSplitPrefix.end(), buf_OUT.begin());
+  std::copy(key.begin(), key.end(), buf_OUT.begin() + kIniSplitPrefix.size());
+  return std::string_view(buf_OUT.data(), kIniSplitPrefix.size() + key.size());
+}
+
+// A section's or a key's name as stored: escaped into `buf_OUT` (as
+// INI_EscapeSection / INI_EscapeKey do) only when it holds a character
+// escaping replaces, otherwise the name itself, without a copy.
+std::string_view StoredSection(std::string_view section, std::string& buf_OUT);
+std::string_view StoredKey(std::string_view key, std::string& buf_OUT);
 
 // What one look at a file settles about an entry that may be stored in parts.
 enum class OneLook {

@@ -1,7 +1,6 @@
 // Reading: the one reader INI_GetEntry, its typed getters, the missing-entry
 // modes and the layer's two message paths.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -36,38 +35,22 @@ std::string INI_ResolveFile(const std::string& section, const std::string& key,
 
 namespace ini_detail {
 
-// The characters INI_EscapeSection and INI_EscapeKey replace (the escape
-// marker is two characters 160, a line break is CR LF): a name holding none
-// of them is stored as it is.
-constexpr std::string_view kSectionEscapes = "\xA0[]\r";
-constexpr std::string_view kKeyEscapes = "\xA0=\r";
-
 // The plain value is taken as LookUpPlain takes it: cut at a NUL, a value beginning
 // with the missing marker is missing, and a value too long for the big read
 // raises. A count that is there gives kAsk: a split value is read under the
 // lock anyway.
 OneLook LookUpInCopy(const platform::IniDocument& doc, const std::string& section, const std::string& key,
                      std::string& value_OUT) {
-  // A name without the characters escaping replaces is looked up as it is,
-  // without a copy: readers of many entries look up every one of them here.
-  auto stored = [](std::string_view name, std::string_view specials, std::string (*escape)(std::string_view),
-                   std::string& escaped_OUT) -> std::string_view {
-    if (name.find_first_of(specials) == std::string_view::npos) return name;
-    escaped_OUT = escape(name);
-    return escaped_OUT;
-  };
+  // Names without the characters escaping replaces are looked up as they
+  // are, and the count's key of such a key is made on the stack: readers of
+  // many entries look up every one of them here. (The count's prefix needs
+  // no escaping, so the count's key does only when the key does.)
   std::string section_buf, key_buf, count_buf;
-  const std::string_view esc_section = stored(section, kSectionEscapes, INI_EscapeSection, section_buf);
-  const std::string_view esc_key = stored(key, kKeyEscapes, INI_EscapeKey, key_buf);
-  // The count's key is the prefix and the key; a short one is made on the
-  // stack.
+  const std::string_view esc_section = StoredSection(section, section_buf);
+  const std::string_view esc_key = StoredKey(key, key_buf);
   std::array<char, 64> count_chars;
-  std::string_view count_key;
-  if (esc_key.data() == key.data() && kIniSplitPrefix.size() + key.size() <= count_chars.size()) {
-    std::copy(kIniSplitPrefix.begin(), kIniSplitPrefix.end(), count_chars.begin());
-    std::copy(key.begin(), key.end(), count_chars.begin() + kIniSplitPrefix.size());
-    count_key = std::string_view(count_chars.data(), kIniSplitPrefix.size() + key.size());
-  } else {
+  std::string_view count_key = esc_key.data() == key.data() ? CountKey(key, count_chars) : std::string_view();
+  if (count_key.empty()) {
     count_buf = INI_EscapeKey(CountKey(key));
     count_key = count_buf;
   }

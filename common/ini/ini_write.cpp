@@ -135,6 +135,22 @@ std::string INI_EscapeSection(std::string_view section) {
   return INI_Escape(section, true, false, true, false, false);
 }
 std::string INI_EscapeKey(std::string_view key) { return INI_Escape(key, false, true, true, false, false); }
+
+namespace ini_detail {
+// The characters INI_EscapeSection and INI_EscapeKey replace (the escape
+// marker is two characters 160, a line break is CR LF): a name holding none
+// of them is stored as it is.
+std::string_view StoredSection(std::string_view section, std::string& buf_OUT) {
+  if (section.find_first_of("\xA0[]\r") == std::string_view::npos) return section;
+  buf_OUT = INI_EscapeSection(section);
+  return buf_OUT;
+}
+std::string_view StoredKey(std::string_view key, std::string& buf_OUT) {
+  if (key.find_first_of("\xA0=\r") == std::string_view::npos) return key;
+  buf_OUT = INI_EscapeKey(key);
+  return buf_OUT;
+}
+}  // namespace ini_detail
 std::string INI_EscapeValue(std::string_view value) {
   return INI_Escape(value, false, false, true, true, true);
 }
