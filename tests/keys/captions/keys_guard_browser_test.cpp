@@ -70,15 +70,20 @@ class KeysGuardBrowserTest : public ::testing::Test {
   ScopedHostHooks hooks_{SilentHostHooks()};
 };
 
+// The arguments of a static file server over `dir` on the port it is given.
+Peer::ArgsForPort StaticServer(const std::string& dir) {
+  return [dir](std::uint16_t port) {
+    return std::vector<std::string>{"/usr/bin/python3", "-m",        "http.server", std::to_string(port),
+                                    "--bind",           "127.0.0.1", "--directory", dir};
+  };
+}
+
 TEST_F(KeysGuardBrowserTest, OwnedKeysReachThePageWithTheirDefaultCancelled) {
   const std::string dir = prefix_.NativeExact("C:\\site");
   prefix_.MakeDir("C:\\site");
   prefix_.WriteFile("C:\\site\\index.html", kPage);
   Peer server(
-      [&](std::uint16_t port) {
-        return std::vector<std::string>{"/usr/bin/python3", "-m", "http.server", std::to_string(port),
-                                        "--bind", "127.0.0.1", "--directory", dir};
-      },
+      StaticServer(dir),
       dir + "/../server.log");
   ASSERT_TRUE(server.ready());
   const std::uint16_t port = server.port();
@@ -179,10 +184,7 @@ TEST_F(KeysGuardBrowserTest, APageTheBrowserOpensIsGuardedBeforeItsFirstScript) 
                     "var e = new KeyboardEvent('keydown', {keyCode: 118, bubbles: true, cancelable: true});"
                     "window.dispatchEvent(e); window.first = String(e.defaultPrevented);</script>");
   Peer server(
-      [&](std::uint16_t port) {
-        return std::vector<std::string>{"/usr/bin/python3", "-m", "http.server", std::to_string(port),
-                                        "--bind", "127.0.0.1", "--directory", dir};
-      },
+      StaticServer(dir),
       dir + "/../server.log");
   ASSERT_TRUE(server.ready());
   const std::uint16_t port = server.port();
