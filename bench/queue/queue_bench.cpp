@@ -72,7 +72,11 @@ constexpr int kPerRound = 300;
 // once the reader says it is ready (one byte on its standard output), so
 // neither its start nor a forked copy of the writer's memory (whose pages
 // the writer would fault in again one by one) is measured. The programs
-// never share memory that way.
+// never share memory that way. Ready means set up as the fetcher is at its
+// start, before its first poll: the queue reader's state loaded from the
+// queue file, the plain reader's file opened. Timed, that one-time set-up
+// made the queue reader's first look late and by chance in the middle of
+// the writer's appends.
 pid_t StartReader(const char* kind, const std::string& file, const std::string& native, int& ready_fd_OUT) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return -1;
@@ -105,13 +109,12 @@ bool ReaderTookAll(pid_t reader, int ready_fd) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Reads until `count` entries were taken; returns how many were. Each pass
+// Reads until `count` entries were taken through `reader` (loaded by the
+// caller); returns how many were. Each pass
 // looks whether anything is new (without the lock, as the fetcher's poll
 // does), then under one lock takes what is there, erases it and marks it
 // finished.
-int ReadAll(const std::string& queue, int count) {
-  QueueReader reader;
-  Q_LoadReader(reader, queue);
+int ReadAll(const std::string& queue, int count, QueueReader& reader) {
   int taken = 0;
   const double limit = runtime::MonoSeconds() + 120;
   QueueReadOptions plain;
@@ -167,13 +170,11 @@ BENCHMARK(BM_AppendAndTakeTwoProcesses)->UseManualTime()->Unit(benchmark::kMilli
 // writer one append per entry (its file kept open), the reader one look at
 // the file's size per pass without the lock, the same pause when nothing is
 // new, and a locked read of the new bytes only.
-int TakeTail(const std::string& file, const std::string& native, int count) {
+int TakeTail(const std::string& file, int fd, int count) {
   const double limit = runtime::MonoSeconds() + 120;
   int lines = 0;
   off_t taken_to = 0;
   std::string partial;
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return 0;
   while (lines < count && runtime::MonoSeconds() < limit) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size <= taken_to) {
@@ -193,7 +194,6 @@ int TakeTail(const std::string& file, const std::string& native, int count) {
     for (std::size_t nl; (nl = partial.find('\n', start)) != std::string::npos; start = nl + 1) ++lines;
     partial.erase(0, start);
   }
-  ::close(fd);
   return lines;
 }
 
@@ -242,7 +242,9 @@ void BM_TakeOnly(benchmark::State& state) {
   const std::string queue = FreshQueue();
   for (int i = 1; i <= kPerRound; ++i) Q_Append(queue, Entry(i), 2, kQSideFileSize);
   for (auto _ : state) {
-    if (ReadAll(queue, kPerRound) != kPerRound) state.SkipWithError("entries missing");
+    QueueReader reader;
+    Q_LoadReader(reader, queue);
+    if (ReadAll(queue, kPerRound, reader) != kPerRound) state.SkipWithError("entries missing");
     state.PauseTiming();
     INI_PutV("Main", "NextNoToStart", IniValue(""), queue, 0);
     for (int i = 1; i <= kPerRound; ++i) {
@@ -261,8 +263,20 @@ int RunReader(const std::string& kind, char** args) {
   runtime::SetPrefix(g_root);
   TXT_InitConsts();
   const std::string file = args[1], native = args[2];
+  // 1. Set up as the fetcher is before its first poll: the reader's state
+  // loaded from the queue file (its first look at the file), or the plain
+  // file opened.
+  QueueReader reader;
+  int fd = -1;
+  if (kind == "queue") {
+    Q_LoadReader(reader, file);
+  } else if ((fd = ::open(native.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) < 0) {
+    return 2;
+  }
+  // 2. Ready: the clock runs from here.
   if (::write(STDOUT_FILENO, "r", 1) != 1) return 2;
-  const int taken = kind == "queue" ? ReadAll(file, kPerRound) : TakeTail(file, native, kPerRound);
+  const int taken = kind == "queue" ? ReadAll(file, kPerRound, reader) : TakeTail(file, fd, kPerRound);
+  if (fd >= 0) ::close(fd);
   return taken == kPerRound ? 0 : 1;
 }
 
