@@ -136,6 +136,10 @@ std::string INI_EscapeSection(std::string_view section) {
 }
 std::string INI_EscapeKey(std::string_view key) { return INI_Escape(key, false, true, true, false, false); }
 
+std::string INI_EscapeValue(std::string_view value) {
+  return INI_Escape(value, false, false, true, true, true);
+}
+
 namespace ini_detail {
 // The characters INI_EscapeSection and INI_EscapeKey replace (the escape
 // marker is two characters 160, a line break is CR LF): a name holding none
@@ -151,9 +155,6 @@ std::string_view StoredKey(std::string_view key, std::string& buf_OUT) {
   return buf_OUT;
 }
 }  // namespace ini_detail
-std::string INI_EscapeValue(std::string_view value) {
-  return INI_Escape(value, false, false, true, true, true);
-}
 
 void INI_EscapeTokens(std::string& marker_OUT, std::string& chr160_OUT, std::string& eq_OUT,
                       std::string& open_OUT, std::string& close_OUT, std::string& crlf_OUT,

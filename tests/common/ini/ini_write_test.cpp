@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/ini/ini_internal.h"
 #include "runtime/vb_error.h"
 #include "tests/common/ini/ini_test_support.h"
 
@@ -40,6 +41,21 @@ TEST_F(IniWrite, EscapeRoundTrip) {
 // character wherever it is, the character-160 token in any case; the quote
 // token only at either end and the less-two token only at the end; a marker
 // that starts no token, and text a replacement leaves behind, stay as they are.
+// A name is looked up as stored without escaping it when it holds nothing
+// escaping replaces: for every character, alone and between others, the
+// stored form is exactly what the escaper makes.
+TEST(IniStoredName, IsTheEscapedNameForEveryCharacter) {
+  for (int c = 1; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    for (const std::string& name : {std::string(1, ch), "a" + std::string(1, ch) + "b", std::string("x\r\ny") + ch}) {
+      SCOPED_TRACE(c);
+      std::string buf;
+      EXPECT_EQ(std::string(ini_detail::StoredSection(name, buf)), INI_EscapeSection(name));
+      EXPECT_EQ(std::string(ini_detail::StoredKey(name, buf)), INI_EscapeKey(name));
+    }
+  }
+}
+
 TEST(IniUnescape, TokensAreReadWhereTheyStandOnly) {
   struct Case {
     std::string stored, read;
