@@ -155,16 +155,25 @@ std::uint64_t DepKey(int wd, std::string_view name) {
   return h;
 }
 
+void AddToIndex(Watch& w, const std::string& native, const FileRec& f) {
+  for (const Dep& d : f.deps) {
+    w.by_dep[DepKey(d.wd, d.name)].push_back(native);
+    w.by_wd[d.wd].push_back(native);
+  }
+}
+
 void IndexRecords(Watch& w) {
   w.by_dep.clear();
   w.by_wd.clear();
-  for (const auto& [native, f] : w.files) {
-    for (const Dep& d : f.deps) {
-      w.by_dep[DepKey(d.wd, d.name)].push_back(native);
-      w.by_wd[d.wd].push_back(native);
-    }
-  }
+  for (const auto& [native, f] : w.files) AddToIndex(w, native, f);
   w.index_stale = false;
+}
+
+// A record just added to `files` joins the index as it stands (a stale index
+// is made anew whole when next used): a new file costs its own watches, not
+// a pass over every record.
+void IndexNewRecord(Watch& w, const std::string& native, const FileRec& f) {
+  if (!w.index_stale) AddToIndex(w, native, f);
 }
 
 constexpr std::size_t kMaxBegun = 16;
@@ -534,9 +543,14 @@ std::uint64_t WatchBegin(std::string_view windows_path, const std::string& nativ
       w.index_stale = true;
       w.spellings.clear();
     }
+    const bool added = known == w.files.end();
     known = w.files.try_emplace(native).first;
     known->second.deps = std::move(deps);
-    w.index_stale = true;
+    if (added) {
+      IndexNewRecord(w, known->first, known->second);
+    } else {
+      w.index_stale = true;
+    }
     known->second.deps_made = w.folders_gone;
     known->second.folder = FolderOfNative(native);
     known->second.rebound = ++w.rebinds;
@@ -662,9 +676,9 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
     std::vector<Dep> deps;
     if (w.files.size() >= kMaxFiles || !WatchPath(w, native, deps)) return;
     it = w.files.emplace(native, FileRec{}).first;
-    w.index_stale = true;
     it->second.folder = FolderOfNative(native);
     it->second.deps = std::move(deps);
+    IndexNewRecord(w, it->first, it->second);
     it->second.deps_made = w.folders_gone;
     it->second.ticket = ++w.tickets;
     it->second.rebound = ++w.rebinds;

@@ -385,6 +385,31 @@ TEST_F(ProfileTest, CacheNeverTrustsAFileChangedWithinTheSameTick) {
 // through these calls, a plain same-size rewrite within one time-stamp tick,
 // a replacing rename and an append, each made by a forked child that has
 // ended before the read.
+// Files first read one after another, each after the change watch has
+// already matched events to the files it knew: another process's change of
+// each new file still reaches the next read (the watch finds which copy an
+// event concerns through an index that a new file must join).
+TEST_F(ProfileTest, CachedReadSeesChangesOfFilesFirstReadLater) {
+  for (int f = 1; f <= 4; ++f) {
+    const std::string rel = "data/f" + std::to_string(f) + ".ini";
+    const std::string ini = "C:\\data\\f" + std::to_string(f) + ".ini";
+    Put(rel, "[A]\r\nk=10\r\n");
+    ASSERT_EQ(ProfileGet("A", "k", ini), "10");
+    for (int round = 11; round <= 12; ++round) {
+      const std::string v = std::to_string(round);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        // The same size, written in place: no status tells it apart.
+        Put(rel, "[A]\r\nk=" + v + "\r\n");
+        _exit(0);
+      }
+      ASSERT_EQ(velto::testing::WaitChild(child), 0);
+      EXPECT_EQ(ProfileGet("A", "k", ini), v) << rel;
+    }
+  }
+}
+
 TEST_F(ProfileTest, CachedReadSeesWhatAnotherProcessJustChanged) {
   Put("data/t.ini", "[A]\r\nk=1000\r\n");
   ASSERT_EQ(ProfileGet("A", "k", kIni), "1000");
