@@ -104,6 +104,37 @@ bool ChangedSpan(std::string_view a, std::string_view b, std::size_t& first_OUT,
   return true;
 }
 
+// What `now` changes of `old_text`: after their longest common start and,
+// within the rest, their longest common end, `gone` gives way to `added`.
+struct MiddleChange {
+  std::size_t first = 0;  // where `gone` and `added` begin
+  std::string_view gone, added;
+};
+MiddleChange ChangeBetween(std::string_view old_text, std::string_view now) {
+  MiddleChange c;
+  const std::size_t shorter = std::min(old_text.size(), now.size());
+  while (c.first < shorter && old_text[c.first] == now[c.first]) ++c.first;
+  std::size_t same_back = 0;
+  while (same_back < shorter - c.first &&
+         old_text[old_text.size() - 1 - same_back] == now[now.size() - 1 - same_back])
+    ++same_back;
+  c.gone = old_text.substr(c.first, old_text.size() - same_back - c.first);
+  c.added = now.substr(c.first, now.size() - same_back - c.first);
+  return c;
+}
+
+// Where a longer text differs from a shorter one only inside one line, no
+// line end gone, added or moved but that line's own (a value grown in place:
+// a counter going from 99 to 100): the first byte that differs; false
+// otherwise.
+bool GrownWithinLine(std::string_view old_text, std::string_view now, std::size_t& first_OUT) {
+  if (now.size() <= old_text.size()) return false;
+  const MiddleChange c = ChangeBetween(old_text, now);
+  if (HasLineBreak(c.gone) || HasLineBreak(c.added)) return false;
+  first_OUT = c.first;
+  return true;
+}
+
 // One line (without its line end), classified. The reader and the writer
 // both go through here, so they never disagree about what a line is.
 struct LineInfo {
@@ -531,14 +562,9 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
   // 2. A change within one line that keeps every line end (a counter's
   // digits, one value): that line alone is read again, the lines after it
   // move by the change of size.
-  std::size_t same_front = 0;
-  const std::size_t shorter = std::min(old.size(), now.size());
-  while (same_front < shorter && old[same_front] == now[same_front]) ++same_front;
-  std::size_t same_back = 0;
-  while (same_back < shorter - same_front && old[old.size() - 1 - same_back] == now[now.size() - 1 - same_back])
-    ++same_back;
-  const std::string_view gone = old.substr(same_front, old.size() - same_back - same_front);
-  const std::string_view added = now.substr(same_front, now.size() - same_back - same_front);
+  const MiddleChange change = ChangeBetween(old, now);
+  const std::size_t same_front = change.first;
+  const std::string_view gone = change.gone, added = change.added;
   if (base.lines_.empty()) return nullptr;
   // The last line starting at or before the change holds its first byte.
   auto it = std::upper_bound(base.lines_.begin(), base.lines_.end(), same_front,
@@ -552,8 +578,7 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
     line.value = info.value;
   };
   const Line& at = base.lines_[changed];
-  if (gone.find_first_of("\r\n") == std::string_view::npos && added.find_first_of("\r\n") == std::string_view::npos &&
-      same_front + gone.size() <= at.begin + at.size) {
+  if (!HasLineBreak(gone) && !HasLineBreak(added) && same_front + gone.size() <= at.begin + at.size) {
     std::shared_ptr<IniDocument> doc = make();
     const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(added.size()) - static_cast<std::ptrdiff_t>(gone.size());
     doc->crlf_ = base.crlf_;
@@ -1539,8 +1564,12 @@ bool AppendToFile(const std::string& native, std::string_view tail, off_t old_si
 
 constexpr std::size_t kPageBytes = 4096;
 
-// Writes `bytes` over the file's bytes from `at` on, in one call.
-bool OverwriteInPlace(const std::string& native, std::string_view bytes, off_t at) {
+// Writes `bytes` over the file's bytes from `at` on, in one call. With
+// `grown_from` (the file's bytes from `at` on before, when `bytes` reach
+// past its end), a write that cannot be made whole is undone: the old bytes
+// written back and the old size restored, so no reader finds part of it.
+bool OverwriteInPlace(const std::string& native, std::string_view bytes, off_t at,
+                      std::optional<std::string_view> grown_from = std::nullopt) {
   WriteFds& fds = ThreadWriteFds();
   const int fd = fds.Get(native, false);
   if (fd < 0) return KeepWriteError(errno);
@@ -1549,6 +1578,12 @@ bool OverwriteInPlace(const std::string& native, std::string_view bytes, off_t a
     n = pwrite(fd, bytes.data(), bytes.size(), at);
   } while (n < 0 && errno == EINTR);
   const bool ok = n == static_cast<ssize_t>(bytes.size()) || KeepWriteError(n < 0 ? errno : ENOSPC);
+  if (!ok && n > 0 && grown_from &&
+      (pwrite(fd, grown_from->data(), grown_from->size(), at) != static_cast<ssize_t>(grown_from->size()) ||
+       ftruncate(fd, at + static_cast<off_t>(grown_from->size())) != 0)) {
+    // Not taken back: the caller trusts no copy of the file, so the next
+    // read takes it as it now stands.
+  }
   fds.Put(fd, native, ok);
   return ok;
 }
@@ -1685,9 +1720,26 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
                         static_cast<off_t>(cur.text.size()) == cur.size &&
                         ChangedSpan(cur.text, text, first, last) &&
                         (blanking || first / kPageBytes == last / kPageBytes);
+  // A value that grows inside its line (a counter gaining a digit: MaxNo
+  // going from 99 to 100) is written from its first changed byte to the
+  // file's new end in one write, when all of that lies within one page: seen
+  // whole by every reader as above, and without the new file and the rename
+  // that a replacement costs (a rename over a file also makes the file
+  // system start writing the new one out).
+  const bool grown = !appended && !in_place && cur.exists && static_cast<off_t>(cur.text.size()) == cur.size &&
+                     GrownWithinLine(cur.text, text, first) && first / kPageBytes == (text.size() - 1) / kPageBytes;
   if (in_place) {
     if (!OverwriteInPlace(*native, std::string_view(text).substr(first, last - first + 1), static_cast<off_t>(first)))
       return 0;
+  } else if (grown) {
+    if (!OverwriteInPlace(*native, std::string_view(text).substr(first), static_cast<off_t>(first),
+                          cur.text.substr(first))) {
+      // The file may hold part of the write: no copy of it is trusted.
+      WatchForget(*native);
+      std::lock_guard<std::mutex> g(g_cache_mutex);
+      Cache().erase(*native);
+      return 0;
+    }
   } else if (appended ? !AppendToFile(*native, std::string_view(text).substr(cur.text.size()), cur.size)
                       : !ReplaceFile(*native, text, cur.exists, cur.mode)) {
     return 0;

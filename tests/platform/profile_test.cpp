@@ -802,6 +802,7 @@ TEST_F(ProfileTest, WritesFollowAFileAnotherProcessPutInItsPlace) {
   };
   const Case cases[] = {
       {"in place", "n", "42", "43", "44"},
+      {"grown in place", "n", "98", "99", "100"},
       {"appended", nullptr, "k1", "k2", "k3"},
   };
   for (const Case& c : cases) {
@@ -834,7 +835,7 @@ TEST_F(ProfileTest, WritesFollowAFileAnotherProcessPutInItsPlace) {
       const std::string disk = Bytes("data/t.ini");
       EXPECT_EQ(disk.find("x=1"), std::string::npos) << disk;
       if (c.key) {
-        EXPECT_EQ(disk, "[A]\r\nn=44\r\n");
+        EXPECT_EQ(disk, "[A]\r\nn=" + std::string(c.after) + "\r\n");
       } else {
         EXPECT_EQ(disk, "[A]\r\nn=41\r\nk1=v\r\nk2=v\r\nk3=v\r\n");
       }
@@ -1076,6 +1077,51 @@ TEST(ProfileEditedDocument, NewKeyGoesAtEndOnlyWhenTheEditAddsItsLineThere) {
     std::string out;
     ASSERT_EQ(EditIniText(c.text, c.section, c.key, "v", out), IniEdit::kChanged);
     EXPECT_EQ(out, c.text + c.key + "=v\r\n");
+  }
+}
+
+// A value that grows inside its line (a counter gaining a digit) is written
+// in place from its first changed byte to the new end when all of that lies
+// within one page: the file keeps its inode, the lines after it move along,
+// and another process reads the new value. A change that adds a line, or
+// one whose bytes to the end reach past the page it starts on, replaces the
+// file.
+TEST_F(ProfileTest, AValueGrownInsideItsLineIsWrittenInPlaceWithinOnePage) {
+  const std::string pad(5000, 'p');
+  struct Case {
+    const char* what;
+    std::string before;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+    bool in_place;
+  };
+  const Case cases[] = {
+      {"a counter gaining a digit", "[Main]\r\nMaxNo=|99\r\nNextNoToStart=|5\r\n", "Main", "MaxNo", "|100",
+       "[Main]\r\nMaxNo=|100\r\nNextNoToStart=|5\r\n", true},
+      {"the last line longer", "[A]\r\nk=1\r\n", "A", "k", "1234567", "[A]\r\nk=1234567\r\n", true},
+      {"a line added", "[A]\r\nk=1\r\n[B]\r\n", "A", "x", "2", "[A]\r\nk=1\r\nx=2\r\n[B]\r\n", false},
+      {"the rest reaching past the page", "[A]\r\nk=9\r\nz=" + pad + "\r\n", "A", "k", "10",
+       "[A]\r\nk=10\r\nz=" + pad + "\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("data/t.ini", c.before);
+    ProfileClearCache();
+    ASSERT_TRUE(ProfileGet(c.section, "none", kIni) == std::nullopt);
+    struct stat before {};
+    ASSERT_EQ(::stat(Native("data/t.ini").c_str(), &before), 0);
+    ASSERT_EQ(WritePrivateProfileStringA(c.section, c.key, c.value, kIni), 1);
+    EXPECT_EQ(Bytes("data/t.ini"), c.after);
+    struct stat after {};
+    ASSERT_EQ(::stat(Native("data/t.ini").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.in_place);
+    EXPECT_EQ(ProfileGet(c.section, c.key, kIni), c.value);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(ProfileGet(c.section, c.key, kIni) == c.value ? 0 : 1);
+    EXPECT_EQ(velto::testing::WaitChild(child), 0);
   }
 }
 
