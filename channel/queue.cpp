@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 
 #include "channel/queue_repair.h"
 #include "common/text/chunk.h"
@@ -342,15 +343,32 @@ bool BlankInSideFile(const std::string& file, const std::vector<platform::Profil
   return platform::ProfileBlankKeys(erasures, file, found) != 0 && found;
 }
 
-// A side file that can get no more entries (MaxNo has passed its last
-// number) and holds none any more loses its section, comments and all, in
-// one rewrite per side file: it then takes no more room than erasing its
-// entries one by one left it. `n` is any number the side file holds.
+// True when the side file that holds number `n` can get no more entries
+// (MaxNo has passed its last number) and its section holds no key line but
+// one of those `erasures` name, each name once (none: no key at all).
+bool FinishedOnceErased(const std::string& queue, const std::string& file, const std::string& esc_section,
+                        std::int32_t ch, std::int32_t n, std::int32_t d,
+                        const std::vector<platform::ProfileChange>& erasures) {
+  const std::int32_t last_in_file = (n / d + 1) * d - 1;
+  if (ChunkNo(ch, Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty)) < last_in_file) return false;
+  const auto doc = platform::ProfileDocument(file);
+  const std::vector<std::string_view> keys = doc->KeyNames(esc_section);
+  // A name met twice: its later line is read once the first is erased.
+  if (keys.size() > erasures.size() || doc->KeyLineCount(esc_section) != keys.size()) return false;
+  std::unordered_set<std::string_view> erased;
+  for (const platform::ProfileChange& c : erasures) {
+    if (c.key) erased.insert(*c.key);
+  }
+  return std::all_of(keys.begin(), keys.end(), [&](std::string_view k) { return erased.contains(k); });
+}
+
+// A side file that can get no more entries and holds none any more loses
+// its section, comments and all, in one rewrite per side file: it then
+// takes no more room than erasing its entries one by one left it. `n` is any
+// number the side file holds.
 void DropFinishedSideFile(const std::string& queue, const std::string& file, const std::string& esc_section,
                           std::int32_t ch, std::int32_t n, std::int32_t d) {
-  const std::int32_t last_in_file = (n / d + 1) * d - 1;
-  if (ChunkNo(ch, Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty)) < last_in_file) return;
-  if (!platform::ProfileDocument(file)->KeyNames(esc_section).empty()) return;
+  if (!FinishedOnceErased(queue, file, esc_section, ch, n, d, {})) return;
   platform::WritePrivateProfileStringA(esc_section, std::nullopt, std::nullopt, file);
 }
 
@@ -462,9 +480,17 @@ bool Q_EraseEntries(const std::string& queue, std::int32_t ch, const std::vector
   }
   bool failed = false;
   for (const FileErasures& f : files) {
-    if (f.file != queue && BlankInSideFile(f.file, f.changes)) {
-      DropFinishedSideFile(queue, f.file, section, ch, f.n, d);
-      continue;
+    if (f.file != queue) {
+      // A side file that can get no more entries and loses every one it
+      // holds now loses its section at once: the comments that erasing
+      // them would leave go with it in the same rewrite.
+      if (FinishedOnceErased(queue, f.file, section, ch, f.n, d, f.changes) &&
+          platform::WritePrivateProfileStringA(section, std::nullopt, std::nullopt, f.file) != 0)
+        continue;
+      if (BlankInSideFile(f.file, f.changes)) {
+        DropFinishedSideFile(queue, f.file, section, ch, f.n, d);
+        continue;
+      }
     }
     if (platform::WritePrivateProfileChanges(f.changes, f.file) == 0) failed = true;
   }

@@ -729,6 +729,14 @@ std::vector<std::string_view> IniDocument::SectionNames() const {
   return names;
 }
 
+std::size_t IniDocument::KeyLineCount(std::string_view section) const {
+  const Section* s = FindSection(section);
+  if (!s) return 0;
+  std::size_t count = 0;
+  for (std::size_t i = s->header + 1; i < s->end; ++i) count += lines_[i].kind == IniLineKind::kKey ? 1 : 0;
+  return count;
+}
+
 std::vector<std::string_view> IniDocument::KeyNames(std::string_view section) const {
   std::vector<std::string_view> names;
   const Section* s = FindSection(section);

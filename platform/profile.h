@@ -300,6 +300,8 @@ class IniDocument {
   // Names in file order, each once (the first spelling met).
   std::vector<std::string_view> SectionNames() const;
   std::vector<std::string_view> KeyNames(std::string_view section) const;
+  // The key lines of the section, a name met twice counted twice.
+  std::size_t KeyLineCount(std::string_view section) const;
 
  private:
   struct Line {

@@ -457,6 +457,33 @@ TEST_F(QueueTest, ErasedEntriesOfASideFileBecomeCommentsUntilTheFileIsFinished) 
   EXPECT_FALSE(Q_EraseEntry(q_, 99, 2, kQSideFileSize));
   EXPECT_EQ(Raw(side), "");
   EXPECT_EQ(Get("2", "100", param_ + "DC_get2locl2.1.ini"), "e100");
+
+  // Side files 1 to 3 (numbers 100 to 399), each erased whole in one batch
+  // once MaxNo has passed it: the section goes with the batch, long parts
+  // and all. A key no entry of the batch owns keeps its section, the entries
+  // turned into comments; so does an entry's number met twice (a damaged
+  // file), whose later line is read once the first is erased.
+  const std::string side1 = param_ + "DC_get2locl2.1.ini";
+  const std::string side2 = param_ + "DC_get2locl2.2.ini";
+  const std::string side3 = param_ + "DC_get2locl2.3.ini";
+  more.clear();
+  for (int i = 101; i <= 400; ++i) more.emplace_back(2, "e" + std::to_string(i));
+  ASSERT_EQ(Q_AppendMany(q_, more, kQSideFileSize).size(), more.size());
+  INI_PutV("2", std::string(kQLongPart1Key) + "150", IniValue("user"), side1, 0);
+  INI_PutV("2", "note", IniValue("kept"), side2, 0);
+  prefix_.WriteFile(side3, Raw(side3) + "350=again\r\n");
+  platform::ProfileForget(side3);
+  for (int file = 1; file <= 3; ++file) {
+    std::vector<std::int32_t> all;
+    for (int n = file * 100; n < (file + 1) * 100; ++n) all.push_back(n);
+    EXPECT_FALSE(Q_EraseEntries(q_, 2, all, kQSideFileSize));
+  }
+  EXPECT_EQ(Raw(side1), "");
+  EXPECT_EQ(Get("2", "note", side2), "kept");
+  EXPECT_EQ(Raw(side2).find("=e2"), std::string::npos);
+  EXPECT_FALSE(Q_FindDamage(Raw(side2)).damaged());
+  EXPECT_EQ(Get("2", "350", side3), "again");
+  EXPECT_EQ(Get("2", "400", param_ + "DC_get2locl2.4.ini"), "e400");
   EXPECT_TRUE(errors_.empty());
 }
 
