@@ -4,7 +4,9 @@
 // entries taken and marks them finished together, as the fetcher's poll does.
 // Beside it the floor: the same two processes on a plain append-only file,
 // each line written and each read made under the same folder lock; the ratio
-// of the two is printed. Also the two halves alone in one process. Run:
+// of the two is printed. Also the two halves alone in one process, and the
+// writer's part of a round alone (its appends to a fresh queue: they decide
+// whether the reader's second look finds them all). Run:
 //   build/<dir>/bench/queue/queue_bench
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,47 +70,71 @@ constexpr int kReaderPollMs = 10;
 constexpr int kPerRound = 300;
 
 // The reader side runs in a program of its own, as the fetcher does: this
-// benchmark started again with "--reader=<queue|plain>", the root, the file
-// and its native path. Started before the clock runs; the clock starts
-// once the reader says it is ready (one byte on its standard output), so
-// neither its start nor a forked copy of the writer's memory (whose pages
-// the writer would fault in again one by one) is measured. The programs
-// never share memory that way. Ready means set up as the fetcher is at its
-// start, before its first poll: the queue reader's state loaded from the
-// queue file, the plain reader's file opened. Timed, that one-time set-up
-// made the queue reader's first look late and by chance in the middle of
-// the writer's appends.
-pid_t StartReader(const char* kind, const std::string& file, const std::string& native, int& ready_fd_OUT) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  const std::string flag = std::string("--reader=") + kind;
-  std::vector<char*> args = {const_cast<char*>("queue_bench"), const_cast<char*>(flag.c_str()),
-                             const_cast<char*>(g_root.c_str()), const_cast<char*>(file.c_str()),
-                             const_cast<char*>(native.c_str()), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, args.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_fds[1]);
-  char byte = 0;
-  if (pid > 0 && ::read(pipe_fds[0], &byte, 1) != 1) {
-    ::waitpid(pid, nullptr, 0);
-    pid = -1;
+// benchmark started again with "--reader=<queue|plain>" and the root,
+// started once per run and kept for all its rounds, as the fetcher is one
+// program that polls for as long as it runs. Each round the writer hands it
+// the round's file (one line: the Windows path, a tab, the native path) and
+// starts the clock once the reader says it is set up for it (one byte, "r"),
+// as the fetcher is before its next poll: the queue reader's state loaded
+// from the queue file, the plain reader's file opened. The reader ends the
+// round with "d" (it took every entry) or "x". The reader's start is not
+// measured, and it shares no memory with the writer (a forked copy would
+// make the writer fault its own pages in again one by one). Each run begins
+// with a round that is not timed: a program's first take runs its code for
+// the first time (pages of the program read in, symbols bound), which the
+// fetcher pays once and not for every three hundred entries.
+class ReaderProcess {
+ public:
+  explicit ReaderProcess(const char* kind) {
+    int to_reader[2], from_reader[2];
+    if (::pipe(to_reader) != 0) return;
+    if (::pipe(from_reader) != 0) {
+      ::close(to_reader[0]);
+      ::close(to_reader[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_reader[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, from_reader[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, to_reader[1]);
+    posix_spawn_file_actions_addclose(&actions, from_reader[0]);
+    const std::string flag = std::string("--reader=") + kind;
+    std::vector<char*> args = {const_cast<char*>("queue_bench"), const_cast<char*>(flag.c_str()),
+                               const_cast<char*>(g_root.c_str()), nullptr};
+    if (posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(to_reader[0]);
+    ::close(from_reader[1]);
+    to_ = to_reader[1];
+    from_ = from_reader[0];
   }
-  ready_fd_OUT = pipe_fds[0];
-  return pid;
-}
+  ~ReaderProcess() {
+    // End of its input: the reader ends.
+    if (to_ >= 0) ::close(to_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    if (from_ >= 0) ::close(from_);
+  }
+  ReaderProcess(const ReaderProcess&) = delete;
+  ReaderProcess& operator=(const ReaderProcess&) = delete;
 
-// True when the reader took every entry.
-bool ReaderTookAll(pid_t reader, int ready_fd) {
-  int status = 0;
-  ::waitpid(reader, &status, 0);
-  ::close(ready_fd);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+  // Hands the reader a round's file; true once it says it is set up.
+  bool Begin(const std::string& file, const std::string& native) {
+    const std::string line = file + "\t" + native + "\n";
+    return pid_ > 0 && ::write(to_, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && Said() == 'r';
+  }
+  // True when the reader ended the round having taken every entry.
+  bool TookAll() { return Said() == 'd'; }
+
+ private:
+  char Said() {
+    char byte = 0;
+    return ::read(from_, &byte, 1) == 1 ? byte : 0;
+  }
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+};
 
 // Reads until `count` entries were taken through `reader` (loaded by the
 // caller); returns how many were. Each pass
@@ -145,20 +172,29 @@ int ReadAll(const std::string& queue, int count, QueueReader& reader) {
   return taken;
 }
 
+// One round: the reader set up for a fresh queue, then the appends; the
+// time until the reader has taken them all, or a negative time when the
+// reader lost entries or did not answer.
+double QueueRound(ReaderProcess& reader) {
+  const std::string queue = FreshQueue();
+  if (!reader.Begin(queue, "")) return -1;
+  const double start = runtime::MonoSeconds();
+  for (int i = 1; i <= kPerRound; ++i) Q_Append(queue, Entry(i), 2, kQSideFileSize);
+  return reader.TookAll() ? runtime::MonoSeconds() - start : -1;
+}
+
 void BM_AppendAndTakeTwoProcesses(benchmark::State& state) {
   Setup();
+  ReaderProcess reader("queue");
+  if (QueueRound(reader) < 0) state.SkipWithError("the reader did not start");
   for (auto _ : state) {
-    const std::string queue = FreshQueue();
-    int ready = -1;
-    const pid_t reader = StartReader("queue", queue, "", ready);
-    if (reader < 0) {
-      state.SkipWithError("the reader did not start");
+    if (state.error_occurred()) break;
+    const double took = QueueRound(reader);
+    if (took < 0) {
+      state.SkipWithError("reader lost entries");
       break;
     }
-    const double start = runtime::MonoSeconds();
-    for (int i = 1; i <= kPerRound; ++i) Q_Append(queue, Entry(i), 2, kQSideFileSize);
-    if (!ReaderTookAll(reader, ready)) state.SkipWithError("reader lost entries");
-    state.SetIterationTime(runtime::MonoSeconds() - start);
+    state.SetIterationTime(took);
   }
   state.SetItemsProcessed(state.iterations() * kPerRound);
 }
@@ -197,36 +233,55 @@ int TakeTail(const std::string& file, int fd, int count) {
   return lines;
 }
 
+// One round of the floor, as QueueRound.
+double PlainRound(ReaderProcess& reader) {
+  const std::string file = FreshQueue() + ".log";
+  const std::string native = runtime::ToNative(file);
+  const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (!reader.Begin(file, native)) {
+    ::close(fd);
+    return -1;
+  }
+  const double start = runtime::MonoSeconds();
+  bool written = true;
+  for (int i = 1; i <= kPerRound; ++i) {
+    const std::string line = std::to_string(i) + "=" + Entry(i) + "\r\n";
+    platform::ProfileLock lock(file);
+    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) written = false;
+  }
+  ::close(fd);
+  return reader.TookAll() && written ? runtime::MonoSeconds() - start : -1;
+}
+
 void BM_PlainAppendFloorTwoProcesses(benchmark::State& state) {
   Setup();
+  ReaderProcess reader("plain");
+  if (PlainRound(reader) < 0) state.SkipWithError("the reader did not start");
   for (auto _ : state) {
-    const std::string file = FreshQueue() + ".log";
-    const std::string native = runtime::ToNative(file);
-    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      state.SkipWithError("open");
+    if (state.error_occurred()) break;
+    const double took = PlainRound(reader);
+    if (took < 0) {
+      state.SkipWithError("reader lost lines");
       break;
     }
-    int ready = -1;
-    const pid_t reader = StartReader("plain", file, native, ready);
-    if (reader < 0) {
-      ::close(fd);
-      state.SkipWithError("the reader did not start");
-      break;
-    }
-    const double start = runtime::MonoSeconds();
-    for (int i = 1; i <= kPerRound; ++i) {
-      const std::string line = std::to_string(i) + "=" + Entry(i) + "\r\n";
-      platform::ProfileLock lock(file);
-      if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) state.SkipWithError("write");
-    }
-    ::close(fd);
-    if (!ReaderTookAll(reader, ready)) state.SkipWithError("reader lost lines");
-    state.SetIterationTime(runtime::MonoSeconds() - start);
+    state.SetIterationTime(took);
   }
   state.SetItemsProcessed(state.iterations() * kPerRound);
 }
 BENCHMARK(BM_PlainAppendFloorTwoProcesses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The writer's part of a round alone: a fresh queue (its files made as the
+// appends need them) and the round's appends.
+void BM_AppendRoundToAFreshQueue(benchmark::State& state) {
+  Setup();
+  for (auto _ : state) {
+    const std::string queue = FreshQueue();
+    for (int i = 1; i <= kPerRound; ++i) Q_Append(queue, Entry(i), 2, kQSideFileSize);
+  }
+  state.SetItemsProcessed(state.iterations() * kPerRound);
+}
+BENCHMARK(BM_AppendRoundToAFreshQueue)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_AppendOnly(benchmark::State& state) {
   Setup();
@@ -256,37 +311,47 @@ void BM_TakeOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_TakeOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The reader program: says it is ready, takes every entry, and ends with 0
-// when it took them all.
-int RunReader(const std::string& kind, char** args) {
-  g_root = args[0];
+// The reader program: for each file it is handed, says it is set up, takes
+// every entry and says how that went; ends with its input.
+int RunReader(const std::string& kind, const char* root) {
+  g_root = root;
   runtime::SetPrefix(g_root);
   TXT_InitConsts();
-  const std::string file = args[1], native = args[2];
-  // 1. Set up as the fetcher is before its first poll: the reader's state
-  // loaded from the queue file (its first look at the file), or the plain
-  // file opened.
-  QueueReader reader;
-  int fd = -1;
-  if (kind == "queue") {
-    Q_LoadReader(reader, file);
-  } else if ((fd = ::open(native.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) < 0) {
-    return 2;
+  char line[4096];
+  while (std::fgets(line, sizeof line, stdin) != nullptr) {
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const std::size_t tab = text.find('\t');
+    if (tab == std::string::npos) return 2;
+    const std::string file = text.substr(0, tab), native = text.substr(tab + 1);
+    // 1. Set up as the fetcher is before a poll: the reader's state loaded
+    // from the queue file (its first look at the file), or the plain file
+    // opened.
+    QueueReader reader;
+    int fd = -1;
+    if (kind == "queue") {
+      Q_LoadReader(reader, file);
+    } else if ((fd = ::open(native.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) < 0) {
+      return 2;
+    }
+    // 2. Ready: the clock runs from here.
+    if (::write(STDOUT_FILENO, "r", 1) != 1) return 2;
+    const int taken = kind == "queue" ? ReadAll(file, kPerRound, reader) : TakeTail(file, fd, kPerRound);
+    if (fd >= 0) ::close(fd);
+    if (::write(STDOUT_FILENO, taken == kPerRound ? "d" : "x", 1) != 1) return 2;
   }
-  // 2. Ready: the clock runs from here.
-  if (::write(STDOUT_FILENO, "r", 1) != 1) return 2;
-  const int taken = kind == "queue" ? ReadAll(file, kPerRound, reader) : TakeTail(file, fd, kPerRound);
-  if (fd >= 0) ::close(fd);
-  return taken == kPerRound ? 0 : 1;
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string reader = "--reader=";
-  if (argc == 5 && std::string(argv[1]).rfind(reader, 0) == 0) {
-    return RunReader(std::string(argv[1]).substr(reader.size()), argv + 2);
+  if (argc == 3 && std::string(argv[1]).rfind(reader, 0) == 0) {
+    return RunReader(std::string(argv[1]).substr(reader.size()), argv[2]);
   }
+  // A reader that died ends its round with an error, not this program.
+  std::signal(SIGPIPE, SIG_IGN);
   benchmark::Initialize(&argc, argv);
   velto::bench::MedianReporter rates;
   benchmark::RunSpecifiedBenchmarks(&rates);
