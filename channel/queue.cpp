@@ -343,17 +343,22 @@ bool BlankInSideFile(const std::string& file, const std::vector<platform::Profil
   return platform::ProfileBlankKeys(erasures, file, found) != 0 && found;
 }
 
-// True when the side file that holds number `n` can get no more entries
-// (MaxNo has passed its last number) and its section holds no key line but
-// one of those `erasures` name, each name once (none: no key at all).
-bool FinishedOnceErased(const std::string& queue, const std::string& file, const std::string& esc_section,
-                        std::int32_t ch, std::int32_t n, std::int32_t d,
-                        const std::vector<platform::ProfileChange>& erasures) {
-  const std::int32_t last_in_file = (n / d + 1) * d - 1;
-  if (ChunkNo(ch, Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty)) < last_in_file) return false;
+// True when the side file that holds number `n` can get no more entries:
+// `max_no` (the channel's MaxNo) has passed its last number.
+bool SideFileFull(std::int32_t max_no, std::int32_t n, std::int32_t d) { return max_no >= (n / d + 1) * d - 1; }
+
+// The channel's MaxNo as the queue file holds it.
+std::int32_t ChannelMaxNo(const std::string& queue, std::int32_t ch) {
+  return ChunkNo(ch, Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty));
+}
+
+// True when the section of a side file holds no key line but one of those
+// `erasures` name, each name once (none: no key at all). A name met twice
+// is not: its later line is read once the first is erased.
+bool HoldsOnlyErased(const std::string& file, const std::string& esc_section,
+                     const std::vector<platform::ProfileChange>& erasures) {
   const auto doc = platform::ProfileDocument(file);
   const std::vector<std::string_view> keys = doc->KeyNames(esc_section);
-  // A name met twice: its later line is read once the first is erased.
   if (keys.size() > erasures.size() || doc->KeyLineCount(esc_section) != keys.size()) return false;
   std::unordered_set<std::string_view> erased;
   for (const platform::ProfileChange& c : erasures) {
@@ -362,14 +367,12 @@ bool FinishedOnceErased(const std::string& queue, const std::string& file, const
   return std::all_of(keys.begin(), keys.end(), [&](std::string_view k) { return erased.contains(k); });
 }
 
-// A side file that can get no more entries and holds none any more loses
-// its section, comments and all, in one rewrite per side file: it then
-// takes no more room than erasing its entries one by one left it. `n` is any
-// number the side file holds.
-void DropFinishedSideFile(const std::string& queue, const std::string& file, const std::string& esc_section,
-                          std::int32_t ch, std::int32_t n, std::int32_t d) {
-  if (!FinishedOnceErased(queue, file, esc_section, ch, n, d, {})) return;
-  platform::WritePrivateProfileStringA(esc_section, std::nullopt, std::nullopt, file);
+// A full side file whose section holds no entry any more loses it, comments
+// and all, in one rewrite per side file: it then takes no more room than
+// erasing its entries one by one left it.
+void DropEmptiedSection(const std::string& file, const std::string& esc_section) {
+  if (HoldsOnlyErased(file, esc_section, {}))
+    platform::WritePrivateProfileStringA(esc_section, std::nullopt, std::nullopt, file);
 }
 
 }  // namespace
@@ -383,7 +386,7 @@ bool Q_EraseEntry(const std::string& queue, std::int32_t n, std::int32_t ch, std
     std::vector<platform::ProfileChange> erasures;
     AddEntryErasures(esc_section, n, erasures);
     if (BlankInSideFile(file, erasures)) {
-      DropFinishedSideFile(queue, file, esc_section, ch, n, d);
+      if (SideFileFull(ChannelMaxNo(queue, ch), n, d)) DropEmptiedSection(file, esc_section);
       return false;
     }
   }
@@ -479,16 +482,18 @@ bool Q_EraseEntries(const std::string& queue, std::int32_t ch, const std::vector
     AddEntryErasures(section, n, it->changes);
   }
   bool failed = false;
+  const std::int32_t max_no = ChannelMaxNo(queue, ch);
   for (const FileErasures& f : files) {
     if (f.file != queue) {
-      // A side file that can get no more entries and loses every one it
-      // holds now loses its section at once: the comments that erasing
-      // them would leave go with it in the same rewrite.
-      if (FinishedOnceErased(queue, f.file, section, ch, f.n, d, f.changes) &&
+      // A full side file that loses every entry it holds loses its section
+      // at once: the comments that erasing them would leave go with it in
+      // the same rewrite.
+      const bool full = SideFileFull(max_no, f.n, d);
+      if (full && HoldsOnlyErased(f.file, section, f.changes) &&
           platform::WritePrivateProfileStringA(section, std::nullopt, std::nullopt, f.file) != 0)
         continue;
       if (BlankInSideFile(f.file, f.changes)) {
-        DropFinishedSideFile(queue, f.file, section, ch, f.n, d);
+        if (full) DropEmptiedSection(f.file, section);
         continue;
       }
     }

@@ -123,15 +123,20 @@ MiddleChange ChangeBetween(std::string_view old_text, std::string_view now) {
   return c;
 }
 
+constexpr std::size_t kPageBytes = 4096;
+
 // Where a longer text differs from a shorter one only inside one line, no
 // line end gone, added or moved but that line's own (a value grown in place:
-// a counter going from 99 to 100): the first byte that differs; false
-// otherwise.
-bool GrownWithinLine(std::string_view old_text, std::string_view now, std::size_t& first_OUT) {
+// a counter going from 99 to 100), and from there to its end lies within one
+// page: the first byte that differs; false otherwise. The bytes before that
+// page are compared whole, so a long text costs one compare.
+bool GrownWithinLastPage(std::string_view old_text, std::string_view now, std::size_t& first_OUT) {
   if (now.size() <= old_text.size()) return false;
-  const MiddleChange c = ChangeBetween(old_text, now);
+  const std::size_t page = (now.size() - 1) / kPageBytes * kPageBytes;
+  if (page > old_text.size() || old_text.substr(0, page) != now.substr(0, page)) return false;
+  const MiddleChange c = ChangeBetween(old_text.substr(page), now.substr(page));
   if (HasLineBreak(c.gone) || HasLineBreak(c.added)) return false;
-  first_OUT = c.first;
+  first_OUT = page + c.first;
   return true;
 }
 
@@ -1570,8 +1575,6 @@ bool AppendToFile(const std::string& native, std::string_view tail, off_t old_si
   return ok;
 }
 
-constexpr std::size_t kPageBytes = 4096;
-
 // Writes `bytes` over the file's bytes from `at` on, in one call. With
 // `grown_from` (the file's bytes from `at` on before, when `bytes` reach
 // past its end), a write that cannot be made whole is undone: the old bytes
@@ -1735,7 +1738,7 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   // that a replacement costs (a rename over a file also makes the file
   // system start writing the new one out).
   const bool grown = !appended && !in_place && cur.exists && static_cast<off_t>(cur.text.size()) == cur.size &&
-                     GrownWithinLine(cur.text, text, first) && first / kPageBytes == (text.size() - 1) / kPageBytes;
+                     GrownWithinLastPage(cur.text, text, first);
   if (in_place) {
     if (!OverwriteInPlace(*native, std::string_view(text).substr(first, last - first + 1), static_cast<off_t>(first)))
       return 0;
