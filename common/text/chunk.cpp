@@ -307,24 +307,39 @@ namespace {
 // pair, so the text is made in one piece.
 template <class Chunks>
 std::string JoinPlain(const Chunks& written, std::size_t bytes, std::string_view sep, std::string_view esc_mark) {
-  auto join = [&](auto&& piece) {
-    std::string out;
-    out.reserve(bytes);
-    bool first = true;
-    for (std::string_view c : written) {
-      if (!first) out.append(sep);
-      first = false;
-      piece(out, c);
-    }
-    return out;
-  };
+  std::string plain;
+  plain.reserve(bytes);
   bool escape = false;
-  for (std::string_view c : written) escape = escape || Contains(c, sep);
-  std::string plain = join([](std::string& out, std::string_view c) { out.append(c); });
+  bool first = true;
+  for (std::string_view c : written) {
+    if (!first) plain.append(sep);
+    first = false;
+    escape = escape || Contains(c, sep);
+    plain.append(c);
+  }
   if (!sep.empty() && !escape) escape = LooksEscaped(plain, esc_mark);
   if (!escape) return plain;
-  std::string token = TXT_UnusedToken(plain, 2, static_cast<unsigned char>(sep[0]), 0);
-  std::string out = join([&](std::string& o, std::string_view c) { o.append(ReplaceAll(c, sep, token)); });
+  // Escaped: each separator inside a chunk becomes the token, written
+  // straight into the text, which grows past `bytes` only when a token is
+  // longer than the separator it stands for.
+  const std::string token = TXT_UnusedToken(plain, 2, static_cast<unsigned char>(sep[0]), 0);
+  std::string out;
+  out.reserve(bytes + esc_mark.size() + token.size());
+  first = true;
+  for (std::string_view c : written) {
+    if (!first) out.append(sep);
+    first = false;
+    for (std::size_t at = 0;;) {
+      const std::size_t hit = c.find(sep, at);
+      if (hit == std::string_view::npos) {
+        out.append(c.substr(at));
+        break;
+      }
+      out.append(c.substr(at, hit - at));
+      out.append(token);
+      at = hit + sep.size();
+    }
+  }
   out.append(esc_mark);
   out.append(token);
   return out;
