@@ -93,5 +93,11 @@ enum class OneLook {
 // the lock anyway.
 OneLook LookUpInCopy(const platform::IniDocument& doc, const std::string& section, const std::string& key,
                      std::string& value_OUT);
+// True when one look at the file settles that `key` has no count of parts:
+// no host answers the count, the count's file is reached without an
+// alternative-file pointer, and the copy of that file holds no count. False
+// says nothing; the caller then reads the count as an entry. Under the
+// file's lock the copy is the file.
+bool NoSplitCountInCopy(const std::string& section, const std::string& key, const std::string& file_arg);
 
 }  // namespace velto::ini_detail

@@ -65,6 +65,17 @@ OneLook LookUpInCopy(const platform::IniDocument& doc, const std::string& sectio
   return OneLook::kPlain;
 }
 
+bool NoSplitCountInCopy(const std::string& section, const std::string& key, const std::string& file_arg) {
+  const std::string count_key = CountKey(key);
+  if (!INI_HookVirtual(1, section, count_key, file_arg).empty()) return false;
+  std::string file_text, head;
+  bool redirected = false;
+  const std::string path = INI_ResolveFile(section, count_key, file_arg, file_text, redirected, head);
+  if (redirected) return false;
+  std::string section_buf, key_buf;
+  return !platform::ProfileDocument(path)->Find(StoredSection(section, section_buf), StoredKey(count_key, key_buf));
+}
+
 }  // namespace ini_detail
 
 namespace {

@@ -254,9 +254,14 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
   // under the file's lock, so other processes see it as one change.
   platform::ProfileLock lock(BasePath(section, key, file_INOUT));
 
-  // 2. Last part index of an earlier split value (-1: none).
-  st.INI_CurMode = INI_MissingMode::kMarker;
-  const std::int16_t earlier = INI_GetInt(section, CountKey(key), file_INOUT, INI_MissingMode::kCurrent);
+  // 2. Last part index of an earlier split value (-1: none). Most values
+  // never had parts: one look at the file's copy tells that.
+  std::int16_t earlier = kIniMissingNumber;
+  if (!NoSplitCountInCopy(section, key, file_INOUT)) {
+    st.INI_CurMode = INI_MissingMode::kMarker;
+    earlier = INI_GetInt(section, CountKey(key), file_INOUT, INI_MissingMode::kCurrent);
+  }
+  st.INI_CurMode = INI_MissingMode::kMessage;
   const std::int32_t earlier_last = earlier == kIniMissingNumber ? -1 : earlier;
   std::int32_t new_last = -1;
 
