@@ -558,10 +558,7 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
   // 1. Whole lines added at the end: only they are read.
   if (now.size() > old.size() && (old.empty() || old.back() == '\n') && now.substr(0, old.size()) == old) {
     std::shared_ptr<IniDocument> doc = make();
-    doc->crlf_ = base.crlf_ && IsCrLfText(std::string_view(doc->text_).substr(old.size()));
-    doc->TakeLines(base);
-    doc->ReadLines(old.size());
-    doc->IndexSections();
+    doc->ReadAddedLines(base);
     return doc;
   }
   // 2. A change within one line that keeps every line end (a counter's
@@ -614,6 +611,20 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
     return doc;
   }
   return nullptr;
+}
+
+std::shared_ptr<const IniDocument> IniDocument::WithLinesAdded(const IniDocument& base, std::string&& text) {
+  std::shared_ptr<IniDocument> doc(new IniDocument(std::move(text)));
+  doc->ReadAddedLines(base);
+  return doc;
+}
+
+void IniDocument::ReadAddedLines(const IniDocument& base) {
+  const std::size_t from = base.text_.size();
+  crlf_ = base.crlf_ && IsCrLfText(std::string_view(text_).substr(from));
+  TakeLines(base);
+  ReadLines(from);
+  IndexSections();
 }
 
 void IniDocument::TakeLines(const IniDocument& base, std::size_t changed, std::ptrdiff_t delta) {
@@ -1703,7 +1714,10 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
       cur.doc && cur.doc->text().data() == cur.text.data() && cur.doc->text().size() == cur.text.size()
           ? cur.doc.get()
           : nullptr;
-  IniEdit r = edit(cur.text, cur_doc, *edited);
+  // The edit tells when its text is the current one followed by whole
+  // lines (a new key at the end): the two are not compared then.
+  bool lines_added = false;
+  IniEdit r = edit(cur.text, cur_doc, *edited, lines_added);
   if (r == IniEdit::kRefused) return 0;
   if (r == IniEdit::kUnchanged) return 1;
 
@@ -1716,7 +1730,7 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   const bool appended = cur.exists && text.size() > cur.text.size() &&
                         (cur.text.empty() || cur.text.ends_with("\r\n")) &&
                         static_cast<off_t>(cur.text.size()) == cur.size &&
-                        std::string_view(text).substr(0, cur.text.size()) == cur.text;
+                        (lines_added || std::string_view(text).substr(0, cur.text.size()) == cur.text);
   // A change of a few bytes that keeps the size (a counter such as MaxNo
   // going from 41 to 42) is written over the old bytes in place when they
   // all lie within one page: a single write of at most a page is seen whole
@@ -1775,7 +1789,8 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   // The text goes into the document kept (no copy); without one it is kept
   // as text.
   if (cur.doc && cur.doc->text().size() == cur.text.size() && !sw.bypass_cache && mode_known)
-    written_doc = IniDocument::Edited(*cur.doc, std::move(*edited));
+    written_doc = lines_added && appended ? IniDocument::WithLinesAdded(*cur.doc, std::move(*edited))
+                                          : IniDocument::Edited(*cur.doc, std::move(*edited));
   std::shared_ptr<const std::string> written = written_doc ? nullptr : std::move(edited);
   // The change watch keeps what we wrote for as long as nobody changes the
   // file after us (the lock is still ours, so no other writer is in).
@@ -1812,7 +1827,8 @@ std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKey
   // A request to write out the cached copy: nothing is ever held back.
   if (!lpKeyName && !lpString && (!lpAppName || lpAppName->empty())) return 1;
   if (!lpAppName) return 0;
-  return WriteEdited(lpFileName, [&](std::string_view cur, const IniDocument* doc, std::string& out) {
+  return WriteEdited(lpFileName, [&](std::string_view cur, const IniDocument* doc, std::string& out,
+                                     bool& lines_added_OUT) {
     // A new key at the end of the last section (a queue's next entry) is
     // its line added to the text, as EditIniText would make it, without a
     // pass over the text's lines.
@@ -1822,6 +1838,7 @@ std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKey
       out.reserve(cur.size() + line.size());
       out.assign(cur);
       out.append(line);
+      lines_added_OUT = true;
       return IniEdit::kChanged;
     }
     return EditIniText(cur, *lpAppName, lpKeyName, lpString, out);
@@ -1830,7 +1847,7 @@ std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKey
 
 std::int32_t WritePrivateProfileChanges(const std::vector<ProfileChange>& changes, std::string_view lpFileName) {
   if (changes.empty()) return 1;
-  return WriteEdited(lpFileName, [&](std::string_view cur, const IniDocument*, std::string& out) {
+  return WriteEdited(lpFileName, [&](std::string_view cur, const IniDocument*, std::string& out, bool&) {
     return EditIniTextBatch(cur, changes, out);
   });
 }
@@ -1849,7 +1866,7 @@ std::int32_t ProfileBlankKeys(const std::vector<ProfileChange>& erasures, std::s
   if (erasures.empty()) return 1;
   return WriteEdited(
       file,
-      [&](std::string_view cur, const IniDocument*, std::string& out) {
+      [&](std::string_view cur, const IniDocument*, std::string& out, bool&) {
         const IniEdit r = BlankIniKeysText(cur, erasures, out);
         found_OUT = r == IniEdit::kChanged;
         return r;

@@ -282,6 +282,10 @@ class IniDocument {
   // The same, taking `text` itself as the document's text when it gives
   // one (`text` is then left empty); unchanged when it gives none.
   static std::shared_ptr<const IniDocument> Edited(const IniDocument& base, std::string&& text);
+  // The same for a text the caller made as `base`'s text followed by whole
+  // lines, `base`'s text being empty or ending in a line break: the texts
+  // are not compared again, and `text` is taken over.
+  static std::shared_ptr<const IniDocument> WithLinesAdded(const IniDocument& base, std::string&& text);
 
   IniDocument(const IniDocument&) = delete;
   IniDocument& operator=(const IniDocument&) = delete;
@@ -335,6 +339,9 @@ class IniDocument {
   // bytes further on in text_, the others at the same offsets (kNoLine: all).
   static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
   void TakeLines(const IniDocument& base, std::size_t changed = kNoLine, std::ptrdiff_t delta = 0);
+  // text_ being `base`'s text followed by whole lines: takes over `base`'s
+  // lines and reads only the added ones.
+  void ReadAddedLines(const IniDocument& base);
   // Builds sections_ and section_index_ from lines_.
   void IndexSections();
   const Section* FindSection(std::string_view name) const;
