@@ -1444,16 +1444,18 @@ class WriteFds {
   // or -1 with errno set.
   int Get(const std::string& native, bool append) {
     const std::uint64_t rebinds = WatchRebindCount(native);
-    for (std::size_t i = slots_.size(); i-- > 0;) {
-      Slot& s = slots_[i];
-      const bool same = s.append == append && s.native == native;
-      if (same && rebinds != 0 && s.rebinds == rebinds) {
+    for (Slot& s : slots_) {
+      if (s.append == append && s.native == native && rebinds != 0 && s.rebinds == rebinds) {
         s.last_use = ++uses_;
         return s.fd;
       }
-      // Each kept descriptor is checked against its own file's count, as
-      // the events just taken left it: one whose name moved is good for
-      // nothing any more (nor holds a removed file open).
+    }
+    // A descriptor is opened: each kept one is checked against its own
+    // file's count, as the events just taken left it, and one whose name
+    // moved is good for nothing any more (nor holds a removed file open).
+    for (std::size_t i = slots_.size(); i-- > 0;) {
+      const Slot& s = slots_[i];
+      const bool same = s.append == append && s.native == native;
       if (same || (s.native != native && WatchRebindCount(s.native, false) != s.rebinds)) Drop(i);
     }
     const int fd = open(native.c_str(), O_WRONLY | O_CLOEXEC | (append ? O_APPEND : 0));
