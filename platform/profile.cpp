@@ -538,7 +538,10 @@ std::shared_ptr<const IniDocument> IniDocument::Parse(std::string text) {
   return doc;
 }
 
-IniDocument::IniDocument(std::string text) : text_(std::move(text)) {}
+IniDocument::IniDocument(std::string text) : store_(std::make_shared<Store>()) {
+  store_->bytes = std::move(text);
+  text_ = store_->bytes;
+}
 
 std::shared_ptr<const IniDocument> IniDocument::Edited(const IniDocument& base, std::string_view text) {
   return EditedFrom(base, text, nullptr);
@@ -574,7 +577,7 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
   const auto changed = static_cast<std::size_t>(it - base.lines_.begin()) - 1;
   auto read_again = [](IniDocument& doc, std::size_t i) {
     Line& line = doc.lines_[i];
-    const LineInfo info = ClassifyLine(std::string_view(doc.text_).substr(line.begin, line.size));
+    const LineInfo info = ClassifyLine(doc.text_.substr(line.begin, line.size));
     line.kind = info.kind;
     line.name = info.name;
     line.value = info.value;
@@ -613,16 +616,42 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
   return nullptr;
 }
 
-std::shared_ptr<const IniDocument> IniDocument::WithLinesAdded(const IniDocument& base, std::string&& text) {
-  std::shared_ptr<IniDocument> doc(new IniDocument(std::move(text)));
-  doc->ReadAddedLines(base);
+std::shared_ptr<const IniDocument> IniDocument::WithLinesAppended(const IniDocument& base, std::string_view lines) {
+  std::shared_ptr<IniDocument> doc(new IniDocument());
+  const std::size_t size = base.text_.size() + lines.size();
+  // 1. `base` made last from its storage, and room there: the lines go in
+  // after its text, where no document looks yet.
+  {
+    std::lock_guard<std::mutex> g(base.store_->mutex);
+    std::string& bytes = base.store_->bytes;
+    if (bytes.data() == base.text_.data() && bytes.size() == base.text_.size() && bytes.capacity() >= size) {
+      bytes.append(lines);
+      doc->store_ = base.store_;
+      doc->text_ = std::string_view(bytes.data(), size);
+    }
+  }
+  // 2. Otherwise new storage, twice the text's size.
+  if (!doc->store_) {
+    doc->store_ = std::make_shared<Store>();
+    std::string& bytes = doc->store_->bytes;
+    bytes.reserve(2 * size);
+    bytes.append(base.text_);
+    bytes.append(lines);
+    doc->text_ = bytes;
+  }
+  doc->ReadAddedLines(base, doc->store_ == base.store_);
   return doc;
 }
 
-void IniDocument::ReadAddedLines(const IniDocument& base) {
+void IniDocument::ReadAddedLines(const IniDocument& base, bool same_store) {
   const std::size_t from = base.text_.size();
-  crlf_ = base.crlf_ && IsCrLfText(std::string_view(text_).substr(from));
-  TakeLines(base);
+  crlf_ = base.crlf_ && IsCrLfText(text_.substr(from));
+  if (same_store) {
+    lines_.reserve(base.lines_.size() + 8);
+    lines_ = base.lines_;
+  } else {
+    TakeLines(base);
+  }
   ReadLines(from);
   IndexSections();
 }
@@ -652,7 +681,7 @@ void IniDocument::Index() {
 }
 
 void IniDocument::ReadLines(std::size_t from) {
-  ForEachLine(std::string_view(text_).substr(from), [&](std::string_view content, std::size_t begin, std::size_t) {
+  ForEachLine(text_.substr(from), [&](std::string_view content, std::size_t begin, std::size_t) {
     LineInfo info = ClassifyLine(content);
     Line line;
     line.begin = from + begin;
@@ -1673,6 +1702,9 @@ namespace {
 // under the folder's lock: appended when the change only adds lines at the
 // end, replaced whole otherwise. Nonzero on success. `blanking`: the edit
 // only turns key lines into comments of their length (BlankIniKeysText).
+// edit(text, doc, out, lines_added) gives the new text in `out`, or, when
+// it sets `lines_added` (only with `doc`, the text's parsed form), just the
+// whole lines that follow the text.
 template <typename Edit>
 std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking = false) {
   ProfileTestSwitches& sw = ProfileTesting();
@@ -1716,23 +1748,32 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
       cur.doc && cur.doc->text().data() == cur.text.data() && cur.doc->text().size() == cur.text.size()
           ? cur.doc.get()
           : nullptr;
-  // The edit tells when its text is the current one followed by whole
-  // lines (a new key at the end): the two are not compared then.
+  // An edit that only adds whole lines at the end (a new key there) gives
+  // just those lines and says so: the texts are then neither copied nor
+  // compared, unless the file cannot take them as an append.
   bool lines_added = false;
   IniEdit r = edit(cur.text, cur_doc, *edited, lines_added);
   if (r == IniEdit::kRefused) return 0;
   if (r == IniEdit::kUnchanged) return 1;
-
-  if (sw.size_limit >= 0 && static_cast<std::int64_t>(text.size()) > sw.size_limit &&
-      static_cast<std::int64_t>(text.size()) > static_cast<std::int64_t>(cur.size))
-    return KeepWriteError(ENOSPC);
   // A change that only adds lines at the end of a file ending in a line
   // break, or to an empty file (a queue's side file made owner-only just
   // before its first entry), is appended; anything else replaces the file.
-  const bool appended = cur.exists && text.size() > cur.text.size() &&
-                        (cur.text.empty() || cur.text.ends_with("\r\n")) &&
-                        static_cast<off_t>(cur.text.size()) == cur.size &&
+  const bool appendable = cur.exists && (cur.text.empty() || cur.text.ends_with("\r\n")) &&
+                          static_cast<off_t>(cur.text.size()) == cur.size;
+  if (lines_added && !appendable) {
+    edited->insert(0, cur.text);
+    lines_added = false;
+  }
+  const std::size_t new_size = lines_added ? cur.text.size() + text.size() : text.size();
+
+  if (sw.size_limit >= 0 && static_cast<std::int64_t>(new_size) > sw.size_limit &&
+      static_cast<std::int64_t>(new_size) > static_cast<std::int64_t>(cur.size))
+    return KeepWriteError(ENOSPC);
+  const bool appended = appendable && new_size > cur.text.size() &&
                         (lines_added || std::string_view(text).substr(0, cur.text.size()) == cur.text);
+  // The bytes an append writes.
+  const std::string_view added =
+      !appended ? std::string_view() : lines_added ? std::string_view(text) : std::string_view(text).substr(cur.text.size());
   // A change of a few bytes that keeps the size (a counter such as MaxNo
   // going from 41 to 42) is written over the old bytes in place when they
   // all lie within one page: a single write of at most a page is seen whole
@@ -1767,8 +1808,7 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
       Cache().erase(*native);
       return 0;
     }
-  } else if (appended ? !AppendToFile(*native, std::string_view(text).substr(cur.text.size()), cur.size)
-                      : !ReplaceFile(*native, text, cur.exists, cur.mode)) {
+  } else if (appended ? !AppendToFile(*native, added, cur.size) : !ReplaceFile(*native, text, cur.exists, cur.mode)) {
     return 0;
   }
 
@@ -1786,13 +1826,14 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   // read alone, so the copy kept stays parsed: a queue's files are read
   // again before every append (its counter, a split value's parts in the
   // side file), and would otherwise be parsed whole each time.
-  const auto written_size = static_cast<off_t>(text.size());
+  const auto written_size = static_cast<off_t>(new_size);
   std::shared_ptr<const IniDocument> written_doc;
   // The text goes into the document kept (no copy); without one it is kept
   // as text.
   if (cur.doc && cur.doc->text().size() == cur.text.size() && !sw.bypass_cache && mode_known)
-    written_doc = lines_added && appended ? IniDocument::WithLinesAdded(*cur.doc, std::move(*edited))
-                                          : IniDocument::Edited(*cur.doc, std::move(*edited));
+    written_doc = lines_added ? IniDocument::WithLinesAppended(*cur.doc, text)
+                              : IniDocument::Edited(*cur.doc, std::move(*edited));
+  if (!written_doc && lines_added) edited->insert(0, cur.text);
   std::shared_ptr<const std::string> written = written_doc ? nullptr : std::move(edited);
   // The change watch keeps what we wrote for as long as nobody changes the
   // file after us (the lock is still ours, so no other writer is in).
@@ -1832,14 +1873,11 @@ std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKey
   return WriteEdited(lpFileName, [&](std::string_view cur, const IniDocument* doc, std::string& out,
                                      bool& lines_added_OUT) {
     // A new key at the end of the last section (a queue's next entry) is
-    // its line added to the text, as EditIniText would make it, without a
-    // pass over the text's lines.
+    // its line alone, as EditIniText would add it to the text, made
+    // without a pass over the text's lines.
     if (doc && lpKeyName && lpString && !RefusedEntry(*lpAppName, lpKeyName, lpString) &&
         doc->NewKeyGoesAtEnd(*lpAppName, *lpKeyName)) {
-      const std::string line = EntryLine(TrimBlanks(*lpKeyName), *lpString);
-      out.reserve(cur.size() + line.size());
-      out.assign(cur);
-      out.append(line);
+      out = EntryLine(TrimBlanks(*lpKeyName), *lpString);
       lines_added_OUT = true;
       return IniEdit::kChanged;
     }

@@ -282,15 +282,19 @@ class IniDocument {
   // The same, taking `text` itself as the document's text when it gives
   // one (`text` is then left empty); unchanged when it gives none.
   static std::shared_ptr<const IniDocument> Edited(const IniDocument& base, std::string&& text);
-  // The same for a text the caller made as `base`'s text followed by whole
-  // lines, `base`'s text being empty or ending in a line break: the texts
-  // are not compared again, and `text` is taken over.
-  static std::shared_ptr<const IniDocument> WithLinesAdded(const IniDocument& base, std::string&& text);
+  // The document of `base`'s text followed by the whole lines `lines`,
+  // `base`'s text being empty or ending in a line break. The new text is
+  // kept in `base`'s storage when `base` is the last document made from it
+  // and the storage has room (a document's text never moves or changes);
+  // otherwise in new storage with room to grow as much again, so that a
+  // file written by adding lines copies its text a few times in all, not
+  // at every write.
+  static std::shared_ptr<const IniDocument> WithLinesAppended(const IniDocument& base, std::string_view lines);
 
   IniDocument(const IniDocument&) = delete;
   IniDocument& operator=(const IniDocument&) = delete;
 
-  const std::string& text() const { return text_; }
+  std::string_view text() const { return text_; }
 
   // The value as a read gives it (trimmed, one pair of quotes removed), or
   // std::nullopt when the section or the key is missing.
@@ -329,6 +333,7 @@ class IniDocument {
   };
 
   explicit IniDocument(std::string text);
+  IniDocument() = default;
   // Edited, with `take` (when given) the string `text` views, taken over.
   static std::shared_ptr<const IniDocument> EditedFrom(const IniDocument& base, std::string_view text,
                                                        std::string* take);
@@ -340,8 +345,9 @@ class IniDocument {
   static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
   void TakeLines(const IniDocument& base, std::size_t changed = kNoLine, std::ptrdiff_t delta = 0);
   // text_ being `base`'s text followed by whole lines: takes over `base`'s
-  // lines and reads only the added ones.
-  void ReadAddedLines(const IniDocument& base);
+  // lines and reads only the added ones. `same_store`: text_ is in `base`'s
+  // storage, where `base`'s lines point already.
+  void ReadAddedLines(const IniDocument& base, bool same_store = false);
   // Builds sections_ and section_index_ from lines_.
   void IndexSections();
   const Section* FindSection(std::string_view name) const;
@@ -350,7 +356,15 @@ class IniDocument {
   // Builds every section's key index (once, safe from several threads).
   void IndexKeys() const;
 
-  std::string text_;
+  // Storage of a text: its bytes only ever grow at the end (under the
+  // mutex), without moving, so every document holding it keeps seeing its
+  // own text as the first bytes.
+  struct Store {
+    std::mutex mutex;
+    std::string bytes;
+  };
+  std::shared_ptr<Store> store_;
+  std::string_view text_;  // this document's text: the first bytes of store_
   // Every line of text_ ends in CR LF, the last one included (or the text
   // is empty).
   bool crlf_ = false;

@@ -970,7 +970,7 @@ TEST_F(ProfileTest, ConcurrentProcessesLoseNothing) {
   EXPECT_EQ(doc->Find("Count", "n"), std::to_string(kWriters * 10));
   EXPECT_EQ(present, kWriters * (kKeys - kKeys * 4 / 5 / 5));
   // Nothing torn: every line is whole, a header or an entry, ended by CR LF.
-  const std::string text = doc->text();
+  const std::string text(doc->text());
   ASSERT_GE(text.size(), 2u);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   std::size_t pos = 0;
@@ -1043,6 +1043,41 @@ TEST(ProfileEditedDocument, ReadsAsTheWholeTextParsedAnew) {
     EXPECT_EQ(Describe(*edited), Describe(*parsed)) << c.before << " -> " << c.after;
     EXPECT_EQ(edited->HasSection("C"), parsed->HasSection("C"));
   }
+}
+
+// Documents made by adding lines read as their whole text parsed anew, each
+// keeping its own text: a chain of additions, where all but the first share
+// their storage, and a second addition to a document that already had one
+// made from it, which must not touch the text the first one sees.
+TEST(ProfileEditedDocument, LinesAppendedLeaveEveryEarlierDocumentAsItWas) {
+  const auto base = IniDocument::Parse("[Main]\r\nMaxNo=|3\r\n[2]\r\n1=a\r\n");
+  std::vector<std::shared_ptr<const IniDocument>> chain = {base};
+  std::vector<std::string> texts = {std::string(base->text())};
+  for (int i = 2; i <= 40; ++i) {
+    const std::string line = std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
+    chain.push_back(IniDocument::WithLinesAppended(*chain.back(), line));
+    texts.push_back(texts.back() + line);
+  }
+  // A document whose storage the next one took over, so that a second
+  // addition to it cannot go into that storage.
+  std::size_t k = 1;
+  while (k + 1 < chain.size() && chain[k]->text().data() != chain[k + 1]->text().data()) ++k;
+  ASSERT_LT(k + 1, chain.size()) << "no two documents share their storage";
+  const std::string key = std::to_string(k + 2);  // the key chain[k + 1] added
+  const auto branch = IniDocument::WithLinesAppended(*chain[k], "x=branch\r\n[3]\r\ny=z\r\n");
+  const auto extended = IniDocument::WithLinesAppended(*chain.back(), "last=1\r\n");
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    ASSERT_EQ(chain[i]->text(), texts[i]) << i;
+    EXPECT_EQ(Describe(*chain[i]), Describe(*IniDocument::Parse(texts[i]))) << i;
+  }
+  EXPECT_EQ(branch->text(), texts[k] + "x=branch\r\n[3]\r\ny=z\r\n");
+  EXPECT_EQ(Describe(*branch), Describe(*IniDocument::Parse(std::string(branch->text()))));
+  EXPECT_EQ(branch->Find("3", "y"), "z");
+  EXPECT_EQ(branch->Find("2", key), std::nullopt);
+  EXPECT_EQ(chain[k + 1]->Find("2", key), "value " + key);
+  EXPECT_EQ(extended->text(), texts.back() + "last=1\r\n");
+  EXPECT_EQ(extended->Find("2", "last"), "1");
+  EXPECT_EQ(chain.back()->Find("2", "last"), std::nullopt);
 }
 
 // A new key goes at the very end exactly when setting it there is what the
