@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace velto {
@@ -76,7 +77,7 @@ struct QueueState {
   // The highest number this program appended, by queue file and channel: a
   // queue file repaired from nothing readable has lost MaxNo, and numbering
   // again from 1 would put new entries behind the reader's position.
-  std::map<std::string, std::map<std::int32_t, std::int32_t>> last_appended;
+  std::unordered_map<std::string, std::map<std::int32_t, std::int32_t>> last_appended;
   void reset() { *this = QueueState(); }
 };
 QueueState& Q_State();

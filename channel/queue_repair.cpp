@@ -10,6 +10,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "channel/queue.h"
@@ -269,7 +270,7 @@ bool Q_CheckQueueFile(const std::string& queue, std::int32_t d,
   // The last version of each queue file found sound: its parsed copy is the
   // cache's, so an unchanged file is not looked at again.
   static std::mutex mu;
-  static std::map<std::string, std::weak_ptr<const platform::IniDocument>> sound;
+  static std::unordered_map<std::string, std::weak_ptr<const platform::IniDocument>> sound;
   {
     std::lock_guard<std::mutex> g(mu);
     auto it = sound.find(queue);
