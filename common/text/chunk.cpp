@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -314,7 +315,7 @@ std::string JoinPlain(const Chunks& written, std::size_t bytes, std::string_view
   for (std::string_view c : written) {
     if (!first) plain.append(sep);
     first = false;
-    escape = escape || Contains(c, sep);
+    escape = escape || (!sep.empty() && c.find(sep) != std::string_view::npos);
     plain.append(c);
   }
   if (!sep.empty() && !escape) escape = LooksEscaped(plain, esc_mark);
@@ -354,11 +355,21 @@ std::string CHUNK_JoinX(const VbArray<std::string>& chunks, std::string_view sep
   std::int32_t upper = chunks.UBound();
   if (last >= 0) upper = std::min(last, upper);
 
-  std::vector<std::string_view> written;
-  written.reserve(upper >= first ? static_cast<std::size_t>(upper - first) + 1 : 0);
+  // Every chunk from first to upper, as they stand in the array, unless
+  // blank chunks are skipped.
+  std::span<const std::string> range;
+  if (upper >= first) {
+    range = std::span<const std::string>(chunks.Items()).subspan(static_cast<std::size_t>(first - chunks.LBound()),
+                                                                  static_cast<std::size_t>(upper - first) + 1);
+  }
   std::size_t bytes = 0;
-  for (std::int32_t i = first; i <= upper; ++i) {
-    const std::string& c = chunks(i);
+  if (!skip_blank && !CHUNK_IsBracketMode(exclude)) {
+    for (const std::string& c : range) bytes += c.size() + sep.size() + 2;
+    return JoinPlain(range, bytes, sep, esc_mark);
+  }
+  std::vector<std::string_view> written;
+  written.reserve(range.size());
+  for (const std::string& c : range) {
     if (skip_blank && IsBlank(c)) continue;
     written.push_back(c);
     bytes += c.size() + sep.size() + 2;
