@@ -653,7 +653,9 @@ void IniDocument::ReadAddedLines(const IniDocument& base, bool same_store) {
     TakeLines(base);
   }
   ReadLines(from);
-  IndexSections();
+  // Names of sections point into the text: `base`'s index serves only
+  // where its text is this one's.
+  IndexSections(same_store ? &base : nullptr);
 }
 
 void IniDocument::TakeLines(const IniDocument& base, std::size_t changed, std::ptrdiff_t delta) {
@@ -694,11 +696,25 @@ void IniDocument::ReadLines(std::size_t from) {
   });
 }
 
-void IniDocument::IndexSections() {
+void IniDocument::IndexSections(const IniDocument* base) {
   // Sections: only the first of each name can be reached. Any header ends
   // the section before it, a repeated one included.
   Section* current = nullptr;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
+  std::size_t from = 0;
+  if (base) {
+    // `base`'s sections as they stand (their keys are indexed anew when
+    // asked for), the last one still open when it reached `base`'s end.
+    sections_.reserve(base->sections_.size() + 1);
+    for (const Section& s : base->sections_) {
+      sections_.push_back(Section{});
+      sections_.back().header = s.header;
+      sections_.back().end = s.end;
+    }
+    section_index_ = base->section_index_;
+    from = base->lines_.size();
+    if (!sections_.empty() && sections_.back().end == from) current = &sections_.back();
+  }
+  for (std::size_t i = from; i < lines_.size(); ++i) {
     const Line& line = lines_[i];
     if (line.kind != IniLineKind::kHeader) continue;
     if (current) current->end = i;

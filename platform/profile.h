@@ -348,8 +348,10 @@ class IniDocument {
   // lines and reads only the added ones. `same_store`: text_ is in `base`'s
   // storage, where `base`'s lines point already.
   void ReadAddedLines(const IniDocument& base, bool same_store = false);
-  // Builds sections_ and section_index_ from lines_.
-  void IndexSections();
+  // Builds sections_ and section_index_ from lines_; with `base` (a
+  // document whose text and lines this one continues, in the same storage),
+  // takes over its sections and reads only the lines after its own.
+  void IndexSections(const IniDocument* base = nullptr);
   const Section* FindSection(std::string_view name) const;
   // Line of the first key of that name in the section, or npos.
   std::size_t FindKey(const Section& s, std::string_view name) const;

@@ -1078,6 +1078,21 @@ TEST(ProfileEditedDocument, LinesAppendedLeaveEveryEarlierDocumentAsItWas) {
   EXPECT_EQ(extended->text(), texts.back() + "last=1\r\n");
   EXPECT_EQ(extended->Find("2", "last"), "1");
   EXPECT_EQ(chain.back()->Find("2", "last"), std::nullopt);
+
+  // Headers added in shared storage: a section's name again (it ends the
+  // section before it and cannot be reached), then a new one.
+  // (A long first line gives the storage room for all of them.)
+  auto doc = IniDocument::WithLinesAppended(*IniDocument::Parse("[A]\r\nk=1\r\n[B]\r\n"),
+                                            "b=1\r\n;" + std::string(200, '-') + "\r\n");
+  for (const char* lines : {"[A]\r\nk=2\r\nlate=3\r\n", "[C]\r\nc=1\r\n", "c2=2\r\n", "[B]\r\n", "x=1\r\n"}) {
+    const auto next = IniDocument::WithLinesAppended(*doc, lines);
+    EXPECT_EQ(next->text().data(), doc->text().data()) << lines;
+    EXPECT_EQ(Describe(*next), Describe(*IniDocument::Parse(std::string(next->text())))) << lines;
+    doc = next;
+  }
+  EXPECT_EQ(doc->Find("A", "k"), "1");
+  EXPECT_EQ(doc->Find("A", "late"), std::nullopt);
+  EXPECT_EQ(doc->Find("C", "c2"), "2");
 }
 
 // A new key goes at the very end exactly when setting it there is what the
