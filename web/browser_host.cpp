@@ -264,7 +264,11 @@ void BrowserHost::State::Adopt(const JsonValue& params) {
 void BrowserHost::State::OnEvent(const std::string& method, const JsonValue& params, const std::string& session) {
   if (method == "Target.targetCreated" || method == "Target.targetInfoChanged") {
     Track(params.Get("targetInfo"));
-  } else if (method == "Target.attachedToTarget" && session.empty() && auto_attach) {
+  } else if (method == "Target.attachedToTarget" && session.empty() && auto_attach &&
+             params.Get("targetInfo").Get("type").AsString() == "page") {
+    // Only pages are attached by the browser itself; a session on any other
+    // target (the extension's worker) is one Velto attached for a call, and
+    // its caller lets it go.
     Adopt(params);
   } else if (method == "Target.targetDestroyed") {
     Drop(params.Get("targetId").AsString());

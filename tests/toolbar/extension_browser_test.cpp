@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/core/err.h"
@@ -76,6 +81,10 @@ class ExtensionBrowserTest : public ::testing::Test {
       ext.storage.Set("context", JsonValue::Boolean(context));
       return ext;
     };
+    // Owned keys, as Velto has them: the browser then attaches every page
+    // itself, and Velto's own sessions (the one on the extension's worker
+    // that sets its storage) must not be taken for such pages.
+    launch.owned_keys = [] { return std::vector<std::string>{"118:0"}; };
     host.SetLaunch(launch);
     std::string reason;
     ASSERT_TRUE(host.EnsureStarted(reason)) << reason;
@@ -147,6 +156,85 @@ TEST_F(ExtensionBrowserTest, EachAddedPartShowsWithoutTheOther) {
   for (const JsonValue& info : targets.result.Get("targetInfos").Items()) {
     EXPECT_EQ(info.Get("url").AsString().find(kExtensionId), std::string::npos) << info.Get("url").AsString();
   }
+}
+
+// A browser that answers an attach to the extension's worker the way a busy
+// one can: the attach's event first, its answer a moment later, so that
+// Velto's loop runs in between. The session is Velto's own for the storage
+// call: taken for a page the browser attached, it would be let go before the
+// call ("Session with given id not found."). A small stand-in speaking the
+// protocol on the pipe, so that the order is the same every run.
+constexpr char kSlowAttachBrowser[] = R"PY(#!/usr/bin/python3
+import json, os, sys, time
+ext = "ijdjegcnibhhjpabioihahicaennnlnn"
+worker = {"targetId": "W1", "type": "service_worker", "url": "chrome-extension://" + ext + "/background.js",
+          "title": "", "attached": False}
+inp, out = os.fdopen(3, "rb"), os.fdopen(4, "wb")
+detached, buf, n = set(), b"", 0
+stored = [a for a in sys.argv if a.endswith("stored.json")][0]
+def send(m):
+    out.write(json.dumps(m).encode() + b"\0"); out.flush()
+while True:
+    chunk = inp.read1(65536)
+    if not chunk: break
+    buf += chunk
+    while b"\0" in buf:
+        raw, buf = buf.split(b"\0", 1)
+        m = json.loads(raw); i, method, p = m["id"], m["method"], m.get("params", {})
+        r = {}
+        if method == "Target.getTargets": r = {"targetInfos": [worker]}
+        elif method == "Extensions.loadUnpacked": r = {"id": ext}
+        elif method == "Target.attachToTarget":
+            n += 1; s = "S%d" % n
+            send({"method": "Target.attachedToTarget",
+                  "params": {"sessionId": s, "targetInfo": worker, "waitingForDebugger": False}})
+            time.sleep(0.3)
+            r = {"sessionId": s}
+        elif method == "Target.detachFromTarget": detached.add(p.get("sessionId"))
+        elif method == "Extensions.setStorageItems":
+            if m.get("sessionId") in detached:
+                send({"id": i, "error": {"code": -32001, "message": "Session with given id not found."}}); continue
+            open(stored, "w").write(json.dumps(p.get("values")))
+        send({"id": i, "result": r})
+        if method == "Browser.close": sys.exit(0)
+)PY";
+
+TEST_F(ExtensionBrowserTest, StorageIsSetThroughASessionAttachedWhileTheLoopRuns) {
+  if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 for the stand-in browser";
+  const std::string folder = prefix_.root() + "/fake";
+  std::filesystem::create_directories(folder);
+  const std::string program = folder + "/browser";
+  const std::string stored = folder + "/stored.json";
+  {
+    std::ofstream f(program);
+    f << kSlowAttachBrowser;
+  }
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  BrowserLaunch launch;
+  launch.program = program;
+  launch.headless = true;
+  launch.extension = [&] {
+    BrowserExtension ext;
+    ext.id = kExtensionId;
+    ext.load = true;
+    ext.folder = folder;
+    ext.storage = JsonValue::MakeObject();
+    ext.storage.Set("toolbar", JsonValue::Boolean(false));
+    return ext;
+  };
+  // Owned keys: the browser attaches pages by itself, as Velto starts it.
+  launch.owned_keys = [] { return std::vector<std::string>{"118:0"}; };
+  // The stand-in writes the values it was given into the file it is named.
+  launch.extra_args = {stored};
+  BrowserHost& host = BrowserHost::Get();
+  host.Stop();
+  host.SetLaunch(launch);
+  std::string reason;
+  ASSERT_TRUE(host.EnsureStarted(reason)) << reason;
+  EXPECT_EQ(logged_.find("extension's storage"), std::string::npos) << logged_;
+  std::ifstream in(stored);
+  std::string values((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(values, R"({"toolbar": false})");
 }
 
 }  // namespace
