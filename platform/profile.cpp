@@ -1647,11 +1647,14 @@ bool OverwriteInPlace(const std::string& native, std::string_view bytes, off_t a
     n = pwrite(fd, bytes.data(), bytes.size(), at);
   } while (n < 0 && errno == EINTR);
   const bool ok = n == static_cast<ssize_t>(bytes.size()) || KeepWriteError(n < 0 ? errno : ENOSPC);
-  if (!ok && n > 0 && grown_from &&
-      (pwrite(fd, grown_from->data(), grown_from->size(), at) != static_cast<ssize_t>(grown_from->size()) ||
-       ftruncate(fd, at + static_cast<off_t>(grown_from->size())) != 0)) {
-    // Not taken back: the caller trusts no copy of the file, so the next
-    // read takes it as it now stands.
+  // A part written is taken back. Should that fail too, nothing more is
+  // tried: the caller trusts no copy of the file, so the next read takes it
+  // as it then stands.
+  if (!ok && n > 0 && grown_from) {
+    const bool undone =
+        pwrite(fd, grown_from->data(), grown_from->size(), at) == static_cast<ssize_t>(grown_from->size()) &&
+        ftruncate(fd, at + static_cast<off_t>(grown_from->size())) == 0;
+    static_cast<void>(undone);
   }
   fds.Put(fd, native, ok);
   return ok;
@@ -1774,8 +1777,9 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   // A change that only adds lines at the end of a file ending in a line
   // break, or to an empty file (a queue's side file made owner-only just
   // before its first entry), is appended; anything else replaces the file.
-  const bool appendable = cur.exists && (cur.text.empty() || cur.text.ends_with("\r\n")) &&
-                          static_cast<off_t>(cur.text.size()) == cur.size;
+  // The text edited is the file as it stands on disk (its size agrees).
+  const bool text_is_file = cur.exists && static_cast<off_t>(cur.text.size()) == cur.size;
+  const bool appendable = text_is_file && (cur.text.empty() || cur.text.ends_with("\r\n"));
   if (lines_added && !appendable) {
     edited->insert(0, cur.text);
     lines_added = false;
@@ -1800,8 +1804,7 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   // so every line is then either as it was or a comment, never part of an
   // entry that reads as another one.
   std::size_t first = 0, last = 0;
-  const bool in_place = !appended && cur.exists && cur.text.size() == text.size() &&
-                        static_cast<off_t>(cur.text.size()) == cur.size &&
+  const bool in_place = !appended && text_is_file && cur.text.size() == text.size() &&
                         ChangedSpan(cur.text, text, first, last) &&
                         (blanking || first / kPageBytes == last / kPageBytes);
   // A value that grows inside its line (a counter gaining a digit: MaxNo
@@ -1810,8 +1813,7 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   // whole by every reader as above, and without the new file and the rename
   // that a replacement costs (a rename over a file also makes the file
   // system start writing the new one out).
-  const bool grown = !appended && !in_place && cur.exists && static_cast<off_t>(cur.text.size()) == cur.size &&
-                     GrownWithinLastPage(cur.text, text, first);
+  const bool grown = !appended && !in_place && text_is_file && GrownWithinLastPage(cur.text, text, first);
   if (in_place) {
     if (!OverwriteInPlace(*native, std::string_view(text).substr(first, last - first + 1), static_cast<off_t>(first)))
       return 0;

@@ -45,6 +45,9 @@ bool AltFilesOf(const std::string& head, std::vector<std::string>& files_OUT,
                 const std::string& base = std::string());
 // Reads list n of base path `base` again from AltFiles.ini.
 void RefreshAltList(std::int32_t n, const std::string& base);
+// True for a file argument that is its own physical path: neither the host's
+// file ("::*") nor a redirection (">>").
+bool IsPlainFileArg(const std::string& file_arg);
 // The physical base path behind a file argument ("::*" through the host).
 std::string BasePath(const std::string& section, const std::string& key, const std::string& file_arg);
 

@@ -68,7 +68,7 @@ OneLook LookUpInCopy(const platform::IniDocument& doc, const std::string& sectio
 bool NoSplitCountInCopy(const std::string& section, const std::string& key, const std::string& file_arg) {
   // A file the host names, or one that may be reached through an
   // alternative-file pointer, is left to the full read.
-  if (file_arg == INI_HostFile || HasPrefix(file_arg, ">>")) return false;
+  if (!IsPlainFileArg(file_arg)) return false;
   const std::string count_key = CountKey(key);
   if (!INI_HookVirtual(1, section, count_key, file_arg).empty()) return false;
   std::string section_buf, key_buf;

@@ -71,9 +71,10 @@ bool AltFilesOf(const std::string& head, std::vector<std::string>& files_OUT,
   return true;
 }
 
+bool IsPlainFileArg(const std::string& file_arg) { return file_arg != INI_HostFile && !HasPrefix(file_arg, ">>"); }
+
 std::string BasePath(const std::string& section, const std::string& key, const std::string& file_arg) {
-  // A file argument neither named through the host nor redirected is the path.
-  if (file_arg != INI_HostFile && !HasPrefix(file_arg, ">>")) return file_arg;
+  if (IsPlainFileArg(file_arg)) return file_arg;
   std::string file_text, head;
   bool redirected = false;
   return INI_ResolveFile(section, key, file_arg, file_text, redirected, head);
