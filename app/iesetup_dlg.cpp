@@ -102,8 +102,9 @@ void IESETUP_Report(const std::string& caption, bool ok, const std::string& what
 
 void IESETUP_RunSetupRegOnly() {
   // The add-in lives in the browser profile: there is no installer and no
-  // registry part to run.
-  runtime::DEV_Log(runtime::DevLevel::kInfo, "add-in setup: no installer registry step to run");
+  // registry part to run. Each dialog built while the context items are
+  // absent comes here, so the line is for debugging only; nothing failed.
+  runtime::DEV_Log(runtime::DevLevel::kDebug, "add-in setup: no installer registry step to run");
 }
 
 std::string IESETUP_ContextDesc() {

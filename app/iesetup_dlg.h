@@ -22,7 +22,8 @@
 // - Both record "IEContext" as the last function used and show the
 //   scheduler window when it is loaded.
 // - IESETUP_RunSetupRegOnly has no installer to run on this platform: the
-//   add-in needs no registry part. It logs that it did nothing.
+//   add-in needs no registry part. It does nothing (a debug line says so;
+//   standard error stays quiet however often a dialog is built).
 // - A failed add or remove logs its reason on standard error; nothing is
 //   rolled back.
 #pragma once

@@ -46,6 +46,15 @@ bool ValidSubType(std::string_view sub) {
   });
 }
 
+// The extension of an image subtype (upper case): the subtype itself, except
+// for the types whose files carry another extension ("image/svg+xml" is
+// ".svg"), which a browser needs to show such a file.
+std::string ExtOfSubType(const std::string& upper_sub) {
+  if (upper_sub == "SVG+XML") return "SVG";
+  if (upper_sub == "X-ICON" || upper_sub == "VND.MICROSOFT.ICON") return "ICO";
+  return upper_sub;
+}
+
 bool InProgress(const std::string& path) {
   const auto& list = LCL_State().PagesInProgress;
   return std::any_of(list.begin(), list.end(),
@@ -211,13 +220,14 @@ bool LCL_FixImageExt(const std::string& path, std::string& sub_type_INOUT, std::
     case kImgBmp:
       if (ext != "BMP") append("BMP");
       break;
-    default:
+    default: {
       if (!ValidSubType(sub_type_INOUT)) break;
       sub_type_INOUT = runtime::UCase(sub_type_INOUT);
-      if (sub_type_INOUT != ext && !(sub_type_INOUT == "JPG" && ext == "JPEG") &&
-          !(sub_type_INOUT == "JPEG" && ext == "JPG")) {
-        append(sub_type_INOUT);
+      const std::string kind_ext = ExtOfSubType(sub_type_INOUT);
+      if (kind_ext != ext && !(kind_ext == "JPG" && ext == "JPEG") && !(kind_ext == "JPEG" && ext == "JPG")) {
+        append(kind_ext);
       }
+    }
   }
   // 4. A name that stays is not renamed.
   if (name == received) return true;

@@ -89,7 +89,8 @@ void LCL_LocaliseFile(const LclLocaliseRequest& req, std::string& mark_list_INOU
 void LCL_SplitContentType(const std::string& content_type, std::string& major_OUT,
                           std::string& sub_OUT);
 // Gives an image file the extension its content (or the server's subtype)
-// calls for. Returns false with new_path_OUT set when the file was renamed
+// calls for; a subtype stands for the extension of its kind ("svg+xml" for
+// "SVG", "x-icon" and "vnd.microsoft.icon" for "ICO"). Returns false with new_path_OUT set when the file was renamed
 // (an image stub then stands at the old name), true otherwise.
 bool LCL_FixImageExt(const std::string& path, std::string& sub_type_INOUT, std::string& new_path_OUT);
 // The view page of an image.

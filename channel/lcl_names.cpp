@@ -211,6 +211,17 @@ std::string LCL_HostFolder(const std::string& base, const std::string& host,
   return base + h + "\\";
 }
 
+std::string LCL_ComponentExt(const std::string& url_path) {
+  static constexpr std::string_view kKinds[] = {"css", "js",  "mjs",  "gif",  "jpg", "jpeg", "png",
+                                                "apng", "svg", "webp", "avif", "ico", "bmp"};
+  const std::string ext = FN_Ext(url_path, "/");
+  const std::string lower = runtime::LCase(ext);
+  for (std::string_view k : kKinds) {
+    if (lower == k) return ext;
+  }
+  return {};
+}
+
 void LCL_UnescapeURL(std::string& url_INOUT) { H_UnEscPct(url_INOUT, UnescapeKeepList()); }
 
 bool LCL_IsInsideFolder(const std::string& path, const std::string& folder) {
@@ -374,9 +385,15 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
     std::string c = combined;
     name += std::string(kLclQueryMarker) + LCL_EscapeName(c, table);
   }
-  // 8. An empty name, or one ending in an escaped "?", becomes a page name.
+  // 8. An empty name becomes a page name. A name that ends in the query (or
+  // the parameters) says what the file is: a style sheet, script or image
+  // by the extension of its kind, anything else that ends in an escaped "?"
+  // as a page.
+  const std::string kind_ext = combined.empty() ? std::string() : LCL_ComponentExt(path);
   if (runtime::Trim(name).empty()) {
     name = std::string(kLclEmptyName);
+  } else if (!kind_ext.empty()) {
+    name += std::string(kLclKindMark) + kind_ext;
   } else if (name.ends_with("~5")) {
     name += kLclEmptyName;
   }
@@ -423,10 +440,15 @@ void LCL_ExceptionName(std::string& name_INOUT, const std::string& url, const st
   // 3. The URL's key and the extension the exception name keeps.
   std::string unused;
   const std::string key = H_CutFragment(work_url, unused);
-  std::string ext = FN_Ext(H_CutFragment(url, unused), "/");
-  PAFN_ReplaceBadChars(ext, "", kTrue);
-  DropHidden(ext);
-  if (ext.empty() || ext.size() > kLclMaxExceptionExt) ext = "htm";
+  // A style sheet, script or image keeps the extension of its kind, also
+  // when a query follows its path.
+  std::string ext = LCL_ComponentExt(path);
+  if (ext.empty()) {
+    ext = FN_Ext(H_CutFragment(url, unused), "/");
+    PAFN_ReplaceBadChars(ext, "", kTrue);
+    DropHidden(ext);
+    if (ext.empty() || ext.size() > kLclMaxExceptionExt) ext = "htm";
+  }
   // 4. The exception list of the folder.
   const std::string ini = folder + std::string(kLclExceptionMark) + std::string(kLclExceptionIni);
   if (make_folder) {

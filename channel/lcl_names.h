@@ -8,11 +8,18 @@
 // such as U+202E, stay encoded), split, and its host becomes a folder of the
 // cache folder; the scheme (unless http or file), the path and the query with
 // its parameters, escaped by the file-name table, become the file name
-// ("~.htm" for an empty name); a file or host folder name that Windows keeps
-// for a device (CON, aux, COM1.txt) gets "~r" in front. A name that cannot
-// be used (too long, ending in ".", refused by the name check, or taken on
-// disk by another spelling; a folder not made yet is no reason) gets an
-// exception name "~!1<n>.<ext>" recorded in the folder's "~!xcplst.ini", so a
+// ("~.htm" for an empty name). A name made from a URL with a query or
+// parameters gets an ending that says what the file is, since a browser that
+// opens a local copy takes its type from the extension alone: a style sheet,
+// script or image whose path has the extension of its kind
+// ("style.css?ver=6.4") gets "~." and that extension; any other name that
+// ends in an escaped "?" gets "~.htm". No escaped name holds "~." otherwise,
+// so no two URLs share a name through these endings. A file or host folder
+// name that Windows keeps for a device (CON, aux, COM1.txt) gets "~r" in
+// front. A name that cannot be used (too long, ending in ".", refused by the
+// name check, or taken on disk by another spelling; a folder not made yet is
+// no reason) gets an exception name "~!1<n>.<ext>" recorded in the folder's
+// "~!xcplst.ini" (<ext> is that of the kind where the path has one), so a
 // URL keeps its exception name for good.
 //
 // Guarantees against hostile URLs: every path handed out lies inside its
@@ -52,6 +59,8 @@ inline constexpr std::size_t kLclMaxNameLength = 200;
 // An escaped host longer than this is cut and given a hash, so its folder
 // name always fits the file system.
 inline constexpr std::size_t kLclMaxHostFolder = 120;
+// The ending put after a name that ends in a query: "~." and an extension.
+inline constexpr std::string_view kLclKindMark = "~.";
 // The longest extension an exception name keeps ("htm" otherwise).
 inline constexpr std::size_t kLclMaxExceptionExt = 6;
 
@@ -97,6 +106,12 @@ bool LCL_InsideCache(const std::string& path, const std::string& cache_folder);
 // True when `folder` is the pages folder, the token's cache folder or a
 // folder below one of them.
 bool LCL_FolderInsideCache(const std::string& folder, const std::string& cache_folder);
+
+// The extension of the last segment of a URL's path, as written, when it is
+// one a browser loads a style sheet, a script or an image by (css, js, mjs,
+// gif, jpg, jpeg, png, apng, svg, webp, avif, ico, bmp; any case); "" for
+// any other.
+std::string LCL_ComponentExt(const std::string& url_path);
 
 // Splits the URL into the parts the name is made of; returns the normalised
 // URL (without fragment, blanks as %20). FilePath is "::" unless the URL is a

@@ -8,6 +8,11 @@
 #include "runtime/module_state.h"
 
 #ifdef VELTO_HAVE_X11
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <vector>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -49,15 +54,20 @@ std::string Utf8Of(const std::string& text) {
 // The notice's X window, made at the first notice on a connection of its own.
 class XNotice {
  public:
-  // The notice on the display DISPLAY names now; nullptr without one. A
-  // display that changed leaves the old connection alone (its server may be
-  // gone, and closing it would then end the program).
+  // The notice on the display DISPLAY names now; nullptr without one. When
+  // the display changed, the old notice is closed while its server still
+  // runs; one whose server is gone cannot be closed (Xlib ends the program
+  // on a connection that broke), so it is kept aside and never used again.
   static XNotice* Get() {
     XNotice*& notice = Current();
     const char* env = std::getenv("DISPLAY");
     const std::string name = env ? env : "";
     if (notice && notice->name_ == name) return notice;
-    notice = nullptr;
+    if (notice && ServerGone(notice->display_)) {
+      Retired().push_back(std::unique_ptr<XNotice>(notice));
+      notice = nullptr;
+    }
+    Close();
     if (name.empty()) return nullptr;
     if (::Display* d = XOpenDisplay(name.c_str())) notice = new XNotice(d, name);
     return notice;
@@ -119,6 +129,20 @@ class XNotice {
   static XNotice*& Current() {
     static XNotice* notice = nullptr;
     return notice;
+  }
+  // Notices of displays whose server went away while they were open.
+  static std::vector<std::unique_ptr<XNotice>>& Retired() {
+    static auto* retired = new std::vector<std::unique_ptr<XNotice>>();
+    return *retired;
+  }
+  // True when the server of the connection has closed it (or the connection
+  // failed): what waits on it is the end of the stream, not a message.
+  static bool ServerGone(::Display* d) {
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+    char byte = 0;
+    return ::recv(p.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
   }
 
   XNotice(::Display* d, std::string name) : display_(d), name_(std::move(name)) {

@@ -1,5 +1,6 @@
 #include "toolbar/subclass.h"
 
+#include <map>
 #include <memory>
 
 #include "platform/process.h"
@@ -26,16 +27,62 @@ std::string SlotName(Hwnd hwnd, std::uint32_t msg, std::intptr_t k) {
 
 std::intptr_t PointerOf(ISubclass* handler) { return reinterpret_cast<std::intptr_t>(handler); }
 
-// The previous procedure is kept on the heap; its property holds the pointer.
-// A window whose previous procedure was the default one still gets an entry
-// (holding an empty procedure), so "no property" always means "not ours".
+// The previous procedures of the subclassed windows, owned here; a window's
+// property holds the address of its entry. A window whose previous procedure
+// was the default one still gets an entry (holding an empty procedure), so
+// "no property" always means "not ours". An entry goes with the window's last
+// detachment or with the window itself; one of a window forgotten without
+// being destroyed is replaced when its handle is subclassed again. (The map
+// itself lives as long as the program: a window destroyed late in its exit
+// must still find it.)
+std::map<Hwnd, std::unique_ptr<platform::WindowProc>>& KeptProcs() {
+  static auto* kept = new std::map<Hwnd, std::unique_ptr<platform::WindowProc>>();
+  return *kept;
+}
+
 platform::WindowProc* PrevProc(Hwnd hwnd) {
   return reinterpret_cast<platform::WindowProc*>(platform::GetProp(hwnd, PrevName(hwnd)));
+}
+
+// Takes the previous procedure out of the window's bookkeeping; an empty
+// procedure when the window has none.
+platform::WindowProc TakePrevProc(Hwnd hwnd) {
+  platform::RemoveProp(hwnd, PrevName(hwnd));
+  auto& kept = KeptProcs();
+  const auto it = kept.find(hwnd);
+  if (it == kept.end()) return {};
+  platform::WindowProc prev = it->second ? std::move(*it->second) : platform::WindowProc();
+  kept.erase(it);
+  return prev;
 }
 
 LResult CallPrev(Hwnd hwnd, std::uint32_t msg, WParam wparam, LParam lparam) {
   const platform::WindowProc* prev = PrevProc(hwnd);
   return platform::CallWindowProc(prev ? *prev : platform::WindowProc(), hwnd, msg, wparam, lparam);
+}
+
+// Hands a message to the objects attached to it, then to the previous
+// procedure.
+LResult Dispatch(Hwnd hwnd, std::uint32_t msg, WParam wparam, LParam lparam) {
+  // 1.-2. A message without attached objects goes straight to the previous
+  //       procedure.
+  const std::intptr_t n = platform::GetProp(hwnd, MsgCountName(hwnd, msg));
+  if (n <= 0) return CallPrev(hwnd, msg, wparam, lparam);
+  // 3. Every object sees the message in attachment order; only the last one's
+  //    Handled decides whether the previous procedure sees it too.
+  LResult result = 0;
+  for (std::intptr_t k = 1; k <= n; ++k) {
+    auto* object = reinterpret_cast<ISubclass*>(platform::GetProp(hwnd, SlotName(hwnd, msg, k)));
+    if (object == nullptr) {
+      result = CallPrev(hwnd, msg, wparam, lparam);
+      continue;
+    }
+    bool handled = false;
+    result = object->WindowProc(hwnd, msg, wparam, lparam, handled);
+    if (k == n && !handled) result = CallPrev(hwnd, msg, wparam, lparam);
+  }
+  // 4. The last object's result, or the previous procedure's.
+  return result;
 }
 
 }  // namespace
@@ -83,8 +130,9 @@ void SubclassAttach(ISubclass* handler, Hwnd hwnd, std::uint32_t msg) {
     // A foreign handle standing for another process's window cannot take a
     // procedure; that is the refusal the Part reports as 13081.
     if (!platform::IsOwnWindow(hwnd)) RaiseSubclassError(kSubclassErrCantSubclass);
-    auto prev = std::make_unique<platform::WindowProc>(platform::SetWindowProc(hwnd, SubclassWindowProc));
-    platform::SetProp(hwnd, PrevName(hwnd), reinterpret_cast<std::intptr_t>(prev.release()));
+    auto& kept = KeptProcs()[hwnd];
+    kept = std::make_unique<platform::WindowProc>(platform::SetWindowProc(hwnd, SubclassWindowProc));
+    platform::SetProp(hwnd, PrevName(hwnd), reinterpret_cast<std::intptr_t>(kept.get()));
     platform::SetProp(hwnd, WindowCountName(hwnd), 1);
   } else {
     platform::SetProp(hwnd, WindowCountName(hwnd), c + 1);
@@ -115,9 +163,7 @@ void SubclassDetach(ISubclass* handler, Hwnd hwnd, std::uint32_t msg) {
   // 3. The last attachment of the window puts the previous procedure back.
   const std::intptr_t c = platform::GetProp(hwnd, WindowCountName(hwnd));
   if (c == 1) {
-    std::unique_ptr<platform::WindowProc> prev(
-        reinterpret_cast<platform::WindowProc*>(platform::RemoveProp(hwnd, PrevName(hwnd))));
-    platform::SetWindowProc(hwnd, prev ? *prev : platform::WindowProc());
+    platform::SetWindowProc(hwnd, TakePrevProc(hwnd));
     platform::RemoveProp(hwnd, WindowCountName(hwnd));
   } else {
     platform::SetProp(hwnd, WindowCountName(hwnd), c - 1);
@@ -125,25 +171,14 @@ void SubclassDetach(ISubclass* handler, Hwnd hwnd, std::uint32_t msg) {
 }
 
 LResult SubclassWindowProc(Hwnd hwnd, std::uint32_t msg, WParam wparam, LParam lparam) {
-  // 1.-2. A message without attached objects goes straight to the previous
-  //       procedure.
-  const std::intptr_t n = platform::GetProp(hwnd, MsgCountName(hwnd, msg));
-  if (n <= 0) return CallPrev(hwnd, msg, wparam, lparam);
-  // 3. Every object sees the message in attachment order; only the last one's
-  //    Handled decides whether the previous procedure sees it too.
-  LResult result = 0;
-  for (std::intptr_t k = 1; k <= n; ++k) {
-    auto* object = reinterpret_cast<ISubclass*>(platform::GetProp(hwnd, SlotName(hwnd, msg, k)));
-    if (object == nullptr) {
-      result = CallPrev(hwnd, msg, wparam, lparam);
-      continue;
-    }
-    bool handled = false;
-    result = object->WindowProc(hwnd, msg, wparam, lparam, handled);
-    if (k == n && !handled) result = CallPrev(hwnd, msg, wparam, lparam);
+  // A destroyed window keeps no previous procedure: its properties go
+  // with it.
+  if (msg == platform::WM_DESTROY) {
+    const LResult r = Dispatch(hwnd, msg, wparam, lparam);
+    TakePrevProc(hwnd);
+    return r;
   }
-  // 4. The last object's result, or the previous procedure's.
-  return result;
+  return Dispatch(hwnd, msg, wparam, lparam);
 }
 
 }  // namespace velto

@@ -8,7 +8,8 @@
 //
 // All bookkeeping lives in named properties of the subclassed window itself
 // (hwnd and msg written in decimal):
-//   "<hwnd>"           the previous procedure
+//   "<hwnd>"           the previous procedure (held by this module until the
+//                      window's last detachment or its WM_DESTROY)
 //   "C<hwnd>"          attachments on the window, over all messages
 //   "<hwnd>#<msg>C"    objects attached to that message
 //   "<hwnd>#<msg>#<k>" the k-th object of that message (k from 1)

@@ -12,6 +12,9 @@
 // VELTO_BENCH_PROGRAMS=<folder> runs the velto, velto-pagegrabber and
 // velto-backgroundlocalise found there instead of the built ones (to compare
 // an earlier build in the same run).
+//
+// Killed (by any signal), it takes velto, its background programs, the
+// `sleep` and the tracers with it.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "tests/integration/velto_harness.h"
+#include "bench/support/die_with_bench.h"
 #include "bench/support/process_cpu.h"
 
 extern char** environ;
@@ -72,7 +76,8 @@ struct Round {
   std::array<double, kSubjects> calls_per_s{};
 };
 
-Round Measure(const std::array<pid_t, kSubjects>& pids, double secs, const std::string& scratch) {
+Round Measure(const std::array<pid_t, kSubjects>& pids, double secs, const std::string& scratch,
+              velto::bench::DieWithBench& started) {
   Round r;
   std::array<double, kSubjects> before{};
   for (int i = 0; i < kSubjects; ++i) before[i] = velto::bench::CpuSeconds(pids[i]);
@@ -84,6 +89,7 @@ Round Measure(const std::array<pid_t, kSubjects>& pids, double secs, const std::
   for (int i = 0; i < kSubjects; ++i) {
     files[i] = scratch + "/strace-" + std::to_string(i) + ".txt";
     tracers[i] = Spawn({"strace", "-c", "-f", "-q", "-o", files[i], "-p", std::to_string(pids[i])});
+    started.Add(tracers[i]);
   }
   // strace needs a moment to attach to every thread before the window counts.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -113,6 +119,9 @@ int main(int argc, char** argv) {
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
   VeltoHarness h;
+  // Forked once the prefix is laid out, so it finds the background programs
+  // there by their captions.
+  velto::bench::DieWithBench started(&VeltoHarness::KillBackgroundPrograms);
   if (const char* dir = std::getenv("VELTO_BENCH_PROGRAMS"); dir && *dir) {
     const std::string program = h.prefix().drive_c() + "/Program Files/Velto/";
     for (const char* name : {"velto", "velto-pagegrabber", "velto-backgroundlocalise"}) {
@@ -121,18 +130,20 @@ int main(int argc, char** argv) {
     }
   }
   const pid_t velto = h.Start();
+  started.Add(velto);
   if (!h.WaitUp()) {
     std::fprintf(stderr, "velto and its programs did not come up\n%s\n", h.Stderr(velto).c_str());
     return 1;
   }
   std::this_thread::sleep_for(std::chrono::seconds(5));  // start-up work settles
   const pid_t sleeper = Spawn({"sleep", "100000"});
+  started.Add(sleeper);
   const std::array<pid_t, kSubjects> pids = {velto, VeltoHarness::WindowPid(std::string(velto::kFetcherCaption)),
                                               VeltoHarness::WindowPid(std::string(velto::kLocaliserCaption)),
                                               sleeper};
   std::array<std::vector<double>, kSubjects> cpu, calls;
   for (int r = 0; r < rounds; ++r) {
-    const Round m = Measure(pids, secs, h.prefix().root());
+    const Round m = Measure(pids, secs, h.prefix().root(), started);
     for (int i = 0; i < kSubjects; ++i) {
       cpu[i].push_back(m.cpu_percent[i]);
       calls[i].push_back(m.calls_per_s[i]);

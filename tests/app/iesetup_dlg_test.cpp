@@ -144,6 +144,23 @@ TEST_F(IESetupDlgTest, FailedAddsReportNotCompleted) {
   EXPECT_FALSE(ADDIN_ContextPresent());
 }
 
+// Building the dialogs writes nothing to standard error (each build with the
+// context items absent runs the installer step, which has nothing to do
+// here); a failed add still goes to the error handler.
+TEST_F(IESetupDlgTest, BuildingTheDialogsIsQuietAndFailuresAreLogged) {
+  Press("Screenshot  / More info - IE Conte&xt Menu");
+  Press("S&kip");
+  Press("D&one");
+  ::testing::internal::CaptureStderr();
+  IESETUP_Dlg("");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+  EXPECT_EQ(err, "");
+  errors_.clear();
+  EXPECT_FALSE(IESETUP_AddToolbar());
+  EXPECT_EQ(errors_, std::vector<std::string>{"0@IESETUP_SetPart"});
+}
+
 // The scheduler window shows under the setup and goes back, hidden and under
 // its own caption, when the user is done (a first start once left it shown,
 // captioned after the dialog).

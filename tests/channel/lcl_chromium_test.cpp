@@ -2,25 +2,14 @@
 // network cut off: every component that was fetched loads from its local
 // copy, and a hostile page localised without scripts runs none of them.
 // Skipped when Chromium is not installed.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "channel/lcl_localise.h"
 #include "common/text/url.h"
 #include "tests/channel/lcl_test_support.h"
-
-extern char** environ;
+#include "tests/support/chromium_dom.h"
 
 namespace velto::testing {
 namespace {
 
-constexpr const char* kChromium = "/usr/bin/chromium";
 // A 1 x 1 GIF.
 constexpr unsigned char kGifBytes[] = {
     'G', 'I', 'F', '8', '9', 'a', 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -33,35 +22,7 @@ class LclChromiumTest : public LclTest {
   // The DOM Chromium builds from the file, after its scripts ran; "" when
   // Chromium could not be run.
   std::string DumpDom(const std::string& windows_path) {
-    const std::string native = runtime::ToNative(windows_path);
-    const std::string out = prefix_.root() + "/dom.txt";
-    std::vector<std::string> args = {kChromium,
-                                     "--headless",
-                                     "--no-sandbox",
-                                     "--disable-gpu",
-                                     "--no-first-run",
-                                     "--allow-file-access-from-files",
-                                     "--user-data-dir=" + prefix_.root() + "/profile",
-                                     "--proxy-server=http://127.0.0.1:9",
-                                     "--host-resolver-rules=MAP * ~NOTFOUND",
-                                     "--virtual-time-budget=5000",
-                                     "--dump-dom",
-                                     H_PathToFileURL(windows_path)};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, kChromium, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return {};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(out, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ChromiumDumpDom(H_PathToFileURL(windows_path), prefix_.root());
   }
 
   void Localise(const std::string& path, const std::string& url, const ShowFlags& flags) {
@@ -74,7 +35,7 @@ class LclChromiumTest : public LclTest {
 };
 
 TEST_F(LclChromiumTest, FetchedComponentsLoadFromDiskAndScriptFreePagesRunNothing) {
-  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  if (!ChromiumInstalled()) GTEST_SKIP() << "chromium is not installed";
   // The fetched components, where the engine names them.
   const std::string dir = pages_ + "h\\";
   prefix_.WriteFile(dir + "img~9a.gif", kGif);

@@ -60,7 +60,11 @@ TEST_F(LclLocaliseTest, ImagesGetTheExtensionOfTheirContent) {
       {"b.gif", kGif, "", ""},
       {"c.###", kGif, "", "c.GIF"},
       {"d.###", "plain", "", "d"},
-      {"e", "plain", "svg+xml", "e.SVG+XML"},
+      {"e", "plain", "svg+xml", "e.SVG"},
+      {"py.svg", "<svg/>", "svg+xml", ""},
+      {"fav.ico", "plain", "x-icon", ""},
+      {"fav2.ico", "plain", "vnd.microsoft.icon", ""},
+      {"pic.webp", "plain", "webp", ""},
       {"f", "plain", "x/../../evil", ""},
       {"g", kBmp, "", "g.BMP"},
   };

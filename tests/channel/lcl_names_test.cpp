@@ -34,6 +34,40 @@ TEST_F(LclNamesTest, LocalNamesFollowTheURL) {
   for (const auto& c : cases) EXPECT_EQ(Local(c.url), c.want) << c.url;
 }
 
+// A browser opening a local copy takes its type from the extension alone: a
+// versioned style sheet, script or image keeps the extension of its kind
+// after its query; every other name stays as it was.
+TEST_F(LclNamesTest, QueriedStyleSheetsScriptsAndImagesEndInTheirKindsExtension) {
+  const std::string h = pages_ + "h\\";
+  struct Case {
+    std::string url, want;
+  } cases[] = {
+      {"http://h/_static/pydoctheme.css?2022.1", h + "_static~9pydoctheme.css~-2022.1~5~.css"},
+      {"http://h/wp/style.css?ver=6.4", h + "wp~9style.css~-ver=6.4~5~.css"},
+      {"http://h/app.js?v=3", h + "app.js~-v=3~5~.js"},
+      {"http://h/m.mjs?v=3#x", h + "m.mjs~-v=3~5~.mjs"},
+      {"http://h/LOGO.PNG?s=64", h + "LOGO.PNG~-s=64~5~.PNG"},
+      {"http://h/py.svg?v", h + "py.svg~-v~5~.svg"},
+      {"http://h/x.css;v=1?q", h + "x.css~-q~5v=1~.css"},
+      {"http://h/x.css;v=1", h + "x.css~-~5v=1~.css"},
+      // Pages and every URL without a query keep their names.
+      {"http://h/x.asp?id=3", h + "x.asp~-id=3~5~.htm"},
+      {"http://h/page.html?a=1.css", h + "page.html~-a=1.css~5~.htm"},
+      {"http://h/x.php?f=a.css", h + "x.php~-f=a.css~5~.htm"},
+      {"http://h/dir.css/x?y", h + "dir.css~9x~-y~5~.htm"},
+      {"http://h/a?x", h + "a~-x~5~.htm"},
+      {"http://h/py.svg", h + "py.svg"},
+      {"http://h/s.css", h + "s.css"},
+      {"http://h/s.css?", h + "s.css"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Local(c.url), c.want) << c.url;
+  // An exception name takes the kind's extension from the path, not from
+  // the query.
+  EXPECT_EQ(Local("http://h/" + std::string(201, 's') + ".css?ver=6.4"), h + "~!11.css");
+  const std::string name = std::string(201, 'i') + ".gif";
+  EXPECT_EQ(Local("http://h/" + name), h + "~!12.gif");
+}
+
 TEST_F(LclNamesTest, NormalisedURLKeepsReservedEscapesAndEncodesBlanksAndControls) {
   EXPECT_EQ(Norm("http://h/a%2Fb%41"), "http://h/a%2FbA");
   EXPECT_EQ(Norm("http://h/a b#f"), "http://h/a%20b");
@@ -190,6 +224,13 @@ TEST_F(LclNamesTest, AdversarialURLsStayInsideAndNeverShareAFile) {
       "http://h/a?x=2",
       "http://h/a?x=1&y=2",
       "http://h/a;p",
+      "http://h/a.css?x",
+      "http://h/a.CSS?x",
+      "http://h/a.css?x~.css",
+      "http://h/a.css?x~5~.css",
+      "http://h/a.css;x",
+      "http://h/a.css?x~.htm",
+      "http://h/a.htm?x",
       "http://h/A",
       "http://h/a~9b",
       "http://h/a~",

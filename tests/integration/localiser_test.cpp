@@ -3,16 +3,19 @@
 // acting as Velto (registers its client, echoes pings, appends page requests,
 // reads DC_locl2velto.ini and asks for the components named there): a page
 // and its components, a 404, frames that name each other, an image on a
-// second host, an image requested as a page, and a failed page asked for
-// again.
+// second host, an image requested as a page, a failed page asked for again,
+// and a page with a versioned style sheet and an SVG logo opened from disk in
+// a real Chromium.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <map>
 
 #include "common/files/fn.h"
+#include "common/text/url.h"
 #include "tests/integration/fetcher_harness.h"
 #include "tests/integration/http_server.h"
+#include "tests/support/chromium_dom.h"
 
 namespace velto::testing {
 namespace {
@@ -292,6 +295,72 @@ TEST_F(LocaliserRoad, FailedPageIsFinishedAsFailedAndComesBackWhenAskedAgain) {
   EXPECT_EQ(again.LastEvent, kDCEventComplete);
   EXPECT_TRUE(again.State.FollowUp & kDCFollowLocalised);
   EXPECT_NE(h.prefix().ReadFile(again.OutFile).find("here now"), std::string::npos);
+}
+
+// A documentation page as a generator writes it: its theme a style sheet
+// with a version query, its logo an SVG, a script with a version query.
+// Opened from disk, the copy shows as the page did: the browser takes each
+// local file's type from its extension.
+TEST_F(LocaliserRoad, VersionedStyleSheetAndSvgLogoShowInChromiumFromDisk) {
+  if (!ChromiumInstalled()) GTEST_SKIP() << "chromium is not installed";
+  HttpServer server([](const HttpServer::Request& req, HttpServer& s) {
+    Reply r;
+    if (req.path == "/doc/index.html") {
+      r.headers.push_back({"Content-Type", "text/html"});
+      r.body =
+          "<!DOCTYPE html><html><head><link rel=\"stylesheet\" href=\"_static/pydoctheme.css?2022.1\">"
+          "<script src=\"_static/doc.js?v=3\"></script></head><body>"
+          "<img id=\"logo\" src=\"_static/py.svg\"><div id=\"probe\">p</div>"
+          "<script>window.onload=function(){document.body.setAttribute('data-result','css='+"
+          "getComputedStyle(document.getElementById('probe')).width+' logo='+"
+          "document.getElementById('logo').naturalWidth+' js='+window.docjs);};</script></body></html>";
+    } else if (req.path == "/doc/_static/pydoctheme.css?2022.1") {
+      r.headers.push_back({"Content-Type", "text/css"});
+      r.body = "#probe { width: 123px }";
+    } else if (req.path == "/doc/_static/doc.js?v=3") {
+      r.headers.push_back({"Content-Type", "application/javascript"});
+      r.body = "window.docjs = 'ran';";
+    } else if (req.path == "/doc/_static/py.svg") {
+      r.headers.push_back({"Content-Type", "image/svg+xml"});
+      r.body =
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\">"
+          "<rect width=\"40\" height=\"20\" fill=\"#36c\"/></svg>";
+    } else {
+      return Site(req, s);
+    }
+    return r;
+  });
+  h.Start();
+  h.StartLocaliser();
+  DCReqOpts opts = PageOpts();
+  opts.EP = opts.FetchScripts = kTrue;
+  h.Request(1, server.Url("/doc/index.html"), h.OutFile("index.html"), opts);
+  DCReqRec page;
+  ASSERT_TRUE(WaitForRecord(1, page));
+  ASSERT_EQ(page.LastEvent, kDCEventComplete);
+  std::map<std::string, DCReqRec> finished;
+  std::map<std::string, int> asked;
+  ASSERT_TRUE(FetchAllComponents(finished, asked));
+  const std::string css = server.Url("/doc/_static/pydoctheme.css?2022.1");
+  const std::string js = server.Url("/doc/_static/doc.js?v=3");
+  const std::string svg = server.Url("/doc/_static/py.svg");
+  for (const std::string& url : {css, js, svg}) {
+    SCOPED_TRACE(url);
+    ASSERT_EQ(finished.count(url), 1U);
+    EXPECT_EQ(finished[url].LastEvent, kDCEventComplete);
+  }
+  // Each copy carries its kind's extension; the logo kept its own name.
+  EXPECT_TRUE(finished[css].OutFile.ends_with("_static~9pydoctheme.css~-2022.1~5~.css")) << finished[css].OutFile;
+  EXPECT_TRUE(finished[js].OutFile.ends_with("_static~9doc.js~-v=3~5~.js")) << finished[js].OutFile;
+  EXPECT_TRUE(finished[svg].OutFile.ends_with("_static~9py.svg")) << finished[svg].OutFile;
+  EXPECT_EQ(finished[svg].State.NewImagePath, "");
+  EXPECT_TRUE(h.prefix().ReadFile(finished[svg].OutFile).starts_with("<svg"));
+
+  // The copy from disk: the theme applies, the logo has its width, the
+  // script ran.
+  const std::string dom = ChromiumDumpDom(H_PathToFileURL(page.OutFile), h.prefix().root());
+  ASSERT_FALSE(dom.empty()) << "chromium produced nothing";
+  EXPECT_NE(dom.find("data-result=\"css=123px logo=40 js=ran\""), std::string::npos) << dom;
 }
 
 }  // namespace

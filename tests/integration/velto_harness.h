@@ -64,8 +64,13 @@ class VeltoHarness {
       if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, WNOHANG);
     }
-    // Background programs started by a killed Velto are ended by their
-    // caption.
+    KillBackgroundPrograms();
+    ::unsetenv("VELTO_PREFIX");
+  }
+
+  // Background programs started by a killed Velto are ended by their
+  // caption (in the prefix VELTO_PREFIX names).
+  static void KillBackgroundPrograms() {
     for (std::string_view caption : {kFetcherCaption, kLocaliserCaption}) {
       for (int i = 0; i < 3; ++i) {
         const platform::Hwnd h = platform::FindWindow("", caption);
@@ -76,7 +81,6 @@ class VeltoHarness {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
       }
     }
-    ::unsetenv("VELTO_PREFIX");
   }
 
   const TempPrefix& prefix() const { return prefix_; }

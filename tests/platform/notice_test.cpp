@@ -96,5 +96,33 @@ TEST(NoticeX11Test, NoticeIsAnUnmanagedWindowShowingItsTextBesideTheGivenCorner)
   platform::ResetLoopForTest();
 }
 
+// A notice shown on one display and then on another closes its first
+// connection while that server still runs (its window goes with it); a
+// display whose server went away is left without ending the program.
+TEST(NoticeX11Test, AnotherDisplayClosesTheFirstConnection) {
+  if (!XvfbDisplay::ToolsPresent() || !OnPath("xwininfo")) GTEST_SKIP() << "Xvfb, xdotool, xprop or xwininfo missing";
+  platform::ResetLoopForTest();
+  platform::ResetNoticeForTest();
+  XvfbDisplay first;
+  ASSERT_TRUE(first.Start()) << "Xvfb did not start";
+  platform::ShowNotice("on the first", 10, 100);
+  const std::string id = std::to_string(platform::CurrentNotice().x_window);
+  ASSERT_NE(ShellOutput("xwininfo -display " + first.Name() + " -id " + id + " 2>&1").find("IsViewable"),
+            std::string::npos);
+  {
+    XvfbDisplay second;
+    ASSERT_TRUE(second.Start()) << "Xvfb did not start";
+    platform::ShowNotice("on the second", 10, 100);
+    EXPECT_NE(platform::CurrentNotice().x_window, 0u);
+    const std::string gone = ShellOutput("xwininfo -display " + first.Name() + " -id " + id + " 2>&1");
+    EXPECT_EQ(gone.find("IsViewable"), std::string::npos) << gone;
+  }
+  // The second server is gone; the first display is named again.
+  platform::ShowNotice("on the first again", 10, 100);
+  EXPECT_NE(platform::CurrentNotice().x_window, 0u);
+  platform::ResetNoticeForTest();
+  platform::ResetLoopForTest();
+}
+
 }  // namespace
 }  // namespace velto::testing

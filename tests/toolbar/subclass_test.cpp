@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,26 @@ TEST_F(SubclassTest, OneObjectCarriesTheFourProperties) {
   // The previous procedure is back.
   EXPECT_EQ(platform::SendMessage(hwnd_, 78), 77);
   EXPECT_EQ(journal_, std::vector<std::string>({"prev:78"}));
+}
+
+// A window destroyed while still subclassed takes its kept previous
+// procedure with it (the procedure still sees WM_DESTROY first).
+TEST_F(SubclassTest, DestroyingASubclassedWindowFreesTheKeptProcedure) {
+  auto token = std::make_shared<int>(0);
+  const Hwnd w = platform::CreateWindow("Test", "", [this, token](Hwnd, std::uint32_t msg, platform::WParam,
+                                                                  platform::LParam) {
+    journal_.push_back("prev:" + std::to_string(msg));
+    return platform::LResult{0};
+  });
+  Recorder a("a", &journal_, 5, true);
+  SubclassAttach(&a, w, 78);
+  EXPECT_EQ(token.use_count(), 2);
+  ASSERT_TRUE(platform::DestroyWindow(w));
+  EXPECT_EQ(journal_, std::vector<std::string>({"prev:" + std::to_string(platform::WM_DESTROY)}));
+  EXPECT_EQ(token.use_count(), 1);
+  // Detaching from the destroyed window changes nothing and frees nothing twice.
+  SubclassDetach(&a, w, 78);
+  EXPECT_EQ(token.use_count(), 1);
 }
 
 TEST_F(SubclassTest, TwoMessagesShareOneDispatcherAndCount) {
