@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "browse/chkky_state.h"
 #include "common/ini/ini.h"
@@ -48,6 +49,20 @@ bool MadeBy(const std::vector<std::int32_t>& keys_of, const std::vector<std::int
     if (k > 0 && vk == press.vk) needs_pressed_key = true;
   }
   return needs_pressed_key;
+}
+
+// Every key of a combination is in its required state among the keys
+// `down` now.
+bool HeldNow(const std::vector<std::int32_t>& keys_of, const std::vector<std::int32_t>& watched,
+             const std::set<std::int32_t>& down) {
+  if (keys_of.empty()) return false;
+  for (std::int32_t k : keys_of) {
+    const std::size_t a = static_cast<std::size_t>(std::abs(k));
+    const std::int32_t vk = a > 0 && a < watched.size() ? watched[a] : 0;
+    const bool is_down = vk != 0 && down.count(vk) != 0;
+    if ((k >= 0) != is_down) return false;
+  }
+  return true;
 }
 
 // The browser window in front at a press.
@@ -160,8 +175,7 @@ void CHKKY_PollKeys() {
   // 3. The presses each combination was made by. Like the asynchronous key
   // state, whose "pressed since the last read" is one mark per key, a
   // combination fires at most once per poll however often it was pressed
-  // since the last one; a combination still held at later polls has no new
-  // press and does not fire again.
+  // since the last one.
   const std::size_t combos = st.KeyCombos.size();
   std::vector<std::vector<std::size_t>> made_by(combos);
   std::vector<std::vector<std::int32_t>> keys_of(combos);
@@ -171,10 +185,30 @@ void CHKKY_PollKeys() {
       if (MadeBy(keys_of[c], st.WatchedKeyCodes, presses[p])) made_by[c].push_back(p);
     }
   }
+  // 4. A combination that stays pressed fires again at every poll, until
+  // one of its keys changes state: the keys down now (each watched key read
+  // once), with the window in front now.
+  if (combos > 0) {
+    platform::KeyStroke now;
+    for (std::size_t i = 1; i < st.WatchedKeyCodes.size(); ++i) {
+      const std::int32_t vk = st.WatchedKeyCodes[i];
+      if ((source.AsyncKeyState(vk) & 0x8000) != 0) now.held.insert(vk);
+    }
+    bool held_fires = false;
+    for (std::size_t c = 0; c < combos; ++c) {
+      if (!made_by[c].empty() || !HeldNow(keys_of[c], st.WatchedKeyCodes, now.held)) continue;
+      made_by[c].push_back(presses.size());
+      held_fires = true;
+    }
+    if (held_fires) {
+      now.foreground = source.Foreground();
+      presses.push_back(std::move(now));
+    }
+  }
   // 5., 6. A request that wants a browser window in front runs only when one
-  // was in front at a press that made its combination: the foreground search
-  // runs once per window in front at those presses, and only for a firing
-  // combination with such a request.
+  // was in front at a press that made its combination (for a combination
+  // held, now): the foreground search runs once per window in front at
+  // those presses, and only for a firing combination with such a request.
   std::vector<std::pair<platform::ForegroundWindowInfo, PressWindow>> searched;
   auto window_at = [&](const platform::KeyStroke& press) -> const PressWindow& {
     for (const auto& [front, window] : searched) {

@@ -9,8 +9,12 @@
 // key is one of its keys and, at the moment of the press, every key of it
 // was in its required state. However short the press, it is seen; two
 // presses between two polls fire once (one "pressed since the last read"
-// per key, as the asynchronous key state has); a combination held down over
-// several polls fires once, at its press.
+// per key, as the asynchronous key state has). There is no suppression of
+// repeats: a combination whose keys are all in their required state at the
+// poll fires again at every poll until one of its keys changes state. What
+// keeps a key that reaches Velto twice from running its code twice is the
+// set window's key delay ([Main] "Key Delay Secs"), in the grab and save
+// dispatcher.
 //
 // A modal dialog open does not hold the presses back: a key request runs
 // (a menu code it queues closes the dialog as cancelled first, in the grab

@@ -3,14 +3,23 @@
 // queue, which hands the code to the set window) and a toolbar command (the
 // context command runner). While a dialog of Velto's is open, the dialog
 // ends with its cancel number as its answer and the code runs on the set
-// window once the dialog's display has returned.
+// window once the dialog's display has returned. A combination held down
+// runs its code at every poll; the set window's key delay ([Main] "Key
+// Delay Secs") is what holds a repeat back. Time is the virtual clock's.
 #include "tests/app/key_channel_fixture.h"
 
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "common/system/timeout.h"
 #include "dialogs/mb_state.h"
 #include "dialogs/mb_wrappers.h"
 #include "keys/chkky_poll.h"
 #include "keys/chkky_server.h"
 #include "platform/key_state.h"
+#include "runtime/clock.h"
+#include "runtime/convert.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_state.h"
 #include "testing/test_user.h"
@@ -19,6 +28,7 @@ namespace velto::testing {
 namespace {
 
 constexpr std::int32_t kVkF8 = 119;
+constexpr double kPollSecs = 0.3;
 
 class CodesWhileBoxTest : public KeyChannelFixture {
  protected:
@@ -98,6 +108,48 @@ TEST_F(CodesWhileBoxTest, AMenuCodeWhileABoxIsOpenCancelsTheBoxAndRuns) {
     RunSetWindow();
     EXPECT_EQ(shown_, 1);
     EXPECT_EQ(MSE_State().MSE_ModalOpen, kFalse);
+  }
+}
+
+// The shipped key delay, as the shipped settings hold it.
+double ShippedKeyDelay() {
+  std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/data/param/Hoardix.ini");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex("\nKey Delay Secs=([0-9.]+)"))) return -1;
+  return std::stod(m[1].str());
+}
+
+TEST_F(CodesWhileBoxTest, AHeldKeyRunsAtEveryPollUnlessTheKeyDelayHoldsItBack) {
+  runtime::ScopedVirtualClock clock;
+  const double shipped = ShippedKeyDelay();
+  ASSERT_GE(shipped, 0);
+  const struct {
+    double delay;
+    int polls, runs;
+  } cases[] = {
+      {0, 1, 1}, {0, 2, 2}, {0, 5, 5},
+      {shipped, 1, 1}, {shipped, 2, shipped < kPollSecs ? 2 : 1}, {shipped, 5, shipped < kPollSecs ? 5 : -1},
+      // One second: the polls at 0.3, 0.6 and 0.9 s are skipped, 1.2 s runs.
+      {1, 1, 1}, {1, 2, 1}, {1, 5, 2},
+  };
+  for (const auto& c : cases) {
+    if (c.runs < 0) continue;  // a shipped delay of 0.3 s or more is pinned by the 1 s rows
+    SCOPED_TRACE("delay " + std::to_string(c.delay) + ", held over " + std::to_string(c.polls) + " polls");
+    INI_PutV("Main", "Key Delay Secs", runtime::CStr(c.delay), MainIni());
+    SETW_State().LastKeyCode.clear();
+    shown_ = 0;
+    keys_->SetDown(kVkF8, true);
+    for (int p = 0; p < c.polls; ++p) {
+      CHKKY_PollKeys();
+      RunSetWindow();
+      clock.clock().AdvanceSeconds(kPollSecs);
+    }
+    keys_->SetDown(kVkF8, false);
+    CHKKY_PollKeys();
+    RunSetWindow();
+    EXPECT_EQ(shown_, c.runs);
+    clock.clock().AdvanceSeconds(5);
   }
 }
 

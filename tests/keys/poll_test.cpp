@@ -1,5 +1,6 @@
 // The hot-key poller on the key-state table: which combinations fire, once
-// per press, and which requests run with which window in front.
+// per press and again at every poll while held, and which requests run with
+// which window in front.
 #include <gtest/gtest.h>
 
 #include "browse/chkky_state.h"
@@ -114,7 +115,7 @@ TEST_F(PollTest, APressFiresWithTheModifiersOfItsOwnMoment) {
   }
 }
 
-TEST_F(PollTest, EveryPressFiresOnceHoweverShortOrLong) {
+TEST_F(PollTest, EveryPressFiresOnceAndAHeldCombinationAtEveryPoll) {
   Register("K1", "-16|-18|-17|120", kChkAllApps);
   // A press over before the poll fires at the poll, and only there.
   Keys("+120 -120");
@@ -127,20 +128,33 @@ TEST_F(PollTest, EveryPressFiresOnceHoweverShortOrLong) {
   Keys("+120 -120 +120 -120");
   CHKKY_PollKeys();
   EXPECT_EQ(ran_.size(), 1u);
-  // Held over five polls: once, at the press; pressed again: once more.
+  // Held down, the combination fires at every poll until one of its keys
+  // changes state.
+  const struct {
+    const char* held;
+    int polls, fired;
+  } held[] = {{"F9 over 1 poll", 1, 1}, {"F9 over 2 polls", 2, 2}, {"F9 over 5 polls", 5, 5}};
+  for (const auto& h : held) {
+    SCOPED_TRACE(h.held);
+    ran_.clear();
+    Keys("+120");
+    for (int i = 0; i < h.polls; ++i) CHKKY_PollKeys();
+    Keys("-120");
+    CHKKY_PollKeys();
+    EXPECT_EQ(ran_.size(), static_cast<std::size_t>(h.fired));
+  }
+  // Held, with the keyboard's repeat (no new press): one run per poll.
   ran_.clear();
-  Keys("+120");
-  for (int i = 0; i < 5; ++i) CHKKY_PollKeys();
-  EXPECT_EQ(ran_.size(), 1u);
-  Keys("-120 +120");
-  CHKKY_PollKeys();
-  CHKKY_PollKeys();
-  EXPECT_EQ(ran_.size(), 2u);
-  // The keyboard's repeat of a held key is no new press.
   Keys("+120 +120");
   CHKKY_PollKeys();
+  Keys("+120");
+  CHKKY_PollKeys();
   EXPECT_EQ(ran_.size(), 2u);
-  Keys("-120");
+  // Shift pressed while F9 is held changes the state: F9 alone stops.
+  Keys("+16");
+  CHKKY_PollKeys();
+  EXPECT_EQ(ran_.size(), 2u);
+  Keys("-16 -120");
   // The source is read once per poll, whatever the combinations.
   Register("K2", "16|-18|-17|120", kChkAllApps);
   const std::int64_t before = keys_->Takes();
