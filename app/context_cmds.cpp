@@ -10,8 +10,9 @@
 #include "common/ini/ini.h"
 #include "common/text/txt.h"
 #include "common/ui/mse.h"
+#include "dialogs/mb_instances.h"
+#include "dialogs/mb_state.h"
 #include "keys/keys_dispatch.h"
-#include "platform/forms/form.h"
 #include "runtime/module_state.h"
 #include "sets/blockssetfrm.h"
 #include "sets/sav_item.h"
@@ -52,13 +53,16 @@ std::string NameFromURL(const std::string& url, std::int32_t max_len) {
 }
 
 void RunCommand(const std::string& command) {
-  // 6. A menu code runs on the current set window.
+  // 6. A menu code runs on the current set window. A dialog of Velto's open
+  // then closes as cancelled first; the set window runs the code once the
+  // dialog's display has returned.
   if (command.rfind("Grab|", 0) != 0) {
     DoAcHost* target = Host().MenuTarget();
     if (target == nullptr) {
       runtime::DEV_Log(runtime::DevLevel::kWarning, "context command \"" + command + "\" dropped: no set window");
       return;
     }
+    MB_CancelOpenDialog(MB_State().MB_CurDialog);
     KEYS_RunOnForm(*target, command, true);
     return;
   }
@@ -159,7 +163,6 @@ void IEC_RunContextCmd() {
     // program can start Velto with the context switch: only what the toolbar
     // and the context menu send is taken.
     std::string command;
-    const std::size_t held_before = s.held.size();
     while (IEC_TakeContextCmd(command)) {
       std::string reason;
       if (!CTX_IsAcceptedCommand(command, reason)) {
@@ -171,15 +174,7 @@ void IEC_RunContextCmd() {
       s.held.push_back(command);
     }
     if (s.held.empty()) return;
-    // 3. While a modal dialog of Velto's is open the commands wait for its
-    // answer (they would otherwise run nested inside its loop); a command
-    // that has just come brings the dialog to the front with the focus, so
-    // the user, who clicked in the browser, sees what Velto waits for.
-    if (MSE_State().MSE_ModalOpen != kFalse) {
-      if (s.held.size() > held_before) platform::BringTopModalForward();
-      return;
-    }
-    // 4. It waits for the browser in front; action 4 brings it forward.
+    // 3. It waits for the browser in front; action 4 brings it forward.
     bool found = false;
     web::BrowserRef front;
     web::IE_GetForeground(found, front);
@@ -190,7 +185,7 @@ void IEC_RunContextCmd() {
       }
       return;
     }
-    // 5. Velto started by this command: the browser gets the focus first.
+    // 4. Velto started by this command: the browser gets the focus first.
     if (START_State().gContextStartIE) {
       START_State().gContextStartIE = false;
       IgnoreErrors([&] {
@@ -199,7 +194,7 @@ void IEC_RunContextCmd() {
       });
       return;
     }
-    // 6. Released before it runs: it runs once.
+    // 5. Released before it runs: it runs once.
     command = s.held.front();
     s.held.pop_front();
     RunCommand(command);

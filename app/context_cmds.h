@@ -8,9 +8,9 @@
 // Running a command (IEC_RunContextCmd, one command per tick):
 // - Nothing happens while the start-up runs or events are off (a guarded
 //   pump is under way): the command stays in the queue.
-// - While a modal dialog is open, commands are taken but held until it is
-//   answered; each tick that takes a new one brings the dialog to the front
-//   with the focus.
+// - A menu code that comes while a dialog of Velto's is open closes that
+//   dialog as cancelled (its cancel number is its answer) and runs on the
+//   set window once the dialog's display has returned.
 // - A command taken from the queue is held until a browser window (class
 //   "IEFrame") is in front. While none is, each tick queues the scheduler's
 //   action 4, which brings the browser forward with the pending status text.

@@ -11,6 +11,7 @@
 #include "common/ui/doac.h"
 #include "common/ui/frm.h"
 #include "common/ui/mse.h"
+#include "dialogs/mb_instances.h"
 #include "dialogs/mb_state.h"
 #include "dialogs/msgbxform.h"
 #include "keys/keys_dispatch.h"
@@ -96,10 +97,7 @@ void Describe(BlocksSetfrm& win, const std::string& code) {
 // Any other code: menu codes on the current set window, in their order.
 void ToSetWindow(const std::string& code, const std::shared_ptr<Msgbxform>& dialog) {
   // 1. A dialog open on top closes as cancelled first.
-  if (MSE_State().MSE_ModalOpen != kFalse && dialog && FRM_IsLoaded(dialog.get())) {
-    dialog->fLastData_OUT.SetCaption(std::to_string(MB_State().MB_InxCancel));
-    dialog->Hide();
-  }
+  MB_CancelOpenDialog(dialog);
   // 2. Bracketed codes are several items.
   VbArray<std::string> items;
   if (code.starts_with("{")) {

@@ -260,7 +260,14 @@ class Walk {
       Rewrite(i, {"SRC", "USEMAP"}, "", "", "");
     } else if (name == "BASE") {
       if (LCL_TakeBaseHref(AttrLink(tag, "HREF"), base_url_)) base_done_ = true;
-      PlainStore(i);
+      if (base_done_ && text.empty() && tag == InsertedBase()) {
+        // The BASE tag an earlier run put in front of an element stays in
+        // front of it, on its line, so a page localised again keeps its
+        // bytes.
+        out_[i] = tag;
+      } else {
+        PlainStore(i);
+      }
     } else if (name == "OBJECT" || name == "APPLET") {
       BaseStep(i);
       if (ended_) return;
@@ -434,10 +441,13 @@ class Walk {
     }
   }
 
+  // The BASE tag the base step inserts.
+  std::string InsertedBase() const { return "<BASE HREF='" + LCL_HtmlAttr(base_url_) + "'>"; }
+
   void BaseStep(std::int32_t i) {
     if (!base_done_) {
       // The BASE tag stands directly in front of the element that takes it.
-      out_[i] = "<BASE HREF='" + LCL_HtmlAttr(base_url_) + "'>";
+      out_[i] = InsertedBase();
       base_done_ = true;
     }
     base_only_ = false;
@@ -569,15 +579,26 @@ class Walk {
     return {};
   }
 
+  // No later tag writes anything: each was taken in by an element before
+  // it, or is the splitter's empty end.
+  bool IsLastElement(std::int32_t i) const {
+    for (std::int32_t j = i + 1; j <= n_; ++j) {
+      const auto k = static_cast<std::size_t>(j);
+      if (!consumed_[k] && !(L_.TagTexts[k].empty() && L_.Texts[k].empty())) return false;
+    }
+    return true;
+  }
+
   std::string OwnName(std::int32_t i) const {
     if (L_.TagNames[i] == "!--" && IsHiddenElement(L_.TagTexts[i], kLclNoImages1)) return "IMG";
     return L_.TagNames[i];
   }
 
-  // Every element ends its own line, except adjacent images; a line that
-  // already ends gets no second break.
+  // Every element ends its own line, except adjacent images and the page's
+  // last element (its last tag, or one after which no tag writes anything);
+  // a line that already ends gets no second break.
   void LineBreak(std::int32_t i) {
-    if (i >= n_) return;
+    if (IsLastElement(i)) return;
     std::string& o = out_[i];
     if (!o.empty() && o.back() == '\n') return;
     if (OwnName(i) == "IMG" && NextName(i) == "IMG") return;

@@ -1,6 +1,8 @@
 #include "dialogs/mb_instances.h"
 
 #include "common/text/chunk.h"
+#include "common/ui/frm.h"
+#include "common/ui/mse.h"
 #include "common/text/txt.h"
 #include "dialogs/mb_state.h"
 #include "runtime/module_state.h"
@@ -32,6 +34,13 @@ bool MB_HasNoHide(const Msgbxform& dialog) {
 void MB_ButtonPressed(Msgbxform& dialog, std::int16_t n) {
   dialog.fLastData_OUT.SetCaption(std::to_string(n));
   MB_HideDialog(dialog, MB_HasNoHide(dialog));
+}
+
+bool MB_CancelOpenDialog(const std::shared_ptr<Msgbxform>& dialog) {
+  if (MSE_State().MSE_ModalOpen == kFalse || !dialog || !FRM_IsLoaded(dialog.get())) return false;
+  dialog->fLastData_OUT.SetCaption(std::to_string(MB_State().MB_InxCancel));
+  dialog->Hide();
+  return true;
 }
 
 void MB_HideDialog(Msgbxform& dialog, bool keep_visible) {

@@ -10,6 +10,11 @@
 // - MB_ButtonPressed leaves the number in fLastData_OUT.Caption and hides the
 //   dialog, showing it again at once (modeless) when its option record holds
 //   "NoHide" and it was not opened inside another modal form.
+// - MB_CancelOpenDialog ends `dialog` (the dialog built last) as if it was
+//   cancelled, when a modal dialog is open and it is loaded: its cancel
+//   number (MB_InxCancel) in fLastData_OUT, then hidden, so its modal
+//   display returns that answer. A code that arrives from a key, the
+//   toolbar or the browser's context menu does this before it runs.
 // - MB_PutPicture claims the first free slot (raises 8172 when all eleven are
 //   in use); MB_TakePicture frees a slot and returns its picture (error 9 for
 //   a slot outside 0..10 or one that never held a picture).
@@ -20,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -56,6 +62,8 @@ using MbRegister = VbArray<std::string>;
 void MB_UnloadDialogs(std::string_view keep_tag);
 void MB_ButtonPressed(Msgbxform& dialog, std::int16_t n);
 void MB_HideDialog(Msgbxform& dialog, bool keep_visible);
+// True when a dialog was closed.
+bool MB_CancelOpenDialog(const std::shared_ptr<Msgbxform>& dialog);
 // True when the option record of the dialog holds "NoHide".
 bool MB_HasNoHide(const Msgbxform& dialog);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "browse/chkky_state.h"
 #include "common/ini/ini.h"
@@ -48,6 +49,20 @@ bool MadeBy(const std::vector<std::int32_t>& keys_of, const std::vector<std::int
     if (k > 0 && vk == press.vk) needs_pressed_key = true;
   }
   return needs_pressed_key;
+}
+
+// Every key of a combination is in its required state among the keys
+// `down` now.
+bool HeldNow(const std::vector<std::int32_t>& keys_of, const std::vector<std::int32_t>& watched,
+             const std::set<std::int32_t>& down) {
+  if (keys_of.empty()) return false;
+  for (std::int32_t k : keys_of) {
+    const std::size_t a = static_cast<std::size_t>(std::abs(k));
+    const std::int32_t vk = a > 0 && a < watched.size() ? watched[a] : 0;
+    const bool is_down = vk != 0 && down.count(vk) != 0;
+    if ((k >= 0) != is_down) return false;
+  }
+  return true;
 }
 
 // The browser window in front at a press.
@@ -120,7 +135,9 @@ void CHKKY_FindForegroundIE() {
 
 void CHKKY_WatchWhileModal(const std::vector<platform::KeyStroke>& presses) {
   ChkKyTables& st = CHKKY_Tables();
-  if (MSE_State().MSE_ModalOpen == kFalse) return;
+  // Only a dialog that a key request of a poll raised keeps the poll from
+  // taking the presses; any other is closed by the code a press queues.
+  if (MSE_State().MSE_ModalOpen == kFalse || st.running_requests == 0) return;
   // A press counts once, however many looks see it before a poll takes it.
   bool new_press_fires = false;
   for (const platform::KeyStroke& press : presses) {
@@ -143,15 +160,10 @@ void CHKKY_WatchWhileModal() {
 
 void CHKKY_PollKeys() {
   ChkKyTables& st = CHKKY_Tables();
+  platform::KeyStateSource& source = platform::KeyState();
   // 1. The presses since the last poll, each with the keys held and the
   // window in front at its own moment; the source is read once per poll.
-  // Presses held back by a modal dialog come first, in their order.
-  std::vector<platform::KeyStroke> presses = platform::KeyState().TakePresses();
-  if (!st.held_presses.empty()) {
-    presses.insert(presses.begin(), std::make_move_iterator(st.held_presses.begin()),
-                   std::make_move_iterator(st.held_presses.end()));
-    st.held_presses.clear();
-  }
+  std::vector<platform::KeyStroke> presses = source.TakePresses();
   // 2. Following the browser window in front needs no key.
   if (st.FollowForegroundIE) {
     std::vector<web::BrowserRef> list;
@@ -163,39 +175,40 @@ void CHKKY_PollKeys() {
   // 3. The presses each combination was made by. Like the asynchronous key
   // state, whose "pressed since the last read" is one mark per key, a
   // combination fires at most once per poll however often it was pressed
-  // since the last one; a combination still held at later polls has no new
-  // press and does not fire again.
+  // since the last one.
   const std::size_t combos = st.KeyCombos.size();
   std::vector<std::vector<std::size_t>> made_by(combos);
-  bool fires = false;
-  for (std::size_t c = 0; c < combos && !presses.empty(); ++c) {
-    const std::vector<std::int32_t> keys_of = ComboKeys(st.KeyCombos[c]);
+  std::vector<std::vector<std::int32_t>> keys_of(combos);
+  for (std::size_t c = 0; c < combos; ++c) {
+    keys_of[c] = ComboKeys(st.KeyCombos[c]);
     for (std::size_t p = 0; p < presses.size(); ++p) {
-      if (!MadeBy(keys_of, st.WatchedKeyCodes, presses[p])) continue;
-      made_by[c].push_back(p);
-      fires = true;
+      if (MadeBy(keys_of[c], st.WatchedKeyCodes, presses[p])) made_by[c].push_back(p);
     }
   }
-  // 4. While a modal dialog of Velto's is open, a key action would run
-  // nested inside its loop. The presses wait for the first poll after the
-  // dialog is answered, where they fire once, as presses taken there; the
-  // dialog comes to the front meanwhile (CHKKY_WatchWhileModal).
-  if (MSE_State().MSE_ModalOpen != kFalse) {
-    CHKKY_WatchWhileModal(presses);
-    if (fires) {
-      st.held_presses = std::move(presses);
-      if (st.held_presses.size() > platform::kMaxPendingPresses) {
-        st.held_presses.erase(st.held_presses.begin(),
-                              st.held_presses.end() - static_cast<std::ptrdiff_t>(platform::kMaxPendingPresses));
-      }
+  // 4. A combination that stays pressed fires again at every poll, until
+  // one of its keys changes state: the keys down now (each watched key read
+  // once), with the window in front now.
+  if (combos > 0) {
+    platform::KeyStroke now;
+    for (std::size_t i = 1; i < st.WatchedKeyCodes.size(); ++i) {
+      const std::int32_t vk = st.WatchedKeyCodes[i];
+      if ((source.AsyncKeyState(vk) & 0x8000) != 0) now.held.insert(vk);
     }
-    CHKKY_QueueAc(kChkAcPoll);
-    return;
+    bool held_fires = false;
+    for (std::size_t c = 0; c < combos; ++c) {
+      if (!made_by[c].empty() || !HeldNow(keys_of[c], st.WatchedKeyCodes, now.held)) continue;
+      made_by[c].push_back(presses.size());
+      held_fires = true;
+    }
+    if (held_fires) {
+      now.foreground = source.Foreground();
+      presses.push_back(std::move(now));
+    }
   }
   // 5., 6. A request that wants a browser window in front runs only when one
-  // was in front at a press that made its combination: the foreground search
-  // runs once per window in front at those presses, and only for a firing
-  // combination with such a request.
+  // was in front at a press that made its combination (for a combination
+  // held, now): the foreground search runs once per window in front at
+  // those presses, and only for a firing combination with such a request.
   std::vector<std::pair<platform::ForegroundWindowInfo, PressWindow>> searched;
   auto window_at = [&](const platform::KeyStroke& press) -> const PressWindow& {
     for (const auto& [front, window] : searched) {
@@ -210,6 +223,13 @@ void CHKKY_PollKeys() {
   // copy: a key action may pump the loop, and the server may change the
   // tables meanwhile).
   const std::vector<std::string> requests = st.ComboRequests;
+  struct Running {
+    explicit Running(std::int32_t& n) : n_(n) { ++n_; }
+    ~Running() { --n_; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    std::int32_t& n_;
+  } running(st.running_requests);
   for (std::size_t c = 0; c < combos && c < requests.size(); ++c) {
     if (made_by[c].empty()) continue;
     const std::vector<std::string> sections = Requests(requests[c]);

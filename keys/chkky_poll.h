@@ -9,18 +9,20 @@
 // key is one of its keys and, at the moment of the press, every key of it
 // was in its required state. However short the press, it is seen; two
 // presses between two polls fire once (one "pressed since the last read"
-// per key, as the asynchronous key state has); a combination held down over
-// several polls fires once, at its press (a held hot key would otherwise
-// grab or save again at every poll).
+// per key, as the asynchronous key state has). There is no suppression of
+// repeats: a combination whose keys are all in their required state at the
+// poll fires again at every poll until one of its keys changes state. What
+// keeps a key that reaches Velto twice from running its code twice is the
+// set window's key delay ([Main] "Key Delay Secs"), in the grab and save
+// dispatcher.
 //
-// While a modal dialog is open no key request runs (it would run nested
-// inside the dialog's loop): the presses are kept for the first poll after
-// the dialog is answered, where each combination they make fires once. The
-// user, who may be typing in a browser that covers the dialog, sees why:
-// each new press that makes a combination brings the dialog to the front
-// with the focus, once. The poll may be unable to run while a dialog is
-// open (the dialog came from a key action of the poll itself); the modal
-// watch, a timer of its own, looks at the presses without taking them.
+// A modal dialog open does not hold the presses back: a key request runs
+// (a menu code it queues closes the dialog as cancelled first, in the grab
+// and save dispatcher). The poll cannot run while a dialog raised by its own
+// key request is open; the modal watch, a timer of its own, then looks at
+// the presses without taking them and brings that dialog to the front with
+// the focus for each new press that makes a combination, once. The watch
+// leaves any other dialog alone: the next poll takes the press.
 //
 // The window in front comes from the key-state source (platform/
 // key_state.h), for a request that needs a browser window as it was at the
@@ -42,8 +44,9 @@ namespace velto {
 
 // One poll.
 void CHKKY_PollKeys();
-// While a modal dialog is open: brings it forward when one of `presses`
-// not looked at before makes a registered combination. The form without
+// While a modal dialog raised by a poll's key request is open: brings it
+// forward when one of `presses` not looked at before makes a registered
+// combination. The form without
 // presses looks at the key source's pending presses, leaving them there.
 void CHKKY_WatchWhileModal(const std::vector<platform::KeyStroke>& presses);
 void CHKKY_WatchWhileModal();

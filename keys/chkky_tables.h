@@ -25,7 +25,6 @@
 
 #include "browse/chkky_keys.h"
 #include "common/ui/doac.h"
-#include "platform/key_state.h"
 #include "web/browser_host.h"
 
 namespace velto {
@@ -69,12 +68,12 @@ struct ChkKyTables {
   ChkRunKeyActions RunKeyActions = CHKKY_RunKeyActions;
   // Requests whose acknowledgement did not come in time (logged once).
   std::int32_t unanswered = 0;
-  // Presses taken while a modal dialog was open, for the first poll after it
-  // (at most kMaxPendingPresses, the latest kept).
-  std::vector<platform::KeyStroke> held_presses;
   // The newest press (its serial) a modal dialog was brought forward for,
   // or found making no combination.
   std::uint64_t brought_forward_for = 0;
+  // Polls whose key requests are running (a request's action may show a
+  // modal dialog, inside which no further poll runs).
+  std::int32_t running_requests = 0;
   void reset() { *this = ChkKyTables(); }
 };
 ChkKyTables& CHKKY_Tables();

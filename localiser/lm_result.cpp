@@ -324,7 +324,7 @@ void LM_DropDownload(const DCReqRec& rec) {
 std::string LM_MissingList(const std::string& final_path, const std::string& marks) {
   std::vector<std::string> keys, values;
   LCL_ReadInfoBlock(final_path, keys, values, 0, false);
-  std::string out;
+  std::vector<std::string> items;
   const auto& page_keys = LM_State().page_keys;
   const std::int32_t n = CHUNK_Count(marks);
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -347,19 +347,21 @@ std::string LM_MissingList(const std::string& final_path, const std::string& mar
     const auto page = static_cast<std::int32_t>(TXT_Val(number));
     if (page < 0 || page >= static_cast<std::int32_t>(page_keys.size())) continue;
     const std::string url = CHUNK_Get(2, page_keys[static_cast<std::size_t>(page)]);
-    // Braces would end the item early: a URL keeps them percent-encoded.
-    std::string name =
-        prefix + "::URL::" + runtime::Replace(runtime::Replace(url, "{", "%7B"), "}", "%7D");
+    std::string name = prefix + "::URL::" + url;
     for (std::size_t k = 0; k < keys.size() && k < values.size(); ++k) {
       if (!keys[k].empty() && CHUNK_Get(2, values[k]) == url) {
         name = prefix + keys[k];
         break;
       }
     }
-    if (!out.empty()) out += "|";
-    out += "{" + name + "}";
+    items.push_back(std::move(name));
   }
-  return out;
+  // The items in bracket mode: a brace or "|" inside an item (a URL's) is
+  // carried by the escape trailer, so the reader gets the address back as it is.
+  if (items.empty()) return {};
+  VbArray<std::string> chunks;
+  chunks.Assign(0, std::move(items));
+  return CHUNK_JoinX(chunks, "|", "{}", 0, false, CHUNK_EscMark);
 }
 
 void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {

@@ -4,6 +4,7 @@
 #include "channel/lcl_localise.h"
 #include "channel/lcl_rewrite.h"
 #include "common/files/fo.h"
+#include "runtime/text.h"
 
 namespace velto {
 
@@ -144,7 +145,9 @@ int PG_SetBlockValue(std::string& text_INOUT, const std::string& key, const std:
     const auto [first, second] = *it;
     const std::string_view line(text_INOUT.data() + first, second - first);
     const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos || line.substr(0, eq) != key || line.substr(eq + 1) == v) continue;
+    if (eq == std::string_view::npos || !runtime::TextEquals(line.substr(0, eq), key) || line.substr(eq + 1) == v) {
+      continue;
+    }
     text_INOUT.replace(first + eq + 1, second - first - eq - 1, v);
     ++changed;
   }

@@ -43,7 +43,9 @@ struct PgShowEdits {
 // elements switched.
 int PG_SwitchMarkers(std::string& text_INOUT, const LclMarkerGroup& group, bool show);
 // Sets the value of every line of `key` in the page's information block; the
-// number of lines changed. A key the block lacks is not added.
+// number of lines changed. A line is the key's whatever its letter case, as
+// the block's reader takes it (LCL_ParseInfoBlock, LCL_InfoGet), so a value
+// set reads back. A key the block lacks is not added.
 int PG_SetBlockValue(std::string& text_INOUT, const std::string& key, const std::string& value);
 // Puts the script guard (a policy META that forbids scripts) on the line
 // after the block, or takes it away from there; 1 when the text changed.

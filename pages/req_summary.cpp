@@ -133,16 +133,20 @@ std::string URL_HostCore(const std::string& host, std::string& label_OUT) {
   CHUNK_SplitX(host, ".", CHUNK_NoExclude, labels, 1);
   const auto dots = static_cast<std::int32_t>(std::count(host.begin(), host.end(), '.'));
   // The last label (the top-level domain) is never looked at.
+  std::size_t end = host.size();
   for (std::int32_t k = dots; k >= 1; --k) {
     const std::string upper = runtime::UCase(labels(k));
     if (upper != "COM" && upper != "CO" && upper != "NET" && upper != "ORG" && upper != "EDU" && upper != "OR" &&
         !upper.empty()) {
       label_OUT = labels(k);
+      // The host goes on after the label's own place: a label that recurs
+      // later (www.de.de) keeps the suffix it stands in front of.
+      end = 0;
+      for (std::int32_t j = 1; j <= k; ++j) end += labels(j).size() + (j < k ? 1 : 0);
       break;
     }
   }
-  const std::size_t at = host.rfind(label_OUT);
-  return label_OUT + (at == std::string::npos ? std::string() : host.substr(at + label_OUT.size()));
+  return label_OUT + host.substr(end);
 }
 
 std::string KEY_OptKeyName(std::int16_t number, const VbArray<std::int16_t>& first,

@@ -96,29 +96,14 @@ std::int32_t ResultPage(const DCReqRec& rec, bool& new_key_OUT) {
   return rec.ReqId;
 }
 
-// The items of a component list: "{item}" groups, with or without "|"
-// between them (the localiser writes them side by side); text outside
-// braces counts as items separated by "|".
+// The items of a component list, read in bracket mode as the localiser
+// joins them: "{item}" groups separated by "|", a brace or "|" inside an
+// item (a URL's) given back through the escape trailer.
 std::vector<std::string> CompItems(const std::string& list) {
-  std::vector<std::string> items;
-  std::size_t pos = 0;
-  while (pos < list.size()) {
-    const char c = list[pos];
-    if (c == '|' || c == ' ') {
-      ++pos;
-    } else if (c == '{') {
-      std::size_t close = list.find('}', pos + 1);
-      if (close == std::string::npos) close = list.size();
-      items.push_back(list.substr(pos + 1, close - pos - 1));
-      pos = close + 1;
-    } else {
-      std::size_t end = list.find_first_of("|{", pos);
-      if (end == std::string::npos) end = list.size();
-      items.push_back(list.substr(pos, end - pos));
-      pos = end;
-    }
-  }
-  return items;
+  if (list.empty()) return {};
+  VbArray<std::string> items;
+  CHUNK_SplitX(list, "|", "{}", items, 0, CHUNK_EscMark);
+  return items.Items();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // takes them from its queue on the poll tick: menu codes run on the current
 // set window, the four save entries become save requests with their fields
 // intact, anything else is dropped, and a command waits (once) until the
-// browser is in front, and until a modal box of Velto's is answered. Runs on the fake browser with the real scheduler.
+// browser is in front. Runs on the fake browser with the real scheduler.
 #include "tests/app/app_fixture.h"
 
 #include "channel/ctx_record.h"
@@ -162,29 +162,24 @@ TEST_F(ContextCmdTest, ACommandWaitsForTheBrowserInFrontAndRunsOnce) {
   EXPECT_FALSE(StatusActionQueued());
 }
 
-// The user clicks a toolbar button while a box of Velto's waits behind the
-// browser: the box comes forward, once per command, and the command runs
-// once after the box is answered, not inside it.
-TEST_F(ContextCmdTest, ACommandWhileABoxIsOpenBringsTheBoxForwardAndRunsAfterIt) {
+// The user clicks a toolbar button while a box of Velto's is open: the
+// command goes to the set window at once (which runs it once the box has
+// closed, see codes_while_box_test), and the box is not brought forward.
+TEST_F(ContextCmdTest, ACommandWhileABoxIsOpenGoesToTheSetWindowAtOnce) {
   platform::HeadlessBackend& backend = platform::HeadlessBackend::Instance();
   backend.Reset();
   auto box = std::make_shared<platform::Form>("frmWaitingBox");
-  std::vector<std::string> raised_idle, raised_after_command;
-  bool ran_inside = false;
+  std::vector<std::string> ran_inside;
   platform::TestUser user;
   user.AnswerWith([&](platform::Form& shown) {
-    IEC_RunContextCmd();
-    raised_idle = backend.BroughtForward();
     IEC_PostContextCmd("-GrabAll");
     for (int i = 0; i < 3; ++i) IEC_RunContextCmd();
-    raised_after_command = backend.BroughtForward();
-    ran_inside = !target_->ran.empty();
+    ran_inside = target_->ran;
     shown.Hide();
   });
   MSE_ShowModal(*box);
-  EXPECT_TRUE(raised_idle.empty());
-  EXPECT_EQ(raised_after_command, std::vector<std::string>{"frmWaitingBox"});
-  EXPECT_FALSE(ran_inside);
+  EXPECT_EQ(ran_inside, std::vector<std::string>{"-GrabAll|True"});
+  EXPECT_TRUE(backend.BroughtForward().empty());
   for (int i = 0; i < 3; ++i) IEC_RunContextCmd();
   EXPECT_EQ(target_->ran, std::vector<std::string>{"-GrabAll|True"});
   box->Unload(platform::vbFormCode);

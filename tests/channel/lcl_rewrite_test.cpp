@@ -119,6 +119,7 @@ TEST_F(LclRewriteTest, RewrittenPageHasItsExactBytes) {
     const std::size_t end = out.find("ORL-->\r\n");
     ASSERT_NE(end, std::string::npos) << c.what;
     EXPECT_EQ(out.substr(end + 8), c.tail) << c.what;
+    EXPECT_EQ(Again(All()), out) << c.what;
   }
 }
 
@@ -159,8 +160,8 @@ TEST_F(LclRewriteTest, PagesWithoutScriptsRunNone) {
 }
 
 // The inserted BASE tag shares the line of the element after it; localised
-// again, it is the page's own BASE and ends its own line. From then on a
-// page localised again changes nothing.
+// again, it is the page's own BASE and stays there. A page localised once,
+// twice and three times has the first run's bytes.
 TEST_F(LclRewriteTest, LocalisingALocalisedPageChangesNothing) {
   const std::string page =
       "\xEF\xBB\xBF<!DOCTYPE html>\r\n<html lang=en>\r\n<head><title>t</title>"
@@ -177,9 +178,8 @@ TEST_F(LclRewriteTest, LocalisingALocalisedPageChangesNothing) {
       f.EFK = efk;
       const std::string first = Localise(page, f);
       const std::string second = Again(f);
-      const std::string base = "<BASE HREF='http://h/dir/page.htm'>";
-      EXPECT_EQ(second, runtime::Replace(first, base, base + "\r\n")) << "EN " << f.EN << " EFK " << f.EFK;
-      EXPECT_EQ(Again(f), second);
+      EXPECT_EQ(second, first) << "EN " << f.EN << " EFK " << f.EFK;
+      EXPECT_EQ(Again(f), first) << "EN " << f.EN << " EFK " << f.EFK;
       // Component addresses in the block stay web addresses.
       std::vector<std::string> keys, values;
       LCL_ParseInfoBlock(second, keys, values, -1);

@@ -16,8 +16,9 @@
 // Page into a typed folder, the set's new name through the list of sets, the
 // box of an empty list and a saved set opened as a second set; after each of
 // them the set window still opens its menu by a left and a right click (and,
-// but for the last, shows the next page on F8). A
-// screenshot of every step stays in the build tree's artifacts folder.
+// but for the last, shows the next page on F8); F8 in the browser while the
+// empty list's box is open ends the box as cancelled and shows the next
+// page. A screenshot of every step stays in the build tree's artifacts folder.
 // Skipped without Xvfb, openbox, xdotool, xprop, xwininfo or wmctrl (and the
 // browser tests without Chromium); every wait polls with room for a loaded
 // machine.
@@ -761,7 +762,9 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
 // an address typed there, Save Page into a folder typed there, a new name
 // for the set through the list of sets, and the box of an empty list; after
 // each of them the set window still opens its menu on a left and a right
-// click and shows the next page on F8. Then a saved set opened from the
+// click and shows the next page on F8. F8 tapped in the browser while the
+// box of the empty list is open ends the box as cancelled and shows the next
+// page, and the set window works after it as well. Then a saved set opened from the
 // pop-up menu comes up as a second set whose window works the same, and the
 // window manager's close request ends Velto. The pages F8 shows come from a
 // grab of a page of links by F7 in the browser first.
@@ -894,6 +897,28 @@ TEST_F(VeltoDialogsOnDisplay, MenuDialogsTakeRealClicksAndLeaveTheSetWindowWorki
     ASSERT_TRUE(WaitGone(velto, kBox));
   }
   ExpectWorkingSetWindow(velto, "05-after-empty-list", shots, &notices);
+
+  // 5b. The same box open again; the user clicks the browser, which covers
+  // it, and taps F8 there: the box ends as cancelled, the next page of the
+  // set shows in the browser, and the set window takes clicks and keys as
+  // before.
+  {
+    const std::string box = OpenFromMenu(velto, set, "Info. Link Lists. Sets", "Red (rejected) URL-File List", kBox);
+    ASSERT_FALSE(box.empty()) << "empty-list box";
+    ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
+    ASSERT_TRUE(VeltoHarness::WaitFor([&] { return ActiveWindow() == browser; }, kDialogWaitMs));
+    const std::string before = ShellOutput("xdotool getwindowname " + browser + " 2>/dev/null");
+    Tap("F8", 50);
+    EXPECT_TRUE(WaitGone(velto, kBox)) << "the box waited for its answer\n" << ShownTitles(velto);
+    shots.Take("05-f8-over-box");
+    std::string after;
+    EXPECT_TRUE(VeltoHarness::WaitFor([&] {
+      after = ShellOutput("xdotool getwindowname " + browser + " 2>/dev/null");
+      return after != before && after.starts_with("Walk Linked ");
+    }, kDialogWaitMs)) << "before: " << before << "after: " << after << notices.All();
+    shots.Take("05-f8-shown");
+  }
+  ExpectWorkingSetWindow(velto, "05-after-f8-over-box", shots, &notices);
 
   // 6. Open Saved Set from the pop-up menu of a right click: a saved set of
   // the grabbed page's links, picked from the list of recent saved sets and

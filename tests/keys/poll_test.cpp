@@ -1,5 +1,6 @@
 // The hot-key poller on the key-state table: which combinations fire, once
-// per press, and which requests run with which window in front.
+// per press and again at every poll while held, and which requests run with
+// which window in front.
 #include <gtest/gtest.h>
 
 #include "browse/chkky_state.h"
@@ -114,7 +115,7 @@ TEST_F(PollTest, APressFiresWithTheModifiersOfItsOwnMoment) {
   }
 }
 
-TEST_F(PollTest, EveryPressFiresOnceHoweverShortOrLong) {
+TEST_F(PollTest, EveryPressFiresOnceAndAHeldCombinationAtEveryPoll) {
   Register("K1", "-16|-18|-17|120", kChkAllApps);
   // A press over before the poll fires at the poll, and only there.
   Keys("+120 -120");
@@ -127,20 +128,33 @@ TEST_F(PollTest, EveryPressFiresOnceHoweverShortOrLong) {
   Keys("+120 -120 +120 -120");
   CHKKY_PollKeys();
   EXPECT_EQ(ran_.size(), 1u);
-  // Held over five polls: once, at the press; pressed again: once more.
+  // Held down, the combination fires at every poll until one of its keys
+  // changes state.
+  const struct {
+    const char* held;
+    int polls, fired;
+  } held[] = {{"F9 over 1 poll", 1, 1}, {"F9 over 2 polls", 2, 2}, {"F9 over 5 polls", 5, 5}};
+  for (const auto& h : held) {
+    SCOPED_TRACE(h.held);
+    ran_.clear();
+    Keys("+120");
+    for (int i = 0; i < h.polls; ++i) CHKKY_PollKeys();
+    Keys("-120");
+    CHKKY_PollKeys();
+    EXPECT_EQ(ran_.size(), static_cast<std::size_t>(h.fired));
+  }
+  // Held, with the keyboard's repeat (no new press): one run per poll.
   ran_.clear();
-  Keys("+120");
-  for (int i = 0; i < 5; ++i) CHKKY_PollKeys();
-  EXPECT_EQ(ran_.size(), 1u);
-  Keys("-120 +120");
-  CHKKY_PollKeys();
-  CHKKY_PollKeys();
-  EXPECT_EQ(ran_.size(), 2u);
-  // The keyboard's repeat of a held key is no new press.
   Keys("+120 +120");
   CHKKY_PollKeys();
+  Keys("+120");
+  CHKKY_PollKeys();
   EXPECT_EQ(ran_.size(), 2u);
-  Keys("-120");
+  // Shift pressed while F9 is held changes the state: F9 alone stops.
+  Keys("+16");
+  CHKKY_PollKeys();
+  EXPECT_EQ(ran_.size(), 2u);
+  Keys("-16 -120");
   // The source is read once per poll, whatever the combinations.
   Register("K2", "16|-18|-17|120", kChkAllApps);
   const std::int64_t before = keys_->Takes();
@@ -148,48 +162,60 @@ TEST_F(PollTest, EveryPressFiresOnceHoweverShortOrLong) {
   EXPECT_EQ(keys_->Takes() - before, 1);
 }
 
-// A modal box waits behind the browser: a key pressed there brings the box
-// forward, once per press, and the key's request runs once the box is
-// answered, once however often it was pressed meanwhile.
-TEST_F(PollTest, APressWhileAModalBoxIsOpenBringsItForwardAndRunsAfterIt) {
-  Register("K1", "-16|-18|-17|120", kChkAllApps);
+// A modal box open: a key pressed runs its request at the poll (a menu code
+// it queues closes the box, in the grab and save dispatcher), and the box
+// is not brought forward. A box that a key request itself shows keeps the
+// poll from running: the modal watch brings it forward, once per press
+// that makes a combination.
+TEST_F(PollTest, APressWhileAModalBoxIsOpenRunsAndTheWatchBringsARequestsBoxForward) {
+  Register("K1", "-16|-18|-17|120", kChkAllApps);  // F9
+  Register("K2", "-16|-18|-17|121", kChkAllApps);  // F10 shows a box
   platform::HeadlessBackend& backend = platform::HeadlessBackend::Instance();
   backend.Reset();
   auto box = std::make_shared<platform::Form>("frmWaitingBox");
-  std::vector<std::string> raised_no_key, raised_first_tap, raised_second_tap;
+  auto own_box = std::make_shared<platform::Form>("frmRequestsBox");
+  std::vector<std::string> ran_inside, raised_by_poll, raised_by_watch, raised_no_key, raised_own;
+  CHKKY_Tables().RunKeyActions = [&](const std::string& section, bool, std::int32_t, const std::vector<web::BrowserRef>&) {
+    ran_.push_back({section, false, 0});
+    if (section == "K2") MSE_ShowModal(*own_box);
+  };
   platform::TestUser user;
   user.AnswerWith([&](platform::Form& shown) {
-    // Polls and looks with no key pressed, or another key only, raise nothing.
+    Keys("+120 -120");
     CHKKY_PollKeys();
-    Keys("+121 -121");
+    ran_inside = Sections();
+    raised_by_poll = backend.BroughtForward();
+    Keys("+120 -120");
     CHKKY_WatchWhileModal();
+    raised_by_watch = backend.BroughtForward();
     CHKKY_PollKeys();
+    shown.Hide();
+  });
+  user.AnswerWith([&](platform::Form& shown) {
+    // Another key only raises nothing; a tap of F9, once.
+    Keys("+122 -122");
+    CHKKY_WatchWhileModal();
     raised_no_key = backend.BroughtForward();
-    // A tap: the box comes forward at the first look that sees it (the
-    // modal watch, when the poll cannot run), and only there.
     Keys("+120 -120");
     CHKKY_WatchWhileModal();
     CHKKY_WatchWhileModal();
-    CHKKY_PollKeys();
-    CHKKY_PollKeys();
-    raised_first_tap = backend.BroughtForward();
-    // Another tap, seen by a poll.
-    Keys("+120 -120");
-    CHKKY_PollKeys();
-    CHKKY_WatchWhileModal();
-    raised_second_tap = backend.BroughtForward();
-    EXPECT_TRUE(ran_.empty()) << "a key request ran inside the modal display";
+    raised_own = backend.BroughtForward();
     shown.Hide();
   });
   MSE_ShowModal(*box);
+  EXPECT_EQ(ran_inside, std::vector<std::string>{"K1"});
+  EXPECT_TRUE(raised_by_poll.empty());
+  EXPECT_TRUE(raised_by_watch.empty()) << "a box no key request showed";
+  // F10's request shows its box; F9 tapped meanwhile runs at the next poll.
+  ran_.clear();
+  Keys("+121 -121");
+  CHKKY_PollKeys();
   EXPECT_TRUE(raised_no_key.empty());
-  EXPECT_EQ(raised_first_tap, std::vector<std::string>{"frmWaitingBox"});
-  EXPECT_EQ(raised_second_tap, (std::vector<std::string>{"frmWaitingBox", "frmWaitingBox"}));
+  EXPECT_EQ(raised_own, std::vector<std::string>{"frmRequestsBox"});
   CHKKY_PollKeys();
-  CHKKY_PollKeys();
-  EXPECT_EQ(Sections(), std::vector<std::string>{"K1"});
-  EXPECT_EQ(backend.BroughtForward().size(), 2u);
+  EXPECT_EQ(Sections(), (std::vector<std::string>{"K2", "K1"}));
   box->Unload(platform::vbFormCode);
+  own_box->Unload(platform::vbFormCode);
   backend.Reset();
 }
 

@@ -7,6 +7,7 @@
 
 #include "channel/dcreq.h"
 #include "channel/queue.h"
+#include "common/text/chunk.h"
 #include "common/core/host_hooks.h"
 #include "localiser/lm_pagecheck.h"
 #include "channel/lcl_pageinfo.h"
@@ -246,10 +247,18 @@ TEST_F(LmTest, MissingListJoinsItsItemsAndReadsBothErrorMarkForms) {
        "{IMG.SRC2}|{::ERR::IMG.SRC3}|{::URL::http://h/zz.gif}"},
       {"the older error form", b + "::ERR::|-" + c, "{::ERR::IMG.SRC2}|{IMG.SRC3}"},
       {"a component already there is left out", present + "|-" + b, "{IMG.SRC2}"},
-      {"braces in a URL stay inside the item", "-" + brace, "{::URL::http://h/x%7D%7By.gif}"},
       {"nothing missing", present, ""},
   };
   for (const Case& k : cases) EXPECT_EQ(LM_MissingList(page, k.marks), k.want) << k.what;
+  // Braces and bars in URLs: read back in bracket mode, each item is its
+  // address as it is.
+  const std::string open = n("http://h/{a}.gif"), bar = n("http://h/p|q}.gif");
+  const std::string list = LM_MissingList(page, "-" + brace + "|::ERR::" + open + "|-" + bar + "|-" + b);
+  VbArray<std::string> items;
+  CHUNK_SplitX(list, "|", "{}", items, 0, CHUNK_EscMark);
+  EXPECT_EQ(items.Items(), (std::vector<std::string>{"::URL::http://h/x}{y.gif", "::ERR::::URL::http://h/{a}.gif",
+                                                     "::URL::http://h/p|q}.gif", "IMG.SRC2"}))
+      << list;
 }
 
 // An output name the file system refuses, in a cache folder: the rename

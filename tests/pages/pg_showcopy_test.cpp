@@ -123,6 +123,30 @@ TEST_F(PgShowCopyTest, OnlyVeltosMarkersAndBlockLinesChange) {
   }
 }
 
+// A block key is written, found and read by one rule, whatever its letter
+// case: a value that is set reads back as set.
+TEST_F(PgShowCopyTest, ABlockValueThatIsSetReadsBack) {
+  const struct {
+    const char* block;
+    int changed;
+    const char* after;
+  } cases[] = {
+      {"<!--ORL\nEM=\nEm=", 2, "<!--ORL\nEM=True\nEm=True"},
+      {"<!--ORL\r\nem=False\r\nORL-->\r\n", 1, "<!--ORL\r\nem=True\r\nORL-->\r\n"},
+      {"<!--ORL\r\nEM=True\r\nORL-->\r\n", 0, "<!--ORL\r\nEM=True\r\nORL-->\r\n"},
+      {"<!--ORL\r\nEMX=False\r\nORL-->\r\n", 0, "<!--ORL\r\nEMX=False\r\nORL-->\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.block);
+    std::string text = c.block;
+    EXPECT_EQ(PG_SetBlockValue(text, "EM", "True"), c.changed);
+    EXPECT_EQ(text, c.after);
+    std::vector<std::string> keys, values;
+    LCL_ParseInfoBlock(text, keys, values, 0);
+    if (c.changed > 0) EXPECT_EQ(LCL_InfoGet(keys, values, "EM"), "True");
+  }
+}
+
 TEST_F(PgShowCopyTest, PagesThatAreNotLocalisedPagesStayAsTheyAre) {
   // A container page, and a file that is no page.
   const std::string container = "<html>\r\n" + LCL_ContainerBlock("http://h/x.pdf", pages_ + "h\\x.pdf") +

@@ -36,7 +36,12 @@ TEST(UrlHostCore, LabelAndTheHostAfterIt) {
       {"www.bbc.co.uk", "bbc.co.uk", "bbc"},
       {"WWW.Example.COM", "Example.COM", "Example"},  // the skip list ignores case
       {"www.com.com", "www.com.com", "www"},           // "com" is skipped wherever it stands
-      {"news.bbc.bbc.co.uk", "bbc.co.uk", "bbc"},      // the text after the label's last occurrence
+      {"news.bbc.bbc.co.uk", "bbc.co.uk", "bbc"},      // the text after the label's own place
+      // A label that recurs later, in the suffix, keeps the suffix.
+      {"www.de.de", "de.de", "de"},
+      {"de.de.de", "de.de", "de"},
+      {"co.uk.co.uk", "uk.co.uk", "uk"},
+      {"a.de.code", "de.code", "de"},  // the label inside a later label
       {"a..org", "a..org", "a"},                       // an empty label is skipped
       {"co.uk", "co.uk", "co.uk"},                     // nothing qualifies: the whole host
       {"uk", "uk", "uk"},                              // the top-level label is never examined

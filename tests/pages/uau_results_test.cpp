@@ -131,7 +131,7 @@ TEST_F(UauResultsTest, PagesMoveFromRequestedToFetchedToLocalised) {
   // 2. The page's own result: fetched, localised, one component by its
   // block key and one failed by its URL.
   UAU_ApplyResult(ViaQueue(Localised(page, "http://a.com/", page_file,
-                                     "{IMG.SRC1}{::ERR::::URL::http://b.com/frame.htm}", "True|False")),
+                                     "{IMG.SRC1}|{::ERR::::URL::http://b.com/frame.htm}", "True|False")),
                   complete, got, entries);
   EXPECT_EQ(got, page);
   EXPECT_TRUE(complete);
@@ -213,6 +213,34 @@ TEST_F(UauResultsTest, StrayIdsEmptyUrlsAndOutsidePathsAreRefused) {
   EXPECT_TRUE(Logged("outside the cache folders refused"));
 }
 
+// The missing list as the localiser joins it (bracket mode): addresses
+// holding "{", "}" and "|" come back as they are, through the queue, and
+// each component is filed under its own address, never an encoded one.
+TEST_F(UauResultsTest, MissingAddressesWithBracesAndBarsAreFiledAsTheyAre) {
+  const std::int32_t a = Requested("http://a.com/", std::string(kPages) + "a.htm");
+  const std::vector<std::string> urls = {"http://a.com/x}{y.gif", "http://a.com/{z}.gif", "http://a.com/p|q}.gif",
+                                         "http://a.com/plain.gif"};
+  std::vector<std::string> items;
+  for (const std::string& url : urls) items.push_back((items.size() == 1 ? "::ERR::" : "") + std::string("::URL::") + url);
+  VbArray<std::string> chunks;
+  chunks.Assign(0, items);
+  const std::string missing = CHUNK_JoinX(chunks, "|", "{}", 0, false, CHUNK_EscMark);
+  DCReqRec rec = Localised(a, "http://a.com/", std::string(kPages) + "a.htm", missing, "True|False");
+  bool complete = false;
+  std::int32_t got = 0;
+  std::string entries;
+  UAU_ApplyResult(ViaQueue(rec), complete, got, entries);
+  EXPECT_EQ(got, a);
+  std::vector<std::string> want;
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    const std::int32_t n = UAU_FindKeyInTable("", urls[i]);
+    ASSERT_GT(n, a) << urls[i];
+    want.push_back((i == 1 ? "::ERR::" : "-") + std::to_string(n));
+  }
+  EXPECT_EQ(entries, want[0] + "|" + want[1] + "|" + want[2] + "|" + want[3]);
+  EXPECT_EQ(UAU_FindKeyInTable("", "http://a.com/x%7D%7By.gif"), -1);
+}
+
 TEST_F(UauResultsTest, OnlyTheOverrideFileASavedPagesRequestNamesIsTakenFromOutsideTheCacheFolders) {
   // A saved page: the page file beside its component folder, its request
   // in "~data"; another page file beside it that no request names.
@@ -253,7 +281,7 @@ TEST_F(UauResultsTest, OnlyTheOverrideFileASavedPagesRequestNamesIsTakenFromOuts
 TEST_F(UauResultsTest, TheSameResultTwiceGivesTheSameTable) {
   const std::string file = std::string(kPages) + "a.htm";
   const std::int32_t page = Requested("http://a.com/", file);
-  DCReqRec rec = Localised(page, "http://a.com/", file, "{::URL::http://a.com/x.gif}{::ERR::::URL::http://a.com/y.gif}",
+  DCReqRec rec = Localised(page, "http://a.com/", file, "{::URL::http://a.com/x.gif}|{::ERR::::URL::http://a.com/y.gif}",
                            "True|True");
   rec.State.FollowUp |= kDCFollowComponent | kDCFollowRepost;
   rec.State.CompKind = "FRAME.SRC";
