@@ -309,16 +309,16 @@ void LM_RestoreKept() {
 }
 
 void LM_DropDownload(const DCReqRec& rec) {
-  if (!(rec.State.FollowUp & kDCFollowFinished) || rec.OutFile.empty()) return;
-  const std::string ending(kLclDownloadEnding);
-  // The download was used only when the record names the cache file.
-  if (rec.OutFile.size() >= ending.size() &&
-      rec.OutFile.compare(rec.OutFile.size() - ending.size(), ending.size(), ending) == 0) {
-    return;
-  }
-  if (!LCL_InsideCacheOrOverride(rec.OutFile, rec.Opts.CacheFolder)) return;
+  const bool finished = (rec.State.FollowUp & kDCFollowFinished) != 0;
+  if ((!finished && !rec.State.ReRequested) || rec.OutFile.empty() || rec.ReqId == kDCReqIdVersionCheck) return;
+  // A record that still names the download did not use it (a failure, or
+  // a result asked for again): it goes, so no failed fetch leaves a file
+  // behind. Otherwise the download became the cache file the record names.
+  const std::string download =
+      rec.OutFile.ends_with(kLclDownloadEnding) ? rec.OutFile : rec.OutFile + std::string(kLclDownloadEnding);
+  if (!LCL_InsideCacheOrOverride(download, rec.Opts.CacheFolder)) return;
   std::error_code ec;
-  std::filesystem::remove(runtime::ResolvedNative(rec.OutFile + ending), ec);
+  std::filesystem::remove(runtime::ResolvedNative(download), ec);
 }
 
 std::string LM_MissingList(const std::string& final_path, const std::string& marks) {
