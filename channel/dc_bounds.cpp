@@ -63,11 +63,16 @@ void CutList(std::string& list, std::size_t keep, std::string_view end, std::str
 
 std::string DC_FitRecord(DCReqRec& rec, std::string& cuts_OUT) {
   std::vector<std::string> cuts;
+  cuts_OUT.clear();
+  // A record that fits stays as it is (a reply header the fetcher cut keeps
+  // the note that says so).
+  std::string text = DC_RecToText(rec);
+  if (DC_StoredSize(text) <= kDCResultMaxStored) return text;
   // 1. The reply's own texts.
   DC_CutHead(rec.ReplyHeader, kDCResultMaxHead, cuts);
   DC_CutField(rec.Location, kDCMaxUrlChars, "Location", cuts);
   DC_CutField(rec.ContentType, kDCResultCutField, "content type", cuts);
-  std::string text = DC_RecToText(rec);
+  text = DC_RecToText(rec);
   // 2. The follow-up texts, the longest first.
   if (DC_StoredSize(text) > kDCResultMaxStored) {
     struct List {

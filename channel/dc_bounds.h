@@ -63,7 +63,7 @@ void DC_CutHead(std::string& head, std::size_t keep, std::vector<std::string>& c
 std::string DC_CutsText(const std::vector<std::string>& cuts);
 
 // Makes a record fit one queue entry (kDCResultMaxStored as stored) by the
-// three steps above; cuts_OUT says every cut (empty when nothing was cut).
+// three steps above (a record that fits is left as it is); cuts_OUT says every cut (empty when nothing was cut).
 // Returns the record's text form.
 std::string DC_FitRecord(DCReqRec& rec, std::string& cuts_OUT);
 
