@@ -138,7 +138,6 @@ void Refused(std::int32_t ch, std::int32_t n, const std::string& why) {
     Log(kErrResultNotPosted, "LM_WorkStep",
         "The result of " + url + " could not be posted (" + why + "); try " + std::to_string(g_refused.tries) +
             " of " + std::to_string(kLmPostTries));
-    Q_ReleaseTaken(LM_Reader(), ch, n);
     return;
   }
   DCReqRec bare;
@@ -165,7 +164,6 @@ void Refused(std::int32_t ch, std::int32_t n, const std::string& why) {
   Log(kErrResultNotPosted, "LM_WorkStep",
       "The result of " + url + " could not be posted (" + why + ") after " + std::to_string(kLmPostTries) +
           " tries: " + (posted ? "finished as failed" : "dropped, as its failure could not be posted either"));
-  Q_ReleaseTaken(LM_Reader(), ch, n);
   DC_FinishResult(LCL_State().LoclInQ, LM_Reader(), ch, n, kQSideFileSize);
   LM_DropDownload(bare);
   g_refused = {};
