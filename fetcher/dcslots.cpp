@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "channel/dc_bounds.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/text/chunk.h"

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "channel/dc_bounds.h"
 #include "channel/dcreq.h"
 #include "channel/queue.h"
 #include "common/system/timeout.h"

@@ -6,6 +6,7 @@
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/text/url.h"
+#include "channel/dc_bounds.h"
 #include "channel/fetcherr.h"
 #include "common/ini/ini.h"
 #include "platform/loop.h"

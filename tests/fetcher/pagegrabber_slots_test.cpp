@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "channel/dc_bounds.h"
 #include "channel/dcreq.h"
 #include "channel/fetcherr.h"
 #include "common/core/host_hooks.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "fetcher/dcslots.h"
+#include "channel/dc_bounds.h"
 #include "fetcher/http_response.h"
 #include "tests/integration/fetcher_harness.h"
 #include "tests/integration/http_server.h"
