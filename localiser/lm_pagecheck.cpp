@@ -122,8 +122,7 @@ class LocaliserCheck final : public PageCheckHost {
     const std::string text = DC_FitRecord(comp_, cuts);
     if (comp_.ErrCode == kDCFailTooLong && comp_.LastEvent == kDCEventFailed) {
       const std::string why = "Component not requested as its record is too long: " + cuts + ".";
-      runtime::DEV_Log(runtime::DevLevel::kError, "error " + std::to_string(kErrResultCut) + " in PG_CheckPage: " +
-                                                      why + " URL: " + comp_.URL.substr(0, kDCResultCutField));
+      LM_LogError(kErrResultCut, "PG_CheckPage", why + " URL: " + comp_.URL);
       const std::int32_t parent = w.req.parent >= 0 ? w.req.parent : w.page;
       LM_AddExtraInfo(parent, kLmInfoInternal, why);
       return;

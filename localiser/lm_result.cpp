@@ -45,13 +45,6 @@ void AddMark(std::string& marks, const std::string& item) {
   marks = CHUNK_AddItem(marks, item, "|", CHUNK_NoExclude, 1, kFalse, kFalse, added);
 }
 
-void LogError(std::int32_t err, const std::string& proc, const std::string& text) {
-  ERR_State().ERR_Mode = ERR_ModeLogOnly;
-  std::string p = proc, extra = text;
-  ERR_ErrorHandler(err, nullptr, p, extra);
-  runtime::DEV_Log(runtime::DevLevel::kError, proc + ": " + text);
-}
-
 bool NativeExists(const std::string& native) {
   std::error_code ec;
   return std::filesystem::is_regular_file(native, ec);
@@ -280,7 +273,7 @@ void LM_RenameResult(std::int32_t page_index, const std::string& final_path, boo
     LM_AddExtraInfo(page_index, kLmInfoInternal, "Error when try to rename file:");
     // No room to write: the result is finished again once there is.
     if (LM_IsNoRoom(err)) runtime::Raise(runtime::kErrDiskFull, "rename of " + final_path + ".### failed: " + why);
-    LogError(kLmErrFile, "LM_RenameResult", "rename of " + final_path + ".### failed: " + why);
+    LM_LogError(kLmErrFile, "LM_RenameResult", "rename of " + final_path + ".### failed: " + why);
     return;
   }
   failed_OUT = false;
@@ -306,6 +299,13 @@ void LM_RestoreKept() {
   s.kept_final.clear();
   s.kept_copy.clear();
   s.final_was_new = false;
+}
+
+void LM_LogError(std::int32_t err, const std::string& proc, const std::string& text) {
+  ERR_State().ERR_Mode = ERR_ModeLogOnly;
+  std::string p = proc, extra = text;
+  ERR_ErrorHandler(err, nullptr, p, extra);
+  runtime::DEV_Log(runtime::DevLevel::kError, proc + ": " + text);
 }
 
 void LM_DropDownload(const DCReqRec& rec) {
@@ -398,7 +398,7 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
     return;
   }
   if (!inside) {
-    LogError(kLmErrFile, "LM_HandleResult", "output file outside the cache folders refused: " + out_file);
+    LM_LogError(kLmErrFile, "LM_HandleResult", "output file outside the cache folders refused: " + out_file);
     LM_AddExtraInfo(page, kLmInfoInternal, "Output file outside the cache folders.");
     rec.LastEvent = kDCEventFailed;
     rec.ErrCode = kLmErrFile;
