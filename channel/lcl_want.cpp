@@ -274,9 +274,15 @@ void WU_RecdComponent(const std::string& url, const std::string& local_file,
                     runtime::Format(runtime::Variant::FromDate(runtime::Now()), "dd mmm yyyy hh:mm:ss"));
   }
   // 2. The source: only a file inside the data folder is read, so a page
-  // cannot make the localiser copy any other file of the machine.
+  // cannot make the localiser copy any other file of the machine; and none
+  // of its param folder, whose queue files and settings may hold proxy
+  // credentials.
   std::string source;
-  const bool readable = LCL_FileURLToDataPath(url, source);
+  bool readable = LCL_FileURLToDataPath(url, source);
+  if (readable && LCL_IsInsideFolder(source, PAFN_DataPath("", "param", kTrue))) {
+    PG_AddExtraInfo(page_index, kWuInfoMessage, "File in the param folder not copied: " + source);
+    readable = false;
+  }
   // 3. The file is its own local copy (when it is there at all), or is
   // copied there.
   const bool own = readable && runtime::TextEquals(source, local_file);

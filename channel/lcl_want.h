@@ -52,6 +52,7 @@ inline constexpr std::int32_t kWuContainer = 7;
 inline constexpr std::int32_t kWuBlockEntries = 100;
 // Extra-information kinds this module records.
 inline constexpr std::int32_t kWuInfoFetchErr = 1;
+inline constexpr std::int32_t kWuInfoMessage = 2;
 inline constexpr std::int32_t kWuInfoNote = 3;
 inline constexpr std::int32_t kWuInfoNotAccessible = 5;
 inline constexpr std::int32_t kWuInfoCircular = 6;
@@ -118,7 +119,9 @@ void WU_CopyComponent(const std::string& url, const std::string& target,
 bool WU_CopyFileWithType(const std::string& source, const std::string& target,
                          std::string& content_type_INOUT, bool type_given);
 // A component that is a local file: copied to its local file when it is not
-// that file already.
+// that file already. Only a file of the data folder outside its param folder
+// is read; any other is marked failed (a file of the param folder with the
+// reason as extra information of kind 2).
 void WU_RecdComponent(const std::string& url, const std::string& local_file,
                       std::int32_t page_index, bool& ok_OUT, bool note_time,
                       std::string& marks_INOUT, std::string& content_type_OUT);

@@ -400,6 +400,10 @@ bool Q_EraseEntry(const std::string& queue, std::int32_t n, std::int32_t ch, std
   return failed;
 }
 
+bool Q_EntryFits(const std::string& text) {
+  return INI_EscapeValue(text).size() <= static_cast<std::size_t>(kIniSplitAbove);
+}
+
 std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
                                        const std::vector<std::pair<std::int32_t, std::string>>& entries,
                                        std::int32_t d) {
@@ -414,16 +418,20 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
   if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
   // 1. Numbered in order; the entries that share a file (a side file holds
   // a hundred numbers of a channel) are written to it as one append.
+  // An entry too long for one key is never written: its parts would stay
+  // behind as a half entry. The batch ends before it.
+  std::size_t fitting = 0;
+  while (fitting < entries.size() && Q_EntryFits(entries[fitting].second)) ++fitting;
   std::size_t at = 0;
   std::vector<IniEntry> run;
   std::vector<std::pair<std::int32_t, std::int32_t>> run_numbers;  // (channel, number)
-  while (at < entries.size()) {
+  while (at < fitting) {
     run.clear();
     run_numbers.clear();
     std::string maxno_after = maxno;
     const std::int32_t first_n = LastUsedNo(queue, entries[at].first, maxno_after) + 1;
     const std::string file = Q_SideFileName(first_n, entries[at].first, queue, d);
-    for (; at < entries.size(); ++at) {
+    for (; at < fitting; ++at) {
       const auto& [ch, text] = entries[at];
       const std::int32_t n = LastUsedNo(queue, ch, maxno_after) + 1;
       if (Q_SideFileName(n, ch, queue, d) != file) break;

@@ -102,9 +102,13 @@ std::string Q_SideFileName(std::int32_t n, std::int32_t ch, const std::string& q
 // difference and the side file is deleted whole later; once MaxNo has passed
 // a side file's last number and it holds no entry any more, its section goes.
 bool Q_EraseEntry(const std::string& queue, std::int32_t n, std::int32_t ch, std::int32_t d);
+// True when `text` fits one key of a queue file (the INI layer would store a
+// longer one in parts, which no reader's erase takes away whole).
+bool Q_EntryFits(const std::string& text);
 // Appends the entries (channel, text) in order under one lock, MaxNo written
-// once after them all; returns their numbers. A write that fails (a full
-// disk) ends the batch: the entries before it count when MaxNo could be
+// once after them all; returns their numbers. An entry that does not fit one
+// key (Q_EntryFits) ends the batch before anything of it is written, and so
+// does a write that fails (a full disk): the entries before it count when MaxNo could be
 // written for them, and only those numbers are returned (none when MaxNo
 // could not be written), so the caller keeps the rest and tries again.
 std::vector<std::int32_t> Q_AppendMany(const std::string& queue,

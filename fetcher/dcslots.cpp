@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "channel/dc_bounds.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/text/chunk.h"
@@ -107,40 +108,10 @@ void DCS_TextToSlotRec(const std::string& text, DCSlotRec& rec_INOUT) {
 
 namespace {
 
-// Characters the text takes as stored in a queue entry.
-std::size_t StoredSize(const std::string& text) { return INI_EscapeValue(text).size(); }
-
-// Cuts `field` to `keep` characters, never between a CR and its LF, and says
-// so in `cuts`; nothing when it is short enough.
-void Cut(std::string& field, std::size_t keep, std::string_view what, std::vector<std::string>& cuts) {
-  if (field.size() <= keep) return;
-  const std::size_t had = field.size();
-  if (keep > 0 && field[keep - 1] == '\r' && field[keep] == '\n') --keep;
-  field.resize(keep);
-  cuts.push_back(std::string(what) + " " + std::to_string(keep) + " of " + std::to_string(had) + " characters kept");
-}
-
-// A reply header, cut at its last line end within `keep` when there is one
-// in its second half, so the lines that stay are whole.
-void CutHead(std::string& head, std::size_t keep, std::vector<std::string>& cuts) {
-  if (head.size() <= keep) return;
-  const std::size_t line_end = keep == 0 ? std::string::npos : head.rfind('\n', keep - 1);
-  if (line_end != std::string::npos && line_end + 1 > keep / 2) {
-    const std::size_t had = head.size();
-    std::size_t at = line_end;
-    if (at > 0 && head[at - 1] == '\r') --at;
-    head.resize(at);
-    cuts.push_back("reply header " + std::to_string(at) + " of " + std::to_string(had) + " characters kept");
-    return;
-  }
-  Cut(head, keep, "reply header", cuts);
-}
-
 // The reply header with a note line that says every cut.
 std::string NotedHead(const std::string& head, const std::vector<std::string>& cuts) {
   if (cuts.empty()) return head;
-  std::string note;
-  for (const auto& c : cuts) note += (note.empty() ? "" : "; ") + c;
+  const std::string note = DC_CutsText(cuts);
   return head + (head.empty() ? "" : "\r\n") + "[cut by the page fetcher to fit its result queue: " + note + "]";
 }
 
@@ -156,19 +127,19 @@ std::string DCS_FitResult(DCSlotRec& rec, std::string& cuts_OUT) {
     return DCS_SlotRecToText(rec);
   };
   // 1. Only the reply's fields are cut while the request's own texts fit.
-  CutHead(head, kDCSResultMaxHead, cuts);
-  Cut(r.Location, kDCSMaxUrlChars, "Location", cuts);
-  Cut(r.ContentType, kDCSResultCutField, "content type", cuts);
+  DC_CutHead(head, kDCResultMaxHead, cuts);
+  DC_CutField(r.Location, kDCMaxUrlChars, "Location", cuts);
+  DC_CutField(r.ContentType, kDCResultCutField, "content type", cuts);
   std::string text = text_now();
   // 2. Still too long (a header of bare line ends stores 3.5 times its
   // length): the reply header is halved until the result fits, and goes
   // when even its status line does not.
-  while (StoredSize(text) > kDCSResultMaxStored && !head.empty()) {
+  while (DC_StoredSize(text) > kDCResultMaxStored && !head.empty()) {
     cuts.erase(std::remove_if(cuts.begin(), cuts.end(),
                               [](const std::string& c) { return c.rfind("reply header", 0) == 0; }),
                cuts.end());
     std::vector<std::string> head_cut;
-    CutHead(head, head.size() > 64 ? head.size() / 2 : 0, head_cut);
+    DC_CutHead(head, head.size() > 64 ? head.size() / 2 : 0, head_cut);
     if (head_cut.empty()) head.clear();
     cuts.insert(cuts.begin(), "reply header " + std::to_string(head.size()) + " of " +
                                   std::to_string(head_received.size()) + " characters kept");
@@ -177,10 +148,10 @@ std::string DCS_FitResult(DCSlotRec& rec, std::string& cuts_OUT) {
   // 3. Still too long: the request's own texts are too long for an answer
   // that names them whole. The request fails, and its longest texts are cut
   // until the result fits.
-  if (StoredSize(text) > kDCSResultMaxStored) {
+  if (DC_StoredSize(text) > kDCResultMaxStored) {
     r.LastEvent = kDCEventFailed;
-    r.ErrCode = kDCSFailTooLong;
-    cuts.push_back("failed with code " + std::to_string(kDCSFailTooLong) + " as its texts are too long");
+    r.ErrCode = kDCFailTooLong;
+    cuts.push_back("failed with code " + std::to_string(kDCFailTooLong) + " as its texts are too long");
     struct Field {
       std::string* text;
       std::string_view what;
@@ -190,13 +161,12 @@ std::string DCS_FitResult(DCSlotRec& rec, std::string& cuts_OUT) {
     std::stable_sort(std::begin(fields), std::end(fields),
                      [](const Field& x, const Field& y) { return x.text->size() > y.text->size(); });
     for (const Field& f : fields) {
-      Cut(*f.text, kDCSResultCutField, f.what, cuts);
+      DC_CutField(*f.text, kDCResultCutField, f.what, cuts);
       text = text_now();
-      if (StoredSize(text) <= kDCSResultMaxStored) break;
+      if (DC_StoredSize(text) <= kDCResultMaxStored) break;
     }
   }
-  cuts_OUT.clear();
-  for (const auto& c : cuts) cuts_OUT += (cuts_OUT.empty() ? "" : "; ") + c;
+  cuts_OUT = DC_CutsText(cuts);
   return text;
 }
 
@@ -341,7 +311,7 @@ Verdict Judge(const std::string& text, std::int32_t ch, std::int32_t n, DCSlotRe
     if (FindIgnoringCase(s.unregistered, candidate.Req.ClientID) >= 0) {
       LogQueueFault("DCS_TakeRequest",
                     "Request " + id + " (id " + std::to_string(candidate.Req.ReqId) + ", " +
-                        candidate.Req.URL.substr(0, kDCSResultCutField) + ") of client " + candidate.Req.ClientID +
+                        candidate.Req.URL.substr(0, kDCResultCutField) + ") of client " + candidate.Req.ClientID +
                         " is finished as failed: the client has no registration in " + ReqQueue(),
                     kErrClientUnregistered);
     }

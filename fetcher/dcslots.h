@@ -62,28 +62,8 @@ std::string DCS_SlotRecToText(const DCSlotRec& rec);
 void DCS_TextToSlotRec(const std::string& text, DCSlotRec& rec_INOUT);
 
 // ---- Bounds of a result --------------------------------------------------
-// A result is one queue entry, and the INI layer keeps a value in one key
-// only up to kIniSplitAbove (63,998) characters as stored (escaped: a CR LF
-// pair becomes a 7-character token). A longer value is stored in parts under
-// "SplitEntry." keys: the appender does not find the entry under its own key,
-// counts it as not written and keeps it, so one such result would be tried
-// again and again while every result behind it waits. A result is therefore
-// made to fit well below that limit where it is built, leaving room for what
-// the localiser adds to the record before it passes it on.
-inline constexpr std::size_t kDCSResultMaxStored = 48 * 1024;
-// The reply header a result carries: its first 16 KiB. The fields the
-// fetcher uses were read from the whole header before it is cut.
-inline constexpr std::size_t kDCSResultMaxHead = 16 * 1024;
-// The longest address the fetcher fetches or follows (the request line
-// length that RFC 9112 section 3 asks every party to support). A request
-// with a longer one fails with code 4 unfetched, a longer redirect target
-// fails its request with code 4, and a longer Location is cut in the result.
-inline constexpr std::size_t kDCSMaxUrlChars = 8000;
-// A text field of a result that still does not fit is cut to this length.
-inline constexpr std::size_t kDCSResultCutField = 1024;
-// Failure code of a result whose request fields cannot fit (4, "Invalid
-// Link. Address is invalid").
-inline constexpr std::int32_t kDCSFailTooLong = 4;
+// A result is one queue entry; the bounds and the cutting are the channel's
+// (channel/dc_bounds.h), shared with the localiser.
 // Failure code of the bare result sent in place of one that could not be
 // posted (15, an internal error of the fetcher).
 inline constexpr std::int32_t kDCSFailNotPosted = 15;
@@ -96,16 +76,13 @@ inline constexpr double kDCSPostHoldSecs = 300;
 // that reply queue are left for the next flush (a queue that takes nothing,
 // such as one on a full disk, is not tried once per result).
 inline constexpr std::int32_t kDCSFailedAppendsPerFlush = 2;
-// Logged when a result was cut to fit, and when one could not be posted.
-inline constexpr std::int32_t kErrResultCut = 8302;
-inline constexpr std::int32_t kErrResultNotPosted = 8303;
 
-// Makes the record's result fit one queue entry (kDCSResultMaxStored as
-// stored): the reply header is cut to kDCSResultMaxHead, Location to
-// kDCSMaxUrlChars and the content type to kDCSResultCutField; when it still
+// Makes the record's result fit one queue entry (kDCResultMaxStored as
+// stored): the reply header is cut to kDCResultMaxHead, Location to
+// kDCMaxUrlChars and the content type to kDCResultCutField; when it still
 // does not fit the reply header goes, and then the request itself cannot be
-// answered whole: the result fails with kDCSFailTooLong and its longest text
-// fields are cut to kDCSResultCutField. Every cut is said in a note line at
+// answered whole: the result fails with kDCFailTooLong and its longest text
+// fields are cut to kDCResultCutField. Every cut is said in a note line at
 // the end of the reply header field; cuts_OUT says them for the error log
 // (empty when nothing was cut). Returns the result text.
 std::string DCS_FitResult(DCSlotRec& rec, std::string& cuts_OUT);

@@ -6,6 +6,7 @@
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
 #include "common/text/url.h"
+#include "channel/dc_bounds.h"
 #include "channel/fetcherr.h"
 #include "common/ini/ini.h"
 #include "platform/loop.h"
@@ -58,7 +59,7 @@ void PostAndFree(std::int32_t s, std::int32_t kind, std::int32_t reason, bool cl
   if (kind == kDCEventFailed) {
     Log(kErrFetchFailed, "WGS_SlotEvent",
         "Request " + std::to_string(r.Req.ReqId) + " failed with code " + std::to_string(reason) + " (" +
-            DC_FetchErrText(reason) + "): " + failure + ". URL: " + r.Req.URL.substr(0, kDCSMaxUrlChars));
+            DC_FetchErrText(reason) + "): " + failure + ". URL: " + r.Req.URL.substr(0, kDCMaxUrlChars));
   }
   r.Req.ReplyHeader = st.GU_ReplyHeader;
   r.Req.Location = st.GU_Location;
@@ -74,7 +75,7 @@ void PostAndFree(std::int32_t s, std::int32_t kind, std::int32_t reason, bool cl
     Log(kErrResultCut, "WGS_SlotEvent",
         "Result of request " + std::to_string(r.Req.ReqId) + " (" + std::to_string(r.ReqChannel) + "]" +
             std::to_string(r.ReqEntryNo) + ") cut to fit its result queue: " + cuts + ". URL: " +
-            r.Req.URL.substr(0, kDCSResultCutField));
+            r.Req.URL.substr(0, kDCResultCutField));
   }
   DCS_PostResult(text, r.ReqChannel, r.ReqEntryNo, r.ReplyQueue, r.ReqMayBeInParts);
   FreeSlot(s);
@@ -106,7 +107,7 @@ void HoldForDiskFull(std::int32_t s, const std::string& why) {
             std::to_string(r.ReqEntryNo) + ") could not be saved: " + why +
             ". It stays queued and is fetched again; no request is started for " +
             runtime::CStr(st.disk_full_wait_secs) + " seconds, longer while the disk stays full. URL: " +
-            r.Req.URL.substr(0, kDCSResultCutField));
+            r.Req.URL.substr(0, kDCResultCutField));
   }
   FreeSlot(s);
 }
@@ -384,10 +385,10 @@ bool WGS_StartFetch(std::int32_t s, bool restart) {
   }
   // An address longer than any server need take is not fetched: its request
   // fails here, with its reason.
-  if (r.Req.URL.size() > kDCSMaxUrlChars) {
+  if (r.Req.URL.size() > kDCMaxUrlChars) {
     PostAndFree(s, kDCEventFailed, kWGSFailBadAddress, false,
                 "address of " + std::to_string(r.Req.URL.size()) + " characters, longer than the " +
-                    std::to_string(kDCSMaxUrlChars) + " fetched");
+                    std::to_string(kDCMaxUrlChars) + " fetched");
     return true;
   }
   // 5. Basic credentials, kept with the request and never across origins.
@@ -473,16 +474,16 @@ void WGS_Redirect(std::int32_t s, std::string& location_INOUT) {
   // 1. The target must be an http address, and the hops few enough.
   std::string target;
   if (!WGS_ResolveReference(r.Req.URL, location_INOUT, target)) {
-    refuse(kWGSFailBadAddress, "redirect target unusable (" + location_INOUT.substr(0, kDCSResultCutField) + ")");
+    refuse(kWGSFailBadAddress, "redirect target unusable (" + location_INOUT.substr(0, kDCResultCutField) + ")");
     return;
   }
   if (WGS_Scheme(target) != "http") {
-    refuse(kWGSFailNotHttp, "redirect to a scheme other than http (" + target.substr(0, kDCSResultCutField) + ")");
+    refuse(kWGSFailNotHttp, "redirect to a scheme other than http (" + target.substr(0, kDCResultCutField) + ")");
     return;
   }
-  if (target.size() > kDCSMaxUrlChars) {
+  if (target.size() > kDCMaxUrlChars) {
     refuse(kWGSFailBadAddress, "redirect target of " + std::to_string(target.size()) + " characters, longer than the " +
-                                   std::to_string(kDCSMaxUrlChars) + " followed");
+                                   std::to_string(kDCMaxUrlChars) + " followed");
     return;
   }
   if (r.Hops >= kWGSMaxRedirects) {

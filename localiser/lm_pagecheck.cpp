@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "channel/dc_bounds.h"
 #include "channel/dcreq.h"
 #include "channel/lcl_block.h"
 #include "channel/lcl_names.h"
@@ -109,15 +110,27 @@ class LocaliserCheck final : public PageCheckHost {
   // step the record goes out with the result (one append for a page and
   // all its components, not one write of the results queue each). A record
   // that cannot be posted (a full disk) makes the whole result be finished
-  // again later, this record with it.
+  // again later, this record with it. A record is made to fit one queue
+  // entry; one that fits only with its own address or file cut would name
+  // another component and is not posted: the page being finished says why
+  // (the fetcher would refuse such an address with code 4 anyway).
   void Finish(PageCheckWork& w) override {
     if (comp_.State.FollowUp == 0) return;
     comp_.State.FollowUp |= kDCFollowComponent;
     LM_TakeExtraInfo(w.page, comp_);
+    std::string cuts;
+    const std::string text = DC_FitRecord(comp_, cuts);
+    if (comp_.ErrCode == kDCFailTooLong && comp_.LastEvent == kDCEventFailed) {
+      const std::string why = "Component not requested as its record is too long: " + cuts + ".";
+      LM_LogError(kErrResultCut, "PG_CheckPage", why + " URL: " + comp_.URL);
+      const std::int32_t parent = w.req.parent >= 0 ? w.req.parent : w.page;
+      LM_AddExtraInfo(parent, kLmInfoInternal, why);
+      return;
+    }
     LmState& s = LM_State();
     if (s.collect_posts) {
-      s.component_posts.push_back(DC_RecToText(comp_));
-    } else if (Q_Append(LCL_State().LoclResultQ, DC_RecToText(comp_), s.channel, kQSideFileSize) == 0) {
+      s.component_posts.push_back(text);
+    } else if (Q_Append(LCL_State().LoclResultQ, text, s.channel, kQSideFileSize) == 0) {
       s.post_failed = true;
     }
   }

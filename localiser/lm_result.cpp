@@ -45,13 +45,6 @@ void AddMark(std::string& marks, const std::string& item) {
   marks = CHUNK_AddItem(marks, item, "|", CHUNK_NoExclude, 1, kFalse, kFalse, added);
 }
 
-void LogError(std::int32_t err, const std::string& proc, const std::string& text) {
-  ERR_State().ERR_Mode = ERR_ModeLogOnly;
-  std::string p = proc, extra = text;
-  ERR_ErrorHandler(err, nullptr, p, extra);
-  runtime::DEV_Log(runtime::DevLevel::kError, proc + ": " + text);
-}
-
 bool NativeExists(const std::string& native) {
   std::error_code ec;
   return std::filesystem::is_regular_file(native, ec);
@@ -280,7 +273,7 @@ void LM_RenameResult(std::int32_t page_index, const std::string& final_path, boo
     LM_AddExtraInfo(page_index, kLmInfoInternal, "Error when try to rename file:");
     // No room to write: the result is finished again once there is.
     if (LM_IsNoRoom(err)) runtime::Raise(runtime::kErrDiskFull, "rename of " + final_path + ".### failed: " + why);
-    LogError(kLmErrFile, "LM_RenameResult", "rename of " + final_path + ".### failed: " + why);
+    LM_LogError(kLmErrFile, "LM_RenameResult", "rename of " + final_path + ".### failed: " + why);
     return;
   }
   failed_OUT = false;
@@ -308,17 +301,24 @@ void LM_RestoreKept() {
   s.final_was_new = false;
 }
 
+void LM_LogError(std::int32_t err, const std::string& proc, const std::string& text) {
+  ERR_State().ERR_Mode = ERR_ModeLogOnly;
+  std::string p = proc, extra = text;
+  ERR_ErrorHandler(err, nullptr, p, extra);
+  runtime::DEV_Log(runtime::DevLevel::kError, proc + ": " + text);
+}
+
 void LM_DropDownload(const DCReqRec& rec) {
-  if (!(rec.State.FollowUp & kDCFollowFinished) || rec.OutFile.empty()) return;
-  const std::string ending(kLclDownloadEnding);
-  // The download was used only when the record names the cache file.
-  if (rec.OutFile.size() >= ending.size() &&
-      rec.OutFile.compare(rec.OutFile.size() - ending.size(), ending.size(), ending) == 0) {
-    return;
-  }
-  if (!LCL_InsideCacheOrOverride(rec.OutFile, rec.Opts.CacheFolder)) return;
+  const bool finished = (rec.State.FollowUp & kDCFollowFinished) != 0;
+  if ((!finished && !rec.State.ReRequested) || rec.OutFile.empty() || rec.ReqId == kDCReqIdVersionCheck) return;
+  // A record that still names the download did not use it (a failure, or
+  // a result asked for again): it goes, so no failed fetch leaves a file
+  // behind. Otherwise the download became the cache file the record names.
+  const std::string download =
+      rec.OutFile.ends_with(kLclDownloadEnding) ? rec.OutFile : rec.OutFile + std::string(kLclDownloadEnding);
+  if (!LCL_InsideCacheOrOverride(download, rec.Opts.CacheFolder)) return;
   std::error_code ec;
-  std::filesystem::remove(runtime::ResolvedNative(rec.OutFile + ending), ec);
+  std::filesystem::remove(runtime::ResolvedNative(download), ec);
 }
 
 std::string LM_MissingList(const std::string& final_path, const std::string& marks) {
@@ -400,7 +400,7 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
     return;
   }
   if (!inside) {
-    LogError(kLmErrFile, "LM_HandleResult", "output file outside the cache folders refused: " + out_file);
+    LM_LogError(kLmErrFile, "LM_HandleResult", "output file outside the cache folders refused: " + out_file);
     LM_AddExtraInfo(page, kLmInfoInternal, "Output file outside the cache folders.");
     rec.LastEvent = kDCEventFailed;
     rec.ErrCode = kLmErrFile;

@@ -89,8 +89,12 @@ std::int32_t LM_FindPage(const std::string& key);
 
 void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec);
 void LM_RenameResult(std::int32_t page_index, const std::string& final_path, bool& failed_OUT);
-// Removes the download of a finished record whose data became the cache
-// file; called once the entry is finished in the input queue.
+// Records an error with its reason in the error log and on standard error
+// (never shown).
+void LM_LogError(std::int32_t err, const std::string& proc, const std::string& text);
+// Removes the download of a finished or re-requested record, whether its
+// data became the cache file or were not used (a failed fetch leaves
+// nothing behind); called once the entry is finished in the input queue.
 void LM_DropDownload(const DCReqRec& rec);
 // True for a system error that means no room to write (a full disk or
 // quota): the work is tried again later rather than failed.

@@ -1,6 +1,10 @@
 #include "localiser/mainloclfrm.h"
 
 
+#include <algorithm>
+#include <cstring>
+
+#include "channel/dc_bounds.h"
 #include "channel/dcreq.h"
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
@@ -14,6 +18,7 @@
 #include "localiser/lm_pagecheck.h"
 #include "localiser/lm_result.h"
 #include "platform/loop.h"
+#include "platform/profile.h"
 #include "platform/window.h"
 #include "runtime/vb_error.h"
 #include "runtime/vbfile.h"
@@ -50,28 +55,58 @@ struct NoRoomSpell {
 };
 NoRoomSpell g_no_room;
 
+// Makes the finished record fit one queue entry; what had to be cut is said
+// in its extra information (first, so that a further cut keeps it) and in
+// the error log.
+void FitResult(DCReqRec& rec) {
+  std::string cuts;
+  DC_FitRecord(rec, cuts);
+  if (cuts.empty()) return;
+  Log(kErrResultCut, "LM_WorkStep", "result of " + rec.URL.substr(0, kDCResultCutField) + " cut to fit " +
+                                        LCL_State().LoclResultQ + ": " + cuts);
+  std::string note = runtime::Replace("Cut to fit the result queue: " + cuts + ".", ",", ".");
+  if (note.size() > kDCResultCutField) note.resize(kDCResultCutField);
+  const std::string item = std::to_string(kLmInfoInternal) + "," + note;
+  rec.State.ExtraInfo = rec.State.ExtraInfo.empty() ? item : item + ",," + rec.State.ExtraInfo;
+  std::string again;
+  DC_FitRecord(rec, again);
+}
+
+enum class PostOutcome { kPosted, kNoRoom, kRefused };
+
 // Posts the component records of the result and the finished record in one
-// append, and only then finishes the queue entry; records that cannot all be
-// posted (a full disk) leave the entry to be taken again.
-bool Forward(const DCReqRec& rec, std::int32_t ch, std::int32_t n) {
+// append, and only then finishes the queue entry. Records that cannot all be
+// posted leave the entry to be taken again: for want of room (a full disk),
+// or refused otherwise (why_OUT says why), which is tried a bounded number
+// of times only.
+PostOutcome Forward(DCReqRec& rec, std::int32_t ch, std::int32_t n, std::string& why_OUT) {
   LmState& s = LM_State();
+  FitResult(rec);
   std::vector<std::pair<std::int32_t, std::string>> posts;
   posts.reserve(s.component_posts.size() + 1);
   for (std::string& text : s.component_posts) posts.emplace_back(ch, std::move(text));
   s.component_posts.clear();
   posts.emplace_back(ch, DC_RecToText(rec));
+  const bool fit = std::all_of(posts.begin(), posts.end(), [](const auto& p) { return Q_EntryFits(p.second); });
   std::size_t posted = 0;
-  if (!s.post_failed) {
+  if (fit && !s.post_failed) {
     IgnoreErrors([&] { posted = Q_AppendMany(LCL_State().LoclResultQ, posts, kQSideFileSize).size(); });
   }
   if (posted != posts.size()) {
     Q_ReleaseTaken(LM_Reader(), ch, n);
-    return false;
+    if (!fit) {
+      why_OUT = "a record is too long for one queue entry";
+      return PostOutcome::kRefused;
+    }
+    const int err = platform::ProfileLastWriteError();
+    if (s.post_failed || LM_IsNoRoom(err)) return PostOutcome::kNoRoom;
+    why_OUT = err != 0 ? std::string(std::strerror(err)) : "the queue file did not take it";
+    return PostOutcome::kRefused;
   }
   DC_FinishResult(LCL_State().LoclInQ, LM_Reader(), ch, n, kQSideFileSize);
   LM_SettleKept();
   LM_DropDownload(rec);
-  return true;
+  return PostOutcome::kPosted;
 }
 
 // The step could not write what it depends on: the older cache file goes
@@ -80,6 +115,73 @@ void PutBack(std::int32_t ch, std::int32_t n, const std::string& what) {
   LM_RestoreKept();
   Q_ReleaseTaken(LM_Reader(), ch, n);
   g_no_room.Failed(what);
+}
+
+// Tries of the entry whose result the results queue refused for a reason
+// other than want of room.
+struct Refusals {
+  std::int32_t ch = 0, n = 0, tries = 0;
+};
+Refusals g_refused;
+
+// The results queue refused the result for a reason other than want of
+// room: the older cache file goes back and the entry is taken again, up to
+// kLmPostTries times; then the entry is finished as failed, with the reason,
+// in a bare record of the request as it came; one that cannot be posted
+// either is dropped (logged).
+void Refused(std::int32_t ch, std::int32_t n, const std::string& why) {
+  LM_RestoreKept();
+  if (g_refused.ch != ch || g_refused.n != n) g_refused = {ch, n, 0};
+  const DCReqRec& taken = LM_State().current;
+  const std::string url = taken.URL.substr(0, kDCResultCutField);
+  if (++g_refused.tries < kLmPostTries) {
+    Log(kErrResultNotPosted, "LM_WorkStep",
+        "The result of " + url + " could not be posted (" + why + "); try " + std::to_string(g_refused.tries) +
+            " of " + std::to_string(kLmPostTries));
+    return;
+  }
+  DCReqRec bare;
+  bare.ReqId = taken.ReqId;
+  bare.URL = taken.URL;
+  bare.FirstURL = taken.FirstURL;
+  bare.OutFile = taken.OutFile;
+  bare.ClientID = taken.ClientID;
+  bare.Opts = taken.Opts;
+  bare.HttpStatus = taken.HttpStatus;
+  bare.LastEvent = kDCEventFailed;
+  bare.ErrCode = kLmErrFile;
+  bare.State.FollowUp = kDCFollowFinished;
+  bare.State.ExtraInfo = std::to_string(kLmInfoInternal) + "," +
+                         runtime::Replace("The result could not be posted: " + why + ".", ",", ".");
+  std::string cuts;
+  const std::string text = DC_FitRecord(bare, cuts);
+  bool posted = false;
+  IgnoreErrors([&] { posted = Q_AppendMany(LCL_State().LoclResultQ, {{ch, text}}, kQSideFileSize).size() == 1; });
+  if (!posted && LM_IsNoRoom(platform::ProfileLastWriteError())) {
+    PutBack(ch, n, "The result of " + url + " could not be posted to " + LCL_State().LoclResultQ);
+    return;
+  }
+  Log(kErrResultNotPosted, "LM_WorkStep",
+      "The result of " + url + " could not be posted (" + why + ") after " + std::to_string(kLmPostTries) +
+          " tries: " + (posted ? "finished as failed" : "dropped, as its failure could not be posted either"));
+  DC_FinishResult(LCL_State().LoclInQ, LM_Reader(), ch, n, kQSideFileSize);
+  LM_DropDownload(bare);
+  g_refused = {};
+}
+
+// What a step does with the outcome of posting its result.
+void AfterPost(PostOutcome outcome, std::int32_t ch, std::int32_t n, const DCReqRec& rec, const std::string& why) {
+  switch (outcome) {
+    case PostOutcome::kPosted:
+      g_no_room.Worked();
+      if (g_refused.ch == ch && g_refused.n == n) g_refused = {};
+      break;
+    case PostOutcome::kNoRoom:
+      PutBack(ch, n, "The result of " + rec.URL.substr(0, kDCResultCutField) + " could not be posted to " +
+                         LCL_State().LoclResultQ);
+      break;
+    case PostOutcome::kRefused: Refused(ch, n, why); break;
+  }
 }
 
 }  // namespace
@@ -127,27 +229,24 @@ bool LM_WorkStep() {
   LM_SettleKept();  // nothing kept from an earlier step
   std::int32_t page = -1;
   ErrCaught caught;
-  bool posted = false;
+  PostOutcome outcome = PostOutcome::kRefused;
+  std::string why;
   const bool ok = ERR_RunStep(
       [&] {
         LM_HandleResult(page, rec);
         LM_TakeExtraInfo(page, rec);
-        posted = Forward(rec, ch, n);
+        outcome = Forward(rec, ch, n, why);
       },
       caught);
   if (ok) {
-    if (posted) {
-      g_no_room.Worked();
-    } else {
-      PutBack(ch, n, "The result of " + rec.URL + " could not be posted to " + LCL_State().LoclResultQ);
-    }
+    AfterPost(outcome, ch, n, rec, why);
   } else if (caught.number == runtime::kErrDiskFull) {
     // No room for the cache file or its localised copy: tried again later.
-    PutBack(ch, n, caught.text + " (" + rec.URL + ")");
+    PutBack(ch, n, caught.text + " (" + rec.URL.substr(0, kDCResultCutField) + ")");
   } else {
     // The failed entry still reaches Velto, marked failed.
-    Log(caught.number, "LM_WorkStep", caught.text + " (" + rec.URL + ")");
-    bool failed_post = false;
+    Log(caught.number, "LM_WorkStep", caught.text + " (" + rec.URL.substr(0, kDCResultCutField) + ")");
+    bool forwarded = false;
     const bool recovered = IgnoreErrors([&] {
       if (page >= 0) {
         LM_AddExtraInfo(page, kLmInfoInternal,
@@ -159,10 +258,13 @@ bool LM_WorkStep() {
         rec.LastEvent = kDCEventFailed;
         rec.ErrCode = kLmErrFile;
       }
-      if (ch > 0) failed_post = !Forward(rec, ch, n);
+      if (ch > 0) {
+        outcome = Forward(rec, ch, n, why);
+        forwarded = true;
+      }
     });
     if (!recovered) Log(caught.number, "Localise item error handler problem", "");
-    if (failed_post) PutBack(ch, n, "The result of " + rec.URL + " could not be posted to " + LCL_State().LoclResultQ);
+    if (forwarded) AfterPost(outcome, ch, n, rec, why);
   }
   g_busy = false;
   return true;

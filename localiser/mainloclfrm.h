@@ -13,7 +13,11 @@
 // entry back unfinished, puts the older cache file back, and takes the same
 // entry again at a later tick, so a full disk delays results and loses
 // none; the spell is logged when it begins (with the system's reason) and
-// when a result is posted again. An entry whose finishing fails otherwise
+// when a result is posted again. Every record posted is first made to fit
+// one queue entry (DC_FitRecord; what was cut is said in the record's extra
+// information); one the results queue still refuses for another reason is
+// tried kLmPostTries times and then finished as failed, with the reason, in
+// a bare record of the request. An entry whose finishing fails otherwise
 // still reaches Velto, marked failed. Errors go to the error log and
 // standard error; nothing is ever shown.
 #pragma once
@@ -32,6 +36,9 @@ namespace velto {
 
 inline constexpr std::int32_t kLoclAcWork = 1;
 inline constexpr std::int32_t kLoclDefaultTickMs = 100;
+// Tries of a result the results queue refuses for a reason other than want
+// of room, before its entry is finished as failed.
+inline constexpr std::int32_t kLmPostTries = 3;
 // Raised by pGetDoAcParms for an unknown action code.
 inline constexpr std::int32_t kLoclErrBadCode = 8655;
 

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "channel/dc_bounds.h"
 #include "channel/lcl_block.h"
 #include "channel/lcl_names.h"
 #include "channel/lcl_result_path.h"
@@ -63,6 +64,15 @@ std::int32_t ExactKey(const std::string& key) {
   return page >= 1 && UAU_GetKey(page) == key ? page : -1;
 }
 
+// True when the record is a failure posted with its URL cut to fit the
+// queue (channel/dc_bounds.h) and its request id names the page whose URL
+// the cut one begins.
+bool CutResultOf(const DCReqRec& rec, const std::string& url) {
+  if (rec.LastEvent != kDCEventFailed || rec.ErrCode != kDCFailTooLong || url.empty()) return false;
+  const std::string page_url = CHUNK_Get(2, UAU_GetKey(rec.ReqId));
+  return page_url.size() > url.size() && page_url.starts_with(url);
+}
+
 // The page a result names: the validated request id, or for a negative id
 // the key of its original URL (appended when new). -1 when refused.
 std::int32_t ResultPage(const DCReqRec& rec, bool& new_key_OUT) {
@@ -87,8 +97,11 @@ std::int32_t ResultPage(const DCReqRec& rec, bool& new_key_OUT) {
   }
   // An id from the queue is a page only when that page's key is the
   // record's own; anything else would write to another page or grow the
-  // table out of step with its keys.
-  if (rec.ReqId < 1 || rec.ReqId > UAU_Count() || UAU_FindKeyInTable(folder, url) != rec.ReqId) {
+  // table out of step with its keys. A record failed as too long to post
+  // whole names its page by a cut URL: the page whose URL it begins is
+  // that page.
+  if (rec.ReqId < 1 || rec.ReqId > UAU_Count() ||
+      (UAU_FindKeyInTable(folder, url) != rec.ReqId && !CutResultOf(rec, url))) {
     LogRefused("UAU_ApplyResult", "result for page " + std::to_string(rec.ReqId) + " (" + url +
                                       ") refused: no such page in the table");
     return -1;

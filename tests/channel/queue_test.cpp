@@ -139,6 +139,27 @@ TEST_F(QueueTest, BatchAppendStopsAtTheFirstSideFileThatCannotBeWritten) {
   EXPECT_EQ(Get("3", "1", Q_SideFileName(1, 3, q_, kQSideFileSize)), "other");
 }
 
+// An entry too long for one key ends a batch before anything of it is
+// written: no part of it is left behind in the side file, and the entries
+// before it count.
+TEST_F(QueueTest, BatchAppendEndsBeforeAnEntryTooLongForOneKey) {
+  const std::string huge(kIniSplitAbove + 1, 'u');
+  EXPECT_FALSE(Q_EntryFits(huge));
+  EXPECT_TRUE(Q_EntryFits(std::string(kIniSplitAbove, 'u')));
+  // Escaped, a line end takes more than its two characters.
+  std::string line_ends;
+  for (int i = 0; i < kIniSplitAbove / 4; ++i) line_ends += "\r\n";
+  EXPECT_FALSE(Q_EntryFits(line_ends));
+  const std::vector<std::pair<std::int32_t, std::string>> batch = {{2, "a"}, {2, "b"}, {2, huge}, {2, "c"}};
+  EXPECT_EQ(Q_AppendMany(q_, batch, kQSideFileSize), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(Get("Main", "MaxNo", q_), "|2");
+  const std::string side = prefix_.ReadFile(Q_SideFileName(3, 2, q_, kQSideFileSize));
+  EXPECT_EQ(side.find(kIniSplitPrefix), std::string::npos) << side.substr(0, 200);
+  EXPECT_EQ(side.find("uuuu"), std::string::npos);
+  // The next batch numbers on from the last entry that counted.
+  EXPECT_EQ(Q_AppendMany(q_, {{2, "c"}}, kQSideFileSize), (std::vector<std::int32_t>{3}));
+}
+
 TEST(QueueNames, SideFilesHoldAHundredEntriesEach) {
   const std::string q = "C:\\D\\param\\DC_get2locl.ini";
   struct Case {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "channel/dc_bounds.h"
 #include "channel/dcreq.h"
 #include "channel/fetcherr.h"
 #include "common/core/host_hooks.h"
@@ -597,14 +598,14 @@ TEST(DcsFitResult, EveryResultFitsOneEntryAndSaysItsCuts) {
       {"head at the 64 KiB cap", Finished(3, Head(64 * 1024 + 4, "X-F: " + std::string(200, 'g')), url), true, -1,
        "reply header"},
       {"head of bare line ends", Finished(4, Head(60 * 1024, ""), url), true, -1, "reply header"},
-      {"URL of 1 MB", Finished(5, "", url + std::string(1 << 20, 'a')), true, kDCSFailTooLong, "URL 1024 of"},
-      {"URL of 1 MB full of bars", Finished(6, "", url + std::string(1 << 20, '|')), true, kDCSFailTooLong, "URL"},
+      {"URL of 1 MB", Finished(5, "", url + std::string(1 << 20, 'a')), true, kDCFailTooLong, "URL 1024 of"},
+      {"URL of 1 MB full of bars", Finished(6, "", url + std::string(1 << 20, '|')), true, kDCFailTooLong, "URL"},
   };
   for (Case& c : cases) {
     const DCSlotRec before = c.rec;
     std::string cuts;
     const std::string text = DCS_FitResult(c.rec, cuts);
-    EXPECT_LE(INI_EscapeValue(text).size(), kDCSResultMaxStored) << c.name;
+    EXPECT_LE(INI_EscapeValue(text).size(), kDCResultMaxStored) << c.name;
     EXPECT_EQ(!cuts.empty(), c.cut) << c.name << ": " << cuts;
     EXPECT_NE(cuts.find(c.says), std::string::npos) << c.name << ": " << cuts;
     const DCReqRec back = DC_TextToRec(text);
@@ -620,7 +621,7 @@ TEST(DcsFitResult, EveryResultFitsOneEntryAndSaysItsCuts) {
       // Only the reply was cut: the head keeps its first lines whole.
       EXPECT_EQ(back.URL, before.Req.URL) << c.name;
       EXPECT_EQ(back.ReplyHeader.rfind("HTTP/1.1 200 OK", 0), 0u) << c.name;
-      EXPECT_LE(back.ReplyHeader.size(), kDCSResultMaxHead + 200) << c.name;
+      EXPECT_LE(back.ReplyHeader.size(), kDCResultMaxHead + 200) << c.name;
     }
   }
 }
@@ -630,7 +631,7 @@ TEST(DcsFitResult, LongLocationIsCutToTheLongestAddressFollowed) {
   r.Req.Location = "http://h/" + std::string(60000, 'l');
   std::string cuts;
   const DCReqRec back = DC_TextToRec(DCS_FitResult(r, cuts));
-  EXPECT_EQ(back.Location.size(), kDCSMaxUrlChars);
+  EXPECT_EQ(back.Location.size(), kDCMaxUrlChars);
   EXPECT_EQ(back.ErrCode, -1);
   EXPECT_NE(cuts.find("Location 8000 of 60009"), std::string::npos) << cuts;
 }

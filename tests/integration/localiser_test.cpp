@@ -269,6 +269,11 @@ TEST_F(LocaliserRoad, FailedPageIsFinishedAsFailedAndComesBackWhenAskedAgain) {
   std::atomic<int> hits{0};
   HttpServer server([&](const HttpServer::Request& req, HttpServer& s) {
     Reply r = Site(req, s);
+    if (req.path == "/empty") {
+      r.status = 200;
+      r.reason = "OK";
+      r.body.clear();
+    }
     if (req.path == "/flaky") {
       // The first fetch hears nothing and times out.
       r.hold_open = hits++ == 0;
@@ -288,6 +293,16 @@ TEST_F(LocaliserRoad, FailedPageIsFinishedAsFailedAndComesBackWhenAskedAgain) {
   EXPECT_TRUE(failed.State.FollowUp & kDCFollowFinished);
   EXPECT_NE(failed.State.ExtraInfo.find("1,"), std::string::npos);
   EXPECT_FALSE(h.prefix().Exists("C:\\Velto Data\\pages\\flaky.htm"));
+  // A failed fetch leaves no download behind: neither one that heard
+  // nothing nor one whose data are not used (an empty page, code 21).
+  EXPECT_TRUE(h.WaitFor([&] { return !h.prefix().Exists(out); }, kWaitMs));
+  const std::string empty_out = h.OutFile("empty.htm");
+  h.Request(3, server.Url("/empty"), empty_out, PageOpts());
+  DCReqRec empty;
+  ASSERT_TRUE(WaitForRecord(3, empty));
+  EXPECT_EQ(empty.LastEvent, kDCEventFailed);
+  EXPECT_EQ(empty.ErrCode, 21);
+  EXPECT_TRUE(h.WaitFor([&] { return !h.prefix().Exists(empty_out); }, kWaitMs));
 
   h.Request(2, server.Url("/flaky"), out, PageOpts());
   DCReqRec again;

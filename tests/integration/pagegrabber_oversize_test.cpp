@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "fetcher/dcslots.h"
+#include "channel/dc_bounds.h"
 #include "fetcher/http_response.h"
 #include "tests/integration/fetcher_harness.h"
 #include "tests/integration/http_server.h"
@@ -98,7 +98,7 @@ TEST(PageGrabberOversize, LongResultsAreCutOrFailedAndHoldUpNoOther) {
   for (std::int32_t id : {1001, 1004}) {
     const DCReqRec& head63 = answered[id];
     EXPECT_EQ(head63.HttpStatus, 200) << id;
-    EXPECT_LE(head63.ReplyHeader.size(), kDCSResultMaxHead + 200) << id;
+    EXPECT_LE(head63.ReplyHeader.size(), kDCResultMaxHead + 200) << id;
     EXPECT_NE(head63.ReplyHeader.find("[cut by the page fetcher to fit its result queue: reply header"),
               std::string::npos)
         << id;
@@ -111,8 +111,8 @@ TEST(PageGrabberOversize, LongResultsAreCutOrFailedAndHoldUpNoOther) {
   // A 1 MB address: failed unfetched with code 4, the address cut.
   const DCReqRec& url = answered[1003];
   EXPECT_EQ(url.LastEvent, kDCEventFailed);
-  EXPECT_EQ(url.ErrCode, kDCSFailTooLong);
-  EXPECT_EQ(url.URL.size(), kDCSResultCutField);
+  EXPECT_EQ(url.ErrCode, kDCFailTooLong);
+  EXPECT_EQ(url.URL.size(), kDCResultCutField);
   EXPECT_NE(url.ReplyHeader.find("URL 1024 of"), std::string::npos) << url.ReplyHeader;
   EXPECT_EQ(server.Count(Path(1003)), 0);
   // The error log says each cut and the failure.

@@ -144,9 +144,12 @@ TEST_F(LmPageCheckTest, FileComponentIsCopiedOnlyFromInsideTheDataFolder) {
   prefix_.WriteFile(pages_ + "local\\pic.png", kPng);
   prefix_.WriteFile(data + "mine\\pic.png", kPng);
   prefix_.WriteFile("C:\\elsewhere\\secret.png", kPng);
+  // The param folder's queue files may hold proxy credentials.
+  prefix_.WriteFile(data + "param\\DC_ReqURL.ini", kPng);
   struct Case {
     std::string url;
     bool copied;
+    bool in_param = false;
   };
   const Case cases[] = {
       {H_PathToFileURL(pages_ + "local\\pic.png"), true},
@@ -155,6 +158,8 @@ TEST_F(LmPageCheckTest, FileComponentIsCopiedOnlyFromInsideTheDataFolder) {
       {H_PathToFileURL(pages_ + "local\\gone.png"), false},
       {H_PathToFileURL("C:\\elsewhere\\secret.png"), false},
       {"file:///C:/Velto%20Data/../elsewhere/secret.png", false},
+      {H_PathToFileURL(data + "param\\DC_ReqURL.ini"), false, true},
+      {"file:///C:/Velto%20Data/mine/../PARAM/DC_ReqURL.ini", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -170,6 +175,8 @@ TEST_F(LmPageCheckTest, FileComponentIsCopiedOnlyFromInsideTheDataFolder) {
     } else {
       EXPECT_EQ(comp.marks, std::string(kWuErrMark) + std::to_string(comp.page));
       EXPECT_NE(Extra(comp.page).find("5,"), std::string::npos);
+      EXPECT_EQ(Extra(comp.page).find("2,File in the param folder not copied") != std::string::npos, c.in_param)
+          << Extra(comp.page);
       EXPECT_FALSE(Exists(comp.local) && Raw(comp.local) == kPng);
     }
   }

@@ -15,6 +15,7 @@
 #include "channel/lcl_want.h"
 #include "localiser/lm_result.h"
 #include "localiser/mainloclfrm.h"
+#include "platform/profile.h"
 #include "runtime/clock.h"
 #include "tests/channel/lcl_test_support.h"
 
@@ -453,6 +454,35 @@ TEST_F(LmTest, StepPostsItsComponentRecordsBeforeItsResultAndFinishesTheEntry) {
   // The entry is finished: the next step finds nothing.
   EXPECT_FALSE(LM_WorkStep());
   EXPECT_FALSE(Exists(pages_ + "page.htm.###"));
+}
+
+// A result the results queue refuses for a reason other than want of room
+// (a file that cannot be changed) is taken again a bounded number of times,
+// never as a full disk; then its entry is finished, and neither the page
+// nor its download is left behind.
+TEST_F(LmTest, AResultRefusedOtherThanForWantOfRoomIsTriedABoundedNumberOfTimes) {
+  LCL_State().LoclInQ = param_ + "DC_get2locl.ini";
+  prefix_.WriteFile(pages_ + "page.htm.###", "<html><body>here</body></html>");
+  DCReqRec r = Result("page.htm");
+  r.ContentType = "text/html";
+  r.Opts.KindList = "HTML";
+  ASSERT_GT(Q_Append(LCL_State().LoclInQ, DC_RecToText(r), 2, kQSideFileSize), 0);
+  Q_LoadReader(LM_Reader(), LCL_State().LoclInQ);
+  platform::ProfileTesting().unwritable_name = "DC_locl2velto2.0.ini";
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < kLmPostTries; ++i) EXPECT_TRUE(LM_WorkStep()) << i;
+  EXPECT_FALSE(LM_WorkStep());
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  platform::ProfileTesting().unwritable_name.clear();
+  EXPECT_NE(log.find("try 1 of " + std::to_string(kLmPostTries)), std::string::npos) << log;
+  EXPECT_NE(log.find("after " + std::to_string(kLmPostTries) + " tries"), std::string::npos) << log;
+  EXPECT_EQ(log.find("when there is room"), std::string::npos) << log;
+  EXPECT_FALSE(Exists(pages_ + "page.htm"));
+  EXPECT_FALSE(Exists(pages_ + "page.htm.###"));
+  // Nothing stands in the results queue, and the input queue is worked off.
+  std::string maxno, section;
+  EXPECT_EQ(Q_NextNo(LCL_State().LoclResultQ, 2, maxno, section), 1);
+  EXPECT_FALSE(LM_WorkStep());
 }
 
 }  // namespace

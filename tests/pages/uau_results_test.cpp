@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "channel/dc_bounds.h"
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
@@ -239,6 +240,48 @@ TEST_F(UauResultsTest, MissingAddressesWithBracesAndBarsAreFiledAsTheyAre) {
   }
   EXPECT_EQ(entries, want[0] + "|" + want[1] + "|" + want[2] + "|" + want[3]);
   EXPECT_EQ(UAU_FindKeyInTable("", "http://a.com/x%7D%7By.gif"), -1);
+}
+
+TEST_F(UauResultsTest, AResultFailedWithItsUrlCutToFitTheQueueIsTakenByItsRequestId) {
+  // A page whose URL is too long for a whole result: the record that fails
+  // it names the page by a cut URL.
+  const std::string long_url = "http://a.com/" + std::string(60000, 'x');
+  const std::int32_t a = Requested(long_url, std::string(kPages) + "a.htm");
+  const std::int32_t b = Requested("http://b.com/", std::string(kPages) + "b.htm");
+  auto cut_record = [&](std::int32_t id) {
+    DCReqRec rec = Localised(id, long_url, std::string(kPages) + "a.htm.###", "", "");
+    rec.LastEvent = kDCEventFailed;
+    rec.State.FollowUp = kDCFollowFinished;
+    std::string cuts;
+    DC_FitRecord(rec, cuts);
+    return ViaQueue(rec);
+  };
+  const DCReqRec cut = cut_record(a);
+  ASSERT_EQ(cut.ErrCode, kDCFailTooLong);
+  ASSERT_LT(cut.URL.size(), long_url.size());
+
+  // Another page's id, or a cut URL that is not a failure for its length,
+  // are refused as before.
+  const Snapshot before = Take();
+  DCReqRec not_failed = cut;
+  not_failed.ErrCode = 14;
+  for (const DCReqRec& rec : {cut_record(b), not_failed}) {
+    bool complete = true;
+    std::int32_t got = 0;
+    std::string entries;
+    UAU_ApplyResult(rec, complete, got, entries);
+    EXPECT_EQ(got, -1);
+    EXPECT_EQ(Take(), before);
+  }
+
+  // Its own id: the page is finished, failed.
+  bool complete = false;
+  std::int32_t got = 0;
+  std::string entries;
+  UAU_ApplyResult(cut, complete, got, entries);
+  EXPECT_EQ(got, a);
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(UAU_GetFld(kUauFldFetchId, a), "");
 }
 
 TEST_F(UauResultsTest, OnlyTheOverrideFileASavedPagesRequestNamesIsTakenFromOutsideTheCacheFolders) {
