@@ -574,6 +574,10 @@ PageCall BrowserHost::CreatePage(const std::string& url, BrowserRef& page_OUT) {
   PageCall out;
   page_OUT = nullptr;
   std::string reason;
+  // A browser whose windows have all been closed by the user is on its way
+  // out (or kept running by the extension without a window) and opens no
+  // page: a new one is started in its place, with nothing of the user's lost.
+  if (Running() && state_->pages.empty() && !state_->start_blank_open) Stop();
   if (!EnsureStarted(reason)) {
     out.err = kErrBrowserGone;
     out.message = reason;
