@@ -944,11 +944,13 @@ TEST_F(VeltoDialogsOnDisplay, MenuDialogsTakeRealClicksAndLeaveTheSetWindowWorki
 // Any window of Velto's Chromium, "" when none shows.
 std::string AnyBrowserWindow() { return BrowserWindow(" - Chromium$"); }
 
-// The page the user types into: every key that reaches it shows in its title.
+// The page the user types into, a field that fills it: every key that
+// reaches the page shows in its title.
 constexpr char kTypingTitle[] = "Walk Typing";
 constexpr char kTypingPage[] =
     "<html><head><title>Walk Typing</title></head><body>"
-    "<input autofocus oninput=\"document.title='Walk Typing got '+this.value\"></body></html>";
+    "<textarea autofocus style='width:100%;height:90vh' "
+    "oninput=\"document.title='Walk Typing got '+this.value\"></textarea></body></html>";
 
 // The user turns to `window`: activated until it is the active one (a
 // window that comes up meanwhile, as the browser at the start, may take it
@@ -961,10 +963,10 @@ bool ActivateByUser(const std::string& window) {
 }
 
 // The user's way back to the browser's page: the window activated and a
-// click into the page, below its field.
+// click into the page's field, which fills the page.
 void IntoPage(const std::string& browser) {
   ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
-  ClickAt(browser, GeometryOf(browser).w / 2, -60);
+  ClickAt(browser, GeometryOf(browser).w / 2, GeometryOf(browser).h / 2);
 }
 
 // A restart as the user meets it, and the dialogs of keys pressed in the
@@ -1023,14 +1025,11 @@ TEST_F(VeltoDialogsOnDisplay, ARestartLeavesABrowserAndDialogsOfBrowserKeysComeT
   EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ActiveWindow() == browser; }, kDialogWaitMs));
   shots.Take("04-f9-opens");
 
-  // 5. The typing page in that window, the keyboard in its field.
-  ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
-  Key("ctrl+l");
-  Type(server.Origin(0) + "/typing.htm");
-  Key("Return");
-  ASSERT_TRUE(VeltoHarness::WaitFor([] { return !BrowserWindow(std::string("^") + kTypingTitle + " - ").empty(); }))
+  // 5. The typing page in a tab of that window, the keyboard in its field.
+  ASSERT_TRUE(OpenTab(browser, server.Origin(0) + "/typing.htm", kTypingTitle, shots))
       << ShellOutput("xdotool getwindowname " + browser + " 2>/dev/null");
-  const auto page_untouched = [&] { return !BrowserWindow(std::string("^") + kTypingTitle + " - ").empty(); };
+  // A key that reached the page shows in its title.
+  const auto page_untouched = [] { return BrowserWindow(std::string(kTypingTitle) + " got").empty(); };
 
   // 6. Ctrl+F2 in the page: the Save Page options in front with the
   // keyboard; Alt+B opens the folder picker, in front with the keyboard,
