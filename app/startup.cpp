@@ -70,6 +70,7 @@
 #include "sets/set_state.h"
 #include "sets/set_status.h"
 #include "sets/set_win_view.h"
+#include "web/ie_objs.h"
 #include "web/ie_status.h"
 
 namespace velto {
@@ -615,6 +616,11 @@ void FinishStart(ErrTrap& t) {
   if (!st.FirstStart) t([&] { START_ShowTips(0, st.Welcome); });
   Step(55);
   t([&] { START_StartPagesStep(); });
+  // The browser Velto drives stands in for the user's own browser, which was
+  // always there beside Velto: on a display, every start leaves a browser
+  // window at hand (the start page's, or an empty one), so the keys and the
+  // set window's commands that work on the page in front find one.
+  if (st.display) t([&] { web::IE_OpenWindowIfNone(); });
   t([&] {
     Step(56);
     SET_ApplyAlwaysOnTop();

@@ -182,17 +182,15 @@ void CHKKY_RunKeyActions(const std::string& section, bool found, std::int32_t in
 void CHKKY_CycleIE(bool found, std::int32_t index, const std::vector<BrowserRef>& list) {
   // 1. Help for the last function shows this one.
   if (auto& last = CHKKY_Hooks().SetLastFnCode) last("BY");
-  // 2. No browser window at all: one is opened, so the key always leads to
-  //    a browser. Otherwise only windows in sight may count.
-  if (list.empty()) {
-    bool created = false;
-    BrowserRef own, used, browser;
-    web::IE_OpenWindow("about:blank", created, own, false, true, used, browser, "", -1, -1, -1, -1);
+  // No browser window at all (the list then holds empty slots only): one is
+  // opened, so the key always leads to a browser.
+  if (std::none_of(list.begin(), list.end(), [](const BrowserRef& w) { return w != nullptr; })) {
+    web::IE_OpenWindowIfNone();
     return;
   }
-  if (!found) return;
-  const bool only_visible =
-      INI_GetBoolOr("Main", "OnlyVisWin", CHKKY_State().OptIni, false);
+  // 2. Only a window found in front lets the windows out of sight be passed
+  //    over; from anywhere else every window counts.
+  const bool only_visible = found && INI_GetBoolOr("Main", "OnlyVisWin", CHKKY_State().OptIni, false);
   WorkArea wa;
   if (only_visible) wa.Read();
   // 3. The windows after the current one, wrapping, the current one last.

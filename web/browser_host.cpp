@@ -60,8 +60,11 @@ struct BrowserHost::State {
   std::int32_t next_hwnd = kBrowserFirstHwnd;
   std::vector<BrowserRef> pages;  // creation order
   // The empty page the browser opened at its start, until Velto's first new
-  // page takes its place (empty: none left).
+  // page takes its place (empty: none left). The browser may announce that
+  // page only after its first answer: until Velto asks for a page, the first
+  // page that appears empty is taken for it.
   std::string start_blank;
+  bool start_blank_open = false;
   // The key guard every page gets (web/key_guard.h); empty: none.
   std::string guard_script;
   // Whether the browser attaches every new page itself and holds it until
@@ -130,6 +133,7 @@ struct BrowserHost::State {
     if (info.Get("type").AsString() != "page") return;
     const std::string& id = info.Get("targetId").AsString();
     BrowserRef page = Find(id);
+    const bool first = !page && pages.empty();
     if (!page) {
       page = std::make_shared<BrowserPage>();
       page->target_id = id;
@@ -139,7 +143,11 @@ struct BrowserHost::State {
     }
     page->url = info.Get("url").AsString();
     page->title = info.Get("title").AsString();
+    if (first && start_blank_open && start_blank.empty() && IsEmptyPage(*page)) start_blank = id;
   }
+  // The browser's own start page before and after its empty document
+  // commits.
+  static bool IsEmptyPage(const BrowserPage& page) { return page.url.empty() || page.url == "about:blank"; }
   void Drop(const std::string& target_id) {
     workers.erase(target_id);
     for (auto it = pages.begin(); it != pages.end(); ++it) {
@@ -524,7 +532,8 @@ bool BrowserHost::EnsureStarted(std::string& reason) {
   // address it would open its own new-tab page). The first page Velto asks
   // for takes that page, so that no empty page stays beside Velto's own.
   s.start_blank.clear();
-  if (s.pages.size() == 1 && s.pages.front()->url == "about:blank") s.start_blank = s.pages.front()->target_id;
+  s.start_blank_open = true;
+  if (s.pages.size() == 1 && State::IsEmptyPage(*s.pages.front())) s.start_blank = s.pages.front()->target_id;
   // 7. The extension is loaded (or taken out again) before any page uses it.
   if (s.launch.extension) s.ApplyExtension(extension);
   return true;
@@ -565,6 +574,10 @@ PageCall BrowserHost::CreatePage(const std::string& url, BrowserRef& page_OUT) {
   PageCall out;
   page_OUT = nullptr;
   std::string reason;
+  // A browser whose windows have all been closed by the user is on its way
+  // out (or kept running by the extension without a window) and opens no
+  // page: a new one is started in its place, with nothing of the user's lost.
+  if (Running() && state_->pages.empty() && !state_->start_blank_open) Stop();
   if (!EnsureStarted(reason)) {
     out.err = kErrBrowserGone;
     out.message = reason;
@@ -606,11 +619,21 @@ PageCall BrowserHost::CreatePage(const std::string& url, BrowserRef& page_OUT) {
 
 BrowserRef BrowserHost::TakeStartBlank() {
   State& s = *state_;
+  // 1. Velto's first page after a start: the browser's own start page, when
+  // it has not shown yet, is waited for (a window always opens with one), so
+  // that Velto's page does not open beside it.
+  if (!std::exchange(s.start_blank_open, false)) return nullptr;
+  if (s.start_blank.empty() && s.pages.empty()) {
+    s.start_blank_open = true;
+    platform::RunNestedUntil([&s] { return !s.start_blank.empty() || !s.pages.empty() || !s.pipe; },
+                             kBrowserStartPageWaitMs);
+    s.start_blank_open = false;
+  }
   const std::string id = std::exchange(s.start_blank, std::string());
   BrowserRef page = id.empty() ? nullptr : s.Find(id);
-  // Only while it is still empty: a page the user typed an address into is
-  // the user's.
-  if (!page || !IsLive(page) || page->url != "about:blank") return nullptr;
+  // 2. Only while it is still empty: a page the user typed an address into
+  // is the user's.
+  if (!page || !IsLive(page) || !State::IsEmptyPage(*page)) return nullptr;
   return page;
 }
 

@@ -45,6 +45,9 @@ inline constexpr const char* kBrowserProgram = "/usr/bin/chromium";
 inline constexpr std::int64_t kBrowserStartWaitMs = 60000;
 inline constexpr std::int64_t kBrowserCallWaitMs = 15000;
 inline constexpr std::int64_t kBrowserCloseGraceMs = 5000;
+// How long Velto's first page waits for the browser's own start page to show
+// (it takes that page's place).
+inline constexpr std::int64_t kBrowserStartPageWaitMs = 5000;
 // How long a loaded extension's service worker may take to start.
 inline constexpr std::int64_t kExtensionWorkerWaitMs = 15000;
 // Window handles of page targets are counted from here, apart from the

@@ -144,9 +144,9 @@ bool IE_OpenWindow(const std::string& address, bool& created_INOUT, BrowserRef& 
     browser_INOUT = own_INOUT;
   }
   // 2. A new window when asked, or when the one at hand still does not
-  // answer. A window made in step 1 is new already: a second one would stay
-  // behind empty beside it.
-  if ((new_window && !fresh) || !IE_IsResponding(browser_INOUT)) {
+  // answer. A window made in step 1 is new already, also while its page
+  // does not answer yet: a second one would stay behind empty beside it.
+  if (!fresh && (new_window || !IE_IsResponding(browser_INOUT))) {
     if (!CreateInstance(created_INOUT, own_INOUT, browser_INOUT)) return false;
   }
   // 8. A step failing because the browser ended gets a new window and is tried
@@ -188,6 +188,17 @@ void IE_StartQuitBlank() {
   BrowserRef own, result, browser;
   IE_OpenWindow("about:blank", created, own, false, true, result, browser, "", 0, 0, -1, -1);
   if (created && own) IE_Access().Quit(own);
+}
+
+bool IE_OpenWindowIfNone() {
+  // 1. A window already open is the user's browser.
+  std::vector<BrowserRef> list;
+  IE_ListWindows(list);
+  if (std::any_of(list.begin(), list.end(), [](const BrowserRef& w) { return w != nullptr; })) return true;
+  // 2. None: a window of its own, on an empty page.
+  bool created = false;
+  BrowserRef own, result, browser;
+  return IE_OpenWindow("about:blank", created, own, false, true, result, browser, "", -1, -1, -1, -1);
 }
 
 bool IE_WaitNotBusy(const BrowserRef& browser, float poll_seconds, float limit_seconds) {

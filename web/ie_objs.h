@@ -65,6 +65,12 @@ bool IE_OpenWindow(const std::string& address, bool& created_INOUT, BrowserRef& 
 // Opens a window on about:blank and closes it again, ignoring failures.
 void IE_StartQuitBlank();
 
+// The browser the user works in, at hand: with no browser window open, one
+// is opened on an empty page and brought to the front (starting the browser
+// when it does not run). True when a window is open afterwards; nothing is
+// opened beside a window already there.
+bool IE_OpenWindowIfNone();
+
 // True as soon as the window is seen not busy (first looked at after one
 // poll interval); false when `limit_seconds` pass first or the read fails.
 bool IE_WaitNotBusy(const BrowserRef& browser, float poll_seconds, float limit_seconds);

@@ -1,7 +1,10 @@
 #include "platform/qt/qt_activate.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #ifdef VELTO_HAVE_XCB
 #include <QtGui/qguiapplication_platform.h>
@@ -17,7 +20,41 @@ namespace {
 // The source indication of a request made for a direct user action.
 [[maybe_unused]] constexpr unsigned kSourceUserAction = 2;
 
+// Waits for the first exposure of a window, asks for its activation then and
+// goes.
+class ActivateOnExposure : public QObject {
+ public:
+  ActivateOnExposure(QWidget& widget, QWindow& window) : QObject(&window), widget_(&widget) {
+    window.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (event->type() == QEvent::Expose && window != nullptr && window->isExposed()) {
+      window->removeEventFilter(this);
+      if (widget_ != nullptr && widget_->isVisible()) ActivateForUser(*widget_);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> widget_;
+};
+
 }  // namespace
+
+void ActivateWhenShown(QWidget& window) {
+  window.raise();
+  window.activateWindow();
+  ActivateForUser(window);
+  QWindow* handle = window.windowHandle();
+  // 1. Mapped already: the request made above is heard.
+  if (handle == nullptr || handle->isExposed()) return;
+  // 2. Not yet: asked again at its first exposure.
+  new ActivateOnExposure(window, *handle);
+}
 
 bool ActivateForUser([[maybe_unused]] QWidget& window) {
 #ifdef VELTO_HAVE_XCB

@@ -18,4 +18,11 @@ namespace velto::platform::qt {
 // user's own request. False when there is no X connection to ask through.
 bool ActivateForUser(QWidget& window);
 
+// The same for a window just shown: the request is made now and again once
+// the window manager has mapped the window (its first exposure), as one made
+// before is not heard for a window the manager does not manage yet. A dialog
+// the user opened from a hot key in the browser thus comes up in front with
+// the keyboard, not behind the browser with the keys going into the page.
+void ActivateWhenShown(QWidget& window);
+
 }  // namespace velto::platform::qt

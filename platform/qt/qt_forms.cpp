@@ -566,10 +566,7 @@ class QtFormsBackend : public FormsBackend, public QObject {
     // The window comes up (once) and to the front; the other windows refuse
     // input until the display has closed (see BlockingModal).
     Flush();
-    if (FormWindow* window = WindowFor(form)) {
-      window->raise();
-      window->activateWindow();
-    }
+    if (FormWindow* window = WindowFor(form)) ActivateWhenShown(*window);
     struct Level {
       std::vector<ModalLevel>& levels;
       Level(std::vector<ModalLevel>& l, Form& f, const std::function<bool()>& c) : levels(l) {
@@ -626,6 +623,7 @@ class QtFormsBackend : public FormsBackend, public QObject {
     }
     if (request.buttons.size() == 1) box.setEscapeButton(box.buttons().front());
     box.open();
+    ActivateWhenShown(box);
     RunNestedUntil([&] { return !box.isVisible(); });
     auto it = answers.find(box.clickedButton());
     if (it != answers.end()) return it->second;
@@ -661,6 +659,7 @@ class QtFormsBackend : public FormsBackend, public QObject {
     if (!request.default_ext.empty()) dialog.setDefaultSuffix(Q(request.default_ext));
     if (!request.file_name.empty()) dialog.selectFile(Q(request.file_name));
     dialog.open();
+    ActivateWhenShown(dialog);
     RunNestedUntil([&] { return !dialog.isVisible(); });
     if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return runtime::ToWindows(dialog.selectedFiles().front().toStdString());
@@ -670,6 +669,7 @@ class QtFormsBackend : public FormsBackend, public QObject {
     QFontDialog dialog(ToQFont(current), QApplication::activeWindow());
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     dialog.open();
+    ActivateWhenShown(dialog);
     RunNestedUntil([&] { return !dialog.isVisible(); });
     if (dialog.result() != QDialog::Accepted) return std::nullopt;
     const QFont f = dialog.selectedFont();

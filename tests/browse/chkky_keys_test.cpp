@@ -21,6 +21,7 @@
 #include "platform/loop.h"
 #include "runtime/vb_error.h"
 #include "testing/ie_access_fake.h"
+#include "web/ie_objs.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto {
@@ -219,14 +220,29 @@ TEST_F(ChkKyKeysTest, CycleSkipsWindowsOutOfSightWhenAskedAndKeepsTheFocusOtherw
   // Only the current window qualifies: it keeps the focus.
   EXPECT_EQ(std::count(fake_.calls.begin(), fake_.calls.end(), "Focus"), 1);
   EXPECT_EQ(fake_.ForegroundHwnd(), list[0]->hwnd);
-  // Not found: nothing but the record of the function.
+  // No window in front (the key pressed on a set window): the window after
+  // the index given gets the focus, out of sight or not.
   fake_.calls.clear();
   CHKKY_CycleIE(false, 0, list);
-  EXPECT_EQ(std::count(fake_.calls.begin(), fake_.calls.end(), "Focus"), 0);
-  // No browser window at all: the key opens one.
-  const std::size_t before = fake_.windows.size();
-  CHKKY_CycleIE(false, -1, {});
-  EXPECT_EQ(fake_.windows.size(), before + 1);
+  EXPECT_EQ(std::count(fake_.calls.begin(), fake_.calls.end(), "Focus"), 1);
+  EXPECT_EQ(fake_.ForegroundHwnd(), list[1]->hwnd);
+}
+
+TEST_F(ChkKyKeysTest, CycleWithNoBrowserWindowOpensOneAndOnlyOne) {
+  // The listing of no window: its one slot is empty.
+  std::vector<BrowserRef> none;
+  web::IE_ListWindows(none);
+  ASSERT_EQ(none.size(), 1u);
+  ASSERT_EQ(none[0], nullptr);
+  Request("-11", {});
+  CHKKY_RunKeyActions("K1", false, 0, none);
+  ASSERT_EQ(fake_.windows.size(), 1u);
+  EXPECT_EQ(fake_.ForegroundHwnd(), fake_.windows[0].page->hwnd);
+  // With the window there, the key cycles to it and opens no second one.
+  std::vector<BrowserRef> one;
+  web::IE_ListWindows(one);
+  CHKKY_RunKeyActions("K1", false, 0, one);
+  EXPECT_EQ(fake_.windows.size(), 1u);
 }
 
 TEST_F(ChkKyKeysTest, SubmitFormFillsAndAsksOnlyWhenTwoFormsHaveAnAction) {

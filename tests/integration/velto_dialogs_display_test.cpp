@@ -966,5 +966,159 @@ TEST_F(VeltoDialogsOnDisplay, MenuDialogsTakeRealClicksAndLeaveTheSetWindowWorki
   shots.Take("07-closed");
 }
 
+// Any window of Velto's Chromium, "" when none shows.
+std::string AnyBrowserWindow() { return BrowserWindow(" - Chromium$"); }
+
+// The page the user types into, a field that fills it: every key that
+// reaches the page shows in its title.
+constexpr char kTypingTitle[] = "Walk Typing";
+constexpr char kTypingPage[] =
+    "<html><head><title>Walk Typing</title></head><body>"
+    "<textarea autofocus style='width:100%;height:90vh' "
+    "oninput=\"document.title='Walk Typing got '+this.value\"></textarea></body></html>";
+
+// The user turns to `window`: activated until it is the active one (a
+// window that comes up meanwhile, as the browser at the start, may take it
+// away once).
+bool ActivateByUser(const std::string& window) {
+  return VeltoHarness::WaitFor([&] {
+    ShellOutput("xdotool windowactivate --sync " + window + " 2>&1");
+    return VeltoHarness::WaitFor([&] { return ActiveWindow() == window; }, 2000);
+  }, kDialogWaitMs);
+}
+
+// The user's way back to the browser's page: the window activated and a
+// click into the page's field, which fills the page.
+void IntoPage(const std::string& browser) {
+  ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
+  ClickAt(browser, GeometryOf(browser).w / 2, GeometryOf(browser).h / 2);
+}
+
+// A restart as the user meets it, and the dialogs of keys pressed in the
+// browser. A first start answered by Done and ended by the close box; the
+// next start leaves a browser window beside the set window, which F9 on the
+// set window brings to the front; with that window closed, F9 opens a new
+// one. In a page of that window (a field that shows every key it gets in
+// the page's title), Ctrl+F2 opens the Save Page options in front with the
+// keyboard: Alt+B there opens the folder picker, in front as well, which
+// takes a typed file name; the page is saved into that file's folder. A key
+// of the user's (F4) for Save Set opens its folder box in front twice: the
+// first is cancelled by Esc, the second takes a typed folder. The page's
+// title shows that none of the typed keys reached the page.
+TEST_F(VeltoDialogsOnDisplay, ARestartLeavesABrowserAndDialogsOfBrowserKeysComeToTheFront) {
+  if (::access("/usr/bin/chromium", X_OK) != 0) GTEST_SKIP() << "no chromium";
+  LoopbackServer server;
+  server.Add(0, "/typing.htm", {kTypingPage});
+  Screenshots shots("velto_restart_display");
+
+  // 1. A first start, answered by Done; the close box ends Velto and its
+  // browser with it.
+  const pid_t first = StartPastWelcome();
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !BrowserWindow(kStartPageTitle).empty(); })) << h.Stderr(first);
+  shots.Take("01-first-start");
+  ShellOutput(std::string("wmctrl -c '") + kSetWindow + "' 2>&1");
+  ASSERT_EQ(VeltoHarness::WaitExit(first, kVeltoWaitMs), 0) << h.Stderr(first);
+  ASSERT_TRUE(VeltoHarness::WaitFor([] { return AnyBrowserWindow().empty(); })) << "the browser stayed";
+  // The user's own key for Save Set in the browser: F4.
+  INI_PutV("Keys", "KC115", "[EA|True];[ 4];[ 0]", VeltoHarness::Param("keydef.ini"), 0);
+
+  // 2. The next start: a browser window stands beside the set window.
+  const pid_t velto = h.Start();
+  ASSERT_TRUE(h.WaitUp()) << h.Stderr(velto);
+  const std::string set = WaitShown(velto, kSetWindow);
+  ASSERT_FALSE(set.empty()) << ShownTitles(velto) << h.Stderr(velto);
+  std::string browser;
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !(browser = AnyBrowserWindow()).empty(); }))
+      << "no browser after the restart\n" << h.Stderr(velto);
+  shots.Take("02-restart");
+
+  // 3. F9 on the set window brings the browser to the front.
+  ASSERT_TRUE(ActivateByUser(set));
+  Key("F9");
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ActiveWindow() == browser; }, kDialogWaitMs))
+      << "F9 left the browser behind; active: " << ActiveWindow();
+  shots.Take("03-f9-cycles");
+
+  // 4. The browser window closed by the user: F9 on the set window opens one.
+  ShellOutput("wmctrl -i -c " + browser + " 2>&1");
+  ASSERT_TRUE(VeltoHarness::WaitFor([] { return AnyBrowserWindow().empty(); })) << "the browser did not close";
+  ASSERT_TRUE(ActivateByUser(set));
+  Key("F9");
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !(browser = AnyBrowserWindow()).empty(); }))
+      << "F9 opened no browser\n" << h.Stderr(velto);
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ActiveWindow() == browser; }, kDialogWaitMs));
+  shots.Take("04-f9-opens");
+
+  // 5. The typing page in a tab of that window, the keyboard in its field.
+  ASSERT_TRUE(OpenTab(browser, server.Origin(0) + "/typing.htm", kTypingTitle, shots))
+      << ShellOutput("xdotool getwindowname " + browser + " 2>/dev/null");
+  // A key that reached the page shows in its title.
+  const auto page_untouched = [] { return BrowserWindow(std::string(kTypingTitle) + " got").empty(); };
+
+  // 6. Ctrl+F2 in the page: the Save Page options in front with the
+  // keyboard; Alt+B opens the folder picker, in front with the keyboard,
+  // which takes the typed name of a file in the folder wanted.
+  h.prefix().MakeDir("C:\\Saved Walk");
+  h.prefix().WriteFile("C:\\Saved Walk\\pick.txt", "picked");
+  IntoPage(browser);
+  Key("ctrl+F2");
+  const std::string options = WaitShown(velto, "Velto - Save Page Options");
+  ASSERT_FALSE(options.empty()) << ShownTitles(velto);
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ActiveWindow() == options; }, kDialogWaitMs))
+      << "the options stayed behind the browser; active: " << ActiveWindow();
+  shots.Take("06-save-page-options");
+  Key("alt+b");
+  const std::string picker = WaitShown(velto, "Select Folder and press Open");
+  ASSERT_FALSE(picker.empty()) << "Alt+B opened no picker\n" << ShownTitles(velto);
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ActiveWindow() == picker; }, kDialogWaitMs))
+      << "the picker stayed behind; active: " << ActiveWindow();
+  Type(h.prefix().NativeExact("C:\\Saved Walk\\pick.txt"));
+  shots.Take("06-picker-typed");
+  Key("Return");
+  ASSERT_TRUE(WaitGone(velto, "Select Folder and press Open")) << "the picker did not take the typed name";
+  // Back in the options, which still have the keyboard: Enter is OK.
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ActiveWindow() == WaitShown(velto, "Velto - Save Page Options"); },
+                                    kDialogWaitMs));
+  shots.Take("06-folder-picked");
+  Key("Return");
+  ASSERT_TRUE(WaitGone(velto, "Velto - Save Page Options"));
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] {
+    for (const auto& e : std::filesystem::directory_iterator(h.prefix().NativeExact("C:\\Saved Walk"))) {
+      if (e.path().extension() == ".htm") return true;
+    }
+    return false;
+  })) << "the page was not saved into the folder picked";
+  EXPECT_TRUE(page_untouched()) << "keys typed into the dialogs reached the page";
+
+  // 7. F4 in the page, twice: Save Set's folder box comes up in front with
+  // the keyboard each time. The first is left by Esc; the second takes a
+  // typed folder, kept as the next default.
+  for (int time = 1; time <= 2; ++time) {
+    SCOPED_TRACE("Save Set " + std::to_string(time));
+    IntoPage(browser);
+    Key("F4");
+    const std::string box = WaitShown(velto, kBox);
+    ASSERT_FALSE(box.empty()) << ShownTitles(velto);
+    EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ActiveWindow() == box; }, kDialogWaitMs))
+        << "the folder box stayed behind the browser; active: " << ActiveWindow();
+    Key("ctrl+a");
+    Type(time == 1 ? "C:\\Not This" : "C:\\Saved Walk");
+    shots.Take("07-save-set-" + std::to_string(time));
+    Key(time == 1 ? "Escape" : "Return");
+    if (time == 1) ASSERT_TRUE(WaitGone(velto, kBox));
+  }
+  EXPECT_TRUE(VeltoHarness::WaitFor([] {
+    platform::ProfileClearCache();
+    return INI_GetV("Main", "LastSvDir", VeltoHarness::Param("Hoardix.ini"), INI_MissingMode::kEmpty) ==
+           "C:\\Saved Walk";
+  })) << "the typed folder did not reach the box";
+  EXPECT_TRUE(page_untouched()) << "keys typed into the dialogs reached the page";
+  shots.Take("07-saved-set");
+
+  // The save's further questions are not this walk's: the harness ends
+  // Velto.
+}
+
 }  // namespace
 }  // namespace velto::testing
