@@ -164,7 +164,7 @@ void MainTmrfrm::pDoAcFromTmr(std::int32_t& Ac_IN, std::string& Parm_IN) {
   if (hourglass) MSE_SetPtr(saved_pointer);
 }
 
-void MainTmrfrm::RunAction(std::int32_t ac, std::string& parm) {
+void MainTmrfrm::RunAction(std::int32_t ac, const std::string& parm) {
   std::int32_t used = 0;
   switch (ac) {
     case kMtAcSets:

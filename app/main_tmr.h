@@ -88,7 +88,7 @@ class MainTmrfrm : public platform::Form, public DoAcHost {
   const ContiAc& Conti(int i) const { return conti_[static_cast<std::size_t>(i)]; }
 
  private:
-  void RunAction(std::int32_t ac, std::string& parm);
+  void RunAction(std::int32_t ac, const std::string& parm);
   void Results();
   void Commands();
   void KeyRequests();

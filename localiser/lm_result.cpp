@@ -92,7 +92,8 @@ void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_p
   // The record holds its kinds as a "|" list; the engine reads a "," list.
   const std::string kinds = TXT_Replace(rec.Opts.KindList, "|", ",", kTrue);
   const std::int32_t failures_before = LCL_State().OutputFailures;
-  LclLocaliseResult done{.ContainerPath = rec.Opts.ContainerPage};
+  LclLocaliseResult done;
+  done.ContainerPath = rec.Opts.ContainerPage;
   LCL_LocaliseFile({.Path = final_path,
                     .URL = rec.URL,
                     .KindList = kinds,

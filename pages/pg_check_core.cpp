@@ -61,7 +61,8 @@ bool LocalisedPage(PageCheckHost& host, std::string& seen, PageCheckWork& w, Sho
 void LocaliseNow(PageCheckHost& host, PageCheckWork& w, const ShowFlags& opts) {
   const PageCheckRequest& req = w.req;
   LclHtmlLists lists;
-  LclLocaliseResult done{.ContainerPath = w.state.container};
+  LclLocaliseResult done;
+  done.ContainerPath = w.state.container;
   LCL_LocaliseFile({.Path = w.local,
                     .URL = req.url,
                     .KindList = req.kind,

@@ -44,7 +44,8 @@
 //   its first look takes the queued events and its later looks do not, so
 //   the scope sees every change finished before it began.
 // - A child made by fork starts with no watch and trusts nothing it inherited.
-// Internal to the profile calls (platform/profile.cpp).
+// Internal to the profile calls (platform/profile.h); the cache that asks it
+// is platform/profile_cache.h.
 #pragma once
 
 #include <sys/types.h>
@@ -115,7 +116,7 @@ void WatchReadScopeResume(int depth);
 bool WatchSeenInHold(std::string_view windows_path);
 
 // The epoch of the hold of `native_folder`'s lock that this thread is in, 0
-// when it holds none (kept by the folder locks of platform/profile.cpp).
+// when it holds none (kept by the folder locks of platform/profile_lock.h).
 // Inside one hold no other writer can change the folder's files, so a copy
 // confirmed during the hold needs no new look for the rest of it.
 std::uint64_t ThreadHoldEpoch(std::string_view native_folder);
@@ -132,7 +133,7 @@ std::uint64_t ThreadHoldEpoch(std::string_view native_folder);
 std::uint64_t WatchRebindCount(const std::string& native, bool look = true);
 
 // The same for a folder whose lock descriptor is kept open between holds
-// (platform/profile.cpp): WatchFolderStamp puts the watches of the folder
+// (platform/profile_lock.h): WatchFolderStamp puts the watches of the folder
 // and of every folder above it in place and gives the folder's count as the
 // events already taken left it, with no look; a descriptor opened after it
 // is the folder the path names for as long as the count stays. 0 when the
@@ -145,7 +146,7 @@ std::uint64_t WatchFolderStamp(const std::string& native_folder);
 bool WatchFolderUnchanged(const std::string& native_folder, std::uint64_t stamp, std::uint64_t epoch);
 
 // The epoch of the latest hold of any folder lock begun in this process
-// (kept by platform/profile.cpp).
+// (kept by platform/profile_lock.h).
 std::uint64_t LatestHoldEpoch();
 
 // Forgets one file, or everything.

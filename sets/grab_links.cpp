@@ -370,7 +370,7 @@ namespace {
 // answers may change SelectedOnly and SkipLimitConfirm), the kind of item,
 // the request number and the set window.
 struct GrabRun {
-  GrabRun(bool& selected_only, std::string& folder_token, bool quiet_if_none, bool& skip_limit_confirm,
+  GrabRun(bool selected_only, const std::string& folder_token, bool quiet_if_none, bool skip_limit_confirm,
           bool no_filter_rule, bool choose_from_list, bool images, const std::string& req_kind)
       : SelectedOnly(selected_only),
         FolderToken(folder_token),
@@ -380,10 +380,10 @@ struct GrabRun {
         ChooseFromList(choose_from_list),
         Images(images),
         ReqKind(req_kind) {}
-  bool& SelectedOnly;
-  std::string& FolderToken;
+  bool SelectedOnly;
+  const std::string& FolderToken;
   bool QuietIfNone;
-  bool& SkipLimitConfirm;
+  bool SkipLimitConfirm;
   bool NoFilterRule;
   bool ChooseFromList;
   bool Images;
@@ -599,9 +599,9 @@ bool GrabPage(GrabRun& run, const std::string& saved) {
 
 }  // namespace
 
-void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& FolderToken, bool& QuietIfNone,
-                    bool& SkipLimitConfirm, bool& NoFilterRule, bool& ChooseFromList, bool& Images,
-                    std::string& ReqKind) {
+void GRAB_FromIEDoc(const std::string& EntrySec, bool SelectedOnly, const std::string& FolderToken,
+                    bool QuietIfNone, bool SkipLimitConfirm, bool NoFilterRule, bool ChooseFromList, bool Images,
+                    const std::string& ReqKind) {
   GrabRun run(SelectedOnly, FolderToken, QuietIfNone, SkipLimitConfirm, NoFilterRule, ChooseFromList, Images, ReqKind);
   ChooseKind(run);
   // 2. One request number for the whole grab, taken before anything is found.

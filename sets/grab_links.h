@@ -117,10 +117,12 @@ GrabUi* GRAB_InstallUi(GrabUi* ui);
 // then hides the info window.
 void GRAB_PostStatus(const std::string& text);
 
-// The grab. Arguments as the queued-action runner passes them.
-void GRAB_FromIEDoc(std::string& EntrySec, bool& SelectedOnly, std::string& FolderToken, bool& QuietIfNone,
-                    bool& SkipLimitConfirm, bool& NoFilterRule, bool& ChooseFromList, bool& Images,
-                    std::string& ReqKind);
+// The grab. Arguments as the queued-action runner passes them; all are
+// inputs (the user's answers change the grab's own copies of SelectedOnly
+// and SkipLimitConfirm).
+void GRAB_FromIEDoc(const std::string& EntrySec, bool SelectedOnly, const std::string& FolderToken,
+                    bool QuietIfNone, bool SkipLimitConfirm, bool NoFilterRule, bool ChooseFromList, bool Images,
+                    const std::string& ReqKind);
 
 // The access-error mark of a selection: when it holds "<<AccessErr>>=" the
 // text up to the next ".<<AccessErr>>" is cut at its first "|" into the

@@ -271,7 +271,10 @@ void SAV_SavePage(const std::string& entry_sec, bool as_flag) {
                                       .dflt_ext = "html",
                                       .link_text = "",
                                       .req_kind = ""};
-    MakeSaveReqResult made{.name = name0, .orig_url = url0, .frame_url = frame0};
+    MakeSaveReqResult made;
+    made.name = name0;
+    made.orig_url = url0;
+    made.frame_url = frame0;
     if (!SAV_MakeSaveReq(save_req, made)) return;
     SetWin* win = made.set_win;
     std::string& target = made.target;

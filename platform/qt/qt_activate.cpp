@@ -65,13 +65,15 @@ bool ActivateForUser([[maybe_unused]] QWidget& window) {
   static constexpr char kName[] = "_NET_ACTIVE_WINDOW";
   xcb_intern_atom_reply_t* atom =
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), nullptr);
-  const xcb_atom_t active = atom != nullptr ? atom->atom : XCB_ATOM_NONE;
+  xcb_atom_t active = XCB_ATOM_NONE;
+  if (atom != nullptr) active = atom->atom;
   std::free(atom);
   if (active == XCB_ATOM_NONE) return false;
   // 2. The root of the window's screen, where the window manager listens.
   xcb_query_tree_reply_t* tree =
       xcb_query_tree_reply(c, xcb_query_tree(c, static_cast<xcb_window_t>(window.winId())), nullptr);
-  const xcb_window_t root = tree != nullptr ? tree->root : XCB_WINDOW_NONE;
+  xcb_window_t root = XCB_WINDOW_NONE;
+  if (tree != nullptr) root = tree->root;
   std::free(tree);
   if (root == XCB_WINDOW_NONE) return false;
   // 3. The request, with no time of its own (the user's press was not ours).

@@ -1,0 +1,304 @@
+#include "platform/ini_document.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/ini_text.h"
+
+namespace velto::platform {
+
+std::size_t IniDocument::FoldHash::operator()(std::string_view s) const { return FoldedNameHash()(s); }
+
+bool IniDocument::FoldEqual::operator()(std::string_view a, std::string_view b) const {
+  return FoldEquals(a, b);
+}
+
+std::shared_ptr<const IniDocument> IniDocument::Parse(std::string text) {
+  std::shared_ptr<IniDocument> doc(new IniDocument(std::move(text)));
+  doc->Index();
+  return doc;
+}
+
+IniDocument::IniDocument(std::string text) : store_(std::make_shared<Store>()) {
+  store_->bytes = std::move(text);
+  text_ = store_->bytes;
+}
+
+std::shared_ptr<const IniDocument> IniDocument::Edited(const IniDocument& base, std::string_view text) {
+  return EditedFrom(base, text, nullptr);
+}
+
+std::shared_ptr<const IniDocument> IniDocument::Edited(const IniDocument& base, std::string&& text) {
+  return EditedFrom(base, text, &text);
+}
+
+std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& base, std::string_view text,
+                                                           std::string* take) {
+  const std::string_view old = base.text_;
+  const std::string_view now = text;
+  // The new document's text: the caller's string itself when it gives it
+  // up, else a copy. `now` is not looked at after this.
+  auto make = [&] { return std::shared_ptr<IniDocument>(new IniDocument(take ? std::move(*take) : std::string(now))); };
+  // 1. Whole lines added at the end: only they are read.
+  if (now.size() > old.size() && (old.empty() || old.back() == '\n') && now.substr(0, old.size()) == old) {
+    std::shared_ptr<IniDocument> doc = make();
+    doc->ReadAddedLines(base);
+    return doc;
+  }
+  // 2. A change within one line that keeps every line end (a counter's
+  // digits, one value): that line alone is read again, the lines after it
+  // move by the change of size.
+  const MiddleChange change = ChangeBetween(old, now);
+  const std::size_t same_front = change.first;
+  const std::string_view gone = change.gone, added = change.added;
+  if (base.lines_.empty()) return nullptr;
+  // The last line starting at or before the change holds its first byte.
+  auto it = std::upper_bound(base.lines_.begin(), base.lines_.end(), same_front,
+                             [](std::size_t a, const Line& l) { return a < l.begin; });
+  const auto changed = static_cast<std::size_t>(it - base.lines_.begin()) - 1;
+  auto read_again = [](IniDocument& doc, std::size_t i) {
+    Line& line = doc.lines_[i];
+    const LineInfo info = ClassifyLine(doc.text_.substr(line.begin, line.size));
+    line.kind = info.kind;
+    line.name = info.name;
+    line.value = info.value;
+  };
+  const Line& at = base.lines_[changed];
+  if (!HasLineBreak(gone) && !HasLineBreak(added) && same_front + gone.size() <= at.begin + at.size) {
+    std::shared_ptr<IniDocument> doc = make();
+    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(added.size()) - static_cast<std::ptrdiff_t>(gone.size());
+    doc->crlf_ = base.crlf_;
+    doc->TakeLines(base, changed, delta);
+    Line& line = doc->lines_[changed];
+    line.size = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(line.size) + delta);
+    read_again(*doc, changed);
+    doc->IndexSections();
+    return doc;
+  }
+  // 3. Bytes changed over several lines without any line end moving, gone
+  // or added (key lines turned into comments of their length, as a reader
+  // of a queue's side file erases what it took): every line keeps its place
+  // and size, and only the lines the change spans are read again.
+  if (gone.size() == added.size()) {
+    for (std::size_t i = 0; i < gone.size(); ++i) {
+      const bool old_break = gone[i] == '\r' || gone[i] == '\n';
+      const bool new_break = added[i] == '\r' || added[i] == '\n';
+      if ((old_break || new_break) && gone[i] != added[i]) return nullptr;
+    }
+    std::shared_ptr<IniDocument> doc = make();
+    doc->crlf_ = base.crlf_;
+    doc->TakeLines(base);
+    const std::size_t span_end = same_front + gone.size();
+    for (std::size_t i = changed; i < doc->lines_.size() && (i == changed || doc->lines_[i].begin < span_end); ++i)
+      read_again(*doc, i);
+    doc->IndexSections();
+    return doc;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<const IniDocument> IniDocument::WithLinesAppended(const IniDocument& base, std::string_view lines) {
+  std::shared_ptr<IniDocument> doc(new IniDocument());
+  const std::size_t size = base.text_.size() + lines.size();
+  // 1. `base` made last from its storage, and room there: the lines go in
+  // after its text, where no document looks yet.
+  {
+    std::lock_guard<std::mutex> g(base.store_->mutex);
+    std::string& bytes = base.store_->bytes;
+    if (bytes.data() == base.text_.data() && bytes.size() == base.text_.size() && bytes.capacity() >= size) {
+      bytes.append(lines);
+      doc->store_ = base.store_;
+      doc->text_ = std::string_view(bytes.data(), size);
+    }
+  }
+  // 2. Otherwise new storage, twice the text's size.
+  if (!doc->store_) {
+    doc->store_ = std::make_shared<Store>();
+    std::string& bytes = doc->store_->bytes;
+    bytes.reserve(2 * size);
+    bytes.append(base.text_);
+    bytes.append(lines);
+    doc->text_ = bytes;
+  }
+  doc->ReadAddedLines(base, doc->store_ == base.store_);
+  return doc;
+}
+
+void IniDocument::ReadAddedLines(const IniDocument& base, bool same_store) {
+  const std::size_t from = base.text_.size();
+  crlf_ = base.crlf_ && IsCrLfText(text_.substr(from));
+  if (same_store) {
+    lines_.reserve(base.lines_.size() + 8);
+    lines_ = base.lines_;
+  } else {
+    TakeLines(base);
+  }
+  ReadLines(from);
+  // Names of sections point into the text: `base`'s index serves only
+  // where its text is this one's.
+  IndexSections(same_store ? &base : nullptr);
+}
+
+void IniDocument::TakeLines(const IniDocument& base, std::size_t changed, std::ptrdiff_t delta) {
+  const char* const from = base.text_.data();
+  const char* const to = text_.data();
+  lines_.reserve(base.lines_.size() + 8);
+  for (std::size_t i = 0; i < base.lines_.size(); ++i) {
+    const std::ptrdiff_t shift = i > changed && changed != kNoLine ? delta : 0;
+    auto moved = [&](std::string_view v) {
+      return v.data() == nullptr ? v : std::string_view(to + (v.data() - from) + shift, v.size());
+    };
+    Line copy = base.lines_[i];
+    copy.begin = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(copy.begin) + shift);
+    copy.name = moved(copy.name);
+    copy.value = moved(copy.value);
+    lines_.push_back(copy);
+  }
+}
+
+void IniDocument::Index() {
+  crlf_ = IsCrLfText(text_);
+  lines_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
+  ReadLines(0);
+  IndexSections();
+}
+
+void IniDocument::ReadLines(std::size_t from) {
+  ForEachLine(text_.substr(from), [&](std::string_view content, std::size_t begin, std::size_t) {
+    LineInfo info = ClassifyLine(content);
+    Line line;
+    line.begin = from + begin;
+    line.size = content.size();
+    line.kind = info.kind;
+    line.name = info.name;
+    line.value = info.value;
+    lines_.push_back(line);
+    return true;
+  });
+}
+
+void IniDocument::IndexSections(const IniDocument* base) {
+  // Sections: only the first of each name can be reached. Any header ends
+  // the section before it, a repeated one included.
+  Section* current = nullptr;
+  std::size_t from = 0;
+  if (base) {
+    // `base`'s sections as they stand (their keys are indexed anew when
+    // asked for), the last one still open when it reached `base`'s end.
+    sections_.reserve(base->sections_.size() + 1);
+    for (const Section& s : base->sections_) {
+      sections_.push_back(Section{});
+      sections_.back().header = s.header;
+      sections_.back().end = s.end;
+    }
+    section_index_ = base->section_index_;
+    from = base->lines_.size();
+    if (!sections_.empty() && sections_.back().end == from) current = &sections_.back();
+  }
+  for (std::size_t i = from; i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    if (line.kind != IniLineKind::kHeader) continue;
+    if (current) current->end = i;
+    current = nullptr;
+    if (section_index_.emplace(line.name, sections_.size()).second) {
+      sections_.push_back(Section{});
+      current = &sections_.back();
+      current->header = i;
+    }
+  }
+  if (current) current->end = lines_.size();
+}
+
+void IniDocument::IndexKeys() const {
+  if (keys_ready_.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> g(keys_mutex_);
+  if (keys_ready_.load(std::memory_order_relaxed)) return;
+  for (const Section& s : sections_) {
+    for (std::size_t i = s.header + 1; i < s.end; ++i) {
+      if (lines_[i].kind == IniLineKind::kKey) s.key_index.emplace(lines_[i].name, i);
+    }
+  }
+  keys_ready_.store(true, std::memory_order_release);
+}
+
+std::size_t IniDocument::FindKey(const Section& s, std::string_view name) const {
+  if (!keys_ready_.load(std::memory_order_acquire) && lookups_.fetch_add(1, std::memory_order_relaxed) == 0) {
+    for (std::size_t i = s.header + 1; i < s.end; ++i) {
+      if (lines_[i].kind == IniLineKind::kKey && FoldEquals(lines_[i].name, name)) return i;
+    }
+    return std::string_view::npos;
+  }
+  IndexKeys();
+  auto it = s.key_index.find(name);
+  return it == s.key_index.end() ? std::string_view::npos : it->second;
+}
+
+const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {
+  auto it = section_index_.find(TrimBlanks(name));
+  return it == section_index_.end() ? nullptr : &sections_[it->second];
+}
+
+bool IniDocument::HasSection(std::string_view section) const { return FindSection(section) != nullptr; }
+
+bool IniDocument::NewKeyGoesAtEnd(std::string_view section, std::string_view key) const {
+  if (!crlf_ || lines_.empty() || lines_.back().kind == IniLineKind::kBlank) return false;
+  const Section* s = FindSection(section);
+  if (!s || s->end != lines_.size()) return false;
+  // A plain scan: the key index is built for repeated lookups, and a
+  // document written to is mostly replaced by the next write.
+  const std::string_view k = TrimBlanks(key);
+  for (std::size_t i = s->header + 1; i < s->end; ++i) {
+    if (lines_[i].kind == IniLineKind::kKey && FoldEquals(lines_[i].name, k)) return false;
+  }
+  return true;
+}
+
+std::optional<std::string_view> IniDocument::Find(std::string_view section, std::string_view key) const {
+  const Section* s = FindSection(section);
+  if (!s) return std::nullopt;
+  std::size_t line = FindKey(*s, TrimBlanks(key));
+  if (line == std::string_view::npos) return std::nullopt;
+  return lines_[line].value;
+}
+
+std::vector<std::string_view> IniDocument::SectionNames() const {
+  std::vector<std::string_view> names;
+  names.reserve(sections_.size());
+  // An empty name would read as the end of a NUL-separated list.
+  for (const Section& s : sections_) {
+    if (!lines_[s.header].name.empty()) names.push_back(lines_[s.header].name);
+  }
+  return names;
+}
+
+std::size_t IniDocument::KeyLineCount(std::string_view section) const {
+  const Section* s = FindSection(section);
+  if (!s) return 0;
+  std::size_t count = 0;
+  for (std::size_t i = s->header + 1; i < s->end; ++i) count += lines_[i].kind == IniLineKind::kKey ? 1 : 0;
+  return count;
+}
+
+std::vector<std::string_view> IniDocument::KeyNames(std::string_view section) const {
+  std::vector<std::string_view> names;
+  const Section* s = FindSection(section);
+  if (!s) return names;
+  IndexKeys();
+  for (std::size_t i = s->header + 1; i < s->end; ++i) {
+    const Line& line = lines_[i];
+    // Each name once, where it first appears; an empty one would end the list.
+    if (line.kind == IniLineKind::kKey && !line.name.empty() && s->key_index.at(line.name) == i)
+      names.push_back(line.name);
+  }
+  return names;
+}
+
+}  // namespace velto::platform

@@ -1,0 +1,154 @@
+// The document model of an INI text: its lines read once, its sections and
+// keys indexed, for the lookups every read makes.
+//
+// File layout: "[section]" header lines, "key=value" lines, anything else kept
+// as it stands. Names compare ignoring case (ASCII and the 1252 letters); the
+// first section of a name and the first key of a name inside it win, for reads
+// and writes alike. Key names are trimmed; values are trimmed and lose one pair
+// of surrounding double quotes when read. A section name is everything between
+// the first "[" and the last "]" of its line, trimmed. Lines end in CR LF when
+// written; CR LF and LF are both read. Bytes are kept as they are (1252 text;
+// character 160 is not a blank). (The line grammar itself: platform/ini_text.h.)
+//
+// A document never changes once made, so one may be shared between threads
+// and kept by the INI file cache (platform/profile_cache.h). A change of the
+// text makes a new document, which takes over the lines of the old one the
+// change did not touch (Edited, WithLinesAppended): a queue file that grows
+// by a line at a time is not read whole at every change.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace velto::platform {
+
+// What a line of an INI file is, by its first non-blank character.
+enum class IniLineKind : std::uint8_t { kOther, kBlank, kComment, kHeader, kKey };
+
+// One INI text, parsed. Lookups follow the rules at the top of this file.
+// Built only through Parse and kept behind a shared pointer, because its
+// indexes point into its own text.
+class IniDocument {
+ public:
+  static std::shared_ptr<const IniDocument> Parse(std::string text);
+  // The document of `text`, a change of `base`'s text, with the result
+  // Parse(text) would give, made by taking over `base`'s lines and reading
+  // only those the change touched: when the change only added whole lines
+  // at the end (`base`'s text being empty or ending in a line break), only
+  // changed bytes within one line, keeping every line end (a counter's
+  // digits, one value), or changed bytes over several lines, keeping the
+  // size and every line end in place (keys turned into comments of their
+  // length). Null for any other change (parse it whole).
+  static std::shared_ptr<const IniDocument> Edited(const IniDocument& base, std::string_view text);
+  // The same, taking `text` itself as the document's text when it gives
+  // one (`text` is then left empty); unchanged when it gives none.
+  static std::shared_ptr<const IniDocument> Edited(const IniDocument& base, std::string&& text);
+  // The document of `base`'s text followed by the whole lines `lines`,
+  // `base`'s text being empty or ending in a line break. The new text is
+  // kept in `base`'s storage when `base` is the last document made from it
+  // and the storage has room (a document's text never moves or changes);
+  // otherwise in new storage with room to grow as much again, so that a
+  // file written by adding lines copies its text a few times in all, not
+  // at every write.
+  static std::shared_ptr<const IniDocument> WithLinesAppended(const IniDocument& base, std::string_view lines);
+
+  IniDocument(const IniDocument&) = delete;
+  IniDocument& operator=(const IniDocument&) = delete;
+
+  std::string_view text() const { return text_; }
+
+  // The value as a read gives it (trimmed, one pair of quotes removed), or
+  // std::nullopt when the section or the key is missing.
+  std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
+  bool HasSection(std::string_view section) const;
+  // True when a new key `key` of `section` goes at the very end of the text:
+  // every line of the text ends in CR LF, the section is the text's last one
+  // and ends in a line that is not blank, and it has no such key yet. An
+  // edit that sets the key then only adds its line (EditIniText gives that).
+  bool NewKeyGoesAtEnd(std::string_view section, std::string_view key) const;
+  // Names in file order, each once (the first spelling met).
+  std::vector<std::string_view> SectionNames() const;
+  std::vector<std::string_view> KeyNames(std::string_view section) const;
+  // The key lines of the section, a name met twice counted twice.
+  std::size_t KeyLineCount(std::string_view section) const;
+
+ private:
+  struct Line {
+    std::size_t begin = 0;  // offset of the line in text_
+    std::size_t size = 0;   // without its line end
+    IniLineKind kind = IniLineKind::kOther;
+    std::string_view name;   // section or key name, trimmed
+    std::string_view value;  // key lines: the value as a read gives it
+  };
+  struct FoldHash {
+    std::size_t operator()(std::string_view s) const;
+  };
+  struct FoldEqual {
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  using NameIndex = std::unordered_map<std::string_view, std::size_t, FoldHash, FoldEqual>;
+  struct Section {
+    std::size_t header = 0;  // line of its header
+    std::size_t end = 0;     // line after its last line (the next header or the end)
+    mutable NameIndex key_index;  // name -> line of its first key line; built on demand
+  };
+
+  explicit IniDocument(std::string text);
+  IniDocument() = default;
+  // Edited, with `take` (when given) the string `text` views, taken over.
+  static std::shared_ptr<const IniDocument> EditedFrom(const IniDocument& base, std::string_view text,
+                                                       std::string* take);
+  void Index();
+  // Reads the lines of text_ from offset `from` on (a line start) into lines_.
+  void ReadLines(std::size_t from);
+  // Takes over `base`'s lines: those after line `changed` stand `delta`
+  // bytes further on in text_, the others at the same offsets (kNoLine: all).
+  static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+  void TakeLines(const IniDocument& base, std::size_t changed = kNoLine, std::ptrdiff_t delta = 0);
+  // text_ being `base`'s text followed by whole lines: takes over `base`'s
+  // lines and reads only the added ones. `same_store`: text_ is in `base`'s
+  // storage, where `base`'s lines point already.
+  void ReadAddedLines(const IniDocument& base, bool same_store = false);
+  // Builds sections_ and section_index_ from lines_; with `base` (a
+  // document whose text and lines this one continues, in the same storage),
+  // takes over its sections and reads only the lines after its own.
+  void IndexSections(const IniDocument* base = nullptr);
+  const Section* FindSection(std::string_view name) const;
+  // Line of the first key of that name in the section, or npos.
+  std::size_t FindKey(const Section& s, std::string_view name) const;
+  // Builds every section's key index (once, safe from several threads).
+  void IndexKeys() const;
+
+  // Storage of a text: its bytes only ever grow at the end (under the
+  // mutex), without moving, so every document holding it keeps seeing its
+  // own text as the first bytes.
+  struct Store {
+    std::mutex mutex;
+    std::string bytes;
+  };
+  std::shared_ptr<Store> store_;
+  std::string_view text_;  // this document's text: the first bytes of store_
+  // Every line of text_ ends in CR LF, the last one included (or the text
+  // is empty).
+  bool crlf_ = false;
+  std::vector<Line> lines_;
+  std::vector<Section> sections_;  // first section of each name only
+  NameIndex section_index_;        // name -> index in sections_
+  // A file is often read for one key and then dropped (a write, a busy queue
+  // file): keys are found by a scan until the second lookup, which indexes them.
+  // Guards the one-time key index (a plain mutex: once built, lookups skip
+  // it, and building it costs no wake-up call the way std::call_once does).
+  mutable std::mutex keys_mutex_;
+  mutable std::atomic<bool> keys_ready_{false};
+  mutable std::atomic<int> lookups_{0};
+};
+
+}  // namespace velto::platform

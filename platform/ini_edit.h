@@ -1,0 +1,55 @@
+// Edits of INI text: one change, or several made as one, of a whole text by
+// the rules IniDocument reads it with (platform/ini_document.h). Pure text
+// work: the file calls of platform/profile.h write what these give.
+//
+// - A change names a section, a key and a value: a value sets the key, no
+//   value deletes the key, no key deletes the first section of that name.
+// - Only the first section of a name and the first key of a name inside it
+//   are changed, as a read finds only those. An existing key keeps its
+//   spelling and its place; a new key goes after the last non-blank line of
+//   its section, a new section at the end of the text.
+// - The result has CR LF line ends throughout; a text that needs no change
+//   is left as it is, whatever its line ends.
+// - A name or value that would not read back as written is refused: a line
+//   break in any part, a key holding "=" or beginning with "[" or ";".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velto::platform {
+
+// A nullable text argument of the Windows calls (std::nullopt stands for NULL).
+using ProfileText = std::optional<std::string_view>;
+
+// One change of a batch: a missing key or value deletes, as above.
+struct ProfileChange {
+  std::string section;
+  std::optional<std::string> key;
+  std::optional<std::string> value;
+};
+
+// One change of an INI text, by the rules IniDocument reads it with: `value`
+// std::nullopt deletes the key, `key` std::nullopt the whole section (then
+// `value` is not looked at). On kChanged, `new_text` holds the whole new text
+// with CR LF line ends throughout; kUnchanged leaves the text as it is (the
+// entry to delete is missing, or the value is already there); kRefused is a
+// name or value that would not read back as written (see
+// WritePrivateProfileStringA).
+enum class IniEdit { kChanged, kUnchanged, kRefused };
+IniEdit EditIniText(std::string_view text, std::string_view section, ProfileText key, ProfileText value,
+                    std::string& new_text);
+// Several changes of one text, in order, with the result of one EditIniText
+// after another (the batch is refused whole when any change is refused), at
+// a cost of one pass over the text plus each change's own lines.
+IniEdit EditIniTextBatch(std::string_view text, const std::vector<ProfileChange>& changes, std::string& new_text);
+// The text ProfileBlankKeys writes: the same key lines as a batch of these
+// deletions would remove, each turned into ";" and blanks up to its line
+// end; no other byte changes (whatever the line ends). Any prefix of the
+// changed span laid over the old text (a write cut short) leaves every line
+// as it was or a comment. kRefused for a change that is not a key deletion.
+IniEdit BlankIniKeysText(std::string_view text, const std::vector<ProfileChange>& erasures, std::string& new_text);
+
+}  // namespace velto::platform

@@ -1,0 +1,68 @@
+#include "platform/profile_path.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/fs.h"
+#include "runtime/paths.h"
+#include "runtime/vb_error.h"
+
+namespace velto::platform {
+
+// fs::SpeltNative, remembered per thread for the last few absolute
+// spellings ("X:\..."), whose mapping depends on nothing but the prefix: a
+// queue's append maps its queue file and side file several times over.
+std::string SpeltNativeKept(std::string_view windows_path) {
+  const bool absolute = windows_path.size() >= 3 && windows_path[1] == ':' &&
+                        (windows_path[2] == '\\' || windows_path[2] == '/');
+  if (!absolute) return fs::SpeltNative(windows_path);
+  struct Kept {
+    std::string windows, prefix, spelt;
+    std::uint64_t last_use = 0;
+  };
+  constexpr std::size_t kKept = 4;
+  thread_local std::array<Kept, kKept> kept;
+  thread_local std::uint64_t uses = 0;
+  Kept* oldest = &kept[0];
+  for (Kept& k : kept) {
+    if (k.last_use != 0 && k.windows == windows_path && runtime::PrefixIs(k.prefix)) {
+      k.last_use = ++uses;
+      return k.spelt;
+    }
+    if (k.last_use < oldest->last_use) oldest = &k;
+  }
+  std::string spelt = fs::SpeltNative(windows_path);  // raises before anything is kept
+  oldest->windows.assign(windows_path);
+  oldest->prefix = runtime::Prefix();
+  oldest->spelt = spelt;
+  oldest->last_use = ++uses;
+  return spelt;
+}
+
+std::optional<std::string> NativePath(std::string_view windows_path) {
+  if (windows_path.empty()) return std::nullopt;
+  try {
+    // A bare file name means a file of the Windows folder, as it does for
+    // the Windows calls.
+    std::string native = windows_path.find_first_of("\\/:") == std::string_view::npos
+                             ? fs::ToNative("C:\\Windows\\" + std::string(windows_path))
+                             : fs::ToNative(windows_path);
+    if (native.empty() || native.back() == '/') return std::nullopt;  // a folder, not a file
+    return native;
+  } catch (const runtime::VbError&) {
+    return std::nullopt;  // unmapped drive or no drive: the call fails like a bad path
+  }
+}
+
+std::string FolderOf(const std::string& native) {
+  std::size_t slash = native.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return native.substr(0, slash);
+}
+
+}  // namespace velto::platform

@@ -1,0 +1,259 @@
+// The writer of the profile calls: every write of an INI file, made under
+// the folder's exclusive lock by the cheapest of the ways that no reader can
+// see half done (platform/profile_file_write.h), and the cache and the change
+// watch told what the file now holds.
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/ini_text.h"
+#include "platform/profile.h"
+#include "platform/profile_cache.h"
+#include "platform/profile_file_write.h"
+#include "platform/profile_lock.h"
+#include "platform/profile_path.h"
+#include "platform/profile_watch.h"
+#include "runtime/test_faults.h"
+#include "runtime/text.h"
+
+namespace velto::platform {
+namespace {
+
+bool TestDiskFull() { return runtime::TestWriteFault() != 0; }
+
+// The first and last byte at which two texts of one size differ; false when
+// they are the same.
+bool ChangedSpan(std::string_view a, std::string_view b, std::size_t& first_OUT, std::size_t& last_OUT) {
+  std::size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) ++i;
+  if (i == a.size()) return false;
+  std::size_t j = a.size() - 1;
+  while (j > i && a[j] == b[j]) --j;
+  first_OUT = i;
+  last_OUT = j;
+  return true;
+}
+
+constexpr std::size_t kPageBytes = 4096;
+
+// Where a longer text differs from a shorter one only inside one line, no
+// line end gone, added or moved but that line's own (a value grown in place:
+// a counter going from 99 to 100), and from there to its end lies within one
+// page: the first byte that differs; false otherwise. The bytes before that
+// page are compared whole, so a long text costs one compare.
+bool GrownWithinLastPage(std::string_view old_text, std::string_view now, std::size_t& first_OUT) {
+  if (now.size() <= old_text.size()) return false;
+  const std::size_t page = (now.size() - 1) / kPageBytes * kPageBytes;
+  if (page > old_text.size() || old_text.substr(0, page) != now.substr(0, page)) return false;
+  const MiddleChange c = ChangeBetween(old_text.substr(page), now.substr(page));
+  if (HasLineBreak(c.gone) || HasLineBreak(c.added)) return false;
+  first_OUT = page + c.first;
+  return true;
+}
+
+// Writes one file changed by `edit` (from the current text to the new one)
+// under the folder's lock: appended when the change only adds lines at the
+// end, replaced whole otherwise. Nonzero on success. `blanking`: the edit
+// only turns key lines into comments of their length (BlankIniKeysText).
+// edit(text, doc, out, lines_added) gives the new text in `out`, or, when
+// it sets `lines_added` (only with `doc`, the text's parsed form), just the
+// whole lines that follow the text.
+template <typename Edit>
+std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking = false) {
+  ProfileTestSwitches& sw = ProfileTesting();
+  ClearWriteError();
+  if (sw.fail_next_write) {
+    sw.fail_next_write = false;
+    return KeepWriteError(ENOSPC);
+  }
+  if (TestDiskFull()) return KeepWriteError(ENOSPC);
+  // The change watch knows the file's path, and after the lock is taken
+  // whether the copy it keeps is still the file.
+  WatchedCopy watched;
+  bool use_watched = !sw.bypass_cache && WatchLookup(lpFileName, watched);
+  auto native = use_watched ? std::optional<std::string>(watched.native) : NativePathFast(lpFileName);
+  if (!native) return 0;
+  if (!sw.unwritable_name.empty() &&
+      runtime::TextEquals(std::string_view(*native).substr(native->rfind('/') + 1), sw.unwritable_name))
+    return KeepWriteError(EACCES);
+  FolderHold hold(FolderOf(*native), true);
+  if (!hold.get()) return KeepWriteError(ENOENT);  // missing folder: no file can be made there
+
+  use_watched = use_watched && WatchLookupNative(*native, watched);
+  LoadedFile cur;
+  if (use_watched) {
+    cur.doc = watched.doc;
+    cur.owned = watched.text;
+    cur.text = watched.doc ? std::string_view(watched.doc->text()) : std::string_view(*watched.text);
+    cur.exists = watched.exists;
+    cur.readable = true;
+    cur.size = static_cast<off_t>(cur.text.size());
+    cur.mode = watched.mode;
+  } else {
+    cur = LoadFile(*native, hold.get(), false);
+  }
+  if (!cur.readable) return 0;  // rewriting a file we cannot read would lose it
+  // The new text is built where the cache keeps it afterwards: no copy. The
+  // edit gets the parsed form too when it is the current text's.
+  auto edited = std::make_shared<std::string>();
+  const std::string& text = *edited;
+  const IniDocument* cur_doc =
+      cur.doc && cur.doc->text().data() == cur.text.data() && cur.doc->text().size() == cur.text.size()
+          ? cur.doc.get()
+          : nullptr;
+  // An edit that only adds whole lines at the end (a new key there) gives
+  // just those lines and says so: the texts are then neither copied nor
+  // compared, unless the file cannot take them as an append.
+  bool lines_added = false;
+  IniEdit r = edit(cur.text, cur_doc, *edited, lines_added);
+  if (r == IniEdit::kRefused) return 0;
+  if (r == IniEdit::kUnchanged) return 1;
+  // A change that only adds lines at the end of a file ending in a line
+  // break, or to an empty file (a queue's side file made owner-only just
+  // before its first entry), is appended; anything else replaces the file.
+  // The text edited is the file as it stands on disk (its size agrees).
+  const bool text_is_file = cur.exists && static_cast<off_t>(cur.text.size()) == cur.size;
+  const bool appendable = text_is_file && (cur.text.empty() || cur.text.ends_with("\r\n"));
+  if (lines_added && !appendable) {
+    edited->insert(0, cur.text);
+    lines_added = false;
+  }
+  const std::size_t new_size = lines_added ? cur.text.size() + text.size() : text.size();
+
+  if (sw.size_limit >= 0 && static_cast<std::int64_t>(new_size) > sw.size_limit &&
+      static_cast<std::int64_t>(new_size) > static_cast<std::int64_t>(cur.size))
+    return KeepWriteError(ENOSPC);
+  const bool appended = appendable && new_size > cur.text.size() &&
+                        (lines_added || std::string_view(text).substr(0, cur.text.size()) == cur.text);
+  // The bytes an append writes.
+  const std::string_view added =
+      !appended ? std::string_view() : lines_added ? std::string_view(text) : std::string_view(text).substr(cur.text.size());
+  // A change of a few bytes that keeps the size (a counter such as MaxNo
+  // going from 41 to 42) is written over the old bytes in place when they
+  // all lie within one page: a single write of at most a page is seen whole
+  // by every reader, costs no new file and no rename, and needs no free
+  // space. Key lines turned into comments are written in place over any
+  // span: the first byte that changes is the ";" of the first such line, and
+  // a write cut short (a process killed in it) writes a prefix of its bytes,
+  // so every line is then either as it was or a comment, never part of an
+  // entry that reads as another one.
+  std::size_t first = 0, last = 0;
+  const bool in_place = !appended && text_is_file && cur.text.size() == text.size() &&
+                        ChangedSpan(cur.text, text, first, last) &&
+                        (blanking || first / kPageBytes == last / kPageBytes);
+  // A value that grows inside its line (a counter gaining a digit: MaxNo
+  // going from 99 to 100) is written from its first changed byte to the
+  // file's new end in one write, when all of that lies within one page: seen
+  // whole by every reader as above, and without the new file and the rename
+  // that a replacement costs (a rename over a file also makes the file
+  // system start writing the new one out).
+  const bool grown = !appended && !in_place && text_is_file && GrownWithinLastPage(cur.text, text, first);
+  if (in_place) {
+    if (!OverwriteInPlace(*native, std::string_view(text).substr(first, last - first + 1), static_cast<off_t>(first)))
+      return 0;
+  } else if (grown) {
+    if (!OverwriteInPlace(*native, std::string_view(text).substr(first), static_cast<off_t>(first),
+                          cur.text.substr(first))) {
+      // The file may hold part of the write: no copy of it is trusted.
+      WatchForget(*native);
+      ForgetCached(*native);
+      return 0;
+    }
+  } else if (appended ? !AppendToFile(*native, added, cur.size) : !ReplaceFile(*native, text, cur.exists, cur.mode)) {
+    return 0;
+  }
+
+  // What we wrote can be trusted without reading it again only while this
+  // hold lasts (another process may write the moment it ends, within the
+  // same time-stamp tick), so it is kept only when a ProfileLock goes on.
+  // Its status is not asked for: a copy written within the last tick is
+  // never trusted on status alone, so the next hold reads the file anyway;
+  // the stamp kept matches no file, only the size and the rights are known.
+  struct stat st{};
+  const bool held_on = hold.get()->depth > 1;
+  const bool mode_known = cur.exists || stat(native->c_str(), &st) == 0;
+  const mode_t mode = cur.exists ? cur.mode : st.st_mode & 07777;
+  // Lines added to a copy kept parsed, or a counter overwritten in it, are
+  // read alone, so the copy kept stays parsed: a queue's files are read
+  // again before every append (its counter, a split value's parts in the
+  // side file), and would otherwise be parsed whole each time.
+  const auto written_size = static_cast<off_t>(new_size);
+  std::shared_ptr<const IniDocument> written_doc;
+  // The text goes into the document kept (no copy); without one it is kept
+  // as text.
+  if (cur.doc && cur.doc->text().size() == cur.text.size() && !sw.bypass_cache && mode_known)
+    written_doc = lines_added ? IniDocument::WithLinesAppended(*cur.doc, text)
+                              : IniDocument::Edited(*cur.doc, std::move(*edited));
+  if (!written_doc && lines_added) edited->insert(0, cur.text);
+  std::shared_ptr<const std::string> written = written_doc ? nullptr : std::move(edited);
+  // The change watch keeps what we wrote for as long as nobody changes the
+  // file after us (the lock is still ours, so no other writer is in).
+  if (sw.bypass_cache || !mode_known) {
+    WatchForget(*native);
+  } else {
+    WatchOwnWrite(*native, written, written_doc, mode);
+  }
+  if (sw.bypass_cache || !held_on || !mode_known) {
+    ForgetCached(*native);
+  } else {
+    KeepWrittenCopy(*native, written_size, std::move(written_doc), std::move(written), hold.get()->epoch, mode);
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKeyName, ProfileText lpString,
+                                        std::string_view lpFileName) {
+  // A request to write out the cached copy: nothing is ever held back.
+  if (!lpKeyName && !lpString && (!lpAppName || lpAppName->empty())) return 1;
+  if (!lpAppName) return 0;
+  return WriteEdited(lpFileName, [&](std::string_view cur, const IniDocument* doc, std::string& out,
+                                     bool& lines_added_OUT) {
+    // A new key at the end of the last section (a queue's next entry) is
+    // its line alone, as EditIniText would add it to the text, made
+    // without a pass over the text's lines.
+    if (doc && lpKeyName && lpString && !RefusedEntry(*lpAppName, lpKeyName, lpString) &&
+        doc->NewKeyGoesAtEnd(*lpAppName, *lpKeyName)) {
+      out = EntryLine(TrimBlanks(*lpKeyName), *lpString);
+      lines_added_OUT = true;
+      return IniEdit::kChanged;
+    }
+    return EditIniText(cur, *lpAppName, lpKeyName, lpString, out);
+  });
+}
+
+std::int32_t WritePrivateProfileChanges(const std::vector<ProfileChange>& changes, std::string_view lpFileName) {
+  if (changes.empty()) return 1;
+  return WriteEdited(lpFileName, [&](std::string_view cur, const IniDocument*, std::string& out, bool&) {
+    return EditIniTextBatch(cur, changes, out);
+  });
+}
+
+std::int32_t ProfileBlankKeys(const std::vector<ProfileChange>& erasures, std::string_view file, bool& found_OUT) {
+  found_OUT = false;
+  if (erasures.empty()) return 1;
+  return WriteEdited(
+      file,
+      [&](std::string_view cur, const IniDocument*, std::string& out, bool&) {
+        const IniEdit r = BlankIniKeysText(cur, erasures, out);
+        found_OUT = r == IniEdit::kChanged;
+        return r;
+      },
+      true);
+}
+
+std::int32_t WriteProfileStringA(ProfileText lpAppName, ProfileText lpKeyName, ProfileText lpString) {
+  return WritePrivateProfileStringA(lpAppName, lpKeyName, lpString, kWinIniPath);
+}
+
+}  // namespace velto::platform
