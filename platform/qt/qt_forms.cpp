@@ -287,21 +287,27 @@ void FormWindow::SyncStructure() {
     }
   }
   bool made = false;
-  for (Control* c : form_->Controls()) {
-    if (views_.count(c) != 0) continue;
+  // A container's view is made before the views of the controls inside it,
+  // whatever order the form added them in: a control made first would sit
+  // on the client area, under its container's view, where the container
+  // takes every click meant for it.
+  std::function<void(Control&)> make = [&](Control& c) {
+    if (views_.count(&c) != 0) return;
     QWidget* parent = client_;
-    if (c->Container() != nullptr) {
-      if (QWidget* container = ViewOf(c->Container())) parent = container;
+    if (Control* holder = c.Container(); holder != nullptr && present.count(holder) != 0) {
+      make(*holder);
+      if (QWidget* container = ViewOf(holder)) parent = container;
     }
-    QWidget* view = MakeView(*c, parent);
-    views_[c] = View{view, c->LifeToken()};
+    QWidget* view = MakeView(c, parent);
+    views_[&c] = View{view, c.LifeToken()};
     if (view != nullptr) {
-      ConnectInput(*c, *view);
-      dirty_.insert(c);
+      ConnectInput(c, *view);
+      dirty_.insert(&c);
       made = true;
     }
-    if (dynamic_cast<Menu*>(c) != nullptr) menus_dirty_ = true;
-  }
+    if (dynamic_cast<Menu*>(&c) != nullptr) menus_dirty_ = true;
+  };
+  for (Control* c : form_->Controls()) make(*c);
   if (made) {
     // The stacking order follows ZOrder (higher is nearer the front).
     std::vector<std::pair<std::int64_t, QWidget*>> order;

@@ -233,6 +233,40 @@ class KeyForm : public Form {
   bool refuse_close = false;
 };
 
+// A control added to the form before its container still lies inside the
+// container's view, above it, and takes its own clicks.
+class ContainedFirstForm : public Form {
+ public:
+  ContainedFirstForm() : Form("ContainedFirstForm") {
+    Move(0, 0, 6000, 4000);
+    fButt(0).SetContainer(&fPanel);
+    fPanel.Move(0, 0, 5000, 3000);
+    fButt(0).Move(600, 1800, 1500, 300);
+    fButt(0).SetCaption(" List All ");
+    fButt(0).Click = [this](std::int16_t index) { clicks.push_back("button " + std::to_string(index)); };
+    fPanel.MouseDown = [this](std::int16_t, std::int16_t, float, float) { clicks.push_back("panel"); };
+  }
+  ControlArray<Label>& fButt = AddArray<Label>("fButt");
+  PictureBox& fPanel = Add<PictureBox>("fPanel");
+  std::vector<std::string> clicks;
+};
+
+TEST_F(QtBackendTest, AControlAddedBeforeItsContainerTakesItsOwnClicks) {
+  auto form = NewForm<ContainedFirstForm>();
+  form->Show();
+  DoEvents();
+  QWidget* button = WidgetOf(form->fButt(0));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->parentWidget(), WidgetOf(form->fPanel));
+  QWidget* window = WindowOf(*form);
+  const QPoint middle = button->mapTo(window, button->rect().center());
+  QWidget* hit = window->childAt(middle);
+  ASSERT_NE(hit, nullptr);
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, middle));
+  DoEvents();
+  EXPECT_EQ(form->clicks, (std::vector<std::string>{"button 0"}));
+}
+
 TEST_F(QtBackendTest, RealKeysRaiseKeyPreviewFirstAndEnterEscPressTheButtons) {
   auto form = NewForm<KeyForm>();
   form->Show();
