@@ -267,6 +267,30 @@ TEST_F(QtBackendTest, AControlAddedBeforeItsContainerTakesItsOwnClicks) {
   EXPECT_EQ(form->clicks, (std::vector<std::string>{"button 0"}));
 }
 
+// A form with a fixed border keeps the size the program gives it (the
+// window manager offers no resizing), and follows each size the program
+// sets; a sizable form can be resized.
+TEST_F(QtBackendTest, FixedBordersKeepTheProgramsSizeAndSizableOnesDoNot) {
+  for (const std::int16_t border : {0, 1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(border);
+    auto form = NewForm<Form>("Sized");
+    form->SetBorderStyle(border);
+    form->Move(0, 0, 4500, 3000);
+    form->Show();
+    DoEvents();
+    QWidget* window = WindowOf(*form);
+    ASSERT_NE(window, nullptr);
+    const bool fixed = border != 2 && border != 5;
+    EXPECT_EQ(window->minimumSize() == window->maximumSize(), fixed);
+    EXPECT_EQ(window->size(), QSize(Pixels(form->ScaleWidth()), Pixels(form->ScaleHeight())));
+    form->SetWidth(6000);
+    DoEvents();
+    EXPECT_EQ(window->width(), Pixels(form->ScaleWidth()));
+    if (fixed) EXPECT_EQ(window->maximumSize(), window->size());
+    form->Unload();
+  }
+}
+
 TEST_F(QtBackendTest, RealKeysRaiseKeyPreviewFirstAndEnterEscPressTheButtons) {
   auto form = NewForm<KeyForm>();
   form->Show();
