@@ -882,6 +882,8 @@ TEST_F(VeltoDialogsOnDisplay, MenuDialogsTakeRealClicksAndLeaveTheSetWindowWorki
     const std::string again = WaitShown(velto, "Show set");
     ASSERT_FALSE(again.empty()) << "list of sets again";
     shots.Take("04-renamed");
+    // Shown afresh, not stacked on the window of the pass before.
+    EXPECT_EQ(Shown(velto, "Show set").size(), 1u) << ShownTitles(velto);
     ClickFromMiddle(again, -226, -74);
     ASSERT_TRUE(WaitGone(velto, "Show set"));
   }
