@@ -22,8 +22,10 @@ using platform::FlexGrid;
 using platform::ListBox;
 using platform::ListControl;
 
+std::string MB_CaptionLiteral(std::string_view text) { return TXT_Replace(text, "&", "&&", kTrue); }
+
 std::string MB_LabelText(const std::string& value, bool any_case_token) {
-  std::string text = TXT_Replace(value, "&", "&&", kTrue);
+  std::string text = MB_CaptionLiteral(value);
   return TXT_Replace(text, "#H160#", "&", any_case_token ? kFalse : kTrue);
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/core/arr.h"
 #include "common/core/vbtypes.h"
@@ -26,6 +27,10 @@ std::string MB_CtlCaptionText(const VbArray<std::string>& fields, const std::str
 inline std::string MB_CtlCaption(const VbArray<std::string>& fields, const std::string& value) {
   return MB_CtlCaptionText(fields, value);
 }
+// A text shown as it stands in a caption that reads "&" as an access mark
+// (a label, a button): each "&" doubled. For names the user gave (a set's
+// name) that go into captions next to access keys of the program's own.
+std::string MB_CaptionLiteral(std::string_view text);
 // The label text of a message or label value: "&" doubled, "#H160#" an access-key "&".
 std::string MB_LabelText(const std::string& value, bool any_case_token);
 

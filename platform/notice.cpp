@@ -1,5 +1,6 @@
 #include "platform/notice.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -25,6 +26,8 @@ namespace {
 #ifdef VELTO_HAVE_X11
 // Margins around the text, in pixels.
 constexpr int kPadX = 6, kPadY = 3;
+// The narrowest a notice may be made on a small screen before it is cut.
+constexpr int kNoticeMinWidth = 320;
 // Tooltip colours: dark text on pale yellow, a grey border.
 constexpr unsigned long kBackground = 0xFFFFE1, kForeground = 0x000000, kBorder = 0x767676;
 
@@ -86,11 +89,22 @@ class XNotice {
   }
 
   std::uint64_t Show(const std::string& text, std::int32_t left, std::int32_t bottom) {
-    // 1. The text's size in the font.
-    const int width = XTextWidth(font_, text.data(), static_cast<int>(text.size())) + 2 * kPadX;
-    const int height = font_->ascent + font_->descent + 2 * kPadY;
+    // 1. The text's size in the font. A notice is a line beside the window
+    //    the user works in, at most half the screen wide: a longer text (a
+    //    long address) is drawn cut, ending in "...".
     const int screen = DefaultScreen(display_);
     const int sw = DisplayWidth(display_, screen), sh = DisplayHeight(display_, screen);
+    const int widest = std::max(kNoticeMinWidth, sw / 2);
+    auto width_of = [&](const std::string& t) {
+      return XTextWidth(font_, t.data(), static_cast<int>(t.size())) + 2 * kPadX;
+    };
+    std::string drawn = text;
+    if (width_of(drawn) > widest) {
+      while (!drawn.empty() && width_of(drawn + "...") > widest) drawn.pop_back();
+      drawn += "...";
+    }
+    const int width = width_of(drawn);
+    const int height = font_->ascent + font_->descent + 2 * kPadY;
     // 2. The place, inside the screen.
     int x = left < 0 ? 0 : left, y = (bottom < 0 ? sh : bottom) - height;
     if (x + width > sw) x = sw - width;
@@ -102,7 +116,7 @@ class XNotice {
     XSetForeground(display_, gc_, kBackground);
     XFillRectangle(display_, picture, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSetForeground(display_, gc_, kForeground);
-    XDrawString(display_, picture, gc_, kPadX, kPadY + font_->ascent, text.data(), static_cast<int>(text.size()));
+    XDrawString(display_, picture, gc_, kPadX, kPadY + font_->ascent, drawn.data(), static_cast<int>(drawn.size()));
     XSetWindowBackgroundPixmap(display_, window_, picture);
     XFreePixmap(display_, picture);
     // 4. The text as the window's name, for whoever reads the display.

@@ -164,7 +164,8 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   std::int32_t& dDoAcTmr_MaxInx() override { return dDoAcTmr_MaxInx_; }
   std::int32_t& dDoAcTmr_MaxInxFixed() override { return dDoAcTmr_MaxInxFixed_; }
   void pGetDoAcParms(std::int32_t& Ac_IN) override;
-  // The host form of the scheduler engine: a description comes back in Parm.
+  // The host form of the scheduler engine: a description (-2) or the
+  // all-codes text (-3, taken and cleared) comes back in Parm.
   void pDoAcFromTmr(std::int32_t& Ac_IN, std::string& Parm_IN) override;
   std::string pDoAcFromTmr(std::int32_t Ac_IN, const std::string& Parm_IN = {});
   void fDoActmr_Timer(std::int16_t Index);

@@ -8,9 +8,11 @@
 #include "common/files/fn.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
+#include "common/text/chunk.h"
 #include "common/text/txt.h"
 #include "common/text/url.h"
 #include "dialogs/lstx.h"
+#include "dialogs/mb_captions.h"
 #include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"
 #include "pages/req_files.h"
@@ -180,16 +182,25 @@ void AskHtmlOnly(SetWin* set_win) {
 }
 
 // The extra buttons of step 1: one per loaded set when more than one is.
-std::string SetButtons(VbArray<std::string>& sections_OUT) {
+// The dialog's buttons: the four of its own, then one per loaded set when
+// there are two or more. A set's name is the user's text: its "&" stays a
+// character, and a "|" in it is escaped the dialog engine's way (the list is
+// joined by the chunk joiner, which the engine's split undoes), so it never
+// makes a button of its own.
+std::string Buttons(VbArray<std::string>& sections_OUT) {
   VbArray<std::string> names;
   std::int32_t position = 0;
   SETS_ListLoaded(names, sections_OUT, "", position, ". Save/Add To: ");
-  if (sections_OUT.UBound() < 2) return {};
-  std::string buttons;
-  for (std::int32_t i = 1; i <= names.UBound(); ++i) {
-    buttons += "|&" + TXT_LeftN(names(i), kSetCaptionLen, "..");
+  const std::int32_t sets = sections_OUT.UBound() < 2 ? 0 : names.UBound();
+  VbArray<std::string> captions(1, 4 + sets);
+  captions(1) = "&OK";
+  captions(2) = "&Cancel";
+  captions(3) = "Select &Set for saved pages";
+  captions(4) = "Paste Set Defau&lts";
+  for (std::int32_t i = 1; i <= sets; ++i) {
+    captions(4 + i) = "&" + MB_CaptionLiteral(TXT_LeftN(names(i), kSetCaptionLen, ".."));
   }
-  return buttons;
+  return CHUNK_JoinX(captions, "|", CHUNK_NoExclude, 1, false);
 }
 
 }  // namespace
@@ -200,9 +211,9 @@ bool SAV_OptionsDlg(bool as_flag, std::string& dir_INOUT, std::string& name_INOU
   const std::string list_key = dlg_id + "Ctls";
   html_only_OUT = text_OUT = complete_OUT = false;
   comment_OUT.clear();
-  // 1. The set buttons.
+  // 1. The buttons, with one per loaded set.
   VbArray<std::string> sections;
-  const std::string set_buttons = SetButtons(sections);
+  const std::string buttons = Buttons(sections);
   // 2. The save set.
   SetWin* save_win = nullptr;
   set_sec_OUT = SET_SaveSetSecName(save_win);
@@ -223,7 +234,6 @@ bool SAV_OptionsDlg(bool as_flag, std::string& dir_INOUT, std::string& name_INOU
     Prepare(list_key, set_sec_OUT, name_INOUT, html_was_on);
     const std::string product(kProductName);
     const std::string options = MBO_FixedWidth(9000) + MBO_DfltButton(kOK) + MBO_Esc(kCancel);
-    const std::string buttons = "&OK|&Cancel|Select &Set for saved pages|Paste Set Defau&lts" + set_buttons;
     std::string notice;
     for (;;) {
       // 5. The dialog, with the reason a save was refused last time.

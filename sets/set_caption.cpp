@@ -7,6 +7,7 @@
 #include "common/text/chunk.h"
 #include "common/ui/frm.h"
 #include "common/ui/mse.h"
+#include "dialogs/mb_captions.h"
 #include "keys/keys_dispatch.h"
 #include "keys/keys_map.h"
 #include "keys/keys_names.h"
@@ -68,10 +69,12 @@ void SET_Caption(BlocksSetfrm& win, const std::string& section, bool& changed_OU
     bool generated = false;
     name += ". Save to: " + SET_DisplayName(save_set, generated);
   }
-  // 5. The counter, measured again only when its text changed.
+  // 5. The counter, measured again only when its text changed; the set's
+  //    name shows as the user typed it, "&" included.
   platform::Label& counter = win.fCnt(kColSets);
-  if (counter.Caption() != name) {
-    counter.SetCaption(name);
+  const std::string caption = MB_CaptionLiteral(name);
+  if (counter.Caption() != caption) {
+    counter.SetCaption(caption);
     changed_OUT = LST_CntLabel(win, kColSets);
   }
 }

@@ -127,6 +127,9 @@ void SET_SetsMenuAc() {
       SetsDialogRows r = SET_SetsDialogRows();
       const auto n = static_cast<std::int32_t>(r.rows.size());
       if (n == 0) break;
+      // The last pass's window, kept on screen while its action ran, goes:
+      // the list is shown afresh, never stacked on the old one.
+      if (!first_showing) MB_UnloadDialogs("");
       if (first_showing) selected = r.current;
       if (selected >= n) selected = n - 1;
       first_showing = false;

@@ -56,6 +56,9 @@ void BlocksSetfrm::pGetDoAcParms(std::int32_t&) {
 void BlocksSetfrm::pDoAcFromTmr(std::int32_t& Ac_IN, std::string& Parm_IN) {
   const std::string text = pDoAcFromTmr(Ac_IN, std::as_const(Parm_IN));
   if (Ac_IN == kAcDescribe) Parm_IN = text;
+  // The key-definition dialogs, which cannot see the set engine, read the
+  // all-codes text here; it is handed over and cleared.
+  if (Ac_IN == kAcAllCodes) Parm_IN = std::exchange(SETW_State().AllCodesText, std::string());
 }
 
 std::string BlocksSetfrm::pDoAcFromTmr(std::int32_t Ac_IN, const std::string& Parm_IN) {

@@ -18,8 +18,10 @@
 #include "common/core/host_hooks.h"
 #include "platform/loop.h"
 #include "platform/process.h"
+#include "runtime/filesys.h"
 #include "runtime/paths.h"
 #include "web/devtools_pipe.h"
+#include "web/key_commands.h"
 #include "web/key_guard.h"
 
 namespace velto::web {
@@ -37,6 +39,37 @@ void LogBrowser(std::int32_t number, const std::string& text) {
 std::string ReadCmdline(std::int32_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Binds the owned keys to the extension's spare commands in the profile's
+// settings ("Default/Preferences"), read and written while no browser runs
+// on the profile. A failure is logged and the browser starts all the same:
+// only the keys the browser keeps for itself are then not held back.
+void BindOwnedKeyCommands(const std::string& profile, const std::string& extension_id,
+                          const std::vector<std::string>& keys) {
+  const std::string folder = profile + "/Default";
+  const std::string path = folder + "/Preferences";
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string before = text;
+  std::size_t left_out = 0;
+  std::string reason;
+  if (!KeyCommandsIntoPrefs(text, keys, extension_id, left_out, reason)) {
+    LogBrowser(kErrBrowserGone, "the browser may act on keys Velto owns: " + reason);
+    return;
+  }
+  if (left_out > 0) {
+    LogBrowser(kErrBrowserGone, std::to_string(left_out) + " keys Velto owns have no spare command of the extension: "
+                                "the browser may act on them as well");
+  }
+  if (text == before) return;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  int err = 0;
+  if (ec || !runtime::WriteWholeNative(path, text, err)) {
+    LogBrowser(kErrBrowserGone, "the browser may act on keys Velto owns: cannot write " + path);
+  }
 }
 
 // The errors of a call on a page session that say the target went away.
@@ -442,6 +475,12 @@ bool BrowserHost::EnsureStarted(std::string& reason) {
       if (!platform::WaitForProcess(old, kBrowserCloseGraceMs)) ::kill(old, SIGKILL);
     }
   }
+  // 3b. With no browser on the profile, the owned keys the browser keeps for
+  // itself are bound to the extension's spare commands (web/key_commands.h).
+  const BrowserExtension extension = s.launch.extension ? s.launch.extension() : BrowserExtension();
+  if (extension.load && !extension.id.empty() && s.launch.owned_keys) {
+    BindOwnedKeyCommands(profile, extension.id, s.launch.owned_keys());
+  }
   // 4. Two pipes: the browser reads commands on its descriptor 3 and writes
   // answers on its descriptor 4.
   int to_browser[2], from_browser[2];
@@ -467,7 +506,6 @@ bool BrowserHost::EnsureStarted(std::string& reason) {
   args.insert(args.end(), s.launch.extra_args.begin(), s.launch.extra_args.end());
   // The extension calls need this switch; they are open to the private pipe
   // only, never to a port.
-  const BrowserExtension extension = s.launch.extension ? s.launch.extension() : BrowserExtension();
   if (s.launch.extension) args.push_back("--enable-unsafe-extension-debugging");
   args.push_back("about:blank");
   try {

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegion>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QWidget>
@@ -156,6 +157,7 @@ class FormWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct View {
@@ -164,6 +166,8 @@ class FormWindow : public QWidget {
   };
   void SyncStructure();
   void SyncFrame();
+  // True when the user may not resize the window (see SyncFrame).
+  bool FixedSize() const;
   // Frameless and masked to the form's window region while it has one.
   void SyncShape();
   // Caption, icon, enabled and topmost: compared at every pass, since the
@@ -287,21 +291,27 @@ void FormWindow::SyncStructure() {
     }
   }
   bool made = false;
-  for (Control* c : form_->Controls()) {
-    if (views_.count(c) != 0) continue;
+  // A container's view is made before the views of the controls inside it,
+  // whatever order the form added them in: a control made first would sit
+  // on the client area, under its container's view, where the container
+  // takes every click meant for it.
+  std::function<void(Control&)> make = [&](Control& c) {
+    if (views_.count(&c) != 0) return;
     QWidget* parent = client_;
-    if (c->Container() != nullptr) {
-      if (QWidget* container = ViewOf(c->Container())) parent = container;
+    if (Control* holder = c.Container(); holder != nullptr && present.count(holder) != 0) {
+      make(*holder);
+      if (QWidget* container = ViewOf(holder)) parent = container;
     }
-    QWidget* view = MakeView(*c, parent);
-    views_[c] = View{view, c->LifeToken()};
+    QWidget* view = MakeView(c, parent);
+    views_[&c] = View{view, c.LifeToken()};
     if (view != nullptr) {
-      ConnectInput(*c, *view);
-      dirty_.insert(c);
+      ConnectInput(c, *view);
+      dirty_.insert(&c);
       made = true;
     }
-    if (dynamic_cast<Menu*>(c) != nullptr) menus_dirty_ = true;
-  }
+    if (dynamic_cast<Menu*>(&c) != nullptr) menus_dirty_ = true;
+  };
+  for (Control* c : form_->Controls()) make(*c);
   if (made) {
     // The stacking order follows ZOrder (higher is nearer the front).
     std::vector<std::pair<std::int64_t, QWidget*>> order;
@@ -359,10 +369,18 @@ void FormWindow::SyncFrame() {
   client_->setGeometry(x0, y0 + bar, w, h);
   SyncShape();
   if (form_->WindowState() == vbNormal) {
-    if (shaped) {
-      resize(Pixels(form_->Width()), Pixels(form_->Height()));
+    const QSize size = shaped ? QSize(Pixels(form_->Width()), Pixels(form_->Height())) : QSize(w, h + bar);
+    // A form with a fixed border, and a shaped one (its shape is made for
+    // the size the program gives it), keeps that size: the window manager
+    // offers no resizing, so the user never sees controls laid out for
+    // another size, cut off or left small in a larger window. A sizable
+    // form follows the user (resizeEvent).
+    if (FixedSize()) {
+      setFixedSize(size);
     } else {
-      resize(w, h + bar);
+      setMinimumSize(0, 0);
+      setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      resize(size);
     }
     move(Pixels(form_->Left()), Pixels(form_->Top()));
   }
@@ -454,6 +472,30 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   // goes when the model unloads or hides the form.
   event->ignore();
   if (form_->ControlBox()) UserCloseBox(*form_);
+}
+
+bool FormWindow::FixedSize() const {
+  // Border styles 0 none, 1 fixed single, 3 fixed dialog, 4 fixed tool
+  // window; 2 and 5 are sizable.
+  const std::int16_t border = form_->BorderStyle();
+  return form_->WindowRegion().has_value() || (border != 2 && border != 5);
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A sizable form resized by the user (its frame dragged, a key of the
+  // window manager) takes the new size, and its Resize event lays it out.
+  if (!event->spontaneous() || !Alive() || !form_->IsLoaded() || form_->WindowState() != vbNormal || FixedSize()) {
+    return;
+  }
+  const int bar = has_menu_bar_ ? kMenuBarPixels : 0;
+  const QSize now = event->size();
+  const float width = static_cast<float>(now.width() * kTwipsPerPixel) + form_->Width() - form_->ScaleWidth();
+  const float height =
+      static_cast<float>(std::max(0, now.height() - bar) * kTwipsPerPixel) + form_->Height() - form_->ScaleHeight();
+  if (Pixels(form_->Width()) == Pixels(width) && Pixels(form_->Height()) == Pixels(height)) return;
+  Form* form = form_;
+  RunUserInput(*form, [form, width, height] { form->Move(form->Left(), form->Top(), width, height); });
 }
 
 void FormWindow::moveEvent(QMoveEvent* event) {

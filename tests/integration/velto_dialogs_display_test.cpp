@@ -18,7 +18,11 @@
 // them the set window still opens its menu by a left and a right click (and,
 // but for the last, shows the next page on F8); F8 in the browser while the
 // empty list's box is open ends the box as cancelled and shows the next
-// page. A screenshot of every step stays in the build tree's artifacts folder.
+// page. Another presses the keys a new user meets in the browser:
+// Ctrl+Shift+N, Velto's, opens no private window; a key bound through Define
+// Keys works there at once; and " List All " under the counters opens the
+// set's index page. A screenshot of every step stays in the build tree's
+// artifacts folder.
 // Skipped without Xvfb, openbox, xdotool, xprop, xwininfo or wmctrl (and the
 // browser tests without Chromium); every wait polls with room for a loaded
 // machine.
@@ -882,6 +886,8 @@ TEST_F(VeltoDialogsOnDisplay, MenuDialogsTakeRealClicksAndLeaveTheSetWindowWorki
     const std::string again = WaitShown(velto, "Show set");
     ASSERT_FALSE(again.empty()) << "list of sets again";
     shots.Take("04-renamed");
+    // Shown afresh, not stacked on the window of the pass before.
+    EXPECT_EQ(Shown(velto, "Show set").size(), 1u) << ShownTitles(velto);
     ClickFromMiddle(again, -226, -74);
     ASSERT_TRUE(WaitGone(velto, "Show set"));
   }
@@ -1118,6 +1124,93 @@ TEST_F(VeltoDialogsOnDisplay, ARestartLeavesABrowserAndDialogsOfBrowserKeysComeT
 
   // The save's further questions are not this walk's: the harness ends
   // Velto.
+}
+
+// The keys and the buttons as a new user meets them: Ctrl+Shift+N, a key
+// Velto owns in the browser ("Fill screen"), opens no private window of the
+// browser's own; a key bound through Define Keys (F4 on the browser windows
+// for "Show Velto Menu") works there at once; with the buttons shown above
+// the counters, " List All " opens the set's index page in the browser.
+TEST_F(VeltoDialogsOnDisplay, OwnedAndDefinedKeysWorkInTheBrowserAndListAllShowsTheIndex) {
+  if (::access("/usr/bin/chromium", X_OK) != 0) GTEST_SKIP() << "no chromium";
+  Screenshots shots("velto_keys_display");
+  // View: "Show the buttons above the counters".
+  INI_PutV("Main", "Showbu", IniValue("True"), VeltoHarness::Param("Hoardix.ini"), 0);
+
+  // 1. The first start; the browser shows the start page.
+  const pid_t velto = StartPastWelcome();
+  ASSERT_GT(velto, 0);
+  std::string browser;
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !(browser = BrowserWindow(kStartPageTitle)).empty(); }))
+      << h.Stderr(velto);
+  shots.Take("01-start-page");
+
+  // 2. Ctrl+Shift+N in the browser runs Velto's "Fill screen" alone: no
+  // private window of the browser's opens.
+  const auto browser_windows = [] { return ShellOutput("xdotool search --onlyvisible --class chromium 2>/dev/null"); };
+  const std::string windows = browser_windows();
+  ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
+  Key("ctrl+shift+n");
+  EXPECT_FALSE(VeltoHarness::WaitFor([&] { return browser_windows() != windows; }, 5000))
+      << "Ctrl+Shift+N opened a window of the browser's:\n" << ShellOutput("wmctrl -l 2>&1");
+  EXPECT_TRUE(BrowserWindow("Incognito").empty()) << ShellOutput("wmctrl -l 2>&1");
+  shots.Take("02-ctrl-shift-n");
+
+  // 3. Define Keys from the menu: F4 pressed at the key prompt, the browser
+  // windows' screen picked and New; "Show Velto Menu" with no shift key, OK.
+  const std::string set = WaitShown(velto, kSetWindow);
+  ASSERT_FALSE(set.empty());
+  const std::string prompt = OpenFromMenu(velto, set, "Info. Link Lists. Sets", "Define Keys", kBox);
+  ASSERT_FALSE(prompt.empty()) << "key prompt";
+  shots.Take("03-key-prompt");
+  const auto next_box = [&](const std::string& old) {
+    std::string found;
+    VeltoHarness::WaitFor([&] {
+      const auto ids = Shown(velto, kBox);
+      found = ids.size() == 1 && ids.front() != old ? ids.front() : std::string();
+      return !found.empty();
+    }, kDialogWaitMs);
+    return found;
+  };
+  Key("F4");
+  const std::string defs = next_box(prompt);
+  ASSERT_FALSE(defs.empty()) << "definitions dialog\n" << ShownTitles(velto);
+  ClickAt(defs, 60, 113);  // "Browser Windows", the fifth screen of the list
+  shots.Take("03-screens");
+  ClickFromMiddle(defs, -29, 156);  // New
+  const std::string items = next_box(defs);
+  ASSERT_FALSE(items.empty()) << "menu-item dialog\n" << ShownTitles(velto);
+  ClickAt(items, 59, 127);  // "Show Velto Menu", the sixth row of the menu items
+  ClickAt(items, 15, 268);  // "No Shift"
+  shots.Take("03-menu-item");
+  ClickFromMiddle(items, -151, 341);  // OK
+  ASSERT_TRUE(WaitGone(velto, kBox)) << ShownTitles(velto);
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] {
+    return h.prefix().ReadFile(VeltoHarness::Param("keydef.ini")).find("KC115=[RClick|True];[ 4];[ 0]") !=
+           std::string::npos;
+  })) << h.prefix().ReadFile(VeltoHarness::Param("keydef.ini"));
+  // F4 in the browser opens Velto's menu, with no restart. The new key map
+  // reaches the key server at the server's next run, which a loaded machine
+  // delays: a tap that comes before it does nothing, and the user taps again.
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] {
+    ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
+    Tap("F4", 50);
+    return VeltoHarness::WaitFor([&] { return PopupShown(velto); }, 8000);
+  })) << "F4 in the browser";
+  shots.Take("03-f4-in-browser");
+  Key("Escape");
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !PopupShown(velto); }, kDialogWaitMs));
+
+  // 4. " List All ", the first button below the counters: the set's index
+  // page in the browser.
+  ClickAt(set, 29, 111);
+  EXPECT_TRUE(VeltoHarness::WaitFor([] { return !BrowserWindow("^Velto - Index of a set").empty(); }, kDialogWaitMs))
+      << ShellOutput("wmctrl -l 2>&1") << h.Stderr(velto);
+  shots.Take("04-list-all");
+
+  // 5. The window manager's close request ends Velto.
+  ShellOutput(std::string("wmctrl -c '") + kSetWindow + "' 2>&1");
+  EXPECT_EQ(VeltoHarness::WaitExit(velto, kVeltoWaitMs), 0) << h.Stderr(velto);
 }
 
 }  // namespace

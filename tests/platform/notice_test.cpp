@@ -89,6 +89,17 @@ TEST(NoticeX11Test, NoticeIsAnUnmanagedWindowShowingItsTextBesideTheGivenCorner)
   const std::string pixels = ShellOutput("import -window " + id + " -depth 8 txt:- 2>/dev/null");
   EXPECT_NE(pixels.find("#000000"), std::string::npos);
   EXPECT_NE(pixels.find("#FFFFE1"), std::string::npos);
+  // A long address is drawn cut to half the screen's width (the display is
+  // 1024 pixels wide), and keeps its whole text as the window's name.
+  const std::string url = "http://example.com/" + std::string(platform::kNoticeTextMax, 'p');
+  platform::ShowNotice(url, 0, 400);
+  const std::string wide = ShellOutput("xwininfo -id " + id);
+  const std::size_t w = wide.find("Width: ");
+  ASSERT_NE(w, std::string::npos);
+  EXPECT_LE(std::atoi(wide.c_str() + w + 7), 512) << wide;
+  EXPECT_GT(std::atoi(wide.c_str() + w + 7), 320) << wide;
+  EXPECT_NE(ShellOutput("xprop -id " + id + " WM_NAME").find(url.substr(0, platform::kNoticeTextMax)),
+            std::string::npos);
   // Hidden: no longer on the screen.
   platform::HideNotice();
   EXPECT_NE(ShellOutput("xwininfo -id " + id).find("Map State: IsUnMapped"), std::string::npos);

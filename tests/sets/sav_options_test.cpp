@@ -136,6 +136,25 @@ TEST_F(SavOptionsTest, ButtonsWithOneAndWithThreeSets) {
   }
 }
 
+// A set's name is the user's text: a "|" in it makes no button of its own
+// (the buttons after it keep their actions), and an "&" shows as one.
+TEST_F(SavOptionsTest, ASetNameWithBarAndAmpersandIsOneButton) {
+  INI_PutV("S2", "UserName4Set", "Docs a|b & c", sets_);
+  Load(3);
+  std::vector<std::string> captions;
+  user_.AnswerWith([&](Form& f) {
+    captions = Captions(f);
+    user_.Click(Button(f, "&3. Save/Add To: A third set whose .."));
+  });
+  const Result r = Run();
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(captions, (std::vector<std::string>{"&Browse for the folder ...", "&OK", "&Cancel",
+                                                "Select &Set for saved pages", "Paste Set Defau&lts",
+                                                "&1. Save/Add To: First", "&2. Save/Add To: Docs a|b && c",
+                                                "&3. Save/Add To: A third set whose .."}));
+  EXPECT_EQ(r.section, "S3");
+}
+
 TEST_F(SavOptionsTest, CancelAndEscSaveNothing) {
   Load(3);
   for (const bool esc : {false, true}) {

@@ -3,6 +3,7 @@
 // window title and name counter.
 #include <gtest/gtest.h>
 
+#include "common/ini/ini.h"
 #include "common/ui/mse.h"
 #include "keys/keys_map.h"
 #include "pages/sets_settings.h"
@@ -266,6 +267,10 @@ TEST_F(SetCountersTest, CaptionShowsPositionNameAndWhereSavedPagesGo) {
   // The same caption again changes nothing.
   SET_Caption(*w_, "1", changed);
   EXPECT_FALSE(changed);
+  // A name's "&" is a character of the name, not the label's access mark.
+  INI_PutV("1", "UserName4Set", "Docs a|b & c", sets_ini_);
+  SET_Caption(*w_, "1", changed);
+  EXPECT_EQ(w_->fCnt(4).Caption(), "Docs a|b && c");
 }
 
 TEST_F(SetCountersTest, ColourTables) {

@@ -173,9 +173,22 @@ TEST_F(SetsDialogTest, ANewNameShowsOnTheNextPassAndTheSelectionIsKept) {
     selected.push_back(Dlg(f).fListBox(0).ListIndex());
     user_.PressKey(platform::vbKeyEscape);
   };
-  Run({Press("Edit Set &Name [F2]", 1), Type("Home"), look});
+  // Each showing is the only sets window: the last pass's window (kept on
+  // screen under the input box) goes before the list shows again.
+  std::vector<int> windows;
+  auto count = [&](Form& f) {
+    int n = 0;
+    for (Form& g : platform::Forms()) {
+      auto* d = dynamic_cast<Msgbxform*>(&g);
+      if (d != nullptr && d->IsLoaded() && d->Visible() && d->fListBox.Exists(0)) ++n;
+    }
+    windows.push_back(n);
+    look(f);
+  };
+  Run({Press("Edit Set &Name [F2]", 1), Type("Home"), Press("Edit Set &Name [F2]", 1), Type("Home & Garden"), count});
   EXPECT_EQ(selected, std::vector<std::int32_t>{1});
-  EXPECT_EQ(shown, std::vector<std::string>{"2. Home - NONE"});
+  EXPECT_EQ(shown, std::vector<std::string>{"2. Home & Garden - NONE"});
+  EXPECT_EQ(windows, std::vector<int>{1});
   // The first showing selects the current set.
   selected.clear();
   Run({look});

@@ -1,9 +1,17 @@
 // The set window as a host of deferred actions: run, describe and list
-// codes, the modal-dialog wait, the key delay, and what an error leaves.
+// codes, the modal-dialog wait, the key delay, and what an error leaves;
+// the key definition dialogs on a real set window, whose menu they list.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <type_traits>
 
 #include "common/system/timeout.h"
 #include "common/ui/mse.h"
+#include "keys/kdef_dialogs.h"
+#include "platform/controls/check_box.h"
+#include "platform/controls/command_button.h"
+#include "platform/controls/list_box.h"
 #include "runtime/vb_error.h"
 #include "sets/blockssetfrm.h"
 #include "tests/sets/set_fixture.h"
@@ -132,6 +140,72 @@ TEST_F(SetKeyActionTest, ABoundKeyRunsOnALaterTickAndWaitsOutAModalDialog) {
   EXPECT_EQ(w_->fDoActmrArr(0).Tag(), "");
   EXPECT_EQ(main_->ran, (std::vector<std::string>{"9| while -1"}));
   EXPECT_EQ(SET_Hooks().GetLastFnCode(), "EZ");
+}
+
+// The key definition dialogs on the real window: the menu-item list holds the
+// window's menu (its code list comes through action -3), a key bound there
+// is written, and once the key map is rebuilt the key runs its item.
+TEST_F(SetKeyActionTest, AKeyDefinedThroughTheDialogsRunsItsMenuItemAtOnce) {
+  WriteKeys("Reqd Key defns={}|{}|{}|{}|{}\r\n");
+  KEYS_BuildMap();
+  KDEF_State().MenuCodes = [](std::string& tree, std::string& user) {
+    tree.clear();
+    user = "|Z_(0)|ZZ1|ZZ1_(0)|ZZ2|ZZ2_(0)|ZZ3|ZZ3_(0)|ZZ4|ZZ4_(0)|ZZ5|ZZ5_(0)|";
+  };
+  auto controls = [](platform::Form& f, auto* kind) {
+    std::vector<std::remove_pointer_t<decltype(kind)>*> out;
+    for (platform::Control* c : f.Controls()) {
+      auto* k = dynamic_cast<std::remove_pointer_t<decltype(kind)>*>(c);
+      if (k != nullptr && k->IsLoaded() && k->Visible()) out.push_back(k);
+    }
+    return out;
+  };
+  auto press = [&](platform::Form& f, const std::string& caption) {
+    for (auto* b : controls(f, static_cast<platform::CommandButton*>(nullptr))) {
+      if (b->Caption() == caption) {
+        user_.Click(*b);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no button " << caption;
+  };
+  std::int32_t menu_rows = 0;
+  // The definitions dialog: the set window's screen, New.
+  user_.AnswerWith([&](platform::Form& f) {
+    auto lists = controls(f, static_cast<platform::ListBox*>(nullptr));
+    ASSERT_EQ(lists.size(), 1u);
+    for (std::int32_t i = 0; i < lists[0]->ListCount(); ++i) {
+      if (lists[0]->List(i) == KEYS_FormDescs()[kKeysScreenSet]) user_.ClickItem(*lists[0], i);
+    }
+    press(f, "Ne&w");
+  });
+  // The menu items: "Show Next Green" with no modifier.
+  user_.AnswerWith([&](platform::Form& f) {
+    auto lists = controls(f, static_cast<platform::ListBox*>(nullptr));
+    ASSERT_EQ(lists.size(), 1u);
+    platform::ListBox& l = *lists[0];
+    menu_rows = l.ListCount();
+    for (std::int32_t i = 0; i < l.ListCount(); ++i) {
+      const std::string row = l.List(i);
+      if (row.size() >= 15 && row.compare(row.size() - 15, 15, "Show Next Green") == 0) user_.ClickItem(l, i);
+    }
+    auto boxes = controls(f, static_cast<platform::CheckBox*>(nullptr));
+    ASSERT_FALSE(boxes.empty());
+    user_.Click(*boxes.front());
+    press(f, "&OK");
+  });
+  ASSERT_TRUE(KDEF_DefineKey(*w_, 115));
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+  EXPECT_GT(menu_rows, 60) << "the window's menu items are listed";
+  EXPECT_NE(Raw().find("KC115=[EOG|True];[ 0];[ 0]"), std::string::npos) << Raw();
+  // The caller rebuilds the map; the key then runs the item on the window.
+  KEYS_BuildMap();
+  Calls();
+  user_.PressKey(115);
+  EXPECT_EQ(w_->fDoActmrArr(0).Tag(), "-1|EOG|True");
+  platform::RunNestedUntil(
+      [&] { return std::find(calls_.begin(), calls_.end(), "fMnu_EOG_Click") != calls_.end(); }, 3000);
+  EXPECT_NE(std::find(calls_.begin(), calls_.end(), "fMnu_EOG_Click"), calls_.end());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The toolbar's extension in a real headless Chromium started the way Velto
 // starts its browser: loaded over the debugging pipe with the add-in choices
 // in its local storage. Each choice must show in the extension alone: the
-// toolbar's buttons in its pop-up page, the context-menu entries in the menu.
+// toolbar's buttons in its pop-up page, the context-menu entries in the menu;
+// the owned keys the browser keeps for itself are bound to its commands.
 // Skipped when Chromium is missing; every wait is bounded with room for a
 // loaded machine.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
@@ -66,7 +68,8 @@ class ExtensionBrowserTest : public ::testing::Test {
 
   // (Re)starts the browser with the extension loaded and the two choices in
   // its storage, or with it taken out.
-  void StartBrowser(bool load, bool toolbar, bool context) {
+  void StartBrowser(bool load, bool toolbar, bool context,
+                    std::vector<std::string> owned = std::vector<std::string>{"118:0"}) {
     BrowserHost& host = BrowserHost::Get();
     host.Stop();
     BrowserLaunch launch;
@@ -84,10 +87,34 @@ class ExtensionBrowserTest : public ::testing::Test {
     // Owned keys, as Velto has them: the browser then attaches every page
     // itself, and Velto's own sessions (the one on the extension's worker
     // that sets its storage) must not be taken for such pages.
-    launch.owned_keys = [] { return std::vector<std::string>{"118:0"}; };
+    launch.owned_keys = [owned] { return owned; };
     host.SetLaunch(launch);
     std::string reason;
     ASSERT_TRUE(host.EnsureStarted(reason)) << reason;
+  }
+
+  // The shortcut of each of the extension's commands that has one, as the
+  // browser reports them to the extension ("name=shortcut" lines, sorted).
+  std::string Shortcuts() {
+    BrowserRef page;
+    PageCall r = BrowserHost::Get().CreatePage(std::string("chrome-extension://") + kExtensionId + "/popup.html", page);
+    if (!r.ok() || !page) {
+      ADD_FAILURE() << "cannot open the pop-up: " << r.message;
+      return {};
+    }
+    JsonValue eval = JsonValue::MakeObject();
+    eval.Set("expression", JsonValue::Str(R"JS(chrome.commands.getAll().then((all) => all
+        .filter((c) => c.shortcut).map((c) => c.name + "=" + c.shortcut).sort().join("\n")))JS"));
+    eval.Set("awaitPromise", JsonValue::Boolean(true));
+    eval.Set("returnByValue", JsonValue::Boolean(true));
+    PageCall last;
+    Eventually([&] {
+      last = BrowserHost::Get().Call(page, "Runtime.evaluate", eval);
+      return last.ok() && last.result.Get("result").Get("value").IsString();
+    });
+    EXPECT_TRUE(last.ok()) << last.message;
+    BrowserHost::Get().ClosePage(page);
+    return last.result.Get("result").Get("value").AsString();
   }
 
   // What the extension shows, read from its pop-up page opened in a tab:
@@ -156,6 +183,18 @@ TEST_F(ExtensionBrowserTest, EachAddedPartShowsWithoutTheOther) {
   for (const JsonValue& info : targets.result.Get("targetInfos").Items()) {
     EXPECT_EQ(info.Get("url").AsString().find(kExtensionId), std::string::npos) << info.Get("url").AsString();
   }
+}
+
+// The owned keys the browser keeps for itself are bound to the extension's
+// spare commands before it starts (a command's shortcut comes before the
+// browser's own); F7 needs none, the page guard holds it. A key no longer
+// owned is let go at the next start.
+TEST_F(ExtensionBrowserTest, OwnedBrowserShortcutsAreBoundToTheSpareCommands) {
+  StartBrowser(true, true, false, {"118:0", "78:3", "84:2"});
+  EXPECT_EQ(Shortcuts(), "velto-key-01=Ctrl+Shift+N\nvelto-key-02=Ctrl+T") << logged_;
+  StartBrowser(true, true, false, {"118:0", "84:2"});
+  EXPECT_EQ(Shortcuts(), "velto-key-01=Ctrl+T") << logged_;
+  EXPECT_EQ(logged_.find("keys Velto owns"), std::string::npos) << logged_;
 }
 
 // A browser that answers an attach to the extension's worker the way a busy

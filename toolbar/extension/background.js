@@ -49,3 +49,9 @@ function sendContextEntry(info, tab) {
 }
 
 chrome.contextMenus.onClicked.addListener(sendContextEntry);
+
+// The spare commands hold the keys Velto owns that the browser keeps for
+// itself (new window, new tab ...): Velto binds them before the browser
+// starts. A command's shortcut counts only while the extension listens for
+// its commands; Velto reads the key itself, so the command does nothing.
+chrome.commands.onCommand.addListener(() => {});

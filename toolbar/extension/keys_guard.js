@@ -5,7 +5,8 @@
 // shift state 1 Shift + 2 Ctrl + 4 Alt); a keydown of one of them has its
 // default action cancelled before the page or the browser acts on it. Keys
 // the browser keeps for itself (new window, new tab, close tab) cannot be
-// cancelled by a page.
+// cancelled by a page: Velto binds those to this extension's spare commands
+// (manifest "commands") before the browser starts, which holds them back.
 (() => {
   let owned = new Set();
 

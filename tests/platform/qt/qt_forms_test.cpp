@@ -233,6 +233,64 @@ class KeyForm : public Form {
   bool refuse_close = false;
 };
 
+// A control added to the form before its container still lies inside the
+// container's view, above it, and takes its own clicks.
+class ContainedFirstForm : public Form {
+ public:
+  ContainedFirstForm() : Form("ContainedFirstForm") {
+    Move(0, 0, 6000, 4000);
+    fButt(0).SetContainer(&fPanel);
+    fPanel.Move(0, 0, 5000, 3000);
+    fButt(0).Move(600, 1800, 1500, 300);
+    fButt(0).SetCaption(" List All ");
+    fButt(0).Click = [this](std::int16_t index) { clicks.push_back("button " + std::to_string(index)); };
+    fPanel.MouseDown = [this](std::int16_t, std::int16_t, float, float) { clicks.push_back("panel"); };
+  }
+  ControlArray<Label>& fButt = AddArray<Label>("fButt");
+  PictureBox& fPanel = Add<PictureBox>("fPanel");
+  std::vector<std::string> clicks;
+};
+
+TEST_F(QtBackendTest, AControlAddedBeforeItsContainerTakesItsOwnClicks) {
+  auto form = NewForm<ContainedFirstForm>();
+  form->Show();
+  DoEvents();
+  QWidget* button = WidgetOf(form->fButt(0));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->parentWidget(), WidgetOf(form->fPanel));
+  QWidget* window = WindowOf(*form);
+  const QPoint middle = button->mapTo(window, button->rect().center());
+  QWidget* hit = window->childAt(middle);
+  ASSERT_NE(hit, nullptr);
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, middle));
+  DoEvents();
+  EXPECT_EQ(form->clicks, (std::vector<std::string>{"button 0"}));
+}
+
+// A form with a fixed border keeps the size the program gives it (the
+// window manager offers no resizing), and follows each size the program
+// sets; a sizable form can be resized.
+TEST_F(QtBackendTest, FixedBordersKeepTheProgramsSizeAndSizableOnesDoNot) {
+  for (const std::int16_t border : {0, 1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(border);
+    auto form = NewForm<Form>("Sized");
+    form->SetBorderStyle(border);
+    form->Move(0, 0, 4500, 3000);
+    form->Show();
+    DoEvents();
+    QWidget* window = WindowOf(*form);
+    ASSERT_NE(window, nullptr);
+    const bool fixed = border != 2 && border != 5;
+    EXPECT_EQ(window->minimumSize() == window->maximumSize(), fixed);
+    EXPECT_EQ(window->size(), QSize(Pixels(form->ScaleWidth()), Pixels(form->ScaleHeight())));
+    form->SetWidth(6000);
+    DoEvents();
+    EXPECT_EQ(window->width(), Pixels(form->ScaleWidth()));
+    if (fixed) EXPECT_EQ(window->maximumSize(), window->size());
+    form->Unload();
+  }
+}
+
 TEST_F(QtBackendTest, RealKeysRaiseKeyPreviewFirstAndEnterEscPressTheButtons) {
   auto form = NewForm<KeyForm>();
   form->Show();

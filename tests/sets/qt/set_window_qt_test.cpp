@@ -1,10 +1,12 @@
 // The set window on the Qt backend (offscreen): for each counters layout the
 // window shows frameless, masked to its ellipse, with the counters inside in
-// their colours and nothing painted outside. The pictures stay in the test's
+// their colours and nothing painted outside; a click on each button below
+// the counters reaches that button. The pictures stay in the test's
 // temporary folder for people to look at.
 #include <QApplication>
 #include <QImage>
 #include <QRegion>
+#include <QTest>
 #include <QWidget>
 
 #include <string>
@@ -169,6 +171,41 @@ TEST_F(SetWindowQtTest, TheErrorIndicatorIsDrawnAsARedEOnWhite) {
   }
   EXPECT_GT(white, red) << "a white ground";
   EXPECT_GE(red, 8) << "the letter's strokes are red";
+  w->Unload();
+}
+
+// The buttons below the counters sit inside the panel: a click on each,
+// " List All " (the first, made with the window) included, reaches the
+// button and runs its action, never the panel's drag.
+TEST_F(SetWindowQtTest, EachButtonBelowTheCountersTakesItsClick) {
+  prefix_.WriteFile(settings_, "[Main]\r\nCntColorsBRAGY=16711680|255|33023|65280|65535|16711935\r\nCntRows=3\r\n"
+                               "MinWd=300\r\nShowbu=True\r\nET=False\r\nAlwaysOnTop=True\r\n");
+  platform::ProfileClearCache();
+  SETW_State().Showbu = true;  // as the start-up reads it
+  std::vector<std::string> ran;
+  SET_Ops().SET_IndexPage = [&](BlocksSetfrm&) { ran.push_back("index page"); };
+  auto w = platform::NewForm<BlocksSetfrm>();
+  w->dSetSecName = "1";
+  w->Load();
+  w->Show();
+  platform::DoEvents();
+  QWidget* window = WindowOf(*w);
+  ASSERT_NE(window, nullptr);
+  QImage image(window->size(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  window->render(&image);
+  EXPECT_TRUE(image.save(QString::fromStdString(ArtifactPath("set-window-buttons.png"))));
+  const int x0 = Pixels((w->Width() - w->ScaleWidth()) / 2);
+  const int y0 = Pixels(w->Height() - w->ScaleHeight()) - x0;
+  const platform::Label& b = w->fButt(0);
+  ASSERT_TRUE(b.Visible());
+  const QPoint middle(x0 + Pixels(w->fPicAll.Left() + b.Left() + b.Width() / 2),
+                      y0 + Pixels(w->fPicAll.Top() + b.Top() + b.Height() / 2));
+  QWidget* hit = window->childAt(middle);
+  ASSERT_NE(hit, nullptr);
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, middle));
+  platform::DoEvents();
+  EXPECT_EQ(ran, (std::vector<std::string>{"index page"}));
   w->Unload();
 }
 
