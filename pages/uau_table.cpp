@@ -210,15 +210,29 @@ std::int32_t UAU_Count() {
   return keys.HasStorage() ? keys.Ubound() : 0;
 }
 
+namespace {
+
+// Room for `wanted` elements in a hash index, grown geometrically: never
+// shrunk, and at least doubled when it must grow, so reserving a little
+// more for each of many sets rehashes only a few times in all.
+template <class Hashed>
+void ReserveGeometric(Hashed& index, std::size_t wanted) {
+  const auto room = static_cast<std::size_t>(static_cast<double>(index.bucket_count()) * index.max_load_factor());
+  if (wanted <= room) return;
+  index.reserve(std::max(wanted, 2 * room));
+}
+
+}  // namespace
+
 void UAU_Reserve(std::int32_t more) {
   if (more <= 0) return;
   const std::size_t pages = static_cast<std::size_t>(UAU_Count()) + static_cast<std::size_t>(more);
   auto& ix = Index();
-  ix.exact.reserve(pages);
-  ix.folded.reserve(pages);
-  ix.files.reserve(pages);
-  ix.listed.reserve(pages);
-  ix.pending.reserve(pages);
+  ReserveGeometric(ix.exact, pages);
+  ReserveGeometric(ix.folded, pages);
+  ReserveGeometric(ix.files, pages);
+  ReserveGeometric(ix.listed, pages);
+  ReserveGeometric(ix.pending, pages);
 }
 
 std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& url, bool& added_OUT) {

@@ -7,12 +7,17 @@
 // - dupes: 5,000 planted duplicates removed from Blue, each deletion taking
 //   its link number out of its request file ([Main] AbsURLs rewritten);
 // - links: N links put into the link list with the duplicate check, every
-//   tenth one equal to an earlier link (refused, its index answered).
+//   tenth one equal to an earlier link (refused, its index answered); the
+//   time per link (the thread's CPU time) of the first and of the last
+//   1,000 (10% below 10,000 links) is printed too, with its ratio: a duplicate check that grows with
+//   the links already there shows as a ratio well above 1.
 // The plain version keeps vectors of strings, a hash map page -> positions
 // (moved items leave an empty slot), a hash map link -> first index, and
 // rewrites the same request files with std::ifstream / std::ofstream.
 // Usage: set_window_bench [N ...]   (default 5000 50000)
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +47,14 @@ constexpr int kLinksPerFile = 100;
 
 double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// The thread's own CPU time: a block of a few hundred microseconds timed on
+// the wall clock of a loaded machine mostly measures who else ran meanwhile.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
 std::string Item(int page, int link, int req, int link_no) {
@@ -92,8 +105,12 @@ Work MakeWork(int n) {
   return w;
 }
 
+// How many links the first and the last block of the link fill count.
+std::size_t EdgeLinks(std::size_t n) { return std::max<std::size_t>(1, std::min<std::size_t>(1000, n / 10)); }
+
 struct Times {
   double load = 0, intake = 0, dupes = 0, links = 0;
+  double links_first = 0, links_last = 0;  // the first and last EdgeLinks links
   long removed = 0;
   long link_sum = 0;  // the indexes answered, summed: both sides agree
 };
@@ -118,8 +135,16 @@ Times RunWindow(const Work& work) {
   w->pDeleteFromMultiLists_DupeItems("0", &removed, "", false);
   t.dupes = Seconds(start);
   t.removed = removed;
+  const std::size_t edge = EdgeLinks(work.links.size());
   start = std::chrono::steady_clock::now();
-  for (const auto& link : work.links) t.link_sum += w->pPutArr_Inx(-1, -1, link, 1);
+  const double cpu_start = ThreadSeconds();
+  double block = cpu_start;
+  for (std::size_t i = 0; i < work.links.size(); ++i) {
+    if (i == work.links.size() - edge) block = ThreadSeconds();
+    t.link_sum += w->pPutArr_Inx(-1, -1, work.links[i], 1);
+    if (i + 1 == edge) t.links_first = ThreadSeconds() - cpu_start;
+  }
+  t.links_last = ThreadSeconds() - block;
   t.links = Seconds(start);
   w->Unload();
   return t;
@@ -193,12 +218,18 @@ Times RunPlain(const Work& work, const std::vector<std::string>& req_files) {
   t.dupes = Seconds(start);
   std::vector<std::string> links;
   std::unordered_map<std::string, int> link_at;
+  const std::size_t edge = EdgeLinks(work.links.size());
   start = std::chrono::steady_clock::now();
-  for (const auto& link : work.links) {
-    const auto [it, added] = link_at.emplace(link, static_cast<int>(links.size()));
-    if (added) links.push_back(link);
+  const double cpu_start = ThreadSeconds();
+  double block = cpu_start;
+  for (std::size_t i = 0; i < work.links.size(); ++i) {
+    if (i == work.links.size() - edge) block = ThreadSeconds();
+    const auto [it, added] = link_at.emplace(work.links[i], static_cast<int>(links.size()));
+    if (added) links.push_back(work.links[i]);
     t.link_sum += it->second;
+    if (i + 1 == edge) t.links_first = ThreadSeconds() - cpu_start;
   }
+  t.links_last = ThreadSeconds() - block;
   t.links = Seconds(start);
   return t;
 }
@@ -252,6 +283,13 @@ int main(int argc, char** argv) {
     Print("intake", n, kResults, mine.intake, plain.intake);
     Print("dupes", n, kDupes, mine.dupes, plain.dupes);
     Print("links", n, n, mine.links, plain.links);
+    const double edge = static_cast<double>(EdgeLinks(work.links.size()));
+    std::printf("links   N=%-6d per link, first %.0f: set window %8.1f ns  plain %8.1f ns\n", n, edge,
+                1e9 * mine.links_first / edge, 1e9 * plain.links_first / edge);
+    std::printf("links   N=%-6d per link, last  %.0f: set window %8.1f ns  plain %8.1f ns\n", n, edge,
+                1e9 * mine.links_last / edge, 1e9 * plain.links_last / edge);
+    std::printf("links   N=%-6d last / first: set window %6.2f  plain %6.2f\n", n, mine.links_last / mine.links_first,
+                plain.links_last / plain.links_first);
     if (mine.link_sum != plain.link_sum) std::printf("  links: set window %ld, plain %ld\n", mine.link_sum, plain.link_sum);
     if (mine.removed != plain.removed) std::printf("  removed: set window %ld, plain %ld\n", mine.removed, plain.removed);
   }

@@ -1,0 +1,86 @@
+// The page information file ("~!err.ini") of one host folder as the
+// localiser fills it: for each finished page, in one content-type batch, the
+// page's content type ([ContentType]) and the request it was localised from
+// ([LocalisedFrom]), as the result handling writes them. Prints the time per
+// page of the first and of the last 100 pages and their ratio: a write that
+// grows with the file shows as a ratio well above 1. Then checks that the
+// file holds every entry.
+//
+//   pageinfo_bench [pages] [edge]     (default 10000 pages, edge 100)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "channel/lcl_pageinfo.h"
+#include "common/ini/ini.h"
+#include "common/text/txt.h"
+#include "localiser/lm_result.h"
+#include "platform/profile.h"
+#include "runtime/paths.h"
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+constexpr const char* kHostFolder = "C:\\Velto Data\\pages\\example.com\\";
+
+std::string PageName(int i) { return "page" + std::to_string(i) + ".html"; }
+
+// One finished page: its type and the request it came from, in one batch.
+void FinishPage(int i) {
+  const std::string path = std::string(kHostFolder) + PageName(i);
+  const velto::LclContentTypeBatch page_info;
+  velto::LCL_PutContentType(path, "text/html; charset=utf-8");
+  velto::LCL_PutPageInfo(velto::LCL_PageInfoIniPath(path), std::string(velto::kLmFinishedSection), PageName(i),
+                         velto::IniValue(std::to_string(1000 + i) + "|http://example.com/" + PageName(i)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int pages = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const int edge = std::clamp(argc > 2 ? std::atoi(argv[2]) : 100, 1, std::max(1, pages / 2));
+  char folder[] = "/tmp/velto-pageinfo-bench-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  std::filesystem::create_directories(std::string(folder) + "/drive_c/Velto Data/pages/example.com");
+  velto::runtime::SetPrefix(folder);
+  velto::TXT_InitConsts();
+  velto::platform::ProfileClearCache();
+
+  double first = 0, last = 0;
+  const auto start = std::chrono::steady_clock::now();
+  auto block = start;
+  for (int i = 0; i < pages; ++i) {
+    if (i == pages - edge) block = std::chrono::steady_clock::now();
+    FinishPage(i);
+    if (i + 1 == edge) first = Seconds(start);
+  }
+  last = Seconds(block);
+  const double total = Seconds(start);
+
+  // Every entry is in the file as written.
+  const std::string ini = velto::LCL_PageInfoIniPath(std::string(kHostFolder) + "x");
+  int missing = 0;
+  for (int i = 0; i < pages; i += std::max(1, pages / 97)) {
+    if (velto::LCL_GetContentType(std::string(kHostFolder) + PageName(i)) != "text/html; charset=utf-8") ++missing;
+    if (velto::INI_GetV(std::string(velto::kLmFinishedSection), PageName(i), ini, velto::INI_MissingMode::kEmpty) !=
+        std::to_string(1000 + i) + "|http://example.com/" + PageName(i))
+      ++missing;
+  }
+  const auto bytes = std::filesystem::file_size(std::string(folder) + "/drive_c/Velto Data/pages/example.com/~!err.ini");
+  std::printf("pages %d, file %ju bytes, total %.3f s (%.1f us per page)\n", pages, static_cast<std::uintmax_t>(bytes),
+              total, 1e6 * total / pages);
+  std::printf("per page, first %d: %8.1f us\n", edge, 1e6 * first / edge);
+  std::printf("per page, last  %d: %8.1f us\n", edge, 1e6 * last / edge);
+  std::printf("last / first: %.2f\n", last / first);
+  if (missing != 0) std::printf("entries missing or wrong: %d\n", missing);
+  velto::runtime::SetPrefix("");
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return missing == 0 ? 0 : 1;
+}
