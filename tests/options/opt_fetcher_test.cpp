@@ -23,6 +23,7 @@ class FetcherOptsTest : public OptionsDlgTest {
     INI_PutV("Main", "18", "True", settings_);
     INI_PutV("Main", "TimeOutSecs", "60", queue_);
     INI_PutV("Main", "DirPages", "pages\\", settings_);
+    PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     LCL_State().gPAFN_DirPages = PAFN_DataPath("pages\\", "", kFalse);
     // The folder in use exists (the start-up makes it); the dialogs refuse
     // a cache folder that does not.
