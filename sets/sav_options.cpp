@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "common/core/err.h"
 #include "common/files/fn.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
