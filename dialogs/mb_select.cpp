@@ -324,7 +324,14 @@ std::int16_t MB_SelectFromGrid(MbSelectArgs& a) {
   }
   if (given.UBound() < 9) given.ReDimPreserve(9);
   std::int32_t initial_row = static_cast<std::int32_t>(TXT_Val(given.UBound() >= 10 ? given(10) : ""));
-  std::string notice = a.first_notice;
+  // The first notice is a hint: it stands under the prompt, not in the panel
+  // that takes the first key, so the first Enter acts as OK.
+  std::string message = Message(a);
+  if (!a.first_notice.empty()) {
+    if (!message.empty() && message.back() != '\r') message += '\r';
+    message += a.first_notice + '\r';
+  }
+  std::string notice;
   std::shared_ptr<Msgbxform> dialog;
   a.other_button = -1;
   std::int16_t result = 0;
@@ -357,7 +364,7 @@ std::int16_t MB_SelectFromGrid(MbSelectArgs& a) {
     std::string details;
     // The window of the previous pass gives way to the next one.
     CloseWindow(dialog);
-    const std::int16_t r = MB_Dialog(Message(a), Variant(b.list), Variant(Options(b, notice)),
+    const std::int16_t r = MB_Dialog(message, Variant(b.list), Variant(Options(b, notice)),
                                      "- Select " + a.item_word, p.defs, p.vals, p.lists, details, dialog);
     a.grid_state = ARR_Get2DStr(p.lists, grid, 0);
     // The record names rows by their column-0 numbers (0-based item positions

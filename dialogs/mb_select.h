@@ -39,6 +39,8 @@ struct MbSelectArgs {
   std::int32_t other_button = -1;  // out
   bool cancel_flag = false;
   std::string cancel_caption;
+  // A hint for the first pass: the list shows it in its notice panel, the
+  // grid under its prompt (so the first Enter acts as OK there).
   std::string first_notice;
   std::string key_names;
   bool add = false;

@@ -20,8 +20,9 @@ bool IsMarker(const std::string& value) { return value.rfind(INI_NotFound, 0) ==
 
 std::string Lower(const std::string& s) { return runtime::LowerAscii(s); }
 
-// Runs `each`(control index, control type, binding) for every control that has
-// a binding number, a binding entry in the definition and a control at its place.
+// Runs `each`(control index, control type, binding, binding number) for every
+// control that has a binding number, a binding entry in the definition and a
+// control at its place.
 template <typename Each>
 void ForEachBoundCtl(const std::string& def_section, const std::string& def_file,
                      const VbArray<std::string>& CtlDefs, const XctlBindList& bind_nums, Each each) {
@@ -35,8 +36,17 @@ void ForEachBoundCtl(const std::string& def_section, const std::string& def_file
     // 2. The control bound to it.
     const std::int32_t c = XCTL_CtlOfBinding(n, bind_nums);
     if (c < 1 || c > CtlDefs.UBound()) continue;
-    each(c, XCTL_CtlType(CtlDefs(c)), binding);
+    each(c, XCTL_CtlType(CtlDefs(c)), binding, n);
   }
+}
+
+// Whether the control of binding `n` holds a path (its first rule is a "P"
+// rule: "PD", "PDe", "PDw", or one that checks nothing such as "Pfolder"): it
+// shows the stored drive path as the Linux path it stands for, and what the
+// user types there is stored in the drive form.
+bool IsFolderField(const std::string& def_section, const std::string& def_file, std::int16_t n) {
+  const std::string rules = INI_GetV(def_section, "C" + std::to_string(n), def_file, INI_MissingMode::kMarker);
+  return !IsMarker(rules) && rules.rfind("{P", 0) == 0;
 }
 
 }  // namespace
@@ -127,7 +137,8 @@ void XCTL_LoadVals(const std::string& def_section, const std::string& def_file,
                    const XctlBindList& bind_nums, std::string& values_file_INOUT,
                    const std::string& values_section) {
   if (values_file_INOUT.empty()) values_file_INOUT = def_file;
-  ForEachBoundCtl(def_section, def_file, CtlDefs, bind_nums, [&](std::int32_t c, const std::string& type, const std::string& binding) {
+  ForEachBoundCtl(def_section, def_file, CtlDefs, bind_nums,
+                  [&](std::int32_t c, const std::string& type, const std::string& binding, std::int16_t n) {
     // 1. The stored value.
     const std::string value = XCTL_ReadBoundVal(type, binding, values_file_INOUT, values_section);
     // 2. A list selects the row holding the value; other controls take it as their value.
@@ -142,7 +153,7 @@ void XCTL_LoadVals(const std::string& def_section, const std::string& def_file,
     } else if (type == "CheckBox" && IsMarker(value)) {
       // A missing entry keeps the box as the definition built it.
     } else {
-      CtlVals(c) = value;
+      CtlVals(c) = IsFolderField(def_section, def_file, n) ? PAFN_Shown(value) : value;
     }
   });
 }
@@ -211,17 +222,39 @@ void XCTL_Validate(const std::string& def_section, const std::string& def_file,
             }
           }
           break;
+        case 'R':
+          // A value the field cannot be without.
+          failed = runtime::Trim(value).empty();
+          built_in = (field(3).empty() ? std::string("This field") : field(3)) + " cannot be empty.";
+          break;
         case 'P':
-          if (f1 == "PD" || f1 == "PDe") {
-            std::string path = value;
+          if (f1 == "PD" || f1 == "PDe" || f1 == "PDw") {
+            // A Linux folder as typed is taken in its drive form, and kept so.
+            const std::string typed = PAFN_FromTyped(value);
+            if (typed != value) CtlVals(c) = typed;
+            std::string path = typed;
             VbBool exists = kFalse;
             std::string msg;
+            if (f1 == "PDw") {
+              // An empty value is the default folder; a relative name lies in
+              // the data folder.
+              if (runtime::Trim(typed).empty()) break;
+              path = PAFN_DataPath(runtime::Trim(typed), "", kTrue);
+              bool ok = PAFN_DirExists(path, kFalse, msg) != kFalse;
+              if (ok) msg = PAFN_WriteProblem(path);
+              if (!msg.empty()) {
+                failed = true;
+                built_in = (field(3).empty() ? std::string("Folder") : field(3)) + ": " + PAFN_Shown(path) +
+                           gCRCR() + runtime::Trim(msg);
+              }
+              break;
+            }
             bool ok = PAFN_CheckDirName(path, kFalse, msg, exists, kFalse) != kFalse;
             if (ok && f1 == "PDe") ok = PAFN_DirExists(path, kFalse, msg) != kFalse;
             if (!ok) {
               failed = true;
               built_in = msg;
-            } else if (path != value && rule.find("Sv") != std::string::npos) {
+            } else if (path != typed && rule.find("Sv") != std::string::npos) {
               CtlVals(c) = path;
             }
           }
@@ -244,7 +277,8 @@ void XCTL_SaveVals(const std::string& def_section, const std::string& def_file,
                    const XctlBindList& bind_nums, std::string& values_file_INOUT,
                    const std::string& values_section) {
   if (values_file_INOUT.empty()) values_file_INOUT = def_file;
-  ForEachBoundCtl(def_section, def_file, CtlDefs, bind_nums, [&](std::int32_t c, const std::string& type, const std::string& binding) {
+  ForEachBoundCtl(def_section, def_file, CtlDefs, bind_nums,
+                  [&](std::int32_t c, const std::string& type, const std::string& binding, std::int16_t n) {
     std::string value;
     if (type == "ComboBox") {
       value = CHUNK_Get(2, ARR_Get2DStr(CtlLists, c, 0));
@@ -258,7 +292,7 @@ void XCTL_SaveVals(const std::string& def_section, const std::string& def_file,
                                                     kMbFieldSep, CHUNK_NoExclude)) != kFalse;
       value = ARR_Get2DStr(CtlLists, c, row_numbers ? m : m + 1);
     } else {
-      value = CtlVals(c);
+      value = IsFolderField(def_section, def_file, n) ? PAFN_FromTyped(CtlVals(c)) : CtlVals(c);
     }
     XCTL_WriteBoundVal(type, value, binding, values_file_INOUT, values_section);
   });

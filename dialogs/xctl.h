@@ -16,7 +16,14 @@
 // Rules (first character of field 1): "N" numeric, "+" not below 0, "<lim"
 // below lim, "s-instr" forbidden texts (fields 4 on; field 3 true: exact),
 // "PD" a valid folder name, "PDe" an existing folder ("Sv" in the rule keeps
-// the normalised path); any other raises 10203. Field 2 replaces the
+// the normalised path), "PDw" a folder that exists and takes new files,
+// where an empty value passes and a relative name lies in the data folder
+// (field 3 names the field in its message), "R" a value that is not empty
+// (field 3 names the field); any other raises 10203. A folder
+// typed as a Linux path ("~/x", "/x/y") is checked, and kept, in its drive
+// form. A control whose first rule is a "P" rule (the folder rules, or one
+// that checks nothing such as "Pfolder") shows its stored drive path as the
+// Linux path it stands for, and saves what it holds in the drive form. Field 2 replaces the
 // built-in message. A value that is still the missing-entry marker passes
 // (it is never saved).
 //

@@ -65,8 +65,8 @@ std::string ABT_AboutText(const std::string& word, const std::string& prefix, co
   // 3. The maker.
   t += cr + kMakerLine + cr + cr;
   // 4.-5. Where the program and its parameters are.
-  t += "Program exe in Directory: " + cr + ACT_ProgramFolder() + "\\" + cr;
-  t += cr + "Parameters from Directory: " + cr + PAFN_State().gPAFN_MainDataDir + "\\" + parm_sub + cr;
+  t += "Program exe in Directory: " + cr + PAFN_Shown(ACT_ProgramFolder() + "\\") + cr;
+  t += cr + "Parameters from Directory: " + cr + PAFN_Shown(PAFN_State().gPAFN_MainDataDir + "\\" + parm_sub) + cr;
   // 6.-8. The range, support and contact lines.
   t += cr + "This product is part of a range of software with consistent shortcut keys and style." + cr;
   t += cr +

@@ -188,6 +188,12 @@ bool FLT_EditRule(std::string& name_INOUT, const FltRulesArgs& a) {
       const auto picked = static_cast<std::int32_t>(TXT_Val(CHUNK_Get(1, ARR_Get2DStr(lists, list_box, 0))));
       if (picked >= 0) column = static_cast<std::int16_t>(picked);
     }
+    // An empty value cannot test anything ("Starts with" an empty text takes
+    // every link): it is refused before anything is saved.
+    if (runtime::Trim(cond.Val).empty()) {
+      message = "Value is required. Enter the text (or number) the rule compares with.";
+      continue;
+    }
     // 4. Without names: a new rule gets a dated name.
     if (a.no_names) {
       if (name_INOUT.empty()) {

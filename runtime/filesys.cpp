@@ -738,4 +738,14 @@ std::string CurDir(std::string_view drive) {
   return CurrentFolder(drive.empty() ? 0 : drive[0]);
 }
 
+int WriteProbe(std::string_view windows_folder) {
+  const std::string probe =
+      JoinNative(ToNative(windows_folder), ".velto-write-probe-" + std::to_string(::getpid()));
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? 0 : errno;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return 0;
+}
+
 }  // namespace velto::runtime

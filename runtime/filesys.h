@@ -54,6 +54,12 @@ std::int16_t GetAttr(std::string_view path);
 // missing page file is the common answer). A path that cannot be mapped
 // raises as GetAttr does.
 std::optional<std::int16_t> FindAttr(std::string_view path);
+// Whether a new file can be made in the folder `windows_folder`: 0 when a
+// probe file could be created there (it is removed at once), else the errno
+// of the attempt. This asks the system itself, so a folder that its bits
+// leave open but that refuses files (a read-only mount, /proc, /sys) is told
+// too. A path that cannot be mapped raises as GetAttr does.
+int WriteProbe(std::string_view windows_folder);
 // SetAttr: applies the read-only bit (hidden, system and archive have no
 // equivalent here and are ignored); vbDirectory or vbVolume raise 5, a
 // missing file 53, a file open in this program 55.

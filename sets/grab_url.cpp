@@ -1,6 +1,7 @@
 #include "sets/grab_url.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "channel/lcl_state.h"
@@ -49,6 +50,34 @@ std::string CurrentSetName() {
   return SET_DisplayName(CurrentWin().dSetSecName(), generated);
 }
 
+// A host of an http address: a name or an IPv4 address (letters, digits, "-",
+// "_" and "." ), an IPv6 address in brackets, each with an optional port and
+// user information before "@".
+bool IsHostName(std::string host) {
+  if (const std::size_t at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);
+  std::string name = host;
+  if (!host.empty() && host.front() == '[') {
+    const std::size_t close = host.find(']');
+    if (close == std::string::npos || close == 1) return false;
+    for (std::size_t i = 1; i < close; ++i) {
+      const char c = host[i];
+      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+    }
+    name = "x" + host.substr(close + 1);
+  }
+  if (const std::size_t colon = name.find(':'); colon != std::string::npos) {
+    const std::string port = name.substr(colon + 1);
+    if (port.empty() || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return false;
+    }
+    name.resize(colon);
+  }
+  if (name.empty() || name.front() == '.' || name.front() == '-') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_' || c == '.';
+  });
+}
+
 }  // namespace
 
 bool GRAB_EnteredURL(const std::string& entered, std::string& url_OUT) {
@@ -60,6 +89,7 @@ bool GRAB_EnteredURL(const std::string& entered, std::string& url_OUT) {
   const H_URLParts parts = H_SplitURL(text, combined);
   const std::string scheme = runtime::LCase(parts.Scheme);
   if (scheme != "http" && scheme != "file") return false;
+  if (scheme == "http" && !IsHostName(parts.Host)) return false;
   // 3. Normalised.
   url_OUT = H_JoinURL(parts);
   return true;
@@ -87,7 +117,9 @@ void GRAB_URL(const std::string& entered_text, const std::string& comment_text) 
   // 1.-2. The address, or the refusal.
   std::string url;
   if (!GRAB_EnteredURL(entered, url)) {
-    MB_MsgOK("URL: " + entered + " cannot be grabbed." + gCRCR() + "Only http: or file: addresses are accepted.");
+    MB_MsgOK("URL: " + entered + " cannot be grabbed." + gCRCR() +
+             "Only http: or file: addresses are accepted. An http: address needs a host name "
+             "(letters, digits, \"-\" and \".\", no blanks), such as www.example.com.");
     return;
   }
   // 3.-4. The stub page under a free name derived from the day's request page.

@@ -48,7 +48,9 @@ void GRAB_URL(const std::string& entered, const std::string& comment);
 
 // The address GRAB_URL takes for an entered text: "http://" put before a text
 // without ":", then split and joined again. False (url_OUT empty) for a
-// scheme other than http or file.
+// scheme other than http or file, and for an http address whose host is not
+// a host name (empty, or with a blank or a character no host holds): such a
+// text would only be fetched and fail as if the machine were offline.
 bool GRAB_EnteredURL(const std::string& entered, std::string& url_OUT);
 // The stub page of an entered text and its address, dated `when` (a date
 // serial).

@@ -1,10 +1,8 @@
 #include "sets/sav_options.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
-#include "common/core/err.h"
 #include "common/files/fn.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
@@ -19,7 +17,6 @@
 #include "pages/set_win.h"
 #include "pages/sets_settings.h"
 #include "platform/controls/common_dialog.h"
-#include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/variant.h"
 #include "sets/blockssetfrm.h"
@@ -94,33 +91,12 @@ std::string CleanFolder(std::string dir) {
   return WithClosingSep(dir);
 }
 
-// A folder as a Linux user types it, in the Windows form the rest of the
-// save uses: "~" and "~/x" are the home folder and what lies below it, "/x/y"
-// the native folder ("/srv/x" is "Z:\srv\x"). Windows forms pass unchanged,
-// and so does a text the drive mapping cannot take (the check names it).
-std::string FromTypedFolder(const std::string& typed) {
-  const std::string t = runtime::Trim(typed);
-  std::string native;
-  if (t == "~" || t.starts_with("~/")) {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home != '/') return typed;
-    native = std::string(home) + t.substr(1);
-  } else if (t.starts_with("/")) {
-    native = t;
-  } else {
-    return typed;
-  }
-  std::string windows = typed;
-  IgnoreErrors([&] { windows = runtime::ToWindows(native); });
-  return windows;
-}
-
 // The one check every way of saving passes: why folder and name cannot be
 // saved to, or "" when they can. The entries as typed are checked first, so
 // the user is told about a character that is not allowed; then the cleaned
 // folder and name, which come back in dir and name.
 std::string PathProblem(std::string& dir, std::string& name) {
-  dir = FromTypedFolder(dir);
+  dir = PAFN_FromTyped(dir);
   for (const bool cleaned : {false, true}) {
     if (cleaned) {
       dir = CleanFolder(dir);
@@ -138,7 +114,9 @@ std::string PathProblem(std::string& dir, std::string& name) {
              " characters.";
     }
   }
-  return {};
+  // A folder no file can be made in would fail the save itself, after the
+  // dialog, with no word to the user.
+  return PAFN_WriteProblem(dir);
 }
 
 // 4. The set's own values into the working copy, the proposed name, and
@@ -223,9 +201,12 @@ bool SAV_OptionsDlg(bool as_flag, std::string& dir_INOUT, std::string& name_INOU
   std::string values_section = kWork;
   std::string dir, name = name_INOUT;
   bool quiet = false;
+  // Why the stored folder was refused: the dialog opens with the reason.
+  std::string quiet_problem;
   if (!as_flag && !runtime::Trim(dir_INOUT).empty()) {
     dir = INI_GetV(set_sec_OUT, "DirNm", SetsIni(), INI_MissingMode::kEmpty);
-    quiet = PathProblem(dir, name).empty();
+    quiet_problem = PathProblem(dir, name);
+    quiet = quiet_problem.empty();
     if (quiet) values_section = set_sec_OUT;
   }
   if (!quiet) {
@@ -234,7 +215,7 @@ bool SAV_OptionsDlg(bool as_flag, std::string& dir_INOUT, std::string& name_INOU
     Prepare(list_key, set_sec_OUT, name_INOUT, html_was_on);
     const std::string product(kProductName);
     const std::string options = MBO_FixedWidth(9000) + MBO_DfltButton(kOK) + MBO_Esc(kCancel);
-    std::string notice;
+    std::string notice = quiet_problem;
     for (;;) {
       // 5. The dialog, with the reason a save was refused last time.
       bool generated = false;

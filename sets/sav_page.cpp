@@ -176,7 +176,11 @@ bool SAV_MakeSaveReq(const MakeSaveReqRequest& req, MakeSaveReqResult& result) {
   const std::string base = req_dir + FN_BaseName(local) + ".htm";
   REQ_WriteFile(base, opts.set_sec, req.req_no, result.name, result.orig_url, result.frame_url, result.req_file,
                 urls, texts, overrides, flags, 0, req.req_kind);
-  if (result.req_file.empty()) return false;
+  if (result.req_file.empty()) {
+    result.failure = PAFN_WriteProblem(req_dir);
+    if (result.failure.empty()) result.failure = "The request file of the page could not be written in " + req_dir + ".";
+    return false;
+  }
   // 10. The component folder and the comment.
   ErrTrap t("SAV_MakeSaveReq");
   t([&] {
@@ -190,6 +194,7 @@ bool SAV_MakeSaveReq(const MakeSaveReqRequest& req, MakeSaveReqResult& result) {
   });
   if (t.Failed()) {
     WithdrawRequest(result.req_file, result.set_sec);
+    result.failure = "The request file " + result.req_file + " could not be completed.";
     result.req_file.clear();
     return false;
   }
@@ -275,7 +280,10 @@ void SAV_SavePage(const std::string& entry_sec, bool as_flag) {
     made.name = name0;
     made.orig_url = url0;
     made.frame_url = frame0;
-    if (!SAV_MakeSaveReq(save_req, made)) return;
+    if (!SAV_MakeSaveReq(save_req, made)) {
+      if (!made.failure.empty()) SET_RunMsgOK("Page not saved." + gCRCR() + PAFN_ShownText(made.failure));
+      return;
+    }
     SetWin* win = made.set_win;
     std::string& target = made.target;
     const std::string& req_file = made.req_file;
@@ -285,21 +293,30 @@ void SAV_SavePage(const std::string& entry_sec, bool as_flag) {
     // withdraws the request and posts no success.
     ErrTrap t("SAV_SavePage");
     t.SetExtra(capture);
+    std::string why;  // what the user is told when the page is not saved
     t([&] {
-      std::string free;
-      if (target.empty() || !FN_MakeUnusedName(target, free, kFalse, kTrue) || free.empty()) {
-        runtime::Raise(kErrSavNoFreeName, "No free name for the page file " + target);
-      }
-      target = free;
-      const std::string source = localised ? local_path : capture;
-      const std::string text = ReadPage(source, frames != kFalse, comp_dir);
-      std::string reason;
-      if (!FO_WriteString(target, text, reason, "D")) {
-        runtime::Raise(kErrSavCannotWrite, "The page file " + target + " could not be written. " + reason);
+      try {
+        std::string free;
+        if (target.empty() || !FN_MakeUnusedName(target, free, kFalse, kTrue) || free.empty()) {
+          runtime::Raise(kErrSavNoFreeName, "No free name for the page file " + target);
+        }
+        target = free;
+        const std::string source = localised ? local_path : capture;
+        const std::string text = ReadPage(source, frames != kFalse, comp_dir);
+        std::string reason;
+        if (!FO_WriteString(target, text, reason, "D")) {
+          runtime::Raise(kErrSavCannotWrite, "The page file " + target + " could not be written. " + reason);
+        }
+      } catch (const runtime::VbError& e) {
+        why = e.Description().empty() ? runtime::ErrorDescription(e.Number()) : e.Description();
+        throw;
       }
     });
     if (t.Failed()) {
       WithdrawRequest(req_file, set_sec);
+      // The user who asked for the save is told that it failed, and why (the
+      // error log has the record).
+      SET_RunMsgOK("Page not saved." + gCRCR() + PAFN_ShownText(why));
       continue;
     }
     FM_DeleteFile(capture, -1, kFalse);

@@ -131,6 +131,9 @@ struct MakeSaveReqResult {
   std::string frame_url;
   std::string set_sec;
   std::string comp_dir;
+  // Why the request file could not be written; "" when it was, or when the
+  // user cancelled.
+  std::string failure;
 };
 
 // Asks for folder, name and format and writes the request file of one saved

@@ -19,6 +19,7 @@
 #include "dialogs/mbx_viewer.h"
 #include "pages/req_summary.h"
 #include "pages/sets_settings.h"
+#include "runtime/text.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_caption.h"
 #include "sets/set_dupes.h"
@@ -74,7 +75,12 @@ bool Rename(const std::string& section) {
   const std::string name = MB_InputBox("Enter New name for set", "",
                                        INI_GetV(section, "UserName4Set", ini, INI_MissingMode::kEmpty), details);
   if (IsTrueTxt(CHUNK_Get(1, details)) != kFalse) return false;
-  if (!name.empty()) INI_PutV(section, "UserName4Set", IniValue(name), ini);
+  if (runtime::Trim(name).empty()) {
+    // A set keeps its name when none is entered, and the user is told.
+    MsgOK("Set name not changed: the name entered is empty.");
+    return true;
+  }
+  INI_PutV(section, "UserName4Set", IniValue(name), ini);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "common/ini/chunk_ini.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
+#include "common/text/txt.h"
 #include "dialogs/mb_instances.h"
 #include "dialogs/mb_select.h"
 #include "dialogs/mb_wrappers.h"
@@ -18,6 +19,7 @@
 #include "sets/set_saved.h"
 #include "sets/set_startup.h"
 #include "sets/set_state.h"
+#include "runtime/text.h"
 
 namespace velto {
 
@@ -60,13 +62,23 @@ std::string SaveSetValue(const std::string& key) {
   return INI_GetV(std::string(kSaveSet), key, MainIni(), INI_MissingMode::kEmpty);
 }
 
-// Step 5 of the open dialog: the file name, typed or browsed.
+// Why `path` (drive form) cannot be opened as a saved set, "" when it can:
+// the message names the field and the file as the user sees it.
+std::string SavedSetProblem(const std::string& path) {
+  std::string reason;
+  if (PAFN_FileExists(path, kFalse, reason) != kFalse) return {};
+  return "Saved set file: " + PAFN_Shown(path) + gCRCR() + runtime::Trim(reason);
+}
+
+// Step 5 of the open dialog: the file name, typed (a Linux path is taken in
+// its drive form) or browsed; a file that is not there is refused with its
+// reason and asked for again.
 bool AskFileName(std::string& path_INOUT) {
+  std::string shown = PAFN_Shown(path_INOUT);
   for (;;) {
     MbInputBoxX box;
     box.extra_buttons = "&Browse";
-    const std::string text =
-        MB_InputBoxX("Enter Full File Name of Saved Set to be loaded", "", path_INOUT, box);
+    const std::string text = MB_InputBoxX("Enter Full File Name of Saved Set to be loaded", "", shown, box);
     if (box.result == 1) {
       std::string name = text;
       if (ChooseFile(name, "Saved Sets (*.velts)|*.velts|All files (*)|*", kFileMustExist)) {
@@ -76,7 +88,13 @@ bool AskFileName(std::string& path_INOUT) {
       continue;
     }
     if (text.empty()) return false;
-    path_INOUT = text;
+    const std::string path = PAFN_FromTyped(text);
+    if (const std::string problem = SavedSetProblem(path); !problem.empty()) {
+      MB_Msg(problem, "&OK", "", "");
+      shown = text;
+      continue;
+    }
+    path_INOUT = path;
     return true;
   }
 }
@@ -116,7 +134,14 @@ bool SET_OpenSavedSetDlg(std::string& path_INOUT) {
         if (a.selected == kOpenSavedSetHint) {
           ask = true;
         } else {
-          path_INOUT = a.selected;
+          // An entry typed into the list as a Linux path is taken in its
+          // drive form; one whose file is gone is refused with its reason.
+          const std::string path = PAFN_FromTyped(a.selected);
+          if (const std::string problem = SavedSetProblem(path); !problem.empty()) {
+            MB_Msg(problem, "&OK", "", "");
+            continue;
+          }
+          path_INOUT = path;
         }
       } else if (r == kSelOther && a.other_button == 1) {
         ask = true;

@@ -159,7 +159,12 @@ void SET_AddRecentSavedSet(const std::string& path) {
 bool SET_CheckSaveFolder(std::string& folder_INOUT, std::string& msg_OUT) {
   VbBool exists = kFalse;
   msg_OUT.clear();
-  return PAFN_CheckDirName(folder_INOUT, kFalse, msg_OUT, exists, kFalse) != kFalse;
+  // A Linux folder as typed ("~/x", "/x/y") is checked in its drive form.
+  folder_INOUT = PAFN_FromTyped(folder_INOUT);
+  if (PAFN_CheckDirName(folder_INOUT, kFalse, msg_OUT, exists, kFalse) == kFalse) return false;
+  // A folder no file can be made in would fail at every page.
+  msg_OUT = PAFN_WriteProblem(folder_INOUT);
+  return msg_OUT.empty();
 }
 
 void SET_SaveListPages(const std::string& filter, const L_ListS& list, const std::string& folder,

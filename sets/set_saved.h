@@ -77,7 +77,9 @@ void SET_AddRecentSavedSet(const std::string& path);
 L_ListS SET_RecentSavedSets();
 
 // Checks the save folder typed by the user (names Windows refuses, "|"
-// included, are refused with the check's message); adds the final "\".
+// included, are refused with the check's message; so is a folder no file can
+// be made in); a Linux folder ("~", "~/x", "/x/y") comes back in its drive
+// form; adds the final "\".
 bool SET_CheckSaveFolder(std::string& folder_INOUT, std::string& msg_OUT);
 
 // Copies the chosen items of one colour list into the folder: filter "*"

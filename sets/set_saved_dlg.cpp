@@ -19,6 +19,7 @@
 #include "sets/set_state.h"
 #include "sets/set_status.h"
 #include "sets/set_menu_handlers.h"
+#include "runtime/text.h"
 
 namespace velto {
 
@@ -37,7 +38,8 @@ class FileDlgHost : public platform::Form {
 
 std::string SET_ChooseSaveFolder() {
   const std::string main_ini = PAFN_State().gPAFN_MainIni;
-  std::string text = INI_GetV("Main", "LastSvDir", main_ini, INI_MissingMode::kEmpty);
+  // The stored folder is shown as the Linux path it stands for.
+  std::string text = PAFN_Shown(INI_GetV("Main", "LastSvDir", main_ini, INI_MissingMode::kEmpty));
   for (;;) {
     // 1.2 The question, with Browse.
     MbInputBoxX box;
@@ -47,7 +49,7 @@ std::string SET_ChooseSaveFolder() {
       auto host = platform::NewForm<FileDlgHost>();
       std::string name = answer;
       FN_State().DLG_FlagsOverride = -1;  // no flags
-      if (DLG_ChooseFile(name, host->dlg, "", 1) != kFalse && !name.empty()) text = name;
+      if (DLG_ChooseFile(name, host->dlg, "", 1) != kFalse && !name.empty()) text = PAFN_Shown(name);
       continue;
     }
     // 1.3 Cancel or an empty text: nothing is saved.
@@ -56,11 +58,13 @@ std::string SET_ChooseSaveFolder() {
     if (DoAcHost* main = SET_Hooks().MainTmrHost(); main != nullptr) {
       DOAC_Cancel(*main, std::to_string(kSetMtAcStatusText));
     }
-    // 1.5 - 1.6 Kept as the next default, then checked.
-    INI_PutV("Main", "LastSvDir", IniValue(answer), main_ini);
-    std::string folder = answer, msg;
+    // 1.5 - 1.6 Kept as the next default in its drive form, then checked.
+    std::string folder = PAFN_FromTyped(answer), msg;
+    INI_PutV("Main", "LastSvDir", IniValue(folder), main_ini);
     if (SET_CheckSaveFolder(folder, msg)) return folder;
-    if (!msg.empty()) MB_Msg(msg, "&OK", "", "");
+    if (!msg.empty()) {
+      MB_Msg("Folder to save the set in: " + PAFN_Shown(folder) + gCRCR() + runtime::Trim(msg), "&OK", "", "");
+    }
     text = answer;
   }
 }
@@ -107,7 +111,7 @@ void fMnu_EA_Click(BlocksSetfrm& frm, std::int16_t) {
   std::string path = frm.dFromPAFN_Set;
   bool replace = false;
   if (!path.empty()) {
-    replace = MB_Msg("This set was loaded from saved set:" + gCR() + path + gCRCR() +
+    replace = MB_Msg("This set was loaded from saved set:" + gCR() + PAFN_Shown(path) + gCRCR() +
                          "Do you want to overwrite that set with new list of pages?" + gCRCR() +
                          "Press Yes to replace the saved set." + gCR() +
                          "Press No to create a new separate saved set.",

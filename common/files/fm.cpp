@@ -100,7 +100,7 @@ std::int32_t FM_ErrDialog(std::int16_t err_no, const std::string& extra, VbBool 
   // 3. The message opens with the verb and the caller's text.
   std::string text = "Error from Windows when attempted to " + verb + "." + CR() + verb + " not " +
                      "done.";
-  if (!message.empty()) text += CRCR() + message;
+  if (!message.empty()) text += CRCR() + PAFN_ShownText(message);
   // 4, 5. A locked file with Retry offered explains the lock; otherwise the error is named.
   std::string buttons = "&OK";
   std::string closing = "Press OK to ";

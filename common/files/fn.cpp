@@ -360,7 +360,8 @@ VbBool DLG_ChooseFile(std::string& name_INOUT, platform::CommonDialog& dialog,
     }
     // 3. Start from the trimmed name without a trailing "\\".
     dialog.cancel_error = true;
-    std::string name = runtime::Trim(name_INOUT);
+    // A start typed as a Linux path ("~/x", "/x/y") is taken in its drive form.
+    std::string name = runtime::Trim(PAFN_FromTyped(name_INOUT));
     if (name.ends_with('\\')) name.pop_back();
     dialog.file_name = name;
     if (!filter.empty()) {

@@ -28,13 +28,14 @@ std::string CR() { return "\r"; }
 std::string CRCR() { return "\r\r"; }
 std::string LF() { return "\n"; }
 
-void ShowError(const std::string& text) { MB_Msg(text, "0", "16|", kTitle); }
-void ShowOK(const std::string& text) { MB_Msg(text, "0", "", ""); }
+// The messages name their files as the user sees them (PAFN_ShownText).
+void ShowError(const std::string& text) { MB_Msg(PAFN_ShownText(text), "0", "16|", kTitle); }
+void ShowOK(const std::string& text) { MB_Msg(PAFN_ShownText(text), "0", "", ""); }
 
 // The overwrite question: true for OK, false for the dialog's cancel number;
 // any other answer raises 1032.
 bool AskOverwrite(const std::string& text) {
-  const std::int32_t answer = MB_Msg(text, "1", "48|", kTitle);
+  const std::int32_t answer = MB_Msg(PAFN_ShownText(text), "1", "48|", kTitle);
   if (answer == 1) return true;
   if (answer == MB_InxCancel()) return false;
   runtime::Raise(kErrFoMissingMode);

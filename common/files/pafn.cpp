@@ -1,7 +1,10 @@
 #include "common/files/pafn.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
+#include "common/core/err.h"
 #include "common/files/fm.h"
 #include "common/files/fn.h"
 #include "common/core/host_hooks.h"
@@ -13,6 +16,7 @@
 #include "platform/process.h"
 #include "runtime/filesys.h"
 #include "runtime/module_state.h"
+#include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -80,11 +84,43 @@ std::int32_t LookupEntry(const std::string& path, std::int16_t& attrs_OUT) {
 }
 
 void ShowDirMessage(const std::string& folder, const std::string& reason) {
-  MB_Msg("Error In Directory name: " + folder + CRCR() + reason, "0", "16|", "");
+  MB_Msg("Error In Directory name: " + PAFN_Shown(folder) + CRCR() + reason, "0", "16|", "");
 }
 
 void ShowFileMessage(const std::string& path, const std::string& reason) {
-  MB_Msg("Error In File Name: " + path + CRCR() + reason, "0", "16|", "");
+  MB_Msg("Error In File Name: " + PAFN_Shown(path) + CRCR() + reason, "0", "16|", "");
+}
+
+// The native folder a mapped drive stands for, without a trailing "/" ("" for
+// Z:, the root); nullopt for a drive that is not mapped.
+std::optional<std::string> ShownRoot(char drive) {
+  if (drive == 'z' || drive == 'Z') return std::string();
+  if (drive != 'c' && drive != 'C') return std::nullopt;
+  std::string root;
+  IgnoreErrors([&] { root = runtime::SpeltNative("C:\\"); });
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  if (root.empty()) return std::nullopt;
+  return root;
+}
+
+// The refused characters as a message lists them: each printable one as it
+// is, each control code by its number ("(code 9)"), so none is invisible.
+std::string ListedChars(const std::string& bad) {
+  std::string out;
+  for (const char ch : bad) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 32 || c == 127) {
+      out += "(code " + std::to_string(c) + ")";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+// A character that ends a path inside a text.
+bool EndsPath(char c) {
+  return c == '\r' || c == '\n' || c == '"' || c == '<' || c == '>' || c == '|' || c == '*' || c == '?';
 }
 
 // "." or ".." among the folder names after the drive.
@@ -173,7 +209,7 @@ std::string DirNameFault(const std::string& f) {
       if (c != '\\') listed += c;
     }
     if (!listed.empty()) {
-      reason = "Invalid directory name. Includes character(s) " + listed +
+      reason = "Invalid directory name. Includes character(s) " + ListedChars(listed) +
                " which are not allowed in a filename. Enter a file name in format xxxxxxxx.xxx ";
     } else if (HasDotComponent(f)) {
       reason = Aborted("Invalid directory name. \".\" and \"..\" are not allowed as names.");
@@ -183,6 +219,83 @@ std::string DirNameFault(const std::string& f) {
 }
 
 }  // namespace
+
+std::string PAFN_FromTyped(const std::string& typed) {
+  const std::string t = runtime::Trim(typed);
+  std::string native;
+  if (t == "~" || t.starts_with("~/")) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home != '/') return typed;
+    native = std::string(home) + t.substr(1);
+  } else if (t.starts_with("/")) {
+    native = t;
+  } else {
+    return typed;
+  }
+  // "." and ".." and doubled "/" are left for the checks to refuse: the drive
+  // form keeps them as typed.
+  std::string windows = typed;
+  IgnoreErrors([&] { windows = runtime::ToWindows(native); });
+  return windows;
+}
+
+std::string PAFN_Shown(const std::string& path) {
+  if (path.size() < 3 || !IsLetter(path[0]) || path[1] != ':' || path[2] != '\\') return path;
+  const std::optional<std::string> root = ShownRoot(path[0]);
+  if (!root) return path;
+  std::string out = *root;
+  for (std::size_t i = 2; i < path.size(); ++i) out += path[i] == '\\' ? '/' : path[i];
+  return out;
+}
+
+std::string PAFN_ShownText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // A drive path starts at a letter that does not continue a word.
+    const bool starts = i + 2 < text.size() && IsLetter(text[i]) && text[i + 1] == ':' && text[i + 2] == '\\' &&
+                        (i == 0 || !(IsLetter(text[i - 1]) || (text[i - 1] >= '0' && text[i - 1] <= '9')));
+    if (!starts) {
+      out += text[i++];
+      continue;
+    }
+    std::size_t end = i + 3;
+    while (end < text.size() && !EndsPath(text[end])) {
+      // The next drive path on the same line starts a path of its own.
+      if (text[end] == ' ' && end + 3 < text.size() && IsLetter(text[end + 1]) && text[end + 2] == ':' &&
+          text[end + 3] == '\\') {
+        break;
+      }
+      ++end;
+    }
+    out += PAFN_Shown(text.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
+std::string PAFN_WriteProblem(const std::string& folder) {
+  std::string level = folder;
+  if (!level.ends_with('\\')) level += '\\';
+  // 1. The nearest level that exists: the missing ones would be made there.
+  for (;;) {
+    std::int16_t attrs = 0;
+    if (level.size() <= 3 || LookupEntry(level.substr(0, level.size() - 1), attrs) == 0) break;
+    const std::string parent = FN_ParentDir(level, "\\");
+    if (parent.empty() || parent.size() >= level.size()) break;
+    level = parent;
+  }
+  // 2. A probe file made there and removed again.
+  int err = 0;
+  try {
+    err = runtime::WriteProbe(level);
+  } catch (const runtime::VbError& e) {
+    return "The folder " + PAFN_Shown(level) + " cannot be used: " + runtime::ErrorDescription(e.Number()) + ".";
+  }
+  if (err == 0) return {};
+  return "The folder " + PAFN_Shown(level) + " cannot be written to: " + std::strerror(err) + ".";
+}
 
 std::string PAFN_DirNameFault(std::string& folder_INOUT) {
   if (!folder_INOUT.ends_with('\\')) folder_INOUT += '\\';
@@ -256,10 +369,10 @@ VbBool PAFN_CheckFileName(const std::string& path, VbBool show, std::string& msg
   if (reason.empty()) {
     std::string bad;
     if (!PAFN_FindBadChars(FN_BaseName(path, "\\"), bad, kTrue)) {
-      reason = "Invalid File name. Includes character(s) " + bad +
+      reason = "Invalid File name. Includes character(s) " + ListedChars(bad) +
                " which are not allowed in a filename. Enter a file name in format xxxxxxxx.xxx ";
     } else if (bad.clear(), !PAFN_FindBadChars(FN_Ext(path, "\\"), bad, kTrue)) {
-      reason = "Invalid File type.  Includes character(s) " + bad +
+      reason = "Invalid File type.  Includes character(s) " + ListedChars(bad) +
                " which are not allowed in a filename. Enter a file name in format xxxxxxxx.xxx ";
     }
   }

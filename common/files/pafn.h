@@ -32,6 +32,34 @@ inline constexpr std::string_view kDirIniName = "Dir.ini";
 inline constexpr std::string_view kMainIniName = "Hoardix.ini";
 inline constexpr std::string_view kClocIniName = "Hoardorl.ini";
 
+// ---- paths as the user types and sees them ---------------------------------------
+// The system stores drive paths ("C:\Velto Data\pages\", "Z:\srv\x"); a user
+// on Linux types and reads Linux paths. Every place a path is typed converts
+// it with PAFN_FromTyped as it enters; every place a stored path reaches a
+// screen or the error log's text shows it through PAFN_Shown or
+// PAFN_ShownText. Neither looks at the disk.
+
+// A path as typed, in the drive form the system stores: "~" and "~/x" are
+// the home folder and what lies below it, "/x/y" the native path; a native
+// path inside the prefix's drive_c becomes "C:\...", any other "Z:\...".
+// Drive forms, relative names and every other text come back unchanged, so
+// the checks that follow name what is wrong with them.
+std::string PAFN_FromTyped(const std::string& typed);
+// The Linux path a stored drive path stands for: "C:\a\b" is
+// "<prefix>/drive_c/a/b", "Z:\x\" is "/x/". A drive that is not mapped, a
+// relative name and any other text are shown as they stand.
+std::string PAFN_Shown(const std::string& path);
+// A text (a message, a line of the error log) with every drive path in it
+// shown as PAFN_Shown shows it. A path runs from its drive letter to the end
+// of its line or to a character no path holds (" < > | * ?).
+std::string PAFN_ShownText(const std::string& text);
+
+// Why no file can be made in `folder` (a drive path that passed the
+// folder-name check), or "" when one can. A folder not made yet is judged
+// by the nearest level of it that exists, where its levels would be made.
+// The reason names the folder as the user sees it.
+std::string PAFN_WriteProblem(const std::string& folder);
+
 // ---- character and name checks -------------------------------------------------
 
 // True when no character of `text` is refused; the refused ones are appended

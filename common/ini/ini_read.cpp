@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/text/chunk.h"
+#include "common/files/pafn.h"
 #include "common/core/host_hooks.h"
 #include "common/ini/ini.h"
 #include "common/ini/ini_internal.h"
@@ -393,7 +394,8 @@ std::int32_t INI_Msg(const std::string& source, const std::string& message,
     ERR_ExchangeSilent(was_silent);
     return 0;
   }
-  return MB_Msg(message, buttons, options, title);
+  // The settings files are named as the user sees them.
+  return MB_Msg(PAFN_ShownText(message), buttons, options, title);
 }
 
 void CheckRC(std::int32_t result, const std::function<std::string()>& description, std::int16_t& mode_INOUT,

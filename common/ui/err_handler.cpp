@@ -273,7 +273,9 @@ std::string ERR_ComposeMessage(std::int32_t err_no, const std::string& proc_name
        runtime::FormatDate(now, "hh:nn:ss") + " <<";
   m += " to file >>" + log_path + "<<";
   m += " Press OK to terminate this Action and continue. Press Cancel to End this system.";
-  return m;
+  // The paths in it are named as the user sees them; the record's own path
+  // fields keep the drive form.
+  return PAFN_ShownText(m);
 }
 
 std::string ERR_FormatRecord(double now, std::int32_t err_no, const std::string& event,

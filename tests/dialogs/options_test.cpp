@@ -2,6 +2,9 @@
 // over Hoardix.ini values, driven through MB_Msg and MB_DialogValidated.
 #include "tests/dialogs/dialog_fixture.h"
 
+#include <cstdlib>
+
+#include "common/files/pafn.h"
 #include "dialogs/mb_wrappers.h"
 #include "dialogs/mbo.h"
 #include "dialogs/xctl.h"
@@ -262,6 +265,80 @@ TEST_F(OptionsTest, FolderRules) {
     std::int32_t index = 0;
     XCTL_Validate("Opts", defs_, defs, vals, lists, binds, message, index);
     EXPECT_EQ(message.empty(), c.passes) << message;
+  }
+}
+
+// The folder fields as a user on Linux types them: "~", "~/x" and "/x/y"
+// are checked, and kept, in their drive form; the cache folder ("PDw") must
+// exist and take files, an empty value being the default folder and a
+// relative name lying in the data folder.
+TEST_F(OptionsTest, TypedFolderFieldsTable) {
+  prefix_.MakeDir("C:\\home\\ann\\x");
+  prefix_.MakeDir("C:\\Velto Data\\pages");
+  PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
+  const std::string c = prefix_.drive_c();
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home != nullptr ? old_home : "/root";
+  setenv("HOME", (c + "/home/ann").c_str(), 1);
+  const std::string field = "Main cache folder (pages): ";
+  struct Case {
+    std::string rule, typed, kept, message;  // kept: the value afterwards
+  } cases[] = {
+      {"{PDw||Main cache folder (pages)}", "~", "C:\\home\\ann", ""},
+      {"{PDw||Main cache folder (pages)}", "~/x", "C:\\home\\ann\\x", ""},
+      {"{PDw||Main cache folder (pages)}", c + "/home/ann/x/", "C:\\home\\ann\\x\\", ""},
+      {"{PDw||Main cache folder (pages)}", "pages", "pages", ""},
+      {"{PDw||Main cache folder (pages)}", "", "", ""},
+      {"{PDw||Main cache folder (pages)}", "/velto-nowhere/y", "Z:\\velto-nowhere\\y",
+       field + "/velto-nowhere/y/\r\rDir does not exist."},
+      {"{PDw||Main cache folder (pages)}", "missing", "missing",
+       field + c + "/Velto Data/missing/\r\rDir does not exist."},
+      {"{PDw||Main cache folder (pages)}", "/proc", "Z:\\proc",
+       field + "/proc/\r\rThe folder /proc/ cannot be written to: No such file or directory."},
+      {"{PDw}", "C:\\a|b", "C:\\a|b",
+       "Folder: " + c + "/a|b/\r\rInvalid directory name. Includes character(s) | which are not allowed in a "
+       "filename. Enter a file name in format xxxxxxxx.xxx"},
+      // The plain folder rules take the typed forms too.
+      {"{PD}", "~/new", "C:\\home\\ann\\new", ""},
+      {"{PDe}", "~/x", "C:\\home\\ann\\x", ""},
+      {"{PDe}", "/velto-nowhere", "Z:\\velto-nowhere", "Dir does not exist."},
+      {"{PD}", "", "", "Dir name must be of format x:\\name where x is drive letter.\r\rAction aborted."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.rule + " " + k.typed);
+    Def("Opts", "C1", k.rule);
+    VbArray<std::string> defs(0, {"", "TextBox|~~|"}), vals(0, {"", k.typed});
+    ARR_Tbl lists;
+    XctlBindList binds(0, {0, 1});
+    std::string message;
+    std::int32_t index = 0;
+    XCTL_Validate("Opts", defs_, defs, vals, lists, binds, message, index);
+    EXPECT_EQ(message, k.message);
+    EXPECT_EQ(vals(1), k.kept);
+  }
+  setenv("HOME", saved_home.c_str(), 1);
+}
+
+// A field that cannot be empty ("R") names itself when it is.
+TEST_F(OptionsTest, RequiredValueNamesTheField) {
+  struct Case {
+    std::string rule, value, message;
+  } cases[] = {
+      {"{R||Link text}", "", "Link text cannot be empty."},
+      {"{R||Link text}", "   ", "Link text cannot be empty."},
+      {"{R}", "", "This field cannot be empty."},
+      {"{R|Type a text.}", "", "Type a text."},
+      {"{R||Link text}", "x", ""},
+  };
+  for (const auto& k : cases) {
+    Def("Opts", "C1", k.rule);
+    VbArray<std::string> defs(0, {"", "TextBox|~~|"}), vals(0, {"", k.value});
+    ARR_Tbl lists;
+    XctlBindList binds(0, {0, 1});
+    std::string message;
+    std::int32_t index = 0;
+    XCTL_Validate("Opts", defs_, defs, vals, lists, binds, message, index);
+    EXPECT_EQ(message, k.message) << k.rule << " " << k.value;
   }
 }
 

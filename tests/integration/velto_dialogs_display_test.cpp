@@ -21,8 +21,10 @@
 // page. Another presses the keys a new user meets in the browser:
 // Ctrl+Shift+N, Velto's, opens no private window; a key bound through Define
 // Keys works there at once; and " List All " under the counters opens the
-// set's index page. A screenshot of every step stays in the build tree's
-// artifacts folder.
+// set's index page. Another saves the set into folders typed as Linux paths
+// ("/..." and "~/..."), sees a folder no file can be made in refused with its
+// reason, and opens saved sets typed the same way. A screenshot of every step
+// stays in the build tree's artifacts folder.
 // Skipped without Xvfb, openbox, xdotool, xprop, xwininfo or wmctrl (and the
 // browser tests without Chromium); every wait polls with room for a loaded
 // machine.
@@ -37,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -1209,6 +1212,138 @@ TEST_F(VeltoDialogsOnDisplay, OwnedAndDefinedKeysWorkInTheBrowserAndListAllShows
   shots.Take("04-list-all");
 
   // 5. The window manager's close request ends Velto.
+  ShellOutput(std::string("wmctrl -c '") + kSetWindow + "' 2>&1");
+  EXPECT_EQ(VeltoHarness::WaitExit(velto, kVeltoWaitMs), 0) << h.Stderr(velto);
+}
+
+// The saved set files as a user on Linux names their folders and files, by
+// real keys in the set window's dialogs: Save Set into a folder typed as
+// "/..." and, answering No to replacing that file, into one typed as "~/...";
+// a folder no file can be made in refused with a box that names the folder
+// and the reason, after which the question comes back; Open Saved Set of a
+// file typed as "/..." and of one typed as "~/...". The folders stay in the
+// drive form Velto stores (HoardSets.ini, Hoardix.ini) and the question shows
+// them as Linux paths.
+TEST_F(VeltoDialogsOnDisplay, SavedSetFoldersTypedAsLinuxPaths) {
+  const std::string home = h.prefix().root() + "/home";
+  std::filesystem::create_directories(home + "/walk home");
+  const ScopedEnv home_env{"HOME", home};
+  const std::string typed = h.prefix().root() + "/typed saves";
+  std::filesystem::create_directories(typed);
+  Screenshots shots("velto_saved_set_paths_display");
+
+  const pid_t velto = StartPastWelcome();
+  ASSERT_GT(velto, 0);
+  // The start-up ends once the browser shows the start page.
+  if (::access("/usr/bin/chromium", X_OK) == 0) {
+    ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !BrowserWindow(kStartPageTitle).empty(); })) << h.Stderr(velto);
+  }
+  const std::string set = WaitShown(velto, kSetWindow);
+  ASSERT_FALSE(set.empty());
+  const auto saved_in = [](const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      if (e.path().extension() == ".velts") out.push_back(e.path().string());
+    }
+    return out;
+  };
+  const auto sets_value = [](const std::string& key) {
+    platform::ProfileClearCache();
+    return INI_GetV("1", key, VeltoHarness::Param("HoardSets.ini"), INI_MissingMode::kEmpty);
+  };
+  // The folder question of Save Set answered with `folder`, typed over what
+  // it shows, and Enter.
+  const auto answer_folder = [&](const std::string& folder, const std::string& step) {
+    const std::string box = WaitShown(velto, kBox);
+    ASSERT_FALSE(box.empty()) << "folder question";
+    shots.Take(step + "-box");
+    ClickFromMiddle(box, 0, 34);  // the text field
+    Key("ctrl+a");
+    Type(folder);
+    shots.Take(step);
+    Key("Return");
+  };
+
+  // 1. Save Set into a folder typed as a native path.
+  {
+    ASSERT_FALSE(OpenFromMenu(velto, set, "", "Save Set", kBox).empty()) << "Save Set";
+    answer_folder(typed, "01-save-set-typed");
+    std::vector<std::string> files;
+    ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !(files = saved_in(typed)).empty(); })) << h.Stderr(velto);
+    ASSERT_EQ(files.size(), 1u);
+    // Stored in its drive form.
+    EXPECT_TRUE(VeltoHarness::WaitFor([&] { return sets_value("Pafn").rfind("Z:\\", 0) == 0; })) << sets_value("Pafn");
+  }
+
+  // 2. Save Set again: the question names the saved set file as a Linux
+  // path; No, then a folder typed as "~/...".
+  {
+    ASSERT_FALSE(OpenFromMenu(velto, set, "", "Save Set", kBox).empty()) << "Save Set again";
+    shots.Take("02-replace-question");
+    Key("alt+n");
+    ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !Shown(velto, kBox).empty(); }, kDialogWaitMs));
+    answer_folder("~/walk home", "02-save-set-home");
+    std::vector<std::string> files;
+    ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !(files = saved_in(home + "/walk home")).empty(); }))
+        << h.Stderr(velto);
+    EXPECT_TRUE(VeltoHarness::WaitFor([&] { return sets_value("Pafn").find("\\home\\walk home\\") != std::string::npos; }))
+        << sets_value("Pafn");
+  }
+
+  // 3. A folder no file can be made in: the box names it and says why; the
+  // question comes back and is cancelled by Esc.
+  {
+    ASSERT_FALSE(OpenFromMenu(velto, set, "", "Save Set", kBox).empty()) << "Save Set a third time";
+    Key("alt+n");
+    ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !Shown(velto, kBox).empty(); }, kDialogWaitMs));
+    answer_folder("/proc/velto-walk", "03-save-set-refused-typed");
+    std::string refusal;
+    ASSERT_TRUE(VeltoHarness::WaitFor([&] {
+      for (const std::string& b : Shown(velto, kBox)) {
+        const std::string text = ShellOutput("xdotool getwindowname " + b + " 2>/dev/null");
+        if (!text.empty()) refusal = b;
+      }
+      return !refusal.empty();
+    }, kDialogWaitMs));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    shots.Take("03-save-set-refused");
+    Key("Return");  // OK of the refusal
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    shots.Take("03-question-again");
+    ASSERT_FALSE(Shown(velto, kBox).empty()) << "the question came back";
+    Key("Escape");
+    ASSERT_TRUE(WaitGone(velto, kBox));
+    EXPECT_TRUE(saved_in(home + "/walk home").size() == 1u);
+  }
+
+  // 4. Open Saved Set of files typed as "/..." and "~/...": the set is empty,
+  // so each loads into it.
+  const auto open_typed = [&](const std::string& file, const std::string& step) {
+    const std::string dialog = OpenFromMenu(velto, set, "", "Open Saved Set", "Velto - Select saved set");
+    ASSERT_FALSE(dialog.empty()) << "Select saved set dialog";
+    Key("alt+b");  // Enter or Browse for File ...
+    const std::string box = WaitShown(velto, kBox);
+    ASSERT_FALSE(box.empty()) << "file name question";
+    ClickFromMiddle(box, 0, 34);
+    Key("ctrl+a");
+    Type(file);
+    shots.Take(step);
+    Key("Return");
+  };
+  h.prefix().WriteFile("C:\\typed.velts", "[Main]\r\nUserName4Set=Typed Open\r\n");
+  open_typed(h.prefix().drive_c() + "/typed.velts", "04-open-typed");
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return sets_value("UserName4Set") == "Typed Open"; })) << h.Stderr(velto);
+  // The set window works after the load (its status window gone).
+  ExpectWorkingSetWindow(velto, "04-set-window", shots, nullptr);
+  std::filesystem::create_directories(home + "/sets");
+  {
+    std::ofstream(home + "/sets/home.velts") << "[Main]\r\nUserName4Set=Home Open\r\n";
+  }
+  open_typed("~/sets/home.velts", "05-open-home");
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return sets_value("UserName4Set") == "Home Open"; })) << h.Stderr(velto);
+  shots.Take("05-opened");
+  ExpectWorkingSetWindow(velto, "06-set-window", shots, nullptr);
+
   ShellOutput(std::string("wmctrl -c '") + kSetWindow + "' 2>&1");
   EXPECT_EQ(VeltoHarness::WaitExit(velto, kVeltoWaitMs), 0) << h.Stderr(velto);
 }

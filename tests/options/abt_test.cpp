@@ -69,13 +69,15 @@ TEST_F(AbtTest, VersionTextAndAboutBoxLines) {
       {4, ""},
       {5, "Program exe in Directory: "},
       {8, "Parameters from Directory: "},
-      {9, "C:\\Velto Data\\"},
+      // The folders are named as the Linux paths they are.
+      {9, prefix_.drive_c() + "/Velto Data/"},
       {11, "This product is part of a range of software with consistent shortcut keys and style."},
   };
   ASSERT_GT(lines.size(), 14u) << shown;
   for (const auto& [n, text] : want) EXPECT_EQ(lines[n], text) << "line " << n;
+  EXPECT_EQ(lines[6].find(":\\"), std::string::npos) << lines[6];
   EXPECT_EQ(ABT_AboutText("Pro", "My ", "<end>", "param\\").substr(0, 20), "My Velto Pro Version");
-  EXPECT_NE(ABT_AboutText("", "", "<end>", "param\\").find("C:\\Velto Data\\param\\"), std::string::npos);
+  EXPECT_NE(ABT_AboutText("", "", "<end>", "param\\").find(prefix_.drive_c() + "/Velto Data/param/"), std::string::npos);
   EXPECT_EQ(ABT_AboutText("", "", "<end>", "").substr(ABT_AboutText("", "", "<end>", "").size() - 5), "<end>");
 }
 

@@ -23,7 +23,11 @@ class FetcherOptsTest : public OptionsDlgTest {
     INI_PutV("Main", "18", "True", settings_);
     INI_PutV("Main", "TimeOutSecs", "60", queue_);
     INI_PutV("Main", "DirPages", "pages\\", settings_);
+    PAFN_State().gPAFN_MainDataDir = "C:\\Velto Data";
     LCL_State().gPAFN_DirPages = PAFN_DataPath("pages\\", "", kFalse);
+    // The folder in use exists (the start-up makes it); the dialogs refuse
+    // a cache folder that does not.
+    prefix_.MakeDir("C:\\Velto Data\\pages");
   }
   // Answers the restart prompt with No and keeps its text.
   void ExpectRestartPrompt() {
@@ -111,6 +115,7 @@ TEST_F(FetcherOptsTest, GeneralDialogNormalisesCacheFolderOnlyAfterSaving) {
   OPT_GeneralDlg();
   EXPECT_EQ(Changed(before, Entries(settings_)), (Map{{"[Main] DirPages", "pages\\"}}));
   // ... another folder does.
+  prefix_.MakeDir("C:\\Velto Data\\other");
   user_.AnswerWith([&](Form& f) {
     Ctl(Dlg(f).fTextBox, 8).SetText("other");
     user_.Click(Dlg(f).fButton(4));
@@ -119,6 +124,27 @@ TEST_F(FetcherOptsTest, GeneralDialogNormalisesCacheFolderOnlyAfterSaving) {
   OPT_GeneralDlg();
   EXPECT_EQ(INI_GetV("Main", "DirPages", settings_, INI_MissingMode::kMarker), "other\\");
   EXPECT_NE(restart_text_.find("You have changed the main directory for the Velto Cache."), std::string::npos);
+}
+
+// A cache folder that does not exist is refused with the field and the
+// reason, and the dialog comes back; one typed as a Linux path is kept in its
+// drive form.
+TEST_F(FetcherOptsTest, GeneralDialogRefusesAMissingCacheFolder) {
+  std::string notice;
+  user_.AnswerWith([&](Form& f) {
+    Ctl(Dlg(f).fTextBox, 8).SetText("nowhere");
+    user_.Click(Dlg(f).fButton(4));
+  });
+  user_.AnswerWith([&](Form& f) {
+    notice = Dlg(f).fValiPic.Visible() ? Dlg(f).fValiLabel(0).Caption() : "(none)";
+    if (Dlg(f).fValiPic.Visible()) user_.PressKey(platform::vbKeyReturn);
+    Ctl(Dlg(f).fTextBox, 8).SetText(prefix_.drive_c() + "/Velto Data/pages/");
+    user_.Click(Dlg(f).fButton(4));
+  });
+  OPT_GeneralDlg();
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+  EXPECT_EQ(notice, "Main cache folder (pages): " + prefix_.drive_c() + "/Velto Data/nowhere/\r\rDir does not exist.");
+  EXPECT_EQ(INI_GetV("Main", "DirPages", settings_, INI_MissingMode::kMarker), "C:\\Velto Data\\pages\\");
 }
 
 TEST_F(FetcherOptsTest, MediaTypesAsTheFetcherReadsThem) {

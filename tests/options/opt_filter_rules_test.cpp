@@ -108,6 +108,33 @@ TEST_F(FilterRulesTest, NewRuleInTextModeGetsDatedName) {
   EXPECT_EQ(Ftr(created, "ColType"), "1");
 }
 
+// A rule without a value ("Starts with" an empty text takes every link) is
+// refused with the editor's notice; the rule keeps what was chosen.
+TEST_F(FilterRulesTest, EmptyValueIsRefusedWithItsReason) {
+  std::string notice;
+  List(-1, kNew);
+  user_.AnswerWith([&](Form& f) {
+    Ctl(Dlg(f).fTextBox, 5).SetText("   ");
+    Ctl(Dlg(f).fOption, 6).SetValue(true);
+    user_.Click(Dlg(f).fButton(1));
+  });
+  user_.AnswerWith([&](Form& f) {
+    notice = Dlg(f).fValiPic.Visible() ? Dlg(f).fValiLabel(0).Caption() : "(none)";
+    if (Dlg(f).fValiPic.Visible()) user_.PressKey(platform::vbKeyReturn);
+    EXPECT_TRUE(Ctl(Dlg(f).fOption, 6).Value());
+    Ctl(Dlg(f).fTextBox, 5).SetText("Bar");
+    user_.Click(Dlg(f).fButton(1));
+  });
+  List(-1, kCancel);
+  OPT_LnkFltrDlg(nullptr);
+  EXPECT_EQ(notice, "Value is required. Enter the text (or number) the rule compares with.");
+  VbArray<std::string> names;
+  CHUNK_Split(Ftr("Filters", "SelLst"), names, 0);
+  ASSERT_EQ(names.UBound(), 3);
+  EXPECT_EQ(Ftr(names(3), "Typ"), "2");
+  EXPECT_EQ(Ftr(names(3), "Val"), "bar");
+}
+
 TEST_F(FilterRulesTest, RenameInNameModeRenamesTheSelection) {
   INI_PutV("Main", "V1.2EnterName", "True", settings_);
   // Another rule's name is refused with the editor's notice; then a new name.

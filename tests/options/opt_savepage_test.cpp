@@ -69,7 +69,8 @@ TEST_F(SavePageTest, SavePgRoundTrip) {
   for (const bool esc : {false, true}) {
     user_.AnswerWith([&](Form& f) {
       title = f.Caption();
-      EXPECT_EQ(Ctl(Dlg(f).fTextBox, 3).Text(), "C:\\Saved");
+      // The stored folder shows as the Linux path it stands for.
+      EXPECT_EQ(Ctl(Dlg(f).fTextBox, 3).Text(), prefix_.drive_c() + "/Saved");
       Ctl(Dlg(f).fTextBox, 3).SetText("C:\\Other");
       esc ? user_.PressKey(platform::vbKeyEscape) : user_.Click(Dlg(f).fButton(3));
     });
@@ -136,10 +137,10 @@ TEST_F(SavePageTest, FolderPickerAndSaveSetShowTheDialogAgain) {
   OPT_SavePgDlg(section);
   ASSERT_EQ(shown.size(), 5u);
   EXPECT_NE(shown[0].find(">>First<<"), std::string::npos) << shown[0];
-  EXPECT_EQ(shown[1], "C:\\Saved\\Picked");
+  EXPECT_EQ(shown[1], prefix_.drive_c() + "/Saved/Picked");
   EXPECT_EQ(shown[2], "1. Set: First");
   EXPECT_EQ(shown[3], "2. Set: Second");
-  EXPECT_EQ(shown[4], "C:\\Saved\\Picked");
+  EXPECT_EQ(shown[4], prefix_.drive_c() + "/Saved/Picked");
   EXPECT_EQ(section, "S1");
   EXPECT_EQ(SET_State().SaveSetSecName, "S2");
   EXPECT_EQ(Sets("Main", "SetSecName_Save"), "S2");

@@ -318,7 +318,7 @@ TEST_F(UauResultsTest, OnlyTheOverrideFileASavedPagesRequestNamesIsTakenFromOuts
     EXPECT_EQ(got, page);
     EXPECT_EQ(UAU_GetFld(kUauFldContainer, page), c.want);
   }
-  EXPECT_TRUE(Logged("container page outside the cache folders refused: C:\\Saved\\other.htm"));
+  EXPECT_TRUE(Logged("container page outside the cache folders refused: " + prefix_.drive_c() + "/Saved/other.htm"));
 }
 
 TEST_F(UauResultsTest, TheSameResultTwiceGivesTheSameTable) {

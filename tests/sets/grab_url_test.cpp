@@ -44,6 +44,16 @@ TEST(GrabEnteredUrl, TakesHttpAndFileOnly) {
       {"https://a.com/", ""},
       {"javascript:alert(1)", ""},
       {"mailto:a@b.c", ""},
+      // An http address needs a host name: a text with blanks or characters
+      // no host holds would only be fetched and fail as if offline.
+      {"not a url | & stuff", ""},
+      {"http:///x.htm", ""},
+      {"http://a b.com/", ""},
+      {"http://-a.com/", ""},
+      {"http://a.com:80x/", ""},
+      {"http://user@a-b_c.example.com:8080/x", "http://user@a-b_c.example.com:8080/x"},
+      {"http://127.0.0.1/", "http://127.0.0.1/"},
+      {"http://[::1]:8080/", "http://[::1]:8080/"},
   };
   for (const auto& c : cases) {
     std::string url = "stale";

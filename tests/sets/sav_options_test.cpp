@@ -123,8 +123,9 @@ TEST_F(SavOptionsTest, ButtonsWithOneAndWithThreeSets) {
                                        "&3. Save/Add To: A third set whose .."});
     }
     EXPECT_EQ(captions, expected);
-    // The save set's values are offered, with the proposed name.
-    EXPECT_EQ(folder, "C:\\Saved\\");
+    // The save set's values are offered, with the proposed name; the folder
+    // as the Linux path it stands for.
+    EXPECT_EQ(folder, prefix_.drive_c() + "/Saved/");
     EXPECT_EQ(name, "2026.12.15 04-00 Proposed");
     EXPECT_NE(message.find("added to Velto set First"), std::string::npos) << message;
     EXPECT_EQ(r.dir, "C:\\Saved\\");
@@ -240,6 +241,8 @@ TEST_F(SavOptionsTest, OkChecksThePath) {
       {"home folder", "~/saved", "page", false, home_win_ + "saved\\", "page"},
       {"native folder", native_ + "/typed/", "page", false, native_win_ + "typed\\", "page"},
       {"missing native folder", native_ + "/nowhere", "page", true, "", ""},
+      {"the home folder itself", "~", "page", false, home_win_, "page"},
+      {"unwritable folder", "/proc", "page", true, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,6 +269,34 @@ TEST_F(SavOptionsTest, OkChecksThePath) {
       EXPECT_EQ(r.name, c.name_out);
     }
   }
+  // A folder no file can be made in is refused before the save, with the
+  // folder and the reason; so is a stored folder of the quiet save, whose
+  // dialog opens with the reason.
+  std::string notice;
+  user_.AnswerWith([&](Form& f) {
+    Box(f, 3).SetText("/proc");
+    user_.Click(Button(f, "&OK"));
+  });
+  user_.AnswerWith([&](Form& f) {
+    notice = Dlg(f).fValiPic.Visible() ? Dlg(f).fValiLabel(0).Caption() : "(none)";
+    if (Dlg(f).fValiPic.Visible()) user_.PressKey(platform::vbKeyReturn);
+    user_.PressKey(platform::vbKeyEscape);
+  });
+  EXPECT_FALSE(Run().ok);
+  EXPECT_EQ(notice, "The folder /proc/ cannot be written to: No such file or directory.");
+  INI_PutV("S1", "DirNm", "Z:\\proc\\", sets_);
+  notice.clear();
+  user_.AnswerWith([&](Form& f) {
+    notice = Dlg(f).fValiPic.Visible() ? Dlg(f).fValiLabel(0).Caption() : "(none)";
+    if (Dlg(f).fValiPic.Visible()) user_.PressKey(platform::vbKeyReturn);
+    user_.PressKey(platform::vbKeyEscape);
+  });
+  Result quiet;
+  quiet.name = "page";
+  quiet.dir = "Z:\\proc\\";
+  EXPECT_FALSE(SAV_OptionsDlg(false, quiet.dir, quiet.name, quiet.html, quiet.text, quiet.complete, quiet.comment,
+                              quiet.win, "SvPg", quiet.section));
+  EXPECT_EQ(notice, "The folder /proc/ cannot be written to: No such file or directory.");
   ::setenv("HOME", saved_home.c_str(), 1);
 }
 
@@ -280,7 +311,8 @@ TEST_F(SavOptionsTest, FolderButtonAndPicker) {
   });
   const Result r = Run("SvFile");
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(folder, "C:\\Picked\\");
+  // The picked folder is shown as a Linux path and saved in its drive form.
+  EXPECT_EQ(folder, prefix_.drive_c() + "/Picked/");
   EXPECT_EQ(r.dir, "C:\\Picked\\");
   // A cancelled pick leaves the folder as it was.
   std::string kept = "C:\\Saved\\";

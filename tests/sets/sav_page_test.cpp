@@ -271,6 +271,10 @@ TEST_F(SavPageTest, UnwritableFolderLeavesNoRequest) {
   SAV_SavePage("PB1", false);
   EXPECT_FALSE(errors_.empty());
   ExpectNothingLeft(capture);
+  // The user who asked for the save is told it failed, and why.
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0],
+            "Page not saved.\r\rThe folder " + prefix_.drive_c() + "/blocker/ cannot be written to: Not a directory.");
 }
 
 TEST_F(SavPageTest, UnreadableCaptureLeavesNoRequest) {
@@ -281,6 +285,9 @@ TEST_F(SavPageTest, UnreadableCaptureLeavesNoRequest) {
   EXPECT_NE(errors_.back().find(std::to_string(kErrSavCannotRead)), std::string::npos) << errors_.back();
   ExpectNothingLeft("");
   EXPECT_TRUE(std::filesystem::is_empty(prefix_.NativeExact(dir_ + "~data")));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind("Page not saved.\r\rThe captured page " + prefix_.drive_c() + "/", 0), 0u)
+      << messages_[0];
 }
 
 TEST_F(SavPageTest, HostileTitleAndFrameAddressesStayInTheirFolders) {

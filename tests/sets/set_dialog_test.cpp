@@ -141,7 +141,17 @@ TEST_F(SetsDialogTest, ButtonsAndAnswers) {
       {"Close answered Yes", {Press("Clos&e set", 1), Answer("&Yes"), Press(kOK, 0)}, {"SET_Close(2)"}, "Work"});
   cases.push_back({"Close without a row shows again", {Press("Clos&e set", -1), Press(kOK, 0)}, {}, "Work"});
   cases.push_back({"Rename", {Press("Edit Set &Name [F2]", 1), Type("Home"), Press(kOK, 1)}, {}, "Home"});
-  cases.push_back({"Rename to nothing", {Press("Edit Set &Name [F2]", 1), Type(""), Press(kOK, 1)}, {}, "Work"});
+  // An empty name keeps the set's name, and the user is told.
+  std::string told;
+  cases.push_back({"Rename to nothing",
+                   {Press("Edit Set &Name [F2]", 1), Type(" "),
+                    [&](Form& f) {
+                      told = Dlg(f).fMsg.Caption();
+                      user_.PressKey(platform::vbKeyReturn);
+                    },
+                    Press(kOK, 1)},
+                   {},
+                   "Work"});
   cases.push_back({"F2 renames the selected set",
                    {[this](Form& f) {
                       Dlg(f).fListBox(0).SetListIndex(1);
@@ -163,6 +173,7 @@ TEST_F(SetsDialogTest, ButtonsAndAnswers) {
     EXPECT_EQ(Calls(), c.calls);
     EXPECT_EQ(INI_GetV("2", "UserName4Set", sets_ini_, INI_MissingMode::kEmpty), c.name2);
   }
+  EXPECT_EQ(told.rfind("Set name not changed: the name entered is empty.", 0), 0u) << told;
 }
 
 TEST_F(SetsDialogTest, ANewNameShowsOnTheNextPassAndTheSelectionIsKept) {

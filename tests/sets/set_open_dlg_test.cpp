@@ -2,12 +2,16 @@
 // folder through TestUser, on the shipped dialog definitions.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 
 #include "common/ini/ini.h"
 #include "pages/sets_settings.h"
 #include "sets/set_open_dlg.h"
 #include "sets/set_otherdrive.h"
 #include "sets/set_saved.h"
+#include "sets/set_startup.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/set_fixture.h"
 #include "tests/support/shipped_param.h"
@@ -32,6 +36,9 @@ class OpenDlgTest : public SetWinTest {
     prefix_.WriteFile("C:\\Other\\param\\Hoardix.ini", "[Main]\r\nDirPages=E:\\Other\\pages\\\r\n");
     prefix_.WriteFile("C:\\Other\\param\\HoardSets.ini", "[Main]\r\nSetsLdd=3\r\n");
     prefix_.MakeDir("C:\\Empty");
+    for (const char* f : {"C:\\Saves\\a.velts", "C:\\Saves\\b.velts", "C:\\Saves\\x.velts", "C:\\y.velts"}) {
+      prefix_.WriteFile(f, "[Main]\r\n");
+    }
     platform::ProfileClearCache();
   }
   void TearDown() override {
@@ -126,6 +133,76 @@ TEST_F(OpenDlgTest, OpenSavedSetAnswers) {
   }
 }
 
+// The file name as a user on Linux types it, in the list or in the name
+// box: "~/x" and "/x/y" are taken in their drive form; a file that is not
+// there is refused with a message naming the field, and the question comes
+// back.
+TEST_F(OpenDlgTest, TypedFileNamesTable) {
+  const std::string kBrowse = "Enter or &Browse for File ...";
+  const std::string c = prefix_.drive_c();
+  prefix_.WriteFile("C:\\home\\ann\\s.velts", "[Main]\r\n");
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home != nullptr ? old_home : "/root";
+  setenv("HOME", (c + "/home/ann").c_str(), 1);
+  const std::string old = "C:\\Saves\\a.velts|C:\\Saves\\b.velts";
+  const std::string missing = "Saved set file: " + c + "/home/ann/none.velts\r\rFile does not exist.";
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    bool result;
+    std::string path, message;
+  } cases[] = {
+      {"~/ typed in the box", {Press(kBrowse), Press("&OK", -1, "~/s.velts")}, true, "C:\\home\\ann\\s.velts", ""},
+      {"/ typed in the box", {Press(kBrowse), Press("&OK", -1, c + "/Saves/a.velts")}, true, "C:\\Saves\\a.velts", ""},
+      {"empty in the box", {Press(kBrowse), Press("&OK", -1, "")}, false, "", ""},
+      {"missing in the box",
+       {Press(kBrowse), Press("&OK", -1, "~/none.velts"), Message(), Press("&Cancel")},
+       false,
+       "",
+       missing},
+      {"a folder in the box",
+       {Press(kBrowse), Press("&OK", -1, "~"), Message(), Press("&Cancel")},
+       false,
+       "",
+       "Saved set file: " + c + "/home/ann\r\rThat file name currently exists as a directory. Action aborted."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    INI_PutV("Main", "LastSvDir", old, SET_SvdSetsIni());
+    messages_.clear();
+    for (const Step& step : k.steps) user_.AnswerWith(step);
+    std::string path;
+    EXPECT_EQ(SET_OpenSavedSetDlg(path), k.result);
+    EXPECT_EQ(user_.PendingAnswers(), 0u);
+    if (k.result) {
+      EXPECT_EQ(path, k.path);
+      // The file heads the recent list, once.
+      EXPECT_EQ(Recent(), k.path == "C:\\Saves\\a.velts" ? old : k.path + "|" + old);
+    } else {
+      EXPECT_EQ(Recent(), old);
+    }
+    if (k.message.empty()) {
+      EXPECT_TRUE(messages_.empty());
+    } else {
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_[0], k.message);
+    }
+  }
+  // A recent entry whose file is gone is refused the same way, and the list
+  // comes back.
+  std::filesystem::remove(prefix_.NativeExact("C:\\Saves\\b.velts"));
+  INI_PutV("Main", "LastSvDir", old, SET_SvdSetsIni());
+  messages_.clear();
+  user_.AnswerWith(Press("&OK", 1));
+  user_.AnswerWith(Message());
+  user_.AnswerWith(Press("&Cancel"));
+  std::string path;
+  EXPECT_FALSE(SET_OpenSavedSetDlg(path));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Saved set file: " + c + "/Saves/b.velts\r\rFile does not exist.");
+  setenv("HOME", saved_home.c_str(), 1);
+}
+
 TEST_F(OpenDlgTest, OtherInstallationFolder) {
   // A folder without installation data is refused; then one with it.
   std::string folder, pages, sets_ini, mapping;
@@ -165,6 +242,26 @@ TEST_F(OpenDlgTest, OtherInstallationFolder) {
   user_.AnswerWith(Press("&Cancel"));
   EXPECT_FALSE(SET_PickOtherInstall(folder, pages, sets_ini, mapping));
   EXPECT_EQ(user_.PendingAnswers(), 0u);
+}
+
+// The start-up's hint stands under the prompt, not in the notice panel that
+// takes the first key: the first Enter acts as OK.
+TEST_F(OpenDlgTest, StartupSetChoiceFirstEnterIsOK) {
+  prefix_.WriteFile(SET_SetsIni(), "[1]\r\nUserName4Set=One\r\n[2]\r\nUserName4Set=Two\r\n");
+  platform::ProfileClearCache();
+  std::string message;
+  bool panel = true;
+  user_.AnswerWith([&](Form& f) {
+    message = Dlg(f).fMsg.Caption();
+    panel = Dlg(f).fValiPic.Visible();
+    user_.PressKey(platform::vbKeyReturn);
+  });
+  std::vector<std::string> sets{"1", "2"};
+  EXPECT_TRUE(SET_StartupSelDlg(sets, ".", "", "", "", "", "", "E&xit"));
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+  EXPECT_FALSE(panel);
+  EXPECT_NE(message.find("(Use Remove button) until have list of sets to load"), std::string::npos) << message;
+  EXPECT_EQ(sets, (std::vector<std::string>{"1", "2"}));
 }
 
 TEST_F(OpenDlgTest, LoadFromOtherDriveCancelledAtTheSetChoice) {

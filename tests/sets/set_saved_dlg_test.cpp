@@ -3,6 +3,9 @@
 // new one.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "pages/sets_settings.h"
 #include "sets/blockssetfrm.h"
@@ -92,11 +95,63 @@ TEST_F(SaveSetDlgTest, FolderQuestion) {
     for (std::size_t i = 1; i < c.steps.size(); ++i) user_.AnswerWith(c.steps[i]);
     EXPECT_EQ(SET_ChooseSaveFolder(), c.folder);
     EXPECT_EQ(user_.PendingAnswers(), 0u);
-    EXPECT_EQ(shown_, c.shown);
+    // The box shows the stored folders as the Linux paths they stand for.
+    std::vector<std::string> shown = c.shown;
+    for (std::string& text : shown) text = text == "C:\\a|b" ? text : PAFN_Shown(text);
+    EXPECT_EQ(shown_, shown);
     EXPECT_EQ(LastSvDir(), c.last);
   }
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_NE(messages_[0].find('|'), std::string::npos) << messages_[0];
+}
+
+// The folder as a user on Linux types it: "~", "~/x" and "/x/y" enter in
+// the drive form that is stored; a folder no file can be made in and a name
+// that is not a folder are refused with a message naming the field, and the
+// box comes back with the text as typed.
+TEST_F(SaveSetDlgTest, TypedFoldersTable) {
+  const std::string c = prefix_.drive_c();
+  prefix_.MakeDir("C:\\home\\ann\\x");
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home != nullptr ? old_home : "/root";
+  setenv("HOME", (c + "/home/ann").c_str(), 1);
+  const std::string field = "Folder to save the set in: ";
+  struct Case {
+    std::string typed, folder, last, message;  // message "": none
+  } cases[] = {
+      {"~", "C:\\home\\ann\\", "C:\\home\\ann", ""},
+      {"~/x", "C:\\home\\ann\\x\\", "C:\\home\\ann\\x", ""},
+      // A folder not made yet is made by the save.
+      {c + "/missing/y", "C:\\missing\\y\\", "C:\\missing\\y", ""},
+      {"", "", "C:\\Old", ""},
+      {"/proc/velto-x", "", "Z:\\proc\\velto-x",
+       field + "/proc/velto-x/\r\rThe folder /proc/ cannot be written to: No such file or directory."},
+      {"saves", "", "saves",
+       field + "saves\\\r\rDir name must be of format x:\\name where x is drive letter.\r\rAction aborted."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.typed);
+    INI_PutV("Main", "LastSvDir", "C:\\Old", settings_);
+    shown_.clear();
+    messages_.clear();
+    user_.AnswerWith(Enter(k.typed));
+    if (!k.message.empty()) {
+      user_.AnswerWith(Message());
+      user_.AnswerWith(Press(2));
+    }
+    EXPECT_EQ(SET_ChooseSaveFolder(), k.folder);
+    EXPECT_EQ(user_.PendingAnswers(), 0u);
+    EXPECT_EQ(LastSvDir(), k.last);
+    if (k.message.empty()) {
+      EXPECT_TRUE(messages_.empty());
+    } else {
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_[0], k.message);
+      ASSERT_EQ(shown_.size(), 2u);
+      EXPECT_EQ(shown_[1], k.typed);  // the box again, as typed
+    }
+  }
+  setenv("HOME", saved_home.c_str(), 1);
 }
 
 TEST_F(SaveSetDlgTest, SaveSetReplacesOrWritesANewFile) {

@@ -131,7 +131,8 @@ TEST_F(ErrTest, VeltoSilentWritesTheExactRecord) {
             "<< 53 - File not found>>.\r\rINTERNAL. Proc: fMnu_EA_Click\rForm: My Set\r"
             "Control: ListBox / page 3\r\rEvent Logged at >> " +
                 runtime::FormatDate(now, "Short Date") +
-                " 09:41:07 << to file >>C:\\Velto Data\\VeltErr.LOG<< Press OK to terminate this "
+                " 09:41:07 << to file >>" + prefix_.drive_c() +
+                "/Velto Data/VeltErr.LOG<< Press OK to terminate this "
                 "Action and continue. Press Cancel to End this system.");
   EXPECT_EQ(ERR_State().gERR_LastMessage, r[11]);
 }

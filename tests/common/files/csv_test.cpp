@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/core/host_hooks.h"
+#include "common/files/pafn.h"
 #include "runtime/date.h"
 #include "runtime/module_state.h"
 #include "tests/support/temp_prefix.h"
@@ -185,7 +186,7 @@ TEST_F(CsvTest, MissingOrEmptyFileReadsNothing) {
   EXPECT_EQ(status, -1);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("File to be read does not exist."), std::string::npos);
-  EXPECT_NE(messages[0].find("C:\\none.csv"), std::string::npos);
+  EXPECT_NE(messages[0].find(PAFN_Shown("C:\\none.csv")), std::string::npos);
   EXPECT_FALSE(Load("", "", ""));
   EXPECT_EQ(status, -1);
   EXPECT_EQ(progress.starts, 0);

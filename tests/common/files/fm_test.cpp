@@ -53,7 +53,7 @@ TEST_F(FmTest, LockedDeleteShowsRetryDialogAndCancelRaises1066) {
   EXPECT_EQ(shown_[0].options, "Esc=3|");
   EXPECT_EQ(shown_[0].msg,
             "Error from Windows when attempted to Delete.\rDelete not done.\r\r"
-            "Delete File:  C:\\data\\a.txt\r\r"
+            "Delete File:  " + prefix_.drive_c() + "/data/a.txt\r\r"
             "The file is locked by another application. (Error 70, Permission denied.)\r"
             "Close the file in the other application and press Retry to try again.\r\r"
             "Press OK to skip Delete of this file and continue with other files & directories. "

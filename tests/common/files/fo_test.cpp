@@ -160,7 +160,7 @@ TEST_F(FoTest, MissingFileLetters) {
   EXPECT_EQ(FO_OpenRead(file_, fn, details), kFalse);
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].msg,
-            "Error.\nFile to be read does not exist.\nFile name: C:\\d\\f.txt\n\nAction aborted.");
+            "Error.\nFile to be read does not exist.\nFile name: " + prefix_.drive_c() + "/d/f.txt\n\nAction aborted.");
   FO_State().FO_MissingMode = "Q";
   EXPECT_THROW(FO_Open(file_, "I", fn, check, reason, details), VbError);
 }

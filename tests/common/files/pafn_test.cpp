@@ -1,10 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "common/files/pafn.h"
 #include "tests/common/files/file_layer_support.h"
 
 namespace velto::testing {
 namespace {
+
+// HOME set for one test.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const char* home) {
+    if (const char* old = std::getenv("HOME")) old_ = old;
+    setenv("HOME", home, 1);
+  }
+  ~ScopedHome() { setenv("HOME", old_.c_str(), 1); }
+  ScopedHome(const ScopedHome&) = delete;
+  ScopedHome& operator=(const ScopedHome&) = delete;
+
+ private:
+  std::string old_ = "/root";
+};
 
 class PafnTest : public FileLayerTest {
  protected:
@@ -32,7 +50,7 @@ TEST_F(PafnTest, FileNameChecks) {
       {"C:\\Temp\\ab*c.txt", kFalse, kFalse, "Invalid File name. Includes character(s) * which"},
       {"C:\\Temp\\a*b.txt", kFalse, kFalse, "Invalid File name. Includes character(s) *"},
       {"C:\\Temp\\a:b", kFalse, kFalse, "Invalid File name. Includes character(s) :"},
-      {"C:\\Temp\\a\tb.txt", kFalse, kFalse, "Invalid File name. Includes character(s) \t"},
+      {"C:\\Temp\\a\tb.txt", kFalse, kFalse, "Invalid File name. Includes character(s) (code 9) which"},
       {"C:\\Temp\\a.tx?", kFalse, kFalse, "Invalid File type.  Includes character(s) ? which"},
       {"C:\\Temp\\\\x", kFalse, kFalse, " \"\\\\\" with directory name not allowed."},
       {"C:\\Temp\\", kFalse, kFalse, "Must include file name after dir spec.\r\rAction aborted."},
@@ -68,7 +86,8 @@ TEST_F(PafnTest, FolderChecksAndShownMessages) {
   EXPECT_EQ(PAFN_DirExists("C:\\Missing", kTrue, msg), kFalse);
   EXPECT_EQ(msg, "Dir does not exist.");
   ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0].msg, "Error In Directory name: C:\\Missing\\\r\rDir does not exist.");
+  // The message names the folder as the user sees it.
+  EXPECT_EQ(shown_[0].msg, "Error In Directory name: " + prefix_.drive_c() + "/Missing/\r\rDir does not exist.");
   EXPECT_EQ(shown_[0].options, "16|");
 
   std::string as_dir = "C:\\Temp\\file.txt";
@@ -78,10 +97,74 @@ TEST_F(PafnTest, FolderChecksAndShownMessages) {
   EXPECT_EQ(PAFN_CheckDirName(as_dir, kFalse, msg, exists, kTrue), kTrue);
 
   EXPECT_EQ(PAFN_FileExists("C:\\Temp\\nope.txt", kTrue, msg), kFalse);
-  EXPECT_EQ(shown_.back().msg, "Error In File Name: C:\\Temp\\nope.txt\r\rFile does not exist.");
+  EXPECT_EQ(shown_.back().msg, "Error In File Name: " + prefix_.drive_c() + "/Temp/nope.txt\r\rFile does not exist.");
   EXPECT_EQ(PAFN_FileThere("C:\\Temp\\file.txt", 1, msg), kTrue);
   EXPECT_EQ(PAFN_FileThere("C:\\Temp\\nope.txt", 1, msg), kFalse);  // shows only for -1
   EXPECT_EQ(shown_.size(), 2u);
+}
+
+// A path typed as a Linux user types it enters in the drive form the system
+// stores; a stored drive path is shown as the Linux path it stands for.
+TEST_F(PafnTest, TypedPathsEnterInDriveFormAndStoredPathsShowAsLinuxPaths) {
+  ScopedHome home("/home/ann");
+  const std::string c = prefix_.drive_c();
+  struct Typed {
+    std::string typed, stored;
+  } typed[] = {
+      {"~", "Z:\\home\\ann"},
+      {"~/x", "Z:\\home\\ann\\x"},
+      {"~/x/", "Z:\\home\\ann\\x\\"},
+      {"/x/y", "Z:\\x\\y"},
+      {"/", "Z:\\"},
+      {c + "/Velto Data/pages", "C:\\Velto Data\\pages"},
+      {"  /x/y ", "Z:\\x\\y"},
+      // Drive forms, relative names, "~user" and the empty text stay as typed.
+      {"C:\\Velto Data\\", "C:\\Velto Data\\"},
+      {"pages", "pages"},
+      {"~bob/x", "~bob/x"},
+      {"", ""},
+  };
+  for (const auto& t : typed) EXPECT_EQ(PAFN_FromTyped(t.typed), t.stored) << t.typed;
+
+  struct Shown {
+    std::string stored, shown;
+  } shown[] = {
+      {"C:\\Program Files\\Velto\\", c + "/Program Files/Velto/"},
+      {"C:\\Velto Data", c + "/Velto Data"},
+      {"c:\\", c + "/"},
+      {"Z:\\proc\\~data\\badurl.INI", "/proc/~data/badurl.INI"},
+      {"Z:\\", "/"},
+      // A drive that is not mapped, a relative name and a URL are shown as stored.
+      {"D:\\data\\x.txt", "D:\\data\\x.txt"},
+      {"param\\x.ini", "param\\x.ini"},
+      {"http://a.com/x", "http://a.com/x"},
+      {"", ""},
+  };
+  for (const auto& t : shown) EXPECT_EQ(PAFN_Shown(t.stored), t.shown) << t.stored;
+  // Every path typed comes back shown as typed.
+  EXPECT_EQ(PAFN_Shown(PAFN_FromTyped("~/a b/c")), "/home/ann/a b/c");
+
+  // Inside a text each drive path is shown, up to the end of its line or a
+  // character no path holds; the rest of the text is untouched.
+  EXPECT_EQ(PAFN_ShownText("Copy File:  C:\\a\\b.txt\rTo:            Z:\\tmp\\b.txt"),
+            "Copy File:  " + c + "/a/b.txt\rTo:            /tmp/b.txt");
+  EXPECT_EQ(PAFN_ShownText("from C:\\a\\x.ini to Z:\\b\\y.ini"), "from " + c + "/a/x.ini to /b/y.ini");
+  EXPECT_EQ(PAFN_ShownText("file >>Z:\\v\\err.log<< and \"C:\\q\\\" D:\\k\\l"),
+            "file >>/v/err.log<< and \"" + c + "/q/\" D:\\k\\l");
+  EXPECT_EQ(PAFN_ShownText(" \"\\\\\" with directory name not allowed. AB:\\x"),
+            " \"\\\\\" with directory name not allowed. AB:\\x");
+}
+
+// A folder that files cannot be made in is refused with the folder named as
+// the user sees it; a missing folder is judged where it would be made.
+TEST_F(PafnTest, WriteProblemNamesTheFolderAndTheReason) {
+  EXPECT_EQ(PAFN_WriteProblem("C:\\Temp\\"), "");
+  EXPECT_EQ(PAFN_WriteProblem("C:\\Temp\\new\\deeper"), "");
+  EXPECT_FALSE(prefix_.Exists("C:\\Temp\\new"));
+  // /proc takes no new files, not even from root.
+  const std::string proc = PAFN_WriteProblem("Z:\\proc\\velto-x\\");
+  EXPECT_EQ(proc.rfind("The folder /proc/ cannot be written to: ", 0), 0u) << proc;
+  EXPECT_EQ(PAFN_WriteProblem("D:\\x\\").rfind("The folder D:\\ cannot be used: ", 0), 0u);
 }
 
 TEST_F(PafnTest, ReplacingBadCharacters) {
