@@ -95,8 +95,14 @@ TEST(PageGrabber, FetchesPageAndPostsTheWholeRecord) {
   EXPECT_EQ(r.Field(21), CHUNK_Get(21, request_text));
   EXPECT_EQ(h.prefix().ReadFile(h.OutFile("one")), PageBody("/p/one"));
   // The request is retired: erased and no longer a restart point.
-  EXPECT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 0; }, 60000));
-  EXPECT_EQ(CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), INI_MissingMode::kEmpty)), std::to_string(n + 1));
+  // The result is posted before its request is erased and the restart point
+  // written, so both are waited for.
+  auto restart_point = [&] {
+    return CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), INI_MissingMode::kEmpty));
+  };
+  EXPECT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 0 && restart_point() == std::to_string(n + 1); }, 60000));
+  EXPECT_EQ(h.PendingRequests(), 0u);
+  EXPECT_EQ(restart_point(), std::to_string(n + 1));
   // Pinged once with the client id and the clock.
   EXPECT_EQ(CHUNK_Get(1, INI_GetV("Main", "PingClient", DC_State().rslt_queue, INI_MissingMode::kEmpty)), "Hoard4711");
 }
@@ -287,8 +293,14 @@ TEST(PageGrabber, SilentClientCheckHoldsUpNothingElse) {
   EXPECT_EQ(h.Results()[1].Field(1), "3");
   EXPECT_EQ(server.Count("/p/silent"), 0);
   // The silent client's request stays unfinished and is the restart point.
+  // A result is posted before its request is erased and the restart point
+  // written, so the third request's erasure is waited for, not assumed.
+  auto restart_point = [&] {
+    return CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), INI_MissingMode::kEmpty));
+  };
+  EXPECT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 1u && restart_point() == "2"; }, 60000));
   EXPECT_EQ(h.PendingRequests(), 1u);
-  EXPECT_EQ(CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), INI_MissingMode::kEmpty)), "2");
+  EXPECT_EQ(restart_point(), "2");
 }
 
 TEST(PageGrabber, BasicCredentialsStayWithTheirOrigin) {
