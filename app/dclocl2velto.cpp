@@ -57,10 +57,27 @@ void PumpFor(float secs) {
 
 bool WindowThere(std::string_view caption) { return platform::FindWindow("", caption) != 0; }
 
-void StartProgram(const char* section, std::string_view caption, std::int32_t factor, std::int32_t err) {
+// Starts the program of the component section unless its window exists.
+// When it does not come up, `err` is raised with the reason in its text (the
+// log shows that text), so a failed start or restart says which program did
+// not come up and why, not just a number.
+void StartProgram(const char* section, std::string_view caption, std::int32_t factor, std::int32_t err,
+                  const std::string& who) {
   float timeout = static_cast<float>(Setting("ShellTimeout", kDefaultShellTimeoutSecs) * factor);
+  const float asked = timeout;
   std::string exe;
-  if (!ACT_StartAndWait(section, std::string(caption), timeout, exe)) runtime::Raise(err);
+  VbBool up = kFalse;
+  ErrCaught caught;
+  if (!ERR_RunStep([&] { up = ACT_StartAndWait(section, std::string(caption), timeout, exe); }, caught)) {
+    const std::string why = caught.text.empty() ? runtime::ErrorDescription(caught.number) : caught.text;
+    runtime::Raise(err, "The " + who + " did not come up: \"" + exe + "\" could not be started (error " +
+                            std::to_string(caught.number) + ": " + why + ").");
+  }
+  if (!up) {
+    runtime::Raise(err, "The " + who + " did not come up: \"" + exe + "\" was started, but its window \"" +
+                            std::string(caption) + "\" did not appear within " + TXT_FmtNum(asked, "0.##") +
+                            " seconds (it ended at once, or is too slow to start).");
+  }
 }
 
 // The number of this program's ping or quit request with `key` while it is
@@ -125,11 +142,11 @@ void DC_InitHelpers(const std::string& disk_folder, bool skip_watchdog) {
 void DC_SetCacheDirForDiskChk(const std::string& folder) { DC_Sup().disk_folder = folder; }
 
 void DC_StartFetcher(std::int32_t factor) {
-  StartProgram("fetchpage", kFetcherCaption, factor, kErrFetcherNoStart);
+  StartProgram("fetchpage", kFetcherCaption, factor, kErrFetcherNoStart, "page fetcher");
 }
 
 void DC_StartLocaliser(std::int32_t factor) {
-  StartProgram("localise", kLocaliserCaption, factor, kErrLocaliserNoStart);
+  StartProgram("localise", kLocaliserCaption, factor, kErrLocaliserNoStart, "background localiser");
 }
 
 void DC_PingFetcher(bool exit_flag) {
@@ -247,12 +264,12 @@ void DC_WatchHelpers() {
   // down for a whole round.
   const bool fetcher_gone = !WindowThere(kFetcherCaption);
   if (fetcher_gone) {
-    DC_DeadHelperMsg(kLogFetcherDead, "page fetcher [net connection]");
+    DC_DeadHelperMsg(kErrFetcherDead, "page fetcher [net connection]");
     RestartLogged(DC_RestartFetcher);
   }
   const bool localiser_gone = !WindowThere(kLocaliserCaption);
   if (localiser_gone) {
-    DC_DeadHelperMsg(kLogLocaliserDead, "background localise");
+    DC_DeadHelperMsg(kErrLocaliserDead, "background localise");
     RestartLogged(DC_RestartLocaliser);
   }
   double due_in = s.answer_wait;
@@ -275,7 +292,7 @@ void DC_WatchHelpers() {
     // taking the ping with it); then the localiser is pinged through it.
     DC_PumpPingReplies();
     if (!s.answered && !fetcher_gone) {
-      DC_DeadHelperMsg(kLogFetcherDead, "page fetcher [net connection]");
+      DC_DeadHelperMsg(kErrFetcherDead, "page fetcher [net connection]");
       RestartLogged(DC_RestartFetcher);
     }
     s.answered = false;
@@ -299,12 +316,12 @@ void DC_WatchHelpers() {
       s.phase = false;
     } else if (unread > 0) {
       IgnoreErrors([&] { Q_EraseEntry(DC_State().req_queue, unread, 1, kQSideFileSize); });
-      DC_DeadHelperMsg(kLogFetcherDead, "page fetcher [net connection]");
+      DC_DeadHelperMsg(kErrFetcherDead, "page fetcher [net connection]");
       RestartLogged(DC_RestartFetcher);
       s.answered = false;
       DC_PingLocaliser(false);
     } else {
-      DC_DeadHelperMsg(kLogLocaliserDead, "background localise");
+      DC_DeadHelperMsg(kErrLocaliserDead, "background localise");
       RestartLogged(DC_RestartLocaliser);
       due_in = s.ping_interval;
       s.phase = false;
