@@ -81,10 +81,10 @@ void StartProgram(const char* section, std::string_view caption, std::int32_t fa
 }
 
 // The number of this program's ping or quit request with `key` while it is
-// still unread in channel 1 of the request queue (the page fetcher erases
-// every ping it answers or forwards); 0 when it is not there.
-std::int32_t UnreadOwnRequest(const std::string& key) {
-  const std::string& queue = DC_State().req_queue;
+// still unread in channel 1 of `queue` (the request queue, or the localiser's
+// input queue that the page fetcher forwards the localiser's pings to; each
+// reader erases every ping it answers or forwards); 0 when it is not there.
+std::int32_t UnreadOwnRequest(const std::string& key, const std::string& queue = DC_State().req_queue) {
   std::string maxno, section;
   const std::int32_t next = Q_NextNo(queue, 1, maxno, section);
   const std::string wanted = std::string(kQPing) + "|" + key;
@@ -95,11 +95,12 @@ std::int32_t UnreadOwnRequest(const std::string& key) {
   return 0;
 }
 
-// Takes a request of this program that is still in the request queue back
-// out, so that a program that was only busy does not quit (or answer) later.
-void EraseOwnRequest(const std::string& key) {
-  const std::int32_t n = UnreadOwnRequest(key);
-  if (n > 0) Q_EraseEntry(DC_State().req_queue, n, 1, kQSideFileSize);
+// Takes a request of this program that is still unread back out of `queue`,
+// so that a program that was only busy does not quit (or answer) later, and
+// a quit meant for a hung program never ends the one started in its place.
+void EraseOwnRequest(const std::string& key, const std::string& queue = DC_State().req_queue) {
+  const std::int32_t n = UnreadOwnRequest(key, queue);
+  if (n > 0) Q_EraseEntry(queue, n, 1, kQSideFileSize);
 }
 
 // Runs a restart; a failure (the program did not come up) is logged and the
@@ -231,8 +232,12 @@ bool DC_QuitHelperAndWait(std::string_view caption) {
     }
     return true;
   }
-  // 4. No answer: the request must not make a merely busy program quit later.
+  // 4. No answer: the request must not make a merely busy program quit later,
+  // nor the program started in place of a hung one. A localiser's quit may
+  // already have passed the page fetcher: the forwarded copy waiting in the
+  // localiser's input queue is taken back too.
   IgnoreErrors([&] { EraseOwnRequest(key); });
+  if (!fetcher) IgnoreErrors([&] { EraseOwnRequest(key, s.get2locl); });
   return !WindowThere(caption);
 }
 

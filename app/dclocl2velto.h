@@ -24,7 +24,9 @@
 // Restarting. A program that was asked to quit and answered is waited for
 // (bounded, with the loop running) until its window is gone, and only then
 // started again. A quit request that was not answered is taken back out of
-// the queue, so a program that was merely busy does not quit later. A program
+// the queue (a localiser's also out of its input queue, when the page
+// fetcher forwarded it already), so a program that was merely busy does not
+// quit later, nor one started in place of a hung one. A program
 // that neither answers nor quits (a hung or stopped process) is ended by
 // force and started again.
 #pragma once
