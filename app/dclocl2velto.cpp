@@ -57,17 +57,34 @@ void PumpFor(float secs) {
 
 bool WindowThere(std::string_view caption) { return platform::FindWindow("", caption) != 0; }
 
-void StartProgram(const char* section, std::string_view caption, std::int32_t factor, std::int32_t err) {
+// Starts the program of the component section unless its window exists.
+// When it does not come up, `err` is raised with the reason in its text (the
+// log shows that text), so a failed start or restart says which program did
+// not come up and why, not just a number.
+void StartProgram(const char* section, std::string_view caption, std::int32_t factor, std::int32_t err,
+                  const std::string& who) {
   float timeout = static_cast<float>(Setting("ShellTimeout", kDefaultShellTimeoutSecs) * factor);
+  const float asked = timeout;
   std::string exe;
-  if (!ACT_StartAndWait(section, std::string(caption), timeout, exe)) runtime::Raise(err);
+  VbBool up = kFalse;
+  ErrCaught caught;
+  if (!ERR_RunStep([&] { up = ACT_StartAndWait(section, std::string(caption), timeout, exe); }, caught)) {
+    const std::string why = caught.text.empty() ? runtime::ErrorDescription(caught.number) : caught.text;
+    runtime::Raise(err, "The " + who + " did not come up: \"" + exe + "\" could not be started (error " +
+                            std::to_string(caught.number) + ": " + why + ").");
+  }
+  if (!up) {
+    runtime::Raise(err, "The " + who + " did not come up: \"" + exe + "\" was started, but its window \"" +
+                            std::string(caption) + "\" did not appear within " + TXT_FmtNum(asked, "0.##") +
+                            " seconds (it ended at once, or is too slow to start).");
+  }
 }
 
 // The number of this program's ping or quit request with `key` while it is
-// still unread in channel 1 of the request queue (the page fetcher erases
-// every ping it answers or forwards); 0 when it is not there.
-std::int32_t UnreadOwnRequest(const std::string& key) {
-  const std::string& queue = DC_State().req_queue;
+// still unread in channel 1 of `queue` (the request queue, or the localiser's
+// input queue that the page fetcher forwards the localiser's pings to; each
+// reader erases every ping it answers or forwards); 0 when it is not there.
+std::int32_t UnreadOwnRequest(const std::string& key, const std::string& queue = DC_State().req_queue) {
   std::string maxno, section;
   const std::int32_t next = Q_NextNo(queue, 1, maxno, section);
   const std::string wanted = std::string(kQPing) + "|" + key;
@@ -78,11 +95,12 @@ std::int32_t UnreadOwnRequest(const std::string& key) {
   return 0;
 }
 
-// Takes a request of this program that is still in the request queue back
-// out, so that a program that was only busy does not quit (or answer) later.
-void EraseOwnRequest(const std::string& key) {
-  const std::int32_t n = UnreadOwnRequest(key);
-  if (n > 0) Q_EraseEntry(DC_State().req_queue, n, 1, kQSideFileSize);
+// Takes a request of this program that is still unread back out of `queue`,
+// so that a program that was only busy does not quit (or answer) later, and
+// a quit meant for a hung program never ends the one started in its place.
+void EraseOwnRequest(const std::string& key, const std::string& queue = DC_State().req_queue) {
+  const std::int32_t n = UnreadOwnRequest(key, queue);
+  if (n > 0) Q_EraseEntry(queue, n, 1, kQSideFileSize);
 }
 
 // Runs a restart; a failure (the program did not come up) is logged and the
@@ -125,11 +143,11 @@ void DC_InitHelpers(const std::string& disk_folder, bool skip_watchdog) {
 void DC_SetCacheDirForDiskChk(const std::string& folder) { DC_Sup().disk_folder = folder; }
 
 void DC_StartFetcher(std::int32_t factor) {
-  StartProgram("fetchpage", kFetcherCaption, factor, kErrFetcherNoStart);
+  StartProgram("fetchpage", kFetcherCaption, factor, kErrFetcherNoStart, "page fetcher");
 }
 
 void DC_StartLocaliser(std::int32_t factor) {
-  StartProgram("localise", kLocaliserCaption, factor, kErrLocaliserNoStart);
+  StartProgram("localise", kLocaliserCaption, factor, kErrLocaliserNoStart, "background localiser");
 }
 
 void DC_PingFetcher(bool exit_flag) {
@@ -214,8 +232,12 @@ bool DC_QuitHelperAndWait(std::string_view caption) {
     }
     return true;
   }
-  // 4. No answer: the request must not make a merely busy program quit later.
+  // 4. No answer: the request must not make a merely busy program quit later,
+  // nor the program started in place of a hung one. A localiser's quit may
+  // already have passed the page fetcher: the forwarded copy waiting in the
+  // localiser's input queue is taken back too.
   IgnoreErrors([&] { EraseOwnRequest(key); });
+  if (!fetcher) IgnoreErrors([&] { EraseOwnRequest(key, s.get2locl); });
   return !WindowThere(caption);
 }
 
@@ -247,12 +269,12 @@ void DC_WatchHelpers() {
   // down for a whole round.
   const bool fetcher_gone = !WindowThere(kFetcherCaption);
   if (fetcher_gone) {
-    DC_DeadHelperMsg(kLogFetcherDead, "page fetcher [net connection]");
+    DC_DeadHelperMsg(kErrFetcherDead, "page fetcher [net connection]");
     RestartLogged(DC_RestartFetcher);
   }
   const bool localiser_gone = !WindowThere(kLocaliserCaption);
   if (localiser_gone) {
-    DC_DeadHelperMsg(kLogLocaliserDead, "background localise");
+    DC_DeadHelperMsg(kErrLocaliserDead, "background localise");
     RestartLogged(DC_RestartLocaliser);
   }
   double due_in = s.answer_wait;
@@ -275,7 +297,7 @@ void DC_WatchHelpers() {
     // taking the ping with it); then the localiser is pinged through it.
     DC_PumpPingReplies();
     if (!s.answered && !fetcher_gone) {
-      DC_DeadHelperMsg(kLogFetcherDead, "page fetcher [net connection]");
+      DC_DeadHelperMsg(kErrFetcherDead, "page fetcher [net connection]");
       RestartLogged(DC_RestartFetcher);
     }
     s.answered = false;
@@ -299,12 +321,12 @@ void DC_WatchHelpers() {
       s.phase = false;
     } else if (unread > 0) {
       IgnoreErrors([&] { Q_EraseEntry(DC_State().req_queue, unread, 1, kQSideFileSize); });
-      DC_DeadHelperMsg(kLogFetcherDead, "page fetcher [net connection]");
+      DC_DeadHelperMsg(kErrFetcherDead, "page fetcher [net connection]");
       RestartLogged(DC_RestartFetcher);
       s.answered = false;
       DC_PingLocaliser(false);
     } else {
-      DC_DeadHelperMsg(kLogLocaliserDead, "background localise");
+      DC_DeadHelperMsg(kErrLocaliserDead, "background localise");
       RestartLogged(DC_RestartLocaliser);
       due_in = s.ping_interval;
       s.phase = false;

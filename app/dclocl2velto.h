@@ -24,7 +24,9 @@
 // Restarting. A program that was asked to quit and answered is waited for
 // (bounded, with the loop running) until its window is gone, and only then
 // started again. A quit request that was not answered is taken back out of
-// the queue, so a program that was merely busy does not quit later. A program
+// the queue (a localiser's also out of its input queue, when the page
+// fetcher forwarded it already), so a program that was merely busy does not
+// quit later, nor one started in place of a hung one. A program
 // that neither answers nor quits (a hung or stopped process) is ended by
 // force and started again.
 #pragma once
@@ -40,8 +42,8 @@ namespace velto {
 inline constexpr std::int32_t kErrFetcherNoStart = 8123;
 inline constexpr std::int32_t kErrLocaliserNoStart = 8127;
 inline constexpr std::int32_t kErrUnknownHelper = 32912;
-inline constexpr std::int32_t kLogFetcherDead = 83445;
-inline constexpr std::int32_t kLogLocaliserDead = 83446;
+inline constexpr std::int32_t kErrFetcherDead = 83445;
+inline constexpr std::int32_t kErrLocaliserDead = 83446;
 // Waits of a quit request (seconds): the whole wait for its answer, the
 // pause before the first look, and the bounded wait for the window to go
 // once the program answered.
@@ -81,8 +83,9 @@ DCSupState& DC_Sup();
 // the first watchdog pass.
 void DC_InitHelpers(const std::string& disk_folder, bool skip_watchdog);
 void DC_SetCacheDirForDiskChk(const std::string& folder);
-// Start the program unless its window exists; raise 8123 / 8127 when its
-// window has not come up within ShellTimeout x factor seconds.
+// Start the program unless its window exists; raise 8123 / 8127 when it
+// could not be started or its window has not come up within ShellTimeout x
+// factor seconds, the error's text saying which and why (the log shows it).
 void DC_StartFetcher(std::int32_t factor);
 void DC_StartLocaliser(std::int32_t factor);
 // A ping (exit false) or a quit request (exit true); its key is awaited.

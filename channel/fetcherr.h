@@ -58,7 +58,7 @@ std::vector<std::string> DC_QueueURLReqs(const std::vector<DCQueuedReq>& reqs, s
 // names this program's client id. A registration of the client id that the
 // request queue has lost (a damaged file) is written again first, so that
 // the fetcher finds it when it sees the echo; that is logged.
-inline constexpr std::int32_t kErrClientRegisteredAgain = 8305;
+inline constexpr std::int32_t kErrClientRegisteredAgain = 8307;
 void DC_AnswerPingClient();
 
 // The action request record.

@@ -26,13 +26,14 @@
 #include <vector>
 
 #include "common/core/vbtypes.h"
+#include "common/ini/ini.h"
 #include "common/system/timeout.h"
 
 namespace velto {
 
 class ProgressInfoform;
 
-inline constexpr std::int32_t kErrPisAbort = 1066;
+inline constexpr std::int32_t kErrPisAbort = kErrUserCancel;  // the user stopped the batch
 inline constexpr std::int32_t kErrPisLaterOpen = 1331;
 
 // Stop modes of PIS_Start.

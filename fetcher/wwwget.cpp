@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "channel/dcreq.h"
+#include "channel/lcl_state.h"
 #include "channel/queue.h"
 #include "common/core/program_info.h"
 #include "common/ui/err_handler.h"
@@ -123,6 +124,11 @@ void WwwGetfrm::Startup() {
   // 5. The data folder and its param folder.
   PAFN_LoadDataDir();
   const std::string param = PAFN_DataPath("", "param", kTrue);
+  // 5a. The pages folder: with a request's own cache folder, the only place
+  // its download may be written (WGS_OutputInsideCache).
+  INI_SetMainIniPath();
+  const std::string pages = INI_GetV("Main", "DirPages", PAFN_State().gPAFN_MainIni, INI_MissingMode::kEmpty);
+  LCL_State().gPAFN_DirPages = pages.empty() ? std::string() : PAFN_DataPath(pages, "", kTrue);
   // 6. The request queue, its reader and the media-type rules.
   DCS_Init(param);
   // 7. The error log named in the request queue.

@@ -7,7 +7,9 @@
 #include "common/core/host_hooks.h"
 #include "common/text/url.h"
 #include "channel/dc_bounds.h"
+#include "channel/dcreq.h"
 #include "channel/fetcherr.h"
+#include "channel/lcl_result_path.h"
 #include "common/ini/ini.h"
 #include "platform/loop.h"
 #include "runtime/clock.h"
@@ -317,6 +319,12 @@ bool WGS_OutputFileOk(std::string_view path) {
   return true;
 }
 
+bool WGS_OutputInsideCache(const std::string& path, const std::string& opts_text) {
+  bool inside = false;
+  IgnoreErrors([&] { inside = LCL_InsideCacheOrOverride(path, DC_TextToReqOpts(opts_text).CacheFolder); });
+  return inside;
+}
+
 // ---- slots ---------------------------------------------------------------------------
 
 void WGS_NewSlotWindow(std::int32_t s) {
@@ -381,6 +389,15 @@ bool WGS_StartFetch(std::int32_t s, bool restart) {
         "Output file refused (must be an absolute path ending in .### without . or .. parts): " +
             r.Req.OutFile);
     PostAndFree(s, kDCEventFailed, kWGSFailOutputFile, false, "output file refused");
+    return true;
+  }
+  // Nor is a download written outside the cache folders: not through an
+  // absolute name elsewhere, nor through a folder that links out of them.
+  if (!WGS_OutputInsideCache(r.Req.OutFile, r.OptsText)) {
+    Log(kErrOutputRefused, "WGS_StartFetch",
+        "Output file refused (outside the pages folder and the request's cache folder, links resolved): " +
+            r.Req.OutFile);
+    PostAndFree(s, kDCEventFailed, kWGSFailOutputFile, false, "output file outside the cache folders");
     return true;
   }
   // An address longer than any server need take is not fetched: its request

@@ -113,5 +113,11 @@ bool WGS_SameOrigin(std::string_view a, std::string_view b);
 // An output file the fetcher may delete and rewrite: an absolute path that
 // ends in ".###" and has no "." or ".." component.
 bool WGS_OutputFileOk(std::string_view path);
+// True when the download `path` lies where a result may put a file: inside
+// the pages folder or the cache folder of the request's options (field 20 as
+// received), with "." and ".." applied and links resolved, or at an override
+// target Velto chose (channel/lcl_result_path.h). The localiser refuses any
+// other result; the fetcher writes nothing there in the first place.
+bool WGS_OutputInsideCache(const std::string& path, const std::string& opts_text);
 
 }  // namespace velto

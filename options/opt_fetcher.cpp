@@ -27,7 +27,7 @@ namespace {
 
 constexpr const char* kDefSection = "Options";
 constexpr std::int32_t kGeneralInlineButtons = 3;
-constexpr std::int32_t kErrTypeMismatch = 13;
+using runtime::kErrTypeMismatch;
 
 std::string ReadMain(const std::string& key) { return INI_GetV("Main", key, OPT_MainIni(), INI_MissingMode::kMarker); }
 

@@ -35,6 +35,7 @@ constexpr std::size_t kMinEntriesToIndexUnwatched = 64;
 
 struct Folder {
   int wd = -1;          // the notice watch, or -1 (then `stamp` decides)
+  // As listed. With a watch, only its identity (dev, ino) is looked at.
   FolderStamp stamp;
   // Folded name -> the on-disk names that fold to it (almost always one).
   std::unordered_map<std::string, std::vector<std::string>> names;
@@ -206,6 +207,17 @@ std::string ListFolder(const std::string& dir, const std::string& folded, Folder
   return found;
 }
 
+// True when the watched folder's path no longer names the folder that was
+// listed. A folder deleted while something still holds it (an open file in
+// it, an open listing) gets its "deleted" notice only once that lets go, and
+// the same path made again meanwhile is a new folder that the old watch
+// hears nothing of. One status call; asked only before an index answers
+// "no entry of that name", the one answer that would hide a file made there.
+bool ReplacedSinceListed(const Folder& folder, const std::string& dir) {
+  const auto now = StampOf(dir);
+  return !now || now->dev != folder.stamp.dev || now->ino != folder.stamp.ino;
+}
+
 void EvictOldest(Indexes& ix) {
   auto oldest = ix.folders.begin();
   for (auto it = ix.folders.begin(); it != ix.folders.end(); ++it) {
@@ -246,7 +258,9 @@ std::string FindFoldedName(const std::string& dir, const std::string& name) {
   }
   if (it != ix.folders.end()) {
     it->second.last_use = ++ix.use_counter;
-    return it->second.Match(folded, name);
+    std::string found = it->second.Match(folded, name);
+    if (!found.empty() || it->second.wd < 0 || !ReplacedSinceListed(it->second, dir)) return found;
+    DropFolder(ix, it, true);
   }
 
   // Not indexed: watch first, then list, so that no change between the two
@@ -257,9 +271,12 @@ std::string FindFoldedName(const std::string& dir, const std::string& name) {
                                   IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                       IN_MOVE_SELF | IN_ONLYDIR);
   }
-  if (folder.wd < 0) {
+  {
     auto stamp = StampOf(dir);
-    if (!stamp) return {};
+    if (!stamp) {
+      if (folder.wd >= 0 && !ix.by_watch.contains(folder.wd)) inotify_rm_watch(ix.notices.notify_fd(), folder.wd);
+      return {};
+    }
     folder.stamp = *stamp;
   }
   std::size_t entries = 0;
@@ -295,7 +312,12 @@ std::optional<std::string> IndexedName(const std::string& dir, std::string_view 
   it = ix.folders.find(dir);
   if (it == ix.folders.end() || it->second.wd < 0) return std::nullopt;
   it->second.last_use = ++ix.use_counter;
-  return it->second.Match(LCase(name), name);
+  std::string found = it->second.Match(LCase(name), name);
+  if (found.empty() && ReplacedSinceListed(it->second, dir)) {
+    DropFolder(ix, it, true);
+    return std::nullopt;
+  }
+  return found;
 }
 
 std::size_t FolderListingsMade() { return g_listings.load(); }

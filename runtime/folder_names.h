@@ -50,10 +50,14 @@ std::string FindFoldedName(const std::string& dir, const std::string& name);
 // The answer of the index of `dir` alone, when `dir` is indexed and watched
 // for change notices: the entry spelt `name` when there is one, else another
 // spelling of it, else "" (no entry of that name). Costs no system call
-// beyond taking the notices waiting, and lists nothing. std::nullopt when the
-// folder is not indexed that way (the caller then asks the disk).
+// beyond taking the notices waiting, and one status call of `dir` before an
+// answer of "" (below); lists nothing. std::nullopt when the folder is not
+// indexed that way (the caller then asks the disk).
 // The watch follows the folder itself (deleted, moved away: the index goes),
-// so the answer holds for `dir` as long as its parents are not renamed.
+// so the answer holds for `dir` as long as its parents are not renamed. A
+// folder deleted while something still holds it (an open file in it) is
+// reported deleted only once it is let go; the same path made again before
+// that is a new folder: the status call sees it, and the old index goes.
 // `once_per_turn`: inside a turn of the event loop the notices are taken at
 // the first such answer of the turn only (runtime/change_notices.h), for a
 // look that is only a hint (whether a queue file is there at all).

@@ -38,7 +38,7 @@ SavFormsState& SAV_FormsState() { return runtime::ModuleState<SavFormsState>(); 
 namespace {
 
 // The error number a dropped field key or unusable row is logged with.
-constexpr std::int32_t kErrFormDataDropped = 5;
+constexpr std::int32_t kErrFormDataDropped = runtime::kErrInvalidCall;
 
 constexpr std::string_view kRecordHeadings = "#|Date Saved|Time|Data";
 constexpr std::string_view kRecordLayout =

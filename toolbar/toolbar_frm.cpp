@@ -1,9 +1,12 @@
 #include "toolbar/toolbar_frm.h"
 
+#include <cctype>
+
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
 #include "common/text/txt.h"
+#include "common/text/url.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "runtime/paths.h"
@@ -28,6 +31,18 @@ bool StartWithArgs(const std::string& exe, const std::vector<std::string>& args,
 }
 
 ProgramStarter g_starter = StartWithArgs;
+
+// True for an absolute URL: a scheme that begins with a letter, then ":".
+// Only such an address is handed to another program: it can never begin
+// with "-", so no program takes it for one of its options. A "--" before it
+// would not do: the desktop opener refuses it as an unknown option, and the
+// browser named in the settings may not know it either, so the address
+// itself is what must never look like an option.
+bool IsAbsoluteURL(const std::string& url) {
+  std::string scheme, host, path, params, query, combined, fragment;
+  H_SplitURL(url, scheme, host, path, params, query, combined, fragment);
+  return !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme[0])) != 0;
+}
 
 std::string WithoutAmp(std::string_view caption) {
   std::string out;
@@ -213,12 +228,16 @@ void ToolbarFrm::OpenInOtherBrowser() {
     if (const auto opener = platform::FindInPath(kDesktopOpener)) exe = runtime::ToWindows(*opener);
   }
   if (!exe.empty()) {
-    // 2. The page's address goes to it as one argument.
+    // 2. The page's address, only an absolute URL, goes to it as one argument.
     std::string url;
     try {
       if (browser_) url = browser_->LocationHref();
     } catch (const std::exception& e) {
       TB_Log(std::string("page address not readable: ") + e.what());
+      url.clear();
+    }
+    if (!url.empty() && !IsAbsoluteURL(url)) {
+      TB_Log("page address is not an absolute URL: \"" + url + "\"");
       url.clear();
     }
     if (url.empty()) {

@@ -9,7 +9,8 @@
 // sending, the browser's status line reads "Sent. Request: " and the item's
 // caption without "&". Three items switch grab options in the main settings
 // INI, one opens the current page in another browser (the program the main
-// settings INI names, else the desktop's default browser through xdg-open),
+// settings INI names, else the desktop's default browser through xdg-open;
+// only an absolute URL is handed on, so no address can read as an option),
 // and the Velto button starts Velto without a code.
 //
 // A chosen item reaches the form's window as WM_COMMAND with the item's

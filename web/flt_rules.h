@@ -45,7 +45,7 @@ inline constexpr std::string_view kFltMultiKey = "CDSCndns";
 inline constexpr std::string_view kFltAnyKey = "Any";
 inline constexpr std::string_view kFltColKey = "ColType";
 // Error number of the log record of a selected rule that is missing.
-inline constexpr std::int32_t kErrFltSelMissing = 1001;
+inline constexpr std::int32_t kErrFltSelMissing = kErrIniMissing;
 
 // The column names the link grab supplies, ColType 0 to 4.
 inline const std::vector<std::string>& FLT_LinkColumns() {

@@ -7,6 +7,7 @@
 #include "common/files/pafn.h"
 #include "common/text/txt.h"
 #include "platform/controls/common_dialog.h"
+#include "platform/forms/errors.h"
 #include "runtime/clock.h"
 #include "runtime/module_state.h"
 #include "runtime/text.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr std::int32_t kNameLengthLimit = 232;
 constexpr std::int32_t kExtLengthLimit = 224;
 constexpr std::int16_t kAttrTaken = 22;  // folders, hidden and system entries
-constexpr std::int32_t kErrDialogCancelled = 32755;
+constexpr std::int32_t kErrDialogCancelled = platform::kErrCommonDialogCancel;
 constexpr std::int32_t kErrBadDialogFileName = 20477;
 
 std::size_t LastOf(std::string_view path, std::string_view sep) {

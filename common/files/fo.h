@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/core/vbtypes.h"
+#include "common/ini/ini.h"
 
 namespace velto {
 
@@ -25,7 +26,9 @@ struct FoState {
 FoState& FO_State();
 
 inline constexpr std::int32_t kFoBlock = 64000;
-inline constexpr std::int32_t kErrFoAccess = 1001;
+// A bad access letter raises 1001, the number the INI layer raises for a
+// missing entry.
+inline constexpr std::int32_t kErrFoAccess = kErrIniMissing;
 inline constexpr std::int32_t kErrFoExistMode = 1031;
 inline constexpr std::int32_t kErrFoMissingMode = 1032;
 

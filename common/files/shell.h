@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/core/vbtypes.h"
+#include "common/ini/ini.h"
 #include "platform/loop.h"
 
 namespace velto {
@@ -27,7 +28,7 @@ class Form;
 inline constexpr std::string_view kShlWindowsAssociation = "Open/Print/Explore using Windows Association";
 // Error numbers.
 inline constexpr std::int32_t kErrShlBadDdeMode = 9191;
-inline constexpr std::int32_t kErrUserStop = 1066;
+inline constexpr std::int32_t kErrUserStop = kErrUserCancel;  // the user chose Stop
 inline constexpr std::int32_t kErrDdeNoAnswer = 282;  // no foreign application answered
 
 struct SHL_DdeSpec {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/core/vbtypes.h"
+#include "common/ini/ini.h"
 
 namespace velto {
 
@@ -20,7 +21,7 @@ inline constexpr std::string_view kDosDoneArg = "DoDosCmd_Done";
 // written (seconds).
 inline constexpr float kDosDoneGiveUpSeconds = 10.0f;
 // The error of a WIN.INI value that filled the read buffer.
-inline constexpr std::int32_t kErrIniValueTooLong = 1413;
+inline constexpr std::int32_t kErrIniValueTooLong = kErrIniTooLong;
 // The read buffer of WIN.INI values (characters).
 inline constexpr std::uint32_t kWinIniBuffer = 64000;
 

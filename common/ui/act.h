@@ -13,6 +13,7 @@
 
 #include "common/core/vbtypes.h"
 #include "platform/loop.h"
+#include "runtime/vb_error.h"
 
 namespace velto {
 
@@ -25,7 +26,7 @@ struct ActState {
 ActState& ACT_State();
 
 // Error raised when a program outside the program folder is asked for.
-inline constexpr std::int32_t kErrActOutsideProgramFolder = 70;  // Permission denied
+inline constexpr std::int32_t kErrActOutsideProgramFolder = runtime::kErrPermissionDenied;
 
 // The program folder in use (Windows form, no trailing "\").
 std::string ACT_ProgramFolder();

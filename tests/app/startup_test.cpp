@@ -99,7 +99,7 @@ TEST_F(StartupTest, AKilledFetcherIsRestartedAndTheLiveLocaliserIsLeftAlone) {
       << ::testing::PrintToString(errors_);
   EXPECT_EQ(pid_of(kLocaliserCaption), localiser);
   EXPECT_EQ(DC_Sup().restart_count, 1);
-  for (const std::string& e : errors_) EXPECT_NE(e, std::to_string(kLogLocaliserDead) + "@DC_WatchHelpers");
+  for (const std::string& e : errors_) EXPECT_NE(e, std::to_string(kErrLocaliserDead) + "@DC_WatchHelpers");
 }
 
 TEST_F(StartupTest, AFreshStartAppliesTheOptionsAndShowsTheNextTip) {

@@ -75,7 +75,7 @@ TEST_F(SupervisionTest, SilentProgramIsLoggedAndTheUserToldOnlyWhenTheDiskIsFull
     DC_Sup().reset();
     INI_PutV("Main", "WWWGetBytes4RESTARTMsg", limit, Rslt(), kIniWriteDefault);
     user_.Answer(1);
-    DC_DeadHelperMsg(kLogFetcherDead, "page fetcher [net connection]");
+    DC_DeadHelperMsg(kErrFetcherDead, "page fetcher [net connection]");
     EXPECT_EQ(user_.PendingAnswers(), told ? 0u : 1u);
     EXPECT_EQ(errors_, std::vector<std::string>{"83445@DC_WatchHelpers"});
     EXPECT_EQ(DC_Sup().restart_count, 1);
@@ -126,6 +126,36 @@ TEST_F(SupervisionTest, APingThatCouldNotBeWrittenIsSentAgainAndBlamesNoOne) {
   EXPECT_TRUE(errors_.empty()) << ::testing::PrintToString(errors_);
 }
 
+// A program that does not come up raises its own number, and the text the
+// log shows with it says which program did not come up and why, not just
+// "Application-defined or object-defined error".
+TEST_F(SupervisionTest, AStartThatFailsSaysWhichProgramDidNotComeUpAndWhy) {
+  INI_PutV("Main", "ShellTimeout", "0.01", Rslt(), kIniWriteDefault);
+  const struct {
+    void (*start)(std::int32_t);
+    std::int32_t number;
+    const char* said;
+  } cases[] = {
+      {DC_StartFetcher, kErrFetcherNoStart, "The page fetcher did not come up: "},
+      {DC_StartLocaliser, kErrLocaliserNoStart, "The background localiser did not come up: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    try {
+      c.start(1);
+      ADD_FAILURE() << "no program here, yet the start succeeded";
+    } catch (const runtime::VbError& e) {
+      EXPECT_EQ(e.Number(), c.number);
+      EXPECT_EQ(e.Description().rfind(c.said, 0), 0u) << e.Description();
+      // The program's path and the cause are named.
+      EXPECT_NE(e.Description().find("velto-"), std::string::npos) << e.Description();
+      EXPECT_TRUE(e.Description().find("could not be started (error ") != std::string::npos ||
+                  e.Description().find("did not appear within 0.01 seconds") != std::string::npos)
+          << e.Description();
+    }
+  }
+}
+
 // The watchdog on the virtual clock, against two stand-in programs: windows
 // with the programs' captions, and a fake page fetcher that answers a ping
 // of its own and passes one for the localiser on while it runs and reads its
@@ -157,7 +187,7 @@ void SupervisionTest::WatchAFetcherThatGoes(bool killed) {
   // fetcher coming up.
   HostHooks().ErrorHandler = [&](std::int32_t n, HookForm, std::string& proc, std::string&) {
     log.emplace_back(std::to_string(n) + "@" + proc, runtime::MonoSeconds());
-    if (n != kLogFetcherDead && n != kLogLocaliserDead) {
+    if (n != kErrFetcherDead && n != kErrLocaliserDead) {
       if (platform::FindWindow("", kFetcherCaption) == 0) fetcher = platform::CreateWindow("Test", kFetcherCaption);
       hung = false;
     }
@@ -206,8 +236,8 @@ void SupervisionTest::WatchAFetcherThatGoes(bool killed) {
   ASSERT_GT(gone_at, 0);
   int fetcher_reports = 0;
   for (const auto& [what, at] : log) {
-    EXPECT_NE(what, std::to_string(kLogLocaliserDead) + "@DC_WatchHelpers");
-    if (what != std::to_string(kLogFetcherDead) + "@DC_WatchHelpers") continue;
+    EXPECT_NE(what, std::to_string(kErrLocaliserDead) + "@DC_WatchHelpers");
+    if (what != std::to_string(kErrFetcherDead) + "@DC_WatchHelpers") continue;
     ++fetcher_reports;
     EXPECT_LE(at - gone_at, kPingAfter + 5);
   }

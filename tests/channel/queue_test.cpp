@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "tests/support/child_process.h"
 #include "common/text/chunk.h"
 #include "platform/loop.h"
+#include "runtime/paths.h"
 
 namespace velto::testing {
 namespace {
@@ -246,6 +249,32 @@ TEST_F(QueueTest, AnotherProgramsAppendIsTakenAtOnceInsideATurn) {
   platform::DoEvents();
   EXPECT_EQ(first, std::vector<std::string>{"mine"});
   EXPECT_EQ(second, std::vector<std::string>{"theirs"});
+}
+
+// The queue folder deleted while the programs run (a user, a clean-up) and
+// made again: entries written there afterwards are read. Something still
+// holding the old folder (here an open file of it, as a program's log or lock
+// would) keeps the kernel from reporting it deleted until it lets go.
+TEST_F(QueueTest, AQueueFolderDeletedAndMadeAgainIsReadAgain) {
+  QueueReader r;
+  Q_LoadReader(r, q_);
+  EXPECT_TRUE(Drain(r, q_).empty());
+  ASSERT_TRUE(runtime::KnownMissing(q_)) << "the folder is indexed: a missing queue costs no look";
+  const std::string folder = prefix_.NativeExact("C:\\Velto Data\\param");
+  prefix_.WriteFile("C:\\Velto Data\\param\\held.txt", "x");
+  const int held = ::open((folder + "/held.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  std::filesystem::remove_all(folder);
+  prefix_.MakeDir("C:\\Velto Data\\param");
+  const pid_t child = fork();
+  if (child == 0) _exit(Q_Append(q_, "after", 2, kQSideFileSize) == 1 ? 0 : 1);
+  ASSERT_EQ(WaitChild(child), 0);
+  EXPECT_FALSE(runtime::KnownMissing(q_));
+  Q_LoadReader(r, q_);
+  EXPECT_EQ(Drain(r, q_), std::vector<std::string>{"after"});
+  ::close(held);
+  Q_Append(q_, "later", 2, kQSideFileSize);
+  EXPECT_EQ(Drain(r, q_), std::vector<std::string>{"later"});
 }
 
 // A batch read stops at its count, keeps the order of single reads (channel

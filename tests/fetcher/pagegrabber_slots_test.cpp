@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "channel/dc_bounds.h"
+#include "channel/lcl_state.h"
 #include "channel/dcreq.h"
 #include "channel/fetcherr.h"
 #include "common/core/host_hooks.h"
@@ -149,6 +150,8 @@ class FetcherQueueTest : public ::testing::Test {
     TXT_InitConsts();
     DC_InitReqQueue("C:\\q\\");
     DC_InitRsltQueue("C:\\q\\");
+    // Downloads go to the pages folder (or a request's cache folder) only.
+    LCL_State().gPAFN_DirPages = "C:\\q\\";
     HostHooks().ErrorHandler = [this](std::int32_t err, HookForm, std::string&, std::string& extra) {
       logged_.emplace_back(err, extra);
     };

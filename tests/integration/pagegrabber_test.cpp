@@ -95,8 +95,14 @@ TEST(PageGrabber, FetchesPageAndPostsTheWholeRecord) {
   EXPECT_EQ(r.Field(21), CHUNK_Get(21, request_text));
   EXPECT_EQ(h.prefix().ReadFile(h.OutFile("one")), PageBody("/p/one"));
   // The request is retired: erased and no longer a restart point.
-  EXPECT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 0; }, 60000));
-  EXPECT_EQ(CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), INI_MissingMode::kEmpty)), std::to_string(n + 1));
+  // The result is posted before its request is erased and the restart point
+  // written, so both are waited for.
+  auto restart_point = [&] {
+    return CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), INI_MissingMode::kEmpty));
+  };
+  EXPECT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 0 && restart_point() == std::to_string(n + 1); }, 60000));
+  EXPECT_EQ(h.PendingRequests(), 0u);
+  EXPECT_EQ(restart_point(), std::to_string(n + 1));
   // Pinged once with the client id and the clock.
   EXPECT_EQ(CHUNK_Get(1, INI_GetV("Main", "PingClient", DC_State().rslt_queue, INI_MissingMode::kEmpty)), "Hoard4711");
 }
@@ -174,6 +180,49 @@ TEST(PageGrabber, PostsEachOutcomeWithItsCode) {
   EXPECT_EQ(server.Count("/p/bad"), 0);
   EXPECT_EQ(h.prefix().ReadFile(h.OutFile("h")), "arrived");
   EXPECT_TRUE(h.prefix().Exists("C:\\Velto Data\\param\\Hoardix.ini"));
+}
+
+// A download is written inside the cache folders only: an absolute name
+// elsewhere and a host folder that is a link out of the pages folder are
+// both refused with code 7 and their reason, and nothing lands outside.
+TEST(PageGrabber, WritesNothingOutsideTheCacheFolders) {
+  HttpServer server(Site);
+  FetcherHarness h;
+  h.prefix().MakeDir("C:\\Outside");
+  const std::string outside = h.prefix().drive_c() + "/Outside";
+  std::filesystem::create_symlink(outside, h.prefix().drive_c() + "/Velto Data/pages/linked.host");
+  auto listing = [&](const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> outside_before = listing(outside);
+  const std::set<std::string> root_before = listing(h.prefix().drive_c());
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/p/escape", "C:\\escape.htm.###"},
+      {"/p/linked", "C:\\Velto Data\\pages\\linked.host\\page.htm.###"},
+      {"/p/other", "C:\\Outside\\other.htm.###"},
+      {"/p/inside", h.OutFile("inside")},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    h.Request(static_cast<std::int32_t>(i + 1), server.Url(cases[i].first), cases[i].second);
+  }
+  h.Start();
+  ASSERT_TRUE(h.WaitForResults(cases.size(), 60000));
+  std::map<std::string, PostedResult> by_id;
+  for (const auto& r : h.Results()) by_id[r.Field(1)] = r;
+  for (std::size_t i = 0; i + 1 < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].second);
+    EXPECT_EQ(by_id[std::to_string(i + 1)].Field(8), "1");
+    EXPECT_EQ(by_id[std::to_string(i + 1)].Field(9), "7");
+    EXPECT_EQ(server.Count(cases[i].first), 0);
+  }
+  EXPECT_EQ(by_id[std::to_string(cases.size())].Field(8), "-4");
+  EXPECT_EQ(h.prefix().ReadFile(h.OutFile("inside")), PageBody("/p/inside"));
+  EXPECT_EQ(listing(outside), outside_before);
+  EXPECT_EQ(listing(h.prefix().drive_c()), root_before);
+  const std::string log = h.prefix().ReadFile("C:\\Velto Data\\VeltErr.LOG");
+  EXPECT_NE(log.find("output file outside the cache folders"), std::string::npos);
 }
 
 TEST(PageGrabber, TimesOutASilentServer) {
@@ -287,8 +336,14 @@ TEST(PageGrabber, SilentClientCheckHoldsUpNothingElse) {
   EXPECT_EQ(h.Results()[1].Field(1), "3");
   EXPECT_EQ(server.Count("/p/silent"), 0);
   // The silent client's request stays unfinished and is the restart point.
+  // A result is posted before its request is erased and the restart point
+  // written, so the third request's erasure is waited for, not assumed.
+  auto restart_point = [&] {
+    return CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), INI_MissingMode::kEmpty));
+  };
+  EXPECT_TRUE(h.WaitFor([&] { return h.PendingRequests() == 1u && restart_point() == "2"; }, 60000));
   EXPECT_EQ(h.PendingRequests(), 1u);
-  EXPECT_EQ(CHUNK_Get(kDCReqChannel, INI_GetV("Main", "NextNoToStart", h.ReqQueue(), INI_MissingMode::kEmpty)), "2");
+  EXPECT_EQ(restart_point(), "2");
 }
 
 TEST(PageGrabber, BasicCredentialsStayWithTheirOrigin) {

@@ -236,6 +236,103 @@ TEST(Velto, WatchdogRestartsKilledOrStoppedProgramsAndLosesNoRequest) {
   EXPECT_EQ(VeltoHarness::WaitExit(velto), 0) << h.Stderr(velto);
 }
 
+// A localiser that stops answering (stopped, not dead: its window stays) is
+// asked to quit, ended and started again once. The quit meant for it passed
+// the page fetcher into the localiser's input queue; it must not end the
+// localiser started in its place, which localises the pages requested
+// meanwhile at once and stays, round after round.
+TEST(Velto, AStoppedLocaliserIsReplacedOnceAndTheReplacementStays) {
+  HttpServer server([](const HttpServer::Request&, HttpServer&) {
+    HttpServer::Reply r;
+    r.headers.push_back({"Content-Type", "text/html"});
+    r.body = "<html>page</html>";
+    return r;
+  });
+  constexpr int kAnswerWaitSecs = 4;
+  constexpr int kPingAfterSecs = 1;
+  // One watchdog round: ping the fetcher, wait, ping the localiser, wait, rest.
+  constexpr int kRoundMs = (2 * kAnswerWaitSecs + kPingAfterSecs) * 1000;
+  VeltoHarness h({{"PingAfter", std::to_string(kPingAfterSecs)},
+                  {"KillNRestartIfNoRespAfter", std::to_string(kAnswerWaitSecs)},
+                  {"ShellTimeout", "20"},
+                  {"WWWGetRESTARTCnt4Msg", "100"}});
+  h.prefix().MakeDir("C:\\Velto Data\\pages");
+  const pid_t velto = h.Start();
+  ASSERT_TRUE(h.WaitUp()) << h.Stderr(velto);
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] {
+    const std::string now = h.ClientId();
+    return now.starts_with("Hoard2") && now != "Hoard20250101_1.5_42";
+  }));
+  const std::int32_t stopped = VeltoHarness::WindowPid("Velto.locl");
+  ASSERT_NE(stopped, 0);
+  DC_State().reset();
+  DC_InitReqQueue(kVParam);
+  DC_State().client_id = h.ClientId();
+  auto localised = [&](const std::string& name) {
+    platform::ProfileClearCache();
+    return h.prefix().Exists("C:\\Velto Data\\pages\\" + name + ".htm");
+  };
+  auto restarts_logged = [&] {
+    const std::string log = h.prefix().Exists("C:\\Velto Data\\VeltErr.LOG")
+                                ? h.prefix().ReadFile("C:\\Velto Data\\VeltErr.LOG")
+                                : std::string();
+    std::size_t n = 0;
+    for (std::size_t at = log.find("Restarting background localise process"); at != std::string::npos;
+         at = log.find("Restarting background localise process", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+
+  // Stopped, with a page requested while it hangs. A process stopped while
+  // it holds the queue folder's file lock blocks every other program until
+  // it goes on: then it is let go briefly and stopped again.
+  DCReqOpts page;
+  page.CacheFolder = "gPAFN_DirPages";
+  page.KindList = "HTML";
+  page.ReqTime = 0;
+  std::string req_id;
+  std::int32_t replacement = 0;
+  for (int attempt = 0; attempt < 5 && replacement == 0; ++attempt) {
+    ::kill(stopped, SIGSTOP);
+    if (attempt == 0) {
+      DC_QueueURLReq(1, "C:\\Velto Data\\pages\\p1.htm.###", server.Url("/p1"), page, false, false, "", "",
+                     false, kDCReqChannel, req_id);
+    }
+    VeltoHarness::WaitFor([&] {
+      const std::int32_t now = VeltoHarness::WindowPid("Velto.locl");
+      if (now != 0 && now != stopped) replacement = now;
+      return replacement != 0;
+    }, 30000);
+    if (replacement == 0) {
+      ::kill(stopped, SIGCONT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+  ASSERT_NE(replacement, 0) << h.Stderr(velto) << h.prefix().ReadFile("C:\\Velto Data\\VeltErr.LOG");
+  const std::size_t restarts = restarts_logged();
+  EXPECT_GE(restarts, 1u);
+  // The page requested while it hung is localised by the replacement within
+  // one round (the margin is for a loaded machine; it takes a moment).
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return localised("p1"); }, kRoundMs + 20000)) << h.Stderr(velto);
+  EXPECT_EQ(VeltoHarness::WindowPid("Velto.locl"), replacement);
+  // The replacement stays through two more rounds of the watchdog, and no
+  // further restart is logged; pages requested now are localised by it.
+  DC_QueueURLReq(2, "C:\\Velto Data\\pages\\p2.htm.###", server.Url("/p2"), page, false, false, "", "", false,
+                 kDCReqChannel, req_id);
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] { return localised("p2"); }, kRoundMs + 20000)) << h.Stderr(velto);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * kRoundMs);
+  while (std::chrono::steady_clock::now() < until) {
+    ASSERT_EQ(VeltoHarness::WindowPid("Velto.locl"), replacement)
+        << h.Stderr(velto) << h.prefix().ReadFile("C:\\Velto Data\\VeltErr.LOG");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(restarts_logged(), restarts) << h.prefix().ReadFile("C:\\Velto Data\\VeltErr.LOG");
+  server.Stop();
+  ::kill(velto, SIGTERM);
+  EXPECT_EQ(VeltoHarness::WaitExit(velto), 0) << h.Stderr(velto);
+}
+
 }  // namespace
 }  // namespace velto::testing
 

@@ -84,6 +84,40 @@ void CreateInChild(const std::string& path) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A folder deleted while something still holds it (a program's open file in
+// it, a listing under way) gets its "deleted" notice only once that lets go:
+// the kernel keeps the old folder until then. The same path made again is a
+// new folder, and the index of the old one must not answer for it.
+TEST(FolderNamesSmallFolder, AFolderDeletedWhileHeldAndMadeAgainIsNotAnsweredForByTheOld) {
+  ClearFolderIndexes();
+  testing::TempPrefix prefix;
+  prefix.MakeDir("C:\\param");
+  const std::string dir = prefix.drive_c() + "/param";
+  prefix.WriteFile("C:\\param\\DC_ReqURL.ini", "");
+  const std::string queue = "C:\\param\\DC_get2locl.ini";
+  EXPECT_EQ(ToNative(queue), dir + "/DC_get2locl.ini");
+  ASSERT_TRUE(KnownMissing(queue));
+  for (const bool hold_file : {true, false}) {
+    SCOPED_TRACE(hold_file ? "a file in it held open" : "the folder itself held open");
+    const int held = hold_file ? ::open((dir + "/DC_ReqURL.ini").c_str(), O_RDONLY | O_CLOEXEC)
+                               : ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    prefix.WriteFile("C:\\param\\DC_ReqURL.ini", "");
+    CreateInChild(dir + "/DC_get2locl.ini");
+    EXPECT_FALSE(KnownMissing(queue));
+    EXPECT_EQ(ToNative(queue), dir + "/DC_get2locl.ini");
+    ::close(held);
+    // Still right once the old folder is gone for good, and the new one is
+    // indexed in its place.
+    EXPECT_FALSE(KnownMissing(queue));
+    ::unlink((dir + "/DC_get2locl.ini").c_str());
+    EXPECT_EQ(ToNative(queue), dir + "/DC_get2locl.ini");
+    EXPECT_TRUE(KnownMissing(queue)) << "the new folder is indexed and watched";
+  }
+}
+
 TEST(FolderNamesSmallFolder, AMissingFileIsAskedForWithoutListingAndFoundOnceCreated) {
   ClearFolderIndexes();
   testing::TempPrefix prefix;

@@ -185,6 +185,38 @@ TEST_F(CommandsTest, OtherBrowserGetsTheAddressAsOneArgument) {
   EXPECT_EQ(StartedPrograms().size(), 1u);
 }
 
+TEST_F(CommandsTest, OtherBrowserNeverGetsAnAddressThatReadsAsAnOption) {
+  prefix_.WriteFile("C:\\Other\\browser", "#!/bin/sh\n");
+  INI_PutV("Main", "FireFox", "C:\\Other\\browser", MainIni());
+  RecordingBrowser browser;
+  ToolbarFrm form;
+  form.Init(&browser);
+  // Only an absolute URL (a scheme that begins with a letter) is handed on;
+  // anything else could begin with "-" and be taken for an option.
+  const struct {
+    const char* href;
+    bool started;
+  } cases[] = {
+      {"--version", false},         {"-new-window http://h/", false}, {"-x:y", false},
+      {"/local/page.htm", false},   {"h/--version", false},           {"http://h/--version", true},
+      {"file:///tmp/a.htm", true},  {"about:blank", true},
+  };
+  for (const auto& c : cases) {
+    StartedPrograms().clear();
+    browser.messages.clear();
+    browser.href = c.href;
+    form.ClickItem(TB_ItemIndex("fMnu_FO"));
+    if (c.started) {
+      ASSERT_EQ(StartedPrograms().size(), 1u) << c.href;
+      EXPECT_EQ(StartedPrograms()[0].args, std::vector<std::string>({c.href}));
+      EXPECT_TRUE(browser.messages.empty()) << c.href;
+    } else {
+      EXPECT_TRUE(StartedPrograms().empty()) << c.href;
+      EXPECT_EQ(browser.messages, std::vector<std::string>({"Cannot access URL page"})) << c.href;
+    }
+  }
+}
+
 TEST_F(CommandsTest, WithoutItsOwnProgramTheOtherBrowserIsTheDesktopDefault) {
   // A recording xdg-open first on PATH, and the real program starter: the
   // address reaches it as its only argument, shell words and all.
