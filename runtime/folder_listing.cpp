@@ -57,7 +57,15 @@ constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_
 // True when the folder key `key` is `folder` or lies below it (keys compare
 // ignoring case, as Windows paths do).
 bool IsWithin(const std::string& key, const std::string& folder) {
-  return key.size() >= folder.size() && LCase(key.substr(0, folder.size())) == LCase(folder);
+  if (key.size() < folder.size()) return false;
+  // Compared in place, a character at a time: every change notice asks this
+  // of every kept folder.
+  for (std::size_t i = 0; i < folder.size(); ++i) {
+    if (LowerChar(static_cast<unsigned char>(key[i])) != LowerChar(static_cast<unsigned char>(folder[i]))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The folder key of the folder above `key` ("C:\\a\\" for "C:\\a\\b\\"); "" for
