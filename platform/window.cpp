@@ -70,6 +70,19 @@ void MakeFolders() {
   }
 }
 
+// Runs `make` (a call that makes a file in the run folder, false with errno
+// set when it failed); a failure for a missing folder makes the run folders
+// and tries once more. The folders are made only when missing, so a window
+// shown costs no failing mkdir calls, and one removed meanwhile (by a clean-up
+// or a test's fresh prefix) is made again on first need.
+template <class Make>
+bool InRunFolders(Make&& make) {
+  if (make()) return true;
+  if (errno != ENOENT) return false;
+  MakeFolders();
+  return make();
+}
+
 std::string Hex(std::uint64_t v) {
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
@@ -295,10 +308,11 @@ void CloseFd(int& fd) {
 // unique caption, else shared when it can be had at once. -1 when the lock
 // was not had.
 int LockCaption(std::string_view caption, bool exclusive) {
-  MakeFolders();
   const std::string path = CaptionLockPath(caption);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
+  int fd = -1;
+  if (!InRunFolders([&] { return (fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) >= 0; })) {
+    return -1;
+  }
   if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     ::close(fd);
     return -1;
@@ -352,10 +366,9 @@ void EnsureInbox() {
     ::unlink(s.inbox_path.c_str());
   }
   if (s.inbox_fd < 0) {
-    MakeFolders();
     s.inbox_path = InboxPath(Pid(), ProcessInstanceId());
     ::unlink(s.inbox_path.c_str());
-    if (::mkfifo(s.inbox_path.c_str(), 0600) != 0) return;
+    if (!InRunFolders([&] { return ::mkfifo(s.inbox_path.c_str(), 0600) == 0; })) return;
     // Opened for reading and writing so it never reports end of file while
     // no sender has it open.
     s.inbox_fd = ::open(s.inbox_path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
@@ -370,13 +383,14 @@ void EnsureInbox() {
 
 // Writes the window's entry and puts it in place of the one it had.
 bool WriteEntry(Hwnd h, Window& w) {
-  MakeFolders();
   EnsureInbox();
   const std::string base = EntryName(Pid(), ProcessInstanceId(), h);
   const std::string tmp = WindowsFolder() + "/.tmp-" + base;
   const std::string path = WindowsFolder() + "/" + base;
-  int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  int fd = -1;
+  if (!InRunFolders([&] { return (fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) >= 0; })) {
+    return false;
+  }
   if (::flock(fd, LOCK_EX) != 0) {
     ::close(fd);
     ::unlink(tmp.c_str());

@@ -141,6 +141,25 @@ TEST_F(WindowTest, CaptionChangesMoveTheEntryAndUniqueCaptionsRefuseTakenOnes) {
   EXPECT_EQ(info.program, App().EXEName);
 }
 
+// The run folders are made when a window first needs them, and made again
+// when they were removed meanwhile: windows still publish, and unique
+// captions still lock.
+TEST_F(WindowTest, WindowsPublishAgainAfterTheRunFolderWasRemoved) {
+  Hwnd h = CreateWindow("Cls", "Kept");
+  ASSERT_EQ(Entries().size(), 1u);
+  std::filesystem::remove_all(dir_ + "/run");
+  EXPECT_TRUE(SetWindowText(h, "Renamed"));
+  EXPECT_EQ(Entries().size(), 1u);
+  std::filesystem::remove_all(dir_ + "/run");
+  Hwnd u = CreateUniqueCaptionWindow("Cls", "Only");
+  EXPECT_NE(u, 0);
+  EXPECT_EQ(CreateUniqueCaptionWindow("Cls", "Only"), 0);
+  EXPECT_EQ(Entries().size(), 1u);
+  WindowEntryInfo info;
+  ASSERT_TRUE(GetWindowEntryInfo(u, info));
+  EXPECT_EQ(info.caption, "Only");
+}
+
 TEST_F(WindowTest, AnotherProcessFindsRenamesAndClosesTheWindowAndLosesItWhenKilled) {
   const std::string ready = dir_ + "/ready", closed = dir_ + "/closed";
   std::int32_t a = Start("win_holder", {dir_, "X", ready, closed});
