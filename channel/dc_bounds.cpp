@@ -37,6 +37,22 @@ std::string DC_CutsText(const std::vector<std::string>& cuts) {
   return text;
 }
 
+std::string DC_FailAndCutLongest(DCReqRec& rec, std::span<DCCutField> fields, std::vector<std::string>& cuts,
+                                 const std::function<std::string()>& text_now) {
+  rec.LastEvent = kDCEventFailed;
+  rec.ErrCode = kDCFailTooLong;
+  cuts.push_back("failed with code " + std::to_string(kDCFailTooLong) + " as its texts are too long");
+  std::stable_sort(fields.begin(), fields.end(),
+                   [](const DCCutField& x, const DCCutField& y) { return x.text->size() > y.text->size(); });
+  std::string text;
+  for (const DCCutField& f : fields) {
+    DC_CutField(*f.text, kDCResultCutField, f.what, cuts);
+    text = text_now();
+    if (DC_StoredSize(text) <= kDCResultMaxStored) break;
+  }
+  return text;
+}
+
 namespace {
 
 // A follow-up list cut to `keep` characters after its last whole item: `end`
@@ -98,30 +114,18 @@ std::string DC_FitRecord(DCReqRec& rec, std::string& cuts_OUT) {
   }
   // 3. The request's own texts: it cannot be answered whole.
   if (DC_StoredSize(text) > kDCResultMaxStored) {
-    rec.LastEvent = kDCEventFailed;
-    rec.ErrCode = kDCFailTooLong;
-    cuts.push_back("failed with code " + std::to_string(kDCFailTooLong) + " as its texts are too long");
-    struct Field {
-      std::string* text;
-      std::string_view what;
-    } fields[] = {{&rec.URL, "URL"},
-                  {&rec.FirstURL, "first URL"},
-                  {&rec.OutFile, "output file"},
-                  {&rec.Location, "Location"},
-                  {&rec.ReplyHeader, "reply header"},
-                  {&rec.Opts.KindList, "kind list"},
-                  {&rec.Opts.CacheFolder, "cache folder"},
-                  {&rec.Opts.ContainerPage, "container page"},
-                  {&rec.State.CompKind, "component kind"},
-                  {&rec.State.ParentKey, "parent page key"},
-                  {&rec.ClientID, "client id"}};
-    std::stable_sort(std::begin(fields), std::end(fields),
-                     [](const Field& x, const Field& y) { return x.text->size() > y.text->size(); });
-    for (const Field& f : fields) {
-      DC_CutField(*f.text, kDCResultCutField, f.what, cuts);
-      text = DC_RecToText(rec);
-      if (DC_StoredSize(text) <= kDCResultMaxStored) break;
-    }
+    DCCutField fields[] = {{&rec.URL, "URL"},
+                           {&rec.FirstURL, "first URL"},
+                           {&rec.OutFile, "output file"},
+                           {&rec.Location, "Location"},
+                           {&rec.ReplyHeader, "reply header"},
+                           {&rec.Opts.KindList, "kind list"},
+                           {&rec.Opts.CacheFolder, "cache folder"},
+                           {&rec.Opts.ContainerPage, "container page"},
+                           {&rec.State.CompKind, "component kind"},
+                           {&rec.State.ParentKey, "parent page key"},
+                           {&rec.ClientID, "client id"}};
+    text = DC_FailAndCutLongest(rec, fields, cuts, [&] { return DC_RecToText(rec); });
   }
   cuts_OUT = DC_CutsText(cuts);
   return text;

@@ -25,6 +25,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +63,17 @@ void DC_CutField(std::string& field, std::size_t keep, std::string_view what, st
 void DC_CutHead(std::string& head, std::size_t keep, std::vector<std::string>& cuts);
 // The cuts as one text ("a; b"), empty when nothing was cut.
 std::string DC_CutsText(const std::vector<std::string>& cuts);
+
+// A text of a record that step 3 may cut, and the words that name it.
+struct DCCutField {
+  std::string* text;
+  std::string_view what;
+};
+// Step 3: the record fails with kDCFailTooLong, and its longest fields are
+// cut to kDCResultCutField, one by one, until `text_now` (the record's text
+// form as it stands) fits. Returns the last text form.
+std::string DC_FailAndCutLongest(DCReqRec& rec, std::span<DCCutField> fields, std::vector<std::string>& cuts,
+                                 const std::function<std::string()>& text_now);
 
 // Makes a record fit one queue entry (kDCResultMaxStored as stored) by the
 // three steps above (a record that fits is left as it is); cuts_OUT says every cut (empty when nothing was cut).

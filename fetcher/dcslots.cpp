@@ -149,22 +149,10 @@ std::string DCS_FitResult(DCSlotRec& rec, std::string& cuts_OUT) {
   // that names them whole. The request fails, and its longest texts are cut
   // until the result fits.
   if (DC_StoredSize(text) > kDCResultMaxStored) {
-    r.LastEvent = kDCEventFailed;
-    r.ErrCode = kDCFailTooLong;
-    cuts.push_back("failed with code " + std::to_string(kDCFailTooLong) + " as its texts are too long");
-    struct Field {
-      std::string* text;
-      std::string_view what;
-    } fields[] = {{&r.URL, "URL"},           {&r.FirstURL, "first URL"},     {&r.OutFile, "output file"},
-                  {&r.Location, "Location"}, {&rec.OptsText, "options"},    {&rec.StateText, "follow-up state"},
-                  {&r.ClientID, "client id"}};
-    std::stable_sort(std::begin(fields), std::end(fields),
-                     [](const Field& x, const Field& y) { return x.text->size() > y.text->size(); });
-    for (const Field& f : fields) {
-      DC_CutField(*f.text, kDCResultCutField, f.what, cuts);
-      text = text_now();
-      if (DC_StoredSize(text) <= kDCResultMaxStored) break;
-    }
+    DCCutField fields[] = {{&r.URL, "URL"},           {&r.FirstURL, "first URL"},     {&r.OutFile, "output file"},
+                           {&r.Location, "Location"}, {&rec.OptsText, "options"},    {&rec.StateText, "follow-up state"},
+                           {&r.ClientID, "client id"}};
+    text = DC_FailAndCutLongest(r, fields, cuts, text_now);
   }
   cuts_OUT = DC_CutsText(cuts);
   return text;

@@ -108,6 +108,15 @@ class FetcherHarness {
     DC_QueueURLReq(req_id, out_file, url, opts, false, false, "", "", false, kDCReqChannel, id);
     return std::stoi(id.substr(id.find(']') + 1));
   }
+  // The options of a page the localiser localises with its images.
+  static DCReqOpts LocalisedPageOpts() {
+    DCReqOpts o;
+    o.CacheFolder = "gPAFN_DirPages";
+    o.KindList = "HTML";
+    o.EM = kTrue;
+    o.FetchImages = kTrue;
+    return o;
+  }
   std::string OutFile(const std::string& name) const {
     return std::string("C:\\Velto Data\\pages\\") + name + ".###";
   }

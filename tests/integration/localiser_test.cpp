@@ -73,15 +73,7 @@ class LocaliserRoad : public ::testing::Test {
         },
         kWaitMs);
   }
-  static DCReqOpts PageOpts() {
-    DCReqOpts o;
-    o.CacheFolder = "gPAFN_DirPages";
-    o.KindList = "HTML";
-    o.EM = kTrue;
-    o.FetchImages = kTrue;
-    o.ReqTime = 0;
-    return o;
-  }
+  static DCReqOpts PageOpts() { return FetcherHarness::LocalisedPageOpts(); }
   // The same address on the loopback interface under the name "localhost": a
   // second host as far as the fetcher and the local file names go.
   static std::string SecondHostUrl(const HttpServer& server, const std::string& path) {

@@ -76,14 +76,7 @@ class OversizeComponents : public ::testing::Test {
     for (const auto& e : h.Entries(result_queue)) out.push_back(DC_TextToRec(e.text));
     return out;
   }
-  static DCReqOpts PageOpts() {
-    DCReqOpts o;
-    o.CacheFolder = "gPAFN_DirPages";
-    o.KindList = "HTML";
-    o.EM = kTrue;
-    o.FetchImages = kTrue;
-    return o;
-  }
+  static DCReqOpts PageOpts() { return FetcherHarness::LocalisedPageOpts(); }
 };
 
 TEST_F(OversizeComponents, EveryPageComesBackAndTheHostileOnesSayWhatWasLeftOut) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -37,6 +38,31 @@ bool Answers(std::string_view target) {
     }
     return Q_HasReply(key);
   });
+}
+
+// Stops the program with the window `caption` (process `stopped`) until
+// Velto has put another process in its place, and returns that process (0
+// when none came). A process stopped while it holds the queue folder's file
+// lock blocks every other program until it goes on (the profile lock has no
+// time limit): then it is let go briefly and stopped again. `on_first_stop`
+// runs once, right after the first stop.
+std::int32_t StopUntilReplaced(std::int32_t stopped, const char* caption,
+                               const std::function<void()>& on_first_stop = {}) {
+  std::int32_t replacement = 0;
+  for (int attempt = 0; attempt < 5 && replacement == 0; ++attempt) {
+    ::kill(stopped, SIGSTOP);
+    if (attempt == 0 && on_first_stop) on_first_stop();
+    VeltoHarness::WaitFor([&] {
+      const std::int32_t now = VeltoHarness::WindowPid(caption);
+      if (now != 0 && now != stopped) replacement = now;
+      return replacement != 0;
+    }, 30000);
+    if (replacement == 0) {
+      ::kill(stopped, SIGCONT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+  return replacement;
 }
 
 TEST(Velto, StartsRestoresRegistersAndEndsInOrder) {
@@ -208,23 +234,8 @@ TEST(Velto, WatchdogRestartsKilledOrStoppedProgramsAndLosesNoRequest) {
     return QueueEntriesWaiting(VeltoHarness::Param("DC_get2locl.ini"), kDCReqChannel) == 0;
   })) << h.Stderr(velto);
 
-  // A fetcher that stops answering is ended and started again. A process
-  // stopped while it holds the queue folder's file lock blocks every other
-  // program until it goes on (the profile lock has no time limit): then it
-  // is let go briefly and stopped again.
-  std::int32_t third = 0;
-  for (int attempt = 0; attempt < 5 && third == 0; ++attempt) {
-    ::kill(second, SIGSTOP);
-    VeltoHarness::WaitFor([&] {
-      const std::int32_t now = VeltoHarness::WindowPid("Velto.wwwget");
-      if (now != 0 && now != second) third = now;
-      return third != 0;
-    }, 30000);
-    if (third == 0) {
-      ::kill(second, SIGCONT);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-  }
+  // A fetcher that stops answering is ended and started again.
+  const std::int32_t third = StopUntilReplaced(second, "Velto.wwwget");
   ASSERT_NE(third, 0) << h.Stderr(velto) << h.prefix().ReadFile("C:\\Velto Data\\VeltErr.LOG");
   EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ::kill(second, 0) != 0; }));
   // Three restarts reach the configured count: the warning appears.
@@ -284,31 +295,16 @@ TEST(Velto, AStoppedLocaliserIsReplacedOnceAndTheReplacementStays) {
     return n;
   };
 
-  // Stopped, with a page requested while it hangs. A process stopped while
-  // it holds the queue folder's file lock blocks every other program until
-  // it goes on: then it is let go briefly and stopped again.
+  // Stopped, with a page requested while it hangs.
   DCReqOpts page;
   page.CacheFolder = "gPAFN_DirPages";
   page.KindList = "HTML";
   page.ReqTime = 0;
   std::string req_id;
-  std::int32_t replacement = 0;
-  for (int attempt = 0; attempt < 5 && replacement == 0; ++attempt) {
-    ::kill(stopped, SIGSTOP);
-    if (attempt == 0) {
-      DC_QueueURLReq(1, "C:\\Velto Data\\pages\\p1.htm.###", server.Url("/p1"), page, false, false, "", "",
-                     false, kDCReqChannel, req_id);
-    }
-    VeltoHarness::WaitFor([&] {
-      const std::int32_t now = VeltoHarness::WindowPid("Velto.locl");
-      if (now != 0 && now != stopped) replacement = now;
-      return replacement != 0;
-    }, 30000);
-    if (replacement == 0) {
-      ::kill(stopped, SIGCONT);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-  }
+  const std::int32_t replacement = StopUntilReplaced(stopped, "Velto.locl", [&] {
+    DC_QueueURLReq(1, "C:\\Velto Data\\pages\\p1.htm.###", server.Url("/p1"), page, false, false, "", "",
+                   false, kDCReqChannel, req_id);
+  });
   ASSERT_NE(replacement, 0) << h.Stderr(velto) << h.prefix().ReadFile("C:\\Velto Data\\VeltErr.LOG");
   const std::size_t restarts = restarts_logged();
   EXPECT_GE(restarts, 1u);

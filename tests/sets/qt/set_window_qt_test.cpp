@@ -60,6 +60,23 @@ class SetWindowQtTest : public QtFormsTest {
     platform::ProfileClearCache();
   }
 
+  // The window painted over a transparent background (its mask applied),
+  // the picture kept at `path`.
+  static QImage Painted(QWidget* window, const std::string& path) {
+    QImage image(window->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    window->render(&image);
+    EXPECT_TRUE(image.save(QString::fromStdString(path)));
+    return image;
+  }
+  // Where a control of the counters' panel lies on the window, in pixels.
+  static QRect OnWindow(BlocksSetfrm& w, const platform::Label& c) {
+    const int x0 = Pixels((w.Width() - w.ScaleWidth()) / 2);
+    const int y0 = Pixels(w.Height() - w.ScaleHeight()) - x0;
+    return QRect(x0 + Pixels(w.fPicAll.Left() + c.Left()), y0 + Pixels(w.fPicAll.Top() + c.Top()),
+                 Pixels(c.Width()), Pixels(c.Height()));
+  }
+
   const std::string settings_ = "C:\\Velto Data\\param\\Hoardix.ini";
   HostHookSet saved_hooks_ = HostHooks();
   std::vector<std::string> errors_;
@@ -97,11 +114,8 @@ TEST_F(SetWindowQtTest, EachLayoutShowsOnlyItsEllipseWithTheCountersInside) {
     EXPECT_EQ(window->mask(), QRegion(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QRegion::Ellipse));
 
     // The picture: painted over a transparent background, the mask applied.
-    QImage image(window->size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    window->render(&image);
-    EXPECT_TRUE(image.save(QString::fromStdString(prefix_.drive_c() + "/set-window-rows-" + std::to_string(rows) +
-                                                  ".png")));
+    const QImage image =
+        Painted(window, prefix_.drive_c() + "/set-window-rows-" + std::to_string(rows) + ".png");
     // Nothing is painted outside the ellipse: the corners stay transparent.
     for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, 0),
                                 QPoint(image.width() - 1, image.height() - 1), QPoint(0, image.height() - 1)}) {
@@ -111,14 +125,11 @@ TEST_F(SetWindowQtTest, EachLayoutShowsOnlyItsEllipseWithTheCountersInside) {
     // Each counter whose middle lies inside the ellipse shows there in its
     // colour (most of its pixels inside the ellipse: the caption's digits
     // take the rest).
-    const int x0 = Pixels((w->Width() - w->ScaleWidth()) / 2);
-    const int y0 = Pixels(w->Height() - w->ScaleHeight()) - x0;
     int shown = 0;
     for (std::int16_t i = 0; i <= 5; ++i) {
       const platform::Label& cnt = w->fCnt(i);
       EXPECT_TRUE(cnt.Visible());
-      const QRect rect(x0 + Pixels(w->fPicAll.Left() + cnt.Left()), y0 + Pixels(w->fPicAll.Top() + cnt.Top()),
-                       Pixels(cnt.Width()), Pixels(cnt.Height()));
+      const QRect rect = OnWindow(*w, cnt);
       if (!window->mask().contains(rect.center())) continue;
       ++shown;
       const QRgb colour = ToQColor(cnt.BackColor()).rgb();
@@ -151,15 +162,8 @@ TEST_F(SetWindowQtTest, TheErrorIndicatorIsDrawnAsARedEOnWhite) {
   platform::DoEvents();
   QWidget* window = WindowOf(*w);
   ASSERT_NE(window, nullptr);
-  QImage image(window->size(), QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  window->render(&image);
-  EXPECT_TRUE(image.save(QString::fromStdString(ArtifactPath("set-window-error-indicator.png"))));
-  const int x0 = Pixels((w->Width() - w->ScaleWidth()) / 2);
-  const int y0 = Pixels(w->Height() - w->ScaleHeight()) - x0;
-  const platform::Label& e = w->fCnt(kCntErrIndicator);
-  const QRect rect(x0 + Pixels(w->fPicAll.Left() + e.Left()), y0 + Pixels(w->fPicAll.Top() + e.Top()),
-                   Pixels(e.Width()), Pixels(e.Height()));
+  const QImage image = Painted(window, ArtifactPath("set-window-error-indicator.png"));
+  const QRect rect = OnWindow(*w, w->fCnt(kCntErrIndicator));
   int white = 0, red = 0;
   for (int y = rect.top(); y <= rect.bottom(); ++y) {
     for (int x = rect.left(); x <= rect.right(); ++x) {
@@ -191,16 +195,9 @@ TEST_F(SetWindowQtTest, EachButtonBelowTheCountersTakesItsClick) {
   platform::DoEvents();
   QWidget* window = WindowOf(*w);
   ASSERT_NE(window, nullptr);
-  QImage image(window->size(), QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  window->render(&image);
-  EXPECT_TRUE(image.save(QString::fromStdString(ArtifactPath("set-window-buttons.png"))));
-  const int x0 = Pixels((w->Width() - w->ScaleWidth()) / 2);
-  const int y0 = Pixels(w->Height() - w->ScaleHeight()) - x0;
-  const platform::Label& b = w->fButt(0);
-  ASSERT_TRUE(b.Visible());
-  const QPoint middle(x0 + Pixels(w->fPicAll.Left() + b.Left() + b.Width() / 2),
-                      y0 + Pixels(w->fPicAll.Top() + b.Top() + b.Height() / 2));
+  Painted(window, ArtifactPath("set-window-buttons.png"));
+  ASSERT_TRUE(w->fButt(0).Visible());
+  const QPoint middle = OnWindow(*w, w->fButt(0)).center();
   QWidget* hit = window->childAt(middle);
   ASSERT_NE(hit, nullptr);
   QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, middle));
