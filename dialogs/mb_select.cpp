@@ -230,14 +230,19 @@ std::int16_t MB_SelectFromList(MbSelectArgs& a) {
     // 2. The items, and the texts shown for them.
     Items items = LoadItems(a);
     Items shown = items;
+    if (a.shown_as) {
+      for (std::string& s : shown.Items()) s = a.shown_as(s);
+    }
     if (a.display_chunk > 0) {
       for (std::string& s : shown.Items()) s = CHUNK_Get(a.display_chunk, s);
     }
-    // 3. The list control, preselecting the item or the remembered index.
+    // 3. The list control, preselecting the item (as it is shown) or the
+    // remembered index.
     Pass p;
     const std::string list_spec = MB_CtlSpec("8000|3500|||||True||0");
-    MB_AddCtlsFromArr(shown, first_pass ? a.selected : std::string(), remembered, "ListBox", list_spec, p.defs,
-                      p.vals, p.lists, true, -1, -1);
+    std::string preselect = first_pass ? a.selected : std::string();
+    if (a.shown_as && !preselect.empty()) preselect = a.shown_as(preselect);
+    MB_AddCtlsFromArr(shown, preselect, remembered, "ListBox", list_spec, p.defs, p.vals, p.lists, true, -1, -1);
     if (first_pass && a.selected.empty()) ARR_Put2D(p.lists, 1, 0, Variant(std::int32_t{-1}));
     // 4. The label, the options controls and the buttons.
     AddOptionControls(a, p);
@@ -280,7 +285,7 @@ std::int16_t MB_SelectFromList(MbSelectArgs& a) {
       if (a.add) {
         std::string d;
         const std::string item = MB_InputBox("Enter item to add", "", "", d);
-        if (!item.empty()) AddToStore(a, item);
+        if (!item.empty()) AddToStore(a, a.stored_as ? a.stored_as(item) : item);
       }
       result = 4;
     } else if (r == b.edit) {

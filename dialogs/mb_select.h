@@ -9,12 +9,17 @@
 // The window stays on screen between passes (NoHide); a button that needs a
 // selection, pressed with nothing selected, shows the dialog again with the
 // notice "Select a <item> and press <caption> again.".
+// With `shown_as` set, each item (and the item to preselect) is shown as it
+// makes it, while the store keeps the items as they stand: the choice is
+// taken by its row, so `selected` names the stored item, never the shown
+// text. An item added with New is kept as `stored_as` makes it.
 //
 // MB_GetFndLastVal reads the remembered search text ("FndLastVal" in a
 // dialog's dOptions).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "dialogs/msgbxform.h"
@@ -48,6 +53,9 @@ struct MbSelectArgs {
   bool add_first = false;
   std::string values_file, values_arg;
   bool unsupported_flag = false;
+  // How a stored item is shown (a stored path as the user reads it), and how
+  // an item typed with New is stored; empty: as they stand.
+  std::function<std::string(const std::string&)> shown_as, stored_as;
   // Grid only.
   std::string grid_spec;
   std::string headings;

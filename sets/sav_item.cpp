@@ -58,7 +58,12 @@ void SAV_SaveItem(const std::string& item_url, const std::string& title, const s
                                       .link_text = link_text,
                                       .req_kind = kind};
     MakeSaveReqResult made;
-    if (!SAV_MakeSaveReq(save_req, made) || made.req_file.empty()) return;
+    if (!SAV_MakeSaveReq(save_req, made) || made.req_file.empty()) {
+      // A request file that could not be written is told, with its reason;
+      // a cancelled dialog says nothing more.
+      if (!made.failure.empty()) SAV_TellNotSaved("Item", made.failure);
+      return;
+    }
     SetWin* win = made.set_win;
     const std::string& req_file = made.req_file;
     set_sec = made.set_sec;

@@ -6,7 +6,9 @@
 //
 // Contract:
 // - SAV_SaveItem asks with the options definition "SvFile"; Cancel leaves
-//   no request file and no list entry.
+//   no request file and no list entry. A request file that cannot be
+//   written leaves none either, and the user is told "Item not saved." with
+//   the reason.
 // - The request file lies in "<folder>~data\"; its single link is the item
 //   URL with the link text and OverrdPAFN = folder + name + "." + the URL's
 //   extension (1 to 4 characters) or "qimg". Kind "GrabIMG" marks an image;

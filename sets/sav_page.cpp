@@ -127,6 +127,10 @@ std::string SAV_DfltName(const std::string& title, const std::string& url) {
   return runtime::Trim(CutUtf8(single, kSavMaxNameLen));
 }
 
+void SAV_TellNotSaved(std::string_view what, const std::string& why) {
+  SET_RunMsgOK(std::string(what) + " not saved." + gCRCR() + PAFN_ShownText(why));
+}
+
 bool SAV_MakeSaveReq(const MakeSaveReqRequest& req, MakeSaveReqResult& result) {
   const std::string& title = req.title;
   const std::string& page_url = req.page_url;
@@ -178,7 +182,7 @@ bool SAV_MakeSaveReq(const MakeSaveReqRequest& req, MakeSaveReqResult& result) {
                 urls, texts, overrides, flags, 0, req.req_kind);
   if (result.req_file.empty()) {
     result.failure = PAFN_WriteProblem(req_dir);
-    if (result.failure.empty()) result.failure = "The request file of the page could not be written in " + req_dir + ".";
+    if (result.failure.empty()) result.failure = "The request file could not be written in " + req_dir + ".";
     return false;
   }
   // 10. The component folder and the comment.
@@ -281,7 +285,7 @@ void SAV_SavePage(const std::string& entry_sec, bool as_flag) {
     made.orig_url = url0;
     made.frame_url = frame0;
     if (!SAV_MakeSaveReq(save_req, made)) {
-      if (!made.failure.empty()) SET_RunMsgOK("Page not saved." + gCRCR() + PAFN_ShownText(made.failure));
+      if (!made.failure.empty()) SAV_TellNotSaved("Page", made.failure);
       return;
     }
     SetWin* win = made.set_win;
@@ -314,9 +318,7 @@ void SAV_SavePage(const std::string& entry_sec, bool as_flag) {
     });
     if (t.Failed()) {
       WithdrawRequest(req_file, set_sec);
-      // The user who asked for the save is told that it failed, and why (the
-      // error log has the record).
-      SET_RunMsgOK("Page not saved." + gCRCR() + PAFN_ShownText(why));
+      SAV_TellNotSaved("Page", why);
       continue;
     }
     FM_DeleteFile(capture, -1, kFalse);

@@ -136,6 +136,11 @@ struct MakeSaveReqResult {
   std::string failure;
 };
 
+// Tells the user who asked for a save that it failed: "<what> not saved."
+// ("Page", "Item"), then the reason, with the paths in it shown as Linux
+// paths (the error log keeps the record).
+void SAV_TellNotSaved(std::string_view what, const std::string& why);
+
 // Asks for folder, name and format and writes the request file of one saved
 // page or item; see the file comment for the layout. True when the request
 // file was written (result.req_file); false when the user cancelled or the

@@ -119,6 +119,10 @@ bool SET_OpenSavedSetDlg(std::string& path_INOUT) {
       a.add = true;
       a.add_first = true;
       a.ok = true;
+      // The entries are stored in drive form and shown as Linux paths; one
+      // added by typing is stored in drive form.
+      a.shown_as = PAFN_Shown;
+      a.stored_as = PAFN_FromTyped;
       a.opt_section = std::string(kSaveSet);
       a.opt_key = "XButtOpen";
       a.opt_file = Screens();
@@ -134,8 +138,9 @@ bool SET_OpenSavedSetDlg(std::string& path_INOUT) {
         if (a.selected == kOpenSavedSetHint) {
           ask = true;
         } else {
-          // An entry typed into the list as a Linux path is taken in its
-          // drive form; one whose file is gone is refused with its reason.
+          // The stored entry of the row picked (an entry kept as typed by an
+          // older version is taken in its drive form); one whose file is
+          // gone is refused with its reason.
           const std::string path = PAFN_FromTyped(a.selected);
           if (const std::string problem = SavedSetProblem(path); !problem.empty()) {
             MB_Msg(problem, "&OK", "", "");
@@ -182,6 +187,8 @@ bool SET_PickOtherInstall(std::string& folder_INOUT, std::string& pages_folder_O
       a.message = "Select or enter Folder [directory] for " + std::string(kProductName) + " on removable drive.\r";
       MB_ListButtons(a);
       a.ok = true;
+      // The folders are stored in drive form and shown as Linux paths.
+      a.shown_as = PAFN_Shown;
       a.selected = folder_INOUT;
       a.opt_section = std::string(kSaveSet);
       a.opt_key = "OpenDongle";

@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "common/system/timeout.h"
+#include "dialogs/mb_install.h"
 #include "dialogs/mb_state.h"
 #include "dialogs/mb_wrappers.h"
 #include "keys/chkky_poll.h"
@@ -22,12 +23,14 @@
 #include "runtime/convert.h"
 #include "sets/blockssetfrm.h"
 #include "sets/set_state.h"
+#include "tests/dialogs/dialog_buttons.h"
 #include "testing/test_user.h"
 
 namespace velto::testing {
 namespace {
 
 constexpr std::int32_t kVkF8 = 119;
+constexpr std::int32_t kVkF2 = 113;
 constexpr double kPollSecs = 0.3;
 
 class CodesWhileBoxTest : public KeyChannelFixture {
@@ -109,6 +112,53 @@ TEST_F(CodesWhileBoxTest, AMenuCodeWhileABoxIsOpenCancelsTheBoxAndRuns) {
     EXPECT_EQ(shown_, 1);
     EXPECT_EQ(MSE_State().MSE_ModalOpen, kFalse);
   }
+}
+
+// Save Set on a key held down: the repeat that arrives while Save Set asks
+// whether to replace the saved set closes the question as cancelled, and
+// the one that arrives at the folder question closes that too. Save Set
+// ends quietly as cancelled: no error, nothing written.
+TEST_F(CodesWhileBoxTest, SaveSetOnAHeldKeyEndsQuietlyWhenItsQuestionsAreCancelled) {
+  const std::string& req = START_Paths().chkky;
+  INI_PutV("K2", "Action", "-10", req);
+  INI_PutV("K2", "AcParm0", "Main|SecListHoard|" + START_Paths().detl + "|EA>>True", req);
+  INI_PutV("K2", "ChkForeground", std::string(kChkAllApps), req);
+  CHKKY_RegisterCombo(std::to_string(kVkF2), "K2");
+  INI_PutV("Main", "Key Delay Secs", "0", MainIni());
+  const std::string saved = "C:\\Saves\\old.velts";
+  prefix_.WriteFile(saved, "[Main]\r\nold=1\r\n");
+  win_->dSetSecName = "1";
+  win_->dFromPAFN_Set = saved;
+  // Save Set's questions are real dialogs.
+  MB_InstallHooks();
+  // Every question is answered by the next poll with the key still down.
+  platform::TestUser user;
+  std::vector<std::string> asked;
+  for (int i = 0; i < 4; ++i) {
+    user.AnswerWith([&](platform::Form& box) {
+      asked.push_back(Dlg(box).fMsg.Caption());
+      CHKKY_PollKeys();
+      if (box.IsLoaded() && box.Visible()) {
+        ADD_FAILURE() << "the box waited for the user";
+        box.Hide();
+      }
+    });
+  }
+  keys_->SetDown(kVkF2, true);
+  CHKKY_PollKeys();
+  RunSetWindow();
+  keys_->SetDown(kVkF2, false);
+  for (int i = 0; i < 3; ++i) {
+    CHKKY_PollKeys();
+    RunSetWindow();
+  }
+  // Both questions came and went without the user.
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked[0].rfind("This set was loaded from saved set:", 0), 0u) << asked[0];
+  EXPECT_EQ(asked[1], "Folder [directory] to save all pages selected:");
+  EXPECT_TRUE(errors_.empty()) << ::testing::PrintToString(errors_);
+  EXPECT_EQ(win_->dFromPAFN_Set, saved);
+  EXPECT_EQ(INI_GetV("Main", "old", saved, INI_MissingMode::kEmpty), "1");
 }
 
 // The shipped key delay, as the shipped settings hold it.

@@ -21,6 +21,7 @@
 #include "runtime/clock.h"
 #include "sets/grab_links.h"
 #include "sets/run_msg.h"
+#include "sets/sav_item.h"
 #include "sets/sav_frames.h"
 #include "tests/keys/status_line_recorder.h"
 #include "tests/pages/fake_set_win.h"
@@ -275,6 +276,20 @@ TEST_F(SavPageTest, UnwritableFolderLeavesNoRequest) {
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0],
             "Page not saved.\r\rThe folder " + prefix_.drive_c() + "/blocker/ cannot be written to: Not a directory.");
+}
+
+TEST_F(SavPageTest, ItemInUnwritableFolderIsToldNotSaved) {
+  prefix_.WriteFile("C:\\blocker", "a file");
+  save_ui_.dir = "C:\\blocker\\sub\\";
+  SAV_SaveItem("http://h.test/img/pic.png", "Doc", "http://h.test/dir/page.htm", "pic", false, "GrabIMG");
+  ExpectNothingLeft("");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0],
+            "Item not saved.\r\rThe folder " + prefix_.drive_c() + "/blocker/ cannot be written to: Not a directory.");
+  // Cancelled: nothing is said.
+  save_ui_.cancel = true;
+  SAV_SaveItem("http://h.test/img/pic.png", "Doc", "http://h.test/dir/page.htm", "pic", false, "GrabIMG");
+  EXPECT_EQ(messages_.size(), 1u);
 }
 
 TEST_F(SavPageTest, UnreadableCaptureLeavesNoRequest) {

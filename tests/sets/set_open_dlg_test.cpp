@@ -203,6 +203,48 @@ TEST_F(OpenDlgTest, TypedFileNamesTable) {
   setenv("HOME", saved_home.c_str(), 1);
 }
 
+// The recent lists keep drive paths and show them as Linux paths; the row
+// picked gives the stored entry, and a file added by typing its Linux path
+// is stored in drive form.
+TEST_F(OpenDlgTest, RecentListsShowLinuxPathsAndGiveTheStoredEntry) {
+  const std::string c = prefix_.drive_c();
+  std::vector<std::string> rows, selected;
+  auto rows_of = [&](Msgbxform& d) {
+    rows.clear();
+    platform::ListBox& l = d.fListBox(0);
+    for (std::int32_t i = 0; i < l.ListCount(); ++i) rows.push_back(l.List(i));
+    selected.push_back(l.ListIndex() >= 0 ? l.List(l.ListIndex()) : std::string());
+  };
+  user_.AnswerWith(Look(rows_of, Press("&OK", 1)));
+  std::string path;
+  ASSERT_TRUE(SET_OpenSavedSetDlg(path));
+  EXPECT_EQ(path, "C:\\Saves\\b.velts");
+  EXPECT_EQ(rows, (std::vector<std::string>{c + "/Saves/a.velts", c + "/Saves/b.velts"}));
+  EXPECT_EQ(Recent(), "C:\\Saves\\b.velts|C:\\Saves\\a.velts");
+
+  // New, typed as a Linux path: stored in drive form, shown as typed.
+  user_.AnswerWith(Press("&New "));
+  user_.AnswerWith(Press("&OK", -1, c + "/Saves/x.velts"));
+  user_.AnswerWith(Look(rows_of, Press("&OK", 0)));
+  ASSERT_TRUE(SET_OpenSavedSetDlg(path));
+  EXPECT_EQ(path, "C:\\Saves\\x.velts");
+  EXPECT_EQ(rows.front(), c + "/Saves/x.velts");
+  EXPECT_EQ(Recent(), "C:\\Saves\\x.velts|C:\\Saves\\b.velts|C:\\Saves\\a.velts");
+
+  // The other installation's folders: shown as Linux paths, the folder
+  // given preselected, and the row picked is the stored folder.
+  INI_PutV("Main", "SetCpyFromDongle_LastVals", "C:\\Empty\\|C:\\Other\\", settings_);
+  selected.clear();
+  std::string folder = "C:\\Other\\", pages, sets_ini, mapping;
+  user_.AnswerWith(Look(rows_of, Press("&OK", 1)));
+  ASSERT_TRUE(SET_PickOtherInstall(folder, pages, sets_ini, mapping));
+  EXPECT_EQ(user_.PendingAnswers(), 0u);
+  EXPECT_EQ(rows, (std::vector<std::string>{c + "/Empty/", c + "/Other/"}));
+  EXPECT_EQ(selected, std::vector<std::string>{c + "/Other/"});
+  EXPECT_EQ(folder, "C:\\Other\\");
+  EXPECT_EQ(pages, "E:\\Other\\pages\\");
+}
+
 TEST_F(OpenDlgTest, OtherInstallationFolder) {
   // A folder without installation data is refused; then one with it.
   std::string folder, pages, sets_ini, mapping;
