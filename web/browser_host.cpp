@@ -148,6 +148,7 @@ struct BrowserHost::State {
   void InstallGuard(const BrowserRef& page, std::int64_t timeout_ms, bool resume = false);
   void Adopt(const JsonValue& params);
   void ApplyExtension(const BrowserExtension& ext);
+  std::string WaitForWorker(const std::string& id);
   bool SetExtensionStorage(const std::string& id, const JsonValue& values, std::string& reason_OUT);
   CallResult CallOnTarget(const std::string& target_id, std::string_view method, JsonValue params,
                           std::int64_t timeout_ms);
@@ -351,11 +352,30 @@ void BrowserHost::State::ApplyExtension(const BrowserExtension& ext) {
     LogBrowser(kErrBrowserGone, "cannot load the extension " + ext.folder + ": " + r.message);
     return;
   }
-  if (!ext.storage.IsObject()) return;
+  const std::string id = r.result.Get("id").AsString();
+  if (!ext.storage.IsObject()) {
+    // The extension's listeners (among them the commands that hold Velto's
+    // keys back from the browser) count from its worker's first run: the
+    // first page waits for it, so an owned key pressed there never reaches
+    // the browser's own action.
+    if (WaitForWorker(id).empty()) LogBrowser(kErrBrowserGone, "the extension's service worker did not start");
+    return;
+  }
   std::string reason;
-  if (!SetExtensionStorage(r.result.Get("id").AsString(), ext.storage, reason)) {
+  if (!SetExtensionStorage(id, ext.storage, reason)) {
     LogBrowser(kErrBrowserGone, "cannot set the extension's storage: " + reason);
   }
+}
+
+// The extension's service worker, once the browser runs it; "" when it did
+// not start within the wait or the browser ended.
+std::string BrowserHost::State::WaitForWorker(const std::string& id) {
+  const std::string origin = "chrome-extension://" + id + "/";
+  CallResult list = pipe->Call("Target.getTargets", {}, "", kBrowserCallWaitMs);
+  for (const JsonValue& info : list.result.Get("targetInfos").Items()) Track(info);
+  platform::RunNestedUntil([&] { return !WorkerUnder(origin).empty() || !pipe->IsOpen(); },
+                           kExtensionWorkerWaitMs);
+  return WorkerUnder(origin);
 }
 
 // The storage calls work only on a session of the extension's own service
@@ -364,12 +384,7 @@ void BrowserHost::State::ApplyExtension(const BrowserExtension& ext) {
 bool BrowserHost::State::SetExtensionStorage(const std::string& id, const JsonValue& values,
                                               std::string& reason_OUT) {
   // 1. The worker of the extension, once it runs.
-  const std::string origin = "chrome-extension://" + id + "/";
-  CallResult list = pipe->Call("Target.getTargets", {}, "", kBrowserCallWaitMs);
-  for (const JsonValue& info : list.result.Get("targetInfos").Items()) Track(info);
-  platform::RunNestedUntil([&] { return !WorkerUnder(origin).empty() || !pipe->IsOpen(); },
-                           kExtensionWorkerWaitMs);
-  const std::string worker = WorkerUnder(origin);
+  const std::string worker = WaitForWorker(id);
   if (worker.empty()) {
     reason_OUT = "its service worker did not start";
     return false;

@@ -559,9 +559,14 @@ bool BrowserPromptShown(const std::string& browser, Screenshots& shots, const st
 // navigation has begun, and the browser then leaves the focus in its address
 // bar, where no page sees a key and F7 is the browser's.
 bool OpenTab(const std::string& browser, const std::string& address, const std::string& title, Screenshots& shots) {
-  ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
-  Key("ctrl+t");
-  if (!VeltoHarness::WaitFor([&] { return !BrowserWindow("New Tab").empty(); }, kDialogWaitMs)) return false;
+  // A browser just started on a loaded machine can miss the first Ctrl+T:
+  // the user presses it again.
+  const bool new_tab = VeltoHarness::WaitFor([&] {
+    ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
+    Key("ctrl+t");
+    return VeltoHarness::WaitFor([&] { return !BrowserWindow("New Tab").empty(); }, kDialogWaitMs / 3);
+  }, kDialogWaitMs * 2);
+  if (!new_tab) return false;
   // The address typed into the address bar (again should the bar have lost
   // the first keys to a bubble of the browser's), then Enter.
   for (int attempt = 0; attempt < 4; ++attempt) {
