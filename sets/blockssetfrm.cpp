@@ -14,6 +14,7 @@
 #include "common/ui/mse.h"
 #include "keys/keys_dispatch.h"
 #include "keys/keys_map.h"
+#include "pages/sets_settings.h"
 #include "platform/controls/menu.h"
 #include "platform/loop.h"
 #include "runtime/clock.h"
@@ -246,6 +247,22 @@ void BlocksSetfrm::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMod
       }
     }
   });
+}
+
+BlocksSetfrm* SET_CurrentWin() {
+  // Only a loaded set window's view counts; the pointer itself is compared,
+  // never followed, so a window gone since is simply not found.
+  const SetWin* current = SET_State().CurrentSetWin;
+  if (current == nullptr) return nullptr;
+  for (platform::Form& f : platform::Forms()) {
+    auto* frm = dynamic_cast<BlocksSetfrm*>(&f);
+    if (frm != nullptr && frm->IsLoaded() && &frm->View() == current) return frm;
+  }
+  return nullptr;
+}
+
+void SET_SetCurrentWin(const std::shared_ptr<BlocksSetfrm>& frm) {
+  SET_State().CurrentSetWin = frm ? &frm->View() : nullptr;
 }
 
 }  // namespace velto

@@ -69,6 +69,12 @@ inline constexpr std::string_view kNonMnuCodeListDebug = "LookUnder|Dummy add sp
 
 class SetLinkIndex;
 class SetPageIndex;
+class BlocksSetfrm;
+
+// The current set window: the window behind SET_State().CurrentSetWin while
+// it is loaded, else nullptr.
+BlocksSetfrm* SET_CurrentWin();
+void SET_SetCurrentWin(const std::shared_ptr<BlocksSetfrm>& frm);
 
 class BlocksSetfrm : public platform::Form, public DoAcHost {
  public:

@@ -31,11 +31,11 @@
 #include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "sets/blockssetfrm.h"
-#include "sets/grab_url.h"
 #include "sets/lst_editlink.h"
 #include "sets/lst_recheck.h"
 #include "sets/set_caption.h"
 #include "sets/set_delete.h"
+#include "sets/set_state.h"
 #include "web/ie_access.h"
 #include "web/ie_objs.h"
 #include "web/ie_status.h"
@@ -317,7 +317,7 @@ PageKeyHooks& LST_PageKeyHooks() { return runtime::ModuleState<PageKeyHooks>(); 
 
 void VeltoPageKeyActions::RequestSave() { CHKKY_ReqAction("EK", true, "", "", false); }
 
-void VeltoPageKeyActions::Grab(const std::string& url, const std::string& comment) { GRAB_URL(url, comment); }
+void VeltoPageKeyActions::Grab(const std::string& url, const std::string& comment) { SET_Ops().GRAB_URL(url, comment); }
 
 PageKeyActions* LST_InstallPageKeyActions(PageKeyActions* actions) {
   return ActionsSeam().Install(actions);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sets/set_state.h"
+
 namespace velto {
 
 // The tree of the user menus every set window receives: bracket-mode chunks
@@ -33,10 +35,6 @@ enum class MnuKind : std::uint8_t {
   kUserItem,      // element 0 of a user-menu array
   kDescribeOnly,  // separators and heads without a handler: "-1" runs nothing
 };
-
-class BlocksSetfrm;
-// A menu item's Click handler body (set_menu_handlers.h).
-using MnuHandler = void (*)(BlocksSetfrm& win, std::int16_t index);
 
 struct MnuCodeDef {
   std::string_view code;

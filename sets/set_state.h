@@ -24,11 +24,13 @@
 
 #include "common/system/timeout.h"
 #include "common/ui/doac.h"
-#include "sets/set_menu_table.h"
 
 namespace velto {
 
 class BlocksSetfrm;
+// A menu item's Click handler body (set_menu_handlers.h, named by the menu
+// table set_menu_table.h).
+using MnuHandler = void (*)(BlocksSetfrm& win, std::int16_t index);
 
 // Colour numbers of the lists (ColourInx); 4 is the sets counter.
 inline constexpr std::int16_t kColBlue = 0;
@@ -68,6 +70,8 @@ struct SetHookSet {
   std::function<double()> LinksRequested;
 };
 SetHookSet& SET_Hooks();
+// The hooks as they stand before a program installs its own.
+SetHookSet SET_DefaultHooks();
 
 // The set windows' own working values: what the windows of this process
 // did last (the code run, the position written, the Tags given) and what they
@@ -107,11 +111,6 @@ struct SetState {
   void reset() { *this = SetState(); }
 };
 SetState& SETW_State();
-
-// The current set window: the window behind SET_State().CurrentSetWin while
-// it is loaded, else nullptr.
-BlocksSetfrm* SET_CurrentWin();
-void SET_SetCurrentWin(const std::shared_ptr<BlocksSetfrm>& frm);
 
 // The operations one part of the set window runs in another. Each member
 // defaults to the operation itself; SET_ResetForTest puts the defaults back.
@@ -180,15 +179,23 @@ struct SetOps {
   std::function<void()> SET_ApplyAlwaysOnTop;
   // Runs a menu handler's body inside its frame (RunHandler).
   std::function<void(BlocksSetfrm& win, MnuHandler handler, std::int16_t index)> RunMenuBody;
+  // Grabs one URL into the current set (GRAB_URL): the page keys of the
+  // lists grab a numbered link through it.
+  std::function<void(const std::string& url, const std::string& comment)> GRAB_URL;
 };
 SetOps& SET_Ops();
+// The default operations: each member the operation itself. They live with
+// the rooms of the set window (set_defaults.cpp, the room that sees all the
+// others), so this table knows none of them.
+SetOps SET_DefaultOps();
 // Back to the default operations.
 void SET_ResetOps();
 
 // Logs "<what>: not available yet" the first time in this run.
 void SET_NotAvailable(const std::string& what);
 
-// Test reset of the state, the hooks, the operations and the host.
+// Test reset of the state, the hooks, the operations, the host and the menu
+// items' calls (set_defaults.cpp).
 void SET_ResetForTest();
 
 }  // namespace velto
