@@ -5,9 +5,9 @@
 
 #include "common/ini/ini.h"
 #include "pages/sets_settings.h"
-#include "sets/set_open_dlg.h"
-#include "sets/set_otherdrive.h"
-#include "sets/set_saved.h"
+#include "sets/startup/set_open_dlg.h"
+#include "sets/saved/set_otherdrive.h"
+#include "sets/saved/set_saved.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/set_fixture.h"
 #include "tests/support/shipped_param.h"

@@ -5,10 +5,10 @@
 
 #include "common/ini/ini.h"
 #include "pages/sets_settings.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_saved.h"
-#include "sets/set_menu_handlers.h"
-#include "sets/set_saved_dlg.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/saved/set_saved.h"
+#include "sets/window/set_menu_handlers.h"
+#include "sets/saved/set_saved_dlg.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/set_fixture.h"
 
