@@ -22,7 +22,7 @@
 #include "runtime/module_state.h"
 #include "runtime/text.h"
 #include "runtime/variant.h"
-#include "sets/set_startup.h"
+#include "sets/startup/set_startup.h"
 
 namespace velto {
 

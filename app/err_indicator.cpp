@@ -12,11 +12,11 @@
 #include "runtime/clock.h"
 #include "runtime/convert.h"
 #include "runtime/module_state.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_caption.h"
-#include "sets/set_err_indicator.h"
-#include "sets/set_state.h"
-#include "sets/set_status.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/window/set_caption.h"
+#include "sets/window/set_err_indicator.h"
+#include "sets/state/set_state.h"
+#include "sets/window/set_status.h"
 
 namespace velto {
 

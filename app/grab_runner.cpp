@@ -17,11 +17,11 @@
 #include "keys/keys_dispatch.h"
 #include "platform/forms/object.h"
 #include "channel/lcl_names.h"
-#include "sets/blockssetfrm.h"
-#include "sets/grab_links.h"
-#include "sets/sav_forms.h"
-#include "sets/sav_page.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/grab/grab_links.h"
+#include "sets/saving/sav_forms.h"
+#include "sets/saving/sav_page.h"
+#include "sets/state/set_state.h"
 
 namespace velto {
 

@@ -14,9 +14,9 @@
 #include "options/opt_savepage.h"
 #include "options/opt_view.h"
 #include "options/vchk.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_host.h"
-#include "sets/set_menu_items.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/state/set_host.h"
+#include "sets/menus/set_menu_items.h"
 #include "web/ie_status.h"
 
 namespace velto {

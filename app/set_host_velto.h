@@ -1,4 +1,4 @@
-// Velto's side of the set windows' door upward (sets/set_host.h): the
+// Velto's side of the set windows' door upward (sets/state/set_host.h): the
 // options dialogs, About, the error-list report, the tips, the version
 // check, the fetcher's diagnostics, the restart report, the browser's status
 // line and the add-in setup, each a plain call into its own part.

@@ -18,7 +18,7 @@
 #include "keys/keys_dispatch.h"
 #include "platform/controls/colors.h"
 #include "runtime/module_state.h"
-#include "sets/set_menu_table.h"
+#include "sets/window/set_menu_table.h"
 
 namespace velto {
 

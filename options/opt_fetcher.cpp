@@ -19,7 +19,7 @@
 #include "runtime/convert.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
-#include "sets/set_state.h"
+#include "sets/state/set_state.h"
 
 namespace velto {
 

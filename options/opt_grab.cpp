@@ -9,8 +9,8 @@
 #include "options/opt_filter_rules.h"
 #include "platform/controls/menu.h"
 #include "runtime/variant.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/state/set_state.h"
 #include "web/flt_rules.h"
 
 namespace velto {

@@ -1,7 +1,7 @@
 #include "options/opt_menu_texts.h"
 
-#include "sets/blockssetfrm.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/state/set_state.h"
 
 namespace velto {
 

@@ -12,8 +12,8 @@
 #include "pages/req_files.h"
 #include "pages/sets_settings.h"
 #include "runtime/variant.h"
-#include "sets/set_saveset.h"
-#include "sets/set_state.h"
+#include "sets/window/set_saveset.h"
+#include "sets/state/set_state.h"
 
 namespace velto {
 

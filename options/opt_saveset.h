@@ -2,4 +2,4 @@
 // lives with the set windows, whose save dialogs use it too.
 #pragma once
 
-#include "sets/set_saveset.h"
+#include "sets/window/set_saveset.h"

@@ -10,8 +10,8 @@
 #include "options/opt_files.h"
 #include "runtime/paths.h"
 #include "runtime/variant.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/state/set_state.h"
 
 namespace velto {
 

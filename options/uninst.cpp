@@ -23,7 +23,7 @@
 #include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
-#include "sets/set_state.h"
+#include "sets/state/set_state.h"
 
 namespace velto {
 

@@ -38,7 +38,7 @@ inline constexpr std::string_view kSetsIniName = "HoardSets.ini";
 // current set window, the shared colour list and "Show Info for each Link".
 // Each has its one home here; the set windows' own working values (the last
 // code run, the last position written, the Tags given) are SETW_State()
-// (sets/set_state.h).
+// (sets/state/set_state.h).
 struct SetsState {
   // HoardSets.ini (the start-up paths set it; empty: param\HoardSets.ini of
   // the data folder).

@@ -28,8 +28,8 @@
 #include "common/ini/ini.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
-#include "sets/grab_links.h"
-#include "sets/run_msg.h"
+#include "sets/grab/grab_links.h"
+#include "sets/window/run_msg.h"
 #include "tests/keys/status_line_recorder.h"
 #include "web/browser_host.h"
 

@@ -29,10 +29,10 @@
 #include "platform/forms/form.h"
 #include "testing/test_user.h"
 #include "runtime/paths.h"
-#include "sets/blockssetfrm.h"
-#include "sets/lst_index.h"
-#include "sets/lst_listdlg.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/lists/lst_index.h"
+#include "sets/lists/lst_listdlg.h"
+#include "sets/state/set_state.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "pages/uau_table.h"
 #include "platform/profile.h"
 #include "runtime/paths.h"
-#include "sets/set_saved.h"
+#include "sets/saved/set_saved.h"
 #include "bench/support/page_check_stub.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/stand_in_checks.h"

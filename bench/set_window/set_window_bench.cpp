@@ -35,8 +35,8 @@
 #include "platform/forms/form.h"
 #include "platform/profile.h"
 #include "runtime/paths.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/state/set_state.h"
 
 namespace {
 

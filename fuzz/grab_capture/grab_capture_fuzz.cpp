@@ -18,7 +18,7 @@
 #include "pages/pg_saved.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
-#include "sets/grab_links.h"
+#include "sets/grab/grab_links.h"
 #include "common/text/url.h"
 
 namespace {

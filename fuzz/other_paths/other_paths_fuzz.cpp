@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_files.h"
 #include "runtime/paths.h"
-#include "sets/set_otherdrive.h"
+#include "sets/saved/set_otherdrive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velto;

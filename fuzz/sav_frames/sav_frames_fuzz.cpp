@@ -14,7 +14,7 @@
 #include "common/files/pafn.h"
 #include "fuzz/fuzz_files.h"
 #include "runtime/vb_error.h"
-#include "sets/sav_frames.h"
+#include "sets/saving/sav_frames.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "pages/sets_settings.h"
 #include "platform/profile.h"
 #include "runtime/module_state.h"
-#include "sets/set_saved.h"
+#include "sets/saved/set_saved.h"
 
 namespace {
 

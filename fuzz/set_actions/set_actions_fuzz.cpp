@@ -17,8 +17,8 @@
 #include "platform/profile.h"
 #include "testing/test_user.h"
 #include "runtime/paths.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/state/set_state.h"
 
 namespace {
 

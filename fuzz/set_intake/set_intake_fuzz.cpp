@@ -22,9 +22,9 @@
 #include "pages/uau_table.h"
 #include "platform/profile.h"
 #include "testing/test_user.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_delete.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/store/set_delete.h"
+#include "sets/state/set_state.h"
 
 namespace {
 

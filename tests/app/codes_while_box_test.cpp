@@ -21,8 +21,8 @@
 #include "platform/key_state.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/state/set_state.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "testing/test_user.h"
 

@@ -12,9 +12,9 @@
 #include "dialogs/mb_install.h"
 #include "dialogs/msgbxform.h"
 #include "platform/headless.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_err_indicator.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/window/set_err_indicator.h"
+#include "sets/state/set_state.h"
 #include "tests/app/app_fixture.h"
 
 namespace velto::testing {

@@ -13,9 +13,9 @@
 #include "dialogs/mb_install.h"
 #include "platform/headless.h"
 #include "testing/test_user.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_host.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/state/set_host.h"
+#include "sets/state/set_state.h"
 #include "tests/app/app_fixture.h"
 #include "tests/dialogs/dialog_buttons.h"
 

@@ -18,8 +18,8 @@
 #include "keys/keys_map.h"
 #include "keys/kreq_client.h"
 #include "testing/test_user.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/state/set_state.h"
 #include "web/ie_access.h"
 
 namespace velto::testing {

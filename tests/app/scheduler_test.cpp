@@ -7,11 +7,11 @@
 #include "tests/app/app_fixture.h"
 
 #include "pages/sets_settings.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_delete.h"
-#include "sets/set_startup.h"
-#include "sets/set_state.h"
-#include "sets/set_status.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/store/set_delete.h"
+#include "sets/startup/set_startup.h"
+#include "sets/state/set_state.h"
+#include "sets/window/set_status.h"
 
 namespace velto::testing {
 namespace {

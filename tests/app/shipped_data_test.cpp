@@ -23,8 +23,8 @@
 #include "platform/controls/text_box.h"
 #include "platform/headless.h"
 #include "testing/test_user.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/state/set_state.h"
 #include "tests/app/app_fixture.h"
 
 namespace velto::testing {

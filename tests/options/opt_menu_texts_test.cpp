@@ -1,8 +1,8 @@
 // The state texts of check-mark menu items on a real set window.
 #include "options/opt_menu_texts.h"
 
-#include "sets/blockssetfrm.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/state/set_state.h"
 #include "tests/options/opt_fixture.h"
 #include "tests/sets/set_stand_ins.h"
 

@@ -2,14 +2,14 @@
 // what it drops (cache links, duplicates, the filter rule, unusable schemes),
 // what it asks, and what it leaves behind (request file, items, status line,
 // From Page, running total).
-#include "sets/grab_links.h"
+#include "sets/grab/grab_links.h"
 
 #include <gtest/gtest.h>
 
 #include "channel/lcl_names.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
-#include "sets/run_msg.h"
+#include "sets/window/run_msg.h"
 #include "tests/keys/status_line_recorder.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"

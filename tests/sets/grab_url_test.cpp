@@ -2,7 +2,7 @@
 // the stub page that keeps entered markup inert, the request file and the
 // item in a headless set window, the recent list, the dialog's buttons and
 // a URL list read from a file.
-#include "sets/grab_url.h"
+#include "sets/grab/grab_url.h"
 
 #include <fstream>
 #include <iterator>
@@ -11,8 +11,8 @@
 #include "common/text/chunk.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
-#include "sets/grab_links.h"
-#include "sets/set_win_view.h"
+#include "sets/grab/grab_links.h"
+#include "sets/window/set_win_view.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/keys/status_line_recorder.h"
 #include "tests/pages/stand_in_checks.h"

@@ -1,7 +1,7 @@
 // The Edit Link dialog through the user: the values it shows (the link's own
 // comment, else the request-wide one; the status line only with notes), what
 // OK writes, and a walk over chosen items where Cancel goes on and Quit stops.
-#include "sets/lst_editlink.h"
+#include "sets/lists/lst_editlink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A set's index page written from a set window: display records from the
 // lists, link lists, page table and request files; LastIndex.htm replaced on
 // a second writing; the page shown through the browser entry.
-#include "sets/lst_index.h"
+#include "sets/lists/lst_index.h"
 
 #include <gtest/gtest.h>
 

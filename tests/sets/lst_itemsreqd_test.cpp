@@ -1,7 +1,7 @@
 // The items-required dialog through the user: its rows for notes, pending and
 // failed components, the no-rows message, Cancel, Show Link Source, and
 // Refresh of a component row or a main-page row.
-#include "sets/lst_itemsreqd.h"
+#include "sets/lists/lst_itemsreqd.h"
 
 #include <gtest/gtest.h>
 

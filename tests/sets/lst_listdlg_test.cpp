@@ -4,7 +4,7 @@
 // Items Reqd, Open Sel, online pages, the options switch), HoldResults on
 // every way out, the check box, a sorted grid, an empty and a large list,
 // and the list menu items that open it.
-#include "sets/lst_listdlg.h"
+#include "sets/lists/lst_listdlg.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,10 @@
 #include "pages/pg_show.h"
 #include "pages/sets_settings.h"
 #include "runtime/vb_error.h"
-#include "sets/blockssetfrm.h"
-#include "sets/lst_itemsreqd.h"
-#include "sets/set_caption.h"
-#include "sets/set_menu_handlers.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/lists/lst_itemsreqd.h"
+#include "sets/window/set_caption.h"
+#include "sets/window/set_menu_handlers.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/list_items_fixture.h"
 #include "tests/support/shipped_param.h"

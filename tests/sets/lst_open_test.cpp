@@ -3,7 +3,7 @@
 // Green items moved to Purple from the highest position down so exactly the
 // chosen items move, a missing program asked about, a bad position refused
 // before anything starts, and a real child receiving its arguments intact.
-#include "sets/lst_open.h"
+#include "sets/lists/lst_open.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

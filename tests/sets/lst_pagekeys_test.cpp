@@ -1,7 +1,7 @@
 // Page keys over the fake browser: the browser in front shows one of the
 // Green list's pages (by Show Next or opened directly), a web page, or
 // nothing; each key acts on that page's item or says why it cannot.
-#include "sets/lst_pagekeys.h"
+#include "sets/lists/lst_pagekeys.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "dialogs/msgbxform.h"
 #include "pages/pg_show.h"
 #include "pages/sets_settings.h"
-#include "sets/set_shownext.h"
+#include "sets/window/set_shownext.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/list_items_fixture.h"
 #include "testing/ie_access_fake.h"

@@ -1,7 +1,7 @@
 // Re-checking chosen items of a colour list: highest position first, each
 // moved to the colour its check gives, Moves-only positions moved without a
 // check, and a check answering for another page stopping the walk with 10101.
-#include "sets/lst_recheck.h"
+#include "sets/lists/lst_recheck.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the own window (each moved to the end of Purple, Viewed written, the status
 // text set, DisplayInx stored with the final index), the end-of-list
 // messages, Restart at top, and a new window once the user navigated away.
-#include "sets/lst_show.h"
+#include "sets/lists/lst_show.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "keys/keys_dispatch.h"
 #include "pages/pg_show.h"
 #include "pages/sets_settings.h"
-#include "sets/set_shownext.h"
+#include "sets/window/set_shownext.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/list_items_fixture.h"
 #include "testing/ie_access_fake.h"

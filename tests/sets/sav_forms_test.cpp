@@ -7,7 +7,7 @@
 #include "browse/chkky_state.h"
 #include "common/ini/ini.h"
 #include "runtime/clock.h"
-#include "sets/sav_forms.h"
+#include "sets/saving/sav_forms.h"
 #include "tests/sets/sav_forms_fixture.h"
 #include "testing/ie_access_fake.h"
 

@@ -1,7 +1,7 @@
 // The Save Page Options dialog through TestUser: its buttons with one and
 // with three sets loaded, the path check every way of saving passes, the
 // folder picker, the "HTML only" question, and Cancel and Esc saving nothing.
-#include "sets/sav_options.h"
+#include "sets/saving/sav_options.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "pages/sets_settings.h"
 #include "platform/profile.h"
 #include "runtime/paths.h"
-#include "sets/blockssetfrm.h"
+#include "sets/window/blockssetfrm.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/keys/status_line_recorder.h"
 #include "tests/sets/set_fixture.h"

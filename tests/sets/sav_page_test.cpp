@@ -3,7 +3,7 @@
 // file in "~data"), the items it adds, and what a page that cannot be read
 // or written, a cancel or a hostile page leave behind. Captures are written
 // by the key-request server's page saver over the fake browser.
-#include "sets/sav_page.h"
+#include "sets/saving/sav_page.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,10 @@
 #include "pages/req_files.h"
 #include "platform/loop.h"
 #include "runtime/clock.h"
-#include "sets/grab_links.h"
-#include "sets/run_msg.h"
-#include "sets/sav_item.h"
-#include "sets/sav_frames.h"
+#include "sets/grab/grab_links.h"
+#include "sets/window/run_msg.h"
+#include "sets/saving/sav_item.h"
+#include "sets/saving/sav_frames.h"
 #include "tests/keys/status_line_recorder.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"

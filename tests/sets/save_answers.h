@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sets/sav_page.h"
+#include "sets/saving/sav_page.h"
 
 namespace velto::testing {
 

@@ -7,8 +7,8 @@
 #include "common/ui/mse.h"
 #include "keys/keys_map.h"
 #include "pages/sets_settings.h"
-#include "sets/set_caption.h"
-#include "sets/set_counters.h"
+#include "sets/window/set_caption.h"
+#include "sets/window/set_counters.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {

@@ -7,8 +7,8 @@
 #include "common/text/chunk.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_dialog.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/menus/set_dialog.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "tests/sets/set_fixture.h"
 

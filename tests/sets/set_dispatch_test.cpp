@@ -9,7 +9,7 @@
 #include "keys/keys_menu_items.h"
 #include "platform/controls/menu.h"
 #include "runtime/vb_error.h"
-#include "sets/blockssetfrm.h"
+#include "sets/window/blockssetfrm.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {

@@ -13,7 +13,7 @@
 #include "platform/controls/command_button.h"
 #include "platform/controls/list_box.h"
 #include "runtime/vb_error.h"
-#include "sets/blockssetfrm.h"
+#include "sets/window/blockssetfrm.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {

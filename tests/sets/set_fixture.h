@@ -11,9 +11,9 @@
 
 #include "common/files/pafn.h"
 #include "platform/loop.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_menu_table.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/window/set_menu_table.h"
+#include "sets/state/set_state.h"
 #include "tests/sets/set_stand_ins.h"
 #include "tests/keys/keys_fixture.h"
 

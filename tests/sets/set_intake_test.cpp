@@ -6,8 +6,8 @@
 
 #include "common/core/err.h"
 #include "pages/uau_table.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_intake.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/store/set_intake.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {

@@ -8,7 +8,7 @@
 #include "common/text/chunk.h"
 #include "pages/sets_settings.h"
 #include "runtime/vb_error.h"
-#include "sets/blockssetfrm.h"
+#include "sets/window/blockssetfrm.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {

@@ -11,12 +11,12 @@
 #include "dialogs/msgbxform.h"
 #include "pages/sets_settings.h"
 #include "platform/controls/menu.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_menu_items.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/menus/set_menu_items.h"
 #include "keys/keys_map.h"
 #include "platform/loop.h"
-#include "sets/set_startup.h"
-#include "sets/set_menu_handlers.h"
+#include "sets/startup/set_startup.h"
+#include "sets/window/set_menu_handlers.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {

@@ -2,7 +2,7 @@
 // that a code in another case or with another action is not run.
 #include <gtest/gtest.h>
 
-#include "sets/blockssetfrm.h"
+#include "sets/window/blockssetfrm.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {

@@ -1,4 +1,4 @@
-#include "sets/set_otherdrive.h"
+#include "sets/saved/set_otherdrive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sets/set_saved.h"
+#include "sets/saved/set_saved.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "pages/sav_copy.h"
 #include "runtime/clock.h"
 #include "runtime/format.h"
-#include "sets/run_msg.h"
+#include "sets/window/run_msg.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/stand_in_checks.h"
 #include "tests/sets/page_check_fixture.h"

@@ -7,8 +7,8 @@
 #include "common/ui/mse.h"
 #include "pages/sets_settings.h"
 #include "platform/controls/menu.h"
-#include "sets/set_counters.h"
-#include "sets/set_menu_handlers.h"
+#include "sets/window/set_counters.h"
+#include "sets/window/set_menu_handlers.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {

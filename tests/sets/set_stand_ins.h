@@ -15,10 +15,10 @@
 #include <string>
 
 #include "runtime/convert.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_host.h"
-#include "sets/set_menu_table.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/state/set_host.h"
+#include "sets/window/set_menu_table.h"
+#include "sets/state/set_state.h"
 
 namespace velto::testing {
 

@@ -4,7 +4,7 @@
 
 #include "common/ui/act.h"
 #include "common/ui/mse.h"
-#include "sets/set_status.h"
+#include "sets/window/set_status.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {

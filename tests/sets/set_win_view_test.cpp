@@ -9,7 +9,7 @@
 #include "pages/req_summary.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_table.h"
-#include "sets/set_win_view.h"
+#include "sets/window/set_win_view.h"
 #include "tests/pages/pages_test_support.h"
 #include "tests/pages/stand_in_checks.h"
 #include "tests/sets/set_fixture.h"

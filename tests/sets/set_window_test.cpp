@@ -4,8 +4,8 @@
 
 #include "common/text/chunk.h"
 #include "common/ui/mse.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_drag.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/window/set_drag.h"
 #include "tests/sets/set_fixture.h"
 
 namespace velto::testing {

@@ -15,7 +15,7 @@
 #include "common/text/chunk.h"
 #include "keys/keys_help.h"
 #include "keys/keys_names.h"
-#include "sets/set_dialog.h"
+#include "sets/menus/set_dialog.h"
 #include "tests/sets/set_fixture.h"
 #include "tests/support/shipped_param.h"
 #include "toolbar/toolbar_frm.h"

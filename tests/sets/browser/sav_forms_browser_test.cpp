@@ -20,7 +20,7 @@
 #include "keys/chkky_reg.h"
 #include "keys/chkky_tables.h"
 #include "runtime/clock.h"
-#include "sets/sav_forms.h"
+#include "sets/saving/sav_forms.h"
 #include "tests/browse/chromium_pages.h"
 #include "tests/browse/loopback_server.h"
 #include "tests/sets/sav_forms_fixture.h"

@@ -20,9 +20,9 @@
 #include "common/core/err.h"
 #include "common/ini/ini.h"
 #include "pages/uau_table.h"
-#include "sets/run_msg.h"
-#include "sets/set_delete.h"
-#include "sets/set_win_view.h"
+#include "sets/window/run_msg.h"
+#include "sets/store/set_delete.h"
+#include "sets/window/set_win_view.h"
 #include "tests/sets/road/set_road_fixture.h"
 #include "tests/support/queue_waiting.h"
 

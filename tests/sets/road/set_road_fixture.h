@@ -17,8 +17,8 @@
 #include "common/ini/ini.h"
 #include "pages/req_add.h"
 #include "pages/sets_settings.h"
-#include "sets/blockssetfrm.h"
-#include "sets/set_state.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/state/set_state.h"
 #include "tests/app/app_fixture.h"
 #include "tests/integration/http_server.h"
 

@@ -1,0 +1,120 @@
+#include "sets/store/set_dupes.h"
+
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "common/core/err.h"
+#include "common/core/host_hooks.h"
+#include "common/text/chunk.h"
+#include "common/ui/mse.h"
+#include "sets/window/blockssetfrm.h"
+#include "sets/store/set_delete.h"
+
+namespace velto {
+
+namespace {
+
+constexpr std::int16_t kAllColours[] = {kColBlue, kColRed, kColAmber, kColGreen, kColPurple};
+
+// Chunk n of the check order as a colour number; -1 when it is no whole
+// number of the 16-bit range.
+std::int16_t OrderColour(const std::string& order, std::int32_t n) {
+  double v = -1;
+  IgnoreErrors([&] { v = CHUNK_GetN(n, order); });
+  if (!std::isfinite(v) || v != std::floor(v) || v < -32768 || v > 32767) return -1;
+  return static_cast<std::int16_t>(v);
+}
+
+template <class F>
+void ForEachItem(BlocksSetfrm& win, F&& f) {
+  for (std::int16_t c : kAllColours) {
+    const L_ListS& list = *win.ColourList(c);
+    if (!list.HasStorage()) continue;
+    for (std::int32_t i = 1; i <= list.Ubound(); ++i) f(list(i));
+  }
+}
+
+}  // namespace
+
+void LST_DeleteDupes(BlocksSetfrm& win, std::int16_t colour, std::int32_t& count_INOUT, bool all_sets,
+                     double& progress_INOUT, std::int32_t report_no) {
+  L_ListS* list = win.ColourList(colour);
+  if (list == nullptr) return;
+  // The window's pages with the number of items naming each, and the pages
+  // of every other loaded set (other section), each read once.
+  std::unordered_map<std::int32_t, std::int32_t> in_win;
+  ForEachItem(win, [&](const std::string& item) { ++in_win[LST_ItemPageNo(item)]; });
+  std::vector<std::unordered_set<std::int32_t>> others;
+  if (all_sets) {
+    for (BlocksSetfrm* other : SET_LoadedWins()) {
+      if (other == &win || other->dSetSecName == win.dSetSecName) continue;
+      auto& pages = others.emplace_back();
+      ForEachItem(*other, [&](const std::string& item) { pages.insert(LST_ItemPageNo(item)); });
+    }
+  }
+  // 1. From the last item to the first: an item is a duplicate while another
+  //    item of the window names its page, or another set lists it. The items
+  //    found go in one deletion, also when the walk is stopped part way.
+  std::vector<std::int32_t> gone;
+  try {
+    for (std::int32_t k = L_UbndS(*list, -1); k >= 1; --k) {
+      const std::int32_t page = LST_ItemPageNo((*list)(k));
+      auto& n = in_win[page];
+      bool dupe = n > 1;
+      for (std::size_t o = 0; !dupe && o < others.size(); ++o) dupe = others[o].count(page) != 0;
+      if (dupe) {
+        gone.push_back(k);
+        --n;
+        ++count_INOUT;
+      }
+      if (progress_INOUT != -1) PIS_Update(progress_INOUT, "", report_no, kTrue, kFalse);
+    }
+  } catch (...) {
+    LST_DeleteItemsAt(std::move(gone), *list);
+    throw;
+  }
+  LST_DeleteItemsAt(std::move(gone), *list);
+  // 2. The list's counter.
+  if (win.IsLoaded()) SET_Ops().LST_CntCaption(win, colour, false);
+}
+
+void BlocksSetfrm::pDeleteFromMultiLists_DupeItems(const std::string& CDSCinxListsInSeqToChk_IN,
+                                                   std::int32_t* CntRemd_OUT, const std::string& PisInfoPfx_IN,
+                                                   bool ChkAllLddSets_IN) {
+  // 1. Nothing while events are off; the busy pointer, the old one kept.
+  if (MSE_State().MSE_EventsOff != kFalse) return;
+  const std::int16_t saved = MSE_State().MSE_CurPtr;
+  MSE_Busy();
+  std::int32_t unused = 0;
+  std::int32_t& removed = CntRemd_OUT != nullptr ? *CntRemd_OUT : unused;
+  const std::string& order = CDSCinxListsInSeqToChk_IN;
+  const std::int32_t chunks = CHUNK_Count(order);
+  ErrTrap t("pDeleteFromMultiLists_DupeItems", this);
+  // 2. The work: the items of the lists the order names.
+  double total = 0;
+  for (std::int32_t n = 1; n <= chunks; ++n) {
+    if (ColourList(OrderColour(order, n)) != nullptr) total += pUbndLst(OrderColour(order, n));
+  }
+  // 3. The progress report starts.
+  std::int32_t report = 0;
+  t([&] {
+    PIS_Start(PisInfoPfx_IN + std::string(kSetDupeInfo), std::string(kSetDupeUnit), total, "", report, 0, -1);
+  });
+  // 4. One list after the other; a failed list is reported and, with
+  //    resume-next, the next one is checked.
+  double position = 0;
+  for (std::int32_t n = 1; n <= chunks && !t.Left(); ++n) {
+    const std::int16_t colour = OrderColour(order, n);
+    if (ColourList(colour) == nullptr) continue;
+    t([&] { LST_DeleteDupes(*this, colour, removed, ChkAllLddSets_IN, position, report); });
+  }
+  // 5. The report is closed and the pointer restored however the walk ended.
+  ErrTrap done("pDeleteFromMultiLists_DupeItems", this);
+  done([&] { PIS_Done(report, kFalse); });
+  done([&] { MSE_SetPtr(saved); });
+}
+
+
+}  // namespace velto
