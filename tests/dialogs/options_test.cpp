@@ -38,6 +38,21 @@ class OptionsTest : public DialogTest {
     Val("Main", "Folder", "abc");
   }
   void Def(const std::string& s, const std::string& k, const std::string& v) { INI_PutV(s, k, v, defs_); }
+  // One text box checked by `rule`: the message (empty when the value
+  // passes); value_INOUT is the value as the check keeps it, index_OUT the
+  // control the message points to (-1 when none).
+  std::string Validated(const std::string& rule, std::string& value_INOUT, std::int32_t* index_OUT = nullptr) {
+    Def("Opts", "C1", rule);
+    VbArray<std::string> defs(0, {"", "TextBox|~~|"}), vals(0, {"", value_INOUT});
+    ARR_Tbl lists;
+    XctlBindList binds(0, {0, 1});
+    std::string message;
+    std::int32_t index = 0;
+    XCTL_Validate("Opts", defs_, defs, vals, lists, binds, message, index);
+    value_INOUT = vals(1);
+    if (index_OUT != nullptr) *index_OUT = index;
+    return message;
+  }
   void Val(const std::string& s, const std::string& k, const std::string& v) { INI_PutV(s, k, v, settings_); }
   std::string Get(const std::string& s, const std::string& k) { return INI_GetV(s, k, settings_, INI_MissingMode::kMarker); }
 
@@ -224,14 +239,9 @@ TEST_F(OptionsTest, RulesTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rules + " / " + c.value);
-    Def("Opts", "C1", c.rules);
-    VbArray<std::string> defs(0, {"", "TextBox|~~|"}), vals(0, {"", c.value});
-    ARR_Tbl lists;
-    XctlBindList binds(0, {0, 1});
-    std::string message;
+    std::string value = c.value;
     std::int32_t index = 0;
-    XCTL_Validate("Opts", defs_, defs, vals, lists, binds, message, index);
-    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(Validated(c.rules, value, &index), c.message);
     EXPECT_EQ(index, c.message.empty() ? -1 : 1);
   }
   Def("Opts", "C1", "{Z}");
@@ -257,13 +267,8 @@ TEST_F(OptionsTest, FolderRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule + " " + c.value);
-    Def("Opts", "C1", c.rule);
-    VbArray<std::string> defs(0, {"", "TextBox|~~|"}), vals(0, {"", c.value});
-    ARR_Tbl lists;
-    XctlBindList binds(0, {0, 1});
-    std::string message;
-    std::int32_t index = 0;
-    XCTL_Validate("Opts", defs_, defs, vals, lists, binds, message, index);
+    std::string value = c.value;
+    const std::string message = Validated(c.rule, value);
     EXPECT_EQ(message.empty(), c.passes) << message;
   }
 }
@@ -306,15 +311,9 @@ TEST_F(OptionsTest, TypedFolderFieldsTable) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.rule + " " + k.typed);
-    Def("Opts", "C1", k.rule);
-    VbArray<std::string> defs(0, {"", "TextBox|~~|"}), vals(0, {"", k.typed});
-    ARR_Tbl lists;
-    XctlBindList binds(0, {0, 1});
-    std::string message;
-    std::int32_t index = 0;
-    XCTL_Validate("Opts", defs_, defs, vals, lists, binds, message, index);
-    EXPECT_EQ(message, k.message);
-    EXPECT_EQ(vals(1), k.kept);
+    std::string value = k.typed;
+    EXPECT_EQ(Validated(k.rule, value), k.message);
+    EXPECT_EQ(value, k.kept);
   }
   setenv("HOME", saved_home.c_str(), 1);
 }
@@ -331,14 +330,8 @@ TEST_F(OptionsTest, RequiredValueNamesTheField) {
       {"{R||Link text}", "x", ""},
   };
   for (const auto& k : cases) {
-    Def("Opts", "C1", k.rule);
-    VbArray<std::string> defs(0, {"", "TextBox|~~|"}), vals(0, {"", k.value});
-    ARR_Tbl lists;
-    XctlBindList binds(0, {0, 1});
-    std::string message;
-    std::int32_t index = 0;
-    XCTL_Validate("Opts", defs_, defs, vals, lists, binds, message, index);
-    EXPECT_EQ(message, k.message) << k.rule << " " << k.value;
+    std::string value = k.value;
+    EXPECT_EQ(Validated(k.rule, value), k.message) << k.rule << " " << k.value;
   }
 }
 

@@ -278,6 +278,8 @@ class WindowManager {
 // Every test runs the installed velto (`h`) on a display of its own: Xvfb
 // with openbox as its window manager, and Velto told to show its Qt windows
 // there. Without the tools that drive the display the test is skipped.
+std::string BrowserWindow(const std::string& title);
+
 class VeltoDialogsOnDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -296,6 +298,16 @@ class VeltoDialogsOnDisplay : public ::testing::Test {
   // Velto started for a user's first time, its welcome box answered by a
   // click on Done (the last button, at the bottom right); -1 when the box
   // did not come or did not go (the failure is recorded).
+  // The first start, answered by Done, until Velto's browser shows its start
+  // page: Velto's process (-1 without the welcome box) and the browser's
+  // window in browser_OUT ("" when the start page never showed).
+  pid_t StartAtStartPage(std::string& browser_OUT, Screenshots& shots) {
+    const pid_t velto = StartPastWelcome();
+    if (velto <= 0) return velto;
+    VeltoHarness::WaitFor([&] { return !(browser_OUT = BrowserWindow(kStartPageTitle)).empty(); });
+    shots.Take("01-start-page");
+    return velto;
+  }
   pid_t StartPastWelcome(Screenshots* shots = nullptr) {
     const pid_t velto = h.Start();
     // The first start lays out the data folder, starts the fetcher and the
@@ -659,12 +671,10 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   INI_PutV("Main", "AddToSet_NoDupes", IniValue("False"), VeltoHarness::Param("Hoardix.ini"), 0);
 
   // 1. The first start, answered by Done; Velto's browser shows its start page.
-  const pid_t velto = StartPastWelcome();
-  ASSERT_GT(velto, 0);
   std::string browser;
-  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !(browser = BrowserWindow(kStartPageTitle)).empty(); }))
-      << h.Stderr(velto);
-  shots.Take("01-start-page");
+  const pid_t velto = StartAtStartPage(browser, shots);
+  ASSERT_GT(velto, 0);
+  ASSERT_FALSE(browser.empty()) << h.Stderr(velto);
 
   // 2. The first site's page in a new tab; a 50 ms tap of F7 grabs its links.
   ASSERT_TRUE(OpenTab(browser, server.Origin(0) + "/a.htm", "Walk Page A", shots));
@@ -1146,12 +1156,10 @@ TEST_F(VeltoDialogsOnDisplay, OwnedAndDefinedKeysWorkInTheBrowserAndListAllShows
   INI_PutV("Main", "Showbu", IniValue("True"), VeltoHarness::Param("Hoardix.ini"), 0);
 
   // 1. The first start; the browser shows the start page.
-  const pid_t velto = StartPastWelcome();
-  ASSERT_GT(velto, 0);
   std::string browser;
-  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !(browser = BrowserWindow(kStartPageTitle)).empty(); }))
-      << h.Stderr(velto);
-  shots.Take("01-start-page");
+  const pid_t velto = StartAtStartPage(browser, shots);
+  ASSERT_GT(velto, 0);
+  ASSERT_FALSE(browser.empty()) << h.Stderr(velto);
 
   // 2. Ctrl+Shift+N in the browser runs Velto's "Fill screen" alone: no
   // private window of the browser's opens.

@@ -40,6 +40,20 @@ bool Answers(std::string_view target) {
   });
 }
 
+// Starts Velto with `h`'s settings on a prefix with a pages folder and
+// waits until it runs with its fetcher registered under a client id of its
+// own (not the stale one the harness lays out).
+pid_t StartRegistered(VeltoHarness& h) {
+  h.prefix().MakeDir("C:\\Velto Data\\pages");
+  const pid_t velto = h.Start();
+  EXPECT_TRUE(h.WaitUp()) << h.Stderr(velto);
+  EXPECT_TRUE(VeltoHarness::WaitFor([&] {
+    const std::string now = h.ClientId();
+    return now.starts_with("Hoard2") && now != "Hoard20250101_1.5_42";
+  }));
+  return velto;
+}
+
 // Stops the program with the window `caption` (process `stopped`) until
 // Velto has put another process in its place, and returns that process (0
 // when none came). A process stopped while it holds the queue folder's file
@@ -175,13 +189,8 @@ TEST(Velto, WatchdogRestartsKilledOrStoppedProgramsAndLosesNoRequest) {
   });
   VeltoHarness h({{"PingAfter", "1"}, {"KillNRestartIfNoRespAfter", "2"}, {"ShellTimeout", "20"},
                   {"WWWGetRESTARTCnt4Msg", "3"}});
-  h.prefix().MakeDir("C:\\Velto Data\\pages");
-  const pid_t velto = h.Start();
-  ASSERT_TRUE(h.WaitUp()) << h.Stderr(velto);
-  ASSERT_TRUE(VeltoHarness::WaitFor([&] {
-    const std::string now = h.ClientId();
-    return now.starts_with("Hoard2") && now != "Hoard20250101_1.5_42";
-  }));
+  const pid_t velto = StartRegistered(h);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   const std::int32_t first = VeltoHarness::WindowPid("Velto.wwwget");
   const std::int32_t locl_first = VeltoHarness::WindowPid("Velto.locl");
 
@@ -267,13 +276,8 @@ TEST(Velto, AStoppedLocaliserIsReplacedOnceAndTheReplacementStays) {
                   {"KillNRestartIfNoRespAfter", std::to_string(kAnswerWaitSecs)},
                   {"ShellTimeout", "20"},
                   {"WWWGetRESTARTCnt4Msg", "100"}});
-  h.prefix().MakeDir("C:\\Velto Data\\pages");
-  const pid_t velto = h.Start();
-  ASSERT_TRUE(h.WaitUp()) << h.Stderr(velto);
-  ASSERT_TRUE(VeltoHarness::WaitFor([&] {
-    const std::string now = h.ClientId();
-    return now.starts_with("Hoard2") && now != "Hoard20250101_1.5_42";
-  }));
+  const pid_t velto = StartRegistered(h);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   const std::int32_t stopped = VeltoHarness::WindowPid("Velto.locl");
   ASSERT_NE(stopped, 0);
   DC_State().reset();
