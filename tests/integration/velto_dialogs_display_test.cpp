@@ -1265,9 +1265,10 @@ TEST_F(VeltoDialogsOnDisplay, SavedSetFoldersTypedAsLinuxPaths) {
     return INI_GetV("1", key, VeltoHarness::Param("HoardSets.ini"), INI_MissingMode::kEmpty);
   };
   // The folder question of Save Set answered with `folder`, typed over what
-  // it shows, and Enter.
+  // it shows, and Enter; `question` keeps the question's window.
+  std::string question;
   const auto answer_folder = [&](const std::string& folder, const std::string& step) {
-    const std::string box = WaitShown(velto, kBox);
+    const std::string box = question = WaitShown(velto, kBox);
     ASSERT_FALSE(box.empty()) << "folder question";
     shots.Take(step + "-box");
     ClickFromMiddle(box, 0, 34);  // the text field
@@ -1310,23 +1311,40 @@ TEST_F(VeltoDialogsOnDisplay, SavedSetFoldersTypedAsLinuxPaths) {
     Key("alt+n");
     ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !Shown(velto, kBox).empty(); }, kDialogWaitMs));
     answer_folder("/proc/velto-walk", "03-save-set-refused-typed");
-    std::string refusal;
-    ASSERT_TRUE(VeltoHarness::WaitFor([&] {
-      for (const std::string& b : Shown(velto, kBox)) {
-        const std::string text = ShellOutput("xdotool getwindowname " + b + " 2>/dev/null");
-        if (!text.empty()) refusal = b;
-      }
-      return !refusal.empty();
-    }, kDialogWaitMs));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Each key waits until its box has the keyboard: on a loaded machine a
+    // key sent before would reach the box underneath.
+    const auto active_box_other_than = [&](const std::string& other) {
+      std::string found;
+      VeltoHarness::WaitFor([&] {
+        const std::string active = ActiveWindow();
+        for (const std::string& b : Shown(velto, kBox)) {
+          if (b != other && b == active) found = b;
+        }
+        return !found.empty();
+      }, kDialogWaitMs);
+      return found;
+    };
+    const std::string refusal = active_box_other_than(question);
+    ASSERT_FALSE(refusal.empty()) << "the refusal\n" << ShownTitles(velto);
     shots.Take("03-save-set-refused");
     Key("Return");  // OK of the refusal
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::string again = active_box_other_than(refusal);
     shots.Take("03-question-again");
-    ASSERT_FALSE(Shown(velto, kBox).empty()) << "the question came back";
+    ASSERT_FALSE(again.empty()) << "the question came back";
     Key("Escape");
     ASSERT_TRUE(WaitGone(velto, kBox));
     EXPECT_TRUE(saved_in(home + "/walk home").size() == 1u);
+    // Once its last box is gone Velto may bring the browser forward, which
+    // closes a menu opened meanwhile: the next click waits until the window
+    // in front has stayed the same for a second.
+    std::string front = ActiveWindow();
+    VeltoHarness::WaitFor([&] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      const std::string now = ActiveWindow();
+      const bool same = now == front;
+      front = now;
+      return same;
+    }, kDialogWaitMs);
   }
 
   // 4. Open Saved Set of files typed as "/..." and "~/...": the set is empty,
