@@ -78,6 +78,11 @@ struct LmState {
   std::string kept_final;
   std::string kept_copy;
   bool final_was_new = false;
+  // The entry whose result the results queue refused for a reason other
+  // than want of room (channel and entry number), and how often so far.
+  struct Refusals {
+    std::int32_t ch = 0, n = 0, tries = 0;
+  } refused;
   void reset() { *this = LmState(); }
 };
 LmState& LM_State();

@@ -117,13 +117,6 @@ void PutBack(std::int32_t ch, std::int32_t n, const std::string& what) {
   g_no_room.Failed(what);
 }
 
-// Tries of the entry whose result the results queue refused for a reason
-// other than want of room.
-struct Refusals {
-  std::int32_t ch = 0, n = 0, tries = 0;
-};
-Refusals g_refused;
-
 // The results queue refused the result for a reason other than want of
 // room: the older cache file goes back and the entry is taken again, up to
 // kLmPostTries times; then the entry is finished as failed, with the reason,
@@ -131,12 +124,13 @@ Refusals g_refused;
 // either is dropped (logged).
 void Refused(std::int32_t ch, std::int32_t n, const std::string& why) {
   LM_RestoreKept();
-  if (g_refused.ch != ch || g_refused.n != n) g_refused = {ch, n, 0};
+  LmState::Refusals& refused = LM_State().refused;
+  if (refused.ch != ch || refused.n != n) refused = {ch, n, 0};
   const DCReqRec& taken = LM_State().current;
   const std::string url = taken.URL.substr(0, kDCResultCutField);
-  if (++g_refused.tries < kLmPostTries) {
+  if (++refused.tries < kLmPostTries) {
     Log(kErrResultNotPosted, "LM_WorkStep",
-        "The result of " + url + " could not be posted (" + why + "); try " + std::to_string(g_refused.tries) +
+        "The result of " + url + " could not be posted (" + why + "); try " + std::to_string(refused.tries) +
             " of " + std::to_string(kLmPostTries));
     return;
   }
@@ -166,7 +160,7 @@ void Refused(std::int32_t ch, std::int32_t n, const std::string& why) {
           " tries: " + (posted ? "finished as failed" : "dropped, as its failure could not be posted either"));
   DC_FinishResult(LCL_State().LoclInQ, LM_Reader(), ch, n, kQSideFileSize);
   LM_DropDownload(bare);
-  g_refused = {};
+  refused = {};
 }
 
 // What a step does with the outcome of posting its result.
@@ -174,7 +168,7 @@ void AfterPost(PostOutcome outcome, std::int32_t ch, std::int32_t n, const DCReq
   switch (outcome) {
     case PostOutcome::kPosted:
       g_no_room.Worked();
-      if (g_refused.ch == ch && g_refused.n == n) g_refused = {};
+      if (LmState::Refusals& refused = LM_State().refused; refused.ch == ch && refused.n == n) refused = {};
       break;
     case PostOutcome::kNoRoom:
       PutBack(ch, n, "The result of " + rec.URL.substr(0, kDCResultCutField) + " could not be posted to " +

@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/forms/input_codes.h"
 #include "web/json.h"
 #include "web/key_guard.h"
 
 namespace velto::web {
 
 namespace {
-
-constexpr int kShiftBit = 1, kCtrlBit = 2, kAltBit = 4;
 
 // The browser's name of a key a command may take; empty for any other.
 std::string KeyName(int vk) {
@@ -47,11 +46,11 @@ std::string KeyCommandShortcut(const std::string& key) {
   const int shift = std::atoi(key.substr(colon + 1).c_str());
   // Ctrl or Alt, not both (the browser refuses Ctrl+Alt, which is AltGr on
   // many keyboards), and nothing beyond the three modifiers.
-  const bool ctrl = (shift & kCtrlBit) != 0, alt = (shift & kAltBit) != 0;
-  if (shift > (kShiftBit | kCtrlBit | kAltBit) || ctrl == alt) return {};
+  const bool ctrl = (shift & platform::vbCtrlMask) != 0, alt = (shift & platform::vbAltMask) != 0;
+  if (shift > (platform::vbShiftMask | platform::vbCtrlMask | platform::vbAltMask) || ctrl == alt) return {};
   const std::string name = KeyName(vk);
   if (name.empty()) return {};
-  return std::string(ctrl ? "Ctrl+" : "Alt+") + ((shift & kShiftBit) != 0 ? "Shift+" : "") + name;
+  return std::string(ctrl ? "Ctrl+" : "Alt+") + ((shift & platform::vbShiftMask) != 0 ? "Shift+" : "") + name;
 }
 
 bool KeyCommandsIntoPrefs(std::string& prefs_INOUT, const std::vector<std::string>& keys,
