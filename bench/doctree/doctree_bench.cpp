@@ -169,7 +169,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nginx did not start (scripts/setup installs it)\n");
     return 2;
   }
-  started.Add(nginx.pid());
   std::vector<std::string> urls;
   for (const std::string& p : pages) urls.push_back(nginx.Url(p));
 

@@ -9,6 +9,7 @@
 
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,8 +55,14 @@ class NginxPeer {
           << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << (root.empty() ? dir_ + "/www" : root)
           << ";\n  }\n}\n";
     }
+    const pid_t bench = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      // A benchmark killed outright must not leave nginx serving: its end
+      // asks the master to stop, and a stopping master ends its workers
+      // (killed itself, it would leave them running).
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != bench) _exit(127);
       execlp("nginx", "nginx", "-p", dir_.c_str(), "-e", (dir_ + "/error.log").c_str(), "-c", conf.c_str(),
              static_cast<char*>(nullptr));
       _exit(127);
@@ -84,8 +91,6 @@ class NginxPeer {
   NginxPeer& operator=(const NginxPeer&) = delete;
 
   bool ok() const { return ok_; }
-  // The nginx master process.
-  pid_t pid() const { return pid_; }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   // Serves `body` at `path` ("/name").
   void Put(const std::string& path, const std::string& body) const {
