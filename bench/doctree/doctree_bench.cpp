@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/curl_peer.h"
 #include "bench/support/die_with_bench.h"
 #include "bench/support/gumbo_serialise.h"
 #include "bench/support/median.h"
@@ -102,7 +103,7 @@ Peer PeerPass(const std::vector<std::string>& urls, const std::string& folder) {
     std::ofstream cfg(config), names(list);
     for (std::size_t i = 0; i < urls.size(); ++i) {
       const std::string out = folder + "/" + std::to_string(i) + ".html";
-      cfg << "url = \"" << urls[i] << "\"\noutput = \"" << out << "\"\n";
+      velto::bench::CurlFetchEntry(cfg, urls[i], out);
       names << out << "\n";
     }
   }
