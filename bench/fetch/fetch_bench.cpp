@@ -141,7 +141,7 @@ void BM_CurlParallel(benchmark::State& state) {
   {
     std::ofstream out(config);
     for (int i = 0; i < kFiles; ++i) {
-      out << "url = \"" << FileUrl(i) << "\"\noutput = \"" << Folder() << "/c" << i << "\"\n";
+      velto::bench::CurlFetchEntry(out, FileUrl(i), Folder() + "/c" + std::to_string(i));
     }
   }
   velto::bench::TimeCurlParallel(state, config, kClients, kFiles);

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/gumbo_serialise.h"
 #include "bench/support/html_corpus.h"
 #include "channel/lcl_localise.h"
 #include "channel/lcl_rewrite.h"
@@ -70,56 +71,6 @@ std::size_t RunVelto(const std::vector<std::string>& pages, bool count_bytes = t
   return written;
 }
 
-void Serialise(const GumboNode* node, std::string& out) {
-  switch (node->type) {
-    case GUMBO_NODE_DOCUMENT: {
-      const GumboVector& children = node->v.document.children;
-      for (unsigned i = 0; i < children.length; ++i) {
-        Serialise(static_cast<const GumboNode*>(children.data[i]), out);
-      }
-      return;
-    }
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE: {
-      const GumboElement& e = node->v.element;
-      const char* name = gumbo_normalized_tagname(e.tag);
-      out += '<';
-      out += name;
-      for (unsigned i = 0; i < e.attributes.length; ++i) {
-        const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
-        out += ' ';
-        out += a->name;
-        out += "=\"";
-        for (const char* c = a->value; *c; ++c) {
-          if (*c == '"') {
-            out += "&quot;";
-          } else if (*c == '&') {
-            out += "&amp;";
-          } else {
-            out += *c;
-          }
-        }
-        out += '"';
-      }
-      out += '>';
-      for (unsigned i = 0; i < e.children.length; ++i) {
-        Serialise(static_cast<const GumboNode*>(e.children.data[i]), out);
-      }
-      out += "</";
-      out += name;
-      out += '>';
-      return;
-    }
-    case GUMBO_NODE_COMMENT:
-      out += "<!--";
-      out += node->v.text.text;
-      out += "-->";
-      return;
-    default:
-      out += node->v.text.text;
-  }
-}
-
 // Parses and serialises every page; returns the bytes serialised.
 std::size_t RunGumbo(const std::vector<std::string>& pages) {
   std::size_t written = 0;
@@ -127,7 +78,7 @@ std::size_t RunGumbo(const std::vector<std::string>& pages) {
   for (const std::string& page : pages) {
     GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
     out.clear();
-    Serialise(parsed->document, out);
+    velto::bench::GumboSerialise(parsed->document, out);
     written += out.size();
     gumbo_destroy_output(&kGumboDefaultOptions, parsed);
   }

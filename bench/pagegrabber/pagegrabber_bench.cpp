@@ -178,7 +178,7 @@ std::string CurlConfig() {
   for (int i = 0; i < kPages; ++i) {
     const std::string name = "c" + std::to_string(i);
     w.Serve("/" + name);
-    out << "url = \"" << w.Url("/" + name) << "\"\noutput = \"" << folder << "/" << name << "\"\n";
+    velto::bench::CurlFetchEntry(out, w.Url("/" + name), folder + "/" + name);
   }
   return config;
 }

@@ -11,24 +11,17 @@
 // takes at most one entry per 100 ms tick of its timer. Run:
 //   build/<dir>/bench/road/bench_road [pages]   (default 1000)
 // With VELTO_ROAD_SHOW=1 every link that is not local, or broken, is listed.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <regex>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "channel/lcl_names.h"
-#include "channel/lcl_state.h"
+#include "bench/support/process_cpu.h"
+#include "bench/support/road_driver.h"
 #include "common/text/url.h"
 #include "runtime/paths.h"
 #include "tests/integration/fetcher_harness.h"
@@ -99,27 +92,6 @@ struct Figures {
   long links = 0, local = 0, broken = 0;
 };
 
-// CPU seconds and peak RSS of a live process.
-void ProcFigures(int pid, double& cpu_OUT, long& rss_OUT) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = all.rfind(')');
-  if (close != std::string::npos) {
-    std::istringstream in(all.substr(close + 2));
-    std::string f;
-    std::vector<std::string> fields;
-    while (in >> f) fields.push_back(f);
-    if (fields.size() > 12) {
-      cpu_OUT += (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-  }
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) rss_OUT = std::max(rss_OUT, std::stol(line.substr(6)));
-  }
-}
-
 // Counts the component links of every saved page below `root`: a link
 // resolves when it names an existing local file (a file: URL or a path
 // relative to the page); a local link to a missing file is broken.
@@ -170,66 +142,17 @@ void CountLinks(const fs::path& root, Figures& f) {
 Figures RunVelto(const std::vector<std::string>& urls) {
   Figures f;
   FetcherHarness h;
-  velto::INI_PutV("Main", "LoclInterval", velto::IniValue("{1|0}"), h.ParamPath("Hoardix.ini"), 0);
-  const int fetcher = h.Start();
-  // VELTO_ROAD_LOCALISER runs another localiser build (an older one, to
-  // compare) in place of the one this benchmark was built with.
-  if (const char* other = std::getenv("VELTO_ROAD_LOCALISER")) {
-    const std::string link = h.prefix().drive_c() + "/Program Files/Velto/velto-backgroundlocalise";
-    fs::create_directories(fs::path(link).parent_path());
-    fs::create_symlink(other, link);
-  }
-  const int localiser = h.StartLocaliser();
-  h.WaitFor([] { return velto::platform::FindWindow("", "Velto.locl") != 0; }, 60000);
-  const auto start = std::chrono::steady_clock::now();
-  velto::DCReqOpts opts;
-  opts.CacheFolder = "gPAFN_DirPages";
-  opts.KindList = "HTML";
-  opts.FetchImages = velto::kTrue;
-  std::int32_t id = 1;
-  std::map<std::int32_t, bool> open;
-  // Each page goes to the local file of its address, as Velto names it.
-  velto::LCL_State().gPAFN_DirPages = "C:\\Velto Data\\pages\\";
-  for (const std::string& url : urls) {
-    std::string scheme, norm, fragment;
-    velto::VbBool is_file = velto::kFalse;
-    const std::string local =
-        velto::LCL_LocalFileForURL(url, scheme, is_file, norm, fragment, "gPAFN_DirPages", velto::kFalse, velto::kFalse);
-    h.Request(id, url, local + ".###", opts);
-    open[id++] = true;
-  }
-  std::set<std::string> asked;
-  const std::string results = h.ParamPath("DC_locl2velto.ini");
-  std::size_t seen = 0;
-  long failed = 0;
-  h.WaitFor(
-      [&] {
-        const auto entries = h.Entries(results);
-        for (std::size_t k = seen; k < entries.size(); ++k) {
-          const velto::DCReqRec r = velto::DC_TextToRec(entries[k].text);
-          if (r.ReqId > 0) {
-            open.erase(r.ReqId);
-            if (r.LastEvent != velto::kDCEventComplete) ++failed;
-          }
-          if (r.ReqId == -1 && (r.State.FollowUp & velto::kDCFollowRepost) && asked.insert(r.URL).second) {
-            h.Request(id, r.URL, r.OutFile + ".###", r.Opts);
-            open[id++] = true;
-          }
-        }
-        seen = entries.size();
-        return open.empty();
-      },
-      3600000);
-  f.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ProcFigures(fetcher, f.cpu, f.rss_kb);
-  long unused_rss = 0;
-  ProcFigures(localiser, f.locl_cpu, unused_rss);
-  f.cpu += f.locl_cpu;
-  f.locl_entries = seen;
-  f.requests = static_cast<std::size_t>(id - 1);
+  const velto::bench::RoadPrograms programs = velto::bench::StartRoad(h);
+  const velto::bench::RoadRun run = velto::bench::DriveRoad(h, urls);
+  f.wall = run.wall;
+  f.locl_cpu = velto::bench::CpuSeconds(programs.localiser);
+  f.cpu = velto::bench::CpuSeconds(programs.fetcher) + f.locl_cpu;
+  f.rss_kb = std::max(velto::bench::PeakRssKb(programs.fetcher), 0L);
+  f.locl_entries = run.entries;
+  f.requests = run.requests;
   CountLinks(h.prefix().NativeExact("C:\\Velto Data\\pages\\"), f);
-  std::printf("velto: %zu requests, %ld failed (404s among them), %zu left open\n",
-              static_cast<std::size_t>(id - 1), failed, open.size());
+  std::printf("velto: %zu requests, %ld failed (404s among them), %zu left open\n", run.requests, run.failed,
+              run.open);
   return f;
 }
 

@@ -14,25 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/support/median.h"
 #include "common/text/txt.h"
 #include "runtime/paths.h"
 #include "web/browser_host.h"
 #include "web/ie_objs.h"
 
 namespace velto::bench {
-
-using Clock = std::chrono::steady_clock;
-
-inline double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-// The middle value (the mean of the two middle ones for an even count);
-// 0 for none.
-inline double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t mid = values.size() / 2;
-  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 // A fresh folder under /tmp made the prefix of the run's Windows paths
 // (C:\ is <root>/drive_c); the browser is stopped and the folder removed

@@ -10,10 +10,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace velto::bench {
+
+// Adds to a curl configuration the fetch of `url` into the file `output`
+// (neither holding a '"' or a backslash).
+inline void CurlFetchEntry(std::ostream& config, const std::string& url, const std::string& output) {
+  config << "url = \"" << url << "\"\noutput = \"" << output << "\"\n";
+}
 
 // Times curl fetching every "url"/"output" pair of `config` with
 // `connections` parallel connections; `items` pages per iteration.

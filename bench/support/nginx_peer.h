@@ -1,6 +1,7 @@
 // nginx as the server of the fetch benchmarks: started by the benchmark as an
 // unprivileged child with a configuration of its own in a temporary folder,
-// on a free loopback port, serving small files from that folder. The
+// on a free loopback port, serving small files from that folder (or a tree
+// given to it, such as an installed documentation tree). The
 // project's own test server answers one request at a time on one thread,
 // which holds a fast client to a fraction of what it could fetch; nginx does
 // not. Debian package nginx (scripts/setup installs it).
@@ -8,6 +9,7 @@
 
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +28,9 @@ namespace velto::bench {
 
 class NginxPeer {
  public:
-  // Starts nginx; ok() tells whether it answers.
-  NginxPeer() {
+  // Starts nginx serving its own folder, or `root` when one is given (a
+  // tree everyone may read); ok() tells whether it answers.
+  explicit NginxPeer(const std::string& root = {}) {
     const char* tmp = std::getenv("TMPDIR");
     std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/velto-nginx-XXXXXX";
     if (!mkdtemp(tmpl.data())) return;
@@ -45,12 +48,21 @@ class NginxPeer {
           << "/error.log warn;\nevents { worker_connections 1024; }\nhttp {\n  access_log off;\n"
           << "  client_body_temp_path " << dir_ << "/body;\n  proxy_temp_path " << dir_ << "/proxy;\n"
           << "  fastcgi_temp_path " << dir_ << "/fastcgi;\n  uwsgi_temp_path " << dir_ << "/uwsgi;\n"
-          << "  scgi_temp_path " << dir_ << "/scgi;\n  types { text/html html htm; }\n"
+          << "  scgi_temp_path " << dir_ << "/scgi;\n  types { text/html html htm; text/css css; "
+          << "application/javascript js; image/png png; image/gif gif; image/jpeg jpg jpeg; "
+          << "image/svg+xml svg; text/plain txt; }\n"
           << "  default_type text/html;\n  keepalive_requests 100000;\n"
-          << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << dir_ << "/www;\n  }\n}\n";
+          << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << (root.empty() ? dir_ + "/www" : root)
+          << ";\n  }\n}\n";
     }
+    const pid_t bench = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      // A benchmark killed outright must not leave nginx serving: its end
+      // asks the master to stop, and a stopping master ends its workers
+      // (killed itself, it would leave them running).
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != bench) _exit(127);
       execlp("nginx", "nginx", "-p", dir_.c_str(), "-e", (dir_ + "/error.log").c_str(), "-c", conf.c_str(),
              static_cast<char*>(nullptr));
       _exit(127);
