@@ -12,6 +12,7 @@
 #include "channel/queue_repair.h"
 #include "common/text/chunk.h"
 #include "common/ini/ini.h"
+#include "common/ini/ini_reader.h"
 #include "common/text/txt.h"
 #include "platform/forms/form.h"
 #include "platform/loop.h"
@@ -608,8 +609,11 @@ std::vector<QueueEntry> Q_ReadMany(const std::string& queue, std::vector<std::in
   const auto channels = static_cast<std::int32_t>(max_no.size()) - 1;
   if (next_to_read.size() < max_no.size()) next_to_read.resize(max_no.size(), 0);
 
-  // 2. Channel by channel, entry by entry, up to the channel's MaxNo.
+  // 2. Channel by channel, entry by entry, up to the channel's MaxNo. The
+  // entries of one file are read with one look at it: nothing changes it
+  // while the lock is held and this scan writes nothing.
   std::int32_t holes = 0;
+  std::optional<IniFileReader> entries;
   for (std::int32_t ch = 1; ch <= channels; ++ch) {
     end_OUT.ch = ch;
     if (!options.chan_filter.empty() && CHUNK_Find(options.chan_filter, std::to_string(ch), kTrue) < 1) continue;
@@ -620,7 +624,8 @@ std::vector<QueueEntry> Q_ReadMany(const std::string& queue, std::vector<std::in
       const std::string file = Q_SideFileName(n, ch, queue, d);
       end_OUT.section = section;
       end_OUT.n = n;
-      std::string value = Get(section, std::to_string(n), file, INI_MissingMode::kMarker);
+      if (!entries || entries->file() != file) entries.emplace(file);
+      std::string value = entries->GetV(section, std::to_string(n), INI_MissingMode::kMarker);
       next_to_read[ch] = n + 1;
       if (value.rfind(INI_NotFound, 0) == 0) {
         end_OUT.hole = true;  // erased, or never written
@@ -631,6 +636,8 @@ std::vector<QueueEntry> Q_ReadMany(const std::string& queue, std::vector<std::in
       // other queues, perhaps in other folders); an ordinary entry keeps it.
       if (options.handle_ctl && IsCtlEntry(value, ch)) {
         bool exit_flag = false, erase = false;
+        // The answer and the erase write files: they are looked at anew.
+        entries.reset();
         lock.reset();
         Q_HandleCtlMsg(value, ch, options.default_reply, options.default_d, exit_flag, erase);
         lock.emplace(queue);
