@@ -499,17 +499,19 @@ bool Q_EraseEntries(const std::string& queue, std::int32_t ch, const std::vector
   Q_CheckQueueFile(queue, d);
   const std::string section = INI_EscapeSection(Q_ChanSection(queue, ch));
   // Entries grouped by the file that holds them, in the order met.
+  // A file is told by its number (Q_SideFileName), its name made once.
   struct FileErasures {
     std::string file;
+    std::int32_t no = 0;
     std::int32_t n = 0;  // one of its numbers
     std::vector<platform::ProfileChange> changes;
   };
   std::vector<FileErasures> files;
   for (std::int32_t n : numbers) {
-    const std::string file = Q_SideFileName(n, ch, queue, d);
-    auto it = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.file == file; });
+    const std::int32_t no = d > 0 ? n / d : 0;
+    auto it = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.no == no; });
     if (it == files.end()) {
-      it = files.insert(files.end(), {file, n, {}});
+      it = files.insert(files.end(), {Q_SideFileName(n, ch, queue, d), no, n, {}});
       it->changes.reserve(numbers.size() * 3);
     }
     AddEntryErasures(section, n, it->changes);
@@ -643,9 +645,14 @@ std::vector<QueueEntry> Q_ReadMany(const std::string& queue, std::vector<std::in
     if (!options.chan_filter.empty() && CHUNK_Find(options.chan_filter, std::to_string(ch), kTrue) < 1) continue;
     if (max_no[ch] < next_to_read[ch]) continue;
     const std::string section = Q_ChanSection(queue, ch);
+    std::string file;  // the file of entries number file_no (Q_SideFileName)
+    std::int32_t file_no = -1;
     while (max_no[ch] >= next_to_read[ch]) {
       const std::int32_t n = next_to_read[ch];
-      const std::string file = Q_SideFileName(n, ch, queue, d);
+      if (const std::int32_t no = d > 0 ? n / d : 0; file.empty() || no != file_no) {
+        file = Q_SideFileName(n, ch, queue, d);
+        file_no = no;
+      }
       end_OUT.section = section;
       end_OUT.n = n;
       if (!entries || entries->file() != file) entries.emplace(file);
