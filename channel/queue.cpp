@@ -10,8 +10,10 @@
 #include <unordered_set>
 
 #include "channel/queue_repair.h"
+#include "common/core/host_hooks.h"
 #include "common/text/chunk.h"
 #include "common/ini/ini.h"
+#include "common/ini/ini_reader.h"
 #include "common/text/txt.h"
 #include "platform/forms/form.h"
 #include "platform/loop.h"
@@ -289,9 +291,32 @@ std::int32_t Q_NextNo(const std::string& queue, std::int32_t ch, std::string& ma
   return LastUsedNo(queue, ch, maxno_OUT) + 1;
 }
 
+namespace {
+
+// Writes [Main] MaxNo. A "|" list of numbers under these names is stored as
+// it is (nothing in it to escape, never in parts: see ChanSectionIn), so it
+// goes straight to the profile call, without the INI layer's steps that
+// would change nothing. A value the host takes is left to it, and a write
+// that fails goes the INI layer's way (tried there again, then its
+// alternative file and its report) and counts as PutChecked counts it.
+bool PutMaxNoText(const std::string& queue, const std::string& maxno) {
+  static const std::string section(kMain), key(kMaxNo);
+  INI_State().INI_LastWriteFailed = false;
+  if (!INI_HookVirtual(2, section, key, queue, maxno).empty()) return true;
+  if (platform::WritePrivateProfileStringA(kMain, kMaxNo, maxno, queue) != 0) {
+    // A success ends a spell of failures of the file, as any write's does.
+    std::int16_t mode = 0;
+    CheckRC(1, [] { return std::string(); }, mode, queue);
+    return true;
+  }
+  return PutChecked(kMain, kMaxNo, maxno, queue);
+}
+
+}  // namespace
+
 bool Q_PutMaxNo(const std::string& queue, std::int32_t n, std::int32_t ch, std::string& maxno_INOUT) {
   CHUNK_Put(ch, maxno_INOUT, std::to_string(n));
-  if (!PutChecked(kMain, kMaxNo, maxno_INOUT, queue)) return false;
+  if (!PutMaxNoText(queue, maxno_INOUT)) return false;
   NoteAppended(queue, ch, n);
   return true;
 }
@@ -474,17 +499,19 @@ bool Q_EraseEntries(const std::string& queue, std::int32_t ch, const std::vector
   Q_CheckQueueFile(queue, d);
   const std::string section = INI_EscapeSection(Q_ChanSection(queue, ch));
   // Entries grouped by the file that holds them, in the order met.
+  // A file is told by its number (Q_SideFileName), its name made once.
   struct FileErasures {
     std::string file;
+    std::int32_t no = 0;
     std::int32_t n = 0;  // one of its numbers
     std::vector<platform::ProfileChange> changes;
   };
   std::vector<FileErasures> files;
   for (std::int32_t n : numbers) {
-    const std::string file = Q_SideFileName(n, ch, queue, d);
-    auto it = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.file == file; });
+    const std::int32_t no = d > 0 ? n / d : 0;
+    auto it = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.no == no; });
     if (it == files.end()) {
-      it = files.insert(files.end(), {file, n, {}});
+      it = files.insert(files.end(), {Q_SideFileName(n, ch, queue, d), no, n, {}});
       it->changes.reserve(numbers.size() * 3);
     }
     AddEntryErasures(section, n, it->changes);
@@ -608,19 +635,28 @@ std::vector<QueueEntry> Q_ReadMany(const std::string& queue, std::vector<std::in
   const auto channels = static_cast<std::int32_t>(max_no.size()) - 1;
   if (next_to_read.size() < max_no.size()) next_to_read.resize(max_no.size(), 0);
 
-  // 2. Channel by channel, entry by entry, up to the channel's MaxNo.
+  // 2. Channel by channel, entry by entry, up to the channel's MaxNo. The
+  // entries of one file are read with one look at it: nothing changes it
+  // while the lock is held and this scan writes nothing.
   std::int32_t holes = 0;
+  std::optional<IniFileReader> entries;
   for (std::int32_t ch = 1; ch <= channels; ++ch) {
     end_OUT.ch = ch;
     if (!options.chan_filter.empty() && CHUNK_Find(options.chan_filter, std::to_string(ch), kTrue) < 1) continue;
     if (max_no[ch] < next_to_read[ch]) continue;
     const std::string section = Q_ChanSection(queue, ch);
+    std::string file;  // the file of entries number file_no (Q_SideFileName)
+    std::int32_t file_no = -1;
     while (max_no[ch] >= next_to_read[ch]) {
       const std::int32_t n = next_to_read[ch];
-      const std::string file = Q_SideFileName(n, ch, queue, d);
+      if (const std::int32_t no = d > 0 ? n / d : 0; file.empty() || no != file_no) {
+        file = Q_SideFileName(n, ch, queue, d);
+        file_no = no;
+      }
       end_OUT.section = section;
       end_OUT.n = n;
-      std::string value = Get(section, std::to_string(n), file, INI_MissingMode::kMarker);
+      if (!entries || entries->file() != file) entries.emplace(file);
+      std::string value = entries->GetV(section, std::to_string(n), INI_MissingMode::kMarker);
       next_to_read[ch] = n + 1;
       if (value.rfind(INI_NotFound, 0) == 0) {
         end_OUT.hole = true;  // erased, or never written
@@ -631,6 +667,8 @@ std::vector<QueueEntry> Q_ReadMany(const std::string& queue, std::vector<std::in
       // other queues, perhaps in other folders); an ordinary entry keeps it.
       if (options.handle_ctl && IsCtlEntry(value, ch)) {
         bool exit_flag = false, erase = false;
+        // The answer and the erase write files: they are looked at anew.
+        entries.reset();
         lock.reset();
         Q_HandleCtlMsg(value, ch, options.default_reply, options.default_d, exit_flag, erase);
         lock.emplace(queue);

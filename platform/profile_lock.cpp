@@ -38,7 +38,7 @@ bool FlockRetry(int fd, int op) {
 // The folders whose lock this thread holds now, with the epoch of each hold.
 struct HeldFolder {
   const std::string* folder;
-  const FolderLock* lock;
+  FolderLock* lock;
 };
 thread_local std::vector<HeldFolder> t_held;
 
@@ -139,6 +139,17 @@ void NoteKept(FolderLock* f) {
 }  // namespace
 
 FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
+  // A folder this thread holds already (every write and read inside a
+  // ProfileLock takes its folder again): one more hold, found among the
+  // thread's own holds without the registry's mutex and lookup. Its mutex is
+  // this thread's, so taking it again does not wait.
+  for (const HeldFolder& h : t_held) {
+    if (*h.folder != folder) continue;
+    if (exclusive && !h.lock->exclusive) break;  // turned exclusive below
+    h.lock->mutex.lock();
+    ++h.lock->depth;
+    return h.lock;
+  }
   FolderLock* f;
   const std::string* name = nullptr;
   {

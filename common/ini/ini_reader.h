@@ -29,6 +29,7 @@ class IniFileReader {
   IniFileReader(const IniFileReader&) = delete;
   IniFileReader& operator=(const IniFileReader&) = delete;
   std::string GetV(const std::string& section, const std::string& key, INI_MissingMode mode);
+  const std::string& file() const { return file_; }
 
  private:
   std::string file_;

@@ -445,6 +445,29 @@ TEST_F(QueueTest, FrozenQueueFileIsLoggedOncePerSpell) {
   EXPECT_EQ(records(kAgain), 1);
 }
 
+// Appends whose counter cannot be written fail (no number handed out twice,
+// none lost), the spell is logged once, and the first append that works
+// again ends it in the log.
+TEST_F(QueueTest, AppendsToAFrozenQueueFileFailAndTheSpellIsLoggedOnce) {
+  INI_State().IniHideMsgs = true;
+  auto records = [&](std::string_view what) {
+    return std::count_if(errors_.begin(), errors_.end(), [&](const std::string& e) {
+      return e.find("DC_get2locl.ini") != std::string::npos && e.find(what) != std::string::npos;
+    });
+  };
+  auto& sw = platform::ProfileTesting();
+  EXPECT_EQ(Q_Append(q_, "e1", 1, kQSideFileSize), 1);
+  sw.unwritable_name = "DC_get2locl.ini";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Q_Append(q_, "lost", 1, kQSideFileSize), 0);
+  EXPECT_EQ(records("Return code zero"), 1) << ::testing::PrintToString(errors_);
+  sw.unwritable_name.clear();
+  EXPECT_EQ(Q_Append(q_, "e2", 1, kQSideFileSize), 2);
+  EXPECT_EQ(Q_Append(q_, "e3", 1, kQSideFileSize), 3);
+  EXPECT_EQ(records("works again"), 1) << ::testing::PrintToString(errors_);
+  EXPECT_EQ(Get("Main", "MaxNo", q_), "3");
+  EXPECT_EQ(Get("1", "2", Q_SideFileName(2, 1, q_, kQSideFileSize)), "e2");
+}
+
 TEST_F(QueueTest, PurgeDeletesSideFilesBeforeTheRestartPoint) {
   // Entries 99, 199 and 260 of channel 1: side files 0, 1 and 2.
   for (int n : {99, 199, 260}) {

@@ -929,6 +929,31 @@ TEST_F(ProfileTest, LockIsReentrantAndKeepsTheCacheForItsHold) {
   EXPECT_FALSE(ProfileLock("C:\\nowhere\\x.ini").held());
 }
 
+// Holds nested in a hold of the same folder (each write and read inside a
+// ProfileLock takes its folder again) end without letting the folder go:
+// until the outer hold ends, no other holder can lock it.
+TEST_F(ProfileTest, NestedHoldsKeepTheFolderLockedUntilTheOuterOneEnds) {
+  auto other_holder_gets_it = [&] {
+    const int fd = ::open(Native("data").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    const bool got = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return got;
+  };
+  {
+    ProfileLock lock(kIni);
+    ASSERT_TRUE(lock.held());
+    for (int i = 0; i < 3; ++i) {
+      ProfileLock again("C:\\data\\other.ini");
+      ProfileLock and_again(kIni);
+      ASSERT_EQ(WritePrivateProfileStringA("A", "k", std::to_string(i), kIni), 1);
+      EXPECT_EQ(ProfileGet("A", "k", kIni), std::to_string(i));
+    }
+    EXPECT_FALSE(other_holder_gets_it());
+  }
+  EXPECT_TRUE(other_holder_gets_it());
+}
+
 // Eight processes write one file at once: distinct keys in their own and in
 // shared sections, deletions of keys another writer made before a common
 // barrier, and a counter that each raises under a held lock.
