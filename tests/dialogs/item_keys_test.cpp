@@ -2,11 +2,13 @@
 // selection record's row numbers.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "dialogs/ctl_table.h"
 #include "dialogs/item_keys.h"
+#include "runtime/text.h"
 
 namespace velto::testing {
 namespace {
@@ -58,6 +60,33 @@ TEST(ItemKeysTest, InsertKeepsFirstTextsInOrderAndRefusesEqualKeys) {
       EXPECT_EQ(keys.Find(s.text), s.position) << s.text;
     }
     EXPECT_EQ(keys.Texts(), c.held);
+  }
+}
+
+// Texts share a key exactly when their bytes are equal or, ignoring case,
+// fold equal as the list searches fold them: every byte at every place of
+// texts of every length up to two words, among ASCII bytes (folded a word at
+// a time) and among others.
+TEST(ItemKeysTest, EveryByteAtEveryPlaceCountsAsTheListSearchesCountIt) {
+  for (const bool exact : {false, true}) {
+    for (std::size_t length = 1; length <= 16; ++length) {
+      for (std::size_t place = 0; place < length; ++place) {
+        for (const char filler : {'q', '\xE9'}) {
+          SCOPED_TRACE(::testing::Message() << "exact " << exact << ", length " << length << ", place " << place
+                                            << ", filler " << static_cast<int>(static_cast<unsigned char>(filler)));
+          ItemKeys keys(exact);
+          std::map<unsigned char, std::int32_t> position_of_key;
+          for (int c = 0; c < 256; ++c) {
+            std::string text(length, filler);
+            text[place] = static_cast<char>(c);
+            const auto byte = static_cast<unsigned char>(c);
+            const auto key = position_of_key.emplace(exact ? byte : runtime::LowerChar(byte),
+                                                     static_cast<std::int32_t>(position_of_key.size()));
+            ASSERT_EQ(keys.Insert(text), std::make_pair(key.first->second, key.second)) << c;
+          }
+        }
+      }
+    }
   }
 }
 
