@@ -137,6 +137,13 @@ std::int32_t ItemKeys::Find(std::string_view text) const {
   return static_cast<std::int32_t>(slots_[SlotOf(text, Hash(text))].held) - 1;
 }
 
+std::int32_t ItemKeys::FindNext(std::string_view text, std::size_t& cursor) const {
+  // Equal bytes make equal keys, and each key is held once: the held text
+  // at the cursor is the text's key.
+  if (cursor < texts_.size() && texts_[cursor] == text) return static_cast<std::int32_t>(cursor++);
+  return Find(text);
+}
+
 void ItemKeys::Reserve(std::size_t n) {
   texts_.reserve(texts_.size() + n);
   hashes_.reserve(hashes_.size() + n);

@@ -56,10 +56,11 @@ class KeyCounts {
   }
   bool empty() const { return blank_ == 0 && std::all_of(counts_.begin(), counts_.end(), [](auto n) { return n == 0; }); }
   // True when one more item like `item` is wanted, counting it as taken.
+  // A list walked in the selection's own order finds each item at once.
   bool Take(const std::string& item) {
     std::size_t* count = &blank_;
     if (!item.empty()) {
-      const std::int32_t at = keys_.Find(item);
+      const std::int32_t at = keys_.FindNext(item, cursor_);
       if (at < 0) return false;
       count = &counts_[static_cast<std::size_t>(at)];
     }
@@ -72,6 +73,7 @@ class KeyCounts {
   const ItemKeys& keys_;
   std::vector<std::size_t> counts_;
   std::size_t blank_ = 0;
+  std::size_t cursor_ = 0;
 };
 
 // A "|" selection list of item texts, each held once (duplicates refused as
@@ -90,10 +92,11 @@ class Selection {
   // Every item held, by key.
   const ItemKeys& Keys() const { return keys_; }
   // The rows a list shows selected: 1 for an item held with exactly its
-  // text, 0 for any other.
+  // text, 0 for any other. The rows come in list order, mostly the order
+  // the selection took them in.
   MbMarkCount Marks() const {
-    return [this](const std::string& item) {
-      const std::int32_t at = keys_.Find(item);
+    return [this, cursor = std::size_t{0}](const std::string& item) mutable {
+      const std::int32_t at = keys_.FindNext(item, cursor);
       return at >= 0 && keys_.Texts()[static_cast<std::size_t>(at)] == item ? 1 : 0;
     };
   }
@@ -273,14 +276,19 @@ PassLayout BuildPass(const L_ListS& available, const L_ListS& chosen, const Sele
 // (-1 for a blank one), so that the moves count them without finding them
 // again.
 std::vector<std::int32_t> ReadSelection(const std::vector<std::string>& texts, Selection& sel) {
-  sel.Clear();
+  // The rows shown selected, read back as they were (the texts the
+  // selection holds, in its order, none blank): the selection stays, each
+  // text at its own position.
+  const std::vector<std::string>& held = sel.Keys().Texts();
+  const bool unchanged = !texts.empty() && texts == held;
+  if (!unchanged) sel.Clear();
   std::vector<std::int32_t> at;
   if (texts.empty()) return at;
-  sel.Reserve(texts.size());
+  if (!unchanged) sel.Reserve(texts.size());
   at.reserve(texts.size());
   UnderReport("Processing selected items", texts.size(), 0.5f, [&](auto& tick) {
     for (const std::string& item : texts) {
-      at.push_back(sel.Put(item));
+      at.push_back(unchanged ? static_cast<std::int32_t>(at.size()) : sel.Put(item));
       tick();
     }
   });

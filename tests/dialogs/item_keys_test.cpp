@@ -107,6 +107,26 @@ TEST(ItemKeysTest, FindsEveryKeyAcrossGrowthAndStartsOverAfterClear) {
   EXPECT_FALSE(keys.Contains("rule 2"));
 }
 
+// A walk in insertion order finds each text where the cursor stands; a text
+// out of step (another case, another order, not held) is found by its key
+// and leaves the cursor where it was.
+TEST(ItemKeysTest, FindNextAgreesWithFindWhereverTheWalkStrays) {
+  ItemKeys keys(false);
+  for (const char* text : {"a", "B", "c", "d"}) keys.Insert(text);
+  struct Look {
+    const char* text;
+    std::int32_t position;
+    std::size_t cursor_after;
+  };
+  const std::vector<Look> walk = {{"a", 0, 1}, {"b", 1, 1}, {"B", 1, 2}, {"d", 3, 2}, {"x", -1, 2},
+                                  {"c", 2, 3}, {"d", 3, 4}, {"d", 3, 4}, {"a", 0, 4}};
+  std::size_t cursor = 0;
+  for (const Look& l : walk) {
+    EXPECT_EQ(keys.FindNext(l.text, cursor), l.position) << l.text;
+    EXPECT_EQ(cursor, l.cursor_after) << l.text;
+  }
+}
+
 TEST(PlainRowNumbersTest, ReadsDigitsAndBarsAndLeavesOtherFormsToTheCaller) {
   struct Row {
     const char* record;
