@@ -395,23 +395,25 @@ void MoveSelected(L_ListS& chosen, const std::vector<std::string>& selected, boo
 L_ListS MBX_AvailableItems(const L_ListS& Chosen, const L_ListS& All, const L_ListL& Numbers,
                            const L_ListS& Exclude, const MbxMultiSelectArgs& a) {
   // 1. Mark the first item of All equal to each one already chosen or
-  // excluded (found through an index of the keys of All).
-  const std::vector<std::string> all = AsVector(All);
+  // excluded: All walked once against an index of the keys taken, each key
+  // marking the first item that has it. The index holds only what was taken
+  // (mostly a few items), and with nothing taken there is no walk.
+  static const std::vector<std::string> kNone;
+  const std::vector<std::string>& all = All.HasStorage() ? All.Items() : kNone;
   std::vector<bool> marked(all.size(), false);
   const std::int32_t lower = All.HasStorage() ? All.Lbound() : 0;
-  ItemKeys keys(a.ExactCase);
-  keys.Reserve(all.size());
-  // The index in All of the first item with each key, by key position.
-  std::vector<std::size_t> first_at;
-  first_at.reserve(all.size());
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (keys.Insert(all[i]).second) first_at.push_back(i);
-  }
+  ItemKeys taken_keys(a.ExactCase);
   for (const L_ListS* taken : {&Chosen, &Exclude}) {
     if (!taken->HasStorage()) continue;
-    for (const std::string& item : taken->Items()) {
-      const std::int32_t at = keys.Find(item);
-      if (at >= 0) marked[first_at[static_cast<std::size_t>(at)]] = true;
+    for (const std::string& item : taken->Items()) taken_keys.Insert(item);
+  }
+  if (!taken_keys.empty()) {
+    std::vector<bool> key_used(taken_keys.size(), false);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const std::int32_t at = taken_keys.Find(all[i]);
+      if (at < 0 || key_used[static_cast<std::size_t>(at)]) continue;
+      key_used[static_cast<std::size_t>(at)] = true;
+      marked[i] = true;
     }
   }
   // 2. The rest in index order.

@@ -368,6 +368,33 @@ TEST_F(MultiSelectTest, MovesMatchTheItemByItemSteps) {
   }
 }
 
+// The available items: the first item of All equal to each one chosen or
+// excluded is left out (once per key, however often the key was taken), the
+// rest sorted as texts.
+TEST_F(MultiSelectTest, AvailableItemsLeaveOutTheFirstItemOfEachTakenKey) {
+  struct Case {
+    const char* name;
+    Texts all, chosen, exclude;
+    bool exact;
+    Texts available;
+  };
+  const Case cases[] = {
+      {"ignoring case", {"b", "a", "B", "c"}, {"A"}, {}, false, {"b", "B", "c"}},
+      {"exact case", {"b", "a", "B", "c"}, {"A", "B"}, {}, true, {"a", "b", "c"}},
+      {"a key taken twice leaves one out", {"x", "x", "y"}, {"x", "X"}, {}, false, {"x", "y"}},
+      {"a blank item is taken like any", {"", "a", ""}, {""}, {}, false, {"", "a"}},
+      {"excluded and chosen", {"a", "b", "c"}, {"b"}, {"c", "zz"}, false, {"a"}},
+      {"none left", {"a"}, {"A"}, {}, false, {""}},
+      {"nothing taken", {"b", "a"}, {}, {}, false, {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    args_.ExactCase = c.exact;
+    const L_ListS chosen = c.chosen.empty() ? L_ListS() : List(c.chosen);
+    const L_ListS exclude = c.exclude.empty() ? L_ListS() : List(c.exclude);
+    EXPECT_EQ(Of(MBX_AvailableItems(chosen, List(c.all), numbers_, exclude, args_)), c.available) << c.name;
+  }
+}
+
 // A clock on which every monotonic reading takes 10 ms, so work lasts as
 // long as its steps and the throttled reports come up; `on_read` looks at
 // the screen while the work runs.
