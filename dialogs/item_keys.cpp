@@ -1,6 +1,7 @@
 #include "dialogs/item_keys.h"
 
 #include <array>
+#include <bit>
 #include <algorithm>
 #include <cstring>
 
@@ -27,19 +28,42 @@ constexpr std::uint64_t kWordMix = 0x9E3779B97F4A7C15ull;
 
 // The (at most) eight bytes of `text` from `at` as one word, folded to lower
 // case unless `exact`. Only equal texts need equal words, so the byte order
-// is the machine's own.
+// is the machine's own. Every load has a fixed size; the shifts that place
+// the bytes of a short tail assume a little-endian machine.
+static_assert(std::endian::native == std::endian::little);
 std::uint64_t Word(std::string_view text, std::size_t at, bool exact) {
-  const std::size_t n = std::min<std::size_t>(8, text.size() - at);
+  const char* p = text.data() + at;
+  const std::size_t n = text.size() - at;
   std::uint64_t w = 0;
-  if (exact) {
-    std::memcpy(&w, text.data() + at, n);
-    return w;
+  if (n >= 8) {
+    std::memcpy(&w, p, 8);
+  } else if (n >= 4) {
+    // Two four-byte loads that overlap where n < 8: the shared bytes are
+    // the same in both.
+    std::uint32_t lo = 0, hi = 0;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    w = lo | (static_cast<std::uint64_t>(hi) << (8 * (n - 4)));
+  } else if (n > 0) {
+    const auto byte = [p](std::size_t k) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[k])); };
+    w = byte(0) | byte(n / 2) << (8 * (n / 2)) | byte(n - 1) << (8 * (n - 1));
   }
+  if (exact) return w;
+  // Eight ASCII bytes fold together: a byte from 'A' to 'Z' gets its 0x20
+  // bit, as the table gives it. Below 0x80 no sum carries into the next byte.
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  if ((w & kHigh) == 0) {
+    const std::uint64_t from_a = w + 0x3F3F3F3F3F3F3F3Full;  // high bit: byte >= 'A'
+    const std::uint64_t past_z = w + 0x2525252525252525ull;  // high bit: byte > 'Z'
+    return w | ((from_a & ~past_z & kHigh) >> 2);
+  }
+  // Others byte by byte (a zero byte past the end folds to zero).
   const auto& fold = FoldTable();
-  for (std::size_t k = 0; k < n; ++k) {
-    w |= static_cast<std::uint64_t>(fold[static_cast<unsigned char>(text[at + k])]) << (8 * k);
+  std::uint64_t folded = 0;
+  for (std::size_t k = 0; k < 8; ++k) {
+    folded |= static_cast<std::uint64_t>(fold[(w >> (8 * k)) & 0xFF]) << (8 * k);
   }
-  return w;
+  return folded;
 }
 
 // Fewest slots a non-empty table has.
@@ -64,9 +88,9 @@ std::uint64_t ItemKeys::Hash(std::string_view text) const {
 bool ItemKeys::Same(std::string_view a, std::string_view b) const {
   if (a.size() != b.size()) return false;
   if (exact_) return a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0;
-  const auto& fold = FoldTable();
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold[static_cast<unsigned char>(a[i])] != fold[static_cast<unsigned char>(b[i])]) return false;
+  // Folded words are equal exactly when their bytes fold equal.
+  for (std::size_t at = 0; at < a.size(); at += 8) {
+    if (Word(a, at, false) != Word(b, at, false)) return false;
   }
   return true;
 }
@@ -111,6 +135,13 @@ std::pair<std::int32_t, bool> ItemKeys::Insert(std::string_view text) {
 std::int32_t ItemKeys::Find(std::string_view text) const {
   if (texts_.empty()) return -1;
   return static_cast<std::int32_t>(slots_[SlotOf(text, Hash(text))].held) - 1;
+}
+
+std::int32_t ItemKeys::FindNext(std::string_view text, std::size_t& cursor) const {
+  // Equal bytes make equal keys, and each key is held once: the held text
+  // at the cursor is the text's key.
+  if (cursor < texts_.size() && texts_[cursor] == text) return static_cast<std::int32_t>(cursor++);
+  return Find(text);
 }
 
 void ItemKeys::Reserve(std::size_t n) {

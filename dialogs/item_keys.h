@@ -8,6 +8,8 @@
 // - Insert keeps the first text seen for a key; later equal texts are
 //   refused. Positions count the distinct keys from 0 in the order they were
 //   first inserted and never change until Clear.
+// - Texts walked in the order they were inserted are found by comparing each
+//   with the next held text (FindNext), without hashing.
 // - The index is open-addressed (one flat slot table, linear probing), so
 //   inserting and finding allocate nothing beyond the table's growth and the
 //   stored texts.
@@ -32,6 +34,11 @@ class ItemKeys {
   // The position of the text's key, -1 when not held.
   std::int32_t Find(std::string_view text) const;
   bool Contains(std::string_view text) const { return Find(text) >= 0; }
+  // Find for a caller that walks texts in about the order their keys were
+  // inserted: a text equal byte for byte to the one held at `cursor` is
+  // found there without hashing, and the cursor moves past it; any other is
+  // found as Find finds it, the cursor left where it was.
+  std::int32_t FindNext(std::string_view text, std::size_t& cursor) const;
 
   // Room for `n` more keys without the table growing as they come.
   void Reserve(std::size_t n);

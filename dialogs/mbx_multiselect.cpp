@@ -56,10 +56,11 @@ class KeyCounts {
   }
   bool empty() const { return blank_ == 0 && std::all_of(counts_.begin(), counts_.end(), [](auto n) { return n == 0; }); }
   // True when one more item like `item` is wanted, counting it as taken.
+  // A list walked in the selection's own order finds each item at once.
   bool Take(const std::string& item) {
     std::size_t* count = &blank_;
     if (!item.empty()) {
-      const std::int32_t at = keys_.Find(item);
+      const std::int32_t at = keys_.FindNext(item, cursor_);
       if (at < 0) return false;
       count = &counts_[static_cast<std::size_t>(at)];
     }
@@ -72,6 +73,7 @@ class KeyCounts {
   const ItemKeys& keys_;
   std::vector<std::size_t> counts_;
   std::size_t blank_ = 0;
+  std::size_t cursor_ = 0;
 };
 
 // A "|" selection list of item texts, each held once (duplicates refused as
@@ -90,10 +92,11 @@ class Selection {
   // Every item held, by key.
   const ItemKeys& Keys() const { return keys_; }
   // The rows a list shows selected: 1 for an item held with exactly its
-  // text, 0 for any other.
+  // text, 0 for any other. The rows come in list order, mostly the order
+  // the selection took them in.
   MbMarkCount Marks() const {
-    return [this](const std::string& item) {
-      const std::int32_t at = keys_.Find(item);
+    return [this, cursor = std::size_t{0}](const std::string& item) mutable {
+      const std::int32_t at = keys_.FindNext(item, cursor);
       return at >= 0 && keys_.Texts()[static_cast<std::size_t>(at)] == item ? 1 : 0;
     };
   }
@@ -273,14 +276,19 @@ PassLayout BuildPass(const L_ListS& available, const L_ListS& chosen, const Sele
 // (-1 for a blank one), so that the moves count them without finding them
 // again.
 std::vector<std::int32_t> ReadSelection(const std::vector<std::string>& texts, Selection& sel) {
-  sel.Clear();
+  // The rows shown selected, read back as they were (the texts the
+  // selection holds, in its order, none blank): the selection stays, each
+  // text at its own position.
+  const std::vector<std::string>& held = sel.Keys().Texts();
+  const bool unchanged = !texts.empty() && texts == held;
+  if (!unchanged) sel.Clear();
   std::vector<std::int32_t> at;
   if (texts.empty()) return at;
-  sel.Reserve(texts.size());
+  if (!unchanged) sel.Reserve(texts.size());
   at.reserve(texts.size());
   UnderReport("Processing selected items", texts.size(), 0.5f, [&](auto& tick) {
     for (const std::string& item : texts) {
-      at.push_back(sel.Put(item));
+      at.push_back(unchanged ? static_cast<std::int32_t>(at.size()) : sel.Put(item));
       tick();
     }
   });
@@ -387,23 +395,25 @@ void MoveSelected(L_ListS& chosen, const std::vector<std::string>& selected, boo
 L_ListS MBX_AvailableItems(const L_ListS& Chosen, const L_ListS& All, const L_ListL& Numbers,
                            const L_ListS& Exclude, const MbxMultiSelectArgs& a) {
   // 1. Mark the first item of All equal to each one already chosen or
-  // excluded (found through an index of the keys of All).
-  const std::vector<std::string> all = AsVector(All);
+  // excluded: All walked once against an index of the keys taken, each key
+  // marking the first item that has it. The index holds only what was taken
+  // (mostly a few items), and with nothing taken there is no walk.
+  static const std::vector<std::string> kNone;
+  const std::vector<std::string>& all = All.HasStorage() ? All.Items() : kNone;
   std::vector<bool> marked(all.size(), false);
   const std::int32_t lower = All.HasStorage() ? All.Lbound() : 0;
-  ItemKeys keys(a.ExactCase);
-  keys.Reserve(all.size());
-  // The index in All of the first item with each key, by key position.
-  std::vector<std::size_t> first_at;
-  first_at.reserve(all.size());
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (keys.Insert(all[i]).second) first_at.push_back(i);
-  }
+  ItemKeys taken_keys(a.ExactCase);
   for (const L_ListS* taken : {&Chosen, &Exclude}) {
     if (!taken->HasStorage()) continue;
-    for (const std::string& item : taken->Items()) {
-      const std::int32_t at = keys.Find(item);
-      if (at >= 0) marked[first_at[static_cast<std::size_t>(at)]] = true;
+    for (const std::string& item : taken->Items()) taken_keys.Insert(item);
+  }
+  if (!taken_keys.empty()) {
+    std::vector<bool> key_used(taken_keys.size(), false);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const std::int32_t at = taken_keys.Find(all[i]);
+      if (at < 0 || key_used[static_cast<std::size_t>(at)]) continue;
+      key_used[static_cast<std::size_t>(at)] = true;
+      marked[i] = true;
     }
   }
   // 2. The rest in index order.

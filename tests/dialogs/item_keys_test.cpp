@@ -2,11 +2,13 @@
 // selection record's row numbers.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "dialogs/ctl_table.h"
 #include "dialogs/item_keys.h"
+#include "runtime/text.h"
 
 namespace velto::testing {
 namespace {
@@ -61,6 +63,33 @@ TEST(ItemKeysTest, InsertKeepsFirstTextsInOrderAndRefusesEqualKeys) {
   }
 }
 
+// Texts share a key exactly when their bytes are equal or, ignoring case,
+// fold equal as the list searches fold them: every byte at every place of
+// texts of every length up to two words, among ASCII bytes (folded a word at
+// a time) and among others.
+TEST(ItemKeysTest, EveryByteAtEveryPlaceCountsAsTheListSearchesCountIt) {
+  for (const bool exact : {false, true}) {
+    for (std::size_t length = 1; length <= 16; ++length) {
+      for (std::size_t place = 0; place < length; ++place) {
+        for (const char filler : {'q', '\xE9'}) {
+          SCOPED_TRACE(::testing::Message() << "exact " << exact << ", length " << length << ", place " << place
+                                            << ", filler " << static_cast<int>(static_cast<unsigned char>(filler)));
+          ItemKeys keys(exact);
+          std::map<unsigned char, std::int32_t> position_of_key;
+          for (int c = 0; c < 256; ++c) {
+            std::string text(length, filler);
+            text[place] = static_cast<char>(c);
+            const auto byte = static_cast<unsigned char>(c);
+            const auto key = position_of_key.emplace(exact ? byte : runtime::LowerChar(byte),
+                                                     static_cast<std::int32_t>(position_of_key.size()));
+            ASSERT_EQ(keys.Insert(text), std::make_pair(key.first->second, key.second)) << c;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ItemKeysTest, FindsEveryKeyAcrossGrowthAndStartsOverAfterClear) {
   ItemKeys keys(false);
   EXPECT_EQ(keys.Find("rule 1"), -1);
@@ -76,6 +105,26 @@ TEST(ItemKeysTest, FindsEveryKeyAcrossGrowthAndStartsOverAfterClear) {
   EXPECT_EQ(keys.Find("rule 1"), -1);
   EXPECT_EQ(keys.Insert("rule 1"), std::make_pair(0, true));
   EXPECT_FALSE(keys.Contains("rule 2"));
+}
+
+// A walk in insertion order finds each text where the cursor stands; a text
+// out of step (another case, another order, not held) is found by its key
+// and leaves the cursor where it was.
+TEST(ItemKeysTest, FindNextAgreesWithFindWhereverTheWalkStrays) {
+  ItemKeys keys(false);
+  for (const char* text : {"a", "B", "c", "d"}) keys.Insert(text);
+  struct Look {
+    const char* text;
+    std::int32_t position;
+    std::size_t cursor_after;
+  };
+  const std::vector<Look> walk = {{"a", 0, 1}, {"b", 1, 1}, {"B", 1, 2}, {"d", 3, 2}, {"x", -1, 2},
+                                  {"c", 2, 3}, {"d", 3, 4}, {"d", 3, 4}, {"a", 0, 4}};
+  std::size_t cursor = 0;
+  for (const Look& l : walk) {
+    EXPECT_EQ(keys.FindNext(l.text, cursor), l.position) << l.text;
+    EXPECT_EQ(cursor, l.cursor_after) << l.text;
+  }
 }
 
 TEST(PlainRowNumbersTest, ReadsDigitsAndBarsAndLeavesOtherFormsToTheCaller) {

@@ -39,14 +39,16 @@ struct View {
   std::string notice;
 };
 
-// What the user does in one pass: selects these items, types a word, then
-// presses a button by caption, "Esc", or double-clicks "dbl left"/"dbl right".
+// What the user does in one pass: selects these items (or keeps the rows
+// shown selected), types a word, then presses a button by caption, "Esc",
+// or double-clicks "dbl left"/"dbl right".
 struct Step {
   Step(Texts l, Texts r, std::string p, std::string w = "")
       : left(std::move(l)), right(std::move(r)), press(std::move(p)), word(std::move(w)) {}
   Texts left, right;
   std::string press;
   std::string word;
+  bool keep_shown = false;
 };
 
 class MultiSelectTest : public DialogTest {
@@ -93,8 +95,10 @@ class MultiSelectTest : public DialogTest {
           user_.PressKey(platform::vbKeyReturn);  // the notice's OK
         }
         views.push_back(v);
-        Select(*left, step.left);
-        Select(*right, step.right);
+        if (!step.keep_shown) {
+          Select(*left, step.left);
+          Select(*right, step.right);
+        }
         if (!step.word.empty()) d.fTextBox(0).SetText(step.word);
         if (step.press == "Esc") {
           user_.PressKey(platform::vbKeyEscape);
@@ -229,6 +233,12 @@ class OneByOne {
  public:
   OneByOne(const View& shown, Texts chosen, bool exact) : available_(shown.left), chosen_(std::move(chosen)) {
     opt_ = exact ? kCaseExact : kCaseIgnore;
+    Select(shown);
+  }
+  // The selections read back from a pass: the rows selected in it.
+  void Select(const View& shown) {
+    left_sel_.clear();
+    right_sel_.clear();
     for (const std::string& item : shown.left_selected) Put(left_sel_, item);
     for (const std::string& item : shown.right_selected) Put(right_sel_, item);
     left_ = shown.left_selected;
@@ -312,9 +322,13 @@ TEST_F(MultiSelectTest, MovesMatchTheItemByItemSteps) {
     all_ = List(c.all);
     chosen_ = c.chosen.empty() ? L_ListS() : List(c.chosen);
     args_.ExactCase = c.exact;
+    // The rows the move leaves selected go straight back.
+    const bool add = c.press == "&Add -->";
+    Step back({}, {}, add ? "<-- R&emove" : "&Add -->");
+    back.keep_shown = true;
     std::vector<View> v;
-    EXPECT_EQ(Run({{c.left, c.right, c.press}, {{}, {}, "&OK"}}, v), 2);
-    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(Run({{c.left, c.right, c.press}, back, {{}, {}, "&OK"}}, v), 2);
+    ASSERT_EQ(v.size(), 3u);
     // What the user selected in the first pass.
     View first = v[0];
     first.left_selected.clear();
@@ -327,7 +341,7 @@ TEST_F(MultiSelectTest, MovesMatchTheItemByItemSteps) {
     }
     // An undimensioned Chosen starts as one blank element.
     OneByOne model(first, c.chosen.empty() ? Texts{""} : c.chosen, c.exact);
-    if (c.press == "&Add -->") {
+    if (add) {
       model.Add();
     } else {
       model.Remove();
@@ -337,7 +351,47 @@ TEST_F(MultiSelectTest, MovesMatchTheItemByItemSteps) {
     EXPECT_EQ(v[1].left_selected, next.left_selected);
     EXPECT_EQ(v[1].right, next.right);
     EXPECT_EQ(v[1].right_selected, next.right_selected);
-    EXPECT_EQ(Of(chosen_), model.Chosen());
+    // The way back reads the selections back as shown; the lists carry on.
+    OneByOne model_back = model;
+    model_back.Select(next);
+    if (add) {
+      model_back.Remove();
+    } else {
+      model_back.Add();
+    }
+    const View last = model_back.Next();
+    EXPECT_EQ(v[2].left, last.left);
+    EXPECT_EQ(v[2].left_selected, last.left_selected);
+    EXPECT_EQ(v[2].right, last.right);
+    EXPECT_EQ(v[2].right_selected, last.right_selected);
+    EXPECT_EQ(Of(chosen_), model_back.Chosen());
+  }
+}
+
+// The available items: the first item of All equal to each one chosen or
+// excluded is left out (once per key, however often the key was taken), the
+// rest sorted as texts.
+TEST_F(MultiSelectTest, AvailableItemsLeaveOutTheFirstItemOfEachTakenKey) {
+  struct Case {
+    const char* name;
+    Texts all, chosen, exclude;
+    bool exact;
+    Texts available;
+  };
+  const Case cases[] = {
+      {"ignoring case", {"b", "a", "B", "c"}, {"A"}, {}, false, {"b", "B", "c"}},
+      {"exact case", {"b", "a", "B", "c"}, {"A", "B"}, {}, true, {"a", "b", "c"}},
+      {"a key taken twice leaves one out", {"x", "x", "y"}, {"x", "X"}, {}, false, {"x", "y"}},
+      {"a blank item is taken like any", {"", "a", ""}, {""}, {}, false, {"", "a"}},
+      {"excluded and chosen", {"a", "b", "c"}, {"b"}, {"c", "zz"}, false, {"a"}},
+      {"none left", {"a"}, {"A"}, {}, false, {""}},
+      {"nothing taken", {"b", "a"}, {}, {}, false, {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    args_.ExactCase = c.exact;
+    const L_ListS chosen = c.chosen.empty() ? L_ListS() : List(c.chosen);
+    const L_ListS exclude = c.exclude.empty() ? L_ListS() : List(c.exclude);
+    EXPECT_EQ(Of(MBX_AvailableItems(chosen, List(c.all), numbers_, exclude, args_)), c.available) << c.name;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,14 @@ class WindowTest : public ::testing::Test {
     ::closedir(d);
     return names;
   }
+  // Every name in the run folder's windows folder but the caption locks.
+  std::vector<std::string> AllNames() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_ + "/run/windows")) {
+      if (e.path().filename() != "captions") names.push_back(e.path().filename().string());
+    }
+    return names;
+  }
 
   std::string dir_;
   std::vector<std::int32_t> children_;
@@ -124,7 +133,12 @@ TEST_F(WindowTest, CaptionChangesMoveTheEntryAndUniqueCaptionsRefuseTakenOnes) {
   ASSERT_EQ(Entries().size(), 1u);
   EXPECT_EQ(CreateUniqueCaptionWindow("Cls", "First"), 0);  // held by our own window
   EXPECT_TRUE(SetWindowText(h, "Second"));
-  EXPECT_EQ(Entries().size(), 1u);
+  // The name holds the new entry; the old one left no file behind.
+  EXPECT_EQ(AllNames(), Entries());
+  ASSERT_EQ(Entries().size(), 1u);
+  std::stringstream entry;
+  entry << std::ifstream(dir_ + "/run/windows/" + Entries()[0]).rdbuf();
+  EXPECT_NE(entry.str().find("\ncaption=Second\n"), std::string::npos) << entry.str();
   Hwnd u = CreateUniqueCaptionWindow("Cls", "First");
   EXPECT_NE(u, 0);
   EXPECT_EQ(CreateUniqueCaptionWindow("Cls", "First"), 0);
