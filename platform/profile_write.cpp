@@ -144,7 +144,9 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   // not a whole new file, and no rename (a rename over a file also makes
   // the file system start writing the new one out).
   const bool grown = !appended && !in_place && text_is_file && text.size() >= cur.text.size();
-  if (grown) first = CommonStart(cur.text, text);
+  // An edit that says which lines it changed gives the first changed byte
+  // without a compare of the texts.
+  if (grown) first = splices && !splices->empty() ? splices->front().begin : CommonStart(cur.text, text);
   if (in_place) {
     if (!OverwriteInPlace(*native, std::string_view(text).substr(first, last - first + 1), static_cast<off_t>(first)))
       return 0;

@@ -1396,6 +1396,71 @@ TEST(ProfileBatchEdit, EqualsOneEditAfterAnother) {
   }
 }
 
+// Chains of documents, each made from an earlier one by a batch of changes
+// (mostly from the latest, at times from an older one, so that chains
+// branch), made through the index where the batch allows it (its text then
+// equals the pass over the lines) and otherwise from the edited text. Every
+// document of every chain, looked up again after documents were made from
+// it, reads as its text parsed anew: keys an index gained from a later
+// document or from another branch are never found where they are missing,
+// and found where they moved.
+TEST(ProfileEditedDocument, ChainsOfEditsReadAsTheirTextsParsedAnew) {
+  using namespace velto::platform;
+  const std::vector<std::string> sections = {"A", "B", "C", " a ", "D"};
+  const std::vector<std::string> keys = {"k0", "k1", "k2", "K3", "k4", "k5", "k6", "k7"};
+  struct Version {
+    std::shared_ptr<const IniDocument> doc, parsed;
+  };
+  const std::string start = "; head\r\n[A]\r\nk0=a\r\nk1=b\r\n\r\n[B]\r\nk0=c\r\n[C]\r\n\r\n[a]\r\nk2=dead\r\n";
+  std::vector<Version> versions = {{IniDocument::Parse(start), IniDocument::Parse(start)}};
+  std::uint32_t seed = 777;
+  auto next = [&](std::size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::size_t>((seed >> 8) % n);
+  };
+  auto check = [&](const Version& v, std::size_t i) {
+    for (const std::string& section : sections) {
+      for (const std::string& key : keys) {
+        ASSERT_EQ(v.doc->Find(section, key), v.parsed->Find(section, key))
+            << "version " << i << " [" << section << "] " << key << "\n" << v.doc->text();
+      }
+    }
+  };
+  int through_index = 0;
+  for (int round = 0; round < 600; ++round) {
+    const std::size_t from = next(5) == 0 ? next(versions.size()) : versions.size() - 1;
+    const Version& base = versions[from];
+    std::vector<ProfileChange> changes;
+    for (std::size_t n = 1 + next(3); n > 0; --n) {
+      ProfileChange c{sections[next(sections.size())], keys[next(keys.size())], std::nullopt};
+      if (next(8) != 0) c.value = "v" + std::to_string(round) + std::string(next(3), 'x');
+      changes.push_back(c);
+    }
+    std::string text;
+    if (EditIniTextBatch(base.doc->text(), changes, text) != IniEdit::kChanged) continue;
+    std::string out;
+    std::vector<IniDocument::LineSplice> splices;
+    std::shared_ptr<const IniDocument> doc;
+    if (EditIniDocumentBatch(*base.doc, changes, out, splices) == IniEdit::kChanged) {
+      ASSERT_EQ(out, text) << "round " << round;
+      doc = IniDocument::Spliced(*base.doc, std::move(out), splices);
+      ++through_index;
+    } else {
+      doc = IniDocument::Edited(*base.doc, text);
+    }
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->text(), text);
+    versions.push_back({doc, IniDocument::Parse(text)});
+    check(versions.back(), versions.size() - 1);
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t i = next(versions.size());
+      check(versions[i], i);
+    }
+  }
+  EXPECT_GT(through_index, 100);
+  for (std::size_t i = 0; i < versions.size(); ++i) check(versions[i], i);
+}
+
 // Blanking erases the very key lines a batch of deletions removes, and a
 // write of it cut short anywhere (a prefix of the changed bytes laid over
 // the old text) leaves every line as it was or a comment: no key reads with
