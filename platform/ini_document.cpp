@@ -21,6 +21,19 @@ bool IniDocument::FoldEqual::operator()(std::string_view a, std::string_view b) 
   return FoldEquals(a, b);
 }
 
+namespace {
+
+// A line classified, its name and value pointing into the line even when
+// empty, so that a line moved with its text moves them by the same distance.
+LineInfo Named(std::string_view content) {
+  LineInfo info = ClassifyLine(content);
+  if (info.name.data() == nullptr) info.name = content.substr(0, 0);
+  if (info.value.data() == nullptr) info.value = content.substr(0, 0);
+  return info;
+}
+
+}  // namespace
+
 std::uint64_t IniDocument::NewSerial() {
   static std::atomic<std::uint64_t> next{0};
   return next.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -71,7 +84,7 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
   const auto changed = static_cast<std::size_t>(it - base.lines_.begin()) - 1;
   auto read_again = [](IniDocument& doc, std::size_t i) {
     Line& line = doc.lines_[i];
-    const LineInfo info = ClassifyLine(doc.text_.substr(line.begin, line.size));
+    const LineInfo info = Named(doc.text_.substr(line.begin, line.size));
     line.kind = info.kind;
     line.name = info.name;
     line.value = info.value;
@@ -148,7 +161,7 @@ std::shared_ptr<IniDocument> IniDocument::LinesReplaced(const IniDocument& base,
   // 1. The lines before, between and after the splices are taken over,
   // moved by the bytes the splices before them added or removed; the
   // lines each splice brings are read.
-  doc->lines_.reserve(base.lines_.size() + 8);
+  doc->lines_.reserve(RoomFor(base.lines_.size() + 8));
   std::vector<LineRun> runs;
   runs.reserve(splices.size());
   std::size_t next = 0;
@@ -183,23 +196,23 @@ std::shared_ptr<IniDocument> IniDocument::LinesReplaced(const IniDocument& base,
 }
 
 void IniDocument::CopyLines(const IniDocument& base, std::size_t from, std::size_t to, std::ptrdiff_t shift) {
-  const char* const old_text = base.text_.data();
-  const char* const new_text = text_.data();
-  auto moved = [&](std::string_view v) {
-    return v.data() == nullptr ? v : std::string_view(new_text + (v.data() - old_text) + shift, v.size());
-  };
-  for (std::size_t i = from; i < to; ++i) {
-    Line copy = base.lines_[i];
-    copy.begin = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(copy.begin) + shift);
-    copy.name = moved(copy.name);
-    copy.value = moved(copy.value);
-    lines_.push_back(copy);
+  // Every line's name and value point into the text (see Named), so each
+  // moves by the same distance.
+  const std::ptrdiff_t by = (text_.data() - base.text_.data()) + shift;
+  const std::size_t at = lines_.size();
+  lines_.insert(lines_.end(), base.lines_.begin() + static_cast<std::ptrdiff_t>(from),
+                base.lines_.begin() + static_cast<std::ptrdiff_t>(to));
+  for (std::size_t i = at; i < lines_.size(); ++i) {
+    Line& line = lines_[i];
+    line.begin = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(line.begin) + shift);
+    line.name = std::string_view(line.name.data() + by, line.name.size());
+    line.value = std::string_view(line.value.data() + by, line.value.size());
   }
 }
 
 void IniDocument::ReadLineRange(std::size_t from, std::size_t to) {
   ForEachLine(text_.substr(from, to - from), [&](std::string_view content, std::size_t begin, std::size_t) {
-    const LineInfo info = ClassifyLine(content);
+    const LineInfo info = Named(content);
     Line line;
     line.begin = from + begin;
     line.size = content.size();
@@ -344,7 +357,7 @@ void IniDocument::Index() {
 
 void IniDocument::ReadLines(std::size_t from) {
   ForEachLine(text_.substr(from), [&](std::string_view content, std::size_t begin, std::size_t) {
-    LineInfo info = ClassifyLine(content);
+    LineInfo info = Named(content);
     Line line;
     line.begin = from + begin;
     line.size = content.size();

@@ -118,6 +118,7 @@ class IniDocument {
     std::size_t begin = 0;  // offset of the line in text_
     std::size_t size = 0;   // without its line end
     IniLineKind kind = IniLineKind::kOther;
+    // Both point into the text, empty ones included (at the line's start).
     std::string_view name;   // section or key name, trimmed
     std::string_view value;  // key lines: the value as a read gives it
   };

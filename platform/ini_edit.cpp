@@ -356,7 +356,7 @@ std::optional<IniEdit> EditIniDocumentBatch(const IniDocument& doc, const std::v
     size = size - (pieces[i].end - pieces[i].begin) + pieces[i].line.size();
   }
   new_text.clear();
-  new_text.reserve(size);
+  new_text.reserve(RoomFor(size));
   std::size_t kept = 0;
   for (const Piece& p : pieces) {
     new_text.append(text.substr(kept, p.begin - kept));

@@ -102,6 +102,19 @@ inline std::size_t CommonEnd(std::string_view a, std::string_view b, std::size_t
   return i;
 }
 
+// Room for `n` elements of a buffer made anew at every change of a file that
+// grows by a little at a time: `n` rounded up to a quarter of its power of
+// two, so that the sizes asked for stay the same over many changes. (The
+// allocator gives a large block the pages of a freed one of the same size;
+// a block a little larger than every one before comes from fresh pages,
+// each one cleared by the system on first touch.)
+inline std::size_t RoomFor(std::size_t n) {
+  if (n < 64) return n;
+  std::size_t step = 1;
+  while ((step << 3) <= n) step <<= 1;
+  return (n + step - 1) / step * step;
+}
+
 // What `now` changes of `old_text`: after their longest common start and,
 // within the rest, their longest common end, `gone` gives way to `added`.
 struct MiddleChange {

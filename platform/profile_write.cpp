@@ -117,8 +117,12 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   if (sw.size_limit >= 0 && static_cast<std::int64_t>(new_size) > sw.size_limit &&
       static_cast<std::int64_t>(new_size) > static_cast<std::int64_t>(cur.size))
     return KeepWriteError(ENOSPC);
-  const bool appended = appendable && new_size > cur.text.size() &&
-                        (lines_added || std::string_view(text).substr(0, cur.text.size()) == cur.text);
+  // An edit that says which lines it changed tells without a compare of
+  // the texts whether it only added lines at the end.
+  const bool kept_whole =
+      lines_added || (splices && !splices->empty() ? splices->front().begin == cur.text.size()
+                                                   : std::string_view(text).substr(0, cur.text.size()) == cur.text);
+  const bool appended = appendable && new_size > cur.text.size() && kept_whole;
   // The bytes an append writes.
   const std::string_view added =
       !appended ? std::string_view() : lines_added ? std::string_view(text) : std::string_view(text).substr(cur.text.size());
