@@ -44,7 +44,8 @@ constexpr std::size_t kPageBytes = 4096;
 
 // Writes one file changed by `edit` (from the current text to the new one)
 // under the folder's lock: appended when the change only adds lines at the
-// end, replaced whole otherwise. Nonzero on success. `blanking`: the edit
+// end, written in place when it keeps or grows the file's size, replaced
+// whole otherwise. Nonzero on success. `blanking`: the edit
 // only turns key lines into comments of their length (BlankIniKeysText).
 // edit(text, doc, out, lines_added) gives the new text in `out`, or, when
 // it sets `lines_added` (only with `doc`, the text's parsed form), just the
