@@ -14,8 +14,8 @@
 // the same folder, then rename; or whole lines appended in one write; or a few
 // bytes within one page overwritten in one write; or, for a change that leaves
 // the file as long or longer (a key added inside a section, a value grown),
-// the file written from its first changed byte to its new end in one write;
-// or erased key lines
+// the file written from its first changed byte to its new end in one write
+// within one page; or erased key lines
 // overwritten by comments of their length, see ProfileBlankKeys), and every
 // read holds a shared lock. The lock is taken on the file's folder: one
 // lock covers every INI file of a folder, which lets a queue and its side
@@ -121,9 +121,8 @@ std::vector<std::string> ProfileSectionNames(std::string_view file);
 std::shared_ptr<const IniDocument> ProfileDocument(std::string_view file);
 // The same without taking the folder's lock, for a hint that a locked read
 // then confirms (whether a queue has anything new): a file replaced whole or
-// changed in place within one page is seen whole, but the last line of a
-// file being grown may be seen cut, and a file written in place over more
-// than one page may be seen part written.
+// changed in place is seen whole, but the last line of a file being grown
+// may be seen cut.
 std::shared_ptr<const IniDocument> ProfilePeekDocument(std::string_view file);
 // The copy the change watch keeps of the file when it is the file as it
 // stood during a hold of the folder's lock by this process and nothing

@@ -10,11 +10,11 @@
 //   cannot be made whole is cut back off.
 // - In place: bytes written over the file's bytes in one write (a counter's
 //   digits, key lines turned into comments of their length, or everything
-//   from a change's first byte to the file's new end: a key added inside a
-//   section); a write that is given the bytes it covers and cannot be made
-//   whole is taken back. Readers, who hold the folder's shared lock, never
-//   see it half made; a process killed inside a write of more than a page
-//   may leave it part made.
+//   from a change's first byte to the file's new end within one page: a key
+//   added inside a section); a write that is given the bytes it covers and
+//   cannot be made whole is taken back. Readers, who hold the folder's
+//   shared lock, never see it half made, and a write of at most a page is
+//   never left half made by a process killed inside it.
 // - A descriptor used to append or write in place is kept open per thread
 //   between writes, while the change watch (platform/profile_watch.h) says
 //   the name still stands for the file it was opened on.

@@ -143,15 +143,19 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   // Any other change that leaves the file as long or longer (a key added
   // inside a section that is not the last, a value grown) is written from
   // its first changed byte to the file's new end in one write, over the
-  // file itself: no reader sees part of it, as every read of the file takes
-  // the folder's shared lock, which this write excludes; a write cut short
-  // (a full disk) is taken back. This costs the bytes from the change on,
-  // not a whole new file, and no rename (a rename over a file also makes
-  // the file system start writing the new one out).
-  const bool grown = !appended && !in_place && text_is_file && text.size() >= cur.text.size();
+  // file itself, when all of that lies within one page: no reader sees part
+  // of it, as every read of the file takes the folder's shared lock, which
+  // this write excludes; a write cut short (a full disk) is taken back; and
+  // a process killed inside a write of one page leaves the old bytes or the
+  // new ones, where the kernel may stop a longer write between pages. This
+  // costs no new file and no rename. A longer span replaces the file whole.
   // An edit that says which lines it changed gives the first changed byte
   // without a compare of the texts.
-  if (grown) first = splices && !splices->empty() ? splices->front().begin : CommonStart(cur.text, text);
+  bool grown = !appended && !in_place && text_is_file && text.size() >= cur.text.size() && !text.empty();
+  if (grown) {
+    first = splices && !splices->empty() ? splices->front().begin : CommonStart(cur.text, text);
+    grown = first / kPageBytes == (text.size() - 1) / kPageBytes;
+  }
   if (in_place) {
     if (!OverwriteInPlace(*native, std::string_view(text).substr(first, last - first + 1), static_cast<off_t>(first)))
       return 0;

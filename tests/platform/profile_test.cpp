@@ -1149,10 +1149,11 @@ TEST(ProfileEditedDocument, NewKeyGoesAtEndOnlyWhenTheEditAddsItsLineThere) {
 }
 
 // A change that leaves the file as long or longer (a counter gaining a
-// digit, a line added, the rest of the file reaching over many pages) is
-// written in place from its first changed byte: the file keeps its inode,
-// the lines after it move along, and another process reads the new value.
-// A change that shortens the file replaces it.
+// digit, a line added) is written in place from its first changed byte when
+// all of that lies within one page: the file keeps its inode, the lines
+// after it move along, and another process reads the new value. A change
+// whose rest reaches past the page (a process killed inside such a write
+// could leave part of it) and one that shortens the file replace it.
 TEST_F(ProfileTest, AFileThatGrowsIsWrittenInPlaceAndOneThatShrinksIsReplaced) {
   const std::string pad(5000, 'p');
   struct Case {
@@ -1170,7 +1171,7 @@ TEST_F(ProfileTest, AFileThatGrowsIsWrittenInPlaceAndOneThatShrinksIsReplaced) {
       {"the last line longer", "[A]\r\nk=1\r\n", "A", "k", "1234567", "[A]\r\nk=1234567\r\n", true},
       {"a line added", "[A]\r\nk=1\r\n[B]\r\n", "A", "x", "2", "[A]\r\nk=1\r\nx=2\r\n[B]\r\n", true},
       {"the rest reaching past the page", "[A]\r\nk=9\r\nz=" + pad + "\r\n", "A", "k", "10",
-       "[A]\r\nk=10\r\nz=" + pad + "\r\n", true},
+       "[A]\r\nk=10\r\nz=" + pad + "\r\n", false},
       {"a value shortened", "[A]\r\nk=10\r\nz=1\r\n", "A", "k", "9", "[A]\r\nk=9\r\nz=1\r\n", false},
   };
   for (const Case& c : cases) {
@@ -1195,7 +1196,8 @@ TEST_F(ProfileTest, AFileThatGrowsIsWrittenInPlaceAndOneThatShrinksIsReplaced) {
 
 // A file shaped as the page information file of a host folder (a key
 // added to its first section and one to its long last section per page, so
-// the bytes after a change span several pages), changed as the INI layer
+// the bytes after a change span several pages and the file is replaced
+// whole, while a change near its end is written in place), changed as the INI layer
 // changes it (a read, then a batch, under the folder's lock): after every
 // write the bytes on disk are exactly those the whole edit of the text
 // gives, this process and another read the new values, and the file is
@@ -1245,13 +1247,15 @@ TEST_F(ProfileTest, EditsLeaveTheBytesAWholeRewriteGives) {
   };
   const Step steps[] = {
       {"a key inside the first section and one at the end",
-       {set("ContentType", "b.html", "text/css"), set("LocalisedFrom", "b.html", "7|http://example.com/b")}, true},
-      {"a value grown, names spelt otherwise", {set(" contenttype ", "A.HTML", "text/html; charset=utf-8")}, true},
+       {set("ContentType", "b.html", "text/css"), set("LocalisedFrom", "b.html", "7|http://example.com/b")}, false},
+      {"a value grown, names spelt otherwise", {set(" contenttype ", "A.HTML", "text/html; charset=utf-8")}, false},
+      {"a key added to the last section", {set("LocalisedFrom", "q.html", "8|http://example.com/q")}, true},
+      {"a value near the end grown", {set("LocalisedFrom", "p298.html", "298|http://example.com/p298?x")}, true},
       {"two keys added to one section, one set", {set("ContentType", "c.html", "x/y"), set("ContentType", "d.html", "x/z"),
-                                                  set("LocalisedFrom", "p5.html", "5|http://example.com/p5?")}, true},
+                                                  set("LocalisedFrom", "p5.html", "5|http://example.com/p5?")}, false},
       {"a value of the last section shortened", {set("LocalisedFrom", "p3.html", "3")}, false},
       {"a key deleted", {ProfileChange{"ContentType", std::string("b.html"), std::nullopt}}, false},
-      {"a key again and a new section", {set("ContentType", "b.html", "text/plain"), set("Other", "k", "v")}, true},
+      {"a key again and a new section", {set("ContentType", "b.html", "text/plain"), set("Other", "k", "v")}, false},
       {"nothing changed", {set("ContentType", "b.html", "text/plain")}, true},
   };
   for (const Step& step : steps) {
