@@ -21,6 +21,24 @@ bool IniDocument::FoldEqual::operator()(std::string_view a, std::string_view b) 
   return FoldEquals(a, b);
 }
 
+namespace {
+
+// A line classified, its name and value pointing into the line even when
+// empty, so that a line moved with its text moves them by the same distance.
+LineInfo Named(std::string_view content) {
+  LineInfo info = ClassifyLine(content);
+  if (info.name.data() == nullptr) info.name = content.substr(0, 0);
+  if (info.value.data() == nullptr) info.value = content.substr(0, 0);
+  return info;
+}
+
+}  // namespace
+
+std::uint64_t IniDocument::NewSerial() {
+  static std::atomic<std::uint64_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 std::shared_ptr<const IniDocument> IniDocument::Parse(std::string text) {
   std::shared_ptr<IniDocument> doc(new IniDocument(std::move(text)));
   doc->Index();
@@ -66,7 +84,7 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
   const auto changed = static_cast<std::size_t>(it - base.lines_.begin()) - 1;
   auto read_again = [](IniDocument& doc, std::size_t i) {
     Line& line = doc.lines_[i];
-    const LineInfo info = ClassifyLine(doc.text_.substr(line.begin, line.size));
+    const LineInfo info = Named(doc.text_.substr(line.begin, line.size));
     line.kind = info.kind;
     line.name = info.name;
     line.value = info.value;
@@ -80,19 +98,24 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
     Line& line = doc->lines_[changed];
     line.size = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(line.size) + delta);
     read_again(*doc, changed);
-    doc->IndexSections();
+    if (base.lines_[changed].kind == IniLineKind::kHeader || line.kind == IniLineKind::kHeader) {
+      doc->IndexSections();
+    } else {
+      doc->TakeSections(base, {LineRun{changed, changed + 1, changed, changed + 1}});
+    }
     return doc;
   }
   // 3. Bytes changed over several lines without any line end moving, gone
   // or added (key lines turned into comments of their length, as a reader
   // of a queue's side file erases what it took): every line keeps its place
   // and size, and only the lines the change spans are read again.
-  if (gone.size() == added.size()) {
-    for (std::size_t i = 0; i < gone.size(); ++i) {
-      const bool old_break = gone[i] == '\r' || gone[i] == '\n';
-      const bool new_break = added[i] == '\r' || added[i] == '\n';
-      if ((old_break || new_break) && gone[i] != added[i]) return nullptr;
-    }
+  bool ends_kept = gone.size() == added.size();
+  for (std::size_t i = 0; ends_kept && i < gone.size(); ++i) {
+    const bool old_break = gone[i] == '\r' || gone[i] == '\n';
+    const bool new_break = added[i] == '\r' || added[i] == '\n';
+    ends_kept = !(old_break || new_break) || gone[i] == added[i];
+  }
+  if (ends_kept) {
     std::shared_ptr<IniDocument> doc = make();
     doc->crlf_ = base.crlf_;
     doc->TakeLines(base);
@@ -102,7 +125,168 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
     doc->IndexSections();
     return doc;
   }
-  return nullptr;
+  // 4. Any other change, widened to whole lines of both texts: from the
+  // start of the line holding its first byte to the first line start of
+  // both texts at or after its end. Only the lines in between are read.
+  const std::size_t old_end = same_front + gone.size();
+  const std::size_t now_end = same_front + added.size();
+  const std::size_t begin = at.begin;
+  std::size_t end = old_end;
+  const bool old_at_start = old_end == begin || old[old_end - 1] == '\n';
+  const bool now_at_start = now_end == begin || now[now_end - 1] == '\n';
+  if (!old_at_start || !now_at_start) {
+    // A line start after the change's end lies in the common end, where
+    // both texts hold the same bytes.
+    const std::size_t nl = old.find('\n', old_end);
+    end = nl == std::string_view::npos ? old.size() : nl + 1;
+  }
+  // A change of the whole text leaves nothing to take over.
+  if (begin == 0 && end == old.size()) return nullptr;
+  const std::size_t size = end - begin + added.size() - gone.size();
+  return LinesReplaced(base, make(), {LineSplice{begin, end, size}});
+}
+
+std::shared_ptr<const IniDocument> IniDocument::Spliced(const IniDocument& base, std::string&& text,
+                                                        const std::vector<LineSplice>& splices) {
+  return LinesReplaced(base, std::shared_ptr<IniDocument>(new IniDocument(std::move(text))), splices);
+}
+
+std::shared_ptr<IniDocument> IniDocument::LinesReplaced(const IniDocument& base, std::shared_ptr<IniDocument> doc,
+                                                        const std::vector<LineSplice>& splices) {
+  auto line_at = [&](std::size_t offset) {
+    return static_cast<std::size_t>(std::lower_bound(base.lines_.begin(), base.lines_.end(), offset,
+                                                     [](const Line& l, std::size_t o) { return l.begin < o; }) -
+                                    base.lines_.begin());
+  };
+  // 1. The lines before, between and after the splices are taken over,
+  // moved by the bytes the splices before them added or removed; the
+  // lines each splice brings are read.
+  doc->lines_.reserve(RoomFor(base.lines_.size() + 8));
+  std::vector<LineRun> runs;
+  runs.reserve(splices.size());
+  std::size_t next = 0;
+  std::ptrdiff_t shift = 0;
+  bool headers = false;
+  bool crlf = base.crlf_;
+  for (const LineSplice& sp : splices) {
+    const std::size_t lo = line_at(sp.begin), hi = line_at(sp.end);
+    doc->CopyLines(base, next, lo, shift);
+    LineRun run{lo, hi, doc->lines_.size(), 0};
+    const std::size_t from = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(sp.begin) + shift);
+    doc->ReadLineRange(from, from + sp.size);
+    run.to = doc->lines_.size();
+    for (std::size_t i = lo; i < hi; ++i) headers = headers || base.lines_[i].kind == IniLineKind::kHeader;
+    for (std::size_t i = run.from; i < run.to; ++i) headers = headers || doc->lines_[i].kind == IniLineKind::kHeader;
+    crlf = crlf && IsCrLfText(doc->text_.substr(from, sp.size));
+    runs.push_back(run);
+    shift += static_cast<std::ptrdiff_t>(sp.size) - static_cast<std::ptrdiff_t>(sp.end - sp.begin);
+    next = hi;
+  }
+  doc->CopyLines(base, next, base.lines_.size(), shift);
+  // 2. Line ends: a text that was CR LF throughout stays so when what came
+  // in is; any other is looked at whole.
+  doc->crlf_ = base.crlf_ ? crlf : IsCrLfText(doc->text_);
+  // 3. Sections: taken over when no header came or went.
+  if (headers) {
+    doc->IndexSections();
+  } else {
+    doc->TakeSections(base, runs);
+  }
+  return doc;
+}
+
+void IniDocument::CopyLines(const IniDocument& base, std::size_t from, std::size_t to, std::ptrdiff_t shift) {
+  // Every line's name and value point into the text (see Named), so each
+  // moves by the same distance.
+  const std::ptrdiff_t by = (text_.data() - base.text_.data()) + shift;
+  const std::size_t at = lines_.size();
+  lines_.insert(lines_.end(), base.lines_.begin() + static_cast<std::ptrdiff_t>(from),
+                base.lines_.begin() + static_cast<std::ptrdiff_t>(to));
+  for (std::size_t i = at; i < lines_.size(); ++i) {
+    Line& line = lines_[i];
+    line.begin = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(line.begin) + shift);
+    line.name = std::string_view(line.name.data() + by, line.name.size());
+    line.value = std::string_view(line.value.data() + by, line.value.size());
+  }
+}
+
+void IniDocument::ReadLineRange(std::size_t from, std::size_t to) {
+  ForEachLine(text_.substr(from, to - from), [&](std::string_view content, std::size_t begin, std::size_t) {
+    const LineInfo info = Named(content);
+    Line line;
+    line.begin = from + begin;
+    line.size = content.size();
+    line.kind = info.kind;
+    line.name = info.name;
+    line.value = info.value;
+    lines_.push_back(line);
+    return true;
+  });
+}
+
+void IniDocument::TakeSections(const IniDocument& base, const std::vector<LineRun>& runs) {
+  // Where line `i` of `base` (a header, or the end of a section) stands now.
+  auto moved = [&](std::size_t i) {
+    std::ptrdiff_t d = 0;
+    for (const LineRun& r : runs) {
+      if (r.hi > i) break;
+      d += static_cast<std::ptrdiff_t>(r.to - r.from) - static_cast<std::ptrdiff_t>(r.hi - r.lo);
+    }
+    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + d);
+  };
+  // A run that keeps every line a key line of the same name, or not a key
+  // line, leaves the index as it is (a value changed).
+  auto neutral = [&](const LineRun& r) {
+    if (r.hi - r.lo != r.to - r.from) return false;
+    for (std::size_t k = 0; k < r.hi - r.lo; ++k) {
+      const Line& was = base.lines_[r.lo + k];
+      const Line& now = lines_[r.from + k];
+      if ((was.kind == IniLineKind::kKey) != (now.kind == IniLineKind::kKey)) return false;
+      if (was.kind == IniLineKind::kKey && !FoldEquals(was.name, now.name)) return false;
+    }
+    return true;
+  };
+  sections_.clear();
+  sections_.reserve(base.sections_.size());
+  section_index_.clear();
+  for (const Section& s : base.sections_) {
+    Section n;
+    n.header = moved(s.header);
+    n.end = moved(s.end);
+    bool touched = false, only_neutral = true, only_added = true;
+    for (const LineRun& r : runs) {
+      // A run adding lines right before a header adds them to the section
+      // that header ends.
+      const bool in = r.lo == r.hi ? s.header < r.lo && r.lo <= s.end : r.lo < s.end && r.hi > s.header;
+      if (!in) continue;
+      touched = true;
+      if (neutral(r)) continue;
+      only_neutral = false;
+      if (r.lo != r.hi) only_added = false;
+      for (std::size_t i = r.lo; only_added && i < s.end; ++i) only_added = base.lines_[i].kind != IniLineKind::kKey;
+    }
+    {
+      KeyIndex& keys = *s.keys;
+      std::lock_guard<std::mutex> g(keys.mutex);
+      const bool tip = keys.built && keys.tip == base.serial_;
+      if (!touched || only_neutral) {
+        n.keys = s.keys;
+        if (tip) keys.tip = serial_;
+      } else if (only_added && tip) {
+        for (const LineRun& r : runs) {
+          if (r.lo != r.hi || !(s.header < r.lo && r.lo <= s.end)) continue;
+          for (std::size_t i = r.from; i < r.to; ++i) {
+            if (lines_[i].kind == IniLineKind::kKey && keys.places.find(lines_[i].name) == keys.places.end())
+              keys.places.emplace(std::string(lines_[i].name), i - n.header);
+          }
+        }
+        keys.tip = serial_;
+        n.keys = s.keys;
+      }
+    }
+    section_index_.emplace(lines_[n.header].name, sections_.size());
+    sections_.push_back(std::move(n));
+  }
 }
 
 std::shared_ptr<const IniDocument> IniDocument::WithLinesAppended(const IniDocument& base, std::string_view lines) {
@@ -173,7 +357,7 @@ void IniDocument::Index() {
 
 void IniDocument::ReadLines(std::size_t from) {
   ForEachLine(text_.substr(from), [&](std::string_view content, std::size_t begin, std::size_t) {
-    LineInfo info = ClassifyLine(content);
+    LineInfo info = Named(content);
     Line line;
     line.begin = from + begin;
     line.size = content.size();
@@ -217,28 +401,49 @@ void IniDocument::IndexSections(const IniDocument* base) {
   if (current) current->end = lines_.size();
 }
 
-void IniDocument::IndexKeys() const {
-  if (keys_ready_.load(std::memory_order_acquire)) return;
-  std::lock_guard<std::mutex> g(keys_mutex_);
-  if (keys_ready_.load(std::memory_order_relaxed)) return;
-  for (const Section& s : sections_) {
-    for (std::size_t i = s.header + 1; i < s.end; ++i) {
-      if (lines_[i].kind == IniLineKind::kKey) s.key_index.emplace(lines_[i].name, i);
-    }
+void IniDocument::IndexKeys(const Section& s) const {
+  KeyIndex& keys = *s.keys;
+  std::lock_guard<std::mutex> g(keys.mutex);
+  if (keys.built) return;
+  for (std::size_t i = s.header + 1; i < s.end; ++i) {
+    if (lines_[i].kind == IniLineKind::kKey && keys.places.find(lines_[i].name) == keys.places.end())
+      keys.places.emplace(std::string(lines_[i].name), i - s.header);
   }
-  keys_ready_.store(true, std::memory_order_release);
+  keys.built = true;
+  keys.tip = serial_;
+}
+
+std::size_t IniDocument::ScanKey(const Section& s, std::string_view name) const {
+  for (std::size_t i = s.header + 1; i < s.end; ++i) {
+    if (lines_[i].kind == IniLineKind::kKey && FoldEquals(lines_[i].name, name)) return i;
+  }
+  return std::string_view::npos;
 }
 
 std::size_t IniDocument::FindKey(const Section& s, std::string_view name) const {
-  if (!keys_ready_.load(std::memory_order_acquire) && lookups_.fetch_add(1, std::memory_order_relaxed) == 0) {
-    for (std::size_t i = s.header + 1; i < s.end; ++i) {
-      if (lines_[i].kind == IniLineKind::kKey && FoldEquals(lines_[i].name, name)) return i;
-    }
-    return std::string_view::npos;
+  KeyIndex& keys = *s.keys;
+  bool built;
+  {
+    std::lock_guard<std::mutex> g(keys.mutex);
+    built = keys.built;
   }
-  IndexKeys();
-  auto it = s.key_index.find(name);
-  return it == s.key_index.end() ? std::string_view::npos : it->second;
+  if (!built) {
+    if (lookups_.fetch_add(1, std::memory_order_relaxed) == 0) return ScanKey(s, name);
+    IndexKeys(s);
+  }
+  std::size_t place;
+  {
+    std::lock_guard<std::mutex> g(keys.mutex);
+    auto it = keys.places.find(name);
+    // Every key of the section is in the index: a name it lacks is missing.
+    if (it == keys.places.end()) return std::string_view::npos;
+    place = it->second;
+  }
+  // The index may come from a document later in its chain: the entry holds
+  // only when it names this document's own line.
+  const std::size_t line = s.header + place;
+  if (line < s.end && lines_[line].kind == IniLineKind::kKey && FoldEquals(lines_[line].name, name)) return line;
+  return ScanKey(s, name);
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {
@@ -258,6 +463,32 @@ bool IniDocument::NewKeyGoesAtEnd(std::string_view section, std::string_view key
   for (std::size_t i = s->header + 1; i < s->end; ++i) {
     if (lines_[i].kind == IniLineKind::kKey && FoldEquals(lines_[i].name, k)) return false;
   }
+  return true;
+}
+
+bool IniDocument::PlaceOfKey(std::string_view section, std::string_view key, KeyPlace& out_OUT) const {
+  if (!crlf_) return false;
+  const Section* s = FindSection(section);
+  if (!s) return false;
+  const std::size_t line = FindKey(*s, TrimBlanks(key));
+  if (line != std::string_view::npos) {
+    out_OUT.begin = lines_[line].begin;
+    out_OUT.end = out_OUT.begin + lines_[line].size + 2;
+    out_OUT.found = true;
+    out_OUT.name = lines_[line].name;
+    return true;
+  }
+  // A new key goes after the section's last line that is not blank.
+  std::size_t last = s->header;
+  for (std::size_t i = s->end; i-- > s->header + 1;) {
+    if (lines_[i].kind != IniLineKind::kBlank) {
+      last = i;
+      break;
+    }
+  }
+  out_OUT.begin = out_OUT.end = lines_[last].begin + lines_[last].size + 2;
+  out_OUT.found = false;
+  out_OUT.name = {};
   return true;
 }
 
@@ -291,11 +522,11 @@ std::vector<std::string_view> IniDocument::KeyNames(std::string_view section) co
   std::vector<std::string_view> names;
   const Section* s = FindSection(section);
   if (!s) return names;
-  IndexKeys();
+  NameIndex seen;
   for (std::size_t i = s->header + 1; i < s->end; ++i) {
     const Line& line = lines_[i];
     // Each name once, where it first appears; an empty one would end the list.
-    if (line.kind == IniLineKind::kKey && !line.name.empty() && s->key_index.at(line.name) == i)
+    if (line.kind == IniLineKind::kKey && seen.emplace(line.name, i).second && !line.name.empty())
       names.push_back(line.name);
   }
   return names;

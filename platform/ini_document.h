@@ -14,7 +14,11 @@
 // and kept by the INI file cache (platform/profile_cache.h). A change of the
 // text makes a new document, which takes over the lines of the old one the
 // change did not touch (Edited, WithLinesAppended): a queue file that grows
-// by a line at a time is not read whole at every change.
+// by a line at a time is not read whole at every change. The key index of a
+// section is shared along such a chain of documents while the changes leave
+// its keys where they were (values changed, keys added after the section's
+// last key), so a file that gains a key at every write is not indexed anew
+// at every write either.
 #pragma once
 
 #include <atomic>
@@ -44,9 +48,12 @@ class IniDocument {
   // only those the change touched: when the change only added whole lines
   // at the end (`base`'s text being empty or ending in a line break), only
   // changed bytes within one line, keeping every line end (a counter's
-  // digits, one value), or changed bytes over several lines, keeping the
+  // digits, one value), changed bytes over several lines, keeping the
   // size and every line end in place (keys turned into comments of their
-  // length). Null for any other change (parse it whole).
+  // length), or, for any other change, the lines from the one holding its
+  // first byte to the one holding its last (a key added inside a section
+  // that is not the last). Null when that is the whole text (parse it
+  // whole).
   static std::shared_ptr<const IniDocument> Edited(const IniDocument& base, std::string_view text);
   // The same, taking `text` itself as the document's text when it gives
   // one (`text` is then left empty); unchanged when it gives none.
@@ -59,11 +66,37 @@ class IniDocument {
   // file written by adding lines copies its text a few times in all, not
   // at every write.
   static std::shared_ptr<const IniDocument> WithLinesAppended(const IniDocument& base, std::string_view lines);
+  // Whole lines of `base` replaced: `base`'s bytes from `begin` to `end`
+  // (both line starts, or `end` its text's end) give way to `size` bytes.
+  struct LineSplice {
+    std::size_t begin = 0, end = 0, size = 0;
+  };
+  // The document of `text`, which is `base`'s text with `splices` made (in
+  // order of `begin`, none overlapping another), with the result
+  // Parse(text) would give: only the lines the splices add are read. Takes
+  // `text` over. (An edit that knows where it changed the text, where
+  // Edited has to find it.)
+  static std::shared_ptr<const IniDocument> Spliced(const IniDocument& base, std::string&& text,
+                                                    const std::vector<LineSplice>& splices);
 
   IniDocument(const IniDocument&) = delete;
   IniDocument& operator=(const IniDocument&) = delete;
 
   std::string_view text() const { return text_; }
+  // Every line ends in CR LF, the last one included (or the text is empty).
+  bool crlf() const { return crlf_; }
+
+  // Where setting `key` of `section` changes the text, as EditIniText would
+  // change it: the first key line of that name with its line end (`found`,
+  // `name` its spelling there), or the empty range after the section's last
+  // non-blank line where a new key line goes. False when the section is
+  // missing or the text is not CR LF throughout (place it by a pass then).
+  struct KeyPlace {
+    std::size_t begin = 0, end = 0;
+    bool found = false;
+    std::string_view name;
+  };
+  bool PlaceOfKey(std::string_view section, std::string_view key, KeyPlace& out_OUT) const;
 
   // The value as a read gives it (trimmed, one pair of quotes removed), or
   // std::nullopt when the section or the key is missing.
@@ -85,22 +118,38 @@ class IniDocument {
     std::size_t begin = 0;  // offset of the line in text_
     std::size_t size = 0;   // without its line end
     IniLineKind kind = IniLineKind::kOther;
+    // Both point into the text, empty ones included (at the line's start).
     std::string_view name;   // section or key name, trimmed
     std::string_view value;  // key lines: the value as a read gives it
   };
   struct FoldHash {
+    using is_transparent = void;
     std::size_t operator()(std::string_view s) const;
   };
   struct FoldEqual {
+    using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const;
   };
   using NameIndex = std::unordered_map<std::string_view, std::size_t, FoldHash, FoldEqual>;
+  // The key index of one section: name -> place of its first key line,
+  // counted from the section's header. Names are owned, so that documents
+  // made from one another share the index (each text lives in storage of
+  // its own). An index is taken over by the document made from the one that
+  // last took it over (`tip`), and grows by the keys that document adds; a
+  // document earlier in the chain then finds a name its section lacks, or
+  // one whose line has moved: every entry found is checked against the
+  // document's own line, and a section scanned when it does not match.
+  struct KeyIndex {
+    std::mutex mutex;
+    bool built = false;
+    std::uint64_t tip = 0;  // serial of the document that may add to it
+    std::unordered_map<std::string, std::size_t, FoldHash, FoldEqual> places;
+  };
   struct Section {
     std::size_t header = 0;  // line of its header
     std::size_t end = 0;     // line after its last line (the next header or the end)
-    mutable NameIndex key_index;  // name -> line of its first key line; built on demand
+    std::shared_ptr<KeyIndex> keys = std::make_shared<KeyIndex>();
   };
-
   explicit IniDocument(std::string text);
   IniDocument() = default;
   // Edited, with `take` (when given) the string `text` views, taken over.
@@ -121,11 +170,33 @@ class IniDocument {
   // document whose text and lines this one continues, in the same storage),
   // takes over its sections and reads only the lines after its own.
   void IndexSections(const IniDocument* base = nullptr);
+  // Takes over `base`'s sections, with their key indexes, for a text whose
+  // headers are `base`'s and whose other lines changed by `runs` (in order).
+  // A section's index is taken over as it is when no run touches the
+  // section, and grown by the key lines added when every run in it only
+  // adds lines after its last key and this document continues the chain
+  // that index follows; otherwise that section is indexed anew when asked.
+  struct LineRun {
+    std::size_t lo = 0, hi = 0;    // the lines of `base` that went
+    std::size_t from = 0, to = 0;  // the lines that came in their place
+  };
+  void TakeSections(const IniDocument& base, const std::vector<LineRun>& runs);
+  // Fills `doc`, whose text is `base`'s with `splices` made, from `base`'s
+  // lines and the lines the splices add.
+  static std::shared_ptr<IniDocument> LinesReplaced(const IniDocument& base, std::shared_ptr<IniDocument> doc,
+                                                    const std::vector<LineSplice>& splices);
+  // Appends `base`'s lines from `from` to `to`, `shift` bytes further on,
+  // pointing into this document's text.
+  void CopyLines(const IniDocument& base, std::size_t from, std::size_t to, std::ptrdiff_t shift);
+  // Reads the lines of text_ from offset `from` to `to` (line starts).
+  void ReadLineRange(std::size_t from, std::size_t to);
   const Section* FindSection(std::string_view name) const;
   // Line of the first key of that name in the section, or npos.
   std::size_t FindKey(const Section& s, std::string_view name) const;
-  // Builds every section's key index (once, safe from several threads).
-  void IndexKeys() const;
+  // Builds the key index of a section (once, safe from several threads).
+  void IndexKeys(const Section& s) const;
+  // The first key line of that name in the section, by a pass over it.
+  std::size_t ScanKey(const Section& s, std::string_view name) const;
 
   // Storage of a text: its bytes only ever grow at the end (under the
   // mutex), without moving, so every document holding it keeps seeing its
@@ -143,12 +214,12 @@ class IniDocument {
   std::vector<Section> sections_;  // first section of each name only
   NameIndex section_index_;        // name -> index in sections_
   // A file is often read for one key and then dropped (a write, a busy queue
-  // file): keys are found by a scan until the second lookup, which indexes them.
-  // Guards the one-time key index (a plain mutex: once built, lookups skip
-  // it, and building it costs no wake-up call the way std::call_once does).
-  mutable std::mutex keys_mutex_;
-  mutable std::atomic<bool> keys_ready_{false};
+  // file): keys are found by a scan until the second lookup, which indexes
+  // the section (unless its index came built with it).
   mutable std::atomic<int> lookups_{0};
+  // This document's number, for the key indexes it may take over.
+  static std::uint64_t NewSerial();
+  std::uint64_t serial_ = NewSerial();
 };
 
 }  // namespace velto::platform

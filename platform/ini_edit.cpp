@@ -1,5 +1,6 @@
 #include "platform/ini_edit.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -303,6 +304,67 @@ IniEdit EditIniTextBatch(std::string_view text, const std::vector<ProfileChange>
   }
   if (!changed) return IniEdit::kUnchanged;
   new_text = edited.Join();
+  return IniEdit::kChanged;
+}
+
+std::optional<IniEdit> EditIniDocumentBatch(const IniDocument& doc, const std::vector<ProfileChange>& changes,
+                                            std::string& new_text,
+                                            std::vector<IniDocument::LineSplice>& splices_OUT) {
+  // A batch larger than this is left to the pass over the lines (names
+  // are compared pairwise below).
+  constexpr std::size_t kMaxChanges = 64;
+  splices_OUT.clear();
+  // 1. Any refused change refuses the batch, as EditIniTextBatch does.
+  for (const auto& c : changes) {
+    if (RefusedEntry(c.section, c.key, c.value)) return IniEdit::kRefused;
+  }
+  // 2. Only sets of distinct keys: each then lands where it would land on
+  //    the text as it stands, whatever the others do.
+  if (!doc.crlf() || changes.size() > kMaxChanges) return std::nullopt;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const ProfileChange& c = changes[i];
+    if (!c.key || !c.value) return std::nullopt;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (FoldEquals(TrimBlanks(changes[j].section), TrimBlanks(c.section)) &&
+          FoldEquals(TrimBlanks(*changes[j].key), TrimBlanks(*c.key)))
+        return std::nullopt;
+    }
+  }
+  // 3. Each change's line: an existing key keeps its spelling and its
+  //    place, a new one goes after its section's last non-blank line.
+  struct Piece {
+    std::size_t begin = 0, end = 0;
+    std::string line;
+  };
+  std::vector<Piece> pieces;
+  pieces.reserve(changes.size());
+  const std::string_view text = doc.text();
+  for (const ProfileChange& c : changes) {
+    IniDocument::KeyPlace place;
+    if (!doc.PlaceOfKey(c.section, *c.key, place)) return std::nullopt;
+    std::string line = EntryLine(place.found ? place.name : TrimBlanks(*c.key), *c.value);
+    if (place.found && text.substr(place.begin, place.end - place.begin) == line) continue;
+    pieces.push_back(Piece{place.begin, place.end, std::move(line)});
+  }
+  if (pieces.empty()) return IniEdit::kUnchanged;
+  // 4. The text joined once, the pieces in the order of their places (new
+  //    keys of one section in the order of the batch).
+  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.begin < b.begin; });
+  std::size_t size = text.size();
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0 && pieces[i - 1].end > pieces[i].begin) return std::nullopt;
+    size = size - (pieces[i].end - pieces[i].begin) + pieces[i].line.size();
+  }
+  new_text.clear();
+  new_text.reserve(RoomFor(size));
+  std::size_t kept = 0;
+  for (const Piece& p : pieces) {
+    new_text.append(text.substr(kept, p.begin - kept));
+    new_text.append(p.line);
+    kept = p.end;
+    splices_OUT.push_back(IniDocument::LineSplice{p.begin, p.end, p.line.size()});
+  }
+  new_text.append(text.substr(kept));
   return IniEdit::kChanged;
 }
 

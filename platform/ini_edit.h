@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ini_document.h"
+
 namespace velto::platform {
 
 // A nullable text argument of the Windows calls (std::nullopt stands for NULL).
@@ -45,6 +47,16 @@ IniEdit EditIniText(std::string_view text, std::string_view section, ProfileText
 // after another (the batch is refused whole when any change is refused), at
 // a cost of one pass over the text plus each change's own lines.
 IniEdit EditIniTextBatch(std::string_view text, const std::vector<ProfileChange>& changes, std::string& new_text);
+// The same batch made from the parsed text's index, where it can be: every
+// change sets a key (a key and a value), no two set the same key, every
+// section named exists and the text is CR LF throughout. The result is then
+// EditIniTextBatch's, made at the cost of the lines changed and one copy of
+// the text (no pass over its lines), and `splices_OUT` gives the whole
+// lines changed, for IniDocument::Spliced. std::nullopt, with nothing made,
+// for any other batch.
+std::optional<IniEdit> EditIniDocumentBatch(const IniDocument& doc, const std::vector<ProfileChange>& changes,
+                                            std::string& new_text,
+                                            std::vector<IniDocument::LineSplice>& splices_OUT);
 // The text ProfileBlankKeys writes: the same key lines as a batch of these
 // deletions would remove, each turned into ";" and blanks up to its line
 // end; no other byte changes (whatever the line ends). Any prefix of the

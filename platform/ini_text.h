@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,6 +78,43 @@ inline bool FoldEquals(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The length of the longest common start of two texts, and of their longest
+// common end within `limit` bytes. Compared a block at a time with memcmp
+// (a byte loop runs at a byte per cycle, and a write compares the whole
+// text of a file before and after), then bytewise inside the block that
+// differs.
+inline std::size_t CommonStart(std::string_view a, std::string_view b) {
+  constexpr std::size_t kBlock = 256;
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  while (i + kBlock <= n && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) i += kBlock;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+inline std::size_t CommonEnd(std::string_view a, std::string_view b, std::size_t limit) {
+  constexpr std::size_t kBlock = 256;
+  const std::size_t n = std::min({a.size(), b.size(), limit});
+  const char* ae = a.data() + a.size();
+  const char* be = b.data() + b.size();
+  std::size_t i = 0;
+  while (i + kBlock <= n && std::memcmp(ae - i - kBlock, be - i - kBlock, kBlock) == 0) i += kBlock;
+  while (i < n && ae[-1 - static_cast<std::ptrdiff_t>(i)] == be[-1 - static_cast<std::ptrdiff_t>(i)]) ++i;
+  return i;
+}
+
+// Room for `n` elements of a buffer made anew at every change of a file that
+// grows by a little at a time: `n` rounded up to a quarter of its power of
+// two, so that the sizes asked for stay the same over many changes. (The
+// allocator gives a large block the pages of a freed one of the same size;
+// a block a little larger than every one before comes from fresh pages,
+// each one cleared by the system on first touch.)
+inline std::size_t RoomFor(std::size_t n) {
+  if (n < 64) return n;
+  std::size_t step = 1;
+  while ((step << 3) <= n) step <<= 1;
+  return (n + step - 1) / step * step;
+}
+
 // What `now` changes of `old_text`: after their longest common start and,
 // within the rest, their longest common end, `gone` gives way to `added`.
 struct MiddleChange {
@@ -86,11 +124,8 @@ struct MiddleChange {
 inline MiddleChange ChangeBetween(std::string_view old_text, std::string_view now) {
   MiddleChange c;
   const std::size_t shorter = std::min(old_text.size(), now.size());
-  while (c.first < shorter && old_text[c.first] == now[c.first]) ++c.first;
-  std::size_t same_back = 0;
-  while (same_back < shorter - c.first &&
-         old_text[old_text.size() - 1 - same_back] == now[now.size() - 1 - same_back])
-    ++same_back;
+  c.first = CommonStart(old_text, now);
+  const std::size_t same_back = CommonEnd(old_text, now, shorter - c.first);
   c.gone = old_text.substr(c.first, old_text.size() - same_back - c.first);
   c.added = now.substr(c.first, now.size() - same_back - c.first);
   return c;

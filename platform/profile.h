@@ -12,9 +12,10 @@
 // Several processes share these files (the queues above all), so every write
 // holds an exclusive lock and replaces the file atomically (a temporary file in
 // the same folder, then rename; or whole lines appended in one write; or a few
-// bytes within one page overwritten in one write; or a value grown inside its
-// line written from its first changed byte to the new end of the file in one
-// write within one page; or erased key lines
+// bytes within one page overwritten in one write; or, for a change that leaves
+// the file as long or longer (a key added inside a section, a value grown),
+// the file written from its first changed byte to its new end in one write
+// within one page; or erased key lines
 // overwritten by comments of their length, see ProfileBlankKeys), and every
 // read holds a shared lock. The lock is taken on the file's folder: one
 // lock covers every INI file of a folder, which lets a queue and its side

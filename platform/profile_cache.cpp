@@ -245,9 +245,9 @@ LoadedFile LoadFile(const std::string& native, const FolderLock* hold, bool pars
 namespace {
 
 // The cached copy of a file that has not changed for a while, found with one
-// stat of the path as spelt and no lock: files are only ever replaced whole
-// or grown by whole lines, so an unchanged settled status means an unchanged
-// file. Null when that cannot be told this cheaply.
+// stat of the path as spelt and no lock: every write of a file (a
+// replacement, an append, a write in place) moves its status, so an
+// unchanged settled status means an unchanged file. Null when that cannot be told this cheaply.
 // `spelt_OUT` gets the path as spelt when a file stands there (that is then
 // the file's native path), and `st_OUT` its status, for the read that follows.
 std::shared_ptr<const IniDocument> SettledCopy(std::string_view windows_path, std::string& spelt_OUT,

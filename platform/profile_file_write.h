@@ -9,8 +9,12 @@
 // - Append: whole lines added at the file's end in one write; a write that
 //   cannot be made whole is cut back off.
 // - In place: bytes written over the file's bytes in one write (a counter's
-//   digits, key lines turned into comments of their length); a write that
-//   grows the file and cannot be made whole is taken back.
+//   digits, key lines turned into comments of their length, or everything
+//   from a change's first byte to the file's new end within one page: a key
+//   added inside a section); a write that is given the bytes it covers and
+//   cannot be made whole is taken back. Readers, who hold the folder's
+//   shared lock, never see it half made, and a write of at most a page is
+//   never left half made by a process killed inside it.
 // - A descriptor used to append or write in place is kept open per thread
 //   between writes, while the change watch (platform/profile_watch.h) says
 //   the name still stands for the file it was opened on.
@@ -36,9 +40,9 @@ bool ReplaceFile(const std::string& native, const std::string& text, bool existe
 bool AppendToFile(const std::string& native, std::string_view tail, off_t old_size);
 
 // Writes `bytes` over the file's bytes from `at` on, in one call. With
-// `grown_from` (the file's bytes from `at` on before, when `bytes` reach
-// past its end), a write that cannot be made whole is undone: the old bytes
-// written back and the old size restored, so no reader finds part of it.
+// `grown_from` (the file's bytes from `at` to its end before, when `bytes`
+// reach to its end or past it), a write that cannot be made whole is
+// undone: the old bytes written back and the old size restored.
 bool OverwriteInPlace(const std::string& native, std::string_view bytes, off_t at,
                       std::optional<std::string_view> grown_from = std::nullopt);
 

@@ -33,42 +33,28 @@ bool TestDiskFull() { return runtime::TestWriteFault() != 0; }
 // The first and last byte at which two texts of one size differ; false when
 // they are the same.
 bool ChangedSpan(std::string_view a, std::string_view b, std::size_t& first_OUT, std::size_t& last_OUT) {
-  std::size_t i = 0;
-  while (i < a.size() && a[i] == b[i]) ++i;
-  if (i == a.size()) return false;
-  std::size_t j = a.size() - 1;
-  while (j > i && a[j] == b[j]) --j;
-  first_OUT = i;
-  last_OUT = j;
+  const std::size_t first = CommonStart(a, b);
+  if (first == a.size()) return false;
+  first_OUT = first;
+  last_OUT = a.size() - 1 - CommonEnd(a, b, a.size() - first);
   return true;
 }
 
 constexpr std::size_t kPageBytes = 4096;
 
-// Where a longer text differs from a shorter one only inside one line, no
-// line end gone, added or moved but that line's own (a value grown in place:
-// a counter going from 99 to 100), and from there to its end lies within one
-// page: the first byte that differs; false otherwise. The bytes before that
-// page are compared whole, so a long text costs one compare.
-bool GrownWithinLastPage(std::string_view old_text, std::string_view now, std::size_t& first_OUT) {
-  if (now.size() <= old_text.size()) return false;
-  const std::size_t page = (now.size() - 1) / kPageBytes * kPageBytes;
-  if (page > old_text.size() || old_text.substr(0, page) != now.substr(0, page)) return false;
-  const MiddleChange c = ChangeBetween(old_text.substr(page), now.substr(page));
-  if (HasLineBreak(c.gone) || HasLineBreak(c.added)) return false;
-  first_OUT = page + c.first;
-  return true;
-}
-
 // Writes one file changed by `edit` (from the current text to the new one)
 // under the folder's lock: appended when the change only adds lines at the
-// end, replaced whole otherwise. Nonzero on success. `blanking`: the edit
+// end, written in place when it keeps or grows the file's size, replaced
+// whole otherwise. Nonzero on success. `blanking`: the edit
 // only turns key lines into comments of their length (BlankIniKeysText).
 // edit(text, doc, out, lines_added) gives the new text in `out`, or, when
 // it sets `lines_added` (only with `doc`, the text's parsed form), just the
-// whole lines that follow the text.
+// whole lines that follow the text. An edit made from `doc` may also say
+// in `splices` which whole lines of it changed, so that the copy kept reads
+// only those.
 template <typename Edit>
-std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking = false) {
+std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking = false,
+                         const std::vector<IniDocument::LineSplice>* splices = nullptr) {
   ProfileTestSwitches& sw = ProfileTesting();
   ClearWriteError();
   if (sw.fail_next_write) {
@@ -132,8 +118,12 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   if (sw.size_limit >= 0 && static_cast<std::int64_t>(new_size) > sw.size_limit &&
       static_cast<std::int64_t>(new_size) > static_cast<std::int64_t>(cur.size))
     return KeepWriteError(ENOSPC);
-  const bool appended = appendable && new_size > cur.text.size() &&
-                        (lines_added || std::string_view(text).substr(0, cur.text.size()) == cur.text);
+  // An edit that says which lines it changed tells without a compare of
+  // the texts whether it only added lines at the end.
+  const bool kept_whole =
+      lines_added || (splices && !splices->empty() ? splices->front().begin == cur.text.size()
+                                                   : std::string_view(text).substr(0, cur.text.size()) == cur.text);
+  const bool appended = appendable && new_size > cur.text.size() && kept_whole;
   // The bytes an append writes.
   const std::string_view added =
       !appended ? std::string_view() : lines_added ? std::string_view(text) : std::string_view(text).substr(cur.text.size());
@@ -150,13 +140,22 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   const bool in_place = !appended && text_is_file && cur.text.size() == text.size() &&
                         ChangedSpan(cur.text, text, first, last) &&
                         (blanking || first / kPageBytes == last / kPageBytes);
-  // A value that grows inside its line (a counter gaining a digit: MaxNo
-  // going from 99 to 100) is written from its first changed byte to the
-  // file's new end in one write, when all of that lies within one page: seen
-  // whole by every reader as above, and without the new file and the rename
-  // that a replacement costs (a rename over a file also makes the file
-  // system start writing the new one out).
-  const bool grown = !appended && !in_place && text_is_file && GrownWithinLastPage(cur.text, text, first);
+  // Any other change that leaves the file as long or longer (a key added
+  // inside a section that is not the last, a value grown) is written from
+  // its first changed byte to the file's new end in one write, over the
+  // file itself, when all of that lies within one page: no reader sees part
+  // of it, as every read of the file takes the folder's shared lock, which
+  // this write excludes; a write cut short (a full disk) is taken back; and
+  // a process killed inside a write of one page leaves the old bytes or the
+  // new ones, where the kernel may stop a longer write between pages. This
+  // costs no new file and no rename. A longer span replaces the file whole.
+  // An edit that says which lines it changed gives the first changed byte
+  // without a compare of the texts.
+  bool grown = !appended && !in_place && text_is_file && text.size() >= cur.text.size() && !text.empty();
+  if (grown) {
+    first = splices && !splices->empty() ? splices->front().begin : CommonStart(cur.text, text);
+    grown = first / kPageBytes == (text.size() - 1) / kPageBytes;
+  }
   if (in_place) {
     if (!OverwriteInPlace(*native, std::string_view(text).substr(first, last - first + 1), static_cast<off_t>(first)))
       return 0;
@@ -190,9 +189,15 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   std::shared_ptr<const IniDocument> written_doc;
   // The text goes into the document kept (no copy); without one it is kept
   // as text.
-  if (cur.doc && cur.doc->text().size() == cur.text.size() && !sw.bypass_cache && mode_known)
-    written_doc = lines_added ? IniDocument::WithLinesAppended(*cur.doc, text)
-                              : IniDocument::Edited(*cur.doc, std::move(*edited));
+  if (cur.doc && cur.doc->text().size() == cur.text.size() && !sw.bypass_cache && mode_known) {
+    if (lines_added) {
+      written_doc = IniDocument::WithLinesAppended(*cur.doc, text);
+    } else if (splices && !splices->empty() && cur_doc) {
+      written_doc = IniDocument::Spliced(*cur.doc, std::move(*edited), *splices);
+    } else {
+      written_doc = IniDocument::Edited(*cur.doc, std::move(*edited));
+    }
+  }
   if (!written_doc && lines_added) edited->insert(0, cur.text);
   std::shared_ptr<const std::string> written = written_doc ? nullptr : std::move(edited);
   // The change watch keeps what we wrote for as long as nobody changes the
@@ -234,9 +239,20 @@ std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKey
 
 std::int32_t WritePrivateProfileChanges(const std::vector<ProfileChange>& changes, std::string_view lpFileName) {
   if (changes.empty()) return 1;
-  return WriteEdited(lpFileName, [&](std::string_view cur, const IniDocument*, std::string& out, bool&) {
-    return EditIniTextBatch(cur, changes, out);
-  });
+  // Sets of keys are placed through the parsed text's index when the
+  // text's parsed form is at hand; the lines they change are kept for the
+  // copy of the file kept afterwards.
+  std::vector<IniDocument::LineSplice> splices;
+  return WriteEdited(
+      lpFileName,
+      [&](std::string_view cur, const IniDocument* doc, std::string& out, bool&) {
+        splices.clear();
+        if (doc) {
+          if (const std::optional<IniEdit> r = EditIniDocumentBatch(*doc, changes, out, splices)) return *r;
+        }
+        return EditIniTextBatch(cur, changes, out);
+      },
+      false, &splices);
 }
 
 std::int32_t ProfileBlankKeys(const std::vector<ProfileChange>& erasures, std::string_view file, bool& found_OUT) {

@@ -14,9 +14,13 @@
 // or anything else of the same size): every read and the lock-free peek must
 // then see what a parse of the changed text gives.
 //
+// Several changes made as one write (WritePrivateProfileChanges, placed
+// through the kept index where the batch allows it) must leave the text the
+// batch's edit gives, the same way.
+//
 // Input: the initial file text, then "\n#OPS\n", then one operation per line:
 // "section|key|value" writes, "section|key" deletes the key, "section" the
-// section; "+bytes" appends the bytes to the file directly, "=offset|bytes"
+// section; "*" then such changes separated by "*" makes them as one write; "+bytes" appends the bytes to the file directly, "=offset|bytes"
 // writes them over the file's bytes from that offset (taken modulo the size,
 // cut at the file's end) ("~" stands for a line feed in both).
 #include <unistd.h>
@@ -136,6 +140,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
       }
       expected.replace(at, piece.size(), piece);
+      CheckReads(expected, file);
+      continue;
+    }
+    if (!op.empty() && op.front() == '*') {
+      std::vector<velto::platform::ProfileChange> changes;
+      for (std::string_view change : Split(op.substr(1), '*')) {
+        const auto parts = Split(change, '|');
+        if (parts[0].empty()) continue;
+        changes.push_back({std::string(parts[0]), parts.size() > 1 ? std::optional<std::string>(parts[1]) : std::nullopt,
+                           parts.size() > 2 ? std::optional<std::string>(parts[2]) : std::nullopt});
+      }
+      if (changes.empty()) continue;
+      std::string edited;
+      const IniEdit r = velto::platform::EditIniTextBatch(expected, changes, edited);
+      const std::int32_t ok = velto::platform::WritePrivateProfileChanges(changes, file);
+      Check((ok != 0) == (r != IniEdit::kRefused));
+      if (r == IniEdit::kChanged) expected = edited;
+      Check(ReadAll(native) == expected);
       CheckReads(expected, file);
       continue;
     }

@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -1028,8 +1030,13 @@ std::vector<std::string> Describe(const IniDocument& doc) {
 // be reached), stray and comment lines, an empty start; one line changed in
 // place, longer or shorter (a value, a key turned comment, a header
 // renamed); bytes changed over several lines with every line end in place
-// (keys turned into comments of their length, a header renamed beside).
-// Changes that move, add or remove a line end are left to a whole parse.
+// (keys turned into comments of their length, a header renamed beside);
+// lines added, removed or replaced inside the text (a key added to a
+// section that is not the last, before its keys or after them, again under
+// a name the section has; a key removed; a section put between two), and
+// line ends moved, added or removed. A change of the whole text is left to
+// a whole parse. Keys looked up read as in the text parsed anew, missing
+// ones included.
 TEST(ProfileEditedDocument, ReadsAsTheWholeTextParsedAnew) {
   struct Case {
     std::string before, after;
@@ -1041,20 +1048,25 @@ TEST(ProfileEditedDocument, ReadsAsTheWholeTextParsedAnew) {
       {"[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "[A]\r\nk=1\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\nlate=4\r\n[C]\r\nk=5\r\n"},
       {"; head\r\n[A]\r\n\r\n", "; head\r\n[A]\r\n\r\nstray line\r\n;k=no\r\nk=yes\r\n"},
       {"", "[A]\r\nk=1\r\n"},
-      {"[A]\r\nk=1", "[A]\r\nk=1\r\nk2=2\r\n", false},  // the old text ended inside a line
+      {"[A]\r\nk=1", "[A]\r\nk=1\r\nk2=2\r\n"},  // the old text ended inside a line
       {"[Main]\r\nMaxNo=|41\r\n[Q]\r\n", "[Main]\r\nMaxNo=|42\r\n[Q]\r\n"},
       {"[A]\r\nk=1\r\nx=2\r\n", "[A]\r\nk=1\r\n;=2\r\n"},   // a key turned comment
       {"[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "[A]\r\nk=1\r\n[A]\r\nk=2\r\n"},  // a header renamed
       {"[Main]\r\nMaxNo=|9\r\n[Q]\r\n1=a\r\n", "[Main]\r\nMaxNo=|10\r\n[Q]\r\n1=a\r\n"},
       {"[Q]\r\n1=long value\r\n2=b\r\n", "[Q]\r\n1=v\r\n2=b\r\n"},
-      {"[A]\r\nk=1\r\n", "[A]\r\nk=1", false},  // the last line end gone
-      {"[A]\r\nk=1\r\nxx=2\r\n", "[A]\r\nk=1\r\nx\n=2\r\n", false},  // a line end moved
+      {"[A]\r\nk=1\r\n", "[A]\r\nk=1"},  // the last line end gone
+      {"[A]\r\nk=1\r\nxx=2\r\n", "[A]\r\nk=1\r\nx\n=2\r\n"},  // a line end moved
       {"[A]\r\nk=1\r\n", "[B]\r\nk=1\r\nk=2\r\n", false},
       {"[A]\r\nk=1\r\nx=2\r\ny=3\r\n", "[A]\r\n;  \r\nx=2\r\n;  \r\n"},
       {"[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "[A]\r\n;  \r\n[C]\r\nk=2\r\n"},
       {"[A]\r\nk=1\r\nx=0\r\nk=2\r\n", "[A]\r\n;  \r\n;  \r\nk=2\r\n"},  // the later k now read
-      {"[A]\r\nab\r\ncd\r\n", "[A]\r\na\r\nbcd\r\n", false},  // same size, a line end moved
-      {"[A]\r\nk=1\r\nx=2\r\n", "[A]\r\nk=1\n\nx=2\r\n", false},  // a CR turned LF
+      {"[A]\r\nab\r\ncd\r\n", "[A]\r\na\r\nbcd\r\n"},  // same size, a line end moved
+      {"[A]\r\nk=1\r\nx=2\r\n", "[A]\r\nk=1\n\nx=2\r\n"},  // a CR turned LF
+      {"[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "[A]\r\nk=1\r\nx=3\r\n[B]\r\nk=2\r\n"},
+      {"[A]\r\nk=1\r\n\r\n[B]\r\nk=2\r\n", "[A]\r\nk=1\r\nK=dup\r\nx=3\r\n\r\n[B]\r\nk=2\r\n"},
+      {"[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "[A]\r\nx=0\r\nk=1\r\n[B]\r\nk=2\r\n"},
+      {"[A]\r\nk=1\r\nx=3\r\n[B]\r\nk=2\r\n", "[A]\r\nx=3\r\n[B]\r\nk=2\r\n"},
+      {"[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "[A]\r\nk=1\r\n[C]\r\nc=1\r\n[B]\r\nk=2\r\n"},
   };
   for (const Case& c : cases) {
     const auto base = IniDocument::Parse(c.before);
@@ -1067,6 +1079,12 @@ TEST(ProfileEditedDocument, ReadsAsTheWholeTextParsedAnew) {
     EXPECT_EQ(edited->text(), parsed->text());
     EXPECT_EQ(Describe(*edited), Describe(*parsed)) << c.before << " -> " << c.after;
     EXPECT_EQ(edited->HasSection("C"), parsed->HasSection("C"));
+    for (const char* section : {"A", "B", "C", "Q"}) {
+      for (const char* key : {"k", "x", "c", "1", "2", "late"}) {
+        EXPECT_EQ(edited->Find(section, key), parsed->Find(section, key)) << c.after << " " << section << " " << key;
+        EXPECT_EQ(edited->Find(section, key), parsed->Find(section, key)) << c.after << " " << section << " " << key;
+      }
+    }
   }
 }
 
@@ -1155,13 +1173,13 @@ TEST(ProfileEditedDocument, NewKeyGoesAtEndOnlyWhenTheEditAddsItsLineThere) {
   }
 }
 
-// A value that grows inside its line (a counter gaining a digit) is written
-// in place from its first changed byte to the new end when all of that lies
-// within one page: the file keeps its inode, the lines after it move along,
-// and another process reads the new value. A change that adds a line, or
-// one whose bytes to the end reach past the page it starts on, replaces the
-// file.
-TEST_F(ProfileTest, AValueGrownInsideItsLineIsWrittenInPlaceWithinOnePage) {
+// A change that leaves the file as long or longer (a counter gaining a
+// digit, a line added) is written in place from its first changed byte when
+// all of that lies within one page: the file keeps its inode, the lines
+// after it move along, and another process reads the new value. A change
+// whose rest reaches past the page (a process killed inside such a write
+// could leave part of it) and one that shortens the file replace it.
+TEST_F(ProfileTest, AFileThatGrowsIsWrittenInPlaceAndOneThatShrinksIsReplaced) {
   const std::string pad(5000, 'p');
   struct Case {
     const char* what;
@@ -1176,9 +1194,10 @@ TEST_F(ProfileTest, AValueGrownInsideItsLineIsWrittenInPlaceWithinOnePage) {
       {"a counter gaining a digit", "[Main]\r\nMaxNo=|99\r\nNextNoToStart=|5\r\n", "Main", "MaxNo", "|100",
        "[Main]\r\nMaxNo=|100\r\nNextNoToStart=|5\r\n", true},
       {"the last line longer", "[A]\r\nk=1\r\n", "A", "k", "1234567", "[A]\r\nk=1234567\r\n", true},
-      {"a line added", "[A]\r\nk=1\r\n[B]\r\n", "A", "x", "2", "[A]\r\nk=1\r\nx=2\r\n[B]\r\n", false},
+      {"a line added", "[A]\r\nk=1\r\n[B]\r\n", "A", "x", "2", "[A]\r\nk=1\r\nx=2\r\n[B]\r\n", true},
       {"the rest reaching past the page", "[A]\r\nk=9\r\nz=" + pad + "\r\n", "A", "k", "10",
        "[A]\r\nk=10\r\nz=" + pad + "\r\n", false},
+      {"a value shortened", "[A]\r\nk=10\r\nz=1\r\n", "A", "k", "9", "[A]\r\nk=9\r\nz=1\r\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1198,6 +1217,115 @@ TEST_F(ProfileTest, AValueGrownInsideItsLineIsWrittenInPlaceWithinOnePage) {
     if (child == 0) _exit(ProfileGet(c.section, c.key, kIni) == c.value ? 0 : 1);
     EXPECT_EQ(velto::testing::WaitChild(child), 0);
   }
+}
+
+// A file shaped as the page information file of a host folder (a key
+// added to its first section and one to its long last section per page, so
+// the bytes after a change span several pages and the file is replaced
+// whole, while a change near its end is written in place), changed as the INI layer
+// changes it (a read, then a batch, under the folder's lock): after every
+// write the bytes on disk are exactly those the whole edit of the text
+// gives, this process and another read the new values, and the file is
+// parsed once for all these writes. Then a change another process makes
+// behind the cached copy is edited as it stands, and writes that fail (no
+// room before the write, or the disk filling up halfway through it) leave
+// the old bytes.
+TEST_F(ProfileTest, EditsLeaveTheBytesAWholeRewriteGives) {
+  std::string expected = "[ContentType]\r\na.html=text/html\r\n\r\n[LocalisedFrom]\r\n";
+  for (int i = 0; i < 300; ++i)
+    expected += "p" + std::to_string(i) + ".html=" + std::to_string(i) + "|http://example.com/p" + std::to_string(i) + "\r\n";
+  Put("data/t.ini", expected);
+  auto set = [](const char* section, const char* key, const char* value) {
+    return ProfileChange{section, std::string(key), std::string(value)};
+  };
+  auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(Native("data/t.ini").c_str(), &st), 0);
+    return st.st_ino;
+  };
+  // One write as the INI layer makes it; checks the bytes against the whole
+  // edit of the text, and the values read here and by another process.
+  auto write = [&](const std::vector<ProfileChange>& changes) {
+    std::string edited;
+    if (EditIniTextBatch(expected, changes, edited) == IniEdit::kChanged) expected = edited;
+    {
+      ProfileLock lock(kIni);
+      ProfileDocument(kIni);
+      ASSERT_EQ(WritePrivateProfileChanges(changes, kIni), 1);
+    }
+    EXPECT_EQ(Bytes("data/t.ini"), expected);
+    const auto parsed = IniDocument::Parse(expected);
+    for (const ProfileChange& c : changes) {
+      EXPECT_EQ(ProfileGet(c.section, *c.key, kIni), parsed->Find(c.section, *c.key)) << *c.key;
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) _exit(ProfileGet(c.section, *c.key, kIni) == parsed->Find(c.section, *c.key) ? 0 : 1);
+      EXPECT_EQ(velto::testing::WaitChild(child), 0) << *c.key;
+    }
+  };
+  ASSERT_EQ(ProfileGet("ContentType", "a.html", kIni), "text/html");
+  const auto parses = ProfileParseCount();
+  struct Step {
+    const char* what;
+    std::vector<ProfileChange> changes;
+    bool in_place;
+  };
+  const Step steps[] = {
+      {"a key inside the first section and one at the end",
+       {set("ContentType", "b.html", "text/css"), set("LocalisedFrom", "b.html", "7|http://example.com/b")}, false},
+      {"a value grown, names spelt otherwise", {set(" contenttype ", "A.HTML", "text/html; charset=utf-8")}, false},
+      {"a key added to the last section", {set("LocalisedFrom", "q.html", "8|http://example.com/q")}, true},
+      {"a value near the end grown", {set("LocalisedFrom", "p298.html", "298|http://example.com/p298?x")}, true},
+      {"two keys added to one section, one set", {set("ContentType", "c.html", "x/y"), set("ContentType", "d.html", "x/z"),
+                                                  set("LocalisedFrom", "p5.html", "5|http://example.com/p5?")}, false},
+      {"a value of the last section shortened", {set("LocalisedFrom", "p3.html", "3")}, false},
+      {"a key deleted", {ProfileChange{"ContentType", std::string("b.html"), std::nullopt}}, false},
+      {"a key again and a new section", {set("ContentType", "b.html", "text/plain"), set("Other", "k", "v")}, false},
+      {"nothing changed", {set("ContentType", "b.html", "text/plain")}, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const auto before = inode();
+    write(step.changes);
+    EXPECT_EQ(inode() == before, step.in_place);
+  }
+  EXPECT_EQ(ProfileParseCount(), parses);
+
+  // Changed behind the cached copy by another process, in place.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string changed = expected;
+    changed.insert(changed.find("[LocalisedFrom]"), "e.html=behind\r\n");
+    std::ofstream(Native("data/t.ini"), std::ios::binary | std::ios::trunc) << changed;
+    _exit(0);
+  }
+  ASSERT_EQ(velto::testing::WaitChild(child), 0);
+  expected = Bytes("data/t.ini");
+  write({set("ContentType", "f.html", "after"), set("LocalisedFrom", "f.html", "8|http://example.com/f")});
+  EXPECT_NE(expected.find("e.html=behind\r\nf.html=after\r\n"), std::string::npos);
+
+  // No room for the grown file: refused before anything is written.
+  const std::string kept = expected;
+  ProfileTesting().size_limit = static_cast<std::int64_t>(kept.size());
+  EXPECT_EQ(WritePrivateProfileChanges({set("ContentType", "g.html", "no room")}, kIni), 0);
+  ProfileTesting().size_limit = -1;
+  EXPECT_EQ(Bytes("data/t.ini"), kept);
+  // The disk filling up halfway through the write (the file size limit of
+  // the process stands in for it): the part written is taken back.
+  struct rlimit old_limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit low = old_limit;
+  low.rlim_cur = kept.size() + 8;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+  const std::int32_t rc = WritePrivateProfileChanges({set("ContentType", "g.html", "no room")}, kIni);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(Bytes("data/t.ini"), kept);
+  EXPECT_EQ(ProfileGet("ContentType", "g.html", kIni), std::nullopt);
+  write({set("ContentType", "g.html", "room again")});
 }
 
 // Erased keys turned into comments in place: the file keeps its size and
@@ -1295,6 +1423,71 @@ TEST(ProfileBatchEdit, EqualsOneEditAfterAnother) {
     ASSERT_EQ(r, want) << "round " << round << " text [" << text << "]";
     if (r == velto::platform::IniEdit::kChanged) ASSERT_EQ(got, expected) << "round " << round << " text [" << text << "]";
   }
+}
+
+// Chains of documents, each made from an earlier one by a batch of changes
+// (mostly from the latest, at times from an older one, so that chains
+// branch), made through the index where the batch allows it (its text then
+// equals the pass over the lines) and otherwise from the edited text. Every
+// document of every chain, looked up again after documents were made from
+// it, reads as its text parsed anew: keys an index gained from a later
+// document or from another branch are never found where they are missing,
+// and found where they moved.
+TEST(ProfileEditedDocument, ChainsOfEditsReadAsTheirTextsParsedAnew) {
+  using namespace velto::platform;
+  const std::vector<std::string> sections = {"A", "B", "C", " a ", "D"};
+  const std::vector<std::string> keys = {"k0", "k1", "k2", "K3", "k4", "k5", "k6", "k7"};
+  struct Version {
+    std::shared_ptr<const IniDocument> doc, parsed;
+  };
+  const std::string start = "; head\r\n[A]\r\nk0=a\r\nk1=b\r\n\r\n[B]\r\nk0=c\r\n[C]\r\n\r\n[a]\r\nk2=dead\r\n";
+  std::vector<Version> versions = {{IniDocument::Parse(start), IniDocument::Parse(start)}};
+  std::uint32_t seed = 777;
+  auto next = [&](std::size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::size_t>((seed >> 8) % n);
+  };
+  auto check = [&](const Version& v, std::size_t i) {
+    for (const std::string& section : sections) {
+      for (const std::string& key : keys) {
+        ASSERT_EQ(v.doc->Find(section, key), v.parsed->Find(section, key))
+            << "version " << i << " [" << section << "] " << key << "\n" << v.doc->text();
+      }
+    }
+  };
+  int through_index = 0;
+  for (int round = 0; round < 600; ++round) {
+    const std::size_t from = next(5) == 0 ? next(versions.size()) : versions.size() - 1;
+    const Version& base = versions[from];
+    std::vector<ProfileChange> changes;
+    for (std::size_t n = 1 + next(3); n > 0; --n) {
+      ProfileChange c{sections[next(sections.size())], keys[next(keys.size())], std::nullopt};
+      if (next(8) != 0) c.value = "v" + std::to_string(round) + std::string(next(3), 'x');
+      changes.push_back(c);
+    }
+    std::string text;
+    if (EditIniTextBatch(base.doc->text(), changes, text) != IniEdit::kChanged) continue;
+    std::string out;
+    std::vector<IniDocument::LineSplice> splices;
+    std::shared_ptr<const IniDocument> doc;
+    if (EditIniDocumentBatch(*base.doc, changes, out, splices) == IniEdit::kChanged) {
+      ASSERT_EQ(out, text) << "round " << round;
+      doc = IniDocument::Spliced(*base.doc, std::move(out), splices);
+      ++through_index;
+    } else {
+      doc = IniDocument::Edited(*base.doc, text);
+    }
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->text(), text);
+    versions.push_back({doc, IniDocument::Parse(text)});
+    check(versions.back(), versions.size() - 1);
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t i = next(versions.size());
+      check(versions[i], i);
+    }
+  }
+  EXPECT_GT(through_index, 100);
+  for (std::size_t i = 0; i < versions.size(); ++i) check(versions[i], i);
 }
 
 // Blanking erases the very key lines a batch of deletions removes, and a

@@ -7,8 +7,6 @@
 // Exit codes: 0 fine, 2 barrier timed out, 3 a key read back wrong, 4 a
 // write failed, 5 bad arguments.
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -73,9 +71,10 @@ int main(int argc, char** argv) {
   }
 
   // What this writer wrote and nobody deletes must be there now (one
-  // snapshot of the file: it is only ever replaced whole).
-  std::ifstream in(velto::runtime::ToNative(ini), std::ios::binary);
-  auto doc = vp::IniDocument::Parse({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+  // snapshot of the file, read from disk under the folder's lock as every
+  // reader reads it: a write that grows the file is made in place).
+  vp::ProfileForget(ini);
+  auto doc = vp::ProfileDocument(ini);
   for (int j = 0; j < keys; ++j) {
     if (j < phase_one && j % 5 == 1) continue;
     if (doc->Find(Section(w, j), Key(w, j)) != Value(w, j)) return 3;
