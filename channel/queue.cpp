@@ -122,8 +122,6 @@ bool Q_IsUsableQueuePath(const std::string& path) {
 
 namespace {
 
-std::int32_t ChunkNo(std::int32_t n, std::string_view text) { return ToLong(CHUNK_Get(n, text)); }
-
 // Calls each(value, begin, end) for every chunk of a taken list written the
 // way its writers write it: plain decimal numbers without leading zeros
 // ("12|15|13"). False, part way through, at the first chunk written any
@@ -148,6 +146,60 @@ bool ForEachPlainNumber(std::string_view list, Each&& each) {
     each(value, start, end);
     if (bar == std::string_view::npos) return true;
     start = bar + 1;
+  }
+}
+
+// Where chunk n of a counter list stands, and its value, when every chunk
+// of the list is a plain decimal number without leading zeros, or empty (a
+// channel never appended to: MaxNo "|12"); false when the list is written
+// any other way or has fewer chunks. A queue's counters (MaxNo) are such
+// lists, read and set on every append: found here, they need neither the
+// chunk reader nor a number parse, and an empty chunk counts 0 as it reads.
+bool PlainChunkAt(std::string_view list, std::int32_t n, std::int32_t& value_OUT, std::size_t& begin_OUT,
+                  std::size_t& end_OUT) {
+  constexpr std::size_t kMaxDigits = 9;  // within std::int32_t
+  bool found = false;
+  std::size_t start = 0;
+  for (std::int32_t i = 1;; ++i) {
+    const std::size_t bar = list.find('|', start);
+    const std::size_t end = bar == std::string_view::npos ? list.size() : bar;
+    const std::size_t digits = end - start;
+    if (digits > kMaxDigits || (digits > 1 && list[start] == '0')) return false;
+    std::int32_t value = 0;
+    for (std::size_t k = start; k < end; ++k) {
+      if (list[k] < '0' || list[k] > '9') return false;
+      value = value * 10 + (list[k] - '0');
+    }
+    if (i == n) {
+      value_OUT = value;
+      begin_OUT = start;
+      end_OUT = end;
+      found = true;
+    }
+    if (bar == std::string_view::npos) return found;
+    start = bar + 1;
+  }
+}
+
+// Chunk n of a list, as a number (0 when missing).
+std::int32_t ChunkNo(std::int32_t n, std::string_view text) {
+  std::int32_t value = 0;
+  std::size_t begin = 0, end = 0;
+  if (PlainChunkAt(text, n, value, begin, end)) return value;
+  return ToLong(CHUNK_Get(n, text));
+}
+
+// Sets chunk n of a list to the number `value`, as CHUNK_Put does: in a
+// counter list (PlainChunkAt) that has the chunk, its digits are replaced
+// where they stand (CHUNK_Put would split the list and join it again to the
+// same text).
+void PutChunkNo(std::int32_t n, std::string& list_INOUT, std::int32_t value) {
+  std::int32_t old = 0;
+  std::size_t begin = 0, end = 0;
+  if (PlainChunkAt(list_INOUT, n, old, begin, end)) {
+    list_INOUT.replace(begin, end - begin, std::to_string(value));
+  } else {
+    CHUNK_Put(n, list_INOUT, std::to_string(value));
   }
 }
 
@@ -213,7 +265,7 @@ void RaiseMaxNo(const std::string& queue, std::int32_t ch, std::int32_t n) {
   platform::ProfileLock lock(queue);
   std::string maxno = Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty);
   if (ChunkNo(ch, maxno) >= n) return;
-  CHUNK_Put(ch, maxno, std::to_string(n));
+  PutChunkNo(ch, maxno, n);
   Put(kMain, kMaxNo, maxno, queue);
 }
 
@@ -315,7 +367,7 @@ bool PutMaxNoText(const std::string& queue, const std::string& maxno) {
 }  // namespace
 
 bool Q_PutMaxNo(const std::string& queue, std::int32_t n, std::int32_t ch, std::string& maxno_INOUT) {
-  CHUNK_Put(ch, maxno_INOUT, std::to_string(n));
+  PutChunkNo(ch, maxno_INOUT, n);
   if (!PutMaxNoText(queue, maxno_INOUT)) return false;
   NoteAppended(queue, ch, n);
   return true;
@@ -462,7 +514,7 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
       if (Q_SideFileName(n, ch, queue, d) != file) break;
       run.push_back({Q_ChanSection(queue, ch), std::to_string(n), IniValue(text)});
       run_numbers.emplace_back(ch, n);
-      CHUNK_Put(ch, maxno_after, std::to_string(n));
+      PutChunkNo(ch, maxno_after, n);
     }
     if (file != queue && !platform::ProfileExistsInHold(file)) Q_EnsurePrivateFile(file);
     INI_State().INI_LastWriteFailed = false;
@@ -478,7 +530,7 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
         whole = false;
         break;
       }
-      CHUNK_Put(run_numbers[i].first, maxno, std::to_string(run_numbers[i].second));
+      PutChunkNo(run_numbers[i].first, maxno, run_numbers[i].second);
       numbers.push_back(run_numbers[i].second);
     }
     if (!whole) break;

@@ -57,7 +57,11 @@ inline std::string_view ReadValue(std::string_view raw) {
   return v;
 }
 
-inline bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+// Two scans for one byte each (memchr), not one that tries both bytes at
+// every position: every value written is looked at here.
+inline bool HasLineBreak(std::string_view s) {
+  return s.find('\r') != std::string_view::npos || s.find('\n') != std::string_view::npos;
+}
 
 // runtime::LowerChar of every byte, looked up in place of a call per
 // character (names are compared and hashed on every lookup).

@@ -59,6 +59,32 @@ TEST_F(QueueTest, FirstAppendCreatesMaxNoAndAnOwnerOnlySideFile) {
   EXPECT_EQ(Get("Main", "MaxNo", q_), "1|2");
 }
 
+// MaxNo as any writer may have left it: an append numbers on from the
+// channel's chunk read by the chunk and number rules, and sets that chunk
+// as CHUNK_Put would, whatever the list looks like (plain numbers, leading
+// zeros, blanks, empty or missing chunks).
+TEST_F(QueueTest, AppendReadsAndSetsItsMaxNoChunkByTheChunkRules) {
+  struct Case {
+    std::string maxno;
+    std::int32_t ch;
+  };
+  const std::vector<Case> cases = {{"", 1},       {"", 3},         {"7", 1},      {"7", 2},    {"0|12", 1},
+                                   {"7|12", 2},   {"1|2|3", 2},    {"1|2|3", 3},  {"007|3", 1}, {"7||3", 2},
+                                   {"7||3", 3},   {" 5|6", 1},     {"5|6x", 2},   {"9|1", 4},   {"99|999999999", 1},
+                                   {"|5", 2},      {"|5", 1},       {"5|", 2},     {"|", 1},     {"|0012", 2}};
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("MaxNo \"" + c.maxno + "\", channel " + std::to_string(c.ch));
+    const std::string q = param_ + "DC_chunks" + std::to_string(++round) + ".ini";
+    if (!c.maxno.empty()) ASSERT_EQ(platform::WritePrivateProfileStringA("Main", "MaxNo", c.maxno, q), 1);
+    std::string expected_maxno = Get("Main", "MaxNo", q);
+    const auto expected_n = static_cast<std::int32_t>(TXT_Val(CHUNK_Get(c.ch, expected_maxno))) + 1;
+    CHUNK_Put(c.ch, expected_maxno, std::to_string(expected_n));
+    EXPECT_EQ(Q_Append(q, "entry", c.ch, kQSideFileSize), expected_n);
+    EXPECT_EQ(Get("Main", "MaxNo", q), expected_maxno);
+  }
+}
+
 // The queue's files stay plain profile files both ways: what the queue
 // writes reads back entry for entry through GetPrivateProfileStringA, and
 // what a peer writes with plain WritePrivateProfileStringA calls (entries
