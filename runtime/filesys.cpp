@@ -21,6 +21,7 @@
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "runtime/vbfile.h"
+#include "runtime/whole_file.h"
 
 namespace velto::runtime {
 namespace {
@@ -207,25 +208,28 @@ int CopyThroughBuffer(int in, int out) {
 constexpr std::size_t kKernelCopyChunk = std::size_t{1} << 30;
 
 // Copies `in` to its end into `out`; 0 or the errno of the failing call.
-// The kernel copies the bytes itself (no trip through this process) where
-// the file systems allow it. Where they do not (a file on another kind of
+// `size` is what the source's status said it holds: once the kernel copy has
+// given that many bytes (more than none) the copy ends without asking again
+// for the end. The kernel copies the bytes itself (no trip through this
+// process) where the file systems allow it. Where they do not (a file on another kind of
 // file system, a pipe, a kernel file such as those of /proc whose size says
 // nothing and which the kernel copy takes as empty), the rest goes through
 // the buffer from where the kernel copy stopped.
-int CopyContents(int in, int out) {
-  bool kernel_copied = false;
+int CopyContents(int in, int out, off_t size) {
+  off_t copied = 0;
   for (;;) {
     const ssize_t n = copy_file_range(in, nullptr, out, nullptr, kKernelCopyChunk, 0);
     if (n > 0) {
       if (const int fault = TestWriteFault()) return fault;
-      kernel_copied = true;
+      copied += n;
+      if (size > 0 && copied >= size) return 0;
       continue;
     }
     if (n == 0) {
       // The end of the file; nothing at all copied may also be a file the
       // kernel copy cannot see into: the buffer reads it (one more read at
       // an empty file's end).
-      return kernel_copied ? 0 : CopyThroughBuffer(in, out);
+      return copied > 0 ? 0 : CopyThroughBuffer(in, out);
     }
     if (errno == EINTR) continue;
     if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
@@ -492,49 +496,6 @@ void RmDir(std::string_view path) {
   if (rmdir(native.c_str()) != 0) RaiseErrno(errno, kErrPathNotFound, kErrPathFileAccess);
 }
 
-namespace {
-
-// Makes the staging file `staged` afresh and fills it with `fill`'s
-// output (0 or the errno of its failing call); the staging file is gone
-// again on failure.
-template <class Fill>
-bool FillStaging(const std::string& staged, int& err_OUT, Fill&& fill) {
-  err_OUT = 0;
-  int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  // A staging file left by an earlier process of the same number goes first.
-  if (fd < 0 && errno == EEXIST && ::unlink(staged.c_str()) == 0) {
-    fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  }
-  if (fd < 0) {
-    err_OUT = errno;
-    return false;
-  }
-  int err = fill(fd);
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) {
-    ::unlink(staged.c_str());
-    err_OUT = err;
-    return false;
-  }
-  return true;
-}
-
-// Writes `fill`'s output into a new staging file, then renames it over
-// `native`. `fill` returns 0 or the errno of its failing call.
-template <class Fill>
-bool StageAndRename(const std::string& native, int& err_OUT, Fill&& fill) {
-  const std::string staged = StagingName(native);
-  if (!FillStaging(staged, err_OUT, fill)) return false;
-  if (::rename(staged.c_str(), native.c_str()) != 0) {
-    err_OUT = errno;
-    ::unlink(staged.c_str());
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string StagingName(const std::string& native) {
   return native + ".~" + std::to_string(OwnPid()) + ".tmp";
 }
@@ -624,13 +585,15 @@ void FileCopy(std::string_view source, std::string_view destination) {
   }
 
   if (in.fd < 0) RaiseErrno(open_err, kErrFileNotFound, kErrPermissionDenied);
-  // 2. The bytes go into a staging file renamed over the target only once they
-  // are all written: a failed copy leaves the target as it was (or absent),
-  // never a part of the source under the target's name.
+  // 2. The copy gets the target's name only once all its bytes are written:
+  // a failed or killed copy leaves the target as it was (or absent), never a
+  // part of the source under the target's name. A new target is filled
+  // unnamed and linked at the end; an existing one is replaced by a staging
+  // file renamed over it.
   bool copy_failed = false;
   int err = 0;
-  const bool done = StageAndRename(dst, err, [&](int out) {
-    if (const int copy_err = CopyContents(in.fd, out)) {
+  const auto fill = [&](int out) {
+    if (const int copy_err = CopyContents(in.fd, out, src_st.st_size)) {
       copy_failed = true;
       return copy_err;
     }
@@ -639,7 +602,8 @@ void FileCopy(std::string_view source, std::string_view destination) {
     futimens(out, times);
     fchmod(out, src_st.st_mode & 07777);
     return 0;
-  });
+  };
+  const bool done = dst_there ? ReplaceWhole(dst, err, fill) : CreateWhole(dst, err, fill);
   if (done) return;
   if (copy_failed) RaiseErrno(err, 57, kErrPermissionDenied);
   RaiseErrno(err, kErrPathNotFound, kErrPathFileAccess);
@@ -691,12 +655,12 @@ bool CutFile(std::string_view path, std::int64_t length) {
 bool WriteWhole(std::string_view destination, std::string_view bytes, int& err_OUT) {
   const OwnChange change;
   const std::string native = ToNative(destination);
-  return StageAndRename(native, err_OUT, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+  return ReplaceWhole(native, err_OUT, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
 }
 
 bool WriteWholeNative(const std::string& native_destination, std::string_view bytes, int& err_OUT) {
   const OwnChange change;
-  return StageAndRename(native_destination, err_OUT,
+  return ReplaceWhole(native_destination, err_OUT,
                         [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
 }
 
@@ -709,7 +673,7 @@ bool CopyWhole(std::string_view source, std::string_view destination, int& err_O
     err_OUT = errno;
     return false;
   }
-  return StageAndRename(native, err_OUT, [&](int fd) {
+  return ReplaceWhole(native, err_OUT, [&](int fd) {
     std::vector<char> buf(64 * 1024);
     for (;;) {
       const ssize_t r = ::read(in.fd, buf.data(), buf.size());
