@@ -571,12 +571,18 @@ void FileCopy(std::string_view source, std::string_view destination) {
   if (dst_full.back() == '\\') Raise(kErrPathFileAccess);
   std::string dst = ToNative(dst_full);
   // A target that exists lies in a folder; a missing one whose folder is
-  // missing too fails the staging file's making with the same error, so the
+  // missing too fails the new file's making with the same error, so the
   // folder is looked at only when the source could not be opened (whose
-  // error comes after this one).
+  // error comes after this one). A target the folder scope's listing lacks
+  // is missing, in a folder that is there, without a look of its own.
   struct stat dst_st{};
-  const bool dst_there = stat(dst.c_str(), &dst_st) == 0;
-  if (!dst_there && (in.fd < 0 || errno != ENOENT) && !IsDir(ParentNative(dst))) Raise(kErrPathNotFound);
+  bool dst_there = false;
+  FolderScope* scope = FolderScope::Current();
+  const auto seen = scope ? scope->Stat(dst_full) : std::nullopt;
+  if (!seen || seen->exists) {
+    dst_there = stat(dst.c_str(), &dst_st) == 0;
+    if (!dst_there && (in.fd < 0 || errno != ENOENT) && !IsDir(ParentNative(dst))) Raise(kErrPathNotFound);
+  }
   if (dst_there) {
     if (S_ISDIR(dst_st.st_mode)) Raise(kErrPathFileAccess);
     if (dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino) Raise(kErrPathFileAccess);
@@ -597,10 +603,13 @@ void FileCopy(std::string_view source, std::string_view destination) {
       copy_failed = true;
       return copy_err;
     }
-    // The copy keeps the source's last-write time and read-only state.
+    // The copy keeps the source's last-write time and read-only state; its
+    // rights need setting only where the file was not made with them.
     timespec times[2] = {src_st.st_atim, src_st.st_mtim};
     futimens(out, times);
-    fchmod(out, src_st.st_mode & 07777);
+    const mode_t rights = src_st.st_mode & 07777;
+    const int mask = CreationMask();
+    if (mask < 0 || (kMadeRights & ~mask) != static_cast<int>(rights)) fchmod(out, rights);
     return 0;
   };
   const bool done = dst_there ? ReplaceWhole(dst, err, fill) : CreateWhole(dst, err, fill);

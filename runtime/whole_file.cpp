@@ -2,8 +2,11 @@
 // or a staging file renamed over it.
 #include "runtime/whole_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,20 +38,43 @@ std::string FolderOf(const std::string& native) {
   return slash == 0 ? "/" : native.substr(0, slash);
 }
 
-// Links the unnamed file open at `fd` under `name`; 0 or the errno.
+// Links the unnamed file open at `fd` under `name`; 0 or the errno. The
+// descriptor itself is linked where the kernel allows it to this program
+// (newer kernels do for a file it made; older ones only with a privilege,
+// and refuse with ENOENT otherwise); else its /proc entry. A refusal is
+// remembered, so each link after it takes one call.
 int LinkUnnamed(int fd, const std::string& name) {
+  static std::atomic<bool> by_descriptor{true};
+  if (by_descriptor.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT) return errno;
+  }
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+  by_descriptor.store(false, std::memory_order_relaxed);
+  return 0;
 }
 
 }  // namespace
 
+int CreationMask() {
+  static const int mask = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("Umask:", 0) == 0) return static_cast<int>(std::strtol(line.c_str() + 6, nullptr, 8));
+    }
+    return -1;
+  }();
+  return mask;
+}
+
 bool FillStaging(const std::string& staged, int& err_OUT, const std::function<int(int)>& fill) {
   err_OUT = 0;
-  int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kMadeRights);
   // A staging file left by an earlier process of the same number goes first.
   if (fd < 0 && errno == EEXIST && ::unlink(staged.c_str()) == 0) {
-    fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kMadeRights);
   }
   if (fd < 0) {
     err_OUT = errno;
@@ -80,7 +106,7 @@ bool CreateWhole(const std::string& native, int& err_OUT, const std::function<in
   // 1. An unnamed file in the target's folder; a file system that makes
   // none (or no /proc to link it through) takes the staging file instead.
   if (!ProcFdThere() || TestUnnamedFilesRefused()) return ReplaceWhole(native, err_OUT, fill);
-  const int fd = ::open(FolderOf(native).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const int fd = ::open(FolderOf(native).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kMadeRights);
   if (fd < 0) {
     if (RefusesUnnamed(errno)) return ReplaceWhole(native, err_OUT, fill);
     err_OUT = errno;

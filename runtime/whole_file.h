@@ -8,8 +8,8 @@
 // Where the folder's file system makes unnamed files (O_TMPFILE), the file
 // has no name at all while it is filled; it is linked under the final name
 // at the end, and a kill leaves nothing behind. Where the file system
-// refuses unnamed files, or /proc (through which the link is made) is not
-// there, the fill goes into the staging file beside the target
+// refuses unnamed files, or /proc (through which older kernels link them)
+// is not there, the fill goes into the staging file beside the target
 // (filesys.h StagingName) that one rename then puts in place; a kill
 // during that fill can leave the staging file, never the final name.
 //
@@ -23,6 +23,14 @@
 #include <string>
 
 namespace velto::runtime {
+
+// The file-creation mask, read once from the process's status (asking with
+// umask() would change it for a moment under other threads); -1 when it
+// cannot be read. The programs of this system never change their mask.
+int CreationMask();
+
+// Files made here are made with the rights 0666 less the creation mask.
+inline constexpr int kMadeRights = 0666;
 
 // Makes the staging file `staged` afresh (one an earlier process of the
 // same number left goes first) and fills it through `fill`; the staging
