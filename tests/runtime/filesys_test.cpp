@@ -14,6 +14,7 @@
 #include <utime.h>
 #include <vector>
 
+#include "runtime/folder_scope.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
 #include "runtime/vbfile.h"
@@ -325,6 +326,25 @@ TEST_F(FileSysTest, FileCopyCopiesBytesTimeAndReadOnly) {
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { FileCopy(c.from, c.to); }), c.error) << c.from << " " << c.to;
   EXPECT_EQ(prefix_.ReadFile("C:\\d\\A.TXT"), "a");
+}
+
+// Inside a folder scope's one look (as a save copies its pages) a target
+// the listing lacks is made without a look of its own, and an existing one
+// still gets every check: the same answers as outside.
+TEST_F(FileSysTest, FileCopyInsideAFolderScopeAnswersAsOutside) {
+  FolderScope scope;
+  FolderScope::OneLook look;
+  ASSERT_FALSE(FindAttr("C:\\d\\new.html"));  // the listing is taken and lacks the name
+  FileCopy("C:\\d\\b.txt", "C:\\d\\new.html");
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\new.html"), "bb");
+  EXPECT_EQ(FileDateTime("C:\\d\\new.html"), FileDateTime("C:\\d\\b.txt"));
+  EXPECT_EQ(GetAttr("C:\\d\\new.html"), vbArchive);
+  SetAttr("C:\\d\\new.html", vbReadOnly);
+  EXPECT_EQ(ErrorOf([] { FileCopy("C:\\d\\A.TXT", "C:\\d\\new.html"); }), kErrPathFileAccess);
+  EXPECT_EQ(ErrorOf([] { FileCopy("C:\\d\\A.TXT", "C:\\d\\sub"); }), kErrPathFileAccess);
+  FileCopy("C:\\d\\A.TXT", "C:\\d\\page.html");
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\page.html"), "a");
+  EXPECT_EQ(DirAll("C:\\d\\*.tmp"), Names{});
 }
 
 // The kernel copies a regular file whole; a file it cannot copy (a kernel
