@@ -16,6 +16,7 @@
 
 #include "runtime/change_notices.h"
 #include "runtime/folder_scope.h"
+#include "runtime/held_read.h"
 #include "runtime/paths.h"
 #include "runtime/test_faults.h"
 #include "runtime/text.h"
@@ -560,8 +561,11 @@ void FileCopy(std::string_view source, std::string_view destination) {
   // 1. The source opened first and looked at through its descriptor; one
   // that does not open is looked at by its path, and the open's error
   // raised where it always was (after the target's checks).
+  // A read of the source held within this OneLook gives its descriptor,
+  // and its bytes while the source is unchanged since.
   const std::string src = ToNative(source);
-  Fd in{open(src.c_str(), O_RDONLY | O_CLOEXEC)};
+  std::optional<HeldRead> held = TakeHeldRead(src);
+  Fd in{held ? held->fd : open(src.c_str(), O_RDONLY | O_CLOEXEC)};
   const int open_err = in.fd < 0 ? errno : 0;
   if (!(in.fd >= 0 && fstat(in.fd, &src_st) == 0) && !StatPath(src, src_st)) Raise(kErrFileNotFound);
   if (S_ISDIR(src_st.st_mode)) Raise(kErrFileNotFound);
@@ -599,7 +603,9 @@ void FileCopy(std::string_view source, std::string_view destination) {
   bool copy_failed = false;
   int err = 0;
   const auto fill = [&](int out) {
-    if (const int copy_err = CopyContents(in.fd, out, src_st.st_size)) {
+    const bool as_read = held && UnchangedSince(held->st, src_st);
+    if (const int copy_err = as_read ? WriteAll(out, held->bytes.data(), held->bytes.size())
+                                     : CopyContents(in.fd, out, src_st.st_size)) {
       copy_failed = true;
       return copy_err;
     }
@@ -649,6 +655,12 @@ bool ReadHead(std::string_view path, std::size_t limit, std::string& text_OUT, b
   // A file cut shorter meanwhile gives what it still holds.
   text_OUT.resize(got);
   if (got < want) cut_OUT = false;
+  // A whole file read within a OneLook is held for a copy of it.
+  if (got > 0 && !cut_OUT && got == static_cast<std::size_t>(st.st_size) && got <= kHeldReadMax &&
+      HoldingReads()) {
+    HoldRead(native, in.fd, st, text_OUT);
+    in.fd = -1;
+  }
   return got > 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
@@ -345,6 +346,32 @@ TEST_F(FileSysTest, FileCopyInsideAFolderScopeAnswersAsOutside) {
   FileCopy("C:\\d\\A.TXT", "C:\\d\\page.html");
   EXPECT_EQ(prefix_.ReadFile("C:\\d\\page.html"), "a");
   EXPECT_EQ(DirAll("C:\\d\\*.tmp"), Names{});
+}
+
+// A page read whole within a OneLook and then copied: the copy gives the
+// file as it is at the copy (a rewrite after the read is seen), and no
+// descriptor stays open once the OneLook ends.
+TEST_F(FileSysTest, ACopyAfterAReadWithinOneLookGivesTheFileAsItIsThen) {
+  const auto open_fds = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+  };
+  std::string text;
+  bool cut = false;
+  std::ptrdiff_t holding = 0;
+  {
+    FolderScope::OneLook look;
+    ASSERT_TRUE(ReadHead("C:\\d\\b.txt", 0, text, cut));
+    FileCopy("C:\\d\\b.txt", "C:\\d\\copy1.txt");
+    ASSERT_TRUE(ReadHead("C:\\d\\b.txt", 0, text, cut));
+    prefix_.WriteFile("C:\\d\\b.txt", "changed");
+    FileCopy("C:\\d\\b.txt", "C:\\d\\copy2.txt");
+    ASSERT_TRUE(ReadHead("C:\\d\\A.TXT", 0, text, cut));  // held until the OneLook ends
+    holding = open_fds();
+  }
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\copy1.txt"), "bb");
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\copy2.txt"), "changed");
+  EXPECT_EQ(FileDateTime("C:\\d\\copy2.txt"), FileDateTime("C:\\d\\b.txt"));
+  EXPECT_EQ(open_fds(), holding - 1);
 }
 
 // The kernel copies a regular file whole; a file it cannot copy (a kernel
