@@ -20,6 +20,7 @@
 #include "platform/profile_watch.h"
 #include "runtime/folder_scope.h"
 #include "runtime/change_notices.h"
+#include "runtime/whole_file.h"
 
 namespace velto::platform {
 namespace {
@@ -104,21 +105,6 @@ WriteFds& ThreadWriteFds() {
   return fds;
 }
 
-// The file-creation mask, read once from the process's status (asking with
-// umask() would change it for a moment under other threads); -1 when it
-// cannot be read. The programs of this system never change their mask.
-int CreationMask() {
-  static const int mask = [] {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("Umask:", 0) == 0) return static_cast<int>(std::strtol(line.c_str() + 6, nullptr, 8));
-    }
-    return -1;
-  }();
-  return mask;
-}
-
 }  // namespace
 
 bool KeepWriteError(int err) {
@@ -139,7 +125,7 @@ bool ReplaceFile(const std::string& native, const std::string& text, bool existe
   // The temporary file is made with the rights the file has; they need
   // setting again only when the creation mask takes some of them away.
   const mode_t made = existed ? mode : 0666;
-  const int mask = CreationMask();
+  const int mask = runtime::CreationMask();
   const bool rights_set = mask >= 0 && (made & static_cast<mode_t>(mask)) == 0 && (made & 07000) == 0;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = folder + (folder == "/" ? "" : "/") + ".velto-ini." + std::to_string(runtime::OwnPid()) + "." +

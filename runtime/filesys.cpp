@@ -16,11 +16,13 @@
 
 #include "runtime/change_notices.h"
 #include "runtime/folder_scope.h"
+#include "runtime/held_read.h"
 #include "runtime/paths.h"
 #include "runtime/test_faults.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "runtime/vbfile.h"
+#include "runtime/whole_file.h"
 
 namespace velto::runtime {
 namespace {
@@ -207,25 +209,28 @@ int CopyThroughBuffer(int in, int out) {
 constexpr std::size_t kKernelCopyChunk = std::size_t{1} << 30;
 
 // Copies `in` to its end into `out`; 0 or the errno of the failing call.
-// The kernel copies the bytes itself (no trip through this process) where
-// the file systems allow it. Where they do not (a file on another kind of
+// `size` is what the source's status said it holds: once the kernel copy has
+// given that many bytes (more than none) the copy ends without asking again
+// for the end. The kernel copies the bytes itself (no trip through this
+// process) where the file systems allow it. Where they do not (a file on another kind of
 // file system, a pipe, a kernel file such as those of /proc whose size says
 // nothing and which the kernel copy takes as empty), the rest goes through
 // the buffer from where the kernel copy stopped.
-int CopyContents(int in, int out) {
-  bool kernel_copied = false;
+int CopyContents(int in, int out, off_t size) {
+  off_t copied = 0;
   for (;;) {
     const ssize_t n = copy_file_range(in, nullptr, out, nullptr, kKernelCopyChunk, 0);
     if (n > 0) {
       if (const int fault = TestWriteFault()) return fault;
-      kernel_copied = true;
+      copied += n;
+      if (size > 0 && copied >= size) return 0;
       continue;
     }
     if (n == 0) {
       // The end of the file; nothing at all copied may also be a file the
       // kernel copy cannot see into: the buffer reads it (one more read at
       // an empty file's end).
-      return kernel_copied ? 0 : CopyThroughBuffer(in, out);
+      return copied > 0 ? 0 : CopyThroughBuffer(in, out);
     }
     if (errno == EINTR) continue;
     if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
@@ -492,49 +497,6 @@ void RmDir(std::string_view path) {
   if (rmdir(native.c_str()) != 0) RaiseErrno(errno, kErrPathNotFound, kErrPathFileAccess);
 }
 
-namespace {
-
-// Makes the staging file `staged` afresh and fills it with `fill`'s
-// output (0 or the errno of its failing call); the staging file is gone
-// again on failure.
-template <class Fill>
-bool FillStaging(const std::string& staged, int& err_OUT, Fill&& fill) {
-  err_OUT = 0;
-  int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  // A staging file left by an earlier process of the same number goes first.
-  if (fd < 0 && errno == EEXIST && ::unlink(staged.c_str()) == 0) {
-    fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  }
-  if (fd < 0) {
-    err_OUT = errno;
-    return false;
-  }
-  int err = fill(fd);
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) {
-    ::unlink(staged.c_str());
-    err_OUT = err;
-    return false;
-  }
-  return true;
-}
-
-// Writes `fill`'s output into a new staging file, then renames it over
-// `native`. `fill` returns 0 or the errno of its failing call.
-template <class Fill>
-bool StageAndRename(const std::string& native, int& err_OUT, Fill&& fill) {
-  const std::string staged = StagingName(native);
-  if (!FillStaging(staged, err_OUT, fill)) return false;
-  if (::rename(staged.c_str(), native.c_str()) != 0) {
-    err_OUT = errno;
-    ::unlink(staged.c_str());
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string StagingName(const std::string& native) {
   return native + ".~" + std::to_string(OwnPid()) + ".tmp";
 }
@@ -599,8 +561,11 @@ void FileCopy(std::string_view source, std::string_view destination) {
   // 1. The source opened first and looked at through its descriptor; one
   // that does not open is looked at by its path, and the open's error
   // raised where it always was (after the target's checks).
+  // A read of the source held within this OneLook gives its descriptor,
+  // and its bytes while the source is unchanged since.
   const std::string src = ToNative(source);
-  Fd in{open(src.c_str(), O_RDONLY | O_CLOEXEC)};
+  std::optional<HeldRead> held = TakeHeldRead(src);
+  Fd in{held ? held->fd : open(src.c_str(), O_RDONLY | O_CLOEXEC)};
   const int open_err = in.fd < 0 ? errno : 0;
   if (!(in.fd >= 0 && fstat(in.fd, &src_st) == 0) && !StatPath(src, src_st)) Raise(kErrFileNotFound);
   if (S_ISDIR(src_st.st_mode)) Raise(kErrFileNotFound);
@@ -610,12 +575,18 @@ void FileCopy(std::string_view source, std::string_view destination) {
   if (dst_full.back() == '\\') Raise(kErrPathFileAccess);
   std::string dst = ToNative(dst_full);
   // A target that exists lies in a folder; a missing one whose folder is
-  // missing too fails the staging file's making with the same error, so the
+  // missing too fails the new file's making with the same error, so the
   // folder is looked at only when the source could not be opened (whose
-  // error comes after this one).
+  // error comes after this one). A target the folder scope's listing lacks
+  // is missing, in a folder that is there, without a look of its own.
   struct stat dst_st{};
-  const bool dst_there = stat(dst.c_str(), &dst_st) == 0;
-  if (!dst_there && (in.fd < 0 || errno != ENOENT) && !IsDir(ParentNative(dst))) Raise(kErrPathNotFound);
+  bool dst_there = false;
+  FolderScope* scope = FolderScope::Current();
+  const auto seen = scope ? scope->Stat(dst_full) : std::nullopt;
+  if (!seen || seen->exists) {
+    dst_there = stat(dst.c_str(), &dst_st) == 0;
+    if (!dst_there && (in.fd < 0 || errno != ENOENT) && !IsDir(ParentNative(dst))) Raise(kErrPathNotFound);
+  }
   if (dst_there) {
     if (S_ISDIR(dst_st.st_mode)) Raise(kErrPathFileAccess);
     if (dst_st.st_dev == src_st.st_dev && dst_st.st_ino == src_st.st_ino) Raise(kErrPathFileAccess);
@@ -624,22 +595,30 @@ void FileCopy(std::string_view source, std::string_view destination) {
   }
 
   if (in.fd < 0) RaiseErrno(open_err, kErrFileNotFound, kErrPermissionDenied);
-  // 2. The bytes go into a staging file renamed over the target only once they
-  // are all written: a failed copy leaves the target as it was (or absent),
-  // never a part of the source under the target's name.
+  // 2. The copy gets the target's name only once all its bytes are written:
+  // a failed or killed copy leaves the target as it was (or absent), never a
+  // part of the source under the target's name. A new target is filled
+  // unnamed and linked at the end; an existing one is replaced by a staging
+  // file renamed over it.
   bool copy_failed = false;
   int err = 0;
-  const bool done = StageAndRename(dst, err, [&](int out) {
-    if (const int copy_err = CopyContents(in.fd, out)) {
+  const auto fill = [&](int out) {
+    const bool as_read = held && UnchangedSince(held->st, src_st);
+    if (const int copy_err = as_read ? WriteAll(out, held->bytes.data(), held->bytes.size())
+                                     : CopyContents(in.fd, out, src_st.st_size)) {
       copy_failed = true;
       return copy_err;
     }
-    // The copy keeps the source's last-write time and read-only state.
+    // The copy keeps the source's last-write time and read-only state; its
+    // rights need setting only where the file was not made with them.
     timespec times[2] = {src_st.st_atim, src_st.st_mtim};
     futimens(out, times);
-    fchmod(out, src_st.st_mode & 07777);
+    const mode_t rights = src_st.st_mode & 07777;
+    const int mask = CreationMask();
+    if (mask < 0 || (kMadeRights & ~mask) != static_cast<int>(rights)) fchmod(out, rights);
     return 0;
-  });
+  };
+  const bool done = dst_there ? ReplaceWhole(dst, err, fill) : CreateWhole(dst, err, fill);
   if (done) return;
   if (copy_failed) RaiseErrno(err, 57, kErrPermissionDenied);
   RaiseErrno(err, kErrPathNotFound, kErrPathFileAccess);
@@ -676,6 +655,12 @@ bool ReadHead(std::string_view path, std::size_t limit, std::string& text_OUT, b
   // A file cut shorter meanwhile gives what it still holds.
   text_OUT.resize(got);
   if (got < want) cut_OUT = false;
+  // A whole file read within a OneLook is held for a copy of it.
+  if (got > 0 && !cut_OUT && got == static_cast<std::size_t>(st.st_size) && got <= kHeldReadMax &&
+      HoldingReads()) {
+    HoldRead(native, in.fd, st, text_OUT);
+    in.fd = -1;
+  }
   return got > 0;
 }
 
@@ -691,12 +676,12 @@ bool CutFile(std::string_view path, std::int64_t length) {
 bool WriteWhole(std::string_view destination, std::string_view bytes, int& err_OUT) {
   const OwnChange change;
   const std::string native = ToNative(destination);
-  return StageAndRename(native, err_OUT, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+  return ReplaceWhole(native, err_OUT, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
 }
 
 bool WriteWholeNative(const std::string& native_destination, std::string_view bytes, int& err_OUT) {
   const OwnChange change;
-  return StageAndRename(native_destination, err_OUT,
+  return ReplaceWhole(native_destination, err_OUT,
                         [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
 }
 
@@ -709,7 +694,7 @@ bool CopyWhole(std::string_view source, std::string_view destination, int& err_O
     err_OUT = errno;
     return false;
   }
-  return StageAndRename(native, err_OUT, [&](int fd) {
+  return ReplaceWhole(native, err_OUT, [&](int fd) {
     std::vector<char> buf(64 * 1024);
     for (;;) {
       const ssize_t r = ::read(in.fd, buf.data(), buf.size());

@@ -1,5 +1,6 @@
 #include "runtime/test_faults.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -25,6 +26,26 @@ int TestWriteFault() {
 bool TestWriteFaultsBuiltIn() {
 #ifdef VELTO_TEST_FAULTS
   return true;
+#else
+  return false;
+#endif
+}
+
+#ifdef VELTO_TEST_FAULTS
+namespace {
+std::atomic<bool> g_refuse_unnamed{false};
+}  // namespace
+#endif
+
+void TestRefuseUnnamedFiles([[maybe_unused]] bool refuse) {
+#ifdef VELTO_TEST_FAULTS
+  g_refuse_unnamed.store(refuse, std::memory_order_relaxed);
+#endif
+}
+
+bool TestUnnamedFilesRefused() {
+#ifdef VELTO_TEST_FAULTS
+  return g_refuse_unnamed.load(std::memory_order_relaxed);
 #else
   return false;
 #endif

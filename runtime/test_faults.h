@@ -4,8 +4,8 @@
 // (ENOSPC). The test creates and removes that file; the programs look at it
 // only when the variable is set.
 //
-// The switch is compiled only into builds configured with VELTO_TEST_FAULTS
-// (on by default except in Release builds); elsewhere it never fires.
+// The switches are compiled only into builds configured with VELTO_TEST_FAULTS
+// (on by default except in Release builds); elsewhere they never fire.
 #pragma once
 
 namespace velto::runtime {
@@ -15,5 +15,12 @@ int TestWriteFault();
 // Whether this build has the switch (a test that needs it is skipped
 // without).
 bool TestWriteFaultsBuiltIn();
+
+// A file system without unnamed files (O_TMPFILE) at will, for the tests of
+// runtime/whole_file.h: while set, CreateWhole takes the staging file as it
+// does where the file system refuses unnamed files. Process-wide; a build
+// without the switches ignores it.
+void TestRefuseUnnamedFiles(bool refuse);
+bool TestUnnamedFilesRefused();
 
 }  // namespace velto::runtime

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <utime.h>
 #include <vector>
 
+#include "runtime/folder_scope.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
 #include "runtime/vbfile.h"
@@ -325,6 +327,51 @@ TEST_F(FileSysTest, FileCopyCopiesBytesTimeAndReadOnly) {
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { FileCopy(c.from, c.to); }), c.error) << c.from << " " << c.to;
   EXPECT_EQ(prefix_.ReadFile("C:\\d\\A.TXT"), "a");
+}
+
+// Inside a folder scope's one look (as a save copies its pages) a target
+// the listing lacks is made without a look of its own, and an existing one
+// still gets every check: the same answers as outside.
+TEST_F(FileSysTest, FileCopyInsideAFolderScopeAnswersAsOutside) {
+  FolderScope scope;
+  FolderScope::OneLook look;
+  ASSERT_FALSE(FindAttr("C:\\d\\new.html"));  // the listing is taken and lacks the name
+  FileCopy("C:\\d\\b.txt", "C:\\d\\new.html");
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\new.html"), "bb");
+  EXPECT_EQ(FileDateTime("C:\\d\\new.html"), FileDateTime("C:\\d\\b.txt"));
+  EXPECT_EQ(GetAttr("C:\\d\\new.html"), vbArchive);
+  SetAttr("C:\\d\\new.html", vbReadOnly);
+  EXPECT_EQ(ErrorOf([] { FileCopy("C:\\d\\A.TXT", "C:\\d\\new.html"); }), kErrPathFileAccess);
+  EXPECT_EQ(ErrorOf([] { FileCopy("C:\\d\\A.TXT", "C:\\d\\sub"); }), kErrPathFileAccess);
+  FileCopy("C:\\d\\A.TXT", "C:\\d\\page.html");
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\page.html"), "a");
+  EXPECT_EQ(DirAll("C:\\d\\*.tmp"), Names{});
+}
+
+// A page read whole within a OneLook and then copied: the copy gives the
+// file as it is at the copy (a rewrite after the read is seen), and no
+// descriptor stays open once the OneLook ends.
+TEST_F(FileSysTest, ACopyAfterAReadWithinOneLookGivesTheFileAsItIsThen) {
+  const auto open_fds = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+  };
+  std::string text;
+  bool cut = false;
+  std::ptrdiff_t holding = 0;
+  {
+    FolderScope::OneLook look;
+    ASSERT_TRUE(ReadHead("C:\\d\\b.txt", 0, text, cut));
+    FileCopy("C:\\d\\b.txt", "C:\\d\\copy1.txt");
+    ASSERT_TRUE(ReadHead("C:\\d\\b.txt", 0, text, cut));
+    prefix_.WriteFile("C:\\d\\b.txt", "changed");
+    FileCopy("C:\\d\\b.txt", "C:\\d\\copy2.txt");
+    ASSERT_TRUE(ReadHead("C:\\d\\A.TXT", 0, text, cut));  // held until the OneLook ends
+    holding = open_fds();
+  }
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\copy1.txt"), "bb");
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\copy2.txt"), "changed");
+  EXPECT_EQ(FileDateTime("C:\\d\\copy2.txt"), FileDateTime("C:\\d\\b.txt"));
+  EXPECT_EQ(open_fds(), holding - 1);
 }
 
 // The kernel copies a regular file whole; a file it cannot copy (a kernel
