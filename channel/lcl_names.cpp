@@ -224,16 +224,15 @@ std::string LCL_ComponentExt(const std::string& url_path) {
 
 void LCL_UnescapeURL(std::string& url_INOUT) { H_UnEscPct(url_INOUT, UnescapeKeepList()); }
 
+bool LCL_IsInsideFolder(const runtime::ResolvedPath& path, const std::string& folder) {
+  if (folder.empty()) return false;
+  return path.IsInside(LCL_Resolve(folder));
+}
+
 bool LCL_IsInsideFolder(const std::string& path, const std::string& folder) {
   if (folder.empty()) return false;
-  try {
-    std::string f = LCL_ResolvedNative(folder);
-    if (!f.ends_with('/')) f += '/';
-    const std::string p = LCL_ResolvedNative(path);
-    return p.size() > f.size() && p.compare(0, f.size(), f) == 0;
-  } catch (const runtime::VbError&) {
-    return false;
-  }
+  const runtime::ResolvedPath f = LCL_Resolve(folder);
+  return f.Mapped() && LCL_Resolve(path).IsInside(f);
 }
 
 namespace {
@@ -304,6 +303,10 @@ std::string LCL_URLToFileName(const std::string& url, std::string& scheme_OUT,
 }
 
 bool LCL_InsideCache(const std::string& path, const std::string& cache_folder) {
+  return LCL_InsideCache(LCL_Resolve(path), cache_folder);
+}
+
+bool LCL_InsideCache(const runtime::ResolvedPath& path, const std::string& cache_folder) {
   const std::string& pages = LCL_State().gPAFN_DirPages;
   if (!pages.empty() && LCL_IsInsideFolder(path, pages)) return true;
   if (cache_folder.empty() || cache_folder == kLclPagesToken) return false;

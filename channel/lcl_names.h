@@ -36,6 +36,7 @@
 #include <string_view>
 
 #include "common/core/vbtypes.h"
+#include "runtime/resolved_path.h"
 
 namespace velto {
 
@@ -99,10 +100,15 @@ bool LCL_FileURLToDataPath(const std::string& url, std::string& path_OUT);
 // ".." are applied and links resolved; a path that cannot be mapped is never
 // inside.
 bool LCL_IsInsideFolder(const std::string& path, const std::string& folder);
+// The same for a path already settled: only the folder is resolved.
+bool LCL_IsInsideFolder(const runtime::ResolvedPath& path, const std::string& folder);
 // True when `path` lies inside the pages folder or the folder of the cache
 // folder token: the only places a path read from a block, a record or a
 // request may name before a file there is read, written or deleted.
 bool LCL_InsideCache(const std::string& path, const std::string& cache_folder);
+// The same for a path already settled where it entered: only the folders
+// are resolved.
+bool LCL_InsideCache(const runtime::ResolvedPath& path, const std::string& cache_folder);
 // True when `folder` is the pages folder, the token's cache folder or a
 // folder below one of them.
 bool LCL_FolderInsideCache(const std::string& folder, const std::string& cache_folder);

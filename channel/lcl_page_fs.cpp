@@ -10,6 +10,7 @@
 #include "runtime/folder_listing.h"
 #include "runtime/folder_scope.h"
 #include "runtime/paths.h"
+#include "runtime/vb_error.h"
 
 namespace velto {
 
@@ -142,8 +143,11 @@ VbBool LCL_CheckFileName(const std::string& path, std::string& msg_OUT, VbBool& 
   return kTrue;
 }
 
-std::string LCL_ResolvedNative(const std::string& path) {
-  if (!g_open) return runtime::ResolvedNative(path);
+namespace {
+
+// runtime::ResolvedNative(path) from the open scope's listing where it can
+// answer. Raises as ResolvedNative does.
+std::string ScopeResolvedNative(const std::string& path) {
   if (path.ends_with('\\')) {
     // A folder: resolved once.
     const std::string key = FolderKey(path);
@@ -161,6 +165,17 @@ std::string LCL_ResolvedNative(const std::string& path) {
     return runtime::ResolvedNative(path);
   }
   return runtime::JoinNative(*found.resolved, found.state == FolderListing::Lookup::kFound ? found.name : split.leaf);
+}
+
+}  // namespace
+
+runtime::ResolvedPath LCL_Resolve(const std::string& path) {
+  if (!g_open) return runtime::ResolvedPath(path);
+  try {
+    return runtime::ResolvedPath::FromResolved(path, ScopeResolvedNative(path));
+  } catch (const runtime::VbError&) {
+    return runtime::ResolvedPath::FromResolved(path, {});
+  }
 }
 
 bool LCL_NativePath(const std::string& path, std::string& native_OUT) {

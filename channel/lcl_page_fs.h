@@ -24,6 +24,7 @@
 #include <string>
 
 #include "common/core/vbtypes.h"
+#include "runtime/resolved_path.h"
 
 namespace velto {
 
@@ -50,9 +51,10 @@ VbBool LCL_CheckDirName(const std::string& folder, std::string& msg_OUT, VbBool&
 // PAFN_CheckFileName(path, kFalse, msg, exists, kFalse), answered from the
 // folder's listing where it can be.
 VbBool LCL_CheckFileName(const std::string& path, std::string& msg_OUT, VbBool& exists_OUT);
-// runtime::ResolvedNative(path), with the folder part resolved once per page
-// and folder. Raises as ResolvedNative does.
-std::string LCL_ResolvedNative(const std::string& path);
+// The path settled once (runtime/resolved_path.h), with the folder part
+// resolved once per page and folder; a path that cannot be mapped gives an
+// unmapped value.
+runtime::ResolvedPath LCL_Resolve(const std::string& path);
 // runtime::ToNative(path) from the folder's listing: true with the native
 // path when the open scope can answer, false when the caller must map it.
 bool LCL_NativePath(const std::string& path, std::string& native_OUT);

@@ -6,6 +6,7 @@
 
 #include "channel/lcl_localise.h"
 #include "channel/lcl_names.h"
+#include "channel/lcl_page_fs.h"
 #include "common/files/fn.h"
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
@@ -59,14 +60,14 @@ std::string LCL_SaveFolderOf(const std::string& cache_folder) {
   return FN_Dir(base, "\\");
 }
 
-bool LCL_IsOverrideTarget(const std::string& path, const std::string& cache_folder) {
-  if (path.empty() || cache_folder.empty() || cache_folder == kLclPagesToken) return false;
-  // 1. The file itself: a download names it with its ending.
-  std::string file = path;
-  if (file.size() > kLclDownloadEnding.size() && file.ends_with(kLclDownloadEnding)) {
-    file.resize(file.size() - kLclDownloadEnding.size());
-  }
-  const std::string target = FileOf(file);
+bool LCL_IsOverrideTarget(const runtime::ResolvedPath& path, const std::string& cache_folder) {
+  const std::string& text = path.Drive();
+  if (text.empty() || cache_folder.empty() || cache_folder == kLclPagesToken) return false;
+  // 1. The file itself: a download names it with its ending (the file
+  // without it is another name, mapped on its own: it may be a link).
+  const bool download = text.size() > kLclDownloadEnding.size() && text.ends_with(kLclDownloadEnding);
+  const std::string target =
+      download ? FileOf(text.substr(0, text.size() - kLclDownloadEnding.size())) : path.Native();
   if (target.empty()) return false;
   // 2. The save folder is the component folder's parent; its request
   // folder holds the requests Velto wrote for saves there.
@@ -94,6 +95,11 @@ bool LCL_IsOverrideTarget(const std::string& path, const std::string& cache_fold
 
 bool LCL_InsideCacheOrOverride(const std::string& path, const std::string& cache_folder) {
   if (path.empty()) return false;
+  return LCL_InsideCacheOrOverride(LCL_Resolve(path), cache_folder);
+}
+
+bool LCL_InsideCacheOrOverride(const runtime::ResolvedPath& path, const std::string& cache_folder) {
+  if (path.Drive().empty()) return false;
   return LCL_InsideCache(path, cache_folder) || LCL_IsOverrideTarget(path, cache_folder);
 }
 

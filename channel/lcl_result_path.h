@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/resolved_path.h"
+
 namespace velto {
 
 // The request folder of a save folder: it holds the request files of the
@@ -32,10 +34,13 @@ std::string LCL_SaveFolderOf(const std::string& cache_folder);
 // True when a result for the cache folder token `cache_folder` may use
 // `path` (see the contract above).
 bool LCL_InsideCacheOrOverride(const std::string& path, const std::string& cache_folder);
+// The same for a path settled where it entered (a result record's output
+// file, a fetch's download): the path is not mapped again.
+bool LCL_InsideCacheOrOverride(const runtime::ResolvedPath& path, const std::string& cache_folder);
 
 // True when `path` (or `path` without a final ".###") is the override file a
 // request file of the save folder around `cache_folder` names for one of its
 // links; false for the pages folder token.
-bool LCL_IsOverrideTarget(const std::string& path, const std::string& cache_folder);
+bool LCL_IsOverrideTarget(const runtime::ResolvedPath& path, const std::string& cache_folder);
 
 }  // namespace velto

@@ -15,6 +15,7 @@
 #include "runtime/clock.h"
 #include "runtime/convert.h"
 #include "runtime/module_state.h"
+#include "runtime/resolved_path.h"
 #include "runtime/text.h"
 #include "runtime/vbfile.h"
 
@@ -321,7 +322,11 @@ bool WGS_OutputFileOk(std::string_view path) {
 
 bool WGS_OutputInsideCache(const std::string& path, const std::string& opts_text) {
   bool inside = false;
-  IgnoreErrors([&] { inside = LCL_InsideCacheOrOverride(path, DC_TextToReqOpts(opts_text).CacheFolder); });
+  // The download is mapped to the file it names once; every folder rule
+  // checks that form.
+  IgnoreErrors([&] {
+    inside = LCL_InsideCacheOrOverride(runtime::ResolvedPath(path), DC_TextToReqOpts(opts_text).CacheFolder);
+  });
   return inside;
 }
 

@@ -25,6 +25,7 @@
 #include "runtime/filesys.h"
 #include "runtime/module_state.h"
 #include "runtime/paths.h"
+#include "runtime/resolved_path.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "runtime/dev_log.h"
@@ -50,12 +51,22 @@ bool NativeExists(const std::string& native) {
   return std::filesystem::is_regular_file(native, ec);
 }
 
+// The length of the file at a resolved path as the file length call gives
+// it (capped to its range), -1 when no file is there.
+double NativeLength(const std::string& native) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(native, ec)) return -1;
+  const std::uintmax_t n = std::filesystem::file_size(native, ec);
+  if (ec) return -1;
+  return static_cast<double>(std::min<std::uintmax_t>(n, 0x7fffffff));
+}
+
 // Gives the cache file about to be replaced a second name (a hard link
 // costs no room), once per result.
-void KeepFinal(const std::string& final_path) {
+void KeepFinal(const runtime::ResolvedPath& final_path) {
   auto& s = LM_State();
   if (!s.kept_final.empty()) return;
-  s.kept_final = runtime::ResolvedNative(final_path);
+  s.kept_final = final_path.Mapped() ? final_path.Native() : runtime::ResolvedNative(final_path.Drive());
   const std::string copy = s.kept_final + std::string(kLmKeptEnding);
   ::unlink(copy.c_str());
   if (::link(s.kept_final.c_str(), copy.c_str()) == 0) {
@@ -142,10 +153,10 @@ void NoteFinished(const DCReqRec& rec, const std::string& final_path, const std:
   LCL_PutPageInfo(info_ini, std::string(kLmFinishedSection), FN_FileName(final_path), IniValue(FinishedKey(rec)));
 }
 
-bool FinishedBefore(const DCReqRec& rec, const std::string& final_path, const std::string& info_ini) {
-  if (rec.ReqId <= 0 || !NativeExists(runtime::ResolvedNative(final_path))) return false;
-  return INI_GetV(std::string(kLmFinishedSection), FN_FileName(final_path), info_ini, INI_MissingMode::kEmpty) ==
-         FinishedKey(rec);
+bool FinishedBefore(const DCReqRec& rec, const runtime::ResolvedPath& final_path, const std::string& info_ini) {
+  if (rec.ReqId <= 0 || !NativeExists(final_path.Native())) return false;
+  return INI_GetV(std::string(kLmFinishedSection), FN_FileName(final_path.Drive()), info_ini,
+                  INI_MissingMode::kEmpty) == FinishedKey(rec);
 }
 
 }  // namespace
@@ -239,8 +250,9 @@ void LM_ReRequest(DCReqRec& rec, const std::string& cache_folder, const ShowFlag
   AddMark(marks_INOUT, "-" + std::to_string(request_id));
 }
 
-void LM_RenameResult(std::int32_t page_index, const std::string& final_path, bool& failed_OUT) {
+void LM_RenameResult(std::int32_t page_index, const runtime::ResolvedPath& final_file, bool& failed_OUT) {
   failed_OUT = true;
+  const std::string& final_path = final_file.Drive();
   // 2. The name must be usable.
   std::string msg;
   VbBool exists = kFalse;
@@ -258,7 +270,7 @@ void LM_RenameResult(std::int32_t page_index, const std::string& final_path, boo
   // again from the same bytes, with the same outcome. The older copy keeps
   // a second name until the result is posted (LM_SettleKept), so a result
   // that must be finished again puts it back (LM_RestoreKept).
-  KeepFinal(final_path);
+  KeepFinal(final_file);
   int err = 0;
   bool copied = false;
   std::string why;
@@ -315,11 +327,11 @@ void LM_DropDownload(const DCReqRec& rec) {
   // A record that still names the download did not use it (a failure, or
   // a result asked for again): it goes, so no failed fetch leaves a file
   // behind. Otherwise the download became the cache file the record names.
-  const std::string download =
-      rec.OutFile.ends_with(kLclDownloadEnding) ? rec.OutFile : rec.OutFile + std::string(kLclDownloadEnding);
+  const runtime::ResolvedPath download(
+      rec.OutFile.ends_with(kLclDownloadEnding) ? rec.OutFile : rec.OutFile + std::string(kLclDownloadEnding));
   if (!LCL_InsideCacheOrOverride(download, rec.Opts.CacheFolder)) return;
   std::error_code ec;
-  std::filesystem::remove(runtime::ResolvedNative(download), ec);
+  std::filesystem::remove(download.Native(), ec);
 }
 
 std::string LM_MissingList(const std::string& final_path, const std::string& marks) {
@@ -379,15 +391,17 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
   page_index_OUT = LM_PageIndex(LCL_PageKey(cache, DC_OrigURL(rec)));
   const std::int32_t page = page_index_OUT;
   // 4. The paths, accepted only inside the cache folders or as the
-  // override file Velto wrote into a saved page's or item's request.
-  const std::string out_file = rec.OutFile;
+  // override file Velto wrote into a saved page's or item's request. Each
+  // is mapped to the file it names once, here, and checked in that form.
+  const runtime::ResolvedPath out(rec.OutFile);
+  const std::string& out_file = out.Drive();
   std::string final_path = out_file;
   if (final_path.size() > kLclDownloadEnding.size() &&
       final_path.compare(final_path.size() - kLclDownloadEnding.size(), kLclDownloadEnding.size(),
                          kLclDownloadEnding) == 0) {
     final_path.resize(final_path.size() - kLclDownloadEnding.size());
   }
-  const bool inside = !out_file.empty() && LCL_InsideCacheOrOverride(out_file, cache);
+  const bool inside = !out_file.empty() && LCL_InsideCacheOrOverride(out, cache);
   std::string name_msg;
   VbBool name_exists = kFalse;
   if (!inside && !out_file.empty() && LCL_FolderInsideCache(FN_Dir(out_file, "\\"), cache) &&
@@ -408,8 +422,8 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
     rec.State.FollowUp |= kDCFollowFinished;
     return;
   }
-  double length = -1;
-  if (NativeExists(runtime::ResolvedNative(out_file))) length = FM_FileLen(out_file);
+  const runtime::ResolvedPath final_file = final_path == out_file ? out : runtime::ResolvedPath(final_path);
+  const double length = NativeLength(out.Native());
   const std::string info_ini = LCL_PageInfoIniPath(out_file);
   // 5. An empty complete download is a failure.
   if (rec.LastEvent == kDCEventComplete && length == 0) {
@@ -421,9 +435,9 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
     if (rec.HttpStatus == 404) LM_AddExtraInfo(page, kLmInfo404, "");
     bool failed = true;
     if (length > 0) {
-      LM_RenameResult(page, final_path, failed);
+      LM_RenameResult(page, final_file, failed);
       if (!failed) rec.OutFile = final_path;
-    } else if (FinishedBefore(rec, final_path, info_ini)) {
+    } else if (FinishedBefore(rec, final_file, info_ini)) {
       // A second result of a request already finished here (the fetcher
       // fetched it again after a restart): its download was used up by the
       // first, and the cache file stands as that one left it.
@@ -470,12 +484,11 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
   bool use = length > 0;
   if (rec.ErrCode == 20 || rec.ErrCode == kLmErrEmpty || rec.ErrCode == kLmFetchErrOutputFile) use = false;
   if (use && (rec.ErrCode == 0 || rec.ErrCode == 1 || rec.ErrCode == 14)) {
-    const std::string older = runtime::ResolvedNative(final_path);
-    if (NativeExists(older) && FM_FileLen(final_path) > length) use = false;
+    if (NativeLength(final_file.Native()) > length) use = false;
   }
   if (use) {
     bool failed = true;
-    LM_RenameResult(page, final_path, failed);
+    LM_RenameResult(page, final_file, failed);
     if (!failed) {
       rec.OutFile = final_path;
       LM_AddExtraInfo(page, kLmInfoFetchErr, "17");

@@ -26,6 +26,7 @@
 
 #include "channel/dcreq.h"
 #include "common/core/showflags.h"
+#include "runtime/resolved_path.h"
 
 namespace velto {
 
@@ -93,7 +94,7 @@ std::int32_t LM_PageIndex(const std::string& key, bool* added_OUT = nullptr);
 std::int32_t LM_FindPage(const std::string& key);
 
 void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec);
-void LM_RenameResult(std::int32_t page_index, const std::string& final_path, bool& failed_OUT);
+void LM_RenameResult(std::int32_t page_index, const runtime::ResolvedPath& final_path, bool& failed_OUT);
 // Records an error with its reason in the error log and on standard error
 // (never shown).
 void LM_LogError(std::int32_t err, const std::string& proc, const std::string& text);

@@ -24,6 +24,7 @@
 #include "testing/test_user.h"
 #include "sets/window/blockssetfrm.h"
 #include "sets/store/set_delete.h"
+#include "sets/window/set_page_index.h"
 #include "sets/state/set_state.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "sets/window/blockssetfrm.h"
 #include "sets/state/set_host.h"
 #include "sets/store/set_delete.h"
+#include "sets/window/set_page_index.h"
 
 namespace velto {
 

@@ -35,6 +35,7 @@
 #include "sets/lists/lst_recheck.h"
 #include "sets/window/set_caption.h"
 #include "sets/store/set_delete.h"
+#include "sets/window/set_page_index.h"
 #include "sets/state/set_state.h"
 #include "web/ie_access.h"
 #include "web/ie_objs.h"

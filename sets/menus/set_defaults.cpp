@@ -1,9 +1,4 @@
-// The set window's default seams: every operation of SET_Ops() and the hooks
-// of SET_Hooks() as they stand before a program or a test puts its own in
-// their place. The seam table (sets/state/set_state.h) declares these and
-// reads them; they are filled here, in the one room that sees every other,
-// so the state below knows none of the rooms that use it.
-#include "sets/state/set_state.h"
+#include "sets/menus/set_defaults.h"
 
 #include "browse/chkky_keys.h"
 #include "browse/hlp_pages.h"
@@ -146,6 +141,17 @@ SetOps SET_DefaultOps() {
   return o;
 }
 
+SetHookSet& SET_Hooks() {
+  static SetHookSet hooks = SET_DefaultHooks();
+  return hooks;
+}
+
+SetOps& SET_Ops() {
+  static SetOps ops = SET_DefaultOps();
+  return ops;
+}
+
+void SET_ResetOps() { SET_Ops() = SET_DefaultOps(); }
 
 void SET_ResetForTest() {
   SETW_State().reset();

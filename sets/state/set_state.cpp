@@ -5,18 +5,6 @@
 
 namespace velto {
 
-SetHookSet& SET_Hooks() {
-  static SetHookSet hooks = SET_DefaultHooks();
-  return hooks;
-}
-
-SetOps& SET_Ops() {
-  static SetOps ops = SET_DefaultOps();
-  return ops;
-}
-
-void SET_ResetOps() { SET_Ops() = SET_DefaultOps(); }
-
 SetState& SETW_State() { return runtime::ModuleState<SetState>(); }
 
 void SET_NotAvailable(const std::string& what) {

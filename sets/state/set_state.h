@@ -69,9 +69,8 @@ struct SetHookSet {
   // The running total of links requested (gTotalLinks); empty: none shown.
   std::function<double()> LinksRequested;
 };
+// The hooks; on first use the defaults of sets/menus/set_defaults.h.
 SetHookSet& SET_Hooks();
-// The hooks as they stand before a program installs its own.
-SetHookSet SET_DefaultHooks();
 
 // The set windows' own working values: what the windows of this process
 // did last (the code run, the position written, the Tags given) and what they
@@ -113,7 +112,8 @@ struct SetState {
 SetState& SETW_State();
 
 // The operations one part of the set window runs in another. Each member
-// defaults to the operation itself; SET_ResetForTest puts the defaults back.
+// defaults to the operation itself (sets/menus/set_defaults.h, where
+// SET_ResetForTest puts the defaults back).
 struct SetOps {
   // Counters: the layout, the counts of up to five lists (-1 names none),
   // a counter's width for its caption, a counter's caption (only_if_longer:
@@ -183,19 +183,12 @@ struct SetOps {
   // lists grab a numbered link through it.
   std::function<void(const std::string& url, const std::string& comment)> GRAB_URL;
 };
+// The operations; on first use the defaults, each member the operation
+// itself. The tables are filled in the room that sees all the others
+// (sets/menus/set_defaults.cpp), so this one knows none of them.
 SetOps& SET_Ops();
-// The default operations: each member the operation itself. They live with
-// the rooms of the set window (set_defaults.cpp, the room that sees all the
-// others), so this table knows none of them.
-SetOps SET_DefaultOps();
-// Back to the default operations.
-void SET_ResetOps();
 
 // Logs "<what>: not available yet" the first time in this run.
 void SET_NotAvailable(const std::string& what);
-
-// Test reset of the state, the hooks, the operations, the host and the menu
-// items' calls (set_defaults.cpp).
-void SET_ResetForTest();
 
 }  // namespace velto

@@ -17,17 +17,12 @@
 #include "runtime/convert.h"
 #include "runtime/vb_error.h"
 #include "sets/window/blockssetfrm.h"
+#include "sets/window/set_page_index.h"
 #include "sets/state/set_state.h"
 
 namespace velto {
 
 namespace {
-
-// A number as a page index; -1 when it does not fit.
-std::int32_t AsPage(double v) {
-  if (!std::isfinite(v) || v < -2147483648.0 || v > 2147483647.0) return -1;
-  return static_cast<std::int32_t>(v);
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -54,19 +49,6 @@ void AddOnce(L_ListL& pages, std::int32_t page) {
 }
 
 }  // namespace
-
-std::int32_t LST_ItemPageNo(const std::string& item) {
-  // The usual item starts with the page's digits: read them without copying.
-  std::size_t i = 0;
-  std::int64_t n = 0;
-  while (i < item.size() && i < 10 && IsDigit(item[i])) n = n * 10 + (item[i++] - '0');
-  if (i > 0 && (i == item.size() || item[i] == '|')) return n <= 2147483647 ? static_cast<std::int32_t>(n) : -1;
-  // Anything else is read as the number it starts with; one that overflows
-  // names no page.
-  double v = -1;
-  IgnoreErrors([&] { v = CHUNK_GetN(1, item); });
-  return AsPage(v);
-}
 
 void LST_ItemPages(const std::string& item, L_ListL& pages) {
   // 1. The item's own page.
@@ -120,7 +102,7 @@ void LST_DeleteItems(const std::string& sel, L_ListS& list) {
   const std::int32_t ubound = list.HasStorage() ? list.Ubound() : 0;
   const std::int32_t n = CHUNK_Count(sel);
   for (std::int32_t c = 1; c <= n; ++c) {
-    const std::int32_t k = AsPage(CHUNK_GetN(c, sel));
+    const std::int32_t k = LST_AsPage(CHUNK_GetN(c, sel));
     if (k < 1 || k > ubound) runtime::Raise(runtime::kErrSubscript);
     if (std::find(positions.begin(), positions.end(), k) == positions.end()) positions.push_back(k);
   }
@@ -193,8 +175,8 @@ void UAU_WithdrawFetches(L_ListL& pages, const std::string& skip_tag) {
     const std::string ref = UAU_GetFld(kUauFldFetchId, pages(i));
     const std::size_t bracket = ref.find(']');
     if (ref.empty() || bracket == std::string::npos || queue.empty()) continue;
-    const std::int32_t channel = AsPage(TXT_Val(ref.substr(0, bracket)));
-    const std::int32_t entry = AsPage(TXT_Val(ref.substr(bracket + 1)));
+    const std::int32_t channel = LST_AsPage(TXT_Val(ref.substr(0, bracket)));
+    const std::int32_t entry = LST_AsPage(TXT_Val(ref.substr(bracket + 1)));
     if (channel < 0 || entry < 1) continue;
     Q_EraseEntry(queue, entry, channel, kQSideFileSize);
   }

@@ -28,10 +28,6 @@ namespace velto {
 
 class BlocksSetfrm;
 
-// The page index in field 1 of a list item, read as a number; -1 when the
-// number does not fit a page index.
-std::int32_t LST_ItemPageNo(const std::string& item);
-
 // Adds the item's page and then its pending components ("|-n" entries, in
 // their order) to `pages`, each once (element 0 carries no page; a list
 // without storage is given one). Then drops the item's link number (after

@@ -11,6 +11,7 @@
 #include "common/ui/mse.h"
 #include "sets/window/blockssetfrm.h"
 #include "sets/store/set_delete.h"
+#include "sets/window/set_page_index.h"
 
 namespace velto {
 

@@ -22,6 +22,7 @@
 #include "runtime/clock.h"
 #include "runtime/convert.h"
 #include "sets/window/blockssetfrm.h"
+#include "sets/menus/set_defaults.h"
 #include "sets/state/set_state.h"
 #include "tests/dialogs/dialog_buttons.h"
 #include "testing/test_user.h"

@@ -19,6 +19,7 @@
 #include "keys/kreq_client.h"
 #include "testing/test_user.h"
 #include "sets/window/blockssetfrm.h"
+#include "sets/menus/set_defaults.h"
 #include "sets/state/set_state.h"
 #include "web/ie_access.h"
 

@@ -10,6 +10,7 @@
 #include "sets/window/blockssetfrm.h"
 #include "sets/store/set_delete.h"
 #include "sets/startup/set_startup.h"
+#include "sets/menus/set_defaults.h"
 #include "sets/state/set_state.h"
 #include "sets/window/set_status.h"
 

@@ -38,11 +38,8 @@ class LclPageFsTest : public LclTest {
   Answers Ask(const std::string& path) {
     Answers a;
     a.ok = LCL_CheckFileName(path, a.msg, a.exists);
-    try {
-      a.resolved = LCL_ResolvedNative(path);
-    } catch (const runtime::VbError& e) {
-      a.resolved = "error " + std::to_string(e.Number());
-    }
+    const runtime::ResolvedPath resolved = LCL_Resolve(path);
+    a.resolved = resolved.Mapped() ? resolved.Native() : "unmapped";
     // Without an open page the native path comes from the disk mapping.
     try {
       if (!LCL_NativePath(path, a.native)) a.native = runtime::ToNative(path);

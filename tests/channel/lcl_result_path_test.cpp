@@ -71,14 +71,14 @@ TEST_F(LclResultPathTest, OnlyARequestOfThatComponentFolderNamesAnOverride) {
                     "[Main]\r\nMaxNo=2\r\nUseCacheDir=C:\\Elsewhere\\\r\n"
                     "[2]\r\nOverrdPAFN=C:\\Saved Items\\x.png||\r\n");
   prefix_.WriteFile(kSave + std::string("~data\\y.INI"), "[Main]\r\nMaxNo=2\r\n[2]\r\nOverrdPAFN=C:\\Saved Items\\x.png||\r\n");
-  EXPECT_FALSE(LCL_IsOverrideTarget("C:\\Saved Items\\x.png.###", "C:\\Saved Items\\x\\"));
+  EXPECT_FALSE(LCL_IsOverrideTarget(runtime::ResolvedPath("C:\\Saved Items\\x.png.###"), "C:\\Saved Items\\x\\"));
   // A link section beyond the request's MaxNo is not one of its links.
   prefix_.WriteFile(kSave + std::string("~data\\z.INI"),
                     "[Main]\r\nMaxNo=1\r\nUseCacheDir=C:\\Saved Items\\x\\\r\n[2]\r\nOverrdPAFN=C:\\Saved Items\\x.png||\r\n");
-  EXPECT_FALSE(LCL_IsOverrideTarget("C:\\Saved Items\\x.png.###", "C:\\Saved Items\\x\\"));
+  EXPECT_FALSE(LCL_IsOverrideTarget(runtime::ResolvedPath("C:\\Saved Items\\x.png.###"), "C:\\Saved Items\\x\\"));
   prefix_.WriteFile(kSave + std::string("~data\\z.INI"),
                     "[Main]\r\nMaxNo=2\r\nUseCacheDir=C:\\Saved Items\\x\\\r\n[2]\r\nOverrdPAFN=C:\\Saved Items\\x.png||\r\n");
-  EXPECT_TRUE(LCL_IsOverrideTarget("C:\\Saved Items\\x.png.###", "C:\\Saved Items\\x\\"));
+  EXPECT_TRUE(LCL_IsOverrideTarget(runtime::ResolvedPath("C:\\Saved Items\\x.png.###"), "C:\\Saved Items\\x\\"));
 }
 
 }  // namespace

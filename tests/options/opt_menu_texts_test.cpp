@@ -2,6 +2,7 @@
 #include "options/opt_menu_texts.h"
 
 #include "sets/window/blockssetfrm.h"
+#include "sets/menus/set_defaults.h"
 #include "sets/state/set_state.h"
 #include "tests/options/opt_fixture.h"
 #include "tests/sets/set_stand_ins.h"

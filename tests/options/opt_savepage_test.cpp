@@ -9,6 +9,7 @@
 #include "sets/window/blockssetfrm.h"
 #include "sets/window/set_counters.h"
 #include "sets/window/set_saveset.h"
+#include "sets/menus/set_defaults.h"
 #include "sets/state/set_state.h"
 #include "tests/options/opt_fixture.h"
 #include "tests/sets/set_stand_ins.h"

@@ -13,6 +13,7 @@
 #include "platform/loop.h"
 #include "sets/window/blockssetfrm.h"
 #include "sets/window/set_menu_table.h"
+#include "sets/menus/set_defaults.h"
 #include "sets/state/set_state.h"
 #include "tests/sets/set_stand_ins.h"
 #include "tests/keys/keys_fixture.h"

@@ -18,6 +18,7 @@
 #include "sets/window/blockssetfrm.h"
 #include "sets/state/set_host.h"
 #include "sets/window/set_menu_table.h"
+#include "sets/menus/set_defaults.h"
 #include "sets/state/set_state.h"
 
 namespace velto::testing {

@@ -20,6 +20,7 @@
 #include "runtime/module_state.h"
 #include "sets/window/blockssetfrm.h"
 #include "sets/window/set_err_indicator.h"
+#include "sets/menus/set_defaults.h"
 #include "sets/state/set_state.h"
 #include "tests/sets/set_stand_ins.h"
 #include "tests/support/artifacts.h"

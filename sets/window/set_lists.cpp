@@ -6,9 +6,8 @@
 #include "common/text/chunk.h"
 #include "runtime/vb_error.h"
 #include "sets/window/blockssetfrm.h"
-#include "sets/store/set_delete.h"
-#include "sets/store/set_link_index.h"
-#include "sets/store/set_page_index.h"
+#include "sets/window/set_link_index.h"
+#include "sets/window/set_page_index.h"
 #include "sets/state/set_state.h"
 
 namespace velto {

@@ -25,9 +25,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include <string>
+
 #include "common/core/llist.h"
 
 namespace velto {
+
+// A number as a page index; -1 when it does not fit.
+std::int32_t LST_AsPage(double v);
+// The page index in field 1 of a list item, read as a number; -1 when the
+// number does not fit a page index.
+std::int32_t LST_ItemPageNo(const std::string& item);
 
 class SetPageIndex {
  public:

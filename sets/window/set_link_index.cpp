@@ -1,4 +1,4 @@
-#include "sets/store/set_link_index.h"
+#include "sets/window/set_link_index.h"
 
 namespace velto {
 

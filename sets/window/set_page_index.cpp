@@ -1,10 +1,30 @@
-#include "sets/store/set_page_index.h"
+#include "sets/window/set_page_index.h"
 
 #include <algorithm>
+#include <cmath>
 
-#include "sets/store/set_delete.h"
+#include "common/core/err.h"
+#include "common/text/chunk.h"
 
 namespace velto {
+
+std::int32_t LST_AsPage(double v) {
+  if (!std::isfinite(v) || v < -2147483648.0 || v > 2147483647.0) return -1;
+  return static_cast<std::int32_t>(v);
+}
+
+std::int32_t LST_ItemPageNo(const std::string& item) {
+  // The usual item starts with the page's digits: read them without copying.
+  std::size_t i = 0;
+  std::int64_t n = 0;
+  while (i < item.size() && i < 10 && item[i] >= '0' && item[i] <= '9') n = n * 10 + (item[i++] - '0');
+  if (i > 0 && (i == item.size() || item[i] == '|')) return n <= 2147483647 ? static_cast<std::int32_t>(n) : -1;
+  // Anything else is read as the number it starts with; one that overflows
+  // names no page.
+  double v = -1;
+  IgnoreErrors([&] { v = CHUNK_GetN(1, item); });
+  return LST_AsPage(v);
+}
 
 namespace {
 
