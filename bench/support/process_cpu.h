@@ -1,5 +1,6 @@
-// The CPU time a running process has used so far, read from /proc: what the
-// benchmarks that watch whole programs (idle, fetcher) put beside wall time.
+// The CPU time a running process has used so far, and its peak resident
+// memory, read from /proc: what the benchmarks that watch whole programs
+// (idle, fetcher, start-up) put beside wall time.
 #pragma once
 
 #include <sys/types.h>
@@ -27,6 +28,21 @@ inline double CpuSeconds(pid_t pid) {
     if (i == 15) stime = std::stoull(f);
   }
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The most memory `pid` has held resident so far (VmHWM), in MB; -1 when
+// its status cannot be read. Read it before the process quits.
+inline double PeakRssMb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.starts_with("VmHWM:")) continue;
+    std::istringstream fields(line.substr(6));
+    double kb = -1;
+    fields >> kb;
+    return kb < 0 ? -1 : kb / 1024.0;
+  }
+  return -1;
 }
 
 }  // namespace velto::bench
