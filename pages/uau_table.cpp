@@ -51,6 +51,46 @@ class PageSet {
   std::vector<std::int32_t> more_;
 };
 
+// A set of page indexes: one bit per page of the table (pages are numbered
+// 1, 2, 3 ... without gaps), so that marking every page of a large table
+// costs a bit each and no hash node; an index outside the table when it is
+// marked is kept in a small hash set beside the bits.
+class PageFlags {
+ public:
+  // Adds the page; false when it was there already.
+  bool insert(std::int32_t page) {
+    if (contains(page)) return false;
+    if (page >= 0 && page <= UAU_Count()) {
+      const auto at = static_cast<std::size_t>(page);
+      if (bits_.size() <= at) bits_.resize(std::max(at + 1, 2 * bits_.size()));
+      bits_[at] = true;
+    } else {
+      others_.insert(page);
+    }
+    return true;
+  }
+  // Removes the page; false when it was not there.
+  bool erase(std::int32_t page) {
+    if (page >= 0 && static_cast<std::size_t>(page) < bits_.size() && bits_[static_cast<std::size_t>(page)]) {
+      bits_[static_cast<std::size_t>(page)] = false;
+      return true;
+    }
+    return others_.erase(page) != 0;
+  }
+  bool contains(std::int32_t page) const {
+    if (page >= 0 && static_cast<std::size_t>(page) < bits_.size() && bits_[static_cast<std::size_t>(page)]) {
+      return true;
+    }
+    return !others_.empty() && others_.contains(page);
+  }
+  // Room for the bits of pages 0 to `pages`.
+  void reserve(std::size_t pages) { bits_.reserve(pages + 1); }
+
+ private:
+  std::vector<bool> bits_;
+  std::unordered_set<std::int32_t> others_;
+};
+
 // The indexes kept beside the lists.
 struct UauIndex {
   // Key text -> its index (keys are unique under the exact compare).
@@ -63,8 +103,8 @@ struct UauIndex {
   // order (nearly always one: a page's file is its own).
   std::unordered_map<std::string, PageSet> files;
   std::unordered_map<std::string, PageSet> containers;
-  std::unordered_set<std::int32_t> listed;
-  std::unordered_set<std::int32_t> pending;
+  PageFlags listed;
+  PageFlags pending;
 };
 
 UauIndex& Index() {
@@ -231,8 +271,8 @@ void UAU_Reserve(std::int32_t more) {
   ReserveGeometric(ix.exact, pages);
   ReserveGeometric(ix.folded, pages);
   ReserveGeometric(ix.files, pages);
-  ReserveGeometric(ix.listed, pages);
-  ReserveGeometric(ix.pending, pages);
+  ix.listed.reserve(pages);
+  ix.pending.reserve(pages);
 }
 
 std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& url, bool& added_OUT) {
@@ -448,7 +488,7 @@ void UAU_ListedParents(std::int32_t page, L_ListL& listed_OUT, bool skip_busy) {
 
 void UAU_AddListed(std::int32_t page) {
   auto& list = UAU_Table().ListedPages;
-  if (!Index().listed.insert(page).second) return;
+  if (!Index().listed.insert(page)) return;
   if (!list.HasStorage()) {
     list.ReDim(0, 0);
     list(0) = page;
@@ -458,7 +498,7 @@ void UAU_AddListed(std::int32_t page) {
   list(list.Ubound()) = page;
 }
 
-bool UAU_IsListed(std::int32_t page) { return Index().listed.count(page) != 0; }
+bool UAU_IsListed(std::int32_t page) { return Index().listed.contains(page); }
 
 void UAU_AddPending(std::int32_t page) {
   auto& list = UAU_Table().FetchPendingList;
@@ -466,14 +506,14 @@ void UAU_AddPending(std::int32_t page) {
     list.ReDim(0, 0);
     list(0) = -1;
   }
-  if (!Index().pending.insert(page).second) return;
+  if (!Index().pending.insert(page)) return;
   list.ReDimPreserve(list.Ubound() + 1);
   list(list.Ubound()) = page;
 }
 
 void UAU_DropPending(std::int32_t page) {
   auto& list = UAU_Table().FetchPendingList;
-  if (Index().pending.erase(page) == 0 || !list.HasStorage()) return;
+  if (!Index().pending.erase(page) || !list.HasStorage()) return;
   // Removed in place: the later elements move down one place, keeping their
   // order, and nothing else of the list is copied.
   const std::int32_t last = list.Ubound();
@@ -485,6 +525,6 @@ void UAU_DropPending(std::int32_t page) {
   }
 }
 
-bool UAU_IsPending(std::int32_t page) { return Index().pending.count(page) != 0; }
+bool UAU_IsPending(std::int32_t page) { return Index().pending.contains(page); }
 
 }  // namespace velto
