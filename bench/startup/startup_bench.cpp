@@ -105,10 +105,10 @@ void WriteSets(const VeltoHarness& h, int sets) {
                                      "\r\nMaxNo=" + std::to_string(kLinksPerFile + 1) + "\r\n" + body);
       files += (f ? "|" : "") + name;
     }
-    hoard += "[" + std::to_string(s) + "]\r\nDisplayInx=0|0|0|0|0\r\nMaxReqNo=" + std::to_string(kReqFilesPerSet) +
+    hoard += "[" + std::to_string(s) + "]\r\nDisplayInx=0|0|0|0|0\r\nCDSSelInx=3\r\nMaxReqNo=" + std::to_string(kReqFilesPerSet) +
              "\r\nSrcPAFNs4Hoardix=" + files + "\r\n";
   }
-  hoard += "[" + std::to_string(sets + 1) + "]\r\nDisplayInx=0|0|0|0|0\r\n";
+  hoard += "[" + std::to_string(sets + 1) + "]\r\nDisplayInx=0|0|0|0|0\r\nCDSSelInx=3\r\n";
   h.prefix().WriteFile("C:\\Velto Data\\param\\HoardSets.ini", hoard);
   velto::INI_PutV("Main", "StartupSelSets", "False", VeltoHarness::Param("Hoardix.ini"), 0);
   velto::platform::ProfileClearCache();
