@@ -436,14 +436,23 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue, std::size_t cou
   std::vector<std::int32_t> channels;  // of the entries counted, in order
   std::vector<IniEntry> run;
   std::vector<std::pair<std::int32_t, std::int32_t>> run_numbers;  // (channel, number)
+  // The channel sections' names (the channel and [Main] CDSSecs), which no
+  // entry written under this lock changes.
+  const std::string secs(platform::ProfileDocument(queue)->Find(kMain, kCDSSecs).value_or(""));
   bool fits = true;
   while (at < count && fits) {
     if (!Q_EntryFits(made().second)) break;
     run.clear();
     run_numbers.clear();
     std::string maxno_after = maxno;
-    const std::int32_t first_n = LastUsedNo(queue, made().first, maxno_after) + 1;
-    const std::string file = Q_SideFileName(first_n, made().first, queue, d);
+    const std::int32_t run_ch = made().first;
+    const std::int32_t first_n = LastUsedNo(queue, run_ch, maxno_after) + 1;
+    const std::string file = Q_SideFileName(first_n, run_ch, queue, d);
+    // An entry shares the run's file when it is the queue itself, or the
+    // side file of the same channel and hundred.
+    auto same_file = [&](std::int32_t ch, std::int32_t n) {
+      return d <= 0 || (ch == run_ch && n / d == first_n / d);
+    };
     for (; at < count; ++at) {
       auto& [ch, text] = made();
       if (!Q_EntryFits(text)) {
@@ -451,8 +460,8 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue, std::size_t cou
         break;
       }
       const std::int32_t n = LastUsedNo(queue, ch, maxno_after) + 1;
-      if (Q_SideFileName(n, ch, queue, d) != file) break;
-      run.push_back({Q_ChanSection(queue, ch), std::to_string(n), IniValue(std::move(text))});
+      if (!same_file(ch, n)) break;
+      run.push_back({std::to_string(ch) + secs, std::to_string(n), IniValue(std::move(text))});
       run_numbers.emplace_back(ch, n);
       CHUNK_Put(ch, maxno_after, std::to_string(n));
       next.reset();
