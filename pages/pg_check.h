@@ -44,13 +44,13 @@
 #include <deque>
 #include <functional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "channel/dcreq.h"
 #include "channel/fetcherr.h"
 #include "common/core/page_check.h"
 #include "common/core/showflags.h"
+#include "pages/uau_table.h"
 
 namespace velto {
 
@@ -103,7 +103,7 @@ struct PgCheckState {
     bool open = false;
     std::deque<BatchedFetch> reqs;
     std::vector<DCReqOpts> opts;
-    std::unordered_set<std::int32_t> members;
+    UauPageFlags members;
   };
   FetchBatch Batch;
   void reset() { *this = PgCheckState(); }

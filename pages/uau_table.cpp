@@ -51,46 +51,6 @@ class PageSet {
   std::vector<std::int32_t> more_;
 };
 
-// A set of page indexes: one bit per page of the table (pages are numbered
-// 1, 2, 3 ... without gaps), so that marking every page of a large table
-// costs a bit each and no hash node; an index outside the table when it is
-// marked is kept in a small hash set beside the bits.
-class PageFlags {
- public:
-  // Adds the page; false when it was there already.
-  bool insert(std::int32_t page) {
-    if (contains(page)) return false;
-    if (page >= 0 && page <= UAU_Count()) {
-      const auto at = static_cast<std::size_t>(page);
-      if (bits_.size() <= at) bits_.resize(std::max(at + 1, 2 * bits_.size()));
-      bits_[at] = true;
-    } else {
-      others_.insert(page);
-    }
-    return true;
-  }
-  // Removes the page; false when it was not there.
-  bool erase(std::int32_t page) {
-    if (page >= 0 && static_cast<std::size_t>(page) < bits_.size() && bits_[static_cast<std::size_t>(page)]) {
-      bits_[static_cast<std::size_t>(page)] = false;
-      return true;
-    }
-    return others_.erase(page) != 0;
-  }
-  bool contains(std::int32_t page) const {
-    if (page >= 0 && static_cast<std::size_t>(page) < bits_.size() && bits_[static_cast<std::size_t>(page)]) {
-      return true;
-    }
-    return !others_.empty() && others_.contains(page);
-  }
-  // Room for the bits of pages 0 to `pages`.
-  void reserve(std::size_t pages) { bits_.reserve(pages + 1); }
-
- private:
-  std::vector<bool> bits_;
-  std::unordered_set<std::int32_t> others_;
-};
-
 // The key text of a page in the key list ("" for any other index, as for a
 // list started anew behind the index's back).
 std::string_view KeyTextOf(std::int32_t page) {
@@ -127,8 +87,8 @@ struct UauIndex {
   // order (nearly always one: a page's file is its own).
   std::unordered_map<std::string, PageSet> files;
   std::unordered_map<std::string, PageSet> containers;
-  PageFlags listed;
-  PageFlags pending;
+  UauPageFlags listed;
+  UauPageFlags pending;
 };
 
 UauIndex& Index() {
