@@ -154,28 +154,33 @@ bool DC_QueueURLReq(std::int32_t req_id, const std::string& out_file, const std:
 }
 
 std::vector<std::string> DC_QueueURLReqs(const std::vector<DCQueuedReq>& reqs, std::int32_t ch) {
+  return DC_QueueURLReqs(reqs.size(), [&reqs](std::size_t i) -> const DCQueuedReq& { return reqs[i]; }, ch);
+}
+
+std::vector<std::string> DC_QueueURLReqs(std::size_t count, const DCQueuedReqSource& req, std::int32_t ch) {
   std::vector<std::string> ids;
-  if (reqs.empty()) return ids;
+  if (count == 0) return ids;
   const std::string& queue = DC_ReqQueuePath();
-  // 1. The records, as DC_QueueURLReq makes them.
-  std::vector<std::pair<std::int32_t, std::string>> entries;
-  entries.reserve(reqs.size());
-  for (const DCQueuedReq& r : reqs) {
-    DCReqRec rec;
-    rec.ReqId = r.req_id;
-    rec.OutFile = r.out_file;
-    rec.URL = r.url;
-    rec.ClientID = DC_State().client_id;
-    rec.Refresh = r.refresh;
-    rec.LongTimeOut = r.long_timeout;
-    rec.Opts = r.opts;
-    entries.emplace_back(ch, DC_RecToText(rec));
-  }
-  // 2. One locked append of them all, MaxNo last.
-  const std::vector<std::int32_t> numbers = Q_AppendMany(queue, entries, kQSideFileSize);
-  const bool ok = numbers.size() == reqs.size();
+  // 1. One locked append of them all, MaxNo last; each record is made as
+  // DC_QueueURLReq makes it, when the append reaches it.
+  const std::vector<std::int32_t> numbers = Q_AppendMany(
+      queue, count,
+      [&](std::size_t i) {
+        const DCQueuedReq& r = req(i);
+        DCReqRec rec;
+        rec.ReqId = r.req_id;
+        rec.OutFile = r.out_file;
+        rec.URL = r.url;
+        rec.ClientID = DC_State().client_id;
+        rec.Refresh = r.refresh;
+        rec.LongTimeOut = r.long_timeout;
+        rec.Opts = r.opts;
+        return std::pair<std::int32_t, std::string>(ch, DC_RecToText(rec));
+      },
+      kQSideFileSize);
+  const bool ok = numbers.size() == count;
   NoteReqWrite(ok, queue, ok ? 0 : platform::ProfileLastWriteError());
-  // 3. The request ids of the entries that count.
+  // 2. The request ids of the entries that count.
   ids.reserve(numbers.size());
   for (std::int32_t n : numbers) ids.push_back(std::to_string(ch) + "]" + std::to_string(n));
   return ids;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,11 @@ struct DCQueuedReq {
 // posted (the caller keeps them due). Failures are logged as DC_QueueURLReq
 // logs them.
 std::vector<std::string> DC_QueueURLReqs(const std::vector<DCQueuedReq>& reqs, std::int32_t ch);
+// The same for `count` requests read one at a time, in order, through `req`
+// (by index from 0), each only when its record is made: a batch of tens of
+// thousands is neither copied nor held as texts all at once.
+using DCQueuedReqSource = std::function<const DCQueuedReq&(std::size_t)>;
+std::vector<std::string> DC_QueueURLReqs(std::size_t count, const DCQueuedReqSource& req, std::int32_t ch);
 
 // Copies [Main] PingClient of DC_RsltGetURL.ini to DC_ReqURL.ini when it
 // names this program's client id. A registration of the client id that the

@@ -484,8 +484,13 @@ bool Q_EntryFits(const std::string& text) {
 std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
                                        const std::vector<std::pair<std::int32_t, std::string>>& entries,
                                        std::int32_t d) {
+  return Q_AppendMany(queue, entries.size(), [&entries](std::size_t i) { return entries[i]; }, d);
+}
+
+std::vector<std::int32_t> Q_AppendMany(const std::string& queue, std::size_t count, const QEntrySource& entry,
+                                       std::int32_t d) {
   std::vector<std::int32_t> numbers;
-  if (entries.empty()) return numbers;
+  if (count == 0) return numbers;
   // One lock over read, entries and MaxNo, as for a single append; the files
   // read once stay trusted for the whole hold, and each entry is one append.
   platform::ProfileLock lock(queue);
@@ -494,27 +499,49 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
   std::string maxno = Get(kMain, kMaxNo, queue, INI_MissingMode::kEmpty);
   if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
   // 1. Numbered in order; the entries that share a file (a side file holds
-  // a hundred numbers of a channel) are written to it as one append.
+  // a hundred numbers of a channel) are written to it as one append. Each
+  // entry is made only when its file's turn comes, so a batch of tens of
+  // thousands never has all its texts at once.
   // An entry too long for one key is never written: its parts would stay
   // behind as a half entry. The batch ends before it.
-  std::size_t fitting = 0;
-  while (fitting < entries.size() && Q_EntryFits(entries[fitting].second)) ++fitting;
   std::size_t at = 0;
+  std::optional<std::pair<std::int32_t, std::string>> next;  // entry `at`, once made
+  auto made = [&]() -> std::pair<std::int32_t, std::string>& {
+    if (!next) next = entry(at);
+    return *next;
+  };
+  std::vector<std::int32_t> channels;  // of the entries counted, in order
   std::vector<IniEntry> run;
   std::vector<std::pair<std::int32_t, std::int32_t>> run_numbers;  // (channel, number)
-  while (at < fitting) {
+  // The channel sections' names (the channel and [Main] CDSSecs), which no
+  // entry written under this lock changes.
+  const std::string secs(platform::ProfileDocument(queue)->Find(kMain, kCDSSecs).value_or(""));
+  bool fits = true;
+  while (at < count && fits) {
+    if (!Q_EntryFits(made().second)) break;
     run.clear();
     run_numbers.clear();
     std::string maxno_after = maxno;
-    const std::int32_t first_n = LastUsedNo(queue, entries[at].first, maxno_after) + 1;
-    const std::string file = Q_SideFileName(first_n, entries[at].first, queue, d);
-    for (; at < fitting; ++at) {
-      const auto& [ch, text] = entries[at];
+    const std::int32_t run_ch = made().first;
+    const std::int32_t first_n = LastUsedNo(queue, run_ch, maxno_after) + 1;
+    const std::string file = Q_SideFileName(first_n, run_ch, queue, d);
+    // An entry shares the run's file when it is the queue itself, or the
+    // side file of the same channel and hundred.
+    auto same_file = [&](std::int32_t ch, std::int32_t n) {
+      return d <= 0 || (ch == run_ch && n / d == first_n / d);
+    };
+    for (; at < count; ++at) {
+      auto& [ch, text] = made();
+      if (!Q_EntryFits(text)) {
+        fits = false;
+        break;
+      }
       const std::int32_t n = LastUsedNo(queue, ch, maxno_after) + 1;
-      if (Q_SideFileName(n, ch, queue, d) != file) break;
-      run.push_back({Q_ChanSection(queue, ch), std::to_string(n), IniValue(text)});
+      if (!same_file(ch, n)) break;
+      run.push_back({std::to_string(ch) + secs, std::to_string(n), IniValue(std::move(text))});
       run_numbers.emplace_back(ch, n);
       PutChunkNo(ch, maxno_after, n);
+      next.reset();
     }
     if (file != queue && !platform::ProfileExistsInHold(file)) Q_EnsurePrivateFile(file);
     INI_State().INI_LastWriteFailed = false;
@@ -532,6 +559,7 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
       }
       PutChunkNo(run_numbers[i].first, maxno, run_numbers[i].second);
       numbers.push_back(run_numbers[i].second);
+      channels.push_back(run_numbers[i].first);
     }
     if (!whole) break;
   }
@@ -540,7 +568,7 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
   Put(kMain, kMaxNo, maxno, queue);
   // Without MaxNo no reader looks at them: not appended.
   if (INI_State().INI_LastWriteFailed) numbers.clear();
-  for (std::size_t i = 0; i < numbers.size(); ++i) NoteAppended(queue, entries[i].first, numbers[i]);
+  for (std::size_t i = 0; i < numbers.size(); ++i) NoteAppended(queue, channels[i], numbers[i]);
   return numbers;
 }
 

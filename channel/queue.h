@@ -21,11 +21,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velto {
@@ -113,6 +115,12 @@ bool Q_EntryFits(const std::string& text);
 // could not be written), so the caller keeps the rest and tries again.
 std::vector<std::int32_t> Q_AppendMany(const std::string& queue,
                                        const std::vector<std::pair<std::int32_t, std::string>>& entries,
+                                       std::int32_t d);
+// The same for `count` entries made one at a time, in order, by `entry`
+// (its index from 0 gives the entry's channel and text) only when the append
+// reaches it, so that a large batch never holds all its texts at once.
+using QEntrySource = std::function<std::pair<std::int32_t, std::string>(std::size_t)>;
+std::vector<std::int32_t> Q_AppendMany(const std::string& queue, std::size_t count, const QEntrySource& entry,
                                        std::int32_t d);
 // Erases entries `numbers` of channel ch, with their long parts, under one
 // lock and with one write per file (in place in side files, as above); true

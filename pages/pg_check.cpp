@@ -283,8 +283,10 @@ void PG_QueueFetch(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts,
     const bool again = refresh || (it != kept.end() && it->refresh);
     if (batch.open) {
       // A kept fetch stays kept until the batch is written.
-      batch.reqs.push_back(FetchRequest(page, again, fetch_opts));
-      batch.pages.push_back(page);
+      DCQueuedReq r = FetchRequest(page, again, fetch_opts);
+      if (batch.opts.empty() || !(batch.opts.back() == fetch_opts)) batch.opts.push_back(fetch_opts);
+      batch.reqs.push_back({page, r.refresh, r.long_timeout, static_cast<std::uint32_t>(batch.opts.size() - 1),
+                            std::move(r.out_file), std::move(r.url)});
       batch.members.insert(page);
     } else if (PostFetch(page, again, fetch_opts)) {
       if (it != kept.end()) kept.erase(it);
@@ -304,30 +306,46 @@ void PG_OpenFetchBatch() { PG_State().Batch.open = true; }
 std::int32_t PG_FlushFetchBatch() {
   PgCheckState::FetchBatch& batch = PG_State().Batch;
   if (batch.reqs.empty()) return 0;
-  std::vector<DCQueuedReq> reqs(std::make_move_iterator(batch.reqs.begin()),
-                                std::make_move_iterator(batch.reqs.end()));
-  std::vector<std::int32_t> pages = std::move(batch.pages);
+  // The batch is taken whole (no copy of its requests) and left empty
+  // before anything is written.
+  std::deque<PgCheckState::BatchedFetch> reqs = std::move(batch.reqs);
+  std::vector<DCReqOpts> opts = std::move(batch.opts);
   batch.reqs.clear();
-  batch.pages.clear();
+  batch.opts.clear();
   batch.members.clear();
-  const std::vector<std::string> ids = DC_QueueURLReqs(reqs, kDCReqChannel);
+  // Each request is put together when its record is made.
+  DCQueuedReq one;
+  const std::vector<std::string> ids = DC_QueueURLReqs(
+      reqs.size(),
+      [&](std::size_t i) -> const DCQueuedReq& {
+        const PgCheckState::BatchedFetch& f = reqs[i];
+        one.req_id = f.page;
+        one.out_file = f.out_file;
+        one.url = f.url;
+        one.opts = opts[f.opts];
+        one.refresh = f.refresh;
+        one.long_timeout = f.long_timeout;
+        return one;
+      },
+      kDCReqChannel);
   // 1. The fetches written: pending, their request ids in field 6.
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    UAU_AddPending(pages[i]);
-    UAU_PutFld(kUauFldFetchId, pages[i], ids[i]);
+    UAU_AddPending(reqs[i].page);
+    UAU_PutFld(kUauFldFetchId, reqs[i].page, ids[i]);
   }
   // 2. As for single writes: a fetch written leaves the kept ones; one not
   // written stays kept, or is kept now, with its newest options.
   auto& kept = PG_State().UnqueuedFetches;
   for (std::size_t i = 0; i < reqs.size(); ++i) {
-    auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& f) { return f.page == pages[i]; });
+    const std::int32_t page = reqs[i].page;
+    auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& f) { return f.page == page; });
     if (i < ids.size()) {
       if (it != kept.end()) kept.erase(it);
     } else if (it != kept.end()) {
       it->refresh = reqs[i].refresh;
-      it->opts = reqs[i].opts;
+      it->opts = opts[reqs[i].opts];
     } else {
-      kept.push_back({pages[i], reqs[i].refresh, reqs[i].opts});
+      kept.push_back({page, reqs[i].refresh, opts[reqs[i].opts]});
     }
   }
   return static_cast<std::int32_t>(ids.size());

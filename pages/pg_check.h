@@ -44,13 +44,13 @@
 #include <deque>
 #include <functional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "channel/dcreq.h"
 #include "channel/fetcherr.h"
 #include "common/core/page_check.h"
 #include "common/core/showflags.h"
+#include "pages/uau_table.h"
 
 namespace velto {
 
@@ -86,14 +86,24 @@ struct PgCheckState {
   };
   std::vector<UnqueuedFetch> UnqueuedFetches;
   // While a fetch batch is open: the fetches decided and not yet written, in
-  // order, and their pages (each page once). A batch may gather the fetches
-  // of tens of thousands of pages; held in a deque, they are moved once, when
-  // the batch is written, not each time the batch outgrows its storage.
+  // order (each page once), and their pages. A batch may gather the fetches
+  // of tens of thousands of pages; held in a deque, they are never moved
+  // while the batch grows. Each fetch names its options by their place in
+  // `opts`, where a run of fetches with the same options (the links of one
+  // request) shares one copy.
+  struct BatchedFetch {
+    std::int32_t page = 0;
+    bool refresh = false;
+    bool long_timeout = false;
+    std::uint32_t opts = 0;  // index into FetchBatch::opts
+    std::string out_file;
+    std::string url;
+  };
   struct FetchBatch {
     bool open = false;
-    std::deque<DCQueuedReq> reqs;
-    std::vector<std::int32_t> pages;
-    std::unordered_set<std::int32_t> members;
+    std::deque<BatchedFetch> reqs;
+    std::vector<DCReqOpts> opts;
+    UauPageFlags members;
   };
   FetchBatch Batch;
   void reset() { *this = PgCheckState(); }

@@ -51,10 +51,34 @@ class PageSet {
   std::vector<std::int32_t> more_;
 };
 
+// The key text of a page in the key list ("" for any other index, as for a
+// list started anew behind the index's back).
+std::string_view KeyTextOf(std::int32_t page) {
+  const auto& keys = UAU_Table().UAUKeyList;
+  if (page < 0 || !keys.HasStorage() || page > keys.Ubound()) return {};
+  return keys(page);
+}
+
+// Page indexes hashed and compared by their key text, and found by a text:
+// the exact index holds no copy of the keys the key list holds. (Not
+// declared noexcept, so the set keeps each page's hash and never hashes a
+// key again when it grows.)
+struct KeyTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  std::size_t operator()(std::int32_t page) const { return (*this)(KeyTextOf(page)); }
+};
+struct KeyTextEqual {
+  using is_transparent = void;
+  bool operator()(std::int32_t a, std::int32_t b) const { return a == b || KeyTextOf(a) == KeyTextOf(b); }
+  bool operator()(std::string_view key, std::int32_t page) const { return key == KeyTextOf(page); }
+  bool operator()(std::int32_t page, std::string_view key) const { return key == KeyTextOf(page); }
+};
+
 // The indexes kept beside the lists.
 struct UauIndex {
-  // Key text -> its index (keys are unique under the exact compare).
-  std::unordered_map<std::string, std::int32_t> exact;
+  // The pages by their key text (keys are unique under the exact compare).
+  std::unordered_set<std::int32_t, KeyTextHash, KeyTextEqual> exact;
   // Case-blind form of a key -> the first index that has it, among the keys
   // that differ from their case-blind form (most keys are their own form:
   // those are found in `exact` under it).
@@ -63,8 +87,8 @@ struct UauIndex {
   // order (nearly always one: a page's file is its own).
   std::unordered_map<std::string, PageSet> files;
   std::unordered_map<std::string, PageSet> containers;
-  std::unordered_set<std::int32_t> listed;
-  std::unordered_set<std::int32_t> pending;
+  UauPageFlags listed;
+  UauPageFlags pending;
 };
 
 UauIndex& Index() {
@@ -231,59 +255,60 @@ void UAU_Reserve(std::int32_t more) {
   ReserveGeometric(ix.exact, pages);
   ReserveGeometric(ix.folded, pages);
   ReserveGeometric(ix.files, pages);
-  ReserveGeometric(ix.listed, pages);
-  ReserveGeometric(ix.pending, pages);
+  ix.listed.reserve(pages);
+  ix.pending.reserve(pages);
 }
 
 std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& url, bool& added_OUT) {
   auto& t = UAU_Table();
   if (!t.UAUKeyList.HasStorage()) UAU_Init();
   std::string key = LCL_PageKey(cache_folder, url);
-  // 1. An identical key gives its index (one look-up that also takes a new
-  // key in).
+  // 1. An identical key gives its index.
   auto& ix = Index();
-  const std::int32_t page = t.UAUKeyList.Ubound() + 1;
-  const auto [it, fresh] = ix.exact.try_emplace(key, page);
-  if (!fresh) {
+  const auto it = ix.exact.find(std::string_view(key));
+  if (it != ix.exact.end()) {
     added_OUT = false;
-    return it->second;
+    return *it;
   }
   // 2. Otherwise the key is appended and indexed. A key that is the folder
   // part, a bar and the URL as they are (nothing in them needed escaping) is
   // folded in place; an escaped one is folded from its parts.
+  const std::int32_t page = t.UAUKeyList.Ubound() + 1;
+  t.UAUKeyList.ReDimPreserve(page);
   try {
-    t.UAUKeyList.ReDimPreserve(page);
+    t.UAUKeyList(page) = std::move(key);
+    ix.exact.insert(page);
   } catch (...) {
-    ix.exact.erase(it);  // no index may name a page without a key
+    t.UAUKeyList.ReDimPreserve(page - 1);  // no key may stand without its index
     throw;
   }
+  const std::string& stored = t.UAUKeyList(page);
   const std::size_t folder_size = cache_folder == kLclPagesToken ? 0 : cache_folder.size();
-  if (key.size() == folder_size + 1 + url.size()) {
-    std::string folded = key;
+  if (stored.size() == folder_size + 1 + url.size()) {
+    std::string folded = stored;
     for (std::size_t i = 0; i < folder_size; ++i) {
       folded[i] = static_cast<char>(runtime::LowerChar(static_cast<unsigned char>(folded[i])));
     }
     FoldURLAt(folded, folder_size + 1);
-    if (folded != key) ix.folded.try_emplace(std::move(folded), page);
+    if (folded != stored) ix.folded.try_emplace(std::move(folded), page);
   } else {
     std::string folded = FoldedKey(cache_folder, url);
-    if (folded != key) ix.folded.try_emplace(std::move(folded), page);
+    if (folded != stored) ix.folded.try_emplace(std::move(folded), page);
   }
-  t.UAUKeyList(page) = std::move(key);
   added_OUT = true;
   return page;
 }
 
 std::int32_t UAU_FindKeyInTable(const std::string& cache_folder, const std::string& url) {
   auto& ix = Index();
-  const auto exact = ix.exact.find(LCL_PageKey(cache_folder, url));
-  if (exact != ix.exact.end()) return exact->second;
+  const auto exact = ix.exact.find(std::string_view(LCL_PageKey(cache_folder, url)));
+  if (exact != ix.exact.end()) return *exact;
   // The first page with the same case-blind form: the one whose key is that
   // form, or the first of those whose keys differ from it.
   const std::string form = FoldedKey(cache_folder, url);
-  const auto own = ix.exact.find(form);
+  const auto own = ix.exact.find(std::string_view(form));
   const auto folded = ix.folded.find(form);
-  std::int32_t first = own == ix.exact.end() ? -1 : own->second;
+  std::int32_t first = own == ix.exact.end() ? -1 : *own;
   if (folded != ix.folded.end() && (first < 0 || folded->second < first)) first = folded->second;
   return first;
 }
@@ -448,7 +473,7 @@ void UAU_ListedParents(std::int32_t page, L_ListL& listed_OUT, bool skip_busy) {
 
 void UAU_AddListed(std::int32_t page) {
   auto& list = UAU_Table().ListedPages;
-  if (!Index().listed.insert(page).second) return;
+  if (!Index().listed.insert(page)) return;
   if (!list.HasStorage()) {
     list.ReDim(0, 0);
     list(0) = page;
@@ -458,7 +483,7 @@ void UAU_AddListed(std::int32_t page) {
   list(list.Ubound()) = page;
 }
 
-bool UAU_IsListed(std::int32_t page) { return Index().listed.count(page) != 0; }
+bool UAU_IsListed(std::int32_t page) { return Index().listed.contains(page); }
 
 void UAU_AddPending(std::int32_t page) {
   auto& list = UAU_Table().FetchPendingList;
@@ -466,14 +491,14 @@ void UAU_AddPending(std::int32_t page) {
     list.ReDim(0, 0);
     list(0) = -1;
   }
-  if (!Index().pending.insert(page).second) return;
+  if (!Index().pending.insert(page)) return;
   list.ReDimPreserve(list.Ubound() + 1);
   list(list.Ubound()) = page;
 }
 
 void UAU_DropPending(std::int32_t page) {
   auto& list = UAU_Table().FetchPendingList;
-  if (Index().pending.erase(page) == 0 || !list.HasStorage()) return;
+  if (!Index().pending.erase(page) || !list.HasStorage()) return;
   // Removed in place: the later elements move down one place, keeping their
   // order, and nothing else of the list is copied.
   const std::int32_t last = list.Ubound();
@@ -485,6 +510,6 @@ void UAU_DropPending(std::int32_t page) {
   }
 }
 
-bool UAU_IsPending(std::int32_t page) { return Index().pending.count(page) != 0; }
+bool UAU_IsPending(std::int32_t page) { return Index().pending.contains(page); }
 
 }  // namespace velto

@@ -33,8 +33,12 @@
 // Everything here runs on the main program's window thread only.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "common/core/llist.h"
 
@@ -72,6 +76,51 @@ UauTable& UAU_Table();
 void UAU_Init();
 // The highest page index (0 for an empty table).
 std::int32_t UAU_Count();
+
+// A set of page indexes: one bit per page of the table (pages are numbered
+// 1, 2, 3 ... without gaps), so that marking every page of a large table
+// costs a bit each and no hash node; an index outside the table when it is
+// marked is kept in a small hash set beside the bits.
+class UauPageFlags {
+ public:
+  // Adds the page; false when it was there already.
+  bool insert(std::int32_t page) {
+    if (contains(page)) return false;
+    if (page >= 0 && page <= UAU_Count()) {
+      const auto at = static_cast<std::size_t>(page);
+      if (bits_.size() <= at) bits_.resize(std::max(at + 1, 2 * bits_.size()));
+      bits_[at] = true;
+    } else {
+      others_.insert(page);
+    }
+    return true;
+  }
+  // Removes the page; false when it was not there.
+  bool erase(std::int32_t page) {
+    if (page >= 0 && static_cast<std::size_t>(page) < bits_.size() && bits_[static_cast<std::size_t>(page)]) {
+      bits_[static_cast<std::size_t>(page)] = false;
+      return true;
+    }
+    return others_.erase(page) != 0;
+  }
+  bool contains(std::int32_t page) const {
+    if (page >= 0 && static_cast<std::size_t>(page) < bits_.size() && bits_[static_cast<std::size_t>(page)]) {
+      return true;
+    }
+    return !others_.empty() && others_.contains(page);
+  }
+  // Room for the bits of pages 0 to `pages`.
+  void reserve(std::size_t pages) { bits_.reserve(pages + 1); }
+  void clear() {
+    bits_.clear();
+    others_.clear();
+  }
+
+ private:
+  std::vector<bool> bits_;
+  std::unordered_set<std::int32_t> others_;
+};
+
 // Makes room in the indexes for `more` pages beyond those the table holds,
 // so that taking in a large set at once does not grow them step by step.
 void UAU_Reserve(std::int32_t more);

@@ -173,11 +173,27 @@ bool IsPlainRooted(std::string_view rest) {
   return true;
 }
 
+// A character no Windows file name may hold (the wildcards "*" and "?" pass:
+// patterns are paths too until they reach the file system).
+bool BadPathChar(unsigned char c) { return c < 32 || c == ':' || c == '<' || c == '>' || c == '"' || c == '|'; }
+
 }  // namespace
 
 std::string FullWindowsPath(std::string_view windows_path) {
   std::string p(windows_path);
   for (auto& c : p) if (c == '/') c = '\\';
+  // A full path with its drive and without empty, "." or ".." parts (most
+  // paths asked about) is given back as it is, its drive letter in upper
+  // case, without a copy of its parts.
+  if (p.size() >= 3 && p[1] == ':' && p[2] == '\\' && IsLetter(p[0])) {
+    const std::string_view rest = std::string_view(p).substr(2);
+    for (unsigned char c : rest)
+      if (BadPathChar(c)) Raise(kErrBadFileNameOrNumber);
+    if (IsPlainRooted(rest)) {
+      p[0] = Upper(p[0]);
+      return p;
+    }
+  }
   if (p.empty()) Raise(kErrBadFileNameOrNumber);
   // "\\server\share", "\\?\C:\x" and "\\.\device" have no drive to map.
   if (p.size() >= 2 && p[0] == '\\' && p[1] == '\\') Raise(kErrBadFileNameOrNumber);
@@ -195,14 +211,9 @@ std::string FullWindowsPath(std::string_view windows_path) {
     rest = p;
     if (rest[0] != '\\') base = CurrentFolder(drive);
   }
-  // Characters no Windows file name may hold (the wildcards "*" and "?" pass
-  // here: patterns are paths too until they reach the file system).
   for (unsigned char c : rest)
-    if (c < 32 || c == ':' || c == '<' || c == '>' || c == '"' || c == '|') Raise(kErrBadFileNameOrNumber);
+    if (BadPathChar(c)) Raise(kErrBadFileNameOrNumber);
 
-  // A full path without empty, "." or ".." parts is full already (most
-  // paths asked about are: this saves taking each apart and joining it).
-  if (base.empty() && IsPlainRooted(rest)) return std::string(1, drive) + ":" + rest;
   std::vector<std::string> parts;
   if (!base.empty()) parts = Components(base);
   bool trailing = !rest.empty() && rest.back() == '\\';

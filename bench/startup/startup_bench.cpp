@@ -8,7 +8,8 @@
 // loaded once a 51st, empty set's window is up (sets load in order), and the
 // three programs then answer as before. Prints the medians, the ratio of the
 // whole start to the fetcher's floor and of the start with sets to the one
-// without.
+// without, and velto's peak resident memory (VmHWM, read once all three
+// answer, before velto is stopped) with sets and without.
 //
 //   bench_startup [rounds] [sets]     (default 5 rounds, 50 sets)
 #include <signal.h>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/process_cpu.h"
 #include "platform/process.h"
 #include "tests/integration/velto_harness.h"
 
@@ -103,18 +105,18 @@ void WriteSets(const VeltoHarness& h, int sets) {
                                      "\r\nMaxNo=" + std::to_string(kLinksPerFile + 1) + "\r\n" + body);
       files += (f ? "|" : "") + name;
     }
-    hoard += "[" + std::to_string(s) + "]\r\nDisplayInx=0|0|0|0|0\r\nMaxReqNo=" + std::to_string(kReqFilesPerSet) +
+    hoard += "[" + std::to_string(s) + "]\r\nDisplayInx=0|0|0|0|0\r\nCDSSelInx=3\r\nMaxReqNo=" + std::to_string(kReqFilesPerSet) +
              "\r\nSrcPAFNs4Hoardix=" + files + "\r\n";
   }
-  hoard += "[" + std::to_string(sets + 1) + "]\r\nDisplayInx=0|0|0|0|0\r\n";
+  hoard += "[" + std::to_string(sets + 1) + "]\r\nDisplayInx=0|0|0|0|0\r\nCDSSelInx=3\r\n";
   h.prefix().WriteFile("C:\\Velto Data\\param\\HoardSets.ini", hoard);
   velto::INI_PutV("Main", "StartupSelSets", "False", VeltoHarness::Param("Hoardix.ini"), 0);
   velto::platform::ProfileClearCache();
 }
 
 // Velto started (with `sets` loaded sets, or none) until all three programs
-// answer.
-double WholeVelto(int sets = 0) {
+// answer; peak_mb_OUT gets velto's peak resident memory by then.
+double WholeVelto(double& peak_mb_OUT, int sets = 0) {
   VeltoHarness h;
   if (sets > 0) {
     WriteSets(h, sets);
@@ -132,6 +134,8 @@ double WholeVelto(int sets = 0) {
                           VeltoHarness::Param("DC_get2locl.ini")) &&
                   VeltoAnswers(h.ClientId());
   const double t = Seconds(start);
+  const long peak_kb = velto::bench::PeakRssKb(velto);
+  peak_mb_OUT = peak_kb < 0 ? -1 : static_cast<double>(peak_kb) / 1024.0;
   ::kill(velto, SIGTERM);
   VeltoHarness::WaitExit(velto);
   return ok ? t : -1;
@@ -147,14 +151,17 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int sets = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
-  std::vector<double> fetcher, localiser, whole, with_sets;
+  std::vector<double> fetcher, localiser, whole, with_sets, whole_mb, with_sets_mb;
+  double mb = -1;
   for (int i = 0; i < rounds; ++i) {
     fetcher.push_back(Alone("C:\\Program Files\\Velto\\velto-pagegrabber.exe", "Velto.wwwget",
                             velto::kQLetterFetcher, "DC_ReqURL.ini"));
     localiser.push_back(Alone("C:\\Program Files\\Velto\\velto-backgroundlocalise.exe", "Velto.locl",
                               velto::kQLetterLocaliser, "DC_get2locl.ini"));
-    whole.push_back(WholeVelto());
-    with_sets.push_back(WholeVelto(sets));
+    whole.push_back(WholeVelto(mb));
+    whole_mb.push_back(mb);
+    with_sets.push_back(WholeVelto(mb, sets));
+    with_sets_mb.push_back(mb);
   }
   const double f = Median(fetcher), l = Median(localiser), w = Median(whole), ws = Median(with_sets);
   std::printf("page fetcher alone until it answers:   %.3f s (median of %d)\n", f, rounds);
@@ -164,5 +171,9 @@ int main(int argc, char** argv) {
   std::printf("velto with %d sets / %d pages:       %.3f s (median of %d)\n", sets,
               sets * kReqFilesPerSet * kLinksPerFile, ws, rounds);
   if (w > 0 && ws > 0) std::printf("ratio with sets / no sets:             %.2f\n", ws / w);
+  const auto [mb_min, mb_max] = std::minmax_element(with_sets_mb.begin(), with_sets_mb.end());
+  std::printf("velto peak memory, no sets:            %.1f MB (median of %d)\n", Median(whole_mb), rounds);
+  std::printf("velto peak memory, with sets:          %.1f MB (median of %d; %.1f to %.1f)\n",
+              Median(with_sets_mb), rounds, *mb_min, *mb_max);
   return f > 0 && l > 0 && w > 0 && ws > 0 ? 0 : 1;
 }

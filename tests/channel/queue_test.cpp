@@ -189,6 +189,44 @@ TEST_F(QueueTest, BatchAppendEndsBeforeAnEntryTooLongForOneKey) {
   EXPECT_EQ(Q_AppendMany(q_, {{2, "c"}}, kQSideFileSize), (std::vector<std::int32_t>{3}));
 }
 
+// A batch whose entries are made on demand makes each once, in order, and
+// only when its side file's turn comes: the first side file is on disk
+// before the second entry of the next one is made (its first is made to
+// find where the first file ends), and an entry after one too long for a
+// key is never made.
+TEST_F(QueueTest, BatchAppendMakesEachEntryOnceWhenItsSideFileIsWritten) {
+  std::vector<std::size_t> made;
+  std::string first_file_when_second_began;
+  const std::vector<std::int32_t> numbers = Q_AppendMany(
+      q_, 150,
+      [&](std::size_t i) {
+        made.push_back(i);
+        if (i == 100) first_file_when_second_began = prefix_.ReadFile(Q_SideFileName(1, 2, q_, kQSideFileSize));
+        return std::pair<std::int32_t, std::string>(2, "e" + std::to_string(i + 1));
+      },
+      kQSideFileSize);
+  ASSERT_EQ(numbers.size(), 150u);
+  EXPECT_EQ(numbers.front(), 1);
+  EXPECT_EQ(numbers.back(), 150);
+  std::vector<std::size_t> each_once(150);
+  for (std::size_t i = 0; i < each_once.size(); ++i) each_once[i] = i;
+  EXPECT_EQ(made, each_once);
+  EXPECT_NE(first_file_when_second_began.find("99=e99"), std::string::npos);
+  EXPECT_EQ(Get("Main", "MaxNo", q_), "|150");
+
+  made.clear();
+  const std::string huge(kIniSplitAbove + 1, 'u');
+  EXPECT_EQ(Q_AppendMany(
+                q_, 4,
+                [&](std::size_t i) {
+                  made.push_back(i);
+                  return std::pair<std::int32_t, std::string>(2, i == 2 ? huge : "x");
+                },
+                kQSideFileSize),
+            (std::vector<std::int32_t>{151, 152}));
+  EXPECT_EQ(made, (std::vector<std::size_t>{0, 1, 2}));
+}
+
 TEST(QueueNames, SideFilesHoldAHundredEntriesEach) {
   const std::string q = "C:\\D\\param\\DC_get2locl.ini";
   struct Case {

@@ -324,6 +324,33 @@ TEST_F(UauTableTest, PendingFetchesAreListedOnce) {
   EXPECT_FALSE(UAU_IsPending(9));
 }
 
+// A page marked listed or pending is found so whether it was in the table
+// when marked or comes into it later, and a mark taken away is gone in both
+// cases.
+TEST_F(UauTableTest, MarksHoldForPagesInAndBeyondTheTable) {
+  bool added = false;
+  for (int i = 1; i <= 3; ++i) UAU_AppendKey("gPAFN_DirPages", "http://a.com/" + std::to_string(i), added);
+  UAU_AddPending(2);
+  UAU_AddPending(7);  // beyond the table's three pages
+  UAU_AddListed(3);
+  UAU_AddListed(7);
+  for (int i = 4; i <= 9; ++i) UAU_AppendKey("gPAFN_DirPages", "http://a.com/" + std::to_string(i), added);
+  UAU_AddPending(7);
+  UAU_AddPending(8);
+  UAU_AddListed(7);
+  EXPECT_EQ(UAU_Table().FetchPendingList.Items(), (std::vector<std::int32_t>{-1, 2, 7, 8}));
+  EXPECT_EQ(UAU_Table().ListedPages.Items(), (std::vector<std::int32_t>{3, 7}));
+  for (std::int32_t p : {2, 7, 8}) EXPECT_TRUE(UAU_IsPending(p)) << p;
+  for (std::int32_t p : {-1, 0, 1, 3, 9, 100}) EXPECT_FALSE(UAU_IsPending(p)) << p;
+  EXPECT_TRUE(UAU_IsListed(7));
+  EXPECT_FALSE(UAU_IsListed(2));
+  UAU_DropPending(7);
+  UAU_DropPending(2);
+  EXPECT_FALSE(UAU_IsPending(7));
+  EXPECT_FALSE(UAU_IsPending(2));
+  EXPECT_EQ(UAU_Table().FetchPendingList.Items(), (std::vector<std::int32_t>{-1, 8}));
+}
+
 // Page indexes past the 16-bit line keep their identity in the table and in
 // every list beside it.
 TEST_F(UauTableTest, FortyThousandPagesCrossTheSixteenBitLine) {
