@@ -35,7 +35,9 @@ inline constexpr std::string_view kLclDownloadEnding = ".###";
 // limit, and whether there was one, included). False when the file cannot be
 // read (reason_OUT says why) or the split failed.
 bool LCL_ReadAndSplit(const std::string& path, LclHtmlLists& lists_OUT, std::string& reason_OUT);
-// Splits a page text already in memory.
+// Splits a page text already in memory, a piece of kLclSplitPiece bytes at
+// a time.
+inline constexpr std::size_t kLclSplitPiece = 64 * 1024;
 bool LCL_SplitPage(const std::string& page, LclHtmlLists& lists_OUT);
 
 // What the analysis driver is asked: the link rewriter's request, whose
