@@ -27,21 +27,31 @@ std::string Hidden(std::string_view name) { return LCL_HiddenMarker(name); }
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 
+// The openings of the marker comments an earlier run wrote around an
+// element: "<!-- " and a second name, or the shown marker of a first name.
+// Made once: every comment of a page is held against them.
+const std::vector<std::string>& OldMarkerOpenings() {
+  static const std::vector<std::string> openings = [] {
+    std::vector<std::string> v;
+    for (auto n : kSecondNames) v.push_back("<!-- " + std::string(n));
+    for (auto n : kFirstNames) v.push_back(Shown(n));
+    return v;
+  }();
+  return openings;
+}
+
 // A marker comment an earlier run wrote around an element (shown prefix of a
 // first name, or any comment opening with a second name): dropped and made
 // again.
 bool IsOldMarker(std::string_view tag) {
-  for (auto n : kSecondNames) {
-    if (StartsWith(tag, "<!-- " + std::string(n))) return true;
-  }
-  for (auto n : kFirstNames) {
-    if (StartsWith(tag, Shown(n))) return true;
-  }
-  return false;
+  const auto& openings = OldMarkerOpenings();
+  return std::any_of(openings.begin(), openings.end(), [&](const std::string& o) { return StartsWith(tag, o); });
 }
 
 // A commented-out element of an earlier run (hidden prefix, not shown).
 bool IsHiddenElement(std::string_view tag, std::string_view first_name) {
+  // Every marker comment opens so; most comments are none.
+  if (!StartsWith(tag, "<!-- ")) return false;
   return StartsWith(tag, Hidden(first_name)) && !StartsWith(tag, Shown(first_name));
 }
 
@@ -503,8 +513,11 @@ class Walk {
   }
 
   void PlainStore(std::int32_t i) {
-    const std::string stored = cur_tag_ + cur_text_;
-    out_ = object_hidden_ ? Reopen(stored, Hidden(kLclNoObj1)) : stored;
+    if (object_hidden_) {
+      out_ = Reopen(cur_tag_ + cur_text_, Hidden(kLclNoObj1));
+    } else {
+      out_.assign(cur_tag_).append(cur_text_);
+    }
     LineBreak(i);
   }
 
@@ -581,14 +594,14 @@ class Walk {
   // The name a tag counts as for keeping images on one line: a commented-out
   // image of an earlier run is an image; marker comments of an earlier run
   // and absorbed tags are passed over.
-  std::string NextName(std::int32_t i) const {
+  std::string_view NextName(std::int32_t i) const {
     for (std::int32_t j = i + 1; j <= n_; ++j) {
       if (consumed_[j]) continue;
       if (L_.TagName(j) == "!--") {
         if (IsOldMarker(L_.TagText(j)) && L_.Text(j).empty()) continue;
         if (IsHiddenElement(L_.TagText(j), kLclNoImages1)) return "IMG";
       }
-      return std::string(L_.TagName(j));
+      return L_.TagName(j);
     }
     return {};
   }
@@ -603,19 +616,19 @@ class Walk {
     return true;
   }
 
-  std::string OwnName(std::int32_t i) const {
+  std::string_view OwnName(std::int32_t i) const {
     if (L_.TagName(i) == "!--" && IsHiddenElement(L_.TagText(i), kLclNoImages1)) return "IMG";
-    return std::string(L_.TagName(i));
+    return L_.TagName(i);
   }
 
   // Every element ends its own line, except adjacent images and the page's
   // last element (its last tag, or one after which no tag writes anything);
   // a line that already ends gets no second break.
   void LineBreak(std::int32_t i) {
-    if (IsLastElement(i)) return;
     std::string& o = out_;
     if (!o.empty() && o.back() == '\n') return;
     if (OwnName(i) == "IMG" && NextName(i) == "IMG") return;
+    if (IsLastElement(i)) return;
     o += kCRLF;
   }
 
@@ -654,12 +667,8 @@ void LclHtmlLists::Add(std::string_view tag_name, std::string_view tag_text, std
   e.tag_len = static_cast<std::uint32_t>(tag_text.size());
   e.text_len = static_cast<std::uint32_t>(text.size());
   bytes_.append(tag_text).append(text);
-  auto at = name_at_.find(tag_name);
-  if (at == name_at_.end()) {
-    at = name_at_.emplace(std::string(tag_name), static_cast<std::uint32_t>(names_.size())).first;
-    names_.append(tag_name);
-  }
-  e.name_start = at->second;
+  e.name_start = static_cast<std::uint32_t>(names_.size());
+  names_.append(tag_name);
   e.name_len = static_cast<std::uint32_t>(tag_name.size());
   elements_.push_back(e);
 }

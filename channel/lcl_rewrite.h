@@ -28,7 +28,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/core/showflags.h"
@@ -58,10 +57,6 @@ inline constexpr std::string_view kLclNoScriptsMeta =
 // text) and one text of the names, with a small record per element pointing
 // into them, so a page of many tags costs little more than its own size; the
 // views the readers give stay valid until the lists change.
-struct LclNameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-};
 class LclHtmlLists {
  public:
   LclHtmlLists() { Add("", "", ""); }
@@ -108,8 +103,6 @@ class LclHtmlLists {
   std::string bytes_;
   std::string names_;
   std::vector<Element> elements_;
-  // Where each distinct name stands in names_: a page repeats few names.
-  std::unordered_map<std::string, std::uint32_t, LclNameHash, std::equal_to<>> name_at_;
 };
 
 // What the link rewriter (and the analysis driver before it) is asked: the
