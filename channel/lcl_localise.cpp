@@ -110,7 +110,7 @@ std::string EscapeText(const std::string& text) { return LCL_HtmlAttr(text); }
 
 }  // namespace
 
-bool LCL_SplitPage(const std::string& page, LclHtmlLists& lists_OUT) {
+bool LCL_SplitPage(std::string page, LclHtmlLists& lists_OUT) {
   lists_OUT.Clear();
   HtmlSplitOpts opts;
   opts.TextArrOn = kTrue;
@@ -123,9 +123,11 @@ bool LCL_SplitPage(const std::string& page, LclHtmlLists& lists_OUT) {
   HtmlTokState state;
   std::vector<std::int32_t> marks;
   VbArray<std::string> chunks(1, 1), texts, names, tags;
+  // Room for what the length limit lets the lists take.
   const std::size_t cap = opts.ArrCap > 0 ? static_cast<std::size_t>(opts.ArrCap) : page.size();
-  lists_OUT.Reserve(std::min(page.size(), cap),
-                    static_cast<std::size_t>(std::count(page.begin(), page.end(), '<')) + 1);
+  const std::size_t analysed = std::min(page.size(), cap);
+  const auto opens = std::count(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(analysed), '<');
+  lists_OUT.Reserve(analysed, static_cast<std::size_t>(opens) + 1);
   // Element 1 of the first piece is the text before the first tag; each
   // tag k (from 2) follows with its text. Once a piece is split, the
   // elements it finished move into the lists, and the element still open
@@ -167,14 +169,18 @@ bool LCL_SplitPage(const std::string& page, LclHtmlLists& lists_OUT) {
   }
   lists_OUT.Truncated = !flags.TagArrLive || !flags.TextArrLive;
   // What the splitter collected is the start of the page; the rest stays.
-  if (lists_OUT.Truncated && taken < page.size()) lists_OUT.Rest = page.substr(taken);
+  // (The page's own text becomes the rest: no second copy of it is made.)
+  if (lists_OUT.Truncated && taken < page.size()) {
+    page.erase(0, taken);
+    lists_OUT.Rest = std::move(page);
+  }
   return ok;
 }
 
 bool LCL_ReadAndSplit(const std::string& path, LclHtmlLists& lists_OUT, std::string& reason_OUT) {
   std::string page;
   if (!ReadWhole(path, page, reason_OUT)) return false;
-  return LCL_SplitPage(page, lists_OUT);
+  return LCL_SplitPage(std::move(page), lists_OUT);
 }
 
 void LCL_AnalysePage(const LclAnalyseRequest& req, std::string& mark_list_INOUT, LclHtmlLists& lists_INOUT,
@@ -193,7 +199,7 @@ void LCL_AnalysePage(const LclAnalyseRequest& req, std::string& mark_list_INOUT,
       }
       return;
     }
-    const bool split = LCL_SplitPage(page, lists_INOUT);
+    const bool split = LCL_SplitPage(std::move(page), lists_INOUT);
     if (!split || lists_INOUT.Truncated) {
       if (req.PageIndex >= 0) {
         PG_AddExtraInfo(req.PageIndex, kInfoCut, std::to_string(LCL_MaxLenHTML()));
