@@ -174,7 +174,7 @@ class Walk {
     base_url_ = LCL_URLNoQuery(req_.URL);
     next_tick_ = req_.TickInterval < 0 ? kNeverTick : req_.TickInterval;
     TakeOldBlock();
-    if (write_mode_) body_.reserve(L_.Bytes() + L_.Bytes() / 8 + L_.Rest.size() + kFrontRoom);
+    if (write_mode_) body_.reserve(L_.Bytes() + L_.Bytes() / 8 + kFrontRoom);
     for (std::int32_t i = 1; i <= n_; ++i) {
       if (!consumed_[i]) {
         Step(i);
@@ -204,14 +204,14 @@ class Walk {
     if (!f.EP) LCL_PutText(out, std::string(kLclNoScriptsMeta) + std::string(kCRLF));
     // Text before the first tag stays (white space alone is layout).
     if (!IsHtmlSpaceOnly(L_.Text(0))) LCL_PutText(out, L_.Text(0));
-    // 5. The rewritten elements, in page order, then the part of the page
-    // that was not analysed: the head goes in front of them in the room
-    // kept for it, so the page is held once.
+    // 5. The rewritten elements, in page order (the head goes in front of
+    // them in the room kept for it), then the part of the page that was not
+    // analysed, written from the lists: the page is held once.
     std::string& text = out.Text();
-    body_.reserve(text.size() + body_.size() + L_.Rest.size());
+    body_.reserve(text.size() + body_.size());
     body_.insert(0, text);
-    body_ += L_.Rest;
     text = std::move(body_);
+    out.SetTail(L_.Rest);
     std::string reason;
     if (!out.Commit(reason)) return;
     ++LCL_State().PagesWritten;
