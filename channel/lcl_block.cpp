@@ -97,7 +97,7 @@ bool LclOutput::Commit(std::string& reason_OUT) {
   try {
     std::string native;
     if (!LCL_NativePath(path_, native)) native = runtime::ToNative(path_);
-    written = LCL_ReplaceWithText(native, text_, err, exists != kFalse);
+    written = LCL_ReplaceWithText(native, text_, tail_, err, exists != kFalse);
   } catch (const runtime::VbError& e) {
     reason_OUT = "Writing " + path_ + " failed: " + e.Description();
     ++LCL_State().OutputFailures;

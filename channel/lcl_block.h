@@ -87,12 +87,16 @@ class LclOutput {
   explicit LclOutput(std::string path) : path_(std::move(path)) {}
   void Reserve(std::size_t n) { text_.reserve(n); }
   std::string& Text() { return text_; }
+  // Text that follows Text() in the file, held by the caller until Commit
+  // (the unanalysed rest of a page is written from where it lies).
+  void SetTail(std::string_view tail) { tail_ = tail; }
   const std::string& Path() const { return path_; }
   bool Commit(std::string& reason_OUT);
 
  private:
   std::string path_;
   std::string text_;
+  std::string_view tail_;
 };
 
 // Writes a text at the end of what the output holds.

@@ -111,8 +111,8 @@ class LinkWalk {
     }
     t += link_lines_;
     t += std::string(kCRLF) + std::string(kLclBlockEnd) + std::string(kCRLF);
-    if (!L_.Texts[0].empty() && L_.Texts[0].find_first_not_of(" \t\r\n") != std::string::npos) {
-      t += L_.Texts[0];
+    if (!L_.Text(0).empty() && L_.Text(0).find_first_not_of(" \t\r\n") != std::string::npos) {
+      t += L_.Text(0);
     }
     for (std::int32_t i = 1; i <= n_; ++i) t += out_[i];
     return t;
@@ -120,9 +120,9 @@ class LinkWalk {
 
  private:
   void Step(std::int32_t i) {
-    const std::string& tag = L_.TagTexts[i];
-    const std::string& text = L_.Texts[i];
-    const std::string& name = L_.TagNames[i];
+    const std::string tag(L_.TagText(i));
+    const std::string_view text = L_.Text(i);
+    const std::string_view name = L_.TagName(i);
     if (in_skip_) {
       if (tag.find(",,2 -->") != std::string::npos) {
         in_skip_ = false;
@@ -151,7 +151,7 @@ class LinkWalk {
         base_done_ = true;
       }
       LCL_LinkInfoForAnchor(tag, out_[i], base_url_, link_count_, link_lines_, show_, cache_folder_);
-      out_[i] += tag + text;
+      out_[i].append(tag).append(text);
       LineBreak(i);
     } else if (name == "BASE") {
       if (LCL_TakeBaseHref(HrefOf(tag), base_url_)) base_done_ = true;
@@ -165,7 +165,7 @@ class LinkWalk {
   }
 
   void PlainStore(std::int32_t i) {
-    out_[i] = L_.TagTexts[i] + L_.Texts[i];
+    out_[i] = std::string(L_.TagText(i)).append(L_.Text(i));
     LineBreak(i);
   }
 
@@ -173,7 +173,7 @@ class LinkWalk {
     if (i >= n_) return;
     std::string& o = out_[i];
     if (o.empty() || o.back() == '\n') return;
-    if (L_.TagNames[i] == "IMG" && L_.TagNames[i + 1] == "IMG") return;
+    if (L_.TagName(i) == "IMG" && L_.TagName(i + 1) == "IMG") return;
     o += kCRLF;
   }
 

@@ -110,39 +110,77 @@ std::string EscapeText(const std::string& text) { return LCL_HtmlAttr(text); }
 
 }  // namespace
 
-bool LCL_SplitPage(const std::string& page, LclHtmlLists& lists_OUT) {
+bool LCL_SplitPage(std::string page, LclHtmlLists& lists_OUT) {
   lists_OUT.Clear();
-  VbArray<std::string> chunks(1, 1);
-  chunks(1) = page;
   HtmlSplitOpts opts;
   opts.TextArrOn = kTrue;
   opts.TagArrOn = kTrue;
   opts.ArrCap = LCL_MaxLenHTML();
   HtmlSplitFlags flags;
-  VbArray<std::string> texts, names, tags;
-  const bool ok = HTML_SplitArrays(chunks, 1, opts, flags, texts, names, tags);
-  // Texts(1) is the text before the first tag; tag k (from 2) follows.
-  std::size_t taken = 0;
-  if (texts.IsDimensioned() && texts.UBound() >= 1) {
-    lists_OUT.Texts[0] = std::move(texts(1));
-    taken += lists_OUT.Texts[0].size();
-  }
-  for (std::int32_t k = 2; k <= flags.TagCount; ++k) {
-    lists_OUT.TagNames.push_back(std::move(names(k)));
-    lists_OUT.TagTexts.push_back(std::move(tags(k)));
-    lists_OUT.Texts.push_back(std::move(texts(k)));
-    taken += lists_OUT.TagTexts.back().size() + lists_OUT.Texts.back().size();
+  HTML_ListStreamsOff(flags);
+  flags.CodeFull = kTrue;
+  HtmlStreams streams;
+  HtmlTokState state;
+  std::vector<std::int32_t> marks;
+  VbArray<std::string> chunks(1, 1), texts, names, tags;
+  // Room for what the length limit lets the lists take.
+  const std::size_t cap = opts.ArrCap > 0 ? static_cast<std::size_t>(opts.ArrCap) : page.size();
+  const std::size_t analysed = std::min(page.size(), cap);
+  const auto opens = std::count(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(analysed), '<');
+  lists_OUT.Reserve(analysed, static_cast<std::size_t>(opens) + 1);
+  // Element 1 of the first piece is the text before the first tag; each
+  // tag k (from 2) follows with its text. Once a piece is split, the
+  // elements it finished move into the lists, and the element still open
+  // goes back to element 1, so the arrays never hold more than one piece's
+  // tags.
+  bool ok = true, leading = true, first = true;
+  std::size_t at = 0, taken = 0;
+  auto take = [&](std::int32_t last) {
+    for (std::int32_t k = 1; k <= last; ++k) {
+      taken += tags(k).size() + texts(k).size();
+      if (k == 1 && leading) {
+        lists_OUT.AddLeadingText(texts(1));
+        leading = false;
+      } else {
+        lists_OUT.Add(names(k), tags(k), texts(k));
+      }
+    }
+  };
+  while (true) {
+    const std::size_t len = std::min(kLclSplitPiece, page.size() - at);
+    chunks(1).assign(page, at, len);
+    at += len;
+    const bool end = at >= page.size();
+    ok = HTML_SplitStreams(chunks, 1, end, opts, flags, streams, state, {}, marks, texts, names, tags, first) && ok;
+    first = false;
+    // A page cut at the length limit collects nothing more.
+    const bool live = flags.TagArrLive && flags.TextArrLive;
+    if (end || !live) {
+      take(flags.TagCount);
+      break;
+    }
+    if (flags.TagCount == 1) continue;
+    take(flags.TagCount - 1);
+    for (VbArray<std::string>* arr : {&texts, &names, &tags}) {
+      (*arr)(1) = std::move((*arr)(flags.TagCount));
+      for (std::int32_t k = 2; k <= flags.TagCount; ++k) (*arr)(k).clear();
+    }
+    flags.TagCount = 1;
   }
   lists_OUT.Truncated = !flags.TagArrLive || !flags.TextArrLive;
   // What the splitter collected is the start of the page; the rest stays.
-  if (lists_OUT.Truncated && taken < page.size()) lists_OUT.Rest = page.substr(taken);
+  // (The page's own text becomes the rest: no second copy of it is made.)
+  if (lists_OUT.Truncated && taken < page.size()) {
+    page.erase(0, taken);
+    lists_OUT.Rest = std::move(page);
+  }
   return ok;
 }
 
 bool LCL_ReadAndSplit(const std::string& path, LclHtmlLists& lists_OUT, std::string& reason_OUT) {
   std::string page;
   if (!ReadWhole(path, page, reason_OUT)) return false;
-  return LCL_SplitPage(page, lists_OUT);
+  return LCL_SplitPage(std::move(page), lists_OUT);
 }
 
 void LCL_AnalysePage(const LclAnalyseRequest& req, std::string& mark_list_INOUT, LclHtmlLists& lists_INOUT,
@@ -161,7 +199,7 @@ void LCL_AnalysePage(const LclAnalyseRequest& req, std::string& mark_list_INOUT,
       }
       return;
     }
-    const bool split = LCL_SplitPage(page, lists_INOUT);
+    const bool split = LCL_SplitPage(std::move(page), lists_INOUT);
     if (!split || lists_INOUT.Truncated) {
       if (req.PageIndex >= 0) {
         PG_AddExtraInfo(req.PageIndex, kInfoCut, std::to_string(LCL_MaxLenHTML()));

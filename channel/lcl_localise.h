@@ -35,8 +35,11 @@ inline constexpr std::string_view kLclDownloadEnding = ".###";
 // limit, and whether there was one, included). False when the file cannot be
 // read (reason_OUT says why) or the split failed.
 bool LCL_ReadAndSplit(const std::string& path, LclHtmlLists& lists_OUT, std::string& reason_OUT);
-// Splits a page text already in memory.
-bool LCL_SplitPage(const std::string& page, LclHtmlLists& lists_OUT);
+// Splits a page text already in memory, a piece of kLclSplitPiece bytes at
+// a time; a caller done with the text moves it in (it becomes the rest of a
+// page cut at the length limit).
+inline constexpr std::size_t kLclSplitPiece = 64 * 1024;
+bool LCL_SplitPage(std::string page, LclHtmlLists& lists_OUT);
 
 // What the analysis driver is asked: the link rewriter's request, whose
 // KeepLists says whether the caller keeps the split lists afterwards.

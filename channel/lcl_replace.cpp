@@ -87,12 +87,17 @@ bool LCL_NoSecondNames(int err) {
 void LCL_SetReplaceStop(std::int32_t steps) { g_steps_left = steps; }
 
 bool LCL_ReplaceWithText(const std::string& native, std::string_view text, int& err_OUT, bool target_exists) {
+  return LCL_ReplaceWithText(native, text, {}, err_OUT, target_exists);
+}
+
+bool LCL_ReplaceWithText(const std::string& native, std::string_view text, std::string_view tail, int& err_OUT,
+                         bool target_exists) {
   const OwnChange change;
   err_OUT = 0;
   if (Stopped(err_OUT)) return false;
   // 1. The new contents under the staging name.
   const std::string staged = runtime::StagingName(native);
-  if (!runtime::WriteStaging(native, text, err_OUT)) return false;
+  if (!runtime::WriteStaging(native, text, tail, err_OUT)) return false;
   if (StopsAfter(1, err_OUT)) return false;
   return PutInPlace(staged, native, target_exists, err_OUT);
 }

@@ -44,6 +44,9 @@ namespace velto {
 // meanwhile, saving the attempt to trade names).
 bool LCL_ReplaceWithText(const std::string& native, std::string_view text, int& err_OUT,
                          bool target_exists = true);
+// The same with the file's text given in two parts: `text`, then `tail`.
+bool LCL_ReplaceWithText(const std::string& native, std::string_view text, std::string_view tail, int& err_OUT,
+                         bool target_exists);
 
 // Replaces the file at the native path `native` by a second name of the
 // existing file `source_native`. False with the errno of the failing call.

@@ -27,21 +27,31 @@ std::string Hidden(std::string_view name) { return LCL_HiddenMarker(name); }
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 
+// The openings of the marker comments an earlier run wrote around an
+// element: "<!-- " and a second name, or the shown marker of a first name.
+// Made once: every comment of a page is held against them.
+const std::vector<std::string>& OldMarkerOpenings() {
+  static const std::vector<std::string> openings = [] {
+    std::vector<std::string> v;
+    for (auto n : kSecondNames) v.push_back("<!-- " + std::string(n));
+    for (auto n : kFirstNames) v.push_back(Shown(n));
+    return v;
+  }();
+  return openings;
+}
+
 // A marker comment an earlier run wrote around an element (shown prefix of a
 // first name, or any comment opening with a second name): dropped and made
 // again.
 bool IsOldMarker(std::string_view tag) {
-  for (auto n : kSecondNames) {
-    if (StartsWith(tag, "<!-- " + std::string(n))) return true;
-  }
-  for (auto n : kFirstNames) {
-    if (StartsWith(tag, Shown(n))) return true;
-  }
-  return false;
+  const auto& openings = OldMarkerOpenings();
+  return std::any_of(openings.begin(), openings.end(), [&](const std::string& o) { return StartsWith(tag, o); });
 }
 
 // A commented-out element of an earlier run (hidden prefix, not shown).
 bool IsHiddenElement(std::string_view tag, std::string_view first_name) {
+  // Every marker comment opens so; most comments are none.
+  if (!StartsWith(tag, "<!-- ")) return false;
   return StartsWith(tag, Hidden(first_name)) && !StartsWith(tag, Shown(first_name));
 }
 
@@ -109,6 +119,17 @@ bool IsNumeric(std::string_view text) {
   return digit;
 }
 
+// Room kept in front of the rewritten elements for the page's head and its
+// information block.
+constexpr std::size_t kFrontRoom = 8192;
+
+bool WritesNothing(std::string_view o) {
+  const std::size_t a = o.find_first_not_of(' ');
+  if (a == std::string_view::npos) return true;
+  const std::size_t b = o.find_last_not_of(' ');
+  return o.substr(a, b - a + 1) == kCRLF;
+}
+
 std::string CutLeadingCRLF(const std::string& text) {
   return text.starts_with(kCRLF) ? text.substr(kCRLF.size()) : text;
 }
@@ -117,8 +138,7 @@ class Walk {
  public:
   Walk(const LclRewriteRequest& req, std::string& mark_list, const LclHtmlLists& lists,
        std::string& selection)
-      : req_(req), L_(lists), n_(lists.Count()), out_(static_cast<std::size_t>(n_) + 1),
-        consumed_(static_cast<std::size_t>(n_) + 2, false), selection_(selection) {
+      : req_(req), L_(lists), n_(lists.Count()),         consumed_(static_cast<std::size_t>(n_) + 2, false), selection_(selection) {
     LCL_InitPageContext(ctx_, req.URL);
     ctx_.MarkList = &mark_list;
     ctx_.Flags = req.Flags;
@@ -136,16 +156,16 @@ class Walk {
   // The block counts by the rules of a stored page: read from the page's
   // head, it counts only where the engine writes it.
   void TakeOldBlock() {
-    std::string head = L_.Texts[0];
+    std::string head(L_.Text(0));
     for (std::int32_t i = 1; i <= n_; ++i) {
-      if (L_.TagNames[i] == "!--" && StartsWith(L_.TagTexts[i], kLclBlockStart)) {
+      if (L_.TagName(i) == "!--" && StartsWith(L_.TagText(i), kLclBlockStart)) {
         std::vector<std::string> keys, values;
-        LCL_ParseInfoBlock(head + L_.TagTexts[i], keys, values, -1);
+        LCL_ParseInfoBlock(std::string(head).append(L_.TagText(i)), keys, values, -1);
         LCL_TakeOldAddresses(ctx_, keys, values);
         return;
       }
-      if (L_.TagNames[i] != "HTML") return;  // the block follows the HTML tag
-      head += L_.TagTexts[i] + L_.Texts[i];
+      if (L_.TagName(i) != "HTML") return;  // the block follows the HTML tag
+      head.append(L_.TagText(i)).append(L_.Text(i));
     }
   }
 
@@ -154,8 +174,15 @@ class Walk {
     base_url_ = LCL_URLNoQuery(req_.URL);
     next_tick_ = req_.TickInterval < 0 ? kNeverTick : req_.TickInterval;
     TakeOldBlock();
+    if (write_mode_) body_.reserve(L_.Bytes() + L_.Bytes() / 8 + kFrontRoom);
     for (std::int32_t i = 1; i <= n_; ++i) {
-      if (!consumed_[i]) Step(i);
+      if (!consumed_[i]) {
+        Step(i);
+        // An element that writes only blanks, or blanks around one line
+        // break, leaves nothing.
+        if (write_mode_ && !WritesNothing(out_)) body_ += out_;
+        out_.clear();
+      }
       if (ended_) return false;
       LCL_Tick(i, next_tick_, req_.TickInterval);
     }
@@ -165,9 +192,6 @@ class Walk {
   void Write(std::string& summary_OUT) {
     const ShowFlags& f = req_.Flags;
     LclOutput out(req_.Path);
-    std::size_t size = L_.Rest.size() + 4096;
-    for (const auto& o : out_) size += o.size();
-    out.Reserve(size);
     // 1. The head: the page's own HTML tag and the opening of the block.
     std::string head = (have_html_ ? html_head_ : std::string("<HTML>")) + std::string(kCRLF) +
                        std::string(kLclBlockStart) + std::string(kCRLF);
@@ -179,15 +203,15 @@ class Walk {
     LCL_PutText(out, std::string(kCRLF) + std::string(kLclBlockEnd) + std::string(kCRLF));
     if (!f.EP) LCL_PutText(out, std::string(kLclNoScriptsMeta) + std::string(kCRLF));
     // Text before the first tag stays (white space alone is layout).
-    if (!IsHtmlSpaceOnly(L_.Texts[0])) LCL_PutText(out, L_.Texts[0]);
-    // 5. The rewritten elements, in page order.
-    for (std::int32_t i = 1; i <= n_; ++i) {
-      const std::string& o = out_[i];
-      const std::string trimmed = runtime::Trim(o);
-      if (trimmed.empty() || trimmed == kCRLF) continue;
-      LCL_PutText(out, o);
-    }
-    LCL_PutText(out, L_.Rest);
+    if (!IsHtmlSpaceOnly(L_.Text(0))) LCL_PutText(out, L_.Text(0));
+    // 5. The rewritten elements, in page order (the head goes in front of
+    // them in the room kept for it), then the part of the page that was not
+    // analysed, written from the lists: the page is held once.
+    std::string& text = out.Text();
+    body_.reserve(text.size() + body_.size());
+    body_.insert(0, text);
+    text = std::move(body_);
+    out.SetTail(L_.Rest);
     std::string reason;
     if (!out.Commit(reason)) return;
     ++LCL_State().PagesWritten;
@@ -200,13 +224,13 @@ class Walk {
 
  private:
   void Step(std::int32_t i) {
-    cur_tag_ = L_.TagTexts[i];
-    cur_text_ = L_.Texts[i];
+    cur_tag_ = L_.TagText(i);
+    cur_text_ = L_.Text(i);
     cur_last_ = i;
-    Dispatch(i, L_.TagNames[i]);
+    Dispatch(i, L_.TagName(i));
   }
 
-  void Dispatch(std::int32_t i, const std::string& name) {
+  void Dispatch(std::int32_t i, std::string_view name) {
     cur_name_ = name;
     const std::string& tag = cur_tag_;
     const std::string& text = cur_text_;
@@ -220,7 +244,7 @@ class Walk {
     if (in_skip_) {
       if (tag.find(skip_end_) != std::string::npos) {
         in_skip_ = false;
-        out_[i] = text;
+        out_ = text;
         LineBreak(i);
       }
       return;
@@ -237,18 +261,18 @@ class Walk {
       html_head_ = LCL_HtmlHeadLine(tag, text);
       have_html_ = true;
     } else if (name == "/HEAD" || name == "A") {
-      BaseStep(i);
+      BaseStep();
       if (ended_) return;
       if (name == "A" && req_.Flags.EFK) {
-        LCL_LinkInfoForAnchor(tag, out_[i], base_url_, link_count_, link_lines_, req_.Flags.EFK != 0,
+        LCL_LinkInfoForAnchor(tag, out_, base_url_, link_count_, link_lines_, req_.Flags.EFK != 0,
                               req_.CacheFolder);
       }
-      out_[i] += tag + text;
+      out_ += tag + text;
       LineBreak(i);
     } else if (name == "LINK") {
       const std::string rel = runtime::LCase(AttrLink(tag, "REL"));
       if (rel == "stylesheet" || rel == "alternate stylesheet") {
-        BaseStep(i);
+        BaseStep();
         if (ended_) return;
         Rewrite(i, {"HREF"}, "", "", "");
       } else {
@@ -264,12 +288,12 @@ class Walk {
         // The BASE tag an earlier run put in front of an element stays in
         // front of it, on its line, so a page localised again keeps its
         // bytes.
-        out_[i] = tag;
+        out_ = tag;
       } else {
         PlainStore(i);
       }
     } else if (name == "OBJECT" || name == "APPLET") {
-      BaseStep(i);
+      BaseStep();
       if (ended_) return;
       std::string prefix, suffix;
       LCL_MarkerComments(req_.Flags.EN != 0, kLclNoObj1, kLclNoObj2, prefix, suffix);
@@ -283,26 +307,26 @@ class Walk {
       object_hidden_ = false;
       MarkerStore(i, "", tag, suffix, req_.Flags.EN ? "" : Hidden(kLclNoObj1), Shown(kLclNoObj2));
     } else if (name == "FRAME" || name == "IFRAME") {
-      BaseStep(i);
+      BaseStep();
       if (ended_) return;
       Rewrite(i, {"SRC"}, "", "", "");
     } else if (name == "SCRIPT") {
       Script(i);
     } else if (name == "IMG") {
-      BaseStep(i);
+      BaseStep();
       if (ended_) return;
       std::string prefix, suffix;
       LCL_MarkerComments(req_.Flags.EM != 0, kLclNoImages1, kLclNoImages2, prefix, suffix);
       Rewrite(i, {"SRC", "USEMAP", "LONGDESC"}, prefix, suffix, Shown(kLclNoImages2));
     } else if (name == "TABLE" || name == "TD" || name == "BODY") {
-      BaseStep(i);
+      BaseStep();
       if (ended_) return;
       Rewrite(i, {"BACKGROUND"}, "", "", "");
     } else if (name == "STYLE") {
       std::string changed = tag;
       LclPageContext style_ctx = ctx_;
       LCL_RewriteStyleURLs("STYLE", changed, style_ctx);
-      out_[i] = changed + text;
+      out_ = changed + text;
       LineBreak(i);
     } else {
       PlainStore(i);
@@ -314,7 +338,7 @@ class Walk {
     const std::string& text = cur_text_;
     // 1. The block of an earlier run: its place is taken by the new one.
     if (StartsWith(tag, kLclBlockStart)) {
-      out_[i] = CutLeadingCRLF(text);
+      out_ = CutLeadingCRLF(text);
       return;
     }
     // 2. Link labels of an earlier run.
@@ -327,7 +351,7 @@ class Walk {
     }
     // 3. Marker comments of an earlier run.
     if (IsOldMarker(tag)) {
-      out_[i] = text;
+      out_ = text;
       LineBreak(i);
       return;
     }
@@ -338,7 +362,7 @@ class Walk {
     // 4. Inside an object only the comment goes; its text is fallback
     // content.
     if (in_object_) {
-      out_[i] = object_hidden_ ? Reopen(text, Hidden(kLclNoObj1)) : text;
+      out_ = object_hidden_ ? Reopen(text, Hidden(kLclNoObj1)) : text;
       LineBreak(i);
       return;
     }
@@ -371,14 +395,14 @@ class Walk {
     const std::string suffix = std::string(kLclNoScripts2) + " -->";
     std::string all = cur_tag_;
     std::int32_t j = i;
-    while (!all.ends_with(suffix) && j < n_ && L_.Texts[j].empty() && L_.TagNames[j + 1] == "!--" &&
-           StartsWith(L_.TagTexts[j + 1], reopen)) {
-      all += L_.TagTexts[++j];
+    while (!all.ends_with(suffix) && j < n_ && L_.Text(j).empty() && L_.TagName(j + 1) == "!--" &&
+           StartsWith(L_.TagText(j + 1), reopen)) {
+      all += L_.TagText(++j);
     }
     if (!all.ends_with(suffix) || all.size() < prefix.size() + suffix.size()) return false;
     for (std::int32_t k = i + 1; k <= j; ++k) consumed_[k] = true;
     cur_tag_ = Unreopen(all.substr(prefix.size(), all.size() - prefix.size() - suffix.size()), reopen);
-    cur_text_ = L_.Texts[j];
+    cur_text_ = L_.Text(j);
     cur_last_ = j;
     Dispatch(i, "SCRIPT");
     return true;
@@ -392,7 +416,7 @@ class Walk {
     const std::string& tag = cur_tag_;
     // The script guard of an earlier run is made again after the block.
     if (tag == kLclNoScriptsMeta) {
-      out_[i] = CutLeadingCRLF(cur_text_);
+      out_ = CutLeadingCRLF(cur_text_);
       return;
     }
     if (runtime::LCase(AttrLink(tag, "HTTP-EQUIV")) == "refresh") {
@@ -412,7 +436,7 @@ class Walk {
         if (!target.empty()) {
           const std::string local =
               LCL_ComponentRef(LCL_ResolveLink(target, base_url_), "META.REFRESH", ctx_);
-          out_[i] = "<META HTTP-EQUIV='refresh' CONTENT='" + LCL_HtmlAttr(delay) + "URL=" +
+          out_ = "<META HTTP-EQUIV='refresh' CONTENT='" + LCL_HtmlAttr(delay) + "URL=" +
                     LCL_HtmlAttr(local) + "'>" + cur_text_;
           LineBreak(i);
           return;
@@ -423,7 +447,7 @@ class Walk {
   }
 
   void Script(std::int32_t i) {
-    BaseStep(i);
+    BaseStep();
     if (ended_) return;
     const std::string& tag = cur_tag_;
     const std::size_t end = LCL_OpeningTagEnd(tag);
@@ -444,10 +468,10 @@ class Walk {
   // The BASE tag the base step inserts.
   std::string InsertedBase() const { return "<BASE HREF='" + LCL_HtmlAttr(base_url_) + "'>"; }
 
-  void BaseStep(std::int32_t i) {
+  void BaseStep() {
     if (!base_done_) {
       // The BASE tag stands directly in front of the element that takes it.
-      out_[i] = InsertedBase();
+      out_ = InsertedBase();
       base_done_ = true;
     }
     base_only_ = false;
@@ -466,19 +490,19 @@ class Walk {
       if (const std::size_t e = selection_.rfind(kSelEnd); e != std::string::npos) selection_.erase(e);
       in_selection_ = selection_mode_ = false;
       EndCheck();
-      out_[i] = text;
+      out_ = text;
     } else if (const std::size_t e = text.find(kSelEnd); e != std::string::npos) {
       // 3. The selection ends at its end mark.
       selection_ += text.substr(0, e);
       text = text.substr(e + kSelEnd.size());
       in_selection_ = selection_mode_ = false;
       EndCheck();
-      out_[i] = text;
+      out_ = text;
     } else {
       // 4. The selection goes on past this element.
       selection_ += text;
       in_selection_ = true;
-      out_[i].clear();
+      out_.clear();
     }
     // 5. The line break of the element.
     LineBreak(i);
@@ -489,8 +513,11 @@ class Walk {
   }
 
   void PlainStore(std::int32_t i) {
-    const std::string stored = cur_tag_ + cur_text_;
-    out_[i] = object_hidden_ ? Reopen(stored, Hidden(kLclNoObj1)) : stored;
+    if (object_hidden_) {
+      out_ = Reopen(cur_tag_ + cur_text_, Hidden(kLclNoObj1));
+    } else {
+      out_.assign(cur_tag_).append(cur_text_);
+    }
     LineBreak(i);
   }
 
@@ -509,17 +536,17 @@ class Walk {
                    const std::string& old_suffix) {
     std::string text = cur_text_;
     const std::int32_t next = cur_last_ + 1;
-    if (!old_suffix.empty() && next <= n_ && L_.TagNames[next] == "!--" &&
-        L_.TagTexts[next] == old_suffix && IsHtmlSpaceOnly(text)) {
+    if (!old_suffix.empty() && next <= n_ && L_.TagName(next) == "!--" &&
+        L_.TagText(next) == old_suffix && IsHtmlSpaceOnly(text)) {
       consumed_[next] = true;
-      text = L_.Texts[next];
+      text = L_.Text(next);
     }
     std::string piece = prefix + Reopen(body, body_reopen) + suffix;
     // Inside a commented-out object everything stays inside its comment.
     const std::string object_reopen = Hidden(kLclNoObj1);
     if (object_hidden_ && body_reopen != object_reopen) piece = Reopen(piece, object_reopen);
     if (object_hidden_) text = Reopen(text, object_reopen);
-    out_[i] += piece + text;
+    out_ += piece + text;
     LineBreak(i);
   }
 
@@ -567,14 +594,14 @@ class Walk {
   // The name a tag counts as for keeping images on one line: a commented-out
   // image of an earlier run is an image; marker comments of an earlier run
   // and absorbed tags are passed over.
-  std::string NextName(std::int32_t i) const {
+  std::string_view NextName(std::int32_t i) const {
     for (std::int32_t j = i + 1; j <= n_; ++j) {
       if (consumed_[j]) continue;
-      if (L_.TagNames[j] == "!--") {
-        if (IsOldMarker(L_.TagTexts[j]) && L_.Texts[j].empty()) continue;
-        if (IsHiddenElement(L_.TagTexts[j], kLclNoImages1)) return "IMG";
+      if (L_.TagName(j) == "!--") {
+        if (IsOldMarker(L_.TagText(j)) && L_.Text(j).empty()) continue;
+        if (IsHiddenElement(L_.TagText(j), kLclNoImages1)) return "IMG";
       }
-      return L_.TagNames[j];
+      return L_.TagName(j);
     }
     return {};
   }
@@ -584,31 +611,33 @@ class Walk {
   bool IsLastElement(std::int32_t i) const {
     for (std::int32_t j = i + 1; j <= n_; ++j) {
       const auto k = static_cast<std::size_t>(j);
-      if (!consumed_[k] && !(L_.TagTexts[k].empty() && L_.Texts[k].empty())) return false;
+      if (!consumed_[k] && !(L_.TagText(j).empty() && L_.Text(j).empty())) return false;
     }
     return true;
   }
 
-  std::string OwnName(std::int32_t i) const {
-    if (L_.TagNames[i] == "!--" && IsHiddenElement(L_.TagTexts[i], kLclNoImages1)) return "IMG";
-    return L_.TagNames[i];
+  std::string_view OwnName(std::int32_t i) const {
+    if (L_.TagName(i) == "!--" && IsHiddenElement(L_.TagText(i), kLclNoImages1)) return "IMG";
+    return L_.TagName(i);
   }
 
   // Every element ends its own line, except adjacent images and the page's
   // last element (its last tag, or one after which no tag writes anything);
   // a line that already ends gets no second break.
   void LineBreak(std::int32_t i) {
-    if (IsLastElement(i)) return;
-    std::string& o = out_[i];
+    std::string& o = out_;
     if (!o.empty() && o.back() == '\n') return;
     if (OwnName(i) == "IMG" && NextName(i) == "IMG") return;
+    if (IsLastElement(i)) return;
     o += kCRLF;
   }
 
   const LclRewriteRequest& req_;
   const LclHtmlLists& L_;
   std::int32_t n_;
-  std::vector<std::string> out_;
+  // The output of the element being handled, and of the elements before it.
+  std::string out_;
+  std::string body_;
   std::vector<bool> consumed_;
   std::string& selection_;
   LclComponentLists components_;
@@ -631,6 +660,47 @@ class Walk {
 };
 
 }  // namespace
+
+void LclHtmlLists::Add(std::string_view tag_name, std::string_view tag_text, std::string_view text) {
+  Element e;
+  e.start = static_cast<std::uint32_t>(bytes_.size());
+  e.tag_len = static_cast<std::uint32_t>(tag_text.size());
+  e.text_len = static_cast<std::uint32_t>(text.size());
+  bytes_.append(tag_text).append(text);
+  e.name_start = static_cast<std::uint32_t>(names_.size());
+  names_.append(tag_name);
+  e.name_len = static_cast<std::uint32_t>(tag_name.size());
+  elements_.push_back(e);
+}
+
+void LclHtmlLists::AddLeadingText(std::string_view text) {
+  if (elements_.size() != 1) return;
+  bytes_.append(text);
+  elements_[0].text_len += static_cast<std::uint32_t>(text.size());
+}
+
+void LclHtmlLists::Reserve(std::size_t bytes, std::size_t tags) {
+  bytes_.reserve(bytes);
+  elements_.reserve(tags + 1);
+}
+
+std::vector<std::string> LclHtmlLists::Texts() const {
+  std::vector<std::string> v;
+  for (std::int32_t i = 0; i <= Count(); ++i) v.emplace_back(Text(i));
+  return v;
+}
+
+std::vector<std::string> LclHtmlLists::TagTexts() const {
+  std::vector<std::string> v;
+  for (std::int32_t i = 0; i <= Count(); ++i) v.emplace_back(TagText(i));
+  return v;
+}
+
+std::vector<std::string> LclHtmlLists::TagNames() const {
+  std::vector<std::string> v;
+  for (std::int32_t i = 0; i <= Count(); ++i) v.emplace_back(TagName(i));
+  return v;
+}
 
 std::size_t LCL_OpeningTagEnd(std::string_view tag) {
   char quote = 0;

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/core/showflags.h"
@@ -46,20 +47,62 @@ inline constexpr std::string_view kLclNoObj2 = "NoObj2";
 inline constexpr std::string_view kLclNoScriptsMeta =
     "<META HTTP-EQUIV=\"Content-Security-Policy\" CONTENT=\"script-src 'none'\">";
 
-// A page split into tags and texts: Texts[0] is the text before the first
-// tag; tag i (from 1) is TagNames[i] (upper case, "!--" for a comment, an end
-// tag keeps its "/") and TagTexts[i] (the whole tag; a SCRIPT or STYLE element
-// up to its end tag), followed by Texts[i].
-struct LclHtmlLists {
-  std::vector<std::string> Texts{std::string()};
-  std::vector<std::string> TagNames{std::string()};
-  std::vector<std::string> TagTexts{std::string()};
+// A page split into tags and texts: Text(0) is the text before the first
+// tag; tag i (from 1) is TagName(i) (upper case, "!--" for a comment, an end
+// tag keeps its "/") and TagText(i) (the whole tag; a SCRIPT or STYLE element
+// up to its end tag), followed by Text(i). TagName(0) and TagText(0) are
+// empty.
+//
+// The pieces are kept as one text in page order (each tag followed by its
+// text) and one text of the names, with a small record per element pointing
+// into them, so a page of many tags costs little more than its own size; the
+// views the readers give stay valid until the lists change.
+class LclHtmlLists {
+ public:
+  LclHtmlLists() { Add("", "", ""); }
+  std::string_view Text(std::int32_t i) const {
+    const Element& e = At(i);
+    return std::string_view(bytes_).substr(e.start + e.tag_len, e.text_len);
+  }
+  std::string_view TagText(std::int32_t i) const {
+    const Element& e = At(i);
+    return std::string_view(bytes_).substr(e.start, e.tag_len);
+  }
+  std::string_view TagName(std::int32_t i) const {
+    const Element& e = At(i);
+    return std::string_view(names_).substr(e.name_start, e.name_len);
+  }
+  std::int32_t Count() const { return static_cast<std::int32_t>(elements_.size()) - 1; }
+  // The bytes of all the tags and texts together.
+  std::size_t Bytes() const { return bytes_.size(); }
+  // Appends the next tag with its name and the text after it.
+  void Add(std::string_view tag_name, std::string_view tag_text, std::string_view text);
+  // Adds to the text before the first tag (only while no tag was added).
+  void AddLeadingText(std::string_view text);
+  // Room for the pieces of a page of `bytes` bytes and about `tags` tags.
+  void Reserve(std::size_t bytes, std::size_t tags);
+  // Every element's piece as a string, from element 0.
+  std::vector<std::string> Texts() const;
+  std::vector<std::string> TagTexts() const;
+  std::vector<std::string> TagNames() const;
   // The page was longer than the length limit; Rest is what the splitter
   // did not take (the page goes on with it unchanged).
   bool Truncated = false;
   std::string Rest;
-  std::int32_t Count() const { return static_cast<std::int32_t>(TagTexts.size()) - 1; }
   void Clear() { *this = LclHtmlLists(); }
+
+ private:
+  struct Element {
+    std::uint32_t start = 0;  // of the tag text in bytes_; its text follows it
+    std::uint32_t tag_len = 0;
+    std::uint32_t text_len = 0;
+    std::uint32_t name_start = 0;
+    std::uint32_t name_len = 0;
+  };
+  const Element& At(std::int32_t i) const { return elements_[static_cast<std::size_t>(i)]; }
+  std::string bytes_;
+  std::string names_;
+  std::vector<Element> elements_;
 };
 
 // What the link rewriter (and the analysis driver before it) is asked: the

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "channel/lcl_block.h"
@@ -336,7 +337,9 @@ void LM_DropDownload(const DCReqRec& rec) {
 
 std::string LM_MissingList(const std::string& final_path, const std::string& marks) {
   std::vector<std::string> keys, values;
-  LCL_ReadInfoBlock(final_path, keys, values, 0, false);
+  // The whole block, from no more of the file than its lines need: the page
+  // under it may be megabytes.
+  LCL_ReadInfoBlock(final_path, keys, values, std::numeric_limits<std::int32_t>::max(), false);
   std::vector<std::string> items;
   const auto& page_keys = LM_State().page_keys;
   const std::int32_t n = CHUNK_Count(marks);

@@ -16,16 +16,15 @@ constexpr std::string_view kComment = "!--";
 // give back the page exactly (the page is then left alone).
 bool Split(const std::string& text, LclHtmlLists& lists_OUT) {
   if (!LCL_SplitPage(text, lists_OUT)) return false;
-  std::size_t size = lists_OUT.Texts[0].size() + lists_OUT.Rest.size();
+  std::size_t size = lists_OUT.Text(0).size() + lists_OUT.Rest.size();
   for (std::int32_t i = 1; i <= lists_OUT.Count(); ++i) {
-    size += lists_OUT.TagTexts[static_cast<std::size_t>(i)].size() +
-            lists_OUT.Texts[static_cast<std::size_t>(i)].size();
+    size += lists_OUT.TagText(i).size() + lists_OUT.Text(i).size();
   }
   return size == text.size();
 }
 
 bool IsComment(const LclHtmlLists& L, std::int32_t i) {
-  return L.TagNames[static_cast<std::size_t>(i)] == kComment;
+  return L.TagName(i) == kComment;
 }
 
 // A hidden element of the group opens here: "<!-- O" and the element's "<".
@@ -45,7 +44,7 @@ class Switcher {
         greedy_(g.Reopen != g.Open) {}
 
   int Run(std::string& out_OUT, bool show) {
-    out_OUT = L_.Texts[0];
+    out_OUT = L_.Text(0);
     for (std::int32_t i = 1; i <= n_;) {
       const std::int32_t next = show ? Show(i, out_OUT) : Hide(i, out_OUT);
       if (next > 0) {
@@ -53,7 +52,7 @@ class Switcher {
         i = next;
         continue;
       }
-      out_OUT += Tag(i) + Text(i);
+      out_OUT.append(Tag(i)).append(Text(i));
       ++i;
     }
     out_OUT += L_.Rest;
@@ -61,8 +60,8 @@ class Switcher {
   }
 
  private:
-  const std::string& Tag(std::int32_t i) const { return L_.TagTexts[static_cast<std::size_t>(i)]; }
-  const std::string& Text(std::int32_t i) const { return L_.Texts[static_cast<std::size_t>(i)]; }
+  std::string_view Tag(std::int32_t i) const { return L_.TagText(i); }
+  std::string_view Text(std::int32_t i) const { return L_.Text(i); }
 
   // "<!-- O -->" X "<!-- E -->" becomes "<!-- O" X' "E -->"; the index after
   // the close marker, or 0 when tag i does not start such an element.
@@ -86,7 +85,7 @@ class Switcher {
       }
       // A second open marker before the close: not an element Velto wrote.
       if (IsComment(L_, j) && Tag(j) == shown_open_) return 0;
-      body += Tag(j) + Text(j);
+      body.append(Tag(j)).append(Text(j));
     }
     return 0;
   }
@@ -95,7 +94,7 @@ class Switcher {
   // "<!-- O -->" X "<!-- E -->".
   std::int32_t Show(std::int32_t i, std::string& out) const {
     if (!IsComment(L_, i) || !OpensHidden(Tag(i), hidden_open_)) return 0;
-    std::string all = Tag(i);
+    std::string all(Tag(i));
     std::int32_t j = i;
     // The element ends at the last close of its chain (the first when the
     // reopen word is the open word).
@@ -114,7 +113,8 @@ class Switcher {
     j = end;
     const std::string body =
         all.substr(hidden_open_.size(), all.size() - hidden_open_.size() - hidden_close_.size());
-    out += shown_open_ + LCL_Unreopen(body, reopen_) + shown_close_ + Text(j);
+    out += shown_open_ + LCL_Unreopen(body, reopen_) + shown_close_;
+    out += Text(j);
     return j + 1;
   }
 

@@ -502,8 +502,14 @@ std::string StagingName(const std::string& native) {
 }
 
 bool WriteStaging(const std::string& native, std::string_view bytes, int& err_OUT) {
-  return FillStaging(StagingName(native), err_OUT,
-                     [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+  return WriteStaging(native, bytes, {}, err_OUT);
+}
+
+bool WriteStaging(const std::string& native, std::string_view bytes, std::string_view more, int& err_OUT) {
+  return FillStaging(StagingName(native), err_OUT, [&](int fd) {
+    const int err = WriteAll(fd, bytes.data(), bytes.size());
+    return err != 0 ? err : WriteAll(fd, more.data(), more.size());
+  });
 }
 
 int WriteAll(int fd, const char* p, std::size_t n) {

@@ -106,6 +106,8 @@ std::string StagingName(const std::string& native);
 // the file's place. False with the errno of the failing call; no staging
 // file is left then.
 bool WriteStaging(const std::string& native, std::string_view bytes, int& err_OUT);
+// The same holding `bytes` and then `more`.
+bool WriteStaging(const std::string& native, std::string_view bytes, std::string_view more, int& err_OUT);
 // Appends `bytes` at the end of the file at `path` (made when missing) as
 // one whole: the file is locked (flock) for the append, so appends of
 // several programs never mix, and a part the disk took of an append that

@@ -9,9 +9,16 @@
 // localiser makes per page, counted by running this program again under
 // `strace -f -c` once with no page and once with kFsPages pages.
 //
+// With --pages, the files named are localised one at a time, as the
+// localiser does (read from disk, split, rewritten, written), each once:
+// the CPU milliseconds of each and the growth of this process's peak RSS
+// (VmHWM) over its start, so a page's memory can be told from the program's.
+//
 // Usage: lcl_bench [megabytes]   (default 20)
 //        lcl_bench --small          (the small pages only)
+//        lcl_bench --pages FILE...  (the pages named, at the default length limit)
 #include <gumbo.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,6 +177,40 @@ long CountFsCalls(const char* self, std::size_t n, std::string& detail_OUT) {
   return total;
 }
 
+// This process's peak RSS in kB (the kernel's VmHWM).
+long PeakRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+int PageFigures(int argc, char** argv) {
+  const std::string folder = MakePrefix();
+  velto::LCL_SetMaxLenHTML(0);  // the default limit, as the localiser has it
+  const long start_kb = PeakRssKb();
+  for (int a = 2; a < argc; ++a) {
+    std::ifstream in(argv[a], std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string path = kPages + "example.com\\p" + std::to_string(a) + ".htm";
+    std::ofstream(velto::runtime::ToNative(path), std::ios::binary) << page;
+    const double c = CpuSeconds();
+    velto::LclHtmlLists lists;
+    std::string marks;
+    velto::LclAnalyseResult result;
+    velto::LCL_AnalysePage({.Path = path,
+                            .URL = "http://example.com/a/p" + std::to_string(a) + ".htm",
+                            .Flags = {.EP = velto::kTrue, .EM = velto::kTrue},
+                            .WriteMode = true,
+                            .TickInterval = -1,
+                            .CacheFolder = "gPAFN_DirPages"},
+                           marks, lists, result);
+    std::printf("%s: %zu bytes, %.2f ms CPU, peak RSS %ld kB over the start\n", argv[a], page.size(),
+                1000.0 * (CpuSeconds() - c), PeakRssKb() - start_kb);
+  }
+  DropPrefix(folder);
+  return 0;
+}
+
 void SmallPageFigures(const char* self) {
   const std::vector<std::string> pages = SmallPages(kSmallPages);
   std::size_t bytes = 0;
@@ -214,6 +256,7 @@ int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[1]) == "--fs-child") {
     return FsChild(static_cast<std::size_t>(std::atol(argv[2])));
   }
+  if (argc > 1 && std::string(argv[1]) == "--pages") return PageFigures(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "--small") {
     SmallPageFigures(argv[0]);
     return 0;

@@ -4,10 +4,10 @@
 // as Velto: it requests every page and then every component the localiser
 // names, until nothing is left.
 //
-// Printed: wall time, CPU time, peak RSS, and the share of the
+// Printed: wall time, CPU time, the fetcher's peak RSS, and the share of the
 // component links in the saved pages (src, srcset, link href) that resolve to
 // local files, with the count of local links whose file is missing, and the
-// localiser's CPU time per request. The localiser runs with LoclInterval {1|0}: it still
+// localiser's CPU time per request and its peak RSS. The localiser runs with LoclInterval {1|0}: it still
 // takes at most one entry per 100 ms tick of its timer. Run:
 //   build/<dir>/bench/road/bench_road [pages]   (default 1000)
 // With VELTO_ROAD_SHOW=1 every link that is not local, or broken, is listed.
@@ -88,6 +88,7 @@ struct Figures {
   long rss_kb = 0;
   // Velto only: the localiser's own CPU and the result entries it posted.
   double locl_cpu = 0;
+  long locl_rss_kb = 0;
   std::size_t locl_entries = 0, requests = 0;
   long links = 0, local = 0, broken = 0;
 };
@@ -148,6 +149,7 @@ Figures RunVelto(const std::vector<std::string>& urls) {
   f.locl_cpu = velto::bench::CpuSeconds(programs.localiser);
   f.cpu = velto::bench::CpuSeconds(programs.fetcher) + f.locl_cpu;
   f.rss_kb = std::max(velto::bench::PeakRssKb(programs.fetcher), 0L);
+  f.locl_rss_kb = std::max(velto::bench::PeakRssKb(programs.localiser), 0L);
   f.locl_entries = run.entries;
   f.requests = run.requests;
   CountLinks(h.prefix().NativeExact("C:\\Velto Data\\pages\\"), f);
@@ -172,9 +174,9 @@ int main(int argc, char** argv) {
   std::printf("road of %d pages\n", pages);
   Print("velto", velto);
   std::printf("localiser cpu %.2f s (idle ticks included): %.2f ms per request it localised (%zu), %.2f ms per result entry "
-              "it posted (%zu)\n",
+              "it posted (%zu), peak RSS %ld kB\n",
               velto.locl_cpu, velto.requests ? 1000.0 * velto.locl_cpu / static_cast<double>(velto.requests) : 0.0,
               velto.requests, velto.locl_entries ? 1000.0 * velto.locl_cpu / static_cast<double>(velto.locl_entries) : 0.0,
-              velto.locl_entries);
+              velto.locl_entries, velto.locl_rss_kb);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "common/files/img.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,15 +22,25 @@ bool IsStartOfFrame(unsigned char m) {
   return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
-// Walks the segment chain from the first FF D8 FF to a start-of-frame marker.
-bool LooksLikeJpeg(const std::vector<unsigned char>& b) {
-  std::size_t p = 0;
-  while (p < kScanLimit && !(b[p] == 0xFF && b[p + 1] == 0xD8 && b[p + 2] == 0xFF)) ++p;
-  if (p >= kScanLimit) return false;
+// Walks the segment chain from the first FF D8 FF to a start-of-frame
+// marker. `b` holds the head's `size` bytes and at least three zero bytes
+// after them; no marker starts in the zeros, so the scan ends at `size`.
+bool LooksLikeJpeg(const std::vector<unsigned char>& b, std::size_t size) {
+  const std::size_t limit = std::min(size, kScanLimit);
+  // The next FF byte from `from`, or `limit`.
+  auto next_ff = [&](std::size_t from) {
+    if (from >= limit) return limit;
+    const void* at = std::memchr(b.data() + from, 0xFF, limit - from);
+    return at == nullptr ? limit : static_cast<std::size_t>(static_cast<const unsigned char*>(at) - b.data());
+  };
+  std::size_t p = next_ff(0);
+  while (p < limit && !(b[p + 1] == 0xD8 && b[p + 2] == 0xFF)) p = next_ff(p + 1);
+  if (p >= limit) return false;
   std::size_t pos = p + 2;
-  while (pos < kScanLimit) {
-    while (pos < kScanLimit && !(b[pos] == 0xFF && b[pos + 1] != 0xFF)) ++pos;
-    if (pos >= kScanLimit) return false;
+  while (pos < limit) {
+    pos = next_ff(pos);
+    while (pos < limit && b[pos + 1] == 0xFF) pos = next_ff(pos + 1);
+    if (pos >= limit) return false;
     const std::size_t marker = pos + 1;
     if (IsStartOfFrame(b[marker])) return true;
     const std::size_t length = static_cast<std::size_t>(b[marker + 1]) * 256 + b[marker + 2];
@@ -41,8 +52,10 @@ bool LooksLikeJpeg(const std::vector<unsigned char>& b) {
 }  // namespace
 
 std::int16_t IMG_KindOfBytes(std::string_view bytes) {
-  std::vector<unsigned char> b(kHeadSize, 0);
-  for (std::size_t i = 0; i < bytes.size() && i < kHeadSize; ++i) b[i] = static_cast<unsigned char>(bytes[i]);
+  // The head, and zeros after it for the checks that read past its end.
+  const std::size_t size = std::min(bytes.size(), kHeadSize);
+  std::vector<unsigned char> b(std::max<std::size_t>(size, 26) + 3, 0);
+  std::copy_n(reinterpret_cast<const unsigned char*>(bytes.data()), size, b.begin());
   if (b[0] == 'B' && b[1] == 'M') return kImgBmp;
   if (b[0] == 'G' && b[1] == 'I' && b[2] == 'F') return kImgGif;
   if (b[0] == 137 && b[1] == 'P' && b[2] == 'N') {
@@ -51,7 +64,7 @@ std::int16_t IMG_KindOfBytes(std::string_view bytes) {
       return kImgPng;
     }
   }
-  return LooksLikeJpeg(b) ? kImgJpeg : kImgNone;
+  return LooksLikeJpeg(b, size) ? kImgJpeg : kImgNone;
 }
 
 std::int16_t IMG_Kind(std::string_view path, VbBool& open_failed_OUT) {

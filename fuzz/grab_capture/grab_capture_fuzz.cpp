@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (frame.find("." + std::string(kGrabAccessErr)) != std::string::npos) std::abort();
     }
     VbArray<std::string> names, tags, texts;
-    names.Assign(0, lists.TagNames);
-    tags.Assign(0, lists.TagTexts);
-    texts.Assign(0, lists.Texts);
+    names.Assign(0, lists.TagNames());
+    tags.Assign(0, lists.TagTexts());
+    texts.Assign(0, lists.Texts());
     for (bool selected : {false, true}) {
       for (bool images : {false, true}) {
         GrabLinks links;

@@ -74,9 +74,9 @@ void Step(const char* step) { Ui().StepDone(step); }
 // The capture's information block: the first comment of the page that
 // opens it.
 std::string InfoBlock(const LclHtmlLists& lists) {
-  const std::size_t n = std::min<std::size_t>(lists.TagTexts.size(), 8);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (lists.TagTexts[i].starts_with("<!--ORL")) return lists.TagTexts[i];
+  const std::int32_t n = std::min<std::int32_t>(lists.Count() + 1, 8);
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (lists.TagText(i).starts_with("<!--ORL")) return std::string(lists.TagText(i));
   }
   return {};
 }
@@ -428,8 +428,8 @@ void ChooseKind(GrabRun& run) {
 void CollectAndFilter(const GrabRun& run, const PageAnalysis& a, bool page_is_file, GrabFound& f) {
   const INI_MissingMode dflt = INI_MissingMode::kCurrent;
   const auto& gs = GRAB_State();
-  const VbArray<std::string> names = a.Arr(a.lists.TagNames), tag_texts = a.Arr(a.lists.TagTexts),
-                             texts = a.Arr(a.lists.Texts);
+  const VbArray<std::string> names = a.Arr(a.lists.TagNames()), tag_texts = a.Arr(a.lists.TagTexts()),
+                             texts = a.Arr(a.lists.Texts());
   // B. Collection.
   f.warnings.clear();
   GRAB_CollectLinks(run.SelectedOnly, a.result.Selection, InfoBlock(a.lists), a.result.BaseURL, names, tag_texts, texts, run.Images,
@@ -477,8 +477,8 @@ bool Confirm(GrabRun& run, const PageAnalysis& a, GrabFound& f, bool& repeat) {
   f.key = run.ChooseFromList ? "NoneOrLmtGrabSel" : f.rule_applied ? "NoneOrLmt" : "NoneOrLmtESonly";
   // G. Confirmation.
   repeat = false;
-  L_ListS tag_names(0, std::max<std::int32_t>(0, static_cast<std::int32_t>(a.lists.TagNames.size()) - 1));
-  for (std::size_t t = 0; t < a.lists.TagNames.size(); ++t) tag_names(static_cast<std::int32_t>(t)) = a.lists.TagNames[t];
+  L_ListS tag_names(0, std::max<std::int32_t>(0, a.lists.Count()));
+  for (std::int32_t t = 0; t <= a.lists.Count(); ++t) tag_names(t) = a.lists.TagName(t);
   if (!run.ChooseFromList) {
     if (run.SkipLimitConfirm) {
       run.SkipLimitConfirm = false;

@@ -4,6 +4,7 @@
 #include "channel/lcl_localise.h"
 #include "channel/lcl_pageinfo.h"
 #include "common/text/url.h"
+#include "web/html_split.h"
 #include "tests/channel/lcl_test_support.h"
 
 namespace velto::testing {
@@ -233,6 +234,45 @@ TEST_F(LclLocaliseTest, AStopDuringTheWalkFinishesTheReport) {
     EXPECT_EQ(e.Number(), runtime::kErrOutOfMemory);
   }
   EXPECT_EQ(done, std::vector<std::int32_t>{7});
+}
+
+// A page split a piece at a time gives the elements the splitter gives for
+// the whole page at once, whatever crosses the end of a piece (a text longer
+// than a piece, quoted values, comments and scripts holding "<" and ">"), and
+// a page cut at the length limit keeps the rest it did not take.
+TEST_F(LclLocaliseTest, SplittingInPiecesGivesTheElementsOfTheWholePage) {
+  std::string page = std::string(kLclSplitPiece + 100, 't');
+  const std::string unit =
+      "<p class=\"a>b\" title='c<d'>x</p><!-- c > d <e> --><SCRIPT>if (a<b) x='</p>';</SCRIPT>"
+      "<IMG SRC=i.gif>\r\n";
+  while (page.size() < 3 * kLclSplitPiece) page += unit;
+  page += "<div>tail";
+  const std::int32_t cut = static_cast<std::int32_t>(2 * kLclSplitPiece + 7);
+  for (const std::int32_t limit : {0, cut}) {
+    SCOPED_TRACE(limit);
+    LCL_SetMaxLenHTML(limit);
+    LclHtmlLists lists;
+    ASSERT_TRUE(LCL_SplitPage(page, lists));
+    VbArray<std::string> chunks(1, 1), texts, names, tags;
+    chunks(1) = page;
+    HtmlSplitOpts opts;
+    opts.TextArrOn = opts.TagArrOn = kTrue;
+    opts.ArrCap = LCL_MaxLenHTML();
+    HtmlSplitFlags flags;
+    ASSERT_TRUE(HTML_SplitArrays(chunks, 1, opts, flags, texts, names, tags));
+    ASSERT_EQ(lists.Count(), flags.TagCount - 1);
+    EXPECT_EQ(lists.Text(0), texts(1));
+    for (std::int32_t k = 2; k <= flags.TagCount; ++k) {
+      ASSERT_EQ(lists.TagName(k - 1), names(k)) << k;
+      ASSERT_EQ(lists.TagText(k - 1), tags(k)) << k;
+      ASSERT_EQ(lists.Text(k - 1), texts(k)) << k;
+    }
+    EXPECT_EQ(lists.Truncated, limit == cut);
+    std::string joined(lists.Text(0));
+    for (std::int32_t i = 1; i <= lists.Count(); ++i) joined.append(lists.TagText(i)).append(lists.Text(i));
+    EXPECT_EQ(joined + lists.Rest, page);
+    EXPECT_EQ(lists.Rest.empty(), limit != cut);
+  }
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ TEST(ImgKind, RealSmallImagesAndLookAlikes) {
        Bytes({0xFF, 0xD8, 0xFF, 0xFE, 0xFF, 0xF0}) + std::string(0xFFF0, 'c') + Bytes({0xFF, 0xC0, 0, 11}),
        kImgNone},
       {"dht_only.jpg", Bytes({0xFF, 0xD8, 0xFF, 0xC4, 0, 2, 0xFF, 0xCC, 0, 2, 0xFF, 0xC8}), kImgNone},
+      {"sof_at_end.jpg", Bytes({0xFF, 0xD8, 0xFF, 0xC0}), kImgJpeg},
+      {"soi_at_end.bin", "ab" + Bytes({0xFF, 0xD8, 0xFF}), kImgNone},
       {"empty", "", kImgNone},
       {"short", "B", kImgNone},
   };
