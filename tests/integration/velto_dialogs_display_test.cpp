@@ -1167,7 +1167,15 @@ TEST_F(VeltoDialogsOnDisplay, OwnedAndDefinedKeysWorkInTheBrowserAndListAllShows
   const std::string windows = browser_windows();
   ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
   Key("ctrl+shift+n");
-  EXPECT_FALSE(VeltoHarness::WaitFor([&] { return browser_windows() != windows; }, 5000))
+  // A window that is new counts; the browser's own window may leave the
+  // visible list for a moment while "Fill screen" moves it.
+  const auto new_window = [&] {
+    std::istringstream now(browser_windows());
+    for (std::string id; std::getline(now, id);)
+      if (!id.empty() && ("\n" + windows).find("\n" + id + "\n") == std::string::npos) return true;
+    return false;
+  };
+  EXPECT_FALSE(VeltoHarness::WaitFor(new_window, 5000))
       << "Ctrl+Shift+N opened a window of the browser's:\n" << ShellOutput("wmctrl -l 2>&1");
   EXPECT_TRUE(BrowserWindow("Incognito").empty()) << ShellOutput("wmctrl -l 2>&1");
   shots.Take("02-ctrl-shift-n");
