@@ -1,6 +1,8 @@
 // velto-backgroundlocalise: the hidden localiser. It takes no command line but
 // --help and --version; its start form does everything from its timers until
 // a quit request, a close request or a fatal error ends it.
+#include <malloc.h>
+
 #include <memory>
 
 #include "common/ui/err_handler.h"
@@ -20,6 +22,14 @@ int main(int argc, char** argv) {
               "and reports each page to Velto; one copy runs at a time.\n"))) {
     return *code;
   }
+  // The split lists, the rewritten pieces and the output of a big page are
+  // large blocks, freed when the page is done. glibc raises its mmap
+  // threshold to the largest such block freed, after which they come from
+  // the heap and the next big page's blocks fragment it, so the process
+  // grows with each big page. Fixed thresholds keep big blocks mapped (given
+  // back when freed) and the heap's free top given back.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
   std::shared_ptr<velto::MainLoclFrm> form;
   return velto::platform::RunHiddenProgram(argc, argv, "velto-backgroundlocalise", [&] {
     velto::ERR_InstallHooks();
