@@ -355,19 +355,7 @@ void IniDocument::Index() {
   IndexSections();
 }
 
-void IniDocument::ReadLines(std::size_t from) {
-  ForEachLine(text_.substr(from), [&](std::string_view content, std::size_t begin, std::size_t) {
-    LineInfo info = Named(content);
-    Line line;
-    line.begin = from + begin;
-    line.size = content.size();
-    line.kind = info.kind;
-    line.name = info.name;
-    line.value = info.value;
-    lines_.push_back(line);
-    return true;
-  });
-}
+void IniDocument::ReadLines(std::size_t from) { ReadLineRange(from, text_.size()); }
 
 void IniDocument::IndexSections(const IniDocument* base) {
   // Sections: only the first of each name can be reached. Any header ends

@@ -39,6 +39,14 @@ struct View {
   std::string notice;
 };
 
+// The two lists and their selections of `got` are those of `want`.
+void ExpectSameLists(const View& want, const View& got) {
+  EXPECT_EQ(want.left, got.left);
+  EXPECT_EQ(want.left_selected, got.left_selected);
+  EXPECT_EQ(want.right, got.right);
+  EXPECT_EQ(want.right_selected, got.right_selected);
+}
+
 // What the user does in one pass: selects these items (or keeps the rows
 // shown selected), types a word, then presses a button by caption, "Esc",
 // or double-clicks "dbl left"/"dbl right".
@@ -347,10 +355,7 @@ TEST_F(MultiSelectTest, MovesMatchTheItemByItemSteps) {
       model.Remove();
     }
     const View next = model.Next();
-    EXPECT_EQ(v[1].left, next.left);
-    EXPECT_EQ(v[1].left_selected, next.left_selected);
-    EXPECT_EQ(v[1].right, next.right);
-    EXPECT_EQ(v[1].right_selected, next.right_selected);
+    ExpectSameLists(v[1], next);
     // The way back reads the selections back as shown; the lists carry on.
     OneByOne model_back = model;
     model_back.Select(next);
@@ -360,10 +365,7 @@ TEST_F(MultiSelectTest, MovesMatchTheItemByItemSteps) {
       model_back.Add();
     }
     const View last = model_back.Next();
-    EXPECT_EQ(v[2].left, last.left);
-    EXPECT_EQ(v[2].left_selected, last.left_selected);
-    EXPECT_EQ(v[2].right, last.right);
-    EXPECT_EQ(v[2].right_selected, last.right_selected);
+    ExpectSameLists(v[2], last);
     EXPECT_EQ(Of(chosen_), model_back.Chosen());
   }
 }
