@@ -349,23 +349,17 @@ TEST_F(MultiSelectTest, MovesMatchTheItemByItemSteps) {
     }
     // An undimensioned Chosen starts as one blank element.
     OneByOne model(first, c.chosen.empty() ? Texts{""} : c.chosen, c.exact);
-    if (add) {
-      model.Add();
-    } else {
-      model.Remove();
-    }
-    const View next = model.Next();
+    // One pass of the model: items moved right (Add) or left (Remove).
+    const auto pass = [](OneByOne& m, bool right) {
+      right ? m.Add() : m.Remove();
+      return m.Next();
+    };
+    const View next = pass(model, add);
     ExpectSameLists(v[1], next);
     // The way back reads the selections back as shown; the lists carry on.
     OneByOne model_back = model;
     model_back.Select(next);
-    if (add) {
-      model_back.Remove();
-    } else {
-      model_back.Add();
-    }
-    const View last = model_back.Next();
-    ExpectSameLists(v[2], last);
+    ExpectSameLists(v[2], pass(model_back, !add));
     EXPECT_EQ(Of(chosen_), model_back.Chosen());
   }
 }

@@ -3,6 +3,7 @@
 #include "tests/dialogs/dialog_fixture.h"
 
 #include <cstdlib>
+#include <functional>
 
 #include "common/files/pafn.h"
 #include "dialogs/mb_wrappers.h"
@@ -36,6 +37,23 @@ class OptionsTest : public DialogTest {
     Val("Main", "Count", "5");
     Val("Main", "Enabled", "False");
     Val("Main", "Folder", "abc");
+  }
+  // The controls of "Opts" built from its definition, inline ones included,
+  // with the settings file their values are kept in.
+  struct BuiltOpts {
+    VbArray<std::string> defs, vals;
+    ARR_Tbl lists;
+    XctlBindList binds;
+    std::string list_section, vf;
+  };
+  BuiltOpts BuildOpts() {
+    BuiltOpts b;
+    b.vf = settings_;
+    bool no_inline = true;
+    std::int32_t count = 0;
+    XCTL_BuildCtls("Opts", "Def", defs_, true, b.defs, b.vals, b.lists, b.binds, b.list_section, true, 1, no_inline,
+                   count);
+    return b;
   }
   void Def(const std::string& s, const std::string& k, const std::string& v) { INI_PutV(s, k, v, defs_); }
   // One text box checked by `rule`: the message (empty when the value
@@ -84,26 +102,23 @@ TEST_F(OptionsTest, ValidatedRoundTripShowsEachFailureUntilCorrected) {
     d.fTextBox(0).SetText("abc");
     user_.Click(d.fButton(1));
   });
-  user_.AnswerWith([&](Form& f) {
-    Msgbxform& d = Dlg(f);
-    record(d);
-    d.fTextBox(0).SetText("1000");
-    user_.Click(d.fButton(1));
-  });
-  user_.AnswerWith([&](Form& f) {
-    Msgbxform& d = Dlg(f);
-    record(d);
+  // Each later pass: what the box shows is recorded, the fields changed,
+  // then OK.
+  const auto answer = [&](std::function<void(Msgbxform&)> change) {
+    user_.AnswerWith([&, change](Form& f) {
+      Msgbxform& d = Dlg(f);
+      record(d);
+      change(d);
+      user_.Click(d.fButton(1));
+    });
+  };
+  answer([](Msgbxform& d) { d.fTextBox(0).SetText("1000"); });
+  answer([](Msgbxform& d) {
     d.fTextBox(0).SetText("999");
     d.fCheck(0).SetValue(1);
     d.fTextBox(3).SetText("a/b");
-    user_.Click(d.fButton(1));
   });
-  user_.AnswerWith([&](Form& f) {
-    Msgbxform& d = Dlg(f);
-    record(d);
-    d.fTextBox(3).SetText("ab");
-    user_.Click(d.fButton(1));
-  });
+  answer([](Msgbxform& d) { d.fTextBox(3).SetText("ab"); });
   EXPECT_EQ(Validated(), 1);
   EXPECT_EQ(panels, (std::vector<std::string>{"", "Count must be a number", "Must be Less Than 1000",
                                               ">>/<< characters not allowed.\r\rProblem with data entered: a/b"}));
@@ -203,13 +218,7 @@ TEST_F(OptionsTest, ValuesSectionOverridesEveryBinding) {
 
 TEST_F(OptionsTest, UnboundAndDuplicateBindings) {
   Def("OptsList", "Ctls", "{TextBox|SpecA|ValA|1|}|{TextBox|SpecA|ValA|1|}|{TextBox|SpecA|ValA|9|}");
-  VbArray<std::string> defs, vals;
-  ARR_Tbl lists;
-  XctlBindList binds;
-  std::string list_section, vf = settings_;
-  bool no_inline = true;
-  std::int32_t count = 0;
-  XCTL_BuildCtls("Opts", "Def", defs_, true, defs, vals, lists, binds, list_section, true, 1, no_inline, count);
+  auto [defs, vals, lists, binds, list_section, vf] = BuildOpts();
   EXPECT_EQ(list_section, "OptsList");
   XCTL_LoadVals("Opts", defs_, defs, vals, lists, binds, vf, "");
   EXPECT_EQ(vals(1), "5");
@@ -236,6 +245,12 @@ TEST_F(OptionsTest, RulesTable) {
       {"{s-instr||False|Q}", "q", ">>Q<< characters not allowed.\r\rProblem with data entered: q"},
       {"{Sother|x}", "anything", ""},
       {"{Pother}", "anything", ""},
+      // A field that cannot be empty ("R") names itself when it is.
+      {"{R||Link text}", "", "Link text cannot be empty."},
+      {"{R||Link text}", "   ", "Link text cannot be empty."},
+      {"{R}", "", "This field cannot be empty."},
+      {"{R|Type a text.}", "", "Type a text."},
+      {"{R||Link text}", "x", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rules + " / " + c.value);
@@ -318,23 +333,6 @@ TEST_F(OptionsTest, TypedFolderFieldsTable) {
   setenv("HOME", saved_home.c_str(), 1);
 }
 
-// A field that cannot be empty ("R") names itself when it is.
-TEST_F(OptionsTest, RequiredValueNamesTheField) {
-  struct Case {
-    std::string rule, value, message;
-  } cases[] = {
-      {"{R||Link text}", "", "Link text cannot be empty."},
-      {"{R||Link text}", "   ", "Link text cannot be empty."},
-      {"{R}", "", "This field cannot be empty."},
-      {"{R|Type a text.}", "", "Type a text."},
-      {"{R||Link text}", "x", ""},
-  };
-  for (const auto& k : cases) {
-    std::string value = k.value;
-    EXPECT_EQ(Validated(k.rule, value), k.message) << k.rule << " " << k.value;
-  }
-}
-
 TEST_F(OptionsTest, BoundListsAndCombosSelectTheirEntry) {
   Def("OptsList", "Ctls", "{ComboBox|CSpec|Items|1|}|{ListBox||Items|2|}|{CheckBox|SpecB||4|}");
   Def("OptsList", "CSpec", "");
@@ -343,13 +341,7 @@ TEST_F(OptionsTest, BoundListsAndCombosSelectTheirEntry) {
   Def("Opts", "2", "Main|List|");
   Def("Opts", "4", "Main|Flag|");
   Val("Main", "Flag", "  ");
-  VbArray<std::string> defs, vals;
-  ARR_Tbl lists;
-  XctlBindList binds;
-  std::string list_section, vf = settings_;
-  bool no_inline = true;
-  std::int32_t count = 0;
-  XCTL_BuildCtls("Opts", "Def", defs_, true, defs, vals, lists, binds, list_section, true, 1, no_inline, count);
+  auto [defs, vals, lists, binds, list_section, vf] = BuildOpts();
   ARR_Put2D(lists, 1, 2, Variant(std::string("beta")));
   ARR_Put2D(lists, 2, 2, Variant(std::string("beta")));
   Val("Main", "Combo", "beta");

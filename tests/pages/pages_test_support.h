@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "common/ui/err_handler.h"
 #include "pages/sets_settings.h"
 #include "pages/uau_extra.h"
 #include "pages/uau_table.h"
@@ -18,6 +19,17 @@ inline L_ListS List(std::initializer_list<std::string> items) {
   L_ListS l(0, 0);
   for (const auto& i : items) L_PutS(l, -1, i);
   return l;
+}
+
+// The error handler as the page table's own tests want it: fresh, its hooks
+// in place, writing to `log`, every box answered at once and no form kept
+// from showing.
+inline void QuietErrorsTo(const char* log) {
+  ERR_State().reset();
+  ERR_InstallHooks();
+  ERR_State().gPAFN_Errorlog = log;
+  ERR_State().ERR_AutoAnswer = true;
+  ERR_State().ERR_KeepForms = true;
 }
 
 class PagesTest : public LclTest {

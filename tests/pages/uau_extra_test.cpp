@@ -7,6 +7,7 @@
 #include "common/ui/err_handler.h"
 #include "common/core/host_hooks.h"
 #include "pages/uau_table.h"
+#include "tests/pages/pages_test_support.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::testing {
@@ -15,11 +16,7 @@ namespace {
 class UauExtraTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ERR_State().reset();
-    ERR_InstallHooks();
-    ERR_State().gPAFN_Errorlog = "C:\\VeltErr.LOG";
-    ERR_State().ERR_AutoAnswer = true;
-    ERR_State().ERR_KeepForms = true;
+    QuietErrorsTo("C:\\VeltErr.LOG");
     UAU_Init();
     UAU_ResetExtraInfo();
     for (int i = 1; i <= 8; ++i) {

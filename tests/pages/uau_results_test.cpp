@@ -10,6 +10,7 @@
 #include "common/text/chunk.h"
 #include "pages/uau_extra.h"
 #include "pages/uau_table.h"
+#include "tests/pages/pages_test_support.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::testing {
@@ -24,11 +25,7 @@ DCReqRec ViaQueue(const DCReqRec& rec) { return DC_TextToRec(DC_RecToText(rec));
 class UauResultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ERR_State().reset();
-    ERR_InstallHooks();
-    ERR_State().gPAFN_Errorlog = kLog;
-    ERR_State().ERR_AutoAnswer = true;
-    ERR_State().ERR_KeepForms = true;
+    QuietErrorsTo(kLog);
     WU_State().reset();
     LCL_State().PagesInProgress.clear();
     LCL_State().gPAFN_DirPages = kPages;

@@ -6,6 +6,7 @@
 #include "channel/lcl_want.h"
 #include "common/text/chunk.h"
 #include "common/ui/err_handler.h"
+#include "tests/pages/pages_test_support.h"
 #include "tests/support/temp_prefix.h"
 
 namespace velto::testing {
@@ -16,11 +17,7 @@ constexpr const char* kLog = "C:\\VeltErr.LOG";
 class UauTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ERR_State().reset();
-    ERR_InstallHooks();
-    ERR_State().gPAFN_Errorlog = kLog;
-    ERR_State().ERR_AutoAnswer = true;
-    ERR_State().ERR_KeepForms = true;
+    QuietErrorsTo(kLog);
     LCL_State().PagesInProgress.clear();
     UAU_Init();
   }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "runtime/date.h"
@@ -67,45 +68,42 @@ TEST(TxtUnusedToken, RaisesWhenEveryCandidateOccurs) {
 // Cutting at a separator.
 
 TEST(TxtCut, AtFirstAndLast) {
-  struct FirstCase {
+  // One cut: the text and separator, the case flag, the piece cut off, the
+  // text kept, and the flag the call sets (not found / found).
+  struct CutCase {
     std::string text, sep;
     VbBool case_flag;
-    std::string head, rest;
-    VbBool not_found;
-  } firsts[] = {
+    std::string cut, kept;
+    VbBool flag;
+  };
+  // TXT_CutAtFirst cuts off the head; its flag says "not found".
+  const CutCase firsts[] = {
       {"a=b=c", "=", kTrue, "a", "b=c", kFalse},
       {"abc", "=", kTrue, "", "abc", kTrue},
       {"abc", "", kTrue, "", "abc", kFalse},  // an empty separator is found at position 1
       {"aXbxc", "x", kFalse, "a", "bxc", kFalse},
       {"aXbxc", "x", 1, "aXb", "c", kFalse},
   };
-  for (const auto& c : firsts) {
-    std::string text = c.text, head = "junk";
-    VbBool nf = 99;
-    TXT_CutAtFirst(text, c.sep, head, c.case_flag, nf);
-    EXPECT_EQ(head, c.head) << c.text;
-    EXPECT_EQ(text, c.rest) << c.text;
-    EXPECT_EQ(nf, c.not_found) << c.text;
-  }
-
-  struct LastCase {
-    std::string text, sep;
-    VbBool case_flag;
-    std::string before, tail;
-    VbBool found;
-  } lasts[] = {
-      {"c:\\x\\y.txt", "\\", kTrue, "c:\\x", "y.txt", kTrue},
-      {"abc", "\\", kTrue, "abc", "", kFalse},
-      {"aXbxc", "X", 1, "aXb", "c", kTrue},  // only -1 is exact
-      {"aXbxc", "X", kTrue, "a", "bxc", kTrue},
+  // TXT_CutAtLast cuts off the tail; its flag says "found".
+  const CutCase lasts[] = {
+      {"c:\\x\\y.txt", "\\", kTrue, "y.txt", "c:\\x", kTrue},
+      {"abc", "\\", kTrue, "", "abc", kFalse},
+      {"aXbxc", "X", 1, "c", "aXb", kTrue},  // only -1 is exact
+      {"aXbxc", "X", kTrue, "bxc", "a", kTrue},
   };
-  for (const auto& c : lasts) {
-    std::string text = c.text, tail = "junk";
-    VbBool found = 99;
-    TXT_CutAtLast(text, c.sep, tail, c.case_flag, found);
-    EXPECT_EQ(text, c.before) << c.text;
-    EXPECT_EQ(tail, c.tail) << c.text;
-    EXPECT_EQ(found, c.found) << c.text;
+  for (const bool at_first : {true, false}) {
+    for (const CutCase& c : at_first ? std::span<const CutCase>(firsts) : std::span<const CutCase>(lasts)) {
+      std::string text = c.text, cut = "junk";
+      VbBool flag = 99;
+      if (at_first) {
+        TXT_CutAtFirst(text, c.sep, cut, c.case_flag, flag);
+      } else {
+        TXT_CutAtLast(text, c.sep, cut, c.case_flag, flag);
+      }
+      EXPECT_EQ(cut, c.cut) << c.text;
+      EXPECT_EQ(text, c.kept) << c.text;
+      EXPECT_EQ(flag, c.flag) << c.text;
+    }
   }
 }
 
