@@ -4,7 +4,6 @@
 
 #include "channel/fetcherr.h"
 #include "channel/lcl_want.h"
-#include "common/ui/err_handler.h"
 #include "common/core/host_hooks.h"
 #include "pages/uau_table.h"
 #include "tests/pages/pages_test_support.h"

@@ -6,7 +6,6 @@
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
-#include "common/ui/err_handler.h"
 #include "common/text/chunk.h"
 #include "pages/uau_extra.h"
 #include "pages/uau_table.h"

@@ -5,7 +5,6 @@
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
 #include "common/text/chunk.h"
-#include "common/ui/err_handler.h"
 #include "tests/pages/pages_test_support.h"
 #include "tests/support/temp_prefix.h"
 
