@@ -238,13 +238,20 @@ TEST(PageGrabberFaults, UnwritableRequestQueueKeepsFetchingAndMakesOneAlternativ
   FetcherHarness h;
   const std::int32_t pid = h.Start();
   constexpr int kEach = 30;
-  for (int i = 0; i < kEach; ++i) h.Request(i + 1, server.Url("/p/a" + std::to_string(i)), h.OutFile("a" + std::to_string(i)));
-  ASSERT_TRUE(h.WaitFor([&] { return PostedCount(h) >= 5; }, 120000));
+  // The first fetches are held at the server until the file is frozen, so
+  // that erasing what they took (and taking the rest) must meet the
+  // unwritable file however fast the fetcher is.
+  for (int i = 0; i < kEach; ++i) h.Request(i + 1, server.Url("/slow/a" + std::to_string(i)), h.OutFile("a" + std::to_string(i)));
+  ASSERT_TRUE(h.WaitFor([&] { return server.Active() >= 5; }, 120000));
 
   const std::string param = h.prefix().drive_c() + "/Velto Data/param";
   const std::string before = h.prefix().ReadFile(h.ReqQueue());
   FrozenFile frozen(param + "/DC_ReqURL.ini");
-  if (!frozen.reason.empty()) GTEST_SKIP() << frozen.reason;
+  if (!frozen.reason.empty()) {
+    server.Release();
+    GTEST_SKIP() << frozen.reason;
+  }
+  server.Release();
 
   auto alternatives = [&] {
     int n = 0;
