@@ -172,10 +172,11 @@ void Key(const std::string& key) { ShellOutput("xdotool key " + key + " 2>&1"); 
 // Text typed key by key into the field that has the focus (no quote in it).
 void Type(const std::string& text) { ShellOutput("xdotool type --delay 20 '" + text + "' 2>&1"); }
 
-// A key pressed for `ms` milliseconds and let go, the way a quick user taps.
-void Tap(const std::string& key, int ms) {
-  ShellOutput("xdotool keydown " + key + " sleep " + std::to_string(ms / 1000.0) + " keyup " + key + " 2>&1");
-}
+// A key tapped: pressed and let go by one command, with no pause between.
+// A key still held at Velto's next key poll runs its action again (held
+// keys repeat by design); a pause inside the tap could stretch past a poll
+// when the machine is loaded and turn one tap into two grabs.
+void Tap(const std::string& key) { ShellOutput("xdotool keydown " + key + " keyup " + key + " 2>&1"); }
 
 class Screenshots {
  public:
@@ -678,7 +679,7 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
 
   // 2. The first site's page in a new tab; a 50 ms tap of F7 grabs its links.
   ASSERT_TRUE(OpenTab(browser, server.Origin(0) + "/a.htm", "Walk Page A", shots));
-  Tap("F7", 50);
+  Tap("F7");
   std::vector<std::string> requests;
   const bool grabbed =
       WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 1; }, shots, "02-grab-a");
@@ -699,7 +700,7 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   // A user reads the tab before the key: the pages of the two tabs learn
   // which of them is shown and focused a moment after the title changes.
   ::usleep(1500 * 1000);
-  Tap("F7", 50);
+  Tap("F7");
   ASSERT_TRUE(WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 2; }, shots, "03-grab-b"))
       << h.Stderr(velto);
   EXPECT_FALSE(BrowserPromptShown(browser, shots, "03-grab-b"));
@@ -720,7 +721,7 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   ASSERT_TRUE(back) << "the first site's tab is not in front";
   shots.Take("04-back-to-a");
   ::usleep(1500 * 1000);
-  Tap("F7", 50);
+  Tap("F7");
   ASSERT_TRUE(WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 3; }, shots, "04-grab-a-again"))
       << h.Stderr(velto) << h.prefix().ReadFile(VeltoHarness::Param("HoardSets.ini"));
   EXPECT_FALSE(BrowserPromptShown(browser, shots, "04-grab-a-again"));
@@ -737,7 +738,7 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
       ShellOutput("xdotool windowactivate --sync " + box + " key Return 2>&1");
     }
     ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
-    Tap("F8", 50);
+    Tap("F8");
     return notices.Saw("Done. 1/", 5000);
   })) << notices.All();
   EXPECT_TRUE(VeltoHarness::WaitFor([&] { return !BrowserWindow("^Walk Page [AB][12] ").empty(); }, kDialogWaitMs));
@@ -747,7 +748,7 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   // links, which Velto says in its box, answered by a click on OK.
   constexpr char kNoLinks[] = "Velto - Add All Links. No Links found.";
   ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
-  Tap("F7", 50);
+  Tap("F7");
   const std::string no_links = WaitShown(velto, kNoLinks);
   EXPECT_FALSE(no_links.empty()) << "F7 on the shown page\n" << ShownTitles(velto);
   EXPECT_FALSE(BrowserPromptShown(browser, shots, "05-f7-on-file"));
@@ -759,7 +760,7 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
     // page still has no links, and a new box says so again.
     ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
     ASSERT_TRUE(VeltoHarness::WaitFor([&] { return ActiveWindow() == browser; }, kDialogWaitMs));
-    Tap("F7", 50);
+    Tap("F7");
     EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ActiveWindow() == no_links; }, kDialogWaitMs))
         << "the box stayed behind the browser; active: " << ActiveWindow();
     shots.Take("05-box-in-front");
@@ -817,7 +818,7 @@ TEST_F(VeltoDialogsOnDisplay, MenuDialogsTakeRealClicksAndLeaveTheSetWindowWorki
   ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !(browser = BrowserWindow(kStartPageTitle)).empty(); }))
       << h.Stderr(velto);
   ASSERT_TRUE(OpenTab(browser, server.Origin(0) + "/links.htm", "Walk Links", shots));
-  Tap("F7", 50);
+  Tap("F7");
   std::vector<std::string> requests;
   ASSERT_TRUE(WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 1; }, shots, "01-grab"))
       << h.Stderr(velto);
@@ -936,7 +937,7 @@ TEST_F(VeltoDialogsOnDisplay, MenuDialogsTakeRealClicksAndLeaveTheSetWindowWorki
     ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
     ASSERT_TRUE(VeltoHarness::WaitFor([&] { return ActiveWindow() == browser; }, kDialogWaitMs));
     const std::string before = ShellOutput("xdotool getwindowname " + browser + " 2>/dev/null");
-    Tap("F8", 50);
+    Tap("F8");
     EXPECT_TRUE(WaitGone(velto, kBox)) << "the box waited for its answer\n" << ShownTitles(velto);
     shots.Take("05-f8-over-box");
     std::string after;
@@ -1222,7 +1223,7 @@ TEST_F(VeltoDialogsOnDisplay, OwnedAndDefinedKeysWorkInTheBrowserAndListAllShows
   // delays: a tap that comes before it does nothing, and the user taps again.
   EXPECT_TRUE(VeltoHarness::WaitFor([&] {
     ShellOutput("xdotool windowactivate --sync " + browser + " 2>&1");
-    Tap("F4", 50);
+    Tap("F4");
     return VeltoHarness::WaitFor([&] { return PopupShown(velto); }, 8000);
   })) << "F4 in the browser";
   shots.Take("03-f4-in-browser");
