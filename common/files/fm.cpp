@@ -68,6 +68,14 @@ std::string NoTrailingSep(std::string path) {
   return path;
 }
 
+// Whether a folder stands at `path` now (false for a file, nothing, or a
+// path that cannot be looked at).
+bool IsFolderNow(const std::string& path) {
+  std::optional<std::int16_t> attr;
+  if (Attempt([&] { attr = runtime::FindAttr(NoTrailingSep(path)); }) != 0) return false;
+  return attr && (*attr & kAttrDirectory) != 0;
+}
+
 }  // namespace
 
 FmState& FM_State() { return runtime::ModuleState<FmState>(); }
@@ -235,9 +243,17 @@ void FM_MakeDirPath(const std::string& folder, VbArray<std::string>& made_OUT) {
   const std::string target = FN_Dir(folder, "\\");
   for (;;) {
     std::string level = target;
+    bool made_here = true;
     for (;;) {
       const std::int32_t err = Attempt([&] { runtime::MkDir(NoTrailingSep(level)); });
       if (err == 0) break;
+      // Another program (the fetcher and the localiser make the same
+      // folders) may make this level between the look and the make: a
+      // folder standing there now is as good, though not ours to list.
+      if (err == runtime::kErrPathFileAccess && IsFolderNow(level)) {
+        made_here = false;
+        break;
+      }
       if (err != runtime::kErrPathNotFound) runtime::Raise(err);
       // The parent is missing: make it first. At the root there is nothing
       // left to make, so the error stands.
@@ -245,10 +261,12 @@ void FM_MakeDirPath(const std::string& folder, VbArray<std::string>& made_OUT) {
       if (parent.size() <= 3 || parent == level) runtime::Raise(err);
       level = parent;
     }
-    const std::int32_t next = made_OUT.UBound() + 1;
-    if (next < 0) runtime::Raise(kErrFmListFull);
-    made_OUT.ReDimPreserve(next);
-    made_OUT(next) = level;
+    if (made_here) {
+      const std::int32_t next = made_OUT.UBound() + 1;
+      if (next < 0) runtime::Raise(kErrFmListFull);
+      made_OUT.ReDimPreserve(next);
+      made_OUT(next) = level;
+    }
     if (level == target) return;
   }
 }

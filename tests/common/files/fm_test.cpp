@@ -147,6 +147,16 @@ TEST_F(FmTest, MakeDirPathStopsWhenNoLevelCanBeMade) {
   EXPECT_THROW(FM_MakeDirPath("C:\\f\\g\\h\\", made), VbError);
 }
 
+// The fetcher, the localiser and Velto make the same folders: one made by
+// another program between the look and the make counts as made, not ours.
+TEST_F(FmTest, MakeDirPathTakesAFolderAnotherProgramJustMade) {
+  prefix_.MakeDir("C:\\a\\b");
+  VbArray<std::string> made;
+  ASSERT_NO_THROW(FM_MakeDirPath("C:\\a\\b\\", made));
+  EXPECT_EQ(made.UBound(), 0);
+  EXPECT_EQ(made(0), "");
+}
+
 TEST_F(FmTest, BackupPathPerFolder) {
   EXPECT_EQ(FM_BackupPath("C:\\data\\docs\\a.txt", "D:\\bak\\", kTrue), "D:\\bak\\C-data-docs-\\");
   EXPECT_EQ(FM_BackupPath("C:\\data\\docs\\a.txt", "D:\\bak\\", kFalse), "D:\\bak\\");
