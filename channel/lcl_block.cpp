@@ -10,7 +10,6 @@
 #include "channel/lcl_state.h"
 #include "common/files/fm.h"
 #include "common/files/fn.h"
-#include "common/files/fo.h"
 #include "common/text/chunk.h"
 #include "runtime/filesys.h"
 #include "runtime/paths.h"

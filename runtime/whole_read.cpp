@@ -2,6 +2,7 @@
 #include "runtime/whole_read.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
