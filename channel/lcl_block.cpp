@@ -10,7 +10,6 @@
 #include "channel/lcl_state.h"
 #include "common/files/fm.h"
 #include "common/files/fn.h"
-#include "common/files/fo.h"
 #include "common/text/chunk.h"
 #include "runtime/filesys.h"
 #include "runtime/paths.h"
@@ -298,22 +297,24 @@ void LCL_ParseInfoBlock(std::string_view text, std::vector<std::string>& keys_OU
   }
 }
 
-bool LCL_ReadInfoBlock(const std::string& path, std::vector<std::string>& keys_INOUT,
-                       std::vector<std::string>& values_INOUT, std::int32_t line_limit,
-                       bool reuse) {
-  if (reuse && !keys_INOUT.empty()) return true;
+namespace {
+
+// The block as LCL_ReadInfoBlock takes it from a file, with `read` giving
+// the file's first `limit` bytes (all when 0) and whether it holds more.
+template <typename Read>
+bool InfoBlockFromHeads(Read&& read, std::vector<std::string>& keys_OUT, std::vector<std::string>& values_OUT,
+                        std::int32_t line_limit) {
   // 1. With a line limit only the file's head is read (a saved page of
   // megabytes keeps its block in the first lines): a head that grows until
   // its whole lines decide the block, else the whole file.
   std::size_t limit = line_limit > 0 ? static_cast<std::size_t>(kLclBlockHeadBytes) : 0;
   for (;;) {
-    std::string text;
+    std::string_view head;
     bool cut = false;
-    if (!runtime::ReadHead(path, limit, text, cut)) {
-      LCL_ParseInfoBlock({}, keys_INOUT, values_INOUT, line_limit);
+    if (!read(limit, head, cut)) {
+      LCL_ParseInfoBlock({}, keys_OUT, values_OUT, line_limit);
       return false;
     }
-    std::string_view head(text);
     if (cut) {
       // 2. Whole lines only; they decide when they reach the limit, close
       // the block, or show no block where it would open.
@@ -326,9 +327,37 @@ bool LCL_ReadInfoBlock(const std::string& path, std::vector<std::string>& keys_I
         continue;
       }
     }
-    LCL_ParseInfoBlock(head, keys_INOUT, values_INOUT, line_limit);
+    LCL_ParseInfoBlock(head, keys_OUT, values_OUT, line_limit);
     return true;
   }
+}
+
+}  // namespace
+
+bool LCL_ReadInfoBlock(const std::string& path, std::vector<std::string>& keys_INOUT,
+                       std::vector<std::string>& values_INOUT, std::int32_t line_limit,
+                       bool reuse) {
+  if (reuse && !keys_INOUT.empty()) return true;
+  std::string text;
+  return InfoBlockFromHeads(
+      [&](std::size_t limit, std::string_view& head_OUT, bool& cut_OUT) {
+        if (!runtime::ReadHead(path, limit, text, cut_OUT)) return false;
+        head_OUT = text;
+        return true;
+      },
+      keys_INOUT, values_INOUT, line_limit);
+}
+
+void LCL_InfoBlockOfBytes(std::string_view bytes, std::vector<std::string>& keys_OUT,
+                          std::vector<std::string>& values_OUT, std::int32_t line_limit) {
+  // The heads a read of a file holding these bytes would give.
+  InfoBlockFromHeads(
+      [&](std::size_t limit, std::string_view& head_OUT, bool& cut_OUT) {
+        cut_OUT = limit > 0 && bytes.size() >= limit;
+        head_OUT = cut_OUT ? bytes.substr(0, limit) : bytes;
+        return !bytes.empty();
+      },
+      keys_OUT, values_OUT, line_limit);
 }
 
 std::string LCL_InfoGet(const std::vector<std::string>& keys, const std::vector<std::string>& values,

@@ -128,6 +128,10 @@ std::string LCL_ImageStub(const std::string& new_path);
 bool LCL_ReadInfoBlock(const std::string& path, std::vector<std::string>& keys_INOUT,
                        std::vector<std::string>& values_INOUT, std::int32_t line_limit,
                        bool reuse);
+// The block LCL_ReadInfoBlock reads from a file holding exactly `bytes`
+// (a file read whole already), without reading anything.
+void LCL_InfoBlockOfBytes(std::string_view bytes, std::vector<std::string>& keys_OUT,
+                          std::vector<std::string>& values_OUT, std::int32_t line_limit);
 // Where the block of a text lies, by the one rule every reader and editor
 // of blocks keeps: it opens on a line starting with kLclBlockStart (any case)
 // at one of the places the engine writes it (see above) and runs to the first line

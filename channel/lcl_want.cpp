@@ -255,10 +255,10 @@ void WU_CopyComponent(const std::string& url, const std::string& target,
 }
 
 bool WU_CopyFileWithType(const std::string& source, const std::string& target,
-                         std::string& content_type_INOUT, bool type_given) {
+                         std::string& content_type_INOUT, bool type_given, const runtime::WholeRead* read) {
   VbBool created = kFalse;
   FM_MakeDirs(FN_Dir(target, "\\"), 0, created, -1);
-  if (!FM_CopyFile(source, target, -1)) return false;
+  if (!FM_CopyFile(source, target, -1, read)) return false;
   if (!type_given) content_type_INOUT = LCL_GetContentType(source);
   LCL_PutContentType(target, content_type_INOUT);
   return true;

@@ -40,6 +40,10 @@
 
 namespace velto {
 
+namespace runtime {
+class WholeRead;
+}
+
 // Flag bits of a page.
 inline constexpr std::int32_t kWuKnown = 1;
 inline constexpr std::int32_t kWuHasList = 3;
@@ -115,9 +119,11 @@ void WU_CopyComponent(const std::string& url, const std::string& target,
                       std::string& content_type_OUT, bool host_folder_for_exceptions = false,
                       const std::string& replace = {}, const std::string& given_name = {});
 // Copies the file and records its content type beside the target (the
-// source's own unless `type_given`).
+// source's own unless `type_given`). With `read` (a runtime::WholeRead of
+// the source) the copy takes the bytes already read.
 bool WU_CopyFileWithType(const std::string& source, const std::string& target,
-                         std::string& content_type_INOUT, bool type_given);
+                         std::string& content_type_INOUT, bool type_given,
+                         const runtime::WholeRead* read = nullptr);
 // A component that is a local file: copied to its local file when it is not
 // that file already. Only a file of the data folder outside its param folder
 // is read; any other is marked failed (a file of the param folder with the

@@ -15,7 +15,13 @@ namespace {
 
 struct Block {
   std::vector<std::string> keys, values;
-  explicit Block(const std::string& file) { LCL_ReadInfoBlock(file, keys, values, kGrabInfoLines, false); }
+  explicit Block(const std::string& file, const std::string_view* bytes = nullptr) {
+    if (bytes == nullptr) {
+      LCL_ReadInfoBlock(file, keys, values, kGrabInfoLines, false);
+    } else {
+      LCL_InfoBlockOfBytes(*bytes, keys, values, kGrabInfoLines);
+    }
+  }
   std::string Get(std::string_view key) const { return LCL_InfoGet(keys, values, key); }
   VbBool Flag(std::string_view key) const { return IsTrueTxt(Get(key)); }
 };
@@ -35,8 +41,8 @@ void ReadCommon(const Block& b, std::string& title_OUT, std::string& page_url_OU
 
 void GRAB_ReadPageInfo(const std::string& file, ShowFlags& opts_OUT, std::string& title_OUT,
                        std::string& page_url_OUT, std::string& sel_url_OUT, VbBool& localised_OUT,
-                       std::string& cache_folder_OUT, VbBool& frames_OUT) {
-  const Block b(file);
+                       std::string& cache_folder_OUT, VbBool& frames_OUT, const std::string_view* bytes) {
+  const Block b(file, bytes);
   ReadCommon(b, title_OUT, page_url_OUT, sel_url_OUT, localised_OUT, frames_OUT);
   // The show flags in their record order: plug-ins, scripts, images, fetch
   // scripts, fetch images, fetch other components.

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/core/showflags.h"
 #include "common/core/vbtypes.h"
@@ -29,10 +30,12 @@ inline constexpr std::int32_t kGrabInfoLines = 100;
 // The block of a page file: title, page URL (locationurl), selection-frame
 // URL (the page URL when absent), Is.Localised and HvFrames; the show flags
 // EN, EP, EM, EP, EM and True; the cache folder (CacheDir, "" when it lies
-// outside the cache folders).
+// outside the cache folders). With `bytes` (the file read whole already)
+// the block is taken from them and the file is not read again.
 void GRAB_ReadPageInfo(const std::string& file, ShowFlags& opts_OUT, std::string& title_OUT,
                        std::string& page_url_OUT, std::string& sel_url_OUT, VbBool& localised_OUT,
-                       std::string& cache_folder_OUT, VbBool& frames_OUT);
+                       std::string& cache_folder_OUT, VbBool& frames_OUT,
+                       const std::string_view* bytes = nullptr);
 // The same without the show flags and the cache folder.
 void GRAB_PageInfo(const std::string& file, std::string& title_OUT, std::string& page_url_OUT,
                    std::string& sel_url_OUT, VbBool& localised_OUT, VbBool& frames_OUT);

@@ -12,6 +12,8 @@
 #include "common/files/pafn.h"
 #include "pages/pg_saved.h"
 #include "runtime/folder_scope.h"
+#include "runtime/paths.h"
+#include "runtime/whole_read.h"
 #include "runtime/text.h"
 
 namespace velto {
@@ -43,6 +45,15 @@ std::string CopyName(const std::string& source_file, const std::string& cache_di
   const std::string ext = FN_Ext(name, "\\");
   if (!ext.empty()) name.resize(name.size() - ext.size() - 1);
   return runtime::Trim(name);
+}
+
+// Whether two Windows paths name one file: the same text, or the same
+// native path.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  bool same = false;
+  IgnoreErrors([&] { same = runtime::ToNative(a) == runtime::ToNative(b); });
+  return same;
 }
 
 // A free name for the path unless overwrite; "" when none can be made.
@@ -97,10 +108,16 @@ bool SAV_CopyPageFiles(const std::string& info_page, const std::string& source_f
     std::optional<runtime::FolderScope::OneLook> one_look;
     one_look.emplace();
     // 1. The page's information block: its URL, cache folder and show flags.
+    // A page that is its own information page is opened and read once: the
+    // block comes from the bytes the copy then writes.
+    runtime::WholeRead page;
+    const bool read_once = SameFile(info_page, source_file) && page.Read(source_file);
+    const std::string_view bytes = read_once ? page.Bytes() : std::string_view();
     ShowFlags flags;
     std::string title, page_url, sel_url, cache_dir;
     VbBool localised = kFalse, frames = kFalse;
-    GRAB_ReadPageInfo(info_page, flags, title, page_url, sel_url, localised, cache_dir, frames);
+    GRAB_ReadPageInfo(info_page, flags, title, page_url, sel_url, localised, cache_dir, frames,
+                      read_once ? &bytes : nullptr);
     // 2. The copy's name from the source's place in its cache folder.
     const std::string name = CopyName(source_file, cache_dir);
     // 3. The component folder, chosen by the first copy of a source.
@@ -125,9 +142,10 @@ bool SAV_CopyPageFiles(const std::string& info_page, const std::string& source_f
     if (!runtime::TextEquals(source_file, target_OUT)) {
       // The copy makes the target's folder itself.
       std::string content_type;
-      if (!WU_CopyFileWithType(source_file, target_OUT, content_type, false)) return;
+      if (!WU_CopyFileWithType(source_file, target_OUT, content_type, false, read_once ? &page : nullptr)) return;
     }
     one_look.reset();
+    page.Close();
     std::string seen, marks;
     PageCheckResult checked;
     checked.page = -1;

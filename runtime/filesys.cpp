@@ -16,13 +16,13 @@
 
 #include "runtime/change_notices.h"
 #include "runtime/folder_scope.h"
-#include "runtime/held_read.h"
 #include "runtime/paths.h"
 #include "runtime/test_faults.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "runtime/vbfile.h"
 #include "runtime/whole_file.h"
+#include "runtime/whole_read.h"
 
 namespace velto::runtime {
 namespace {
@@ -561,19 +561,20 @@ bool AppendWhole(std::string_view path, std::string_view bytes, int& err_OUT) {
   return false;
 }
 
-void FileCopy(std::string_view source, std::string_view destination) {
+void FileCopy(std::string_view source, std::string_view destination, const WholeRead* read) {
   const OwnChange change;
   struct stat src_st{};
   // 1. The source opened first and looked at through its descriptor; one
   // that does not open is looked at by its path, and the open's error
   // raised where it always was (after the target's checks).
-  // A read of the source held within this OneLook gives its descriptor,
-  // and its bytes while the source is unchanged since.
+  // The caller's read of the source gives its descriptor, and its bytes
+  // while the source is unchanged since.
   const std::string src = ToNative(source);
-  std::optional<HeldRead> held = TakeHeldRead(src);
-  Fd in{held ? held->fd : open(src.c_str(), O_RDONLY | O_CLOEXEC)};
-  const int open_err = in.fd < 0 ? errno : 0;
-  if (!(in.fd >= 0 && fstat(in.fd, &src_st) == 0) && !StatPath(src, src_st)) Raise(kErrFileNotFound);
+  if (read && !(read->Ok() && read->Native() == src)) read = nullptr;
+  Fd own{read ? -1 : open(src.c_str(), O_RDONLY | O_CLOEXEC)};
+  const int open_err = !read && own.fd < 0 ? errno : 0;
+  const int in_fd = read ? read->Fd() : own.fd;
+  if (!(in_fd >= 0 && fstat(in_fd, &src_st) == 0) && !StatPath(src, src_st)) Raise(kErrFileNotFound);
   if (S_ISDIR(src_st.st_mode)) Raise(kErrFileNotFound);
   if (IsNativeFileOpen(src, true)) Raise(kErrPermissionDenied);
 
@@ -591,7 +592,7 @@ void FileCopy(std::string_view source, std::string_view destination) {
   const auto seen = scope ? scope->Stat(dst_full) : std::nullopt;
   if (!seen || seen->exists) {
     dst_there = stat(dst.c_str(), &dst_st) == 0;
-    if (!dst_there && (in.fd < 0 || errno != ENOENT) && !IsDir(ParentNative(dst))) Raise(kErrPathNotFound);
+    if (!dst_there && (in_fd < 0 || errno != ENOENT) && !IsDir(ParentNative(dst))) Raise(kErrPathNotFound);
   }
   if (dst_there) {
     if (S_ISDIR(dst_st.st_mode)) Raise(kErrPathFileAccess);
@@ -600,7 +601,7 @@ void FileCopy(std::string_view source, std::string_view destination) {
     if (IsNativeFileOpen(dst, false)) Raise(kErrPermissionDenied);
   }
 
-  if (in.fd < 0) RaiseErrno(open_err, kErrFileNotFound, kErrPermissionDenied);
+  if (in_fd < 0) RaiseErrno(open_err, kErrFileNotFound, kErrPermissionDenied);
   // 2. The copy gets the target's name only once all its bytes are written:
   // a failed or killed copy leaves the target as it was (or absent), never a
   // part of the source under the target's name. A new target is filled
@@ -609,9 +610,9 @@ void FileCopy(std::string_view source, std::string_view destination) {
   bool copy_failed = false;
   int err = 0;
   const auto fill = [&](int out) {
-    const bool as_read = held && UnchangedSince(held->st, src_st);
-    if (const int copy_err = as_read ? WriteAll(out, held->bytes.data(), held->bytes.size())
-                                     : CopyContents(in.fd, out, src_st.st_size)) {
+    const bool as_read = read && UnchangedSince(read->Status(), src_st);
+    if (const int copy_err = as_read ? WriteAll(out, read->Bytes().data(), read->Bytes().size())
+                                     : CopyContents(in_fd, out, src_st.st_size)) {
       copy_failed = true;
       return copy_err;
     }
@@ -661,12 +662,6 @@ bool ReadHead(std::string_view path, std::size_t limit, std::string& text_OUT, b
   // A file cut shorter meanwhile gives what it still holds.
   text_OUT.resize(got);
   if (got < want) cut_OUT = false;
-  // A whole file read within a OneLook is held for a copy of it.
-  if (got > 0 && !cut_OUT && got == static_cast<std::size_t>(st.st_size) && got <= kHeldReadMax &&
-      HoldingReads()) {
-    HoldRead(native, in.fd, st, text_OUT);
-    in.fd = -1;
-  }
   return got > 0;
 }
 

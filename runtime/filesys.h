@@ -16,6 +16,8 @@
 
 namespace velto::runtime {
 
+class WholeRead;
+
 inline constexpr std::int16_t vbNormal = 0;
 inline constexpr std::int16_t vbReadOnly = 1;
 inline constexpr std::int16_t vbHidden = 2;
@@ -79,8 +81,11 @@ void MkDir(std::string_view path);
 void RmDir(std::string_view path);
 // FileCopy: copies bytes, last-write time and read-only state. 53 source
 // missing, 70 source open for writing in this program, 75 target a folder,
-// read-only or the source itself, 76 target's folder missing.
-void FileCopy(std::string_view source, std::string_view destination);
+// read-only or the source itself, 76 target's folder missing. With `read`
+// (a WholeRead of the source, see whole_read.h) the copy takes its
+// descriptor and bytes instead of opening the source again; a read of
+// another file is not used.
+void FileCopy(std::string_view source, std::string_view destination, const WholeRead* read = nullptr);
 
 // Replaces `destination` by `source` in one step (rename over an existing
 // file), so readers see either the old or the new contents. Both must be on

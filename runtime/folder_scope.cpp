@@ -1,7 +1,6 @@
 #include "runtime/folder_scope.h"
 
 #include "runtime/change_notices.h"
-#include "runtime/held_read.h"
 #include "runtime/paths.h"
 
 namespace velto::runtime {
@@ -43,14 +42,10 @@ FolderScope::OneLook::OneLook() {
 FolderScope::OneLook::~OneLook() {
   if (--t_one_look_depth > 0) return;
   t_looked = false;
-  // A file held open for a copy within this OneLook is let go with it.
-  DropHeldRead();
   // A folder made in this OneLook and not yet taken is looked at as any
   // other once it has ended.
   if (t_scope != nullptr) t_scope->listing_.ForgetMade();
 }
-
-bool FolderScope::OneLookOpen() { return t_one_look_depth > 0; }
 
 void FolderScope::LookAgain() {
   t_looked = false;

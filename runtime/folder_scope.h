@@ -80,8 +80,6 @@ class FolderScope {
     OneLook(const OneLook&) = delete;
     OneLook& operator=(const OneLook&) = delete;
   };
-  // Whether a OneLook of this thread is open.
-  static bool OneLookOpen();
   // This thread changed a folder: the next answer looks again.
   static void LookAgain();
   // This thread made the folder `windows_path` (see above).

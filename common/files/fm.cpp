@@ -160,10 +160,11 @@ VbBool FM_ChangeDrive(const std::string& drive, std::int32_t mode) {
                    [&] { runtime::ChDrive(drive); });
 }
 
-VbBool FM_CopyFile(const std::string& source, const std::string& target, std::int32_t mode) {
+VbBool FM_CopyFile(const std::string& source, const std::string& target, std::int32_t mode,
+                   const runtime::WholeRead* read) {
   std::string details;
   return RunAction(mode, "Copy", "Copy File:  " + source + CR() + kTo + target, source, details,
-                   [&] { runtime::FileCopy(source, target); });
+                   [&] { runtime::FileCopy(source, target, read); });
 }
 
 VbBool FM_DeleteFile(const std::string& path, std::int32_t mode, VbBool clear_attributes) {

@@ -17,6 +17,10 @@
 
 namespace velto {
 
+namespace runtime {
+class WholeRead;
+}
+
 struct FmState {
   // [Main] "ReadWrite BkUp File To Change Date", read at the first backup.
   std::string FM_BkUpChangeDate;
@@ -37,7 +41,10 @@ std::int32_t FM_ErrDialog(std::int16_t err_no, const std::string& extra, VbBool 
                           std::string& details_INOUT);
 
 VbBool FM_ChangeDrive(const std::string& drive, std::int32_t mode);
-VbBool FM_CopyFile(const std::string& source, const std::string& target, std::int32_t mode);
+// With `read` (a runtime::WholeRead of the source) the copy takes the bytes
+// already read instead of reading the source again.
+VbBool FM_CopyFile(const std::string& source, const std::string& target, std::int32_t mode,
+                   const runtime::WholeRead* read = nullptr);
 VbBool FM_DeleteFile(const std::string& path, std::int32_t mode, VbBool clear_attributes);
 VbBool FM_RenameFile(const std::string& old_path, const std::string& new_path, std::int32_t mode);
 VbBool FM_MoveFile(const std::string& source, const std::string& target, std::int32_t mode);

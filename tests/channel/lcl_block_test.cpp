@@ -180,7 +180,8 @@ TEST(LclFindInfoBlock, GivesTheLinesInsideAndWhereTheBlockEnds) {
 }
 
 // A limited read looks at the file's head only, yet gives what the whole
-// text gives: long lines, long tails, blocks never closed, no block.
+// text gives: long lines, long tails, blocks never closed, no block. The
+// block of a file's bytes read already is the same.
 TEST_F(LclBlockTest, LimitedReadOfALargeFileGivesTheWholeTextsBlock) {
   const std::string big(3 * static_cast<std::size_t>(kLclBlockHeadBytes), 'x');
   std::string many_lines = "<!--ORL\r\n";
@@ -197,14 +198,18 @@ TEST_F(LclBlockTest, LimitedReadOfALargeFileGivesTheWholeTextsBlock) {
       {"never closed, short file", "<!--ORL\r\nA=1\r\nB=2", 100},
       {"no block", "<HTML>\r\n<BODY>\r\n\r\ntext\r\n<!--ORL\r\nA=1\r\nORL-->\r\n" + big, 100},
       {"no line limit", many_lines + "ORL-->\r\n" + big, -1},
+      {"as long as the first head", "<!--ORL\r\nA=1\r\n" + std::string(kLclBlockHeadBytes - 14, 'y'), 100},
   };
   for (const auto& c : cases) {
     prefix_.WriteFile(pages_ + "big.htm", c.text);
-    std::vector<std::string> keys, values, want_keys, want_values;
+    std::vector<std::string> keys, values, want_keys, want_values, of_bytes_keys, of_bytes_values;
     ASSERT_TRUE(LCL_ReadInfoBlock(pages_ + "big.htm", keys, values, c.limit, false)) << c.what;
     LCL_ParseInfoBlock(c.text, want_keys, want_values, c.limit);
     EXPECT_EQ(keys, want_keys) << c.what;
     EXPECT_EQ(values, want_values) << c.what;
+    LCL_InfoBlockOfBytes(c.text, of_bytes_keys, of_bytes_values, c.limit);
+    EXPECT_EQ(of_bytes_keys, want_keys) << c.what;
+    EXPECT_EQ(of_bytes_values, want_values) << c.what;
   }
   std::vector<std::string> keys, values;
   prefix_.WriteFile(pages_ + "big.htm", "<!--ORL\r\nA=" + big + "\r\nORL-->\r\n");

@@ -19,6 +19,7 @@
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
 #include "runtime/vbfile.h"
+#include "runtime/whole_read.h"
 #include "tests/support/error_of.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/support/tmpfs_mount.h"
@@ -348,30 +349,36 @@ TEST_F(FileSysTest, FileCopyInsideAFolderScopeAnswersAsOutside) {
   EXPECT_EQ(DirAll("C:\\d\\*.tmp"), Names{});
 }
 
-// A page read whole within a OneLook and then copied: the copy gives the
-// file as it is at the copy (a rewrite after the read is seen), and no
-// descriptor stays open once the OneLook ends.
-TEST_F(FileSysTest, ACopyAfterAReadWithinOneLookGivesTheFileAsItIsThen) {
+// A copy given a whole read of its source: it gives the file as it is at
+// the copy (a rewrite after the read is seen), a read of another file is
+// not used, and the read's descriptor closes with the read.
+TEST_F(FileSysTest, ACopyGivenAReadGivesTheFileAsItIsThen) {
   const auto open_fds = [] {
     return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
   };
-  std::string text;
-  bool cut = false;
   std::ptrdiff_t holding = 0;
   {
-    FolderScope::OneLook look;
-    ASSERT_TRUE(ReadHead("C:\\d\\b.txt", 0, text, cut));
-    FileCopy("C:\\d\\b.txt", "C:\\d\\copy1.txt");
-    ASSERT_TRUE(ReadHead("C:\\d\\b.txt", 0, text, cut));
+    WholeRead read;
+    ASSERT_TRUE(read.Read("C:\\d\\b.txt"));
+    EXPECT_EQ(read.Bytes(), "bb");
+    FileCopy("C:\\d\\b.txt", "C:\\d\\copy1.txt", &read);
+    FileCopy("C:\\d\\A.TXT", "C:\\d\\copy2.txt", &read);
     prefix_.WriteFile("C:\\d\\b.txt", "changed");
-    FileCopy("C:\\d\\b.txt", "C:\\d\\copy2.txt");
-    ASSERT_TRUE(ReadHead("C:\\d\\A.TXT", 0, text, cut));  // held until the OneLook ends
+    FileCopy("C:\\d\\b.txt", "C:\\d\\copy3.txt", &read);
     holding = open_fds();
   }
-  EXPECT_EQ(prefix_.ReadFile("C:\\d\\copy1.txt"), "bb");
-  EXPECT_EQ(prefix_.ReadFile("C:\\d\\copy2.txt"), "changed");
-  EXPECT_EQ(FileDateTime("C:\\d\\copy2.txt"), FileDateTime("C:\\d\\b.txt"));
   EXPECT_EQ(open_fds(), holding - 1);
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\copy1.txt"), "bb");
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\copy2.txt"), "a");
+  EXPECT_EQ(prefix_.ReadFile("C:\\d\\copy3.txt"), "changed");
+  EXPECT_EQ(FileDateTime("C:\\d\\copy3.txt"), FileDateTime("C:\\d\\b.txt"));
+  // Only a regular file with bytes is read whole.
+  WholeRead none;
+  EXPECT_FALSE(none.Read("C:\\d\\sub"));
+  EXPECT_FALSE(none.Read("C:\\d\\missing.txt"));
+  prefix_.WriteFile("C:\\d\\empty.txt", "");
+  EXPECT_FALSE(none.Read("C:\\d\\empty.txt"));
+  EXPECT_FALSE(none.Ok());
 }
 
 // The kernel copies a regular file whole; a file it cannot copy (a kernel
