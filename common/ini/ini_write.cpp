@@ -115,6 +115,13 @@ void WarnCtlChars(const std::string& source) {
 
 std::string INI_Escape(std::string_view text_in, bool brackets, bool equals, bool crlf, bool quotes,
                        bool trailing_space) {
+  // Most texts hold nothing to escape (a counter, a number, a plain name):
+  // one look at their characters and ends tells, and they are kept as they are.
+  const bool plain_ends = text_in.empty() || ((!quotes || (text_in.front() != '"' && text_in.back() != '"')) &&
+                                              (!trailing_space || text_in.back() != ' '));
+  if (plain_ends && text_in.find_first_of(brackets ? std::string_view("\xA0=\r[]") : std::string_view("\xA0=\r")) ==
+                        std::string_view::npos)
+    return std::string(text_in);
   std::string text(text_in);
   if (text.find(kMark) != std::string::npos) text = runtime::Replace(text, kMark, kTokChr160);
   if (equals && text.find('=') != std::string::npos) text = runtime::Replace(text, "=", kTokEq);
@@ -317,7 +324,8 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
   if (!escaped.empty() && escaped.front() == ' ' && IsPartKey(key)) escaped = "\"" + escaped + "\"";
 
   // 11. Write.
-  const std::int32_t rc = WriteRaw(INI_EscapeSection(section), INI_EscapeKey(key), escaped, target);
+  std::string section_buf, key_buf;
+  const std::int32_t rc = WriteRaw(StoredSection(section, section_buf), StoredKey(key, key_buf), escaped, target);
 
   // 12. A failed write moves the entry into an alternative file, once per
   // write; when that fails too, the failure is reported below.
