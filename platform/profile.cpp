@@ -116,7 +116,10 @@ ProfileLock::ProfileLock(std::string_view windows_path) {
   // other spelling is looked for then), so the common case costs no lookup.
   if (windows_path.find_first_of("\\/:") != std::string_view::npos) {
     try {
-      folder_ = AcquireFolder(FolderOf(SpeltNativeKept(windows_path)), true);
+      // Kept per thread, so that its storage serves every lock taken.
+      thread_local std::string folder;
+      SpeltFolderKept(windows_path, folder);
+      folder_ = AcquireFolder(folder, true);
     } catch (const runtime::VbError&) {
       folder_ = nullptr;
     }
