@@ -10,7 +10,6 @@
 #include <unordered_set>
 
 #include "channel/queue_repair.h"
-#include "common/core/host_hooks.h"
 #include "common/text/chunk.h"
 #include "common/ini/ini.h"
 #include "common/ini/ini_reader.h"
@@ -343,32 +342,9 @@ std::int32_t Q_NextNo(const std::string& queue, std::int32_t ch, std::string& ma
   return LastUsedNo(queue, ch, maxno_OUT) + 1;
 }
 
-namespace {
-
-// Writes [Main] MaxNo. A "|" list of numbers under these names is stored as
-// it is (nothing in it to escape, never in parts: see ChanSectionIn), so it
-// goes straight to the profile call, without the INI layer's steps that
-// would change nothing. A value the host takes is left to it, and a write
-// that fails goes the INI layer's way (tried there again, then its
-// alternative file and its report) and counts as PutChecked counts it.
-bool PutMaxNoText(const std::string& queue, const std::string& maxno) {
-  static const std::string section(kMain), key(kMaxNo);
-  INI_State().INI_LastWriteFailed = false;
-  if (!INI_HookVirtual(2, section, key, queue, maxno).empty()) return true;
-  if (platform::WritePrivateProfileStringA(kMain, kMaxNo, maxno, queue) != 0) {
-    // A success ends a spell of failures of the file, as any write's does.
-    std::int16_t mode = 0;
-    CheckRC(1, [] { return std::string(); }, mode, queue);
-    return true;
-  }
-  return PutChecked(kMain, kMaxNo, maxno, queue);
-}
-
-}  // namespace
-
 bool Q_PutMaxNo(const std::string& queue, std::int32_t n, std::int32_t ch, std::string& maxno_INOUT) {
   PutChunkNo(ch, maxno_INOUT, n);
-  if (!PutMaxNoText(queue, maxno_INOUT)) return false;
+  if (!PutChecked(kMain, kMaxNo, maxno_INOUT, queue)) return false;
   NoteAppended(queue, ch, n);
   return true;
 }

@@ -270,6 +270,22 @@ bool DeleteKeysOnly(std::string_view text, const std::vector<ProfileChange>& cha
   return true;
 }
 
+// Where setting `key` of `section` to `value` puts its line in `doc`'s
+// text, and the line: an existing key keeps its spelling and its place, a
+// new one goes after its section's last non-blank line. True when the line
+// changes the text, false when the key already holds it; std::nullopt when
+// the index cannot place it (see IniDocument::PlaceOfKey).
+std::optional<bool> PlacedKeyLine(const IniDocument& doc, std::string_view section, std::string_view key,
+                                  std::string_view value, std::size_t& begin_OUT, std::size_t& end_OUT,
+                                  std::string& line_OUT) {
+  IniDocument::KeyPlace place;
+  if (!doc.PlaceOfKey(section, key, place)) return std::nullopt;
+  line_OUT = EntryLine(place.found ? place.name : TrimBlanks(key), value);
+  begin_OUT = place.begin;
+  end_OUT = place.end;
+  return !place.found || doc.text().substr(place.begin, place.end - place.begin) != line_OUT;
+}
+
 }  // namespace
 
 IniEdit EditIniText(std::string_view text, std::string_view section, ProfileText key, ProfileText value,
@@ -340,11 +356,10 @@ std::optional<IniEdit> EditIniDocumentBatch(const IniDocument& doc, const std::v
   pieces.reserve(changes.size());
   const std::string_view text = doc.text();
   for (const ProfileChange& c : changes) {
-    IniDocument::KeyPlace place;
-    if (!doc.PlaceOfKey(c.section, *c.key, place)) return std::nullopt;
-    std::string line = EntryLine(place.found ? place.name : TrimBlanks(*c.key), *c.value);
-    if (place.found && text.substr(place.begin, place.end - place.begin) == line) continue;
-    pieces.push_back(Piece{place.begin, place.end, std::move(line)});
+    Piece p;
+    const std::optional<bool> changed = PlacedKeyLine(doc, c.section, *c.key, *c.value, p.begin, p.end, p.line);
+    if (!changed) return std::nullopt;
+    if (*changed) pieces.push_back(std::move(p));
   }
   if (pieces.empty()) return IniEdit::kUnchanged;
   // 4. The text joined once, the pieces in the order of their places (new
@@ -365,6 +380,25 @@ std::optional<IniEdit> EditIniDocumentBatch(const IniDocument& doc, const std::v
     splices_OUT.push_back(IniDocument::LineSplice{p.begin, p.end, p.line.size()});
   }
   new_text.append(text.substr(kept));
+  return IniEdit::kChanged;
+}
+
+std::optional<IniEdit> EditIniDocumentKey(const IniDocument& doc, std::string_view section, std::string_view key,
+                                          std::string_view value, std::string& new_text,
+                                          IniDocument::LineSplice& splice_OUT) {
+  if (RefusedEntry(section, key, value)) return IniEdit::kRefused;
+  std::size_t begin = 0, end = 0;
+  std::string line;
+  const std::optional<bool> changed = PlacedKeyLine(doc, section, key, value, begin, end, line);
+  if (!changed) return std::nullopt;
+  if (!*changed) return IniEdit::kUnchanged;
+  const std::string_view text = doc.text();
+  new_text.clear();
+  new_text.reserve(RoomFor(text.size() - (end - begin) + line.size()));
+  new_text.append(text.substr(0, begin));
+  new_text.append(line);
+  new_text.append(text.substr(end));
+  splice_OUT = IniDocument::LineSplice{begin, end, line.size()};
   return IniEdit::kChanged;
 }
 

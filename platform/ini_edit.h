@@ -57,6 +57,16 @@ IniEdit EditIniTextBatch(std::string_view text, const std::vector<ProfileChange>
 std::optional<IniEdit> EditIniDocumentBatch(const IniDocument& doc, const std::vector<ProfileChange>& changes,
                                             std::string& new_text,
                                             std::vector<IniDocument::LineSplice>& splices_OUT);
+// One set (a key and a value) made from the parsed text's index, with the
+// result EditIniText would give: the key's line replaced in place, or a new
+// line after its section's last non-blank line. Costs the one line and one
+// copy of the text (no pass over its lines); `splice_OUT` gives the whole
+// line changed, for IniDocument::Spliced, on kChanged. std::nullopt, with
+// nothing made, where the index cannot place it (the section is missing or
+// the text is not CR LF throughout); kRefused as EditIniText refuses.
+std::optional<IniEdit> EditIniDocumentKey(const IniDocument& doc, std::string_view section, std::string_view key,
+                                          std::string_view value, std::string& new_text,
+                                          IniDocument::LineSplice& splice_OUT);
 // The text ProfileBlankKeys writes: the same key lines as a batch of these
 // deletions would remove, each turned into ";" and blanks up to its line
 // end; no other byte changes (whatever the line ends). Any prefix of the

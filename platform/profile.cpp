@@ -116,7 +116,10 @@ ProfileLock::ProfileLock(std::string_view windows_path) {
   // other spelling is looked for then), so the common case costs no lookup.
   if (windows_path.find_first_of("\\/:") != std::string_view::npos) {
     try {
-      folder_ = AcquireFolder(FolderOf(SpeltNativeKept(windows_path)), true);
+      // Kept per thread, so that its storage serves every lock taken.
+      thread_local std::string folder;
+      SpeltFolderKept(windows_path, folder);
+      folder_ = AcquireFolder(folder, true);
     } catch (const runtime::VbError&) {
       folder_ = nullptr;
     }
@@ -134,14 +137,18 @@ bool ProfileSeenInHold(std::string_view windows_path) {
 }
 
 bool ProfileExistsInHold(std::string_view windows_path) {
-  if (ProfileSeenInHold(windows_path)) return true;
-  if (ProfileTesting().bypass_cache) return false;
-  // Kept per thread so that the path it names is not copied anew each time.
-  thread_local WatchedCopy copy;
-  const bool known = WatchLookup(windows_path, copy) && copy.exists;
-  copy.doc.reset();
-  copy.text.reset();
-  return known && WatchSeenInHold(windows_path);
+  if (WatchSeenInHold(windows_path)) return true;
+  // The watch is asked before the cache: the cache's answer costs a mapping
+  // of the path, the watch's a lookup of the path as spelt.
+  if (!ProfileTesting().bypass_cache) {
+    // Kept per thread so that the path it names is not copied anew each time.
+    thread_local WatchedCopy copy;
+    const bool known = WatchLookup(windows_path, copy) && copy.exists;
+    copy.doc.reset();
+    copy.text.reset();
+    if (known && WatchSeenInHold(windows_path)) return true;
+  }
+  return NativePathInHold(windows_path).has_value();
 }
 
 void ProfileForget(std::string_view windows_path) {

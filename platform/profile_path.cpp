@@ -16,14 +16,16 @@ namespace velto::platform {
 // fs::SpeltNative, remembered per thread for the last few absolute
 // spellings ("X:\..."), whose mapping depends on nothing but the prefix: a
 // queue's append maps its queue file and side file several times over.
-std::string SpeltNativeKept(std::string_view windows_path) {
-  const bool absolute = windows_path.size() >= 3 && windows_path[1] == ':' &&
-                        (windows_path[2] == '\\' || windows_path[2] == '/');
-  if (!absolute) return fs::SpeltNative(windows_path);
-  struct Kept {
-    std::string windows, prefix, spelt;
-    std::uint64_t last_use = 0;
-  };
+namespace {
+
+struct Kept {
+  std::string windows, prefix, spelt, folder;
+  std::uint64_t last_use = 0;
+};
+
+// The kept mapping of an absolute name, made when it is not kept yet.
+// Raises runtime::VbError as fs::SpeltNative does, before anything is kept.
+const Kept& KeptMapping(std::string_view windows_path) {
   constexpr std::size_t kKept = 4;
   thread_local std::array<Kept, kKept> kept;
   thread_local std::uint64_t uses = 0;
@@ -31,16 +33,36 @@ std::string SpeltNativeKept(std::string_view windows_path) {
   for (Kept& k : kept) {
     if (k.last_use != 0 && k.windows == windows_path && runtime::PrefixIs(k.prefix)) {
       k.last_use = ++uses;
-      return k.spelt;
+      return k;
     }
     if (k.last_use < oldest->last_use) oldest = &k;
   }
-  std::string spelt = fs::SpeltNative(windows_path);  // raises before anything is kept
+  std::string spelt = fs::SpeltNative(windows_path);
   oldest->windows.assign(windows_path);
   oldest->prefix = runtime::Prefix();
-  oldest->spelt = spelt;
+  oldest->folder = FolderOf(spelt);
+  oldest->spelt = std::move(spelt);
   oldest->last_use = ++uses;
-  return spelt;
+  return *oldest;
+}
+
+bool IsAbsoluteName(std::string_view windows_path) {
+  return windows_path.size() >= 3 && windows_path[1] == ':' && (windows_path[2] == '\\' || windows_path[2] == '/');
+}
+
+}  // namespace
+
+std::string SpeltNativeKept(std::string_view windows_path) {
+  if (!IsAbsoluteName(windows_path)) return fs::SpeltNative(windows_path);
+  return KeptMapping(windows_path).spelt;
+}
+
+void SpeltFolderKept(std::string_view windows_path, std::string& folder_OUT) {
+  if (!IsAbsoluteName(windows_path)) {
+    folder_OUT = FolderOf(fs::SpeltNative(windows_path));
+    return;
+  }
+  folder_OUT.assign(KeptMapping(windows_path).folder);
 }
 
 std::optional<std::string> NativePath(std::string_view windows_path) {

@@ -20,6 +20,9 @@ namespace velto::platform {
 // fs::SpeltNative of an absolute name, remembered per thread (any other
 // name is mapped anew). Raises runtime::VbError as fs::SpeltNative does.
 std::string SpeltNativeKept(std::string_view windows_path);
+// FolderOf(SpeltNativeKept(windows_path)), given in `folder_OUT` (whose
+// storage is used again: a lock taken at every append needs no new string).
+void SpeltFolderKept(std::string_view windows_path, std::string& folder_OUT);
 // The native path of the file `windows_path` names; std::nullopt when it
 // names none.
 std::optional<std::string> NativePath(std::string_view windows_path);

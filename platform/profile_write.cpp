@@ -40,6 +40,23 @@ bool ChangedSpan(std::string_view a, std::string_view b, std::size_t& first_OUT,
   return true;
 }
 
+// The same for texts of one size, where `splices` (when given) say which
+// whole lines of `a` changed: one line that kept its size is all that is
+// compared, as every other byte stands where it stood.
+bool ChangedSpanOf(std::string_view a, std::string_view b, const std::vector<IniDocument::LineSplice>* splices,
+                   std::size_t& first_OUT, std::size_t& last_OUT) {
+  if (splices && splices->size() == 1) {
+    const IniDocument::LineSplice& s = splices->front();
+    if (s.end - s.begin == s.size) {
+      if (!ChangedSpan(a.substr(s.begin, s.size), b.substr(s.begin, s.size), first_OUT, last_OUT)) return false;
+      first_OUT += s.begin;
+      last_OUT += s.begin;
+      return true;
+    }
+  }
+  return ChangedSpan(a, b, first_OUT, last_OUT);
+}
+
 constexpr std::size_t kPageBytes = 4096;
 
 // Writes one file changed by `edit` (from the current text to the new one)
@@ -138,7 +155,7 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   // entry that reads as another one.
   std::size_t first = 0, last = 0;
   const bool in_place = !appended && text_is_file && cur.text.size() == text.size() &&
-                        ChangedSpan(cur.text, text, first, last) &&
+                        ChangedSpanOf(cur.text, text, splices, first, last) &&
                         (blanking || first / kPageBytes == last / kPageBytes);
   // Any other change that leaves the file as long or longer (a key added
   // inside a section that is not the last, a value grown) is written from
@@ -222,19 +239,32 @@ std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKey
   // A request to write out the cached copy: nothing is ever held back.
   if (!lpKeyName && !lpString && (!lpAppName || lpAppName->empty())) return 1;
   if (!lpAppName) return 0;
-  return WriteEdited(lpFileName, [&](std::string_view cur, const IniDocument* doc, std::string& out,
-                                     bool& lines_added_OUT) {
-    // A new key at the end of the last section (a queue's next entry) is
-    // its line alone, as EditIniText would add it to the text, made
-    // without a pass over the text's lines.
-    if (doc && lpKeyName && lpString && !RefusedEntry(*lpAppName, lpKeyName, lpString) &&
-        doc->NewKeyGoesAtEnd(*lpAppName, *lpKeyName)) {
-      out = EntryLine(TrimBlanks(*lpKeyName), *lpString);
-      lines_added_OUT = true;
-      return IniEdit::kChanged;
-    }
-    return EditIniText(cur, *lpAppName, lpKeyName, lpString, out);
-  });
+  std::vector<IniDocument::LineSplice> splices;
+  return WriteEdited(
+      lpFileName,
+      [&](std::string_view cur, const IniDocument* doc, std::string& out, bool& lines_added_OUT) {
+        splices.clear();
+        if (doc && lpKeyName && lpString) {
+          // A new key at the end of the last section (a queue's next entry)
+          // is its line alone, as EditIniText would add it to the text, made
+          // without a pass over the text's lines.
+          if (!RefusedEntry(*lpAppName, lpKeyName, lpString) && doc->NewKeyGoesAtEnd(*lpAppName, *lpKeyName)) {
+            out = EntryLine(TrimBlanks(*lpKeyName), *lpString);
+            lines_added_OUT = true;
+            return IniEdit::kChanged;
+          }
+          // Any other value set (a counter such as MaxNo) is placed through
+          // the parsed text's index: its one line changes, and the write
+          // learns which line without a compare of the texts.
+          IniDocument::LineSplice splice;
+          if (const std::optional<IniEdit> r = EditIniDocumentKey(*doc, *lpAppName, *lpKeyName, *lpString, out, splice)) {
+            if (*r == IniEdit::kChanged) splices.push_back(splice);
+            return *r;
+          }
+        }
+        return EditIniText(cur, *lpAppName, lpKeyName, lpString, out);
+      },
+      false, &splices);
 }
 
 std::int32_t WritePrivateProfileChanges(const std::vector<ProfileChange>& changes, std::string_view lpFileName) {

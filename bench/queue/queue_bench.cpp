@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/support/median_reporter.h"
@@ -291,6 +292,21 @@ void BM_AppendOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AppendOnly)->Unit(benchmark::kMicrosecond);
+
+// Appends as the localiser and the fetcher post their results: a few
+// entries at a time (Q_AppendMany), MaxNo written once after them.
+void BM_AppendManyOnly(benchmark::State& state) {
+  Setup();
+  const std::string queue = FreshQueue();
+  int i = 0;
+  for (auto _ : state) {
+    std::vector<std::pair<std::int32_t, std::string>> entries;
+    for (int k = 0; k < 3; ++k) entries.emplace_back(2, Entry(++i));
+    Q_AppendMany(queue, entries, kQSideFileSize);
+  }
+  state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(BM_AppendManyOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_TakeOnly(benchmark::State& state) {
   Setup();

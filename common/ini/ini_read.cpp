@@ -72,9 +72,16 @@ bool NoSplitCountInCopy(const std::string& section, const std::string& key, cons
   if (!IsPlainFileArg(file_arg)) return false;
   const std::string count_key = CountKey(key);
   if (!INI_HookVirtual(1, section, count_key, file_arg).empty()) return false;
+  // The count's prefix needs no escaping, so the count's key is stored as
+  // it is exactly when the key is.
   std::string section_buf, key_buf;
-  return !platform::ProfileDocument(file_arg)->Find(StoredSection(section, section_buf),
-                                                    StoredKey(count_key, key_buf));
+  const std::string_view stored_key = StoredKey(key, key_buf);
+  std::string_view stored_count = count_key;
+  if (stored_key.data() != key.data()) {
+    key_buf = INI_EscapeKey(count_key);
+    stored_count = key_buf;
+  }
+  return !platform::ProfileDocument(file_arg)->Find(StoredSection(section, section_buf), stored_count);
 }
 
 }  // namespace ini_detail

@@ -27,6 +27,16 @@ const std::string kTokCrLf = kMark + "CRLF.";
 const std::string kTokQuote = kMark + "quote.";
 const std::string kTokLessTwo = kMark + "<< less two.";
 
+// True when `text` holds one of the characters `Cs`: one pass, with no call
+// per character (names and values are short, the sets a few characters).
+template <char... Cs>
+bool HoldsAnyOf(std::string_view text) {
+  for (const char c : text) {
+    if (((c == Cs) || ...)) return true;
+  }
+  return false;
+}
+
 bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
@@ -115,6 +125,11 @@ void WarnCtlChars(const std::string& source) {
 
 std::string INI_Escape(std::string_view text_in, bool brackets, bool equals, bool crlf, bool quotes,
                        bool trailing_space) {
+  // Most texts hold nothing to escape (a counter, a number, a plain name):
+  // one look at their characters and ends tells, and they are kept as they are.
+  const bool plain_ends = text_in.empty() || ((!quotes || (text_in.front() != '"' && text_in.back() != '"')) &&
+                                              (!trailing_space || text_in.back() != ' '));
+  if (plain_ends && !HoldsAnyOf<'\xA0', '=', '\r', '[', ']'>(text_in)) return std::string(text_in);
   std::string text(text_in);
   if (text.find(kMark) != std::string::npos) text = runtime::Replace(text, kMark, kTokChr160);
   if (equals && text.find('=') != std::string::npos) text = runtime::Replace(text, "=", kTokEq);
@@ -145,12 +160,12 @@ namespace ini_detail {
 // marker is two characters 160, a line break is CR LF): a name holding none
 // of them is stored as it is.
 std::string_view StoredSection(std::string_view section, std::string& buf_OUT) {
-  if (section.find_first_of("\xA0[]\r") == std::string_view::npos) return section;
+  if (!HoldsAnyOf<'\xA0', '[', ']', '\r'>(section)) return section;
   buf_OUT = INI_EscapeSection(section);
   return buf_OUT;
 }
 std::string_view StoredKey(std::string_view key, std::string& buf_OUT) {
-  if (key.find_first_of("\xA0=\r") == std::string_view::npos) return key;
+  if (!HoldsAnyOf<'\xA0', '=', '\r'>(key)) return key;
   buf_OUT = INI_EscapeKey(key);
   return buf_OUT;
 }
@@ -251,8 +266,10 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
   if (!INI_HookVirtual(2, section, key, file_INOUT, text).empty()) return;
 
   // The whole write (parts, count, clean-up, alternative-file moves) runs
-  // under the file's lock, so other processes see it as one change.
-  platform::ProfileLock lock(BasePath(section, key, file_INOUT));
+  // under the file's lock, so other processes see it as one change. A plain
+  // file argument is its own base path.
+  const bool plain_file = IsPlainFileArg(file_INOUT);
+  platform::ProfileLock lock(plain_file ? file_INOUT : BasePath(section, key, file_INOUT));
 
   // 2. Last part index of an earlier split value (-1: none). Most values
   // never had parts: one look at the file's copy tells that.
@@ -268,10 +285,12 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
   // 3. Reserved names.
   INI_CheckEntryName(section, key);
 
-  // 4., 5. The target file; a redirected file places the entry first.
+  // 4., 5. The target file; a redirected file places the entry first. A
+  // plain file argument is the target itself (no copies of it are made
+  // unless the write fails and moves the entry elsewhere).
   const bool host_file = file_INOUT == INI_HostFile;
-  std::string file_text = host_file ? INI_SectFile(section, key) : file_INOUT;
-  const std::string remembered = file_text;
+  std::string file_text = plain_file ? std::string() : host_file ? INI_SectFile(section, key) : file_INOUT;
+  std::string remembered = file_text;
   auto store_back = [&] {
     if (file_text == remembered) return;
     if (host_file) {
@@ -280,15 +299,16 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
       file_INOUT = file_text;
     }
   };
-  std::string target;
+  std::string target_buf;
   std::string head;
-  if (HasPrefix(file_text, ">>")) {
-    target = INI_AltWriteFile(section, key, file_text, head);
-    if (target.empty()) target = INI_RewriteAltFile(section, key, "", file_text, head, -1);
+  if (!plain_file && HasPrefix(file_text, ">>")) {
+    target_buf = INI_AltWriteFile(section, key, file_text, head);
+    if (target_buf.empty()) target_buf = INI_RewriteAltFile(section, key, "", file_text, head, -1);
     store_back();
-  } else {
-    target = file_text;
+  } else if (!plain_file) {
+    target_buf = file_text;
   }
+  const std::string* target = plain_file ? &file_INOUT : &target_buf;
 
   // 7. The shared line-break texts must have been set up at start.
   if (gCR().empty() || gLF().empty()) runtime::Raise(kErrIniNoLineBreaks);
@@ -317,10 +337,16 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
   if (!escaped.empty() && escaped.front() == ' ' && IsPartKey(key)) escaped = "\"" + escaped + "\"";
 
   // 11. Write.
-  const std::int32_t rc = WriteRaw(INI_EscapeSection(section), INI_EscapeKey(key), escaped, target);
+  std::string section_buf, key_buf;
+  const std::int32_t rc = WriteRaw(StoredSection(section, section_buf), StoredKey(key, key_buf), escaped, *target);
 
   // 12. A failed write moves the entry into an alternative file, once per
   // write; when that fails too, the failure is reported below.
+  if (rc == 0 && plain_file) {
+    // The copies a move works on, and the target as it was for the report.
+    file_text = remembered = target_buf = file_INOUT;
+    target = &target_buf;
+  }
   if (rc == 0 && !st.INI_InRewrite && !st.INI_InAltMove) {
     const std::string moved_to = INI_RewriteAltFile(section, key, text, file_text, head, 0);
     store_back();
@@ -329,9 +355,9 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
 
   // 13. Report.
   CheckRC(rc, [&] {
-    return Lines({"write to ini file: ", target, "\r", ". Section: ", section, "\r", ". Entry: ", key,
+    return Lines({"write to ini file: ", *target, "\r", ". Section: ", section, "\r", ". Entry: ", key,
                  "\r", ". Value: ", text, "\r", "\r", "Error ignored but data not written to ini file."});
-  }, mode_INOUT, target);
+  }, mode_INOUT, *target);
 
   // 14. Leftover parts of an earlier split value.
   RemoveLeftovers(section, key, file_INOUT, new_last, earlier_last);

@@ -1219,6 +1219,68 @@ TEST_F(ProfileTest, AFileThatGrowsIsWrittenInPlaceAndOneThatShrinksIsReplaced) {
   }
 }
 
+// Single values set one after another in a queue-shaped file, each read
+// and written under a hold of its folder as an append makes them: each
+// write leaves the bytes the whole edit of the text gives, a counter whose
+// digits keep their size or gain one is written in place (the file keeps
+// its inode), the copy kept is read here and by another process alike, and
+// no write parses the file whole.
+TEST_F(ProfileTest, ValuesSetOneByOneLeaveTheBytesAWholeEditGives) {
+  std::string expected = "[Main]\r\nMaxNo=|8\r\nNextNoToStart=|1\r\nCDSSecs=\r\n\r\n[1]\r\n7=seven\r\n8=eight\r\n";
+  Put("data/t.ini", expected);
+  ProfileClearCache();
+  ASSERT_EQ(ProfileGet("Main", "MaxNo", kIni), "|8");
+  const auto parses = ProfileParseCount();
+  struct Step {
+    const char* what;
+    const char* section;
+    const char* key;
+    const char* value;
+    bool in_place;
+  };
+  const Step steps[] = {
+      {"a counter keeping its size", "Main", "MaxNo", "|9", true},
+      {"a counter gaining a digit", "Main", "MaxNo", "|10", true},
+      {"an entry at the end", "1", "9", "nine", true},
+      {"a second chunk, names spelt otherwise", " main ", "MAXNO", "|10|1", true},
+      {"a key added inside the first section", "Main", "Q_MaxFileNoKilled", "3", true},
+      {"a value with quotes and blanks kept as given", "1", "7", "\" seven \"", true},
+      {"the same value again", "Main", "MaxNo", "|10|1", true},
+      {"a counter shortened", "Main", "MaxNo", "|9|1", false},
+      {"a new section", "2", "1", "one", true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::string edited;
+    if (EditIniText(expected, step.section, step.key, step.value, edited) == IniEdit::kChanged) expected = edited;
+    struct stat before {};
+    ASSERT_EQ(::stat(Native("data/t.ini").c_str(), &before), 0);
+    {
+      // A read, then the write, under one hold, as an append makes them.
+      ProfileLock lock(kIni);
+      ProfileGet("Main", "MaxNo", kIni);
+      ASSERT_EQ(WritePrivateProfileStringA(step.section, step.key, step.value, kIni), 1);
+    }
+    EXPECT_EQ(Bytes("data/t.ini"), expected);
+    struct stat after {};
+    ASSERT_EQ(::stat(Native("data/t.ini").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, step.in_place);
+    const auto parsed = IniDocument::Parse(expected);
+    for (const auto& [section, key] : {std::pair{"Main", "MaxNo"}, std::pair{"1", "7"}, std::pair{"1", "9"},
+                                       std::pair{"Main", "Q_MaxFileNoKilled"}, std::pair{"2", "1"}}) {
+      EXPECT_EQ(ProfileGet(section, key, kIni), parsed->Find(section, key)) << section << " " << key;
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ProfileClearCache();
+      _exit(ProfileGet(step.section, step.key, kIni) == parsed->Find(step.section, step.key) ? 0 : 1);
+    }
+    EXPECT_EQ(velto::testing::WaitChild(child), 0);
+  }
+  EXPECT_EQ(ProfileParseCount(), parses);
+}
+
 // A file shaped as the page information file of a host folder (a key
 // added to its first section and one to its long last section per page, so
 // the bytes after a change span several pages and the file is replaced
