@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "common/core/err.h"
 #include "common/files/fm.h"
@@ -15,6 +16,7 @@
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "runtime/filesys.h"
+#include "runtime/folder_scope.h"
 #include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
@@ -57,9 +59,66 @@ bool Refused(unsigned char c, bool extended) {
   return c >= 128 && !extended;
 }
 
-// Looks the entry up: 0 found (attributes set), 53 no such entry, 76 its
-// folder is missing, else the run-time error the lookup raised.
-std::int32_t LookupEntry(const std::string& path, std::int16_t& attrs_OUT) {
+// The answers the checks gave within the one look of a folder scope that
+// is open now (runtime/folder_scope: while its stamp stays, the scope would
+// answer alike). A page's checks ask about the same folder and the same name
+// several times while its local file is settled; the repeats are answered
+// from here. Kept small: only the last few paths of the look.
+class CheckMemo {
+ public:
+  // Lookups of an entry: the number LookupEntry answers and the attributes.
+  struct Lookup {
+    std::string path;
+    std::int32_t err = 0;
+    std::int16_t attrs = 0;
+  };
+
+  // The memo of the look open now, emptied when the look moved on; nullptr
+  // when no look is open (every check then looks for itself).
+  static CheckMemo* Now() {
+    thread_local CheckMemo memo;
+    const runtime::FolderScope::LookStamp stamp = runtime::FolderScope::Stamp();
+    if (!stamp.valid) return nullptr;
+    if (!(stamp == memo.stamp_)) {
+      memo.stamp_ = stamp;
+      memo.lookups_.clear();
+      memo.sound_dirs_.clear();
+    }
+    return &memo;
+  }
+
+  const Lookup* FindLookup(const std::string& path) const {
+    for (const Lookup& l : lookups_) {
+      if (l.path == path) return &l;
+    }
+    return nullptr;
+  }
+  void AddLookup(Lookup l) { Keep(lookups_, std::move(l)); }
+
+  // Folder names found sound (steps 2 to 5 of the folder-name check).
+  bool IsSoundDir(const std::string& folder) const {
+    for (const std::string& d : sound_dirs_) {
+      if (d == folder) return true;
+    }
+    return false;
+  }
+  void AddSoundDir(const std::string& folder) { Keep(sound_dirs_, folder); }
+
+ private:
+  static constexpr std::size_t kKept = 8;
+  template <typename T>
+  static void Keep(std::vector<T>& list, T item) {
+    if (list.size() >= kKept) list.erase(list.begin());
+    list.push_back(std::move(item));
+  }
+
+  runtime::FolderScope::LookStamp stamp_;
+  std::vector<Lookup> lookups_;
+  std::vector<std::string> sound_dirs_;
+};
+
+// Looks the entry up on disk (see LookupEntry).
+std::int32_t LookupEntryOnDisk(const std::string& path, std::int16_t& attrs_OUT) {
   attrs_OUT = 0;
   // A missing entry is the common answer (a page not fetched yet): it is
   // told without an error raised and caught.
@@ -81,6 +140,22 @@ std::int32_t LookupEntry(const std::string& path, std::int16_t& attrs_OUT) {
   } catch (const runtime::VbError& e) {
     return e.Number();
   }
+}
+
+// Looks the entry up: 0 found (attributes set), 53 no such entry, 76 its
+// folder is missing, else the run-time error the lookup raised. Within one
+// look of a folder scope, a path looked up already is answered as before.
+std::int32_t LookupEntry(const std::string& path, std::int16_t& attrs_OUT) {
+  CheckMemo* memo = CheckMemo::Now();
+  if (memo != nullptr) {
+    if (const CheckMemo::Lookup* seen = memo->FindLookup(path)) {
+      attrs_OUT = seen->attrs;
+      return seen->err;
+    }
+  }
+  const std::int32_t err = LookupEntryOnDisk(path, attrs_OUT);
+  if (memo != nullptr) memo->AddLookup({path, err, attrs_OUT});
+  return err;
 }
 
 void ShowDirMessage(const std::string& folder, const std::string& reason) {
@@ -218,6 +293,20 @@ std::string DirNameFault(const std::string& f) {
   return reason;
 }
 
+// The folder-name check's steps 2 to 5 (DirNameFault). A name found sound
+// within the same look of a folder scope is sound again; its drive, made
+// current by the first check, is current still (else the check runs again).
+std::string DirNameFaultOnce(const std::string& f) {
+  CheckMemo* memo = CheckMemo::Now();
+  if (memo != nullptr && LooksLikeDrivePath(f) && IsLetter(f[0]) &&
+      runtime::CurrentDrive() == static_cast<char>(f[0] & ~0x20) && memo->IsSoundDir(f)) {
+    return {};
+  }
+  std::string reason = DirNameFault(f);
+  if (memo != nullptr && reason.empty()) memo->AddSoundDir(f);
+  return reason;
+}
+
 }  // namespace
 
 std::string PAFN_FromTyped(const std::string& typed) {
@@ -310,7 +399,7 @@ VbBool PAFN_CheckDirName(std::string& folder_INOUT, VbBool show, std::string& ms
   const std::string& f = folder_INOUT;
   VbBool exists = exists_OUT;
   // 2 to 5. The name itself.
-  std::string reason = DirNameFault(f);
+  std::string reason = DirNameFaultOnce(f);
   // 7. The folder itself.
   if (reason.empty()) {
     exists = kTrue;
