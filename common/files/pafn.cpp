@@ -82,7 +82,6 @@ class CheckMemo {
     if (!(stamp == memo.stamp_)) {
       memo.stamp_ = stamp;
       memo.lookups_.clear();
-      memo.sound_dirs_.clear();
     }
     return &memo;
   }
@@ -93,28 +92,16 @@ class CheckMemo {
     }
     return nullptr;
   }
-  void AddLookup(Lookup l) { Keep(lookups_, std::move(l)); }
-
-  // Folder names found sound (steps 2 to 5 of the folder-name check).
-  bool IsSoundDir(const std::string& folder) const {
-    for (const std::string& d : sound_dirs_) {
-      if (d == folder) return true;
-    }
-    return false;
+  void AddLookup(Lookup l) {
+    if (lookups_.size() >= kKept) lookups_.erase(lookups_.begin());
+    lookups_.push_back(std::move(l));
   }
-  void AddSoundDir(const std::string& folder) { Keep(sound_dirs_, folder); }
 
  private:
   static constexpr std::size_t kKept = 8;
-  template <typename T>
-  static void Keep(std::vector<T>& list, T item) {
-    if (list.size() >= kKept) list.erase(list.begin());
-    list.push_back(std::move(item));
-  }
 
   runtime::FolderScope::LookStamp stamp_;
   std::vector<Lookup> lookups_;
-  std::vector<std::string> sound_dirs_;
 };
 
 // Looks the entry up on disk (see LookupEntry).
@@ -293,17 +280,28 @@ std::string DirNameFault(const std::string& f) {
   return reason;
 }
 
-// The folder-name check's steps 2 to 5 (DirNameFault). A name found sound
-// within the same look of a folder scope is sound again; its drive, made
-// current by the first check, is current still (else the check runs again).
+// The folder-name check's steps 2 to 5 (DirNameFault), for the folder names
+// checked again and again (the host folder of every page of a set). Those
+// steps look at the name alone, and at whether its drive can be made
+// current: a name found sound before, whose drive is the current one (so
+// that making it current again changes nothing and cannot fail: the drives
+// are mapped for the life of the process), is sound again. The last few
+// sound names are kept.
 std::string DirNameFaultOnce(const std::string& f) {
-  CheckMemo* memo = CheckMemo::Now();
-  if (memo != nullptr && LooksLikeDrivePath(f) && IsLetter(f[0]) &&
-      runtime::CurrentDrive() == static_cast<char>(f[0] & ~0x20) && memo->IsSoundDir(f)) {
-    return {};
+  constexpr std::size_t kKept = 8;
+  thread_local std::vector<std::string> sound;
+  const bool drive_current =
+      LooksLikeDrivePath(f) && IsLetter(f[0]) && runtime::CurrentDrive() == static_cast<char>(f[0] & ~0x20);
+  if (drive_current) {
+    for (const std::string& d : sound) {
+      if (d == f) return {};
+    }
   }
   std::string reason = DirNameFault(f);
-  if (memo != nullptr && reason.empty()) memo->AddSoundDir(f);
+  if (reason.empty()) {
+    if (sound.size() >= kKept) sound.erase(sound.begin());
+    sound.push_back(f);
+  }
   return reason;
 }
 
