@@ -288,7 +288,7 @@ Verdict Judge(const std::string& text, std::int32_t ch, std::int32_t n, DCSlotRe
   const ClientLiveness live = DCS_ClientAlive(candidate.Req.ClientID, reply);
   if (live == ClientLiveness::kPending) {
     if (s.ping.active && runtime::TextEquals(s.ping.client, candidate.Req.ClientID) &&
-        std::find(s.ping.waiting.begin(), s.ping.waiting.end(), id) == s.ping.waiting.end()) {
+        s.ping.waiting_ids.insert(id).second) {
       s.ping.waiting.push_back(id);
     }
     return Verdict::kSetAside;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "channel/dcreq.h"
@@ -123,16 +124,21 @@ struct DCSState {
     std::int64_t next_check_mono = 0;
     // Echoes seen without a registration of the client.
     std::int32_t unregistered_echoes = 0;
-    // Requests ("channel]number") met while the client was being checked.
+    // Requests ("channel]number") met while the client was being checked,
+    // in the order met (for the log), and the same ids as a set: a client
+    // with tens of thousands of queued requests is checked while they are
+    // all read, and each is looked up before it is added.
     std::vector<std::string> waiting;
+    std::unordered_set<std::string> waiting_ids;
   } ping;
   // Clients held off because they never registered again: their requests
   // are logged as they are finished.
   std::vector<std::string> unregistered;
   // Requests whose client's check still runs: (channel, entry number). They
   // count as taken, so the restart point stays on them, and are looked at
-  // again before any further entry is read.
-  std::vector<std::pair<std::int32_t, std::int32_t>> deferred;
+  // again before any further entry is read. Taken mostly from the front, one
+  // at a time, once the check ends.
+  std::deque<std::pair<std::int32_t, std::int32_t>> deferred;
   // Requests of live clients read by a batch and not yet given to a slot.
   struct Ready {
     DCSlotRec rec;

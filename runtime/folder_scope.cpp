@@ -13,6 +13,8 @@ thread_local FolderScope* t_scope = nullptr;
 // folder).
 thread_local int t_one_look_depth = 0;
 thread_local bool t_looked = false;
+// Moves whenever the answers of a OneLook may change (see Stamp).
+thread_local std::uint64_t t_look_serial = 0;
 
 // A found name's native or resolved path in `dir`, a missing one as spelt.
 std::string Answer(const std::string& dir, const FolderLeaf& path, const FolderListing::Lookup& found) {
@@ -36,12 +38,15 @@ FolderScope::~FolderScope() {
 }
 
 FolderScope::OneLook::OneLook() {
-  if (t_one_look_depth++ == 0) t_looked = false;
+  if (t_one_look_depth++ > 0) return;
+  t_looked = false;
+  ++t_look_serial;
 }
 
 FolderScope::OneLook::~OneLook() {
   if (--t_one_look_depth > 0) return;
   t_looked = false;
+  ++t_look_serial;
   // A folder made in this OneLook and not yet taken is looked at as any
   // other once it has ended.
   if (t_scope != nullptr) t_scope->listing_.ForgetMade();
@@ -49,7 +54,13 @@ FolderScope::OneLook::~OneLook() {
 
 void FolderScope::LookAgain() {
   t_looked = false;
+  ++t_look_serial;
   NoticeOwnChange();
+}
+
+FolderScope::LookStamp FolderScope::Stamp() {
+  if (t_one_look_depth == 0 || Current() == nullptr) return {};
+  return {.valid = true, .look = t_look_serial, .turn = NoticeTurnCount()};
 }
 
 void FolderScope::Made(std::string_view windows_path) {

@@ -82,6 +82,21 @@ class FolderScope {
   };
   // This thread changed a folder: the next answer looks again.
   static void LookAgain();
+  // What names the answers of this thread's open OneLook as they stand, for
+  // a caller that asks the same question several times while settling one
+  // name (a page's folder, looked at by each of its checks): while the stamp
+  // stays equal, the scope would answer as it did. It moves when the
+  // outermost OneLook opens or ends, with every change this thread makes
+  // (LookAgain) and with every move of the change-notice count (a turn of
+  // the loop, NoticeOwnChange). `valid` is false when no scope serves this
+  // thread or no OneLook is open: then every answer looks for itself.
+  struct LookStamp {
+    bool valid = false;
+    std::uint64_t look = 0;
+    std::uint64_t turn = 0;
+    bool operator==(const LookStamp&) const = default;
+  };
+  static LookStamp Stamp();
   // This thread made the folder `windows_path` (see above).
   static void Made(std::string_view windows_path);
 

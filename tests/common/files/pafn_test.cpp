@@ -4,6 +4,9 @@
 #include <string>
 
 #include "common/files/pafn.h"
+#include "runtime/filesys.h"
+#include "runtime/folder_scope.h"
+#include "runtime/paths.h"
 #include "tests/common/files/file_layer_support.h"
 
 namespace velto::testing {
@@ -75,6 +78,49 @@ TEST_F(PafnTest, UnmappedDriveIsAnInvalidDriveLetter) {
   VbBool exists = kFalse;
   EXPECT_EQ(PAFN_CheckFileName("D:\\x.txt", kFalse, msg, exists, kFalse), kFalse);
   EXPECT_EQ(msg, "Invalid drive letter.\r\rAction aborted.");
+}
+
+// The checks of one look of a folder scope (a page's local file settled)
+// ask about the same names again; each change this program makes meanwhile
+// is seen by the next check.
+TEST_F(PafnTest, ChecksWithinOneLookSeeThisProgramsOwnChanges) {
+  runtime::FolderScope scope;
+  const runtime::FolderScope::OneLook look;
+  const std::string file = "C:\\Temp\\sub\\a.htm";
+  auto check = [&](VbBool& exists_OUT) {
+    std::string msg;
+    const VbBool valid = PAFN_CheckFileName(file, kFalse, msg, exists_OUT, kFalse);
+    return valid ? std::string("valid") : msg;
+  };
+  VbBool exists = kTrue;
+  EXPECT_EQ(check(exists), std::string(kPafnNoDirectory));
+  EXPECT_EQ(check(exists), std::string(kPafnNoDirectory));
+  runtime::MkDir("C:\\Temp\\sub");
+  EXPECT_EQ(check(exists), "valid");
+  EXPECT_EQ(exists, kFalse);
+  runtime::FileCopy("C:\\Temp\\file.txt", file);
+  EXPECT_EQ(check(exists), "valid");
+  EXPECT_EQ(exists, kTrue);
+  runtime::Kill(file);
+  EXPECT_EQ(check(exists), "valid");
+  EXPECT_EQ(exists, kFalse);
+  std::string folder = "C:\\Temp\\sub", msg;
+  EXPECT_EQ(PAFN_CheckDirName(folder, kFalse, msg, exists, kFalse), kTrue);
+  EXPECT_EQ(exists, kTrue);
+}
+
+// A folder check makes the folder's drive current, also when the same
+// folder was found sound a moment ago and another drive was made current
+// since.
+TEST_F(PafnTest, ARepeatedFolderCheckMakesItsDriveCurrentAgain) {
+  std::string msg;
+  VbBool exists = kFalse;
+  for (int i = 0; i < 2; ++i) {
+    runtime::ChDrive("Z");
+    std::string folder = "C:\\Temp";
+    EXPECT_EQ(PAFN_CheckDirName(folder, kFalse, msg, exists, kFalse), kTrue);
+    EXPECT_EQ(runtime::CurrentDrive(), 'C') << "check " << i;
+  }
 }
 
 TEST_F(PafnTest, FolderChecksAndShownMessages) {
