@@ -684,6 +684,37 @@ void LclHtmlLists::Reserve(std::size_t bytes, std::size_t tags) {
   elements_.reserve(tags + 1);
 }
 
+void LclHtmlLists::HoldPage(std::string page, std::size_t tags) {
+  Clear();
+  bytes_ = std::move(page);
+  elements_.reserve(tags + 1);
+}
+
+void LclHtmlLists::AddTextLength(std::size_t length) {
+  elements_.back().text_len += static_cast<std::uint32_t>(length);
+}
+
+void LclHtmlLists::AddTagLength(std::string_view tag_name, std::size_t length) {
+  Element e;
+  e.start = static_cast<std::uint32_t>(Covered());
+  e.tag_len = static_cast<std::uint32_t>(length);
+  e.name_start = static_cast<std::uint32_t>(names_.size());
+  names_.append(tag_name);
+  e.name_len = static_cast<std::uint32_t>(tag_name.size());
+  elements_.push_back(e);
+}
+
+std::size_t LclHtmlLists::Covered() const {
+  const Element& e = elements_.back();
+  return std::size_t{e.start} + e.tag_len + e.text_len;
+}
+
+void LclHtmlLists::KeepRest() {
+  const std::size_t covered = Covered();
+  Rest.assign(bytes_, covered, std::string::npos);
+  bytes_.resize(covered);
+}
+
 std::vector<std::string> LclHtmlLists::Texts() const {
   std::vector<std::string> v;
   for (std::int32_t i = 0; i <= Count(); ++i) v.emplace_back(Text(i));
