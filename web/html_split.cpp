@@ -38,6 +38,25 @@ constexpr std::array<std::uint8_t, 256> MakeClasses() {
 }
 constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
 
+// The one byte of a class mask that stands for a single byte; 0 for any
+// other mask.
+constexpr char SingleByteOf(std::uint8_t mask) {
+  switch (mask) {
+    case kClsLt:
+      return '<';
+    case kClsGt:
+      return '>';
+    case kClsDq:
+      return '"';
+    case kClsSq:
+      return '\'';
+    case kClsPct:
+      return '%';
+    default:
+      return 0;
+  }
+}
+
 constexpr std::string_view kHttp = "http:";
 constexpr std::string_view kWww = "www.";
 
@@ -246,9 +265,9 @@ Match Splitter::FindNext(std::string_view data, std::size_t i, bool final_chunk)
   }
   std::uint8_t mask = Mask();
   while (true) {
-    // Plain text and block bodies look for one byte only.
-    if (mask == kClsLt || mask == kClsGt) {
-      const void* hit = std::memchr(data.data() + i, mask == kClsLt ? '<' : '>', n - i);
+    // Plain text, block bodies and quoted values look for one byte only.
+    if (const char only = SingleByteOf(mask); only != 0) {
+      const void* hit = std::memchr(data.data() + i, only, n - i);
       i = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data.data()) : n;
     } else {
       while (i < n && !(kClasses[static_cast<std::uint8_t>(data[i])] & mask)) ++i;
