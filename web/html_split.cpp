@@ -110,8 +110,8 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 // The name of a tag from its first piece: up to the first blank, CR or LF,
 // ASCII letters upper-cased.
 std::string NameOf(std::string_view piece) {
-  std::size_t end = piece.find_first_of(" \r\n");
-  if (end == std::string_view::npos) end = piece.size();
+  std::size_t end = 0;
+  while (end < piece.size() && piece[end] != ' ' && piece[end] != '\r' && piece[end] != '\n') ++end;
   std::string name(piece.substr(0, end));
   for (char& c : name) c = UpperAscii(c);
   return name;
