@@ -261,7 +261,7 @@ Match Splitter::FindNext(std::string_view data, std::size_t i, bool final_chunk)
   if (st_.AfterLT && !st_.KindKnown) {
     if (n - i < 3 && !final_chunk) return {Kind::kNone, i, 0};
     st_.KindKnown = true;
-    if (data.substr(i, 3) == "!--") st_.Block = HtmlBlock::kComment;
+    if (n - i >= 3 && data[i] == '!' && data[i + 1] == '-' && data[i + 2] == '-') st_.Block = HtmlBlock::kComment;
   }
   std::uint8_t mask = Mask();
   while (true) {
@@ -402,8 +402,10 @@ void Splitter::OnMatch(std::string_view data, const Match& m) {
       lt_hit = gt_hit = false;
     } else {
       std::string name = NameOf(piece);
-      if (name == "SCRIPT" || name == "STYLE") {
-        st_.Block = name == "SCRIPT" ? HtmlBlock::kScript : HtmlBlock::kStyle;
+      // Compared as views, which compare the lengths first.
+      const std::string_view name_view = name;
+      if (name_view == "SCRIPT" || name_view == "STYLE") {
+        st_.Block = name_view == "SCRIPT" ? HtmlBlock::kScript : HtmlBlock::kStyle;
         st_.Closer = "</" + name + ">";
         lt_hit = gt_hit = false;
       } else if (!name.empty() && name[0] == '%') {
