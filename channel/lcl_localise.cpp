@@ -111,69 +111,28 @@ std::string EscapeText(const std::string& text) { return LCL_HtmlAttr(text); }
 }  // namespace
 
 bool LCL_SplitPage(std::string page, LclHtmlLists& lists_OUT) {
-  lists_OUT.Clear();
   HtmlSplitOpts opts;
   opts.TextArrOn = kTrue;
   opts.TagArrOn = kTrue;
   opts.ArrCap = LCL_MaxLenHTML();
-  HtmlSplitFlags flags;
-  HTML_ListStreamsOff(flags);
-  flags.CodeFull = kTrue;
-  HtmlStreams streams;
-  HtmlTokState state;
-  std::vector<std::int32_t> marks;
-  VbArray<std::string> chunks(1, 1), texts, names, tags;
-  // Room for what the length limit lets the lists take.
+  // Room for the elements of what the length limit lets the lists take.
   const std::size_t cap = opts.ArrCap > 0 ? static_cast<std::size_t>(opts.ArrCap) : page.size();
   const std::size_t analysed = std::min(page.size(), cap);
   const auto opens = std::count(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(analysed), '<');
-  lists_OUT.Reserve(analysed, static_cast<std::size_t>(opens) + 1);
-  // Element 1 of the first piece is the text before the first tag; each
-  // tag k (from 2) follows with its text. Once a piece is split, the
-  // elements it finished move into the lists, and the element still open
-  // goes back to element 1, so the arrays never hold more than one piece's
-  // tags.
-  bool ok = true, leading = true, first = true;
-  std::size_t at = 0, taken = 0;
-  auto take = [&](std::int32_t last) {
-    for (std::int32_t k = 1; k <= last; ++k) {
-      taken += tags(k).size() + texts(k).size();
-      if (k == 1 && leading) {
-        lists_OUT.AddLeadingText(texts(1));
-        leading = false;
-      } else {
-        lists_OUT.Add(names(k), tags(k), texts(k));
-      }
-    }
-  };
-  while (true) {
-    const std::size_t len = std::min(kLclSplitPiece, page.size() - at);
-    chunks(1).assign(page, at, len);
-    at += len;
-    const bool end = at >= page.size();
-    ok = HTML_SplitStreams(chunks, 1, end, opts, flags, streams, state, {}, marks, texts, names, tags, first) && ok;
-    first = false;
-    // A page cut at the length limit collects nothing more.
-    const bool live = flags.TagArrLive && flags.TextArrLive;
-    if (end || !live) {
-      take(flags.TagCount);
-      break;
-    }
-    if (flags.TagCount == 1) continue;
-    take(flags.TagCount - 1);
-    for (VbArray<std::string>* arr : {&texts, &names, &tags}) {
-      (*arr)(1) = std::move((*arr)(flags.TagCount));
-      for (std::int32_t k = 2; k <= flags.TagCount; ++k) (*arr)(k).clear();
-    }
-    flags.TagCount = 1;
-  }
+  // The lists hold the page itself; the splitter says where each element
+  // ends, so no piece of the page is copied.
+  lists_OUT.HoldPage(std::move(page), static_cast<std::size_t>(opens) + 1);
+  struct ListsSink final : HtmlElementSink {
+    explicit ListsSink(LclHtmlLists& lists) : lists(lists) {}
+    void Text(std::size_t length) override { lists.AddTextLength(length); }
+    void Tag(std::string_view name, std::size_t length) override { lists.AddTagLength(name, length); }
+    LclHtmlLists& lists;
+  } sink(lists_OUT);
+  HtmlSplitFlags flags;
+  const bool ok = HTML_SplitInto(lists_OUT.HeldPage(), opts, flags, sink);
   lists_OUT.Truncated = !flags.TagArrLive || !flags.TextArrLive;
   // What the splitter collected is the start of the page; the rest stays.
-  // (The page's own text becomes the rest: no second copy of it is made.)
-  if (lists_OUT.Truncated && taken < page.size()) {
-    page.erase(0, taken);
-    lists_OUT.Rest = std::move(page);
-  }
+  if (lists_OUT.Truncated) lists_OUT.KeepRest();
   return ok;
 }
 

@@ -35,10 +35,9 @@ inline constexpr std::string_view kLclDownloadEnding = ".###";
 // limit, and whether there was one, included). False when the file cannot be
 // read (reason_OUT says why) or the split failed.
 bool LCL_ReadAndSplit(const std::string& path, LclHtmlLists& lists_OUT, std::string& reason_OUT);
-// Splits a page text already in memory, a piece of kLclSplitPiece bytes at
-// a time; a caller done with the text moves it in (it becomes the rest of a
-// page cut at the length limit).
-inline constexpr std::size_t kLclSplitPiece = 64 * 1024;
+// Splits a page text already in memory; the lists keep the text itself (a
+// caller done with it moves it in), and the part of a page cut at the length
+// limit that was not analysed becomes their rest.
 bool LCL_SplitPage(std::string page, LclHtmlLists& lists_OUT);
 
 // What the analysis driver is asked: the link rewriter's request, whose

@@ -130,9 +130,38 @@ bool WritesNothing(std::string_view o) {
   return o.substr(a, b - a + 1) == kCRLF;
 }
 
-std::string CutLeadingCRLF(const std::string& text) {
+std::string_view CutLeadingCRLF(std::string_view text) {
   return text.starts_with(kCRLF) ? text.substr(kCRLF.size()) : text;
 }
+
+// The output of the element being handled, written straight into the page's
+// body after what the elements before it wrote, so every byte is copied
+// once; assigning replaces only this element's part.
+class ElementOut {
+ public:
+  explicit ElementOut(std::string& body) : body_(body) {}
+  // The next element starts at the end of the body.
+  void Start() { mark_ = body_.size(); }
+  std::string_view View() const { return std::string_view(body_).substr(mark_); }
+  bool empty() const { return body_.size() == mark_; }
+  char back() const { return body_.back(); }
+  void clear() { body_.resize(mark_); }
+  ElementOut& operator=(std::string_view text) {
+    clear();
+    body_.append(text);
+    return *this;
+  }
+  ElementOut& assign(std::string_view text) { return *this = text; }
+  ElementOut& append(std::string_view text) {
+    body_.append(text);
+    return *this;
+  }
+  ElementOut& operator+=(std::string_view text) { return append(text); }
+
+ private:
+  std::string& body_;
+  std::size_t mark_ = 0;
+};
 
 class Walk {
  public:
@@ -177,11 +206,11 @@ class Walk {
     if (write_mode_) body_.reserve(L_.Bytes() + L_.Bytes() / 8 + kFrontRoom);
     for (std::int32_t i = 1; i <= n_; ++i) {
       if (!consumed_[i]) {
+        out_.Start();
         Step(i);
         // An element that writes only blanks, or blanks around one line
-        // break, leaves nothing.
-        if (write_mode_ && !WritesNothing(out_)) body_ += out_;
-        out_.clear();
+        // break, leaves nothing; nothing is kept when nothing is written.
+        if (!write_mode_ || WritesNothing(out_.View())) out_.clear();
       }
       if (ended_) return false;
       LCL_Tick(i, next_tick_, req_.TickInterval);
@@ -232,8 +261,8 @@ class Walk {
 
   void Dispatch(std::int32_t i, std::string_view name) {
     cur_name_ = name;
-    const std::string& tag = cur_tag_;
-    const std::string& text = cur_text_;
+    const std::string_view tag = cur_tag_;
+    const std::string_view text = cur_text_;
     // The splitter's closing element of a page that ends in text carries
     // no tag of its own.
     if (tag.empty() && !in_skip_ && !in_selection_) {
@@ -264,10 +293,12 @@ class Walk {
       BaseStep();
       if (ended_) return;
       if (name == "A" && req_.Flags.EFK) {
-        LCL_LinkInfoForAnchor(tag, out_, base_url_, link_count_, link_lines_, req_.Flags.EFK != 0,
+        std::string element(out_.View());
+        LCL_LinkInfoForAnchor(std::string(tag), element, base_url_, link_count_, link_lines_, req_.Flags.EFK != 0,
                               req_.CacheFolder);
+        out_ = element;
       }
-      out_ += tag + text;
+      out_.append(tag).append(text);
       LineBreak(i);
     } else if (name == "LINK") {
       const std::string rel = runtime::LCase(AttrLink(tag, "REL"));
@@ -323,10 +354,10 @@ class Walk {
       if (ended_) return;
       Rewrite(i, {"BACKGROUND"}, "", "", "");
     } else if (name == "STYLE") {
-      std::string changed = tag;
+      std::string changed(tag);
       LclPageContext style_ctx = ctx_;
       LCL_RewriteStyleURLs("STYLE", changed, style_ctx);
-      out_ = changed + text;
+      out_.assign(changed).append(text);
       LineBreak(i);
     } else {
       PlainStore(i);
@@ -334,8 +365,8 @@ class Walk {
   }
 
   void Comment(std::int32_t i) {
-    const std::string& tag = cur_tag_;
-    const std::string& text = cur_text_;
+    const std::string_view tag = cur_tag_;
+    const std::string_view text = cur_text_;
     // 1. The block of an earlier run: its place is taken by the new one.
     if (StartsWith(tag, kLclBlockStart)) {
       out_ = CutLeadingCRLF(text);
@@ -345,7 +376,7 @@ class Walk {
     if (StartsWith(tag, "<!-- ,,")) {
       if (tag.compare(5, 3, ",,1") == 0) {
         skip_end_ = ",,2 -->";
-        if (tag.find(skip_end_) == std::string::npos) in_skip_ = true;
+        if (tag.find(skip_end_) == std::string_view::npos) in_skip_ = true;
       }
       return;
     }
@@ -376,14 +407,12 @@ class Walk {
   }
 
   bool HiddenImage(std::int32_t i) {
+    if (!IsHiddenElement(cur_tag_, kLclNoImages1)) return false;
     const std::string prefix = Hidden(kLclNoImages1);
     const std::string suffix = std::string(kLclNoImages2) + " -->";
-    if (!IsHiddenElement(cur_tag_, kLclNoImages1) || !cur_tag_.ends_with(suffix) ||
-        cur_tag_.size() < prefix.size() + suffix.size()) {
-      return false;
-    }
-    cur_tag_ = Unreopen(cur_tag_.substr(prefix.size(), cur_tag_.size() - prefix.size() - suffix.size()),
-                        prefix);
+    if (!cur_tag_.ends_with(suffix) || cur_tag_.size() < prefix.size() + suffix.size()) return false;
+    cur_own_ = Unreopen(cur_tag_.substr(prefix.size(), cur_tag_.size() - prefix.size() - suffix.size()), prefix);
+    cur_tag_ = cur_own_;
     Dispatch(i, "IMG");
     return true;
   }
@@ -393,7 +422,7 @@ class Walk {
     const std::string prefix = Hidden(kLclNoScripts3);
     const std::string reopen = Hidden(kLclNoScripts1);
     const std::string suffix = std::string(kLclNoScripts2) + " -->";
-    std::string all = cur_tag_;
+    std::string all(cur_tag_);
     std::int32_t j = i;
     while (!all.ends_with(suffix) && j < n_ && L_.Text(j).empty() && L_.TagName(j + 1) == "!--" &&
            StartsWith(L_.TagText(j + 1), reopen)) {
@@ -401,19 +430,21 @@ class Walk {
     }
     if (!all.ends_with(suffix) || all.size() < prefix.size() + suffix.size()) return false;
     for (std::int32_t k = i + 1; k <= j; ++k) consumed_[k] = true;
-    cur_tag_ = Unreopen(all.substr(prefix.size(), all.size() - prefix.size() - suffix.size()), reopen);
+    cur_own_ = Unreopen(std::string_view(all).substr(prefix.size(), all.size() - prefix.size() - suffix.size()),
+                        reopen);
+    cur_tag_ = cur_own_;
     cur_text_ = L_.Text(j);
     cur_last_ = j;
     Dispatch(i, "SCRIPT");
     return true;
   }
 
-  static std::string Unreopen(const std::string& body, const std::string& reopen) {
+  static std::string Unreopen(std::string_view body, std::string_view reopen) {
     return LCL_Unreopen(body, reopen);
   }
 
   void Meta(std::int32_t i) {
-    const std::string& tag = cur_tag_;
+    const std::string_view tag = cur_tag_;
     // The script guard of an earlier run is made again after the block.
     if (tag == kLclNoScriptsMeta) {
       out_ = CutLeadingCRLF(cur_text_);
@@ -437,7 +468,8 @@ class Walk {
           const std::string local =
               LCL_ComponentRef(LCL_ResolveLink(target, base_url_), "META.REFRESH", ctx_);
           out_ = "<META HTTP-EQUIV='refresh' CONTENT='" + LCL_HtmlAttr(delay) + "URL=" +
-                    LCL_HtmlAttr(local) + "'>" + cur_text_;
+                 LCL_HtmlAttr(local) + "'>";
+          out_.append(cur_text_);
           LineBreak(i);
           return;
         }
@@ -449,18 +481,18 @@ class Walk {
   void Script(std::int32_t i) {
     BaseStep();
     if (ended_) return;
-    const std::string& tag = cur_tag_;
+    const std::string_view tag = cur_tag_;
     const std::size_t end = LCL_OpeningTagEnd(tag);
-    const std::string opening = end == std::string::npos ? tag : tag.substr(0, end + 1);
-    const std::string body = end == std::string::npos ? std::string() : tag.substr(end + 1);
+    const std::string_view opening = end == std::string_view::npos ? tag : tag.substr(0, end + 1);
+    const std::string_view body = end == std::string_view::npos ? std::string_view() : tag.substr(end + 1);
     const std::string rebuilt = RebuildTag(i, opening, {"SRC"});
     if (req_.Flags.EP) {
       // Shown: the markers stand outside the element, so the script text is
       // exactly the page's.
-      MarkerStore(i, Shown(kLclNoScripts3), rebuilt + body, Shown(kLclNoScripts2), "",
+      MarkerStore(i, Shown(kLclNoScripts3), rebuilt + std::string(body), Shown(kLclNoScripts2), "",
                   Shown(kLclNoScripts2));
     } else {
-      MarkerStore(i, Hidden(kLclNoScripts3), rebuilt + body, std::string(kLclNoScripts2) + " -->",
+      MarkerStore(i, Hidden(kLclNoScripts3), rebuilt + std::string(body), std::string(kLclNoScripts2) + " -->",
                   Hidden(kLclNoScripts1), "");
     }
   }
@@ -479,14 +511,14 @@ class Walk {
   }
 
   void SelectionStep(std::int32_t i) {
-    const std::string& tag = cur_tag_;
-    std::string text = cur_text_;
+    const std::string_view tag = cur_tag_;
+    std::string text(cur_text_);
     // 1. The selection starts after its start mark.
     selection_ += tag;
     const std::size_t s = selection_.find(kSelStart);
     if (s != std::string::npos) selection_ = selection_.substr(s + kSelStart.size());
     // 2. The end marker closes the selection (it is not part of it).
-    if (tag.find(kSelEnd) != std::string::npos) {
+    if (tag.find(kSelEnd) != std::string_view::npos) {
       if (const std::size_t e = selection_.rfind(kSelEnd); e != std::string::npos) selection_.erase(e);
       in_selection_ = selection_mode_ = false;
       EndCheck();
@@ -514,7 +546,7 @@ class Walk {
 
   void PlainStore(std::int32_t i) {
     if (object_hidden_) {
-      out_ = Reopen(cur_tag_ + cur_text_, Hidden(kLclNoObj1));
+      out_ = Reopen(std::string(cur_tag_).append(cur_text_), Hidden(kLclNoObj1));
     } else {
       out_.assign(cur_tag_).append(cur_text_);
     }
@@ -523,7 +555,7 @@ class Walk {
 
   // In a commented-out element every comment end reopens the comment, so
   // nothing of the element escapes it.
-  static std::string Reopen(const std::string& body, const std::string& reopen) {
+  static std::string Reopen(std::string_view body, std::string_view reopen) {
     return LCL_Reopen(body, reopen);
   }
 
@@ -531,26 +563,26 @@ class Walk {
   // comment ends reopen the comment. `old_suffix` is the shown suffix an
   // earlier run may have left right after the element: its text belongs to
   // this element.
-  void MarkerStore(std::int32_t i, const std::string& prefix, const std::string& body,
-                   const std::string& suffix, const std::string& body_reopen,
-                   const std::string& old_suffix) {
-    std::string text = cur_text_;
+  void MarkerStore(std::int32_t i, std::string_view prefix, std::string_view body, std::string_view suffix,
+                   std::string_view body_reopen, std::string_view old_suffix) {
+    std::string text(cur_text_);
     const std::int32_t next = cur_last_ + 1;
     if (!old_suffix.empty() && next <= n_ && L_.TagName(next) == "!--" &&
         L_.TagText(next) == old_suffix && IsHtmlSpaceOnly(text)) {
       consumed_[next] = true;
       text = L_.Text(next);
     }
-    std::string piece = prefix + Reopen(body, body_reopen) + suffix;
+    std::string piece(prefix);
+    piece.append(Reopen(body, body_reopen)).append(suffix);
     // Inside a commented-out object everything stays inside its comment.
     const std::string object_reopen = Hidden(kLclNoObj1);
     if (object_hidden_ && body_reopen != object_reopen) piece = Reopen(piece, object_reopen);
     if (object_hidden_) text = Reopen(text, object_reopen);
-    out_ += piece + text;
+    out_.append(piece).append(text);
     LineBreak(i);
   }
 
-  std::string RebuildTag(std::int32_t /*i*/, const std::string& tag,
+  std::string RebuildTag(std::int32_t /*i*/, std::string_view tag,
                          std::initializer_list<std::string_view> url_attrs) {
     L_ListS names, values, firsts;
     bool self_closing = false;
@@ -625,19 +657,18 @@ class Walk {
   // last element (its last tag, or one after which no tag writes anything);
   // a line that already ends gets no second break.
   void LineBreak(std::int32_t i) {
-    std::string& o = out_;
-    if (!o.empty() && o.back() == '\n') return;
+    if (!out_.empty() && out_.back() == '\n') return;
     if (OwnName(i) == "IMG" && NextName(i) == "IMG") return;
     if (IsLastElement(i)) return;
-    o += kCRLF;
+    out_ += kCRLF;
   }
 
   const LclRewriteRequest& req_;
   const LclHtmlLists& L_;
   std::int32_t n_;
-  // The output of the element being handled, and of the elements before it.
-  std::string out_;
+  // The output of the elements before the one being handled, and of it.
   std::string body_;
+  ElementOut out_{body_};
   std::vector<bool> consumed_;
   std::string& selection_;
   LclComponentLists components_;
@@ -655,7 +686,10 @@ class Walk {
   std::int32_t next_tick_ = 0;
   // The element being handled: its tag, its text, its name, and the last
   // list index it covers (an element of an earlier run may span several).
-  std::string cur_tag_, cur_text_, cur_name_;
+  // The tag and text are views into the lists, or into cur_own_ for a tag
+  // taken out of an earlier run's comment.
+  std::string_view cur_tag_, cur_text_;
+  std::string cur_own_, cur_name_;
   std::int32_t cur_last_ = 0;
 };
 
@@ -682,6 +716,37 @@ void LclHtmlLists::AddLeadingText(std::string_view text) {
 void LclHtmlLists::Reserve(std::size_t bytes, std::size_t tags) {
   bytes_.reserve(bytes);
   elements_.reserve(tags + 1);
+}
+
+void LclHtmlLists::HoldPage(std::string page, std::size_t tags) {
+  Clear();
+  bytes_ = std::move(page);
+  elements_.reserve(tags + 1);
+}
+
+void LclHtmlLists::AddTextLength(std::size_t length) {
+  elements_.back().text_len += static_cast<std::uint32_t>(length);
+}
+
+void LclHtmlLists::AddTagLength(std::string_view tag_name, std::size_t length) {
+  Element e;
+  e.start = static_cast<std::uint32_t>(Covered());
+  e.tag_len = static_cast<std::uint32_t>(length);
+  e.name_start = static_cast<std::uint32_t>(names_.size());
+  names_.append(tag_name);
+  e.name_len = static_cast<std::uint32_t>(tag_name.size());
+  elements_.push_back(e);
+}
+
+std::size_t LclHtmlLists::Covered() const {
+  const Element& e = elements_.back();
+  return std::size_t{e.start} + e.tag_len + e.text_len;
+}
+
+void LclHtmlLists::KeepRest() {
+  const std::size_t covered = Covered();
+  Rest.assign(bytes_, covered, std::string::npos);
+  bytes_.resize(covered);
 }
 
 std::vector<std::string> LclHtmlLists::Texts() const {

@@ -81,6 +81,21 @@ class LclHtmlLists {
   void AddLeadingText(std::string_view text);
   // Room for the pieces of a page of `bytes` bytes and about `tags` tags.
   void Reserve(std::size_t bytes, std::size_t tags);
+  // Empties the lists and takes the whole page as their text: the elements
+  // then only mark where its pieces end, as the splitter finds them
+  // (AddTextLength, AddTagLength); no piece is copied.
+  void HoldPage(std::string page, std::size_t tags);
+  // Lengthens the last element's text by `length` bytes of the held page.
+  void AddTextLength(std::size_t length);
+  // Appends the next tag, the `length` bytes of the held page after the last
+  // element, with an empty text.
+  void AddTagLength(std::string_view tag_name, std::size_t length);
+  // The held page (all of it until KeepRest).
+  std::string_view HeldPage() const { return bytes_; }
+  // Where the last element ends in the held page.
+  std::size_t Covered() const;
+  // The held page beyond the elements becomes Rest (the page was cut).
+  void KeepRest();
   // Every element's piece as a string, from element 0.
   std::vector<std::string> Texts() const;
   std::vector<std::string> TagTexts() const;

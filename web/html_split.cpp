@@ -38,6 +38,25 @@ constexpr std::array<std::uint8_t, 256> MakeClasses() {
 }
 constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
 
+// The one byte of a class mask that stands for a single byte; 0 for any
+// other mask.
+constexpr char SingleByteOf(std::uint8_t mask) {
+  switch (mask) {
+    case kClsLt:
+      return '<';
+    case kClsGt:
+      return '>';
+    case kClsDq:
+      return '"';
+    case kClsSq:
+      return '\'';
+    case kClsPct:
+      return '%';
+    default:
+      return 0;
+  }
+}
+
 constexpr std::string_view kHttp = "http:";
 constexpr std::string_view kWww = "www.";
 
@@ -91,8 +110,8 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 // The name of a tag from its first piece: up to the first blank, CR or LF,
 // ASCII letters upper-cased.
 std::string NameOf(std::string_view piece) {
-  std::size_t end = piece.find_first_of(" \r\n");
-  if (end == std::string_view::npos) end = piece.size();
+  std::size_t end = 0;
+  while (end < piece.size() && piece[end] != ' ' && piece[end] != '\r' && piece[end] != '\n') ++end;
   std::string name(piece.substr(0, end));
   for (char& c : name) c = UpperAscii(c);
   return name;
@@ -104,9 +123,9 @@ class Splitter {
   Splitter(const HtmlSplitOpts& opts, HtmlSplitFlags& flags, HtmlStreams& streams,
            HtmlTokState& state, const HtmlDelimTable& delims, std::vector<std::int32_t>& marks,
            VbArray<std::string>& texts, VbArray<std::string>& tag_names,
-           VbArray<std::string>& tag_texts)
+           VbArray<std::string>& tag_texts, HtmlElementSink* sink = nullptr)
       : o_(opts), f_(flags), s_(streams), st_(state), delims_(delims), marks_(marks),
-        texts_(texts), names_(tag_names), tag_texts_(tag_texts) {}
+        texts_(texts), names_(tag_names), tag_texts_(tag_texts), sink_(sink) {}
 
   void Tokenise(std::string_view chunk);
   std::int32_t errors() const { return errors_; }
@@ -126,6 +145,8 @@ class Splitter {
   void CappedAppend(std::string_view piece, std::string& stream, VbBool& full);
   void AddUnique(std::string& stream, std::string_view item, std::string_view sep, VbBool& full);
   void ArrAppend(std::string_view piece, VbArray<std::string>& arr, std::int32_t index);
+  void TextAppend(std::string_view piece);
+  void CountArr(std::size_t length);
   void EnsureUbound(VbArray<std::string>& arr, std::int32_t index);
 
   const HtmlSplitOpts& o_;
@@ -137,6 +158,7 @@ class Splitter {
   VbArray<std::string>& texts_;
   VbArray<std::string>& names_;
   VbArray<std::string>& tag_texts_;
+  HtmlElementSink* sink_;  // takes the elements in place of the arrays
 
   std::size_t piece_start_ = 0;
   std::size_t chunk_begin_ = 0;  // where this call's chunk starts in the scanned data
@@ -239,13 +261,13 @@ Match Splitter::FindNext(std::string_view data, std::size_t i, bool final_chunk)
   if (st_.AfterLT && !st_.KindKnown) {
     if (n - i < 3 && !final_chunk) return {Kind::kNone, i, 0};
     st_.KindKnown = true;
-    if (data.substr(i, 3) == "!--") st_.Block = HtmlBlock::kComment;
+    if (n - i >= 3 && data[i] == '!' && data[i + 1] == '-' && data[i + 2] == '-') st_.Block = HtmlBlock::kComment;
   }
   std::uint8_t mask = Mask();
   while (true) {
-    // Plain text and block bodies look for one byte only.
-    if (mask == kClsLt || mask == kClsGt) {
-      const void* hit = std::memchr(data.data() + i, mask == kClsLt ? '<' : '>', n - i);
+    // Plain text, block bodies and quoted values look for one byte only.
+    if (const char only = SingleByteOf(mask); only != 0) {
+      const void* hit = std::memchr(data.data() + i, only, n - i);
       i = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data.data()) : n;
     } else {
       while (i < n && !(kClasses[static_cast<std::uint8_t>(data[i])] & mask)) ++i;
@@ -339,6 +361,9 @@ void Splitter::Tokenise(std::string_view chunk) {
     }
     OnMatch(data, m);
     piece_start_ = i = m.pos + m.len;
+    // A receiver's scan has no streams: once the cap stops the elements,
+    // nothing is left to collect and no later call follows.
+    if (sink_ != nullptr && !f_.TagArrLive && !f_.TextArrLive) return;
   }
   // Keep the unfinished end for the next chunk.
   const std::size_t scanned = i - piece_start_;
@@ -377,8 +402,10 @@ void Splitter::OnMatch(std::string_view data, const Match& m) {
       lt_hit = gt_hit = false;
     } else {
       std::string name = NameOf(piece);
-      if (name == "SCRIPT" || name == "STYLE") {
-        st_.Block = name == "SCRIPT" ? HtmlBlock::kScript : HtmlBlock::kStyle;
+      // Compared as views, which compare the lengths first.
+      const std::string_view name_view = name;
+      if (name_view == "SCRIPT" || name_view == "STYLE") {
+        st_.Block = name_view == "SCRIPT" ? HtmlBlock::kScript : HtmlBlock::kStyle;
         st_.Closer = "</" + name + ">";
         lt_hit = gt_hit = false;
       } else if (!name.empty() && name[0] == '%') {
@@ -420,7 +447,7 @@ void Splitter::OnMatch(std::string_view data, const Match& m) {
   // 10. The piece goes to the texts, or to the open tag (a "<" that ends a
   // tag belongs to the next one).
   if (st_.Outside) {
-    if (f_.TextArrLive && !piece.empty()) ArrAppend(piece, texts_, f_.TagCount);
+    if (f_.TextArrLive && !piece.empty()) TextAppend(piece);
   } else {
     SafeAppend(piece, st_.TagText);
     if (!lt_hit) SafeAppend(pattern, st_.TagText);
@@ -455,7 +482,7 @@ void Splitter::OnMatch(std::string_view data, const Match& m) {
     st_.Quote = 0;
     GiveOutTag();
   } else {
-    if (st_.Outside && f_.TextArrLive && !pattern.empty()) ArrAppend(pattern, texts_, f_.TagCount);
+    if (st_.Outside && f_.TextArrLive && !pattern.empty()) TextAppend(pattern);
     if (m.kind == Kind::kHttp || m.kind == Kind::kWww || m.kind == Kind::kAt) {
       StartOccurrence(piece, m.kind);
     }
@@ -463,21 +490,26 @@ void Splitter::OnMatch(std::string_view data, const Match& m) {
 }
 
 void Splitter::CloseBlock() {
-  std::string whole(HtmlPieceMark);
-  whole += st_.TagText;
+  std::string* stream = nullptr;
   switch (st_.Block) {
     case HtmlBlock::kComment:
-      CappedAppend(whole, s_.CommentsTxt, f_.CodeFull);
+      stream = &s_.CommentsTxt;
       break;
     case HtmlBlock::kScript:
     case HtmlBlock::kServer:
-      CappedAppend(whole, s_.ScriptsTxt, f_.CodeFull);
+      stream = &s_.ScriptsTxt;
       break;
     case HtmlBlock::kStyle:
-      CappedAppend(whole, s_.StylesTxt, f_.CodeFull);
+      stream = &s_.StylesTxt;
       break;
     case HtmlBlock::kNone:
       break;
+  }
+  // The block's copy is made only for a stream that still collects.
+  if (stream != nullptr && !f_.CodeFull) {
+    std::string whole(HtmlPieceMark);
+    whole += st_.TagText;
+    CappedAppend(whole, *stream, f_.CodeFull);
   }
   st_.Block = HtmlBlock::kNone;
   st_.Closer.clear();
@@ -488,7 +520,13 @@ void Splitter::GiveOutTag() {
     AddUnique(s_.TagsTxt, st_.TagText, HtmlPieceMark, f_.TagsFull);
     st_.CollectThis = false;
   }
-  if (f_.TagArrLive) {
+  if (f_.TagArrLive && sink_ != nullptr) {
+    // The tag's text and name count against the cap as in the arrays.
+    ++f_.TagCount;
+    sink_->Tag(st_.TagName, st_.TagText.size());
+    CountArr(st_.TagText.size());
+    CountArr(st_.TagName.size());
+  } else if (f_.TagArrLive) {
     ++f_.TagCount;
     EnsureUbound(texts_, f_.TagCount);
     ArrAppend(st_.TagText, tag_texts_, f_.TagCount);
@@ -623,7 +661,21 @@ void Splitter::EnsureUbound(VbArray<std::string>& arr, std::int32_t index) {
 void Splitter::ArrAppend(std::string_view piece, VbArray<std::string>& arr, std::int32_t index) {
   EnsureUbound(arr, index);
   SafeAppend(piece, arr(index));
-  st_.ArrTotal += static_cast<std::int64_t>(piece.size());
+  CountArr(piece.size());
+}
+
+void Splitter::TextAppend(std::string_view piece) {
+  if (sink_ == nullptr) {
+    ArrAppend(piece, texts_, f_.TagCount);
+    return;
+  }
+  sink_->Text(piece.size());
+  CountArr(piece.size());
+}
+
+// The piece that crosses the cap is kept whole; after it nothing more is.
+void Splitter::CountArr(std::size_t length) {
+  st_.ArrTotal += static_cast<std::int64_t>(length);
   if (st_.ArrTotal > o_.ArrCap) {
     f_.TagArrLive = kFalse;
     f_.TextArrLive = kFalse;
@@ -712,6 +764,29 @@ bool HTML_SplitStreams(const VbArray<std::string>& chunks, std::int16_t n, bool 
     return false;
   }
   return true;
+}
+
+bool HTML_SplitInto(std::string_view page, const HtmlSplitOpts& opts, HtmlSplitFlags& flags_OUT,
+                    HtmlElementSink& sink) {
+  // 1. Fresh records with every stream off; element 1 takes the text before
+  // the first tag.
+  flags_OUT = HtmlSplitFlags();
+  HTML_ListStreamsOff(flags_OUT);
+  flags_OUT.CodeFull = kTrue;
+  flags_OUT.TagArrLive = opts.TagArrOn ? kTrue : kFalse;
+  flags_OUT.TextArrLive = opts.TextArrOn ? kTrue : kFalse;
+  flags_OUT.TagCount = 1;
+  HtmlStreams streams;
+  HtmlTokState state;
+  std::vector<std::int32_t> marks(1, 0);
+  const HtmlDelimTable no_delims;
+  VbArray<std::string> unused;
+  // 2. The page is the one and final chunk.
+  Splitter splitter(opts, flags_OUT, streams, state, no_delims, marks, unused, unused, unused, &sink);
+  flags_OUT.LastIsFinal = kTrue;
+  splitter.Tokenise(page);
+  // 3. Failed appends (of the open tag) make the result False.
+  return splitter.errors() == 0;
 }
 
 bool HTML_SplitArrays(const VbArray<std::string>& chunks, std::int16_t n, const HtmlSplitOpts& opts,

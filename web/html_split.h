@@ -166,6 +166,28 @@ bool HTML_SplitArrays(const VbArray<std::string>& chunks, std::int16_t n, const 
                       HtmlSplitFlags& flags_OUT, VbArray<std::string>& texts,
                       VbArray<std::string>& tag_names, VbArray<std::string>& tag_texts);
 
+// Receives the arrays' elements as the scan finishes them, in place of the
+// arrays. Joined in order, the pieces are the page itself (the round trip
+// above), so a receiver that holds the page needs only their lengths: Text
+// adds `length` bytes to the current element's text (element 1 at first),
+// Tag starts the next element with its tag's name and length. What reaches
+// the receiver, and where the length cap stops it, is exactly what the
+// arrays would hold.
+class HtmlElementSink {
+ public:
+  virtual ~HtmlElementSink() = default;
+  virtual void Text(std::size_t length) = 0;
+  virtual void Tag(std::string_view name, std::size_t length) = 0;
+};
+
+// A whole page split into `sink`: fresh records, every stream off, the page
+// as one final chunk (no copy of it is made). `opts` says which elements are
+// collected, their cap and StripSlash; the scan stops once nothing more can
+// be collected. flags_OUT gives TagCount and the live flags. Returns what
+// HTML_SplitStreams returns.
+bool HTML_SplitInto(std::string_view page, const HtmlSplitOpts& opts, HtmlSplitFlags& flags_OUT,
+                    HtmlElementSink& sink);
+
 // Test switch: the next `fail_appends` appends fail as if memory ran out.
 struct HtmlSplitTestSwitches {
   std::int32_t fail_appends = 0;

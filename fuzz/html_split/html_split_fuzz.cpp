@@ -1,10 +1,12 @@
 // Splits arbitrary bytes as a page, whole and cut into chunks at places the
 // input chooses: no crash, the arrays join back to the page, and the cut does
-// not change them.
+// not change them. The page split into a receiver gives the arrays'
+// elements, at a length cap the input chooses too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "web/html_split.h"
@@ -52,6 +54,42 @@ Result Run(const std::string& page, const std::vector<std::size_t>& cuts, bool s
   return r;
 }
 
+// The elements as names and lengths, from the arrays or from a receiver.
+struct Bounds {
+  std::vector<std::string> names;
+  std::vector<std::size_t> lengths;  // text 1, then tag and text of each element
+  bool operator==(const Bounds&) const = default;
+};
+
+Bounds ArrayBounds(const std::string& page, std::int32_t cap, velto::HtmlSplitFlags& flags) {
+  using namespace velto;
+  HtmlSplitOpts opts;
+  opts.TextArrOn = kTrue;
+  opts.TagArrOn = kTrue;
+  opts.ArrCap = cap;
+  VbArray<std::string> chunks(1, 1), texts, names, tags;
+  chunks(1) = page;
+  HTML_SplitArrays(chunks, 1, opts, flags, texts, names, tags);
+  Bounds b;
+  b.lengths.push_back(texts(1).size());
+  for (std::int32_t k = 2; k <= flags.TagCount; ++k) {
+    b.names.push_back(names(k));
+    b.lengths.push_back(tags(k).size());
+    b.lengths.push_back(texts(k).size());
+  }
+  return b;
+}
+
+struct BoundsSink final : velto::HtmlElementSink {
+  Bounds b{{}, {0}};
+  void Text(std::size_t length) override { b.lengths.back() += length; }
+  void Tag(std::string_view name, std::size_t length) override {
+    b.names.emplace_back(name);
+    b.lengths.push_back(length);
+    b.lengths.push_back(0);
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,5 +104,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (whole.joined != page) std::abort();
   const Result chunked = Run(page, cuts, streams_on);
   if (chunked.joined != page || chunked.tags != whole.tags) std::abort();
+  // A cap from none to beyond the page, chosen by the last byte.
+  const std::int32_t cap = static_cast<std::int32_t>(page.size() * data[size - 1] / 128);
+  velto::HtmlSplitFlags array_flags, sink_flags;
+  const Bounds arrays = ArrayBounds(page, cap, array_flags);
+  BoundsSink sink;
+  velto::HtmlSplitOpts opts;
+  opts.TextArrOn = velto::kTrue;
+  opts.TagArrOn = velto::kTrue;
+  opts.ArrCap = cap;
+  velto::HTML_SplitInto(page, opts, sink_flags, sink);
+  if (!(sink.b == arrays) || sink_flags.TagCount != array_flags.TagCount ||
+      sink_flags.TagArrLive != array_flags.TagArrLive || sink_flags.TextArrLive != array_flags.TextArrLive) {
+    std::abort();
+  }
   return 0;
 }

@@ -236,18 +236,18 @@ TEST_F(LclLocaliseTest, AStopDuringTheWalkFinishesTheReport) {
   EXPECT_EQ(done, std::vector<std::int32_t>{7});
 }
 
-// A page split a piece at a time gives the elements the splitter gives for
-// the whole page at once, whatever crosses the end of a piece (a text longer
-// than a piece, quoted values, comments and scripts holding "<" and ">"), and
-// a page cut at the length limit keeps the rest it did not take.
-TEST_F(LclLocaliseTest, SplittingInPiecesGivesTheElementsOfTheWholePage) {
-  std::string page = std::string(kLclSplitPiece + 100, 't');
+// The lists of a page give the elements the splitter's arrays give for it
+// (a long text, quoted values, comments and scripts holding "<" and ">"),
+// and a page cut at the length limit keeps the rest it did not take.
+TEST_F(LclLocaliseTest, SplitPageGivesTheElementsOfTheArrays) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string page = std::string(kPiece + 100, 't');
   const std::string unit =
       "<p class=\"a>b\" title='c<d'>x</p><!-- c > d <e> --><SCRIPT>if (a<b) x='</p>';</SCRIPT>"
       "<IMG SRC=i.gif>\r\n";
-  while (page.size() < 3 * kLclSplitPiece) page += unit;
+  while (page.size() < 3 * kPiece) page += unit;
   page += "<div>tail";
-  const std::int32_t cut = static_cast<std::int32_t>(2 * kLclSplitPiece + 7);
+  const std::int32_t cut = static_cast<std::int32_t>(2 * kPiece + 7);
   for (const std::int32_t limit : {0, cut}) {
     SCOPED_TRACE(limit);
     LCL_SetMaxLenHTML(limit);

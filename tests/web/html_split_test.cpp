@@ -270,6 +270,48 @@ TEST(HtmlSplitTest, ArrayCapStoresTheCrossingPieceAndStops) {
   EXPECT_EQ(s.flags.TagCount, 1);
 }
 
+// Rebuilds the arrays' elements from what a receiver is told: the page's
+// pieces in order, cut at the lengths given.
+struct PieceSink final : HtmlElementSink {
+  explicit PieceSink(std::string_view page) : page(page), texts{""} {}
+  void Text(std::size_t length) override {
+    texts.back().append(page.substr(at, length));
+    at += length;
+  }
+  void Tag(std::string_view name, std::size_t length) override {
+    names.emplace_back(name);
+    tags.emplace_back(page.substr(at, length));
+    texts.emplace_back();
+    at += length;
+  }
+  std::string_view page;
+  std::size_t at = 0;
+  Strings texts, names, tags;
+};
+
+// Every cap, from none to beyond the page, stops the receiver where it stops
+// the arrays: the crossing piece whole, a tag's name counted with its text.
+TEST(HtmlSplitTest, ReceiverGetsTheArraysElementsAtEveryCap) {
+  const std::string page =
+      "lead<P CLASS=\"a>b\">one<!-- c > d --><SCRIPT>if (a<b) x='</p>';</SCRIPT>"
+      "<IMG SRC='i<.gif'>\r\n</P>tail<B";
+  for (std::int32_t cap = 0; cap <= static_cast<std::int32_t>(page.size()) + 8; ++cap) {
+    SCOPED_TRACE(cap);
+    Split arrays;
+    arrays.opts.ArrCap = cap;
+    arrays.Run(page);
+    PieceSink sink(page);
+    HtmlSplitFlags flags;
+    ASSERT_TRUE(HTML_SplitInto(page, arrays.opts, flags, sink));
+    EXPECT_EQ(flags.TagCount, arrays.flags.TagCount);
+    EXPECT_EQ(flags.TagArrLive, arrays.flags.TagArrLive);
+    EXPECT_EQ(flags.TextArrLive, arrays.flags.TextArrLive);
+    EXPECT_EQ(sink.texts, arrays.Texts());
+    EXPECT_EQ(sink.names, arrays.Names());
+    EXPECT_EQ(sink.tags, arrays.Tags());
+  }
+}
+
 TEST(HtmlSplitTest, TextOnlyCollectionPutsAllTextIntoElementOne) {
   Split s;
   s.opts.TagArrOn = kFalse;
