@@ -328,10 +328,18 @@ void LM_DropDownload(const DCReqRec& rec) {
   // A record that still names the download did not use it (a failure, or
   // a result asked for again): it goes, so no failed fetch leaves a file
   // behind. Otherwise the download became the cache file the record names.
-  const runtime::ResolvedPath download(
-      rec.OutFile.ends_with(kLclDownloadEnding) ? rec.OutFile : rec.OutFile + std::string(kLclDownloadEnding));
-  if (!LCL_InsideCacheOrOverride(download, rec.Opts.CacheFolder)) return;
+  const std::string text =
+      rec.OutFile.ends_with(kLclDownloadEnding) ? rec.OutFile : rec.OutFile + std::string(kLclDownloadEnding);
+  // The download the result step already mapped and accepted is removed
+  // by that answer; any other is mapped and checked here.
+  const LmState& s = LM_State();
   std::error_code ec;
+  if (s.checked_download.Mapped() && s.checked_download.Drive() == text && s.download_cache == rec.Opts.CacheFolder) {
+    std::filesystem::remove(s.checked_download.Native(), ec);
+    return;
+  }
+  const runtime::ResolvedPath download(text);
+  if (!LCL_InsideCacheOrOverride(download, rec.Opts.CacheFolder)) return;
   std::filesystem::remove(download.Native(), ec);
 }
 
@@ -387,6 +395,8 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
   rec.State.ReRequested = false;
   rec.State.PartialUsed = false;
   s.rerequested.assign(1, -1);
+  s.checked_download = {};
+  s.download_cache.clear();
   // 2. Passed on unchanged.
   if (rec.ReqId == kDCReqIdVersionCheck) return;
   // 3. The page index.
@@ -424,6 +434,12 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
     rec.ErrCode = kLmErrFile;
     rec.State.FollowUp |= kDCFollowFinished;
     return;
+  }
+  // The download, accepted in this form, is removed by it once the entry
+  // is finished (LM_DropDownload).
+  if (final_path != out_file) {
+    s.checked_download = out;
+    s.download_cache = cache;
   }
   const runtime::ResolvedPath final_file = final_path == out_file ? out : runtime::ResolvedPath(final_path);
   const double length = NativeLength(out.Native());

@@ -79,6 +79,12 @@ struct LmState {
   std::string kept_final;
   std::string kept_copy;
   bool final_was_new = false;
+  // The download of the current result as LM_HandleResult mapped it and
+  // found it inside `download_cache` (the record's cache folder) or an
+  // override target, so that dropping it once the entry is finished does
+  // not map and check the same path again. Unmapped when there is none.
+  runtime::ResolvedPath checked_download;
+  std::string download_cache;
   // The entry whose result the results queue refused for a reason other
   // than want of room (channel and entry number), and how often so far.
   struct Refusals {

@@ -318,6 +318,21 @@ TEST_F(LmTest, SavedItemLandsAtTheOverrideFileItsRequestNames) {
       EXPECT_FALSE(Exists(out));
     }
   }
+  // A download taken in for this request's folder stays when a record of
+  // another folder, which it does not belong to, names it.
+  prefix_.WriteFile(target + ".###", "image bytes again");
+  DCReqRec r = Result("logo.png");
+  r.OutFile = target + ".###";
+  r.Opts.CacheFolder = dir + "logo\\";
+  std::int32_t page = -1;
+  LM_HandleResult(page, r);
+  ASSERT_EQ(r.LastEvent, kDCEventComplete);
+  DCReqRec stranger = r;
+  stranger.Opts.CacheFolder = "C:\\Elsewhere\\";
+  LM_DropDownload(stranger);
+  EXPECT_TRUE(Exists(target + ".###"));
+  LM_DropDownload(r);
+  EXPECT_FALSE(Exists(target + ".###"));
 }
 
 TEST_F(LmTest, StaleTestComparesDateSerials) {
