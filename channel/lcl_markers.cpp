@@ -1,19 +1,28 @@
 #include "channel/lcl_markers.h"
 
-#include <algorithm>
-
 namespace velto {
 
 namespace {
 
-// The next comment end ("-->" or "--!>") at or after `pos`: its position and
-// length; npos when there is none.
+// The next comment end at or after `pos`: its position and length; npos
+// when there is none. A browser ends a comment at "-->" or "--!>"; the page
+// splitter, as older browsers did, also at "--" followed by blanks and ">"
+// ("-- >"). Every one of them counts, so that a hidden element reads as one
+// chain of comments to both.
 std::size_t NextCommentEnd(std::string_view text, std::size_t pos, std::size_t& len_OUT) {
-  const std::size_t a = text.find("-->", pos);
-  const std::size_t b = text.find("--!>", pos);
-  const std::size_t at = std::min(a, b);
-  len_OUT = at == a ? 3 : 4;
-  return at;
+  for (std::size_t at = text.find("--", pos); at != std::string_view::npos; at = text.find("--", at + 1)) {
+    std::size_t q = at + 2;
+    if (q + 1 < text.size() && text[q] == '!' && text[q + 1] == '>') {
+      len_OUT = 4;
+      return at;
+    }
+    while (q < text.size() && text[q] == ' ') ++q;
+    if (q < text.size() && text[q] == '>') {
+      len_OUT = q + 1 - at;
+      return at;
+    }
+  }
+  return std::string_view::npos;
 }
 
 // The body copied with `at_end` called after each comment end copied: it

@@ -7,10 +7,12 @@
 // - Shown: "<!-- O -->" element "<!-- E -->": two complete comments, the
 //   element between them is live.
 // - Hidden: "<!-- O" element' "E -->": one comment around the element, where
-//   element' is the element with "<!-- R" written after every "-->" and
-//   "--!>" in it. Those are the only texts that end an HTML comment, so no
-//   text of the page (a script holding "-->", say) can end the comment early:
-//   every end it holds is followed at once by a new comment opening.
+//   element' is the element with "<!-- R" written after every comment end
+//   in it: "-->" and "--!>", where a browser ends a comment, and "--"
+//   followed by blanks and ">" ("-- >"), where the page splitter also ends
+//   one. So no text of the page (a script holding "-->", say) can end the
+//   comment early: every end it holds is followed at once by a new comment
+//   opening, and the switcher finds the whole element again.
 // LCL_Unreopen undoes exactly what LCL_Reopen did, so hiding and showing a
 // group again and again gives back the element byte for byte.
 #pragma once
@@ -36,10 +38,10 @@ inline constexpr LclMarkerGroup kLclLinkInfoMarkers{",,1", ",,2", ",,1"};
 // "<!-- name -->" and "<!-- name".
 std::string LCL_ShownMarker(std::string_view name);
 std::string LCL_HiddenMarker(std::string_view name);
-// Writes `reopen` after every "-->" and "--!>" of `body` (nothing when
-// `reopen` is empty).
+// Writes `reopen` after every comment end of `body` ("-->", "--!>", "--"
+// blanks ">"); nothing when `reopen` is empty.
 std::string LCL_Reopen(std::string_view body, std::string_view reopen);
-// Removes `reopen` where it follows "-->" or "--!>".
+// Removes `reopen` where it follows a comment end.
 std::string LCL_Unreopen(std::string_view body, std::string_view reopen);
 
 }  // namespace velto

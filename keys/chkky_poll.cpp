@@ -187,16 +187,32 @@ void CHKKY_PollKeys() {
   }
   // 4. A combination that stays pressed fires again at every poll, until
   // one of its keys changes state: the keys down now (each watched key read
-  // once), with the window in front now.
+  // once), with the window in front now. A key that went down after step 1
+  // (while this poll looked for the window in front, say) is not held: its
+  // press, still waiting in the source, fires it at the next poll, once.
   if (combos > 0) {
     platform::KeyStroke now;
     for (std::size_t i = 1; i < st.WatchedKeyCodes.size(); ++i) {
       const std::int32_t vk = st.WatchedKeyCodes[i];
       if ((source.AsyncKeyState(vk) & 0x8000) != 0) now.held.insert(vk);
     }
+    std::set<std::int32_t> pressed_since;
+    bool pressed_read = false;
+    auto pressed_since_step1 = [&](const std::vector<std::int32_t>& keys) {
+      if (!pressed_read) {
+        for (const platform::KeyStroke& press : source.PeekPresses()) pressed_since.insert(press.vk);
+        pressed_read = true;
+      }
+      for (std::int32_t k : keys) {
+        const std::size_t a = static_cast<std::size_t>(std::abs(k));
+        if (k > 0 && a < st.WatchedKeyCodes.size() && pressed_since.count(st.WatchedKeyCodes[a]) != 0) return true;
+      }
+      return false;
+    };
     bool held_fires = false;
     for (std::size_t c = 0; c < combos; ++c) {
       if (!made_by[c].empty() || !HeldNow(keys_of[c], st.WatchedKeyCodes, now.held)) continue;
+      if (pressed_since_step1(keys_of[c])) continue;
       made_by[c].push_back(presses.size());
       held_fires = true;
     }

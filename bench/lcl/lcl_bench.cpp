@@ -18,7 +18,6 @@
 //        lcl_bench --small          (the small pages only)
 //        lcl_bench --pages FILE...  (the pages named, at the default length limit)
 #include <gumbo.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +35,7 @@
 
 #include "bench/support/gumbo_serialise.h"
 #include "bench/support/html_corpus.h"
+#include "bench/support/process_cpu.h"
 #include "channel/lcl_localise.h"
 #include "channel/lcl_rewrite.h"
 #include "channel/lcl_state.h"
@@ -177,17 +177,10 @@ long CountFsCalls(const char* self, std::size_t n, std::string& detail_OUT) {
   return total;
 }
 
-// This process's peak RSS in kB (the kernel's VmHWM).
-long PeakRssKb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
-
 int PageFigures(int argc, char** argv) {
   const std::string folder = MakePrefix();
   velto::LCL_SetMaxLenHTML(0);  // the default limit, as the localiser has it
-  const long start_kb = PeakRssKb();
+  const long start_kb = velto::bench::PeakRssKb(getpid());
   for (int a = 2; a < argc; ++a) {
     std::ifstream in(argv[a], std::ios::binary);
     const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -205,7 +198,7 @@ int PageFigures(int argc, char** argv) {
                             .CacheFolder = "gPAFN_DirPages"},
                            marks, lists, result);
     std::printf("%s: %zu bytes, %.2f ms CPU, peak RSS %ld kB over the start\n", argv[a], page.size(),
-                1000.0 * (CpuSeconds() - c), PeakRssKb() - start_kb);
+                1000.0 * (CpuSeconds() - c), velto::bench::PeakRssKb(getpid()) - start_kb);
   }
   DropPrefix(folder);
   return 0;

@@ -81,11 +81,12 @@ inline RoadRun DriveRoad(testing::FetcherHarness& h, const std::vector<std::stri
   std::set<std::string> asked;
   const std::string results = h.ParamPath("DC_locl2velto.ini");
   std::size_t seen = 0;
+  std::int32_t next_no = 1;  // the first result entry not read yet
   h.WaitFor(
       [&] {
-        const auto entries = h.Entries(results);
-        for (std::size_t k = seen; k < entries.size(); ++k) {
-          const DCReqRec r = DC_TextToRec(entries[k].text);
+        const auto entries = h.Entries(results, kDCReqChannel, next_no);
+        for (const testing::PostedResult& entry : entries) {
+          const DCReqRec r = DC_TextToRec(entry.text);
           if (r.ReqId > 0) {
             open.erase(r.ReqId);
             if (r.LastEvent != kDCEventComplete) ++run.failed;
@@ -95,7 +96,8 @@ inline RoadRun DriveRoad(testing::FetcherHarness& h, const std::vector<std::stri
             open[id++] = true;
           }
         }
-        seen = entries.size();
+        seen += entries.size();
+        if (!entries.empty()) next_no = entries.back().entry + 1;
         return open.empty();
       },
       timeout_ms);

@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -132,12 +133,15 @@ class FetcherHarness {
     }
   }
 
-  // Every entry of channel `ch` of `queue` (from 1 up to its MaxNo).
-  std::vector<PostedResult> Entries(const std::string& queue, std::int32_t ch = kDCReqChannel) const {
+  // Every entry of channel `ch` of `queue` numbered `from` or more, up to its
+  // MaxNo. A poller passes the number after the last entry it saw and reads
+  // only what is new: an entry below MaxNo is there for good (or is a hole).
+  std::vector<PostedResult> Entries(const std::string& queue, std::int32_t ch = kDCReqChannel,
+                                    std::int32_t from = 1) const {
     std::vector<PostedResult> out;
     std::string maxno, section;
     const std::int32_t next = Q_NextNo(queue, ch, maxno, section);
-    for (std::int32_t n = 1; n < next; ++n) {
+    for (std::int32_t n = std::max(from, 1); n < next; ++n) {
       const std::string file = Q_SideFileName(n, ch, queue, kQSideFileSize);
       std::string v = INI_GetV(section, std::to_string(n), file, INI_MissingMode::kMarker);
       if (v.rfind(INI_NotFound, 0) == 0) continue;

@@ -697,9 +697,6 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   // 3. The second site's page in another tab, grabbed the same way: the grab
   // takes this tab's page, not the first's.
   ASSERT_TRUE(OpenTab(browser, server.Origin(1) + "/b.htm", "Walk Page B", shots));
-  // A user reads the tab before the key: the pages of the two tabs learn
-  // which of them is shown and focused a moment after the title changes.
-  ::usleep(1500 * 1000);
   Tap("F7");
   ASSERT_TRUE(WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 2; }, shots, "03-grab-b"))
       << h.Stderr(velto);
@@ -720,7 +717,6 @@ TEST_F(VeltoDialogsOnDisplay, GrabKeysInTheBrowserTakeTheTabInFront) {
   }
   ASSERT_TRUE(back) << "the first site's tab is not in front";
   shots.Take("04-back-to-a");
-  ::usleep(1500 * 1000);
   Tap("F7");
   ASSERT_TRUE(WaitAnsweringBoxes(velto, [&] { return (requests = SetRequests(h)).size() == 3; }, shots, "04-grab-a-again"))
       << h.Stderr(velto) << h.prefix().ReadFile(VeltoHarness::Param("HoardSets.ini"));

@@ -162,6 +162,28 @@ TEST_F(PollTest, EveryPressFiresOnceAndAHeldCombinationAtEveryPoll) {
   EXPECT_EQ(keys_->Takes() - before, 1);
 }
 
+// A key that goes down while a poll runs, after it took the presses, is
+// found down by that poll's look at the keys held: it fires once, by its
+// press at the next poll, and not as held as well.
+TEST_F(PollTest, AKeyPressedWhileAPollRunsFiresOnce) {
+  Register("K1", "-16|-18|-17|120", kChkAllApps);
+  keys_->DownAfterNextTake(120);
+  CHKKY_PollKeys();
+  Keys("-120");
+  CHKKY_PollKeys();
+  CHKKY_PollKeys();
+  EXPECT_EQ(Sections(), std::vector<std::string>{"K1"});
+  // Held on from there, it fires at every poll again.
+  ran_.clear();
+  keys_->DownAfterNextTake(120);
+  CHKKY_PollKeys();
+  CHKKY_PollKeys();
+  CHKKY_PollKeys();
+  Keys("-120");
+  CHKKY_PollKeys();
+  EXPECT_EQ(ran_.size(), 2u);
+}
+
 // A modal box open: a key pressed runs its request at the poll (a menu code
 // it queues closes the box, in the grab and save dispatcher), and the box
 // is not brought forward. A box that a key request itself shows keeps the

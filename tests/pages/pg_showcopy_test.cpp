@@ -100,6 +100,20 @@ TEST_F(PgShowCopyTest, HiddenScriptsStayInsideTheirCommentAfterSwitching) {
   EXPECT_EQ(Raw(page_).find(std::string(kLclNoScriptsMeta)), std::string::npos);
 }
 
+// The page splitter also ends a comment at "--", blanks, ">": a script
+// holding such a text is hidden and shown again byte for byte.
+TEST_F(PgShowCopyTest, ScriptsHoldingCommentEndsWithBlanksSwitchBothWays) {
+  for (const std::string code : {"b=\"-- >\"", "b=\"--   >\";c=\"-->\"", "b=\"--- >\"", "b=\"-- -- >\""}) {
+    SCOPED_TRACE(code);
+    const std::string page = "<p>a</p><!-- NoScripts3 --><SCRIPT>" + code + ";alert(1)</SCRIPT><!-- NoScripts2 -->x";
+    std::string text = page;
+    ASSERT_EQ(PG_SwitchMarkers(text, kLclScriptMarkers, false), 1);
+    EXPECT_TRUE(InsideComment(text, text.find("alert(1)"))) << text;
+    EXPECT_EQ(PG_SwitchMarkers(text, kLclScriptMarkers, true), 1) << text;
+    EXPECT_EQ(text, page);
+  }
+}
+
 TEST_F(PgShowCopyTest, OnlyVeltosMarkersAndBlockLinesChange) {
   const std::string block = "<html>\r\n<!--ORL\r\nIs.Localised=True\r\nEM=False\r\nEP=False\r\nORL-->\r\n";
   const struct {

@@ -108,7 +108,11 @@ TEST(Install, RunningAgainKeepsUserFilesAndRestoresMissingOnes) {
   prefix.WriteFile("C:\\Windows\\Hoardorl.ini", "[fetchpage]\r\nRDXexe=C:\\moved.exe\r\n");
   fs::remove(prefix.NativeExact("C:\\Windows\\win.ini"));
 
-  ASSERT_EQ(RunInstall(Quote(prefix.root()), prefix.root() + "/share"), 0);
+  // A whole run, programs included, from a build folder of its own: without
+  // one the script would look for (or make) a build of the source tree.
+  const std::string build = prefix.root() + "/build";
+  fs::create_directories(build);
+  ASSERT_EQ(RunInstall(Quote(prefix.root()) + " " + Quote(build), prefix.root() + "/share"), 0);
   EXPECT_EQ(prefix.ReadFile("C:\\Velto Data\\param\\Hoardix.ini"), "[Main]\r\nmine=1\r\n");
   EXPECT_EQ(prefix.ReadFile("C:\\Program Files\\Velto\\Dir.ini"), "[Main]\r\nMain Data Dir=C:\\Elsewhere\r\n");
   EXPECT_EQ(prefix.ReadFile("C:\\Windows\\Hoardorl.ini"), "[fetchpage]\r\nRDXexe=C:\\moved.exe\r\n");
