@@ -1,13 +1,10 @@
 #include "channel/lcl_replace.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "runtime/filesys.h"
 #include "runtime/folder_scope.h"
+#include "runtime/name_exchange.h"
 
 namespace velto {
 
@@ -32,44 +29,15 @@ bool StopsAfter(std::int32_t /*step*/, int& err_OUT) {
   return true;
 }
 
-// A file system that cannot trade names answers one of these.
-bool NoExchange(int err) { return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP; }
-
-// 2. and 3. The staging file takes the file's name: names traded with an
-// existing file and the old contents dropped, a plain rename where there is
-// none, the rename over it where trading is not to be had. The staging file
-// is gone on failure.
+// 2. and 3. The staging file takes the file's name (runtime/name_exchange.h),
+// and the old contents under the staging name go. The staging file is gone
+// on failure.
 bool PutInPlace(const std::string& staged, const std::string& native, bool target_exists, int& err_OUT) {
-  int err = 0;
-  // A file taken to be missing gets the staging file's name outright, unless
-  // it appeared meanwhile.
-  if (!target_exists) {
-    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, native.c_str(), RENAME_NOREPLACE) == 0) {
-      if (StopsAfter(2, err_OUT)) return false;
-      return !StopsAfter(3, err_OUT);
-    }
-    if (errno != EEXIST && !NoExchange(errno)) {
-      err_OUT = errno;
-      ::unlink(staged.c_str());
-      return false;
-    }
+  if (!runtime::PutStagedInPlace(staged, native, target_exists, err_OUT,
+                                 [](int& err) { return !StopsAfter(2, err); })) {
+    return false;
   }
-  if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, native.c_str(), RENAME_EXCHANGE) == 0) {
-    if (StopsAfter(2, err_OUT)) return false;
-    ::unlink(staged.c_str());
-    return !StopsAfter(3, err_OUT);
-  }
-  err = errno;
-  if (err == ENOENT || NoExchange(err)) {
-    if (::rename(staged.c_str(), native.c_str()) == 0) {
-      if (StopsAfter(2, err_OUT)) return false;
-      return !StopsAfter(3, err_OUT);
-    }
-    err = errno;
-  }
-  ::unlink(staged.c_str());
-  err_OUT = err;
-  return false;
+  return !StopsAfter(3, err_OUT);
 }
 
 // However a replace ends, this process's folder answers look at the disk
@@ -108,22 +76,16 @@ bool LCL_ReplaceWithLink(const std::string& source_native, const std::string& na
   if (Stopped(err_OUT)) return false;
   // Where the file does not exist yet the second name is made under its
   // own name: one step, and the file appears whole.
-  if (::link(source_native.c_str(), native.c_str()) == 0) {
+  if (runtime::LinkName(source_native, native, false, err_OUT)) {
     if (StopsAfter(1, err_OUT) || StopsAfter(2, err_OUT)) return false;
     return !StopsAfter(3, err_OUT);
   }
-  if (errno != EEXIST) {
-    err_OUT = errno;
-    return false;
-  }
-  // 1. The second name under the staging name.
+  if (err_OUT != EEXIST) return false;
+  err_OUT = 0;
+  // 1. The second name under the staging name (one an ended process left
+  // goes first).
   const std::string staged = runtime::StagingName(native);
-  if (::link(source_native.c_str(), staged.c_str()) != 0) {
-    if (errno != EEXIST || ::unlink(staged.c_str()) != 0 || ::link(source_native.c_str(), staged.c_str()) != 0) {
-      err_OUT = errno;
-      return false;
-    }
-  }
+  if (!runtime::LinkName(source_native, staged, true, err_OUT)) return false;
   if (StopsAfter(1, err_OUT)) return false;
   return PutInPlace(staged, native, true, err_OUT);
 }

@@ -2,15 +2,10 @@
 // never a part of either, whatever moment the process ends at.
 //
 // The new contents go under a staging name beside the file ("<name>.~<process
-// number>.tmp", a name nobody else uses), then the staging file and the file
-// trade names in one step (renameat2 RENAME_EXCHANGE), and the old contents,
-// now under the staging name, go last. Where the file does not exist yet the
-// staging file is simply renamed to it. A rename over the existing file would
-// look the same to readers, but on ext4 (auto_da_alloc) a rename that
-// replaces a file makes the kernel write the new file's data out at once,
-// which costs a small page more than the rest of its localisation; trading
-// names does not. A file system that cannot trade names gets the rename over
-// the file.
+// number>.tmp", a name nobody else uses), then the staging file takes the
+// file's name in one step and the old contents go last
+// (runtime/name_exchange.h: names traded where the file system can, a
+// rename otherwise).
 //
 // The steps, and what a process ending right after each leaves:
 //   1. the staging file made and filled: the old file under its name, a part

@@ -38,7 +38,9 @@ void MB_ButtonPressed(Msgbxform& dialog, std::int16_t n) {
 
 bool MB_CancelOpenDialog(const std::shared_ptr<Msgbxform>& dialog) {
   if (MSE_State().MSE_ModalOpen == kFalse || !dialog || !FRM_IsLoaded(dialog.get())) return false;
-  dialog->fLastData_OUT.SetCaption(std::to_string(MB_State().MB_InxCancel));
+  // The dialog's own cancel number: a dialog built after it (the status
+  // window, one nested inside it) has changed the program-wide one since.
+  dialog->fLastData_OUT.SetCaption(std::to_string(dialog->dInxCancel));
   dialog->Hide();
   return true;
 }

@@ -11,8 +11,8 @@
 //   dialog, showing it again at once (modeless) when its option record holds
 //   "NoHide" and it was not opened inside another modal form.
 // - MB_CancelOpenDialog ends `dialog` (the dialog built last) as if it was
-//   cancelled, when a modal dialog is open and it is loaded: its cancel
-//   number (MB_InxCancel) in fLastData_OUT, then hidden, so its modal
+//   cancelled, when a modal dialog is open and it is loaded: its own cancel
+//   number (dInxCancel) in fLastData_OUT, then hidden, so its modal
 //   display returns that answer. A code that arrives from a key, the
 //   toolbar or the browser's context menu does this before it runs.
 // - MB_PutPicture claims the first free slot (raises 8172 when all eleven are

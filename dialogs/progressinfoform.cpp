@@ -22,6 +22,9 @@ bool EventsOff() { return MSE_State().MSE_EventsOff != kFalse; }
 
 ProgressInfoform::ProgressInfoform() : Form("ProgressInfoform") {
   SetCaption("status");
+  // Form_Load puts the product word in front: other programs see the window
+  // only with its final title.
+  TitleSetInLoad();
   SetBorderStyle(3);
   Move(0, 0, 4200, 2900);
 

@@ -662,7 +662,8 @@ void Form::Load() {
   std::shared_ptr<Form> self = weak_from_this().lock();
   if (!self) self = std::shared_ptr<Form>(this, [](Form*) {});  // not owned by a shared_ptr
   T().loaded.push_back(self);
-  hwnd_ = CreateWindow("ThunderRT6FormDC", caption_,
+  title_held_ = title_set_in_load_;
+  hwnd_ = CreateWindow("ThunderRT6FormDC", title_held_ ? std::string() : caption_,
                        [this](Hwnd h, std::uint32_t msg, WParam w, LParam l) -> LResult {
                          if (msg == WM_CLOSE) {
                            // A close request from outside: like the close box.
@@ -685,6 +686,16 @@ void Form::Load() {
   }
   // Timers start with the form.
   for (Control* c : Controls()) c->EnabledChanged();
+  // A held title goes to the window once Form_Load has set it, however
+  // Form_Load ends.
+  struct TitleRelease {
+    Form& form;
+    ~TitleRelease() {
+      if (!form.title_held_) return;
+      form.title_held_ = false;
+      if (form.hwnd_ != 0) SetWindowText(form.hwnd_, form.caption_);
+    }
+  } release{*this};
   Form_Load();
 }
 
@@ -929,7 +940,7 @@ runtime::ObjectRef Form::Ref() {
 
 void Form::SetCaption(std::string_view v) {
   caption_ = std::string(v);
-  if (hwnd_ != 0) SetWindowText(hwnd_, caption_);
+  if (hwnd_ != 0 && !title_held_) SetWindowText(hwnd_, caption_);
   if (IsLoaded()) Backend().PropertyChanged(*this, "Caption");
 }
 

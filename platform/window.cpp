@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "runtime/name_exchange.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 
@@ -381,28 +382,16 @@ void EnsureInbox() {
   if (!IsFdWatched(s.inbox_fd)) WatchFd(s.inbox_fd, kIoRead, OnInboxReadable);
 }
 
-// A file system that cannot trade names answers one of these.
-bool NoExchange(int err) { return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP; }
-
-// Gives the staged entry the entry's name. Where the window already has an
-// entry the two files trade names in one step and the old one, now under the
-// staging name, is removed (its owner's lock still on it, so no reader takes
-// it for a dead process's). A rename over the old entry would look the same
-// to readers, but on ext4 (auto_da_alloc) a rename that replaces a file makes
-// the kernel write the new file's data out at once, and removing that file
-// later waits for the write: milliseconds for every caption change of a
-// window that lives a moment, where the entry never needs to reach the disk.
-// A first entry, a name gone meanwhile and a file system that cannot trade
-// names get the plain rename.
+// Gives the staged entry the entry's name (runtime/name_exchange.h). Where
+// the window already has an entry the two files trade names in one step and
+// the old one, now under the staging name, is removed (its owner's lock
+// still on it, so no reader takes it for a dead process's). Trading names
+// rather than renaming over the old entry keeps ext4 from writing the entry
+// out at once: milliseconds for every caption change of a window that lives
+// a moment, where the entry never needs to reach the disk.
 bool PutEntryInPlace(const std::string& tmp, const std::string& path, bool replacing) {
-  if (replacing) {
-    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
-      ::unlink(tmp.c_str());
-      return true;
-    }
-    if (errno != ENOENT && !NoExchange(errno)) return false;
-  }
-  return ::rename(tmp.c_str(), path.c_str()) == 0;
+  int err = 0;
+  return runtime::PutStagedInPlace(tmp, path, replacing, err);
 }
 
 // Writes the window's entry and puts it in place of the one it had.

@@ -34,6 +34,7 @@ bool TestWriteFaultsBuiltIn() {
 #ifdef VELTO_TEST_FAULTS
 namespace {
 std::atomic<bool> g_refuse_unnamed{false};
+std::atomic<bool> g_refuse_exchange{false};
 }  // namespace
 #endif
 
@@ -46,6 +47,20 @@ void TestRefuseUnnamedFiles([[maybe_unused]] bool refuse) {
 bool TestUnnamedFilesRefused() {
 #ifdef VELTO_TEST_FAULTS
   return g_refuse_unnamed.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+void TestRefuseNameExchange([[maybe_unused]] bool refuse) {
+#ifdef VELTO_TEST_FAULTS
+  g_refuse_exchange.store(refuse, std::memory_order_relaxed);
+#endif
+}
+
+bool TestNameExchangeRefused() {
+#ifdef VELTO_TEST_FAULTS
+  return g_refuse_exchange.load(std::memory_order_relaxed);
 #else
   return false;
 #endif

@@ -23,4 +23,11 @@ bool TestWriteFaultsBuiltIn();
 void TestRefuseUnnamedFiles(bool refuse);
 bool TestUnnamedFilesRefused();
 
+// A file system that cannot trade names at will, for the tests of
+// runtime/name_exchange.h: while set, every exchange of names is refused as
+// such a file system refuses it (EINVAL). Process-wide; a build without the
+// switches ignores it.
+void TestRefuseNameExchange(bool refuse);
+bool TestNameExchangeRefused();
+
 }  // namespace velto::runtime

@@ -225,6 +225,12 @@ class Form : public Object, public std::enable_shared_from_this<Form> {
   bool SetProp(std::string_view name, PropArgs args, const Value& value) override;
   void CheckAlive() const override;
 
+  // For a form whose Form_Load sets its title (called in the constructor):
+  // its window reaches the window registry (platform/window.h) only once
+  // Form_Load is done, with the title it has then, so other programs never
+  // see the design title and the entry is written once.
+  void TitleSetInLoad() { title_set_in_load_ = true; }
+
  private:
   friend class ControlArrayBase;
   friend class Control;
@@ -274,6 +280,10 @@ class Form : public Object, public std::enable_shared_from_this<Form> {
   // when the form is shown again at once (modeless) in the same handler.
   std::uint64_t hide_count_ = 0;
   bool shown_once_ = false;
+  bool title_set_in_load_ = false;
+  // While true the window keeps its empty title (unpublished) and Caption
+  // changes wait for the end of Form_Load.
+  bool title_held_ = false;
   bool in_unload_ = false;
 };
 

@@ -17,6 +17,8 @@
 #include "sets/lists/lst_pagekeys.h"
 #include "sets/lists/lst_show.h"
 #include "sets/saving/sav_forms.h"
+#include "sets/store/set_delete.h"
+#include "sets/store/set_dupes.h"
 #include "sets/window/set_caption.h"
 #include "sets/window/set_checkmarks.h"
 #include "sets/startup/set_close.h"
@@ -137,6 +139,11 @@ SetOps SET_DefaultOps() {
   o.SET_SetsMenuAc = [] { SET_SetsMenuAc(); };
   o.SET_ApplyAlwaysOnTop = [] { SET_ApplyAlwaysOnTop(); };
   o.RunMenuBody = [](BlocksSetfrm& win, MnuHandler handler, std::int16_t index) { handler(win, index); };
+  o.LST_ItemPages = [](const std::string& item, L_ListL& pages) { LST_ItemPages(item, pages); };
+  o.LST_DeleteDupes = [](BlocksSetfrm& win, std::int16_t colour, std::int32_t& count_INOUT, bool all_sets,
+                         double& progress_INOUT, std::int32_t report_no) {
+    LST_DeleteDupes(win, colour, count_INOUT, all_sets, progress_INOUT, report_no);
+  };
   o.GRAB_URL = [](const std::string& url, const std::string& comment) { GRAB_URL(url, comment); };
   return o;
 }

@@ -12,6 +12,7 @@
 #include "common/ui/doac.h"
 #include "common/ui/mse.h"
 #include "dialogs/mb_wrappers.h"
+#include "dialogs/mbo.h"
 #include "platform/controls/common_dialog.h"
 #include "pages/sets_settings.h"
 #include "sets/window/blockssetfrm.h"
@@ -26,6 +27,8 @@ namespace velto {
 namespace {
 
 constexpr std::string_view kSaveHead = "Saving [selected] pages as a set.";
+// The "&No" button of Save Set's replace question.
+constexpr std::int32_t kSaveSetNo = 2;
 
 // A hidden form that carries the file dialog.
 class FileDlgHost : public platform::Form {
@@ -111,11 +114,12 @@ void fMnu_EA_Click(BlocksSetfrm& frm, std::int16_t) {
   std::string path = frm.dFromPAFN_Set;
   bool replace = false;
   if (!path.empty()) {
+    // Esc and the close box answer No (button 2): the set is saved anew.
     replace = MB_Msg("This set was loaded from saved set:" + gCR() + PAFN_Shown(path) + gCRCR() +
                          "Do you want to overwrite that set with new list of pages?" + gCRCR() +
                          "Press Yes to replace the saved set." + gCR() +
                          "Press No to create a new separate saved set.",
-                     "&Yes|&No", "", "") == 1;
+                     "&Yes|&No", MBO_Esc(kSaveSetNo), "") == 1;
     if (!replace) path.clear();
   }
   const std::array<SaveListArg, 5> lists{{{"*", frm.ColourList(kColBlue)},

@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 
+#include "common/core/llist.h"
 #include "common/system/timeout.h"
 #include "common/ui/doac.h"
 
@@ -179,6 +180,13 @@ struct SetOps {
   std::function<void()> SET_ApplyAlwaysOnTop;
   // Runs a menu handler's body inside its frame (RunHandler).
   std::function<void(BlocksSetfrm& win, MnuHandler handler, std::int16_t index)> RunMenuBody;
+  // The list store's work the window's own procedures run: the pages of a
+  // list item (LST_ItemPages, which also takes its link out of its request
+  // file) and the duplicate walk of one colour list (LST_DeleteDupes).
+  std::function<void(const std::string& item, L_ListL& pages)> LST_ItemPages;
+  std::function<void(BlocksSetfrm& win, std::int16_t colour, std::int32_t& count_INOUT, bool all_sets,
+                     double& progress_INOUT, std::int32_t report_no)>
+      LST_DeleteDupes;
   // Grabs one URL into the current set (GRAB_URL): the page keys of the
   // lists grab a numbered link through it.
   std::function<void(const std::string& url, const std::string& comment)> GRAB_URL;

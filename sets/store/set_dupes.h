@@ -6,7 +6,8 @@
 // are withdrawn when nothing else needs them (LST_DeleteItems).
 //
 // Of several items naming one page, the one nearest the top of the list
-// stays; pDeleteFromMultiLists_DupeItems walks the lists in a given order
+// stays; the window's pDeleteFromMultiLists_DupeItems (sets/window/
+// set_dupe_lists.cpp) walks the lists in a given order
 // ("1|0|2|3|5" by default), so the survivor is in the list checked last.
 //
 // The lookups are indexed: one count of the window's pages and one page set
@@ -27,9 +28,6 @@ class BlocksSetfrm;
 
 // The check order of the lists when the caller names none.
 inline constexpr std::string_view kSetDupeOrder = "1|0|2|3|5";
-// The progress report's text behind the caller's prefix, and its unit.
-inline constexpr std::string_view kSetDupeInfo = "Checking for duplicate items in all lists.";
-inline constexpr std::string_view kSetDupeUnit = "Pages";
 
 // Deletes the duplicates of colour list `colour` of `win`; count_INOUT grows
 // by one per deleted item. progress_INOUT -1: no report; otherwise the

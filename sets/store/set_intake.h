@@ -1,6 +1,7 @@
 // The set windows' side of taking a fetch result. When the page table has
 // applied a finished result (pages/uau_results.h), every loaded set window
-// hears of it through pRecdOrFailedUAU, in the forms' order:
+// hears of it through its member pRecdOrFailedUAU (sets/window/
+// set_result_items.cpp), in the forms' order:
 //  - phase 1, the Blue items of the page itself: a complete page (or one
 //    whose file was used although its fetch failed) gets its component
 //    entries appended and goes to Amber while a component is pending ("|-"),
@@ -28,13 +29,6 @@
 #include "common/core/llist.h"
 
 namespace velto {
-
-// Outcomes of a result and the error of any other.
-inline constexpr std::int32_t kSetResultComplete = -4;
-inline constexpr std::int32_t kSetResultFailed = 1;
-inline constexpr std::int32_t kErrSetBadResult = 8342;
-// The outcome code of an image below its minimum size.
-inline constexpr std::int32_t kFetchErrImgBelowMin = 22;
 
 // Offers a result the page table applied to every loaded set window; only a
 // finished request (complete) moves items.

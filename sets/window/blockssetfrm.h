@@ -21,8 +21,9 @@
 //
 // Entry points other code uses (by these names): the list store
 // (pPutArr_Inx, pUbndLst, pSetgColrList, pMoveListItem, pGetListItmsForUAU,
-// set_lists.cpp), the result intake (pRecdOrFailedUAU, set_intake.cpp), the
-// duplicate removal (pDeleteFromMultiLists_DupeItems, set_dupes.cpp), the
+// set_lists.cpp), the result intake (pRecdOrFailedUAU, set_result_items.cpp),
+// the duplicate removal (pDeleteFromMultiLists_DupeItems, set_dupe_lists.cpp,
+// each list walked by the store's LST_DeleteDupes through SET_Ops), the
 // deferred-action host (pGetDoAcParms, pDoAcFromTmr,
 // set_doac.cpp) and, through pDoAcFromTmr only, the menu-code dispatcher
 // (DoMnuKeys, AllMnuKeys, set_dispatch.cpp) with the non-menu codes
@@ -53,7 +54,7 @@
 #include "platform/forms/control.h"
 #include "platform/forms/control_array.h"
 #include "platform/forms/form.h"
-#include "sets/window/set_menu_table.h"
+#include "sets/state/set_state.h"
 #include "sets/window/set_win_view.h"
 
 namespace velto {
@@ -152,7 +153,7 @@ class BlocksSetfrm : public platform::Form, public DoAcHost {
   // The window as the page engine sees it (set_win_view.h).
   SetWinView& View() { return dView; }
 
-  // ---- result intake and duplicate removal (set_intake.cpp, set_dupes.cpp) ----
+  // ---- result intake and duplicate removal (set_result_items.cpp, set_dupe_lists.cpp) ----
   void pRecdOrFailedUAU(std::int32_t ResultID, std::int32_t InxUAUPassed_IN,
                         const std::string& AddToCDSXInxUAUReq_INOUT, std::int32_t Whyfailed_IN, bool Retry_IN,
                         bool HaveUSedFileWithErr_IN, const L_ListL& LstInxUAUTopLevelUsersOfFile_IN);

@@ -341,6 +341,22 @@ TEST_F(DialogTest, NestedDialogRestoresTheOuterCancelNumber) {
   EXPECT_EQ(MB_State().MB_InxCancel, 3);
 }
 
+// A code arriving while a dialog is open cancels that dialog with its own
+// cancel number, also after a dialog built later (here one nested inside it)
+// changed the program-wide one.
+TEST_F(DialogTest, CancellingAnOpenDialogGivesItsOwnCancelNumber) {
+  user_.AnswerWith([&](Form& f) {
+    user_.AnswerWith([&](Form& g) { user_.Click(Dlg(g).fButton(1)); });
+    Table t;
+    std::string d;
+    std::shared_ptr<Msgbxform> dlg;
+    MB_Dialog("inner", Variant(std::int32_t{4}), Variant(std::string()), "", t.defs, t.vals, t.lists, d, dlg);
+    ASSERT_EQ(MB_State().MB_InxCancel, -99);
+    EXPECT_TRUE(MB_CancelOpenDialog(std::static_pointer_cast<Msgbxform>(f.shared_from_this())));
+  });
+  EXPECT_EQ(Show("outer", Variant(std::int32_t{1})), 2);
+}
+
 TEST_F(DialogTest, DialogsLoadedInOneTickHaveDistinctTags) {
   // The virtual clock does not move between the two loads.
   auto a = platform::NewForm<Msgbxform>();

@@ -2,12 +2,19 @@
 // nested reports and the one pending abort, the throttle in virtual time, the
 // texts and the bar, the user's request to wait for OK, and the CSV reader
 // stopped mid-file.
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "common/core/arr.h"
 #include "common/files/csv.h"
 #include "dialogs/progressinfoform.h"
 #include "platform/loop.h"
+#include "runtime/paths.h"
 #include "runtime/text.h"
 #include "tests/dialogs/dialog_fixture.h"
 
@@ -195,6 +202,40 @@ TEST_F(PisTest, TextsAndTheBar) {
   EXPECT_EQ(Win(m).fOpProgressBarpicture.Boxes().size(), 2u);
   EXPECT_EQ(Win(m).fUnitsdonelabel.Caption(), "");
   EXPECT_EQ(Done(m), 0);
+}
+
+// Other programs find the report's window by its title in the window
+// registry; the entry is written once, already with the product word in it.
+TEST_F(PisTest, WindowIsPublishedOnceWithItsFinalTitle) {
+  const std::string folder = runtime::Prefix() + "/run/windows";
+  std::filesystem::create_directories(folder);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MODIFY), 0);
+  const std::int32_t n = Start(kPisNoStop);
+  // Every write of an entry makes a staging file ".tmp-..." and fills it.
+  // (Watching the fill too keeps two creations from being one event: the
+  // kernel merges an event with an equal one right before it.)
+  int writes = 0;
+  alignas(inotify_event) char buf[8192];
+  for (ssize_t got; (got = ::read(watch, buf, sizeof buf)) > 0;) {
+    for (char* p = buf; p < buf + got;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      if ((e->mask & IN_CREATE) != 0 && e->len > 0 && std::string(e->name).rfind(".tmp-", 0) == 0) ++writes;
+      p += sizeof(inotify_event) + e->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(writes, 1);
+  std::string entries;
+  for (const auto& f : std::filesystem::directory_iterator(folder)) {
+    if (!f.is_regular_file()) continue;
+    std::ifstream in(f.path(), std::ios::binary);
+    entries += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_NE(entries.find("\ncaption=Velto - status\n"), std::string::npos) << entries;
+  EXPECT_EQ(entries.find("\ncaption=status\n"), std::string::npos) << entries;
+  EXPECT_EQ(Done(n), 0);
 }
 
 TEST_F(PisTest, ShiftCtrlRightClickMakesTheReportWaitForOk) {

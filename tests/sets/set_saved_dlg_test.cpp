@@ -167,13 +167,28 @@ TEST_F(SaveSetDlgTest, SaveSetReplacesOrWritesANewFile) {
   fMnu_EA_Click(*w, -1);
   EXPECT_EQ(w->dFromPAFN_Set, old);
   EXPECT_EQ(INI_GetV("1", "Pafn", sets_ini_, INI_MissingMode::kEmpty), "");
-  // Esc on the question is No: the folder question follows; cancelled, the
-  // set still belongs to its saved set file.
-  user_.AnswerWith([this](Form&) { user_.PressKey(platform::vbKeyEscape); });
-  user_.AnswerWith(Press(2));
-  fMnu_EA_Click(*w, -1);
-  EXPECT_EQ(user_.PendingAnswers(), 0u);
-  EXPECT_EQ(w->dFromPAFN_Set, old);
+  // Esc and the close box on the question are No: the folder question
+  // follows; cancelled, the set still belongs to its saved set file.
+  for (const bool esc : {true, false}) {
+    SCOPED_TRACE(esc ? "Esc" : "close box");
+    std::string next;
+    user_.AnswerWith([this, esc](Form& f) {
+      if (esc) {
+        user_.PressKey(platform::vbKeyEscape);
+      } else {
+        user_.CloseBox(f);
+      }
+    });
+    user_.AnswerWith([this, &next](Form& f) {
+      next = Dlg(f).fMsg.Caption();
+      user_.Click(Dlg(f).fButton(2));
+    });
+    fMnu_EA_Click(*w, -1);
+    EXPECT_EQ(user_.PendingAnswers(), 0u);
+    EXPECT_EQ(next.find("overwrite that set"), std::string::npos) << next;
+    EXPECT_FALSE(next.empty());
+    EXPECT_EQ(w->dFromPAFN_Set, old);
+  }
   // Yes: no folder question; the file is written again under its name.
   user_.Answer("&Yes");
   fMnu_EA_Click(*w, -1);
