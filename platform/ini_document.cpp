@@ -265,7 +265,7 @@ void IniDocument::TakeSections(const IniDocument& base, const std::vector<LineRu
       if (r.lo != r.hi) only_added = false;
       for (std::size_t i = r.lo; only_added && i < s.end; ++i) only_added = base.lines_[i].kind != IniLineKind::kKey;
     }
-    {
+    if (s.keys) {
       KeyIndex& keys = *s.keys;
       std::lock_guard<std::mutex> g(keys.mutex);
       const bool tip = keys.built && keys.tip == base.serial_;
@@ -286,6 +286,13 @@ void IniDocument::TakeSections(const IniDocument& base, const std::vector<LineRu
     }
     section_index_.emplace(lines_[n.header].name, sections_.size());
     sections_.push_back(std::move(n));
+  }
+  GiveKeyIndexes();
+}
+
+void IniDocument::GiveKeyIndexes() {
+  for (Section& s : sections_) {
+    if (!s.keys && s.end - s.header > kScanLines + 1) s.keys = std::make_shared<KeyIndex>();
   }
 }
 
@@ -387,6 +394,7 @@ void IniDocument::IndexSections(const IniDocument* base) {
     }
   }
   if (current) current->end = lines_.size();
+  GiveKeyIndexes();
 }
 
 void IniDocument::IndexKeys(const Section& s) const {
@@ -409,6 +417,7 @@ std::size_t IniDocument::ScanKey(const Section& s, std::string_view name) const 
 }
 
 std::size_t IniDocument::FindKey(const Section& s, std::string_view name) const {
+  if (!s.keys) return ScanKey(s, name);
   KeyIndex& keys = *s.keys;
   bool built;
   {

@@ -145,10 +145,16 @@ class IniDocument {
     std::uint64_t tip = 0;  // serial of the document that may add to it
     std::unordered_map<std::string, std::size_t, FoldHash, FoldEqual> places;
   };
+  // A section of at most this many lines after its header is searched by a
+  // pass over them, which costs no more than a lookup in an index would;
+  // only longer ones get a key index (most files hold many short sections,
+  // whose indexes would outweigh their text several times).
+  static constexpr std::size_t kScanLines = 16;
   struct Section {
     std::size_t header = 0;  // line of its header
     std::size_t end = 0;     // line after its last line (the next header or the end)
-    std::shared_ptr<KeyIndex> keys = std::make_shared<KeyIndex>();
+    // Null for a section of at most kScanLines lines (see GiveKeyIndexes).
+    std::shared_ptr<KeyIndex> keys;
   };
   explicit IniDocument(std::string text);
   IniDocument() = default;
@@ -181,6 +187,9 @@ class IniDocument {
     std::size_t from = 0, to = 0;  // the lines that came in their place
   };
   void TakeSections(const IniDocument& base, const std::vector<LineRun>& runs);
+  // Gives every section longer than kScanLines that has none an empty key
+  // index (built when asked), once the sections are final.
+  void GiveKeyIndexes();
   // Fills `doc`, whose text is `base`'s with `splices` made, from `base`'s
   // lines and the lines the splices add.
   static std::shared_ptr<IniDocument> LinesReplaced(const IniDocument& base, std::shared_ptr<IniDocument> doc,
