@@ -32,7 +32,30 @@ LineInfo Named(std::string_view content) {
   return info;
 }
 
+// Lines up to this size keep the places of their name and value.
+constexpr std::size_t kMaxPlace = 0xFFFFFFFFu;
+
 }  // namespace
+
+void IniDocument::Classify(Line& line, std::string_view content) {
+  const LineInfo info = Named(content);
+  line.kind = info.kind;
+  if (content.size() > kMaxPlace) return;  // found again when asked
+  line.name_at = static_cast<std::uint32_t>(info.name.data() - content.data());
+  line.name_size = static_cast<std::uint32_t>(info.name.size());
+  line.value_at = static_cast<std::uint32_t>(info.value.data() - content.data());
+  line.value_size = static_cast<std::uint32_t>(info.value.size());
+}
+
+std::string_view IniDocument::NameOf(const Line& line) const {
+  if (line.size > kMaxPlace) return Named(text_.substr(line.begin, line.size)).name;
+  return text_.substr(line.begin + line.name_at, line.name_size);
+}
+
+std::string_view IniDocument::ValueOf(const Line& line) const {
+  if (line.size > kMaxPlace) return Named(text_.substr(line.begin, line.size)).value;
+  return text_.substr(line.begin + line.value_at, line.value_size);
+}
 
 std::uint64_t IniDocument::NewSerial() {
   static std::atomic<std::uint64_t> next{0};
@@ -84,10 +107,7 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
   const auto changed = static_cast<std::size_t>(it - base.lines_.begin()) - 1;
   auto read_again = [](IniDocument& doc, std::size_t i) {
     Line& line = doc.lines_[i];
-    const LineInfo info = Named(doc.text_.substr(line.begin, line.size));
-    line.kind = info.kind;
-    line.name = info.name;
-    line.value = info.value;
+    Classify(line, doc.text_.substr(line.begin, line.size));
   };
   const Line& at = base.lines_[changed];
   if (!HasLineBreak(gone) && !HasLineBreak(added) && same_front + gone.size() <= at.begin + at.size) {
@@ -196,29 +216,22 @@ std::shared_ptr<IniDocument> IniDocument::LinesReplaced(const IniDocument& base,
 }
 
 void IniDocument::CopyLines(const IniDocument& base, std::size_t from, std::size_t to, std::ptrdiff_t shift) {
-  // Every line's name and value point into the text (see Named), so each
-  // moves by the same distance.
-  const std::ptrdiff_t by = (text_.data() - base.text_.data()) + shift;
+  // A line's name and value are places within it, so they move with it.
   const std::size_t at = lines_.size();
   lines_.insert(lines_.end(), base.lines_.begin() + static_cast<std::ptrdiff_t>(from),
                 base.lines_.begin() + static_cast<std::ptrdiff_t>(to));
   for (std::size_t i = at; i < lines_.size(); ++i) {
     Line& line = lines_[i];
     line.begin = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(line.begin) + shift);
-    line.name = std::string_view(line.name.data() + by, line.name.size());
-    line.value = std::string_view(line.value.data() + by, line.value.size());
   }
 }
 
 void IniDocument::ReadLineRange(std::size_t from, std::size_t to) {
   ForEachLine(text_.substr(from, to - from), [&](std::string_view content, std::size_t begin, std::size_t) {
-    const LineInfo info = Named(content);
     Line line;
     line.begin = from + begin;
     line.size = content.size();
-    line.kind = info.kind;
-    line.name = info.name;
-    line.value = info.value;
+    Classify(line, content);
     lines_.push_back(line);
     return true;
   });
@@ -242,7 +255,7 @@ void IniDocument::TakeSections(const IniDocument& base, const std::vector<LineRu
       const Line& was = base.lines_[r.lo + k];
       const Line& now = lines_[r.from + k];
       if ((was.kind == IniLineKind::kKey) != (now.kind == IniLineKind::kKey)) return false;
-      if (was.kind == IniLineKind::kKey && !FoldEquals(was.name, now.name)) return false;
+      if (was.kind == IniLineKind::kKey && !FoldEquals(base.NameOf(was), NameOf(now))) return false;
     }
     return true;
   };
@@ -276,15 +289,15 @@ void IniDocument::TakeSections(const IniDocument& base, const std::vector<LineRu
         for (const LineRun& r : runs) {
           if (r.lo != r.hi || !(s.header < r.lo && r.lo <= s.end)) continue;
           for (std::size_t i = r.from; i < r.to; ++i) {
-            if (lines_[i].kind == IniLineKind::kKey && keys.places.find(lines_[i].name) == keys.places.end())
-              keys.places.emplace(std::string(lines_[i].name), i - n.header);
+            if (lines_[i].kind == IniLineKind::kKey && keys.places.find(NameOf(lines_[i])) == keys.places.end())
+              keys.places.emplace(std::string(NameOf(lines_[i])), i - n.header);
           }
         }
         keys.tip = serial_;
         n.keys = s.keys;
       }
     }
-    section_index_.emplace(lines_[n.header].name, sections_.size());
+    section_index_.emplace(NameOf(lines_[n.header]), sections_.size());
     sections_.push_back(std::move(n));
   }
   GiveKeyIndexes();
@@ -339,18 +352,11 @@ void IniDocument::ReadAddedLines(const IniDocument& base, bool same_store) {
 }
 
 void IniDocument::TakeLines(const IniDocument& base, std::size_t changed, std::ptrdiff_t delta) {
-  const char* const from = base.text_.data();
-  const char* const to = text_.data();
   lines_.reserve(base.lines_.size() + 8);
   for (std::size_t i = 0; i < base.lines_.size(); ++i) {
     const std::ptrdiff_t shift = i > changed && changed != kNoLine ? delta : 0;
-    auto moved = [&](std::string_view v) {
-      return v.data() == nullptr ? v : std::string_view(to + (v.data() - from) + shift, v.size());
-    };
     Line copy = base.lines_[i];
     copy.begin = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(copy.begin) + shift);
-    copy.name = moved(copy.name);
-    copy.value = moved(copy.value);
     lines_.push_back(copy);
   }
 }
@@ -387,7 +393,7 @@ void IniDocument::IndexSections(const IniDocument* base) {
     if (line.kind != IniLineKind::kHeader) continue;
     if (current) current->end = i;
     current = nullptr;
-    if (section_index_.emplace(line.name, sections_.size()).second) {
+    if (section_index_.emplace(NameOf(line), sections_.size()).second) {
       sections_.push_back(Section{});
       current = &sections_.back();
       current->header = i;
@@ -402,8 +408,8 @@ void IniDocument::IndexKeys(const Section& s) const {
   std::lock_guard<std::mutex> g(keys.mutex);
   if (keys.built) return;
   for (std::size_t i = s.header + 1; i < s.end; ++i) {
-    if (lines_[i].kind == IniLineKind::kKey && keys.places.find(lines_[i].name) == keys.places.end())
-      keys.places.emplace(std::string(lines_[i].name), i - s.header);
+    if (lines_[i].kind == IniLineKind::kKey && keys.places.find(NameOf(lines_[i])) == keys.places.end())
+      keys.places.emplace(std::string(NameOf(lines_[i])), i - s.header);
   }
   keys.built = true;
   keys.tip = serial_;
@@ -411,7 +417,7 @@ void IniDocument::IndexKeys(const Section& s) const {
 
 std::size_t IniDocument::ScanKey(const Section& s, std::string_view name) const {
   for (std::size_t i = s.header + 1; i < s.end; ++i) {
-    if (lines_[i].kind == IniLineKind::kKey && FoldEquals(lines_[i].name, name)) return i;
+    if (lines_[i].kind == IniLineKind::kKey && FoldEquals(NameOf(lines_[i]), name)) return i;
   }
   return std::string_view::npos;
 }
@@ -439,7 +445,7 @@ std::size_t IniDocument::FindKey(const Section& s, std::string_view name) const 
   // The index may come from a document later in its chain: the entry holds
   // only when it names this document's own line.
   const std::size_t line = s.header + place;
-  if (line < s.end && lines_[line].kind == IniLineKind::kKey && FoldEquals(lines_[line].name, name)) return line;
+  if (line < s.end && lines_[line].kind == IniLineKind::kKey && FoldEquals(NameOf(lines_[line]), name)) return line;
   return ScanKey(s, name);
 }
 
@@ -458,7 +464,7 @@ bool IniDocument::NewKeyGoesAtEnd(std::string_view section, std::string_view key
   // document written to is mostly replaced by the next write.
   const std::string_view k = TrimBlanks(key);
   for (std::size_t i = s->header + 1; i < s->end; ++i) {
-    if (lines_[i].kind == IniLineKind::kKey && FoldEquals(lines_[i].name, k)) return false;
+    if (lines_[i].kind == IniLineKind::kKey && FoldEquals(NameOf(lines_[i]), k)) return false;
   }
   return true;
 }
@@ -472,7 +478,7 @@ bool IniDocument::PlaceOfKey(std::string_view section, std::string_view key, Key
     out_OUT.begin = lines_[line].begin;
     out_OUT.end = out_OUT.begin + lines_[line].size + 2;
     out_OUT.found = true;
-    out_OUT.name = lines_[line].name;
+    out_OUT.name = NameOf(lines_[line]);
     return true;
   }
   // A new key goes after the section's last line that is not blank.
@@ -494,7 +500,7 @@ std::optional<std::string_view> IniDocument::Find(std::string_view section, std:
   if (!s) return std::nullopt;
   std::size_t line = FindKey(*s, TrimBlanks(key));
   if (line == std::string_view::npos) return std::nullopt;
-  return lines_[line].value;
+  return ValueOf(lines_[line]);
 }
 
 std::vector<std::string_view> IniDocument::SectionNames() const {
@@ -502,7 +508,7 @@ std::vector<std::string_view> IniDocument::SectionNames() const {
   names.reserve(sections_.size());
   // An empty name would read as the end of a NUL-separated list.
   for (const Section& s : sections_) {
-    if (!lines_[s.header].name.empty()) names.push_back(lines_[s.header].name);
+    if (!NameOf(lines_[s.header]).empty()) names.push_back(NameOf(lines_[s.header]));
   }
   return names;
 }
@@ -523,8 +529,8 @@ std::vector<std::string_view> IniDocument::KeyNames(std::string_view section) co
   for (std::size_t i = s->header + 1; i < s->end; ++i) {
     const Line& line = lines_[i];
     // Each name once, where it first appears; an empty one would end the list.
-    if (line.kind == IniLineKind::kKey && seen.emplace(line.name, i).second && !line.name.empty())
-      names.push_back(line.name);
+    if (line.kind == IniLineKind::kKey && seen.emplace(NameOf(line), i).second && !NameOf(line).empty())
+      names.push_back(NameOf(line));
   }
   return names;
 }

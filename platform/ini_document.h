@@ -114,14 +114,21 @@ class IniDocument {
   std::size_t KeyLineCount(std::string_view section) const;
 
  private:
+  // A line of the text. Its name (section or key name, trimmed) and its
+  // value (key lines: the value as a read gives it) are kept as places
+  // within the line, empty ones at its start, so that a line moved with its
+  // text keeps them as they are. A line too long for 32-bit places (4 GiB)
+  // has its name and value found again from its text when asked.
   struct Line {
     std::size_t begin = 0;  // offset of the line in text_
     std::size_t size = 0;   // without its line end
+    std::uint32_t name_at = 0, name_size = 0, value_at = 0, value_size = 0;
     IniLineKind kind = IniLineKind::kOther;
-    // Both point into the text, empty ones included (at the line's start).
-    std::string_view name;   // section or key name, trimmed
-    std::string_view value;  // key lines: the value as a read gives it
   };
+  std::string_view NameOf(const Line& line) const;
+  std::string_view ValueOf(const Line& line) const;
+  // Sets `line`'s kind, name and value from `content`, its text.
+  static void Classify(Line& line, std::string_view content);
   struct FoldHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const;
