@@ -32,6 +32,12 @@ LineInfo Named(std::string_view content) {
   return info;
 }
 
+// The 32-bit hash of a key name, ignoring case.
+std::uint32_t KeyHash(std::string_view name) {
+  const std::uint64_t h = FoldedNameHash()(name);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
 // Lines up to this size keep the places of their name and value.
 constexpr std::size_t kMaxPlace = 0xFFFFFFFFu;
 
@@ -289,8 +295,7 @@ void IniDocument::TakeSections(const IniDocument& base, const std::vector<LineRu
         for (const LineRun& r : runs) {
           if (r.lo != r.hi || !(s.header < r.lo && r.lo <= s.end)) continue;
           for (std::size_t i = r.from; i < r.to; ++i) {
-            if (lines_[i].kind == IniLineKind::kKey && keys.places.find(NameOf(lines_[i])) == keys.places.end())
-              keys.places.emplace(std::string(NameOf(lines_[i])), i - n.header);
+            if (lines_[i].kind == IniLineKind::kKey) AddKey(n, keys, i);
           }
         }
         keys.tip = serial_;
@@ -408,11 +413,39 @@ void IniDocument::IndexKeys(const Section& s) const {
   std::lock_guard<std::mutex> g(keys.mutex);
   if (keys.built) return;
   for (std::size_t i = s.header + 1; i < s.end; ++i) {
-    if (lines_[i].kind == IniLineKind::kKey && keys.places.find(NameOf(lines_[i])) == keys.places.end())
-      keys.places.emplace(std::string(NameOf(lines_[i])), i - s.header);
+    if (lines_[i].kind == IniLineKind::kKey) AddKey(s, keys, i);
   }
   keys.built = true;
   keys.tip = serial_;
+}
+
+void IniDocument::AddKey(const Section& s, KeyIndex& keys, std::size_t line) const {
+  if (line - s.header > 0xFFFFFFFFu) {
+    keys.too_long = true;
+    return;
+  }
+  const std::string_view name = NameOf(lines_[line]);
+  const std::uint32_t hash = KeyHash(name);
+  if (2 * (keys.used + 1) > keys.slots.size()) {
+    std::vector<KeySlot> old = std::move(keys.slots);
+    keys.slots.assign(std::max<std::size_t>(16, 2 * old.size()), KeySlot{});
+    const std::size_t mask = keys.slots.size() - 1;
+    for (const KeySlot& e : old) {
+      if (e.place == 0) continue;
+      std::size_t i = e.hash & mask;
+      while (keys.slots[i].place != 0) i = (i + 1) & mask;
+      keys.slots[i] = e;
+    }
+  }
+  const std::size_t mask = keys.slots.size() - 1;
+  std::size_t i = hash & mask;
+  for (; keys.slots[i].place != 0; i = (i + 1) & mask) {
+    if (keys.slots[i].hash != hash) continue;
+    const std::size_t at = s.header + keys.slots[i].place;
+    if (at < lines_.size() && lines_[at].kind == IniLineKind::kKey && FoldEquals(NameOf(lines_[at]), name)) return;
+  }
+  keys.slots[i] = KeySlot{hash, static_cast<std::uint32_t>(line - s.header)};
+  ++keys.used;
 }
 
 std::size_t IniDocument::ScanKey(const Section& s, std::string_view name) const {
@@ -434,18 +467,28 @@ std::size_t IniDocument::FindKey(const Section& s, std::string_view name) const 
     if (lookups_.fetch_add(1, std::memory_order_relaxed) == 0) return ScanKey(s, name);
     IndexKeys(s);
   }
-  std::size_t place;
+  // The index may come from a document later in its chain, and names may
+  // share a hash: an entry holds only when it names this document's own
+  // line.
+  const std::uint32_t hash = KeyHash(name);
+  bool any = false;
   {
     std::lock_guard<std::mutex> g(keys.mutex);
-    auto it = keys.places.find(name);
-    // Every key of the section is in the index: a name it lacks is missing.
-    if (it == keys.places.end()) return std::string_view::npos;
-    place = it->second;
+    if (keys.too_long) return ScanKey(s, name);
+    if (!keys.slots.empty()) {
+      const std::size_t mask = keys.slots.size() - 1;
+      for (std::size_t i = hash & mask; keys.slots[i].place != 0; i = (i + 1) & mask) {
+        if (keys.slots[i].hash != hash) continue;
+        any = true;
+        const std::size_t line = s.header + keys.slots[i].place;
+        if (line < s.end && lines_[line].kind == IniLineKind::kKey && FoldEquals(NameOf(lines_[line]), name))
+          return line;
+      }
+    }
   }
-  // The index may come from a document later in its chain: the entry holds
-  // only when it names this document's own line.
-  const std::size_t line = s.header + place;
-  if (line < s.end && lines_[line].kind == IniLineKind::kKey && FoldEquals(NameOf(lines_[line]), name)) return line;
+  // Every key of the section is in the index: a name with no entry is
+  // missing.
+  if (!any) return std::string_view::npos;
   return ScanKey(s, name);
 }
 

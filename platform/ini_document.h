@@ -138,19 +138,31 @@ class IniDocument {
     bool operator()(std::string_view a, std::string_view b) const;
   };
   using NameIndex = std::unordered_map<std::string_view, std::size_t, FoldHash, FoldEqual>;
-  // The key index of one section: name -> place of its first key line,
-  // counted from the section's header. Names are owned, so that documents
-  // made from one another share the index (each text lives in storage of
-  // its own). An index is taken over by the document made from the one that
-  // last took it over (`tip`), and grows by the keys that document adds; a
-  // document earlier in the chain then finds a name its section lacks, or
-  // one whose line has moved: every entry found is checked against the
-  // document's own line, and a section scanned when it does not match.
+  // The key index of one section: the case-blind hash of each key name ->
+  // place of its first key line, counted from the section's header. It holds
+  // no names: an entry is checked against the line it names in the document
+  // that asks, so documents made from one another share the index (each
+  // text lives in storage of its own). An index is taken over by the
+  // document made from the one that last took it over (`tip`), and grows by
+  // the keys that document adds; a document earlier in the chain then finds
+  // a name its section lacks, or one whose line has moved, and a name may
+  // share its hash with another: a name whose hash has entries none of
+  // which names it is looked for by a pass over the section. A hash with no
+  // entry is a name the section lacks.
+  struct KeySlot {
+    std::uint32_t hash = 0;
+    std::uint32_t place = 0;  // 0: empty
+  };
   struct KeyIndex {
     std::mutex mutex;
     bool built = false;
     std::uint64_t tip = 0;  // serial of the document that may add to it
-    std::unordered_map<std::string, std::size_t, FoldHash, FoldEqual> places;
+    // Open addressing, linear probing, at most half full.
+    std::vector<KeySlot> slots;
+    std::size_t used = 0;
+    // A key too far below its header for a 32-bit place: the section is
+    // only ever searched by a pass.
+    bool too_long = false;
   };
   // A section of at most this many lines after its header is searched by a
   // pass over them, which costs no more than a lookup in an index would;
@@ -209,6 +221,10 @@ class IniDocument {
   const Section* FindSection(std::string_view name) const;
   // Line of the first key of that name in the section, or npos.
   std::size_t FindKey(const Section& s, std::string_view name) const;
+  // Adds key line `line` of `s` to its index unless a key of that name is
+  // there already (the first line of a name wins). Called with the index's
+  // mutex held, by the document the index follows.
+  void AddKey(const Section& s, KeyIndex& keys, std::size_t line) const;
   // Builds the key index of a section (once, safe from several threads).
   void IndexKeys(const Section& s) const;
   // The first key line of that name in the section, by a pass over it.
