@@ -1,6 +1,9 @@
 #include "pages/uau_table.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -18,37 +21,83 @@ namespace velto {
 
 namespace {
 
-// The pages (1 and up) whose field holds one path, in ascending order.
-// Nearly always one, as a page's file is its own: that one is kept in place,
-// so the index of a large set makes no list of its own per page.
-class PageSet {
+// The pages (1 and up) by the case-blind hash of one of their fields (a
+// path), in one flat table: an entry is 32 bits of the hash and a page, and
+// a page may stand under one hash once. The paths themselves are only in the
+// records, so a lookup compares the field of each page under the path's
+// hash with the path (FirstOf). Open addressing with linear probing, kept at
+// most half full, so that a large set costs eight bytes a slot and no
+// allocation per page.
+class PathIndex {
  public:
-  bool empty() const { return first_ < 0; }
-  std::int32_t front() const { return first_; }
-  void insert(std::int32_t page) {
-    if (first_ < 0) {
-      first_ = page;
-    } else if (page < first_) {
-      more_.insert(more_.begin(), first_);
-      first_ = page;
-    } else if (page > first_) {
-      const auto at = std::lower_bound(more_.begin(), more_.end(), page);
-      if (at == more_.end() || *at != page) more_.insert(at, page);
-    }
+  void reserve(std::size_t pages) {
+    std::size_t want = 16;
+    while (want < 2 * pages) want *= 2;
+    if (want > slots_.size()) Rehash(want);
   }
-  void erase(std::int32_t page) {
-    if (page == first_) {
-      first_ = more_.empty() ? -1 : more_.front();
-      if (!more_.empty()) more_.erase(more_.begin());
-      return;
+  void insert(std::uint64_t hash, std::int32_t page) {
+    if (2 * (used_ + 1) > slots_.size()) Rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+    const std::uint32_t h = static_cast<std::uint32_t>(hash);
+    std::size_t i = h & Mask();
+    for (; slots_[i].page >= 0; i = (i + 1) & Mask()) {
+      if (slots_[i].hash == h && slots_[i].page == page) return;
     }
-    const auto at = std::lower_bound(more_.begin(), more_.end(), page);
-    if (at != more_.end() && *at == page) more_.erase(at);
+    slots_[i] = Slot{h, page};
+    ++used_;
+  }
+  void erase(std::uint64_t hash, std::int32_t page) {
+    if (slots_.empty()) return;
+    const std::uint32_t h = static_cast<std::uint32_t>(hash);
+    std::size_t i = h & Mask();
+    for (; slots_[i].page >= 0; i = (i + 1) & Mask()) {
+      if (slots_[i].hash == h && slots_[i].page == page) break;
+    }
+    if (slots_[i].page < 0) return;
+    // The entries after it in its run move back where their probe allows,
+    // so that every entry stays reachable from its home slot.
+    std::size_t hole = i;
+    for (std::size_t j = (i + 1) & Mask(); slots_[j].page >= 0; j = (j + 1) & Mask()) {
+      const std::size_t home = slots_[j].hash & Mask();
+      // Movable when its home does not lie cyclically within (hole, j].
+      const bool home_after_hole = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+      if (home_after_hole) continue;
+      slots_[hole] = slots_[j];
+      hole = j;
+    }
+    slots_[hole] = Slot{};
+    --used_;
+  }
+  // The lowest page under `hash` for which `pred` holds; -1 when none.
+  template <typename Pred>
+  std::int32_t FirstWhere(std::uint64_t hash, Pred pred) const {
+    if (slots_.empty()) return -1;
+    const std::uint32_t h = static_cast<std::uint32_t>(hash);
+    std::int32_t best = -1;
+    for (std::size_t i = h & Mask(); slots_[i].page >= 0; i = (i + 1) & Mask()) {
+      const std::int32_t page = slots_[i].page;
+      if (slots_[i].hash == h && (best < 0 || page < best) && pred(page)) best = page;
+    }
+    return best;
   }
 
  private:
-  std::int32_t first_ = -1;  // -1: none
-  std::vector<std::int32_t> more_;
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::int32_t page = -1;  // -1: empty
+  };
+  std::size_t Mask() const { return slots_.size() - 1; }
+  void Rehash(std::size_t size) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    for (const Slot& e : old) {
+      if (e.page < 0) continue;
+      std::size_t i = e.hash & Mask();
+      while (slots_[i].page >= 0) i = (i + 1) & Mask();
+      slots_[i] = e;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
 };
 
 // The key text of a page in the key list ("" for any other index, as for a
@@ -83,10 +132,10 @@ struct UauIndex {
   // that differ from their case-blind form (most keys are their own form:
   // those are found in `exact` under it).
   std::unordered_map<std::string, std::int32_t> folded;
-  // Lower-case field 1 / field 5 -> the indexes holding it, in ascending
-  // order (nearly always one: a page's file is its own).
-  std::unordered_map<std::string, PageSet> files;
-  std::unordered_map<std::string, PageSet> containers;
+  // The pages by field 1 / field 5 ignoring case (nearly always one a path:
+  // a page's file is its own).
+  PathIndex files;
+  PathIndex containers;
   UauPageFlags listed;
   UauPageFlags pending;
 };
@@ -152,22 +201,37 @@ bool HasRecord(std::int32_t page) {
   return page >= 0 && recs.HasStorage() && page <= recs.Ubound();
 }
 
-// Moves the page's entry in a path index from `old_value` to `new_value`.
-void Reindex(std::unordered_map<std::string, PageSet>& map, std::int32_t page, const std::string& old_value,
-             const std::string& new_value) {
-  if (!old_value.empty()) {
-    auto it = map.find(runtime::LCase(old_value));
-    if (it != map.end()) {
-      it->second.erase(page);
-      if (it->second.empty()) map.erase(it);
-    }
+// The hash of a path with its letters in lower case (runtime::LowerChar),
+// so that spellings differing only in case hash alike (FNV-1a, 64 bits).
+std::uint64_t FoldedPathHash(std::string_view path) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : path) {
+    h ^= runtime::LowerChar(static_cast<unsigned char>(c));
+    h *= 1099511628211ull;
   }
-  if (!new_value.empty()) map[runtime::LCase(new_value)].insert(page);
+  return h;
 }
 
-std::int32_t FirstOf(const std::unordered_map<std::string, PageSet>& map, const std::string& path) {
-  const auto it = map.find(runtime::LCase(path));
-  return it == map.end() || it->second.empty() ? -1 : it->second.front();
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (runtime::LowerChar(static_cast<unsigned char>(a[i])) != runtime::LowerChar(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+// Moves the page's entry in a path index from `old_value` to `new_value`.
+void Reindex(PathIndex& index, std::int32_t page, const std::string& old_value, const std::string& new_value) {
+  if (!old_value.empty()) index.erase(FoldedPathHash(old_value), page);
+  if (!new_value.empty()) index.insert(FoldedPathHash(new_value), page);
+}
+
+// The first page whose field `field` is `path` ignoring case, -1 when none.
+std::int32_t FirstOf(const PathIndex& index, std::int16_t field, const std::string& path) {
+  return index.FirstWhere(FoldedPathHash(path), [&](std::int32_t page) {
+    return HasRecord(page) && EqualIgnoringCase(CHUNK_Get(field, UAU_Table().UAUPageRec(page)), path);
+  });
 }
 
 // Field n (1 to 8) of a record set to `value`. Where neither the record nor
@@ -254,7 +318,7 @@ void UAU_Reserve(std::int32_t more) {
   auto& ix = Index();
   ReserveGeometric(ix.exact, pages);
   ReserveGeometric(ix.folded, pages);
-  ReserveGeometric(ix.files, pages);
+  ix.files.reserve(pages);
   ix.listed.reserve(pages);
   ix.pending.reserve(pages);
 }
@@ -360,9 +424,9 @@ bool UAU_PutFld(std::int16_t n, std::int32_t page, const std::string& value) {
 
 std::int32_t UAU_FindFile(const std::string& path) {
   if (path.empty()) return -1;
-  const std::int32_t in_file = FirstOf(Index().files, path);
+  const std::int32_t in_file = FirstOf(Index().files, kUauFldFile, path);
   if (in_file >= 0) return in_file;
-  return FirstOf(Index().containers, path);
+  return FirstOf(Index().containers, kUauFldContainer, path);
 }
 
 bool UAU_AddPage(const std::string& file, const std::string& kinds, double request_time,

@@ -32,7 +32,36 @@ LineInfo Named(std::string_view content) {
   return info;
 }
 
+// The 32-bit hash of a key name, ignoring case.
+std::uint32_t KeyHash(std::string_view name) {
+  const std::uint64_t h = FoldedNameHash()(name);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// Lines up to this size keep the places of their name and value.
+constexpr std::size_t kMaxPlace = 0xFFFFFFFFu;
+
 }  // namespace
+
+void IniDocument::Classify(Line& line, std::string_view content) {
+  const LineInfo info = Named(content);
+  line.kind = info.kind;
+  if (content.size() > kMaxPlace) return;  // found again when asked
+  line.name_at = static_cast<std::uint32_t>(info.name.data() - content.data());
+  line.name_size = static_cast<std::uint32_t>(info.name.size());
+  line.value_at = static_cast<std::uint32_t>(info.value.data() - content.data());
+  line.value_size = static_cast<std::uint32_t>(info.value.size());
+}
+
+std::string_view IniDocument::NameOf(const Line& line) const {
+  if (line.size > kMaxPlace) return Named(text_.substr(line.begin, line.size)).name;
+  return text_.substr(line.begin + line.name_at, line.name_size);
+}
+
+std::string_view IniDocument::ValueOf(const Line& line) const {
+  if (line.size > kMaxPlace) return Named(text_.substr(line.begin, line.size)).value;
+  return text_.substr(line.begin + line.value_at, line.value_size);
+}
 
 std::uint64_t IniDocument::NewSerial() {
   static std::atomic<std::uint64_t> next{0};
@@ -84,10 +113,7 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
   const auto changed = static_cast<std::size_t>(it - base.lines_.begin()) - 1;
   auto read_again = [](IniDocument& doc, std::size_t i) {
     Line& line = doc.lines_[i];
-    const LineInfo info = Named(doc.text_.substr(line.begin, line.size));
-    line.kind = info.kind;
-    line.name = info.name;
-    line.value = info.value;
+    Classify(line, doc.text_.substr(line.begin, line.size));
   };
   const Line& at = base.lines_[changed];
   if (!HasLineBreak(gone) && !HasLineBreak(added) && same_front + gone.size() <= at.begin + at.size) {
@@ -196,29 +222,22 @@ std::shared_ptr<IniDocument> IniDocument::LinesReplaced(const IniDocument& base,
 }
 
 void IniDocument::CopyLines(const IniDocument& base, std::size_t from, std::size_t to, std::ptrdiff_t shift) {
-  // Every line's name and value point into the text (see Named), so each
-  // moves by the same distance.
-  const std::ptrdiff_t by = (text_.data() - base.text_.data()) + shift;
+  // A line's name and value are places within it, so they move with it.
   const std::size_t at = lines_.size();
   lines_.insert(lines_.end(), base.lines_.begin() + static_cast<std::ptrdiff_t>(from),
                 base.lines_.begin() + static_cast<std::ptrdiff_t>(to));
   for (std::size_t i = at; i < lines_.size(); ++i) {
     Line& line = lines_[i];
     line.begin = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(line.begin) + shift);
-    line.name = std::string_view(line.name.data() + by, line.name.size());
-    line.value = std::string_view(line.value.data() + by, line.value.size());
   }
 }
 
 void IniDocument::ReadLineRange(std::size_t from, std::size_t to) {
   ForEachLine(text_.substr(from, to - from), [&](std::string_view content, std::size_t begin, std::size_t) {
-    const LineInfo info = Named(content);
     Line line;
     line.begin = from + begin;
     line.size = content.size();
-    line.kind = info.kind;
-    line.name = info.name;
-    line.value = info.value;
+    Classify(line, content);
     lines_.push_back(line);
     return true;
   });
@@ -242,7 +261,7 @@ void IniDocument::TakeSections(const IniDocument& base, const std::vector<LineRu
       const Line& was = base.lines_[r.lo + k];
       const Line& now = lines_[r.from + k];
       if ((was.kind == IniLineKind::kKey) != (now.kind == IniLineKind::kKey)) return false;
-      if (was.kind == IniLineKind::kKey && !FoldEquals(was.name, now.name)) return false;
+      if (was.kind == IniLineKind::kKey && !FoldEquals(base.NameOf(was), NameOf(now))) return false;
     }
     return true;
   };
@@ -265,7 +284,7 @@ void IniDocument::TakeSections(const IniDocument& base, const std::vector<LineRu
       if (r.lo != r.hi) only_added = false;
       for (std::size_t i = r.lo; only_added && i < s.end; ++i) only_added = base.lines_[i].kind != IniLineKind::kKey;
     }
-    {
+    if (s.keys) {
       KeyIndex& keys = *s.keys;
       std::lock_guard<std::mutex> g(keys.mutex);
       const bool tip = keys.built && keys.tip == base.serial_;
@@ -276,16 +295,22 @@ void IniDocument::TakeSections(const IniDocument& base, const std::vector<LineRu
         for (const LineRun& r : runs) {
           if (r.lo != r.hi || !(s.header < r.lo && r.lo <= s.end)) continue;
           for (std::size_t i = r.from; i < r.to; ++i) {
-            if (lines_[i].kind == IniLineKind::kKey && keys.places.find(lines_[i].name) == keys.places.end())
-              keys.places.emplace(std::string(lines_[i].name), i - n.header);
+            if (lines_[i].kind == IniLineKind::kKey) AddKey(n, keys, i);
           }
         }
         keys.tip = serial_;
         n.keys = s.keys;
       }
     }
-    section_index_.emplace(lines_[n.header].name, sections_.size());
+    section_index_.emplace(NameOf(lines_[n.header]), sections_.size());
     sections_.push_back(std::move(n));
+  }
+  GiveKeyIndexes();
+}
+
+void IniDocument::GiveKeyIndexes() {
+  for (Section& s : sections_) {
+    if (!s.keys && s.end - s.header > kScanLines + 1) s.keys = std::make_shared<KeyIndex>();
   }
 }
 
@@ -332,18 +357,11 @@ void IniDocument::ReadAddedLines(const IniDocument& base, bool same_store) {
 }
 
 void IniDocument::TakeLines(const IniDocument& base, std::size_t changed, std::ptrdiff_t delta) {
-  const char* const from = base.text_.data();
-  const char* const to = text_.data();
   lines_.reserve(base.lines_.size() + 8);
   for (std::size_t i = 0; i < base.lines_.size(); ++i) {
     const std::ptrdiff_t shift = i > changed && changed != kNoLine ? delta : 0;
-    auto moved = [&](std::string_view v) {
-      return v.data() == nullptr ? v : std::string_view(to + (v.data() - from) + shift, v.size());
-    };
     Line copy = base.lines_[i];
     copy.begin = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(copy.begin) + shift);
-    copy.name = moved(copy.name);
-    copy.value = moved(copy.value);
     lines_.push_back(copy);
   }
 }
@@ -380,13 +398,14 @@ void IniDocument::IndexSections(const IniDocument* base) {
     if (line.kind != IniLineKind::kHeader) continue;
     if (current) current->end = i;
     current = nullptr;
-    if (section_index_.emplace(line.name, sections_.size()).second) {
+    if (section_index_.emplace(NameOf(line), sections_.size()).second) {
       sections_.push_back(Section{});
       current = &sections_.back();
       current->header = i;
     }
   }
   if (current) current->end = lines_.size();
+  GiveKeyIndexes();
 }
 
 void IniDocument::IndexKeys(const Section& s) const {
@@ -394,21 +413,50 @@ void IniDocument::IndexKeys(const Section& s) const {
   std::lock_guard<std::mutex> g(keys.mutex);
   if (keys.built) return;
   for (std::size_t i = s.header + 1; i < s.end; ++i) {
-    if (lines_[i].kind == IniLineKind::kKey && keys.places.find(lines_[i].name) == keys.places.end())
-      keys.places.emplace(std::string(lines_[i].name), i - s.header);
+    if (lines_[i].kind == IniLineKind::kKey) AddKey(s, keys, i);
   }
   keys.built = true;
   keys.tip = serial_;
 }
 
+void IniDocument::AddKey(const Section& s, KeyIndex& keys, std::size_t line) const {
+  if (line - s.header > 0xFFFFFFFFu) {
+    keys.too_long = true;
+    return;
+  }
+  const std::string_view name = NameOf(lines_[line]);
+  const std::uint32_t hash = KeyHash(name);
+  if (2 * (keys.used + 1) > keys.slots.size()) {
+    std::vector<KeySlot> old = std::move(keys.slots);
+    keys.slots.assign(std::max<std::size_t>(16, 2 * old.size()), KeySlot{});
+    const std::size_t mask = keys.slots.size() - 1;
+    for (const KeySlot& e : old) {
+      if (e.place == 0) continue;
+      std::size_t i = e.hash & mask;
+      while (keys.slots[i].place != 0) i = (i + 1) & mask;
+      keys.slots[i] = e;
+    }
+  }
+  const std::size_t mask = keys.slots.size() - 1;
+  std::size_t i = hash & mask;
+  for (; keys.slots[i].place != 0; i = (i + 1) & mask) {
+    if (keys.slots[i].hash != hash) continue;
+    const std::size_t at = s.header + keys.slots[i].place;
+    if (at < lines_.size() && lines_[at].kind == IniLineKind::kKey && FoldEquals(NameOf(lines_[at]), name)) return;
+  }
+  keys.slots[i] = KeySlot{hash, static_cast<std::uint32_t>(line - s.header)};
+  ++keys.used;
+}
+
 std::size_t IniDocument::ScanKey(const Section& s, std::string_view name) const {
   for (std::size_t i = s.header + 1; i < s.end; ++i) {
-    if (lines_[i].kind == IniLineKind::kKey && FoldEquals(lines_[i].name, name)) return i;
+    if (lines_[i].kind == IniLineKind::kKey && FoldEquals(NameOf(lines_[i]), name)) return i;
   }
   return std::string_view::npos;
 }
 
 std::size_t IniDocument::FindKey(const Section& s, std::string_view name) const {
+  if (!s.keys) return ScanKey(s, name);
   KeyIndex& keys = *s.keys;
   bool built;
   {
@@ -419,18 +467,28 @@ std::size_t IniDocument::FindKey(const Section& s, std::string_view name) const 
     if (lookups_.fetch_add(1, std::memory_order_relaxed) == 0) return ScanKey(s, name);
     IndexKeys(s);
   }
-  std::size_t place;
+  // The index may come from a document later in its chain, and names may
+  // share a hash: an entry holds only when it names this document's own
+  // line.
+  const std::uint32_t hash = KeyHash(name);
+  bool any = false;
   {
     std::lock_guard<std::mutex> g(keys.mutex);
-    auto it = keys.places.find(name);
-    // Every key of the section is in the index: a name it lacks is missing.
-    if (it == keys.places.end()) return std::string_view::npos;
-    place = it->second;
+    if (keys.too_long) return ScanKey(s, name);
+    if (!keys.slots.empty()) {
+      const std::size_t mask = keys.slots.size() - 1;
+      for (std::size_t i = hash & mask; keys.slots[i].place != 0; i = (i + 1) & mask) {
+        if (keys.slots[i].hash != hash) continue;
+        any = true;
+        const std::size_t line = s.header + keys.slots[i].place;
+        if (line < s.end && lines_[line].kind == IniLineKind::kKey && FoldEquals(NameOf(lines_[line]), name))
+          return line;
+      }
+    }
   }
-  // The index may come from a document later in its chain: the entry holds
-  // only when it names this document's own line.
-  const std::size_t line = s.header + place;
-  if (line < s.end && lines_[line].kind == IniLineKind::kKey && FoldEquals(lines_[line].name, name)) return line;
+  // Every key of the section is in the index: a name with no entry is
+  // missing.
+  if (!any) return std::string_view::npos;
   return ScanKey(s, name);
 }
 
@@ -449,7 +507,7 @@ bool IniDocument::NewKeyGoesAtEnd(std::string_view section, std::string_view key
   // document written to is mostly replaced by the next write.
   const std::string_view k = TrimBlanks(key);
   for (std::size_t i = s->header + 1; i < s->end; ++i) {
-    if (lines_[i].kind == IniLineKind::kKey && FoldEquals(lines_[i].name, k)) return false;
+    if (lines_[i].kind == IniLineKind::kKey && FoldEquals(NameOf(lines_[i]), k)) return false;
   }
   return true;
 }
@@ -463,7 +521,7 @@ bool IniDocument::PlaceOfKey(std::string_view section, std::string_view key, Key
     out_OUT.begin = lines_[line].begin;
     out_OUT.end = out_OUT.begin + lines_[line].size + 2;
     out_OUT.found = true;
-    out_OUT.name = lines_[line].name;
+    out_OUT.name = NameOf(lines_[line]);
     return true;
   }
   // A new key goes after the section's last line that is not blank.
@@ -485,7 +543,7 @@ std::optional<std::string_view> IniDocument::Find(std::string_view section, std:
   if (!s) return std::nullopt;
   std::size_t line = FindKey(*s, TrimBlanks(key));
   if (line == std::string_view::npos) return std::nullopt;
-  return lines_[line].value;
+  return ValueOf(lines_[line]);
 }
 
 std::vector<std::string_view> IniDocument::SectionNames() const {
@@ -493,7 +551,7 @@ std::vector<std::string_view> IniDocument::SectionNames() const {
   names.reserve(sections_.size());
   // An empty name would read as the end of a NUL-separated list.
   for (const Section& s : sections_) {
-    if (!lines_[s.header].name.empty()) names.push_back(lines_[s.header].name);
+    if (!NameOf(lines_[s.header]).empty()) names.push_back(NameOf(lines_[s.header]));
   }
   return names;
 }
@@ -514,8 +572,8 @@ std::vector<std::string_view> IniDocument::KeyNames(std::string_view section) co
   for (std::size_t i = s->header + 1; i < s->end; ++i) {
     const Line& line = lines_[i];
     // Each name once, where it first appears; an empty one would end the list.
-    if (line.kind == IniLineKind::kKey && seen.emplace(line.name, i).second && !line.name.empty())
-      names.push_back(line.name);
+    if (line.kind == IniLineKind::kKey && seen.emplace(NameOf(line), i).second && !NameOf(line).empty())
+      names.push_back(NameOf(line));
   }
   return names;
 }

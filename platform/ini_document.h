@@ -114,14 +114,21 @@ class IniDocument {
   std::size_t KeyLineCount(std::string_view section) const;
 
  private:
+  // A line of the text. Its name (section or key name, trimmed) and its
+  // value (key lines: the value as a read gives it) are kept as places
+  // within the line, empty ones at its start, so that a line moved with its
+  // text keeps them as they are. A line too long for 32-bit places (4 GiB)
+  // has its name and value found again from its text when asked.
   struct Line {
     std::size_t begin = 0;  // offset of the line in text_
     std::size_t size = 0;   // without its line end
+    std::uint32_t name_at = 0, name_size = 0, value_at = 0, value_size = 0;
     IniLineKind kind = IniLineKind::kOther;
-    // Both point into the text, empty ones included (at the line's start).
-    std::string_view name;   // section or key name, trimmed
-    std::string_view value;  // key lines: the value as a read gives it
   };
+  std::string_view NameOf(const Line& line) const;
+  std::string_view ValueOf(const Line& line) const;
+  // Sets `line`'s kind, name and value from `content`, its text.
+  static void Classify(Line& line, std::string_view content);
   struct FoldHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const;
@@ -131,24 +138,42 @@ class IniDocument {
     bool operator()(std::string_view a, std::string_view b) const;
   };
   using NameIndex = std::unordered_map<std::string_view, std::size_t, FoldHash, FoldEqual>;
-  // The key index of one section: name -> place of its first key line,
-  // counted from the section's header. Names are owned, so that documents
-  // made from one another share the index (each text lives in storage of
-  // its own). An index is taken over by the document made from the one that
-  // last took it over (`tip`), and grows by the keys that document adds; a
-  // document earlier in the chain then finds a name its section lacks, or
-  // one whose line has moved: every entry found is checked against the
-  // document's own line, and a section scanned when it does not match.
+  // The key index of one section: the case-blind hash of each key name ->
+  // place of its first key line, counted from the section's header. It holds
+  // no names: an entry is checked against the line it names in the document
+  // that asks, so documents made from one another share the index (each
+  // text lives in storage of its own). An index is taken over by the
+  // document made from the one that last took it over (`tip`), and grows by
+  // the keys that document adds; a document earlier in the chain then finds
+  // a name its section lacks, or one whose line has moved, and a name may
+  // share its hash with another: a name whose hash has entries none of
+  // which names it is looked for by a pass over the section. A hash with no
+  // entry is a name the section lacks.
+  struct KeySlot {
+    std::uint32_t hash = 0;
+    std::uint32_t place = 0;  // 0: empty
+  };
   struct KeyIndex {
     std::mutex mutex;
     bool built = false;
     std::uint64_t tip = 0;  // serial of the document that may add to it
-    std::unordered_map<std::string, std::size_t, FoldHash, FoldEqual> places;
+    // Open addressing, linear probing, at most half full.
+    std::vector<KeySlot> slots;
+    std::size_t used = 0;
+    // A key too far below its header for a 32-bit place: the section is
+    // only ever searched by a pass.
+    bool too_long = false;
   };
+  // A section of at most this many lines after its header is searched by a
+  // pass over them, which costs no more than a lookup in an index would;
+  // only longer ones get a key index (most files hold many short sections,
+  // whose indexes would outweigh their text several times).
+  static constexpr std::size_t kScanLines = 16;
   struct Section {
     std::size_t header = 0;  // line of its header
     std::size_t end = 0;     // line after its last line (the next header or the end)
-    std::shared_ptr<KeyIndex> keys = std::make_shared<KeyIndex>();
+    // Null for a section of at most kScanLines lines (see GiveKeyIndexes).
+    std::shared_ptr<KeyIndex> keys;
   };
   explicit IniDocument(std::string text);
   IniDocument() = default;
@@ -181,6 +206,9 @@ class IniDocument {
     std::size_t from = 0, to = 0;  // the lines that came in their place
   };
   void TakeSections(const IniDocument& base, const std::vector<LineRun>& runs);
+  // Gives every section longer than kScanLines that has none an empty key
+  // index (built when asked), once the sections are final.
+  void GiveKeyIndexes();
   // Fills `doc`, whose text is `base`'s with `splices` made, from `base`'s
   // lines and the lines the splices add.
   static std::shared_ptr<IniDocument> LinesReplaced(const IniDocument& base, std::shared_ptr<IniDocument> doc,
@@ -193,6 +221,10 @@ class IniDocument {
   const Section* FindSection(std::string_view name) const;
   // Line of the first key of that name in the section, or npos.
   std::size_t FindKey(const Section& s, std::string_view name) const;
+  // Adds key line `line` of `s` to its index unless a key of that name is
+  // there already (the first line of a name wins). Called with the index's
+  // mutex held, by the document the index follows.
+  void AddKey(const Section& s, KeyIndex& keys, std::size_t line) const;
   // Builds the key index of a section (once, safe from several threads).
   void IndexKeys(const Section& s) const;
   // The first key line of that name in the section, by a pass over it.

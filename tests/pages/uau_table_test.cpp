@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <string>
+
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
 #include "common/text/chunk.h"
+#include "runtime/text.h"
 #include "tests/pages/pages_test_support.h"
 #include "tests/support/temp_prefix.h"
 
@@ -272,6 +277,52 @@ TEST_F(UauTableTest, FindFileLooksInFileThenContainerIgnoringCase) {
   EXPECT_EQ(UAU_FindFile("C:\\pages\\b2.html"), b);
   UAU_PutFld(kUauFldFile, b, "");
   EXPECT_EQ(UAU_FindFile("C:\\pages\\b2.html"), c);
+}
+
+// Files moved about among many pages, in every case spelling and back to
+// none, keep the file index in step with the records: each path finds the
+// smallest page whose file (else container) it is, as a scan of the records
+// finds it. Thousands of entries in a table kept half full make long probe
+// runs, through which entries are removed again and again.
+TEST_F(UauTableTest, FileIndexFollowsFilesMovedAmongManyPages) {
+  constexpr std::int32_t kPages = 3000;
+  for (std::int32_t i = 1; i <= kPages; ++i) Page("http://m.com/q" + std::to_string(i) + ".html");
+  auto path = [](std::uint32_t n, bool upper) {
+    return std::string(upper ? "C:\\PAGES\\F" : "C:\\pages\\f") + std::to_string(n) + ".htm";
+  };
+  // The answer by a scan of the records: the smallest page by file, else by
+  // container.
+  std::map<std::string, std::int32_t> by_file, by_container;
+  auto scan = [&](const std::string& p) {
+    const std::string folded = runtime::LCase(p);
+    for (const auto* found : {&by_file, &by_container}) {
+      if (const auto it = found->find(folded); it != found->end()) return it->second;
+    }
+    return -1;
+  };
+  std::uint32_t seed = 99;
+  auto next = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::int32_t page = static_cast<std::int32_t>(1 + next(kPages));
+    const std::int16_t field = next(4) == 0 ? kUauFldContainer : kUauFldFile;
+    const std::string value = next(10) == 0 ? std::string() : path(next(4000), next(2) == 0);
+    ASSERT_TRUE(UAU_PutFld(field, page, value));
+  }
+  for (std::int32_t i = kPages; i >= 1; --i) {
+    by_file[runtime::LCase(UAU_GetFld(kUauFldFile, i))] = i;
+    by_container[runtime::LCase(UAU_GetFld(kUauFldContainer, i))] = i;
+  }
+  for (std::uint32_t n = 0; n < 4000; n += 7) {
+    const std::string p = path(n, n % 2 == 0);
+    ASSERT_EQ(UAU_FindFile(p), scan(p)) << p;
+  }
+  for (std::int32_t i : {1, 2, 1500, kPages}) {
+    const std::string f = UAU_GetFld(kUauFldFile, i);
+    if (!f.empty()) EXPECT_EQ(UAU_FindFile(runtime::LCase(f)), scan(f)) << f;
+  }
 }
 
 // A page held by a frame, which a listed page holds: the listed page is

@@ -1498,11 +1498,17 @@ TEST(ProfileBatchEdit, EqualsOneEditAfterAnother) {
 TEST(ProfileEditedDocument, ChainsOfEditsReadAsTheirTextsParsedAnew) {
   using namespace velto::platform;
   const std::vector<std::string> sections = {"A", "B", "C", " a ", "D"};
-  const std::vector<std::string> keys = {"k0", "k1", "k2", "K3", "k4", "k5", "k6", "k7"};
+  const std::vector<std::string> keys = {"k0", "k1", "k2", "K3", "k4", "k5", "k6", "k7", "f3", "g13"};
   struct Version {
     std::shared_ptr<const IniDocument> doc, parsed;
   };
-  const std::string start = "; head\r\n[A]\r\nk0=a\r\nk1=b\r\n\r\n[B]\r\nk0=c\r\n[C]\r\n\r\n[a]\r\nk2=dead\r\n";
+  // [A] is long enough for a key index from the start, [B] comes to need
+  // one as keys are added, the others stay short and are searched by a pass.
+  std::string fill_a, fill_b;
+  for (int i = 0; i < 20; ++i) fill_a += "f" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 14; ++i) fill_b += "g" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  const std::string start = "; head\r\n[A]\r\n" + fill_a + "k0=a\r\nk1=b\r\n\r\n[B]\r\n" + fill_b +
+                            "k0=c\r\n[C]\r\n\r\n[a]\r\nk2=dead\r\n";
   std::vector<Version> versions = {{IniDocument::Parse(start), IniDocument::Parse(start)}};
   std::uint32_t seed = 777;
   auto next = [&](std::size_t n) {
