@@ -426,25 +426,25 @@ void IniDocument::AddKey(const Section& s, KeyIndex& keys, std::size_t line) con
   }
   const std::string_view name = NameOf(lines_[line]);
   const std::uint32_t hash = KeyHash(name);
-  if (2 * (keys.used + 1) > keys.slots.size()) {
-    std::vector<KeySlot> old = std::move(keys.slots);
-    keys.slots.assign(std::max<std::size_t>(16, 2 * old.size()), KeySlot{});
-    const std::size_t mask = keys.slots.size() - 1;
+  if (2 * (keys.used + 1) > keys.table.size()) {
+    std::vector<KeySlot> old = std::move(keys.table);
+    keys.table.assign(std::max<std::size_t>(16, 2 * old.size()), KeySlot{});
+    const std::size_t mask = keys.table.size() - 1;
     for (const KeySlot& e : old) {
       if (e.place == 0) continue;
       std::size_t i = e.hash & mask;
-      while (keys.slots[i].place != 0) i = (i + 1) & mask;
-      keys.slots[i] = e;
+      while (keys.table[i].place != 0) i = (i + 1) & mask;
+      keys.table[i] = e;
     }
   }
-  const std::size_t mask = keys.slots.size() - 1;
+  const std::size_t mask = keys.table.size() - 1;
   std::size_t i = hash & mask;
-  for (; keys.slots[i].place != 0; i = (i + 1) & mask) {
-    if (keys.slots[i].hash != hash) continue;
-    const std::size_t at = s.header + keys.slots[i].place;
+  for (; keys.table[i].place != 0; i = (i + 1) & mask) {
+    if (keys.table[i].hash != hash) continue;
+    const std::size_t at = s.header + keys.table[i].place;
     if (at < lines_.size() && lines_[at].kind == IniLineKind::kKey && FoldEquals(NameOf(lines_[at]), name)) return;
   }
-  keys.slots[i] = KeySlot{hash, static_cast<std::uint32_t>(line - s.header)};
+  keys.table[i] = KeySlot{hash, static_cast<std::uint32_t>(line - s.header)};
   ++keys.used;
 }
 
@@ -475,12 +475,12 @@ std::size_t IniDocument::FindKey(const Section& s, std::string_view name) const 
   {
     std::lock_guard<std::mutex> g(keys.mutex);
     if (keys.too_long) return ScanKey(s, name);
-    if (!keys.slots.empty()) {
-      const std::size_t mask = keys.slots.size() - 1;
-      for (std::size_t i = hash & mask; keys.slots[i].place != 0; i = (i + 1) & mask) {
-        if (keys.slots[i].hash != hash) continue;
+    if (!keys.table.empty()) {
+      const std::size_t mask = keys.table.size() - 1;
+      for (std::size_t i = hash & mask; keys.table[i].place != 0; i = (i + 1) & mask) {
+        if (keys.table[i].hash != hash) continue;
         any = true;
-        const std::size_t line = s.header + keys.slots[i].place;
+        const std::size_t line = s.header + keys.table[i].place;
         if (line < s.end && lines_[line].kind == IniLineKind::kKey && FoldEquals(NameOf(lines_[line]), name))
           return line;
       }

@@ -158,7 +158,7 @@ class IniDocument {
     bool built = false;
     std::uint64_t tip = 0;  // serial of the document that may add to it
     // Open addressing, linear probing, at most half full.
-    std::vector<KeySlot> slots;
+    std::vector<KeySlot> table;
     std::size_t used = 0;
     // A key too far below its header for a 32-bit place: the section is
     // only ever searched by a pass.
