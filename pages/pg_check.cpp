@@ -27,6 +27,9 @@ namespace velto {
 
 namespace {
 
+// The most fetches of a batch written to the request queue in one change.
+constexpr std::size_t kFetchBatchSlice = 2000;
+
 void AddEntry(std::string& comp, const std::string& entry) {
   VbBool added = kFalse;
   comp = CHUNK_AddItem(comp, entry, "|", CHUNK_NoExclude, 1, kFalse, kFalse, added);
@@ -313,21 +316,30 @@ std::int32_t PG_FlushFetchBatch() {
   batch.reqs.clear();
   batch.opts.clear();
   batch.members.clear();
-  // Each request is put together when its record is made.
+  // Each request is put together when its record is made. A big batch is
+  // written a slice at a time, so that the texts of one slice are held at
+  // once rather than those of the whole batch; a failed write ends it there.
   DCQueuedReq one;
-  const std::vector<std::string> ids = DC_QueueURLReqs(
-      reqs.size(),
-      [&](std::size_t i) -> const DCQueuedReq& {
-        const PgCheckState::BatchedFetch& f = reqs[i];
-        one.req_id = f.page;
-        one.out_file = f.out_file;
-        one.url = f.url;
-        one.opts = opts[f.opts];
-        one.refresh = f.refresh;
-        one.long_timeout = f.long_timeout;
-        return one;
-      },
-      kDCReqChannel);
+  std::vector<std::string> ids;
+  ids.reserve(reqs.size());
+  for (std::size_t from = 0; from < reqs.size(); from += kFetchBatchSlice) {
+    const std::size_t count = std::min(kFetchBatchSlice, reqs.size() - from);
+    const std::vector<std::string> written = DC_QueueURLReqs(
+        count,
+        [&](std::size_t i) -> const DCQueuedReq& {
+          const PgCheckState::BatchedFetch& f = reqs[from + i];
+          one.req_id = f.page;
+          one.out_file = f.out_file;
+          one.url = f.url;
+          one.opts = opts[f.opts];
+          one.refresh = f.refresh;
+          one.long_timeout = f.long_timeout;
+          return one;
+        },
+        kDCReqChannel);
+    ids.insert(ids.end(), written.begin(), written.end());
+    if (written.size() < count) break;
+  }
   // 1. The fetches written: pending, their request ids in field 6.
   for (std::size_t i = 0; i < ids.size(); ++i) {
     UAU_AddPending(reqs[i].page);

@@ -183,6 +183,21 @@ TEST_F(PgCheckTest, BatchedFetchesAreWrittenTogetherAsSingleWritesWouldBe) {
                                             "http://h.test/d.htm", "http://h.test/e.htm"}));
 }
 
+// A batch bigger than one write's share (a start with many sets) is written
+// in several changes: every fetch once, in order, numbered without a gap.
+TEST_F(PgCheckTest, ABigBatchIsWrittenWholeAndInOrder) {
+  constexpr int kPages = 4100;
+  PG_OpenFetchBatch();
+  for (int i = 0; i < kPages; ++i) CheckPage("http://h.test/p" + std::to_string(i) + ".htm");
+  EXPECT_EQ(PG_CloseFetchBatch(), kPages);
+  const std::vector<DCReqRec> recs = Requests();
+  ASSERT_EQ(recs.size(), static_cast<std::size_t>(kPages));
+  for (int i = 0; i < kPages; i += 1 + i / 3) {
+    EXPECT_EQ(recs[static_cast<std::size_t>(i)].URL, "http://h.test/p" + std::to_string(i) + ".htm");
+    EXPECT_EQ(UAU_GetFld(kUauFldFetchId, recs[static_cast<std::size_t>(i)].ReqId), "2]" + std::to_string(i + 1));
+  }
+}
+
 // A fetch whose request cannot be written (a full disk) stays due, the page
 // not pending: once writing works again it is posted by the page's next check
 // or by the retry pass, whichever comes first, and only once.
