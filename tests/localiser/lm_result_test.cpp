@@ -297,14 +297,19 @@ TEST_F(LmTest, SavedItemLandsAtTheOverrideFileItsRequestNames) {
   prefix_.WriteFile(dir + "~data\\logo.INI",
                     "[Main]\r\nMaxNo=2\r\nUseCacheDir=" + dir + "logo\\\r\n[2]\r\nOverrdPAFN=" + target +
                         "|0|GrabIMG\r\n");
-  for (const std::string& out : {target, dir + "other.png"}) {
-    SCOPED_TRACE(out);
-    prefix_.WriteFile(out + ".###", "image bytes");
+  // The result of a download of `out` for the request in the "logo" folder.
+  auto handled = [&](const std::string& out, const std::string& bytes) {
+    prefix_.WriteFile(out + ".###", bytes);
     DCReqRec r = Result("logo.png");
     r.OutFile = out + ".###";
     r.Opts.CacheFolder = dir + "logo\\";
     std::int32_t page = -1;
     LM_HandleResult(page, r);
+    return r;
+  };
+  for (const std::string& out : {target, dir + "other.png"}) {
+    SCOPED_TRACE(out);
+    DCReqRec r = handled(out, "image bytes");
     if (out == target) {
       EXPECT_EQ(r.LastEvent, kDCEventComplete);
       EXPECT_EQ(r.OutFile, target);
@@ -320,12 +325,7 @@ TEST_F(LmTest, SavedItemLandsAtTheOverrideFileItsRequestNames) {
   }
   // A download taken in for this request's folder stays when a record of
   // another folder, which it does not belong to, names it.
-  prefix_.WriteFile(target + ".###", "image bytes again");
-  DCReqRec r = Result("logo.png");
-  r.OutFile = target + ".###";
-  r.Opts.CacheFolder = dir + "logo\\";
-  std::int32_t page = -1;
-  LM_HandleResult(page, r);
+  DCReqRec r = handled(target, "image bytes again");
   ASSERT_EQ(r.LastEvent, kDCEventComplete);
   DCReqRec stranger = r;
   stranger.Opts.CacheFolder = "C:\\Elsewhere\\";
