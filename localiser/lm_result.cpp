@@ -17,7 +17,6 @@
 #include "channel/lcl_state.h"
 #include "channel/lcl_want.h"
 #include "common/ui/err_handler.h"
-#include "common/files/fm.h"
 #include "common/files/fn.h"
 #include "common/files/pafn.h"
 #include "common/ini/ini.h"
@@ -27,7 +26,6 @@
 #include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "runtime/resolved_path.h"
-#include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "runtime/dev_log.h"
 
