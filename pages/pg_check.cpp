@@ -29,6 +29,9 @@ namespace {
 
 // The most fetches of a batch written to the request queue in one change.
 constexpr std::size_t kFetchBatchSlice = 2000;
+// The size of a block of a batch's texts (a block holds a fetch's two texts
+// whole, so one longer than this gets a block of its own).
+constexpr std::size_t kBatchTextBlock = 64 * 1024;
 
 void AddEntry(std::string& comp, const std::string& entry) {
   VbBool added = kFalse;
@@ -288,8 +291,7 @@ void PG_QueueFetch(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts,
       // A kept fetch stays kept until the batch is written.
       DCQueuedReq r = FetchRequest(page, again, fetch_opts);
       if (batch.opts.empty() || !(batch.opts.back() == fetch_opts)) batch.opts.push_back(fetch_opts);
-      batch.reqs.push_back({page, r.refresh, r.long_timeout, static_cast<std::uint32_t>(batch.opts.size() - 1),
-                            std::move(r.out_file), std::move(r.url)});
+      batch.Add(page, r.refresh, r.long_timeout, static_cast<std::uint32_t>(batch.opts.size() - 1), r.out_file, r.url);
       batch.members.insert(page);
     } else if (PostFetch(page, again, fetch_opts)) {
       if (it != kept.end()) kept.erase(it);
@@ -304,6 +306,26 @@ void PG_QueueFetch(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts,
   AddEntry(comp_INOUT, "-" + std::to_string(page));
 }
 
+void PgCheckState::FetchBatch::Add(std::int32_t page, bool refresh, bool long_timeout, std::uint32_t opts_at,
+                                   std::string_view out_file, std::string_view url) {
+  const std::size_t need = out_file.size() + url.size();
+  if (texts.empty() || texts.back().capacity() - texts.back().size() < need) {
+    texts.emplace_back().reserve(std::max(kBatchTextBlock, need));
+  }
+  std::string& block = texts.back();
+  BatchedFetch f;
+  f.page = page;
+  f.refresh = refresh;
+  f.long_timeout = long_timeout;
+  f.opts = opts_at;
+  f.block = static_cast<std::uint32_t>(texts.size() - 1);
+  f.at = static_cast<std::uint32_t>(block.size());
+  f.out_len = static_cast<std::uint32_t>(out_file.size());
+  f.url_len = static_cast<std::uint32_t>(url.size());
+  block.append(out_file).append(url);
+  reqs.push_back(f);
+}
+
 void PG_OpenFetchBatch() { PG_State().Batch.open = true; }
 
 std::int32_t PG_FlushFetchBatch() {
@@ -311,10 +333,15 @@ std::int32_t PG_FlushFetchBatch() {
   if (batch.reqs.empty()) return 0;
   // The batch is taken whole (no copy of its requests) and left empty
   // before anything is written.
-  std::deque<PgCheckState::BatchedFetch> reqs = std::move(batch.reqs);
-  std::vector<DCReqOpts> opts = std::move(batch.opts);
+  PgCheckState::FetchBatch taken;
+  taken.reqs = std::move(batch.reqs);
+  taken.opts = std::move(batch.opts);
+  taken.texts = std::move(batch.texts);
+  const std::deque<PgCheckState::BatchedFetch>& reqs = taken.reqs;
+  const std::vector<DCReqOpts>& opts = taken.opts;
   batch.reqs.clear();
   batch.opts.clear();
+  batch.texts.clear();
   batch.members.clear();
   // Each request is put together when its record is made. A big batch is
   // written a slice at a time, so that the texts of one slice are held at
@@ -329,8 +356,8 @@ std::int32_t PG_FlushFetchBatch() {
         [&](std::size_t i) -> const DCQueuedReq& {
           const PgCheckState::BatchedFetch& f = reqs[from + i];
           one.req_id = f.page;
-          one.out_file = f.out_file;
-          one.url = f.url;
+          one.out_file = taken.OutFile(f);
+          one.url = taken.Url(f);
           one.opts = opts[f.opts];
           one.refresh = f.refresh;
           one.long_timeout = f.long_timeout;

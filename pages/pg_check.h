@@ -44,6 +44,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "channel/dcreq.h"
@@ -90,20 +91,33 @@ struct PgCheckState {
   // of tens of thousands of pages; held in a deque, they are never moved
   // while the batch grows. Each fetch names its options by their place in
   // `opts`, where a run of fetches with the same options (the links of one
-  // request) shares one copy.
+  // request) shares one copy. The output file and the address of each
+  // fetch lie side by side in one of `texts`' blocks (a string of its own per
+  // fetch would cost more than the text itself, tens of thousands of times).
   struct BatchedFetch {
     std::int32_t page = 0;
     bool refresh = false;
     bool long_timeout = false;
-    std::uint32_t opts = 0;  // index into FetchBatch::opts
-    std::string out_file;
-    std::string url;
+    std::uint32_t opts = 0;   // index into FetchBatch::opts
+    std::uint32_t block = 0;  // index into FetchBatch::texts
+    std::uint32_t at = 0;     // where its output file starts in the block
+    std::uint32_t out_len = 0;
+    std::uint32_t url_len = 0;
   };
   struct FetchBatch {
     bool open = false;
     std::deque<BatchedFetch> reqs;
     std::vector<DCReqOpts> opts;
+    std::vector<std::string> texts;
     UauPageFlags members;
+    // Adds a fetch, its two texts copied into the last block (a new one
+    // when they do not fit in it).
+    void Add(std::int32_t page, bool refresh, bool long_timeout, std::uint32_t opts_at, std::string_view out_file,
+             std::string_view url);
+    std::string_view OutFile(const BatchedFetch& f) const { return {texts[f.block].data() + f.at, f.out_len}; }
+    std::string_view Url(const BatchedFetch& f) const {
+      return {texts[f.block].data() + f.at + f.out_len, f.url_len};
+    }
   };
   FetchBatch Batch;
   void reset() { *this = PgCheckState(); }

@@ -193,8 +193,10 @@ TEST_F(PgCheckTest, ABigBatchIsWrittenWholeAndInOrder) {
   const std::vector<DCReqRec> recs = Requests();
   ASSERT_EQ(recs.size(), static_cast<std::size_t>(kPages));
   for (int i = 0; i < kPages; i += 1 + i / 3) {
-    EXPECT_EQ(recs[static_cast<std::size_t>(i)].URL, "http://h.test/p" + std::to_string(i) + ".htm");
-    EXPECT_EQ(UAU_GetFld(kUauFldFetchId, recs[static_cast<std::size_t>(i)].ReqId), "2]" + std::to_string(i + 1));
+    const DCReqRec& rec = recs[static_cast<std::size_t>(i)];
+    EXPECT_EQ(rec.URL, "http://h.test/p" + std::to_string(i) + ".htm");
+    EXPECT_EQ(rec.OutFile, UAU_GetFld(kUauFldFile, rec.ReqId) + ".###");
+    EXPECT_EQ(UAU_GetFld(kUauFldFetchId, rec.ReqId), "2]" + std::to_string(i + 1));
   }
 }
 
