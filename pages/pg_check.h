@@ -48,7 +48,6 @@
 #include <vector>
 
 #include "channel/dcreq.h"
-#include "channel/fetcherr.h"
 #include "common/core/page_check.h"
 #include "common/core/showflags.h"
 #include "pages/uau_table.h"
