@@ -54,8 +54,9 @@ void LCL_LinkInfoForAnchor(const std::string& tag, std::string& element_INOUT,
         LCL_LocalFileForURL(address, scheme, is_file, norm, fragment, cache_folder, kTrue, kFalse);
     std::string msg;
     VbBool exists = kFalse;
-    if (!PAFN_CheckFileName(local, kFalse, msg, exists, kFalse)) {
-      runtime::Raise(kErrLinkInfoBadName, "Link name refused: " + local);
+    // A host folder not made yet only means the target is not cached.
+    if (!PAFN_CheckFileName(local, kFalse, msg, exists, kFalse) && msg != kPafnNoDirectory) {
+      runtime::Raise(kErrLinkInfoBadName, "Link name refused: " + local + " (" + msg + ")");
     }
     if (exists) {
       std::string ref = H_PathToFileURL(local);

@@ -17,7 +17,8 @@ inline constexpr std::int32_t kErrLinkInfoBadName = 10131;
 
 // Puts the label of one A tag in front of `element_INOUT` and appends its
 // link lines; nothing for an end tag or an A without HREF. A local name that
-// fails the file-name check raises error 10131.
+// fails the file-name check raises error 10131; a name whose folder is not
+// made yet (a host not cached) is no failure, its target is simply not cached.
 void LCL_LinkInfoForAnchor(const std::string& tag, std::string& element_INOUT,
                            const std::string& base_url, std::int32_t& link_count_INOUT,
                            std::string& link_lines_INOUT, bool show,

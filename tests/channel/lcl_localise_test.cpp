@@ -206,6 +206,26 @@ TEST_F(LclLocaliseTest, LinkLabelsAreNumberedAndMadeAgainIdentically) {
   EXPECT_EQ(Raw(page_path), before);
 }
 
+// A link to a host with no folder in the cache yet is simply not cached: it
+// gets its number and no cached link, and no folder is made for it.
+TEST_F(LclLocaliseTest, LinksToHostsNotCachedYetGetTheirNumbers) {
+  for (const char* href :
+       {"https://www.python.org/", "https://www.python.org", "//www.python.org/?q#f", "http://other.example/a/b.htm"}) {
+    std::string element = "<b>";
+    std::string lines;
+    std::int32_t count = 0;
+    try {
+      LCL_LinkInfoForAnchor("<A HREF=\"" + std::string(href) + "\">", element, "https://h/p.htm", count, lines,
+                            true, "gPAFN_DirPages");
+    } catch (const runtime::VbError& e) {
+      ADD_FAILURE() << href << ": " << e.Number() << " " << e.what();
+    }
+    EXPECT_EQ(element, "<!-- ,,1 --><SPAN style=\"background-color:pink\">1</SPAN>&nbsp;<!-- ,,2 --><b>") << href;
+    EXPECT_EQ(count, 1) << href;
+  }
+  EXPECT_FALSE(Exists(pages_ + "www.python.org"));
+}
+
 TEST_F(LclLocaliseTest, AStopDuringTheWalkFinishesTheReport) {
   const std::string page_path = dir_ + "p.htm";
   prefix_.WriteFile(page_path, "<html><body><a href=a.htm>a</a><a href=b.htm>b</a></body></html>");

@@ -21,6 +21,13 @@ TEST_F(LclNamesTest, LocalNamesFollowTheURL) {
       {"http://www.example.com/a/b.html", h + "a~9b.html"},
       {"http://www.example.com/x.asp?id=3", h + "x.asp~-id=3~5~.htm"},
       {"ftp://www.example.com/f.zip", h + "ftp~+f.zip"},
+      // Any scheme but http starts the name, even when the path is empty.
+      {"https://www.example.com/", h + "https~+"},
+      {"https://www.example.com", h + "https~+"},
+      {"https://www.example.com/#top", h + "https~+"},
+      {"https://www.example.com/?q#top", h + "https~+~-q~5~.htm"},
+      {"https://www.example.com/a/b.html", h + "https~+a~9b.html"},
+      {"//www.example.com/", h + "~+"},
       {"http://www.example.com/dir/", h + "dir~9"},
       {"http://www.example.com/a~5", h + "a~15"},
       {"http://www.example.com/a%2Fb", h + "a~a2Fb"},
