@@ -1,8 +1,5 @@
 #include "fetcher/http_client.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,7 +10,6 @@
 #include "fetcher/w_inetgetsub.h"
 #include "platform/loop.h"
 #include "platform/net.h"
-#include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -278,6 +274,13 @@ void w_inetget::ResetFetchState() {
 bool w_inetget::W_GetURL_OK(std::string URL_IN, const std::string& FileName_IN, bool AllowCache_IN,
                             bool OptnlUseHttpAuthorization, const std::string& OptnlHttpUser,
                             const std::string& OptnlHttpPass, std::string DebugData_IN) {
+  return W_GetURL_OK(std::move(URL_IN), runtime::ResolvedPath(FileName_IN), AllowCache_IN, OptnlUseHttpAuthorization,
+                     OptnlHttpUser, OptnlHttpPass, std::move(DebugData_IN));
+}
+
+bool w_inetget::W_GetURL_OK(std::string URL_IN, const runtime::ResolvedPath& File_IN, bool AllowCache_IN,
+                            bool OptnlUseHttpAuthorization, const std::string& OptnlHttpUser,
+                            const std::string& OptnlHttpPass, std::string DebugData_IN) {
   return Trap([&] {
     // 1. The request's own settings.
     debug_data_ = std::move(DebugData_IN);
@@ -303,7 +306,7 @@ bool w_inetget::W_GetURL_OK(std::string URL_IN, const std::string& FileName_IN, 
     parts_ = std::move(parts);
     ResetFetchState();
     // 4. The output file is created (an old one of that name replaced).
-    if (!OpenOutput(FileName_IN)) {
+    if (!OpenOutput(File_IN)) {
       failure_ = FetchFailure::kOutputFile;
       Enter(Phase::kClosing);
       if (listener_) listener_->WFailed(kFailOutputFile, id_);
@@ -447,77 +450,57 @@ bool w_inetget::LastFailureWasDiskFull() const {
   return output_errno_ == ENOSPC || output_errno_ == EDQUOT;
 }
 
-bool w_inetget::OpenOutput(const std::string& file_name) {
+bool w_inetget::OpenOutput(const runtime::ResolvedPath& file) {
   CloseOutput();
   output_errno_ = 0;
-  std::string native;
-  try {
-    native = runtime::ToNative(file_name);
-  } catch (const runtime::VbError&) {
-    return false;
-  }
   output_failed_ = false;
-  // A staging file left by a fetch that never ended (the program was
-  // killed) is replaced; the output file itself stays until this fetch ends.
-  // The staging file is made new (never opened through a link left at its
-  // name), so an old one is removed only when it is there.
-  output_staging_ = native + std::string(kDownloadStagingEnding);
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  output_ = ::open(output_staging_.c_str(), kFlags, 0666);
-  if (output_ < 0 && errno == EEXIST && ::unlink(output_staging_.c_str()) == 0) {
-    output_ = ::open(output_staging_.c_str(), kFlags, 0666);
-  }
-  if (output_ < 0) {
-    NoteOutputError();
+  if (!file.Mapped()) return false;
+  // The folder settled when the fetch was checked is held from here on: the
+  // body goes into a staging file made new in it (a staging file left by a
+  // fetch that never ended is replaced; the output file itself stays until
+  // this fetch ends), and a link put in the folder chain or at either name
+  // after the check is never followed.
+  int err = 0;
+  if (!output_.Open(file.Native(), kDownloadStagingEnding, err)) {
+    NoteOutputError(err);
     return false;
   }
   output_buffer_.clear();
-  output_native_ = native;
   return true;
 }
 
 // Keeps the system error of the output's first failure.
-void w_inetget::NoteOutputError() {
-  if (output_errno_ == 0) output_errno_ = errno;
+void w_inetget::NoteOutputError(int err) {
+  if (output_errno_ == 0) output_errno_ = err;
 }
 
 // Writes the buffered bytes out; false (and the fetch's output failed) when
 // they could not all be written.
 bool w_inetget::FlushOutput() {
-  std::size_t done = 0;
-  while (done < output_buffer_.size()) {
-    const ssize_t n = ::write(output_, output_buffer_.data() + done, output_buffer_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) NoteOutputError();
+  if (!output_buffer_.empty()) {
+    if (const int err = output_.Write(output_buffer_); err != 0) {
+      NoteOutputError(err);
       output_failed_ = true;
-      break;
     }
-    done += static_cast<std::size_t>(n);
   }
   output_buffer_.clear();
   return !output_failed_;
 }
 
 void w_inetget::CloseOutput() {
-  if (output_ < 0) return;
+  if (!output_.IsOpen()) return;
   FlushOutput();
-  if (::close(output_) != 0) {
-    NoteOutputError();
-    output_failed_ = true;
-  }
-  output_ = -1;
   // The fetch's data, whole or partial, replaces an existing file of that
   // name in one step.
-  if (std::rename(output_staging_.c_str(), output_native_.c_str()) != 0) {
-    NoteOutputError();
+  int err = 0;
+  if (!output_.Finish(err)) {
+    NoteOutputError(err);
     output_failed_ = true;
-    ::unlink(output_staging_.c_str());
   }
 }
 
 void w_inetget::WriteOutput(std::string_view bytes) {
-  if (output_ < 0 || bytes.empty() || output_failed_) return;
+  if (!output_.IsOpen() || bytes.empty() || output_failed_) return;
   if (output_buffer_.capacity() < kOutputBufferBytes) output_buffer_.reserve(kOutputBufferBytes);
   if (output_buffer_.size() + bytes.size() > kOutputBufferBytes && !FlushOutput()) return;
   output_buffer_.append(bytes);

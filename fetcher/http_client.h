@@ -18,6 +18,8 @@
 #include "fetcher/fetch_failure.h"
 #include "fetcher/http_response.h"
 #include "fetcher/proxy.h"
+#include "runtime/pinned_file.h"
+#include "runtime/resolved_path.h"
 
 namespace velto {
 
@@ -98,7 +100,15 @@ class w_inetget {
   bool ConstructionFailed() const { return construction_failed_; }
 
   void W_SetInstNProxyParm(const WInetGetParms& parms = {});
+  // Fetches into `FileName_IN`, settled (links resolved) when the fetch
+  // starts.
   bool W_GetURL_OK(std::string URL_IN, const std::string& FileName_IN, bool AllowCache_IN = false,
+                   bool OptnlUseHttpAuthorization = false, const std::string& OptnlHttpUser = {},
+                   const std::string& OptnlHttpPass = {}, std::string DebugData_IN = {});
+  // The same into the output file as the caller's check settled it: the body
+  // is written in the folder the check looked at, and a link put in its
+  // folder chain or at its name after the check is never followed.
+  bool W_GetURL_OK(std::string URL_IN, const runtime::ResolvedPath& File_IN, bool AllowCache_IN = false,
                    bool OptnlUseHttpAuthorization = false, const std::string& OptnlHttpUser = {},
                    const std::string& OptnlHttpPass = {}, std::string DebugData_IN = {});
   bool W_Disconnect_OK(std::int32_t OptnlErr_IN = 0);
@@ -166,8 +176,8 @@ class w_inetget {
   void Enter(Phase next);
   bool Current(std::uint64_t fetch) const { return fetch == fetch_ && phase_ != Phase::kClosing; }
   void ResetFetchState();
-  bool OpenOutput(const std::string& file_name);
-  void NoteOutputError();
+  bool OpenOutput(const runtime::ResolvedPath& file);
+  void NoteOutputError(int err);
   void CloseOutput();
   bool FlushOutput();
   void WriteOutput(std::string_view bytes);
@@ -224,10 +234,8 @@ class w_inetget {
   // finds its download whole while the same request is fetched again.
   // Written through a buffer of its own (kOutputBufferBytes): no stream
   // layer that asks for the file's status before its first write.
-  int output_ = -1;
+  runtime::PinnedFile output_;
   std::string output_buffer_;
-  std::string output_native_;
-  std::string output_staging_;
   // A write to the output file failed (a full disk): the fetch cannot count
   // as complete.
   bool output_failed_ = false;

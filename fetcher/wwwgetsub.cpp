@@ -320,13 +320,9 @@ bool WGS_OutputFileOk(std::string_view path) {
   return true;
 }
 
-bool WGS_OutputInsideCache(const std::string& path, const std::string& opts_text) {
+bool WGS_OutputInsideCache(const runtime::ResolvedPath& path, const std::string& opts_text) {
   bool inside = false;
-  // The download is mapped to the file it names once; every folder rule
-  // checks that form.
-  IgnoreErrors([&] {
-    inside = LCL_InsideCacheOrOverride(runtime::ResolvedPath(path), DC_TextToReqOpts(opts_text).CacheFolder);
-  });
+  IgnoreErrors([&] { inside = LCL_InsideCacheOrOverride(path, DC_TextToReqOpts(opts_text).CacheFolder); });
   return inside;
 }
 
@@ -398,7 +394,8 @@ bool WGS_StartFetch(std::int32_t s, bool restart) {
   }
   // Nor is a download written outside the cache folders: not through an
   // absolute name elsewhere, nor through a folder that links out of them.
-  if (!WGS_OutputInsideCache(r.Req.OutFile, r.OptsText)) {
+  const runtime::ResolvedPath out_file(r.Req.OutFile);
+  if (!WGS_OutputInsideCache(out_file, r.OptsText)) {
     Log(kErrOutputRefused, "WGS_StartFetch",
         "Output file refused (outside the pages folder and the request's cache folder, links resolved): " +
             r.Req.OutFile);
@@ -426,7 +423,7 @@ bool WGS_StartFetch(std::int32_t s, bool restart) {
   // 6. Whatever the client still does ends.
   win.fInetGet_Slot.W_Disconnect_OK();
   // 7. A fetch that cannot start reports its failure before this returns.
-  win.fInetGet_Slot.W_GetURL_OK(r.Req.URL, r.Req.OutFile, !r.Req.Refresh, use_auth, user, pass,
+  win.fInetGet_Slot.W_GetURL_OK(r.Req.URL, out_file, !r.Req.Refresh, use_auth, user, pass,
                                 std::to_string(r.Req.ReqId));
   // 8. The slot was used.
   return true;

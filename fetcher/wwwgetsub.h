@@ -13,6 +13,7 @@
 
 #include "fetcher/dcslots.h"
 #include "fetcher/w_inetgetfrm.h"
+#include "runtime/resolved_path.h"
 
 namespace velto {
 
@@ -117,7 +118,8 @@ bool WGS_OutputFileOk(std::string_view path);
 // the pages folder or the cache folder of the request's options (field 20 as
 // received), with "." and ".." applied and links resolved, or at an override
 // target Velto chose (channel/lcl_result_path.h). The localiser refuses any
-// other result; the fetcher writes nothing there in the first place.
-bool WGS_OutputInsideCache(const std::string& path, const std::string& opts_text);
+// other result; the fetcher writes nothing there in the first place. The
+// fetch then writes into the folder this answer settled (W_GetURL_OK).
+bool WGS_OutputInsideCache(const runtime::ResolvedPath& path, const std::string& opts_text);
 
 }  // namespace velto

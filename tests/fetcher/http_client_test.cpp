@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -493,6 +495,60 @@ TEST_F(HttpClientTest, LeftoverStagingEntryIsReplacedNeverWrittenThrough) {
   }
   std::ifstream victim(dir_ + "/victim", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep");
+}
+
+// The output file is checked, and settled, when the fetch starts; a link
+// put in its folder chain or at its name after that leads no byte out of the
+// folder the check looked at.
+TEST_F(HttpClientTest, LinkPutInAfterTheCheckIsNeverFollowed) {
+  namespace fs = std::filesystem;
+  const std::string data = dir_ + "/data", host = data + "/h", outside = dir_ + "/outside";
+  struct Case {
+    const char* what;
+    std::function<void()> swap;
+    std::int32_t why;  // -1 complete, 7 output file refused
+    std::vector<std::string> outside_after;
+  } cases[] = {
+      {"folder made a link", [&] {
+         fs::remove_all(host);
+         fs::create_symlink(outside, host);
+       }, 7, {"victim"}},
+      {"folder above made a link", [&] {
+         fs::remove_all(data);
+         fs::create_directories(outside + "/h");
+         fs::create_symlink(outside, data);
+       }, 7, {"h", "victim"}},
+      {"output name made a link", [&] { fs::create_symlink(outside + "/victim", host + "/page.htm"); }, -1,
+       {"victim"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(data);
+    fs::remove_all(outside);
+    fs::create_directories(host);
+    fs::create_directories(outside);
+    std::ofstream(outside + "/victim", std::ios::binary) << "keep";
+    const runtime::ResolvedPath checked(runtime::ToWindows(host + "/page.htm"));
+    c.swap();
+    auto server = Serve("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nnew");
+    w_inetget client;
+    Recorder rec;
+    client.SetListener(&rec);
+    client.W_GetURL_OK(Url(server->port()), checked);
+    ASSERT_TRUE(RunUntilEnded({&rec})) << c.what;
+    EXPECT_EQ(rec.why, c.why) << c.what;
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(outside)) {
+      found.push_back(fs::relative(e.path(), outside).string());
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.outside_after) << c.what;
+    std::ifstream victim(outside + "/victim", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep") << c.what;
+  }
+  // The link at the output name was replaced by the download.
+  EXPECT_FALSE(fs::is_symlink(host + "/page.htm"));
+  std::ifstream out(host + "/page.htm", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "new");
 }
 
 TEST_F(HttpClientTest, SharedStatusIsACopy) {
