@@ -1257,8 +1257,10 @@ TEST_F(VeltoDialogsOnDisplay, SavedSetFoldersTypedAsLinuxPaths) {
   const pid_t velto = StartPastWelcome();
   ASSERT_GT(velto, 0);
   // The start-up ends once the browser shows the start page.
+  std::string browser;
   if (::access("/usr/bin/chromium", X_OK) == 0) {
-    ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !BrowserWindow(kStartPageTitle).empty(); })) << h.Stderr(velto);
+    ASSERT_TRUE(VeltoHarness::WaitFor([&] { return !(browser = BrowserWindow(kStartPageTitle)).empty(); }))
+        << h.Stderr(velto);
   }
   const std::string set = WaitShown(velto, kSetWindow);
   ASSERT_FALSE(set.empty());
@@ -1296,6 +1298,14 @@ TEST_F(VeltoDialogsOnDisplay, SavedSetFoldersTypedAsLinuxPaths) {
     ASSERT_EQ(files.size(), 1u);
     // Stored in its drive form.
     EXPECT_TRUE(VeltoHarness::WaitFor([&] { return sets_value("Pafn").rfind("Z:\\", 0) == 0; })) << sets_value("Pafn");
+    // A folder given drops the status text the closed box queued: the
+    // browser stays behind.
+    if (!browser.empty()) {
+      for (int i = 0; i < 12; ++i) {
+        ASSERT_NE(ActiveWindow(), browser) << "the browser came forward after a save";
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      }
+    }
   }
 
   // 2. Save Set again: the question names the saved set file as a Linux
@@ -1343,17 +1353,16 @@ TEST_F(VeltoDialogsOnDisplay, SavedSetFoldersTypedAsLinuxPaths) {
     Key("Escape");
     ASSERT_TRUE(WaitGone(velto, kBox));
     EXPECT_TRUE(saved_in(home + "/walk home").size() == 1u);
-    // Once its last box is gone Velto may bring the browser forward, which
-    // closes a menu opened meanwhile: the next click waits until the window
-    // in front has stayed the same for a second.
-    std::string front = ActiveWindow();
-    VeltoHarness::WaitFor([&] {
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      const std::string now = ActiveWindow();
-      const bool same = now == front;
-      front = now;
-      return same;
-    }, kDialogWaitMs);
+    // Every closed box queues the empty status text for the browser, which
+    // hands it the focus once Velto is idle; a folder given drops that text,
+    // a cancelled question leaves it. So the browser comes forward now (with
+    // the set window's "Always on top", on by default); the next click waits
+    // for it, or the menu it opens would close under it.
+    if (!browser.empty()) {
+      EXPECT_TRUE(VeltoHarness::WaitFor([&] { return ActiveWindow() == browser; }, kDialogWaitMs))
+          << "in front: " << ShellOutput("xdotool getwindowname " + ActiveWindow() + " 2>/dev/null");
+      shots.Take("03-browser-in-front");
+    }
   }
 
   // 4. Open Saved Set of files typed as "/..." and "~/...": the set is empty,
