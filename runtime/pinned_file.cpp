@@ -1,21 +1,61 @@
 // A file filled inside a folder held by descriptor, named there at the end.
 #include "runtime/pinned_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "runtime/filesys.h"
+#include "runtime/test_faults.h"
 #include "runtime/whole_file.h"
 
 namespace velto::runtime {
 
+namespace {
+
+// The kernel walks the whole path in one call and refuses any link on the
+// way (openat2, Linux 5.6); -1 with ENOSYS where it cannot.
+int OpenFolderInOneCall(const std::string& native_folder) {
+#ifdef SYS_openat2
+  static std::atomic<bool> missing{false};
+  if (!missing.load(std::memory_order_relaxed) && !TestOneCallWalkRefused()) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, native_folder.c_str(), &how, sizeof how);
+    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+    missing.store(true, std::memory_order_relaxed);
+  }
+#endif
+  errno = ENOSYS;
+  return -1;
+}
+
+}  // namespace
+
 int OpenFolderNoLinks(const std::string& native_folder, int& err_OUT) {
   err_OUT = 0;
-  if (!native_folder.starts_with('/')) {
+  // A resolved path holds no "." or ".." part; one here is refused.
+  bool dot_part = false;
+  for (std::size_t pos = 0; pos != std::string::npos && !dot_part;) {
+    const std::size_t end = native_folder.find('/', pos + 1);
+    const std::string_view part = std::string_view(native_folder).substr(
+        pos + 1, end == std::string::npos ? std::string_view::npos : end - pos - 1);
+    dot_part = part == "." || part == "..";
+    pos = end;
+  }
+  if (!native_folder.starts_with('/') || dot_part) {
     err_OUT = EINVAL;
     return -1;
   }
+  if (const int fd = OpenFolderInOneCall(native_folder); fd >= 0 || errno != ENOSYS) {
+    if (fd < 0) err_OUT = errno;
+    return fd;
+  }
+  // Else one name at a time, each relative to the folder before it.
   constexpr int kStep = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   int at = ::open("/", kStep);
   std::size_t pos = 1;
@@ -24,14 +64,7 @@ int OpenFolderNoLinks(const std::string& native_folder, int& err_OUT) {
     if (end == std::string::npos) end = native_folder.size();
     const std::string name = native_folder.substr(pos, end - pos);
     pos = end + 1;
-    // A resolved path holds no "." or ".."; one here is refused like a link.
     if (name.empty()) continue;
-    if (name == "." || name == "..") {
-      ::close(at);
-      errno = EINVAL;
-      at = -1;
-      break;
-    }
     const int next = ::openat(at, name.c_str(), kStep);
     const int saved = errno;
     ::close(at);

@@ -35,6 +35,7 @@ bool TestWriteFaultsBuiltIn() {
 namespace {
 std::atomic<bool> g_refuse_unnamed{false};
 std::atomic<bool> g_refuse_exchange{false};
+std::atomic<bool> g_refuse_one_call_walk{false};
 }  // namespace
 #endif
 
@@ -61,6 +62,20 @@ void TestRefuseNameExchange([[maybe_unused]] bool refuse) {
 bool TestNameExchangeRefused() {
 #ifdef VELTO_TEST_FAULTS
   return g_refuse_exchange.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+void TestRefuseOneCallWalk([[maybe_unused]] bool refuse) {
+#ifdef VELTO_TEST_FAULTS
+  g_refuse_one_call_walk.store(refuse, std::memory_order_relaxed);
+#endif
+}
+
+bool TestOneCallWalkRefused() {
+#ifdef VELTO_TEST_FAULTS
+  return g_refuse_one_call_walk.load(std::memory_order_relaxed);
 #else
   return false;
 #endif

@@ -30,4 +30,11 @@ bool TestUnnamedFilesRefused();
 void TestRefuseNameExchange(bool refuse);
 bool TestNameExchangeRefused();
 
+// A kernel without the one-call walk that refuses links (openat2) at will,
+// for the tests of runtime/pinned_file.h: while set, folders are opened one
+// name at a time as on such a kernel. Process-wide; a build without the
+// switches ignores it.
+void TestRefuseOneCallWalk(bool refuse);
+bool TestOneCallWalkRefused();
+
 }  // namespace velto::runtime
