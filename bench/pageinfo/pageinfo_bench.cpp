@@ -1,10 +1,11 @@
-// The page information file ("~!err.ini") of one host folder as the
-// localiser fills it: for each finished page, in one content-type batch, the
-// page's content type ([ContentType]) and the request it was localised from
-// ([LocalisedFrom]), as the result handling writes them. Prints the time per
+// The bookkeeping files of one host folder as the localiser fills them: for
+// each finished page, in one content-type batch, the page's content type
+// ([ContentType] of the page information file "~!err.ini") and the request it
+// was localised from ([LocalisedFrom] of the record of finished requests
+// "~!lmdone.ini"), as the result handling writes them. Prints the time per
 // page of the first and of the last 100 pages and their ratio: a write that
 // grows with the file shows as a ratio well above 1. Then checks that the
-// file holds every entry.
+// files hold every entry.
 //
 //   pageinfo_bench [pages] [edge]     (default 10000 pages, edge 100)
 #include <algorithm>
@@ -36,7 +37,7 @@ void FinishPage(int i) {
   const std::string path = std::string(kHostFolder) + PageName(i);
   const velto::LclContentTypeBatch page_info;
   velto::LCL_PutContentType(path, "text/html; charset=utf-8");
-  velto::LCL_PutPageInfo(velto::LCL_PageInfoIniPath(path), std::string(velto::kLmFinishedSection), PageName(i),
+  velto::LCL_PutPageInfo(velto::LCL_FinishedIniPath(path), std::string(velto::kLmFinishedSection), PageName(i),
                          velto::IniValue(std::to_string(1000 + i) + "|http://example.com/" + PageName(i)));
 }
 
@@ -63,18 +64,22 @@ int main(int argc, char** argv) {
   last = Seconds(block);
   const double total = Seconds(start);
 
-  // Every entry is in the file as written.
-  const std::string ini = velto::LCL_PageInfoIniPath(std::string(kHostFolder) + "x");
+  // Every entry is in its file as written.
+  const std::string finished_ini = velto::LCL_FinishedIniPath(std::string(kHostFolder) + "x");
   int missing = 0;
   for (int i = 0; i < pages; i += std::max(1, pages / 97)) {
     if (velto::LCL_GetContentType(std::string(kHostFolder) + PageName(i)) != "text/html; charset=utf-8") ++missing;
-    if (velto::INI_GetV(std::string(velto::kLmFinishedSection), PageName(i), ini, velto::INI_MissingMode::kEmpty) !=
+    if (velto::INI_GetV(std::string(velto::kLmFinishedSection), PageName(i), finished_ini,
+                        velto::INI_MissingMode::kEmpty) !=
         std::to_string(1000 + i) + "|http://example.com/" + PageName(i))
       ++missing;
   }
-  const auto bytes = std::filesystem::file_size(std::string(folder) + "/drive_c/Velto Data/pages/example.com/~!err.ini");
-  std::printf("pages %d, file %ju bytes, total %.3f s (%.1f us per page)\n", pages, static_cast<std::uintmax_t>(bytes),
-              total, 1e6 * total / pages);
+  const std::string native = std::string(folder) + "/drive_c/Velto Data/pages/example.com/";
+  const auto info_bytes = std::filesystem::file_size(native + std::string(velto::kLclPageInfoName));
+  const auto finished_bytes = std::filesystem::file_size(native + std::string(velto::kLclFinishedName));
+  std::printf("pages %d, files %ju + %ju bytes, total %.3f s (%.1f us per page)\n", pages,
+              static_cast<std::uintmax_t>(info_bytes), static_cast<std::uintmax_t>(finished_bytes), total,
+              1e6 * total / pages);
   std::printf("per page, first %d: %8.1f us\n", edge, 1e6 * first / edge);
   std::printf("per page, last  %d: %8.1f us\n", edge, 1e6 * last / edge);
   std::printf("last / first: %.2f\n", last / first);
