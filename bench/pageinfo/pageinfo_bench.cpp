@@ -3,9 +3,9 @@
 // ([ContentType] of the page information file "~!err.ini") and the request it
 // was localised from ([LocalisedFrom] of the record of finished requests
 // "~!lmdone.ini"), as the result handling writes them. Prints the time per
-// page of the first and of the last 100 pages and their ratio: a write that
-// grows with the file shows as a ratio well above 1. Then checks that the
-// files hold every entry.
+// page of the first and of the last 100 pages (median and mean) and the
+// ratio of the medians: a write that grows with the files shows as a ratio
+// well above 1. Then checks that the files hold every entry.
 //
 //   pageinfo_bench [pages] [edge]     (default 10000 pages, edge 100)
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "channel/lcl_pageinfo.h"
 #include "common/ini/ini.h"
@@ -26,6 +27,17 @@ namespace {
 
 double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+double Mean(const std::vector<double>& v) {
+  double sum = 0;
+  for (const double t : v) sum += t;
+  return sum / static_cast<double>(v.size());
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 constexpr const char* kHostFolder = "C:\\Velto Data\\pages\\example.com\\";
@@ -53,16 +65,19 @@ int main(int argc, char** argv) {
   velto::TXT_InitConsts();
   velto::platform::ProfileClearCache();
 
-  double first = 0, last = 0;
+  // Each page of the first and the last block is timed on its own; their
+  // medians are compared, so that a page held up by other work on a loaded
+  // machine does not count.
+  std::vector<double> first_times, last_times;
   const auto start = std::chrono::steady_clock::now();
-  auto block = start;
   for (int i = 0; i < pages; ++i) {
-    if (i == pages - edge) block = std::chrono::steady_clock::now();
+    const bool timed = i < edge || i >= pages - edge;
+    const auto page_start = std::chrono::steady_clock::now();
     FinishPage(i);
-    if (i + 1 == edge) first = Seconds(start);
+    if (timed) (i < edge ? first_times : last_times).push_back(Seconds(page_start));
   }
-  last = Seconds(block);
   const double total = Seconds(start);
+  const double first = Median(first_times), last = Median(last_times);
 
   // Every entry is in its file as written.
   const std::string finished_ini = velto::LCL_FinishedIniPath(std::string(kHostFolder) + "x");
@@ -80,8 +95,8 @@ int main(int argc, char** argv) {
   std::printf("pages %d, files %ju + %ju bytes, total %.3f s (%.1f us per page)\n", pages,
               static_cast<std::uintmax_t>(info_bytes), static_cast<std::uintmax_t>(finished_bytes), total,
               1e6 * total / pages);
-  std::printf("per page, first %d: %8.1f us\n", edge, 1e6 * first / edge);
-  std::printf("per page, last  %d: %8.1f us\n", edge, 1e6 * last / edge);
+  std::printf("per page, first %d: median %8.1f us, mean %8.1f us\n", edge, 1e6 * first, 1e6 * Mean(first_times));
+  std::printf("per page, last  %d: median %8.1f us, mean %8.1f us\n", edge, 1e6 * last, 1e6 * Mean(last_times));
   std::printf("last / first: %.2f\n", last / first);
   if (missing != 0) std::printf("entries missing or wrong: %d\n", missing);
   velto::runtime::SetPrefix("");
