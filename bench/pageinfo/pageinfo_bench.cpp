@@ -7,7 +7,10 @@
 // ratio of the medians: a write that grows with the files shows as a ratio
 // well above 1. Then checks that the files hold every entry.
 //
-//   pageinfo_bench [pages] [edge]     (default 10000 pages, edge 100)
+// Runs that in several rounds, each in a host folder of its own, and prints
+// the median of the rounds' ratios too.
+//
+//   pageinfo_bench [pages] [edge] [rounds]     (default 10000 pages, edge 100, 5 rounds)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,17 +43,55 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-constexpr const char* kHostFolder = "C:\\Velto Data\\pages\\example.com\\";
+// The host folder of one round ("example<round>.com"), as the program and as
+// the file system name it.
+std::string HostFolder(int round) { return "C:\\Velto Data\\pages\\example" + std::to_string(round) + ".com\\"; }
+std::string NativeHostFolder(const std::string& prefix, int round) {
+  return prefix + "/drive_c/Velto Data/pages/example" + std::to_string(round) + ".com/";
+}
 
 std::string PageName(int i) { return "page" + std::to_string(i) + ".html"; }
 
 // One finished page: its type and the request it came from, in one batch.
-void FinishPage(int i) {
-  const std::string path = std::string(kHostFolder) + PageName(i);
+void FinishPage(const std::string& folder, int i) {
+  const std::string path = folder + PageName(i);
   const velto::LclContentTypeBatch page_info;
   velto::LCL_PutContentType(path, "text/html; charset=utf-8");
   velto::LCL_PutPageInfo(velto::LCL_FinishedIniPath(path), std::string(velto::kLmFinishedSection), PageName(i),
                          velto::IniValue(std::to_string(1000 + i) + "|http://example.com/" + PageName(i)));
+}
+
+struct Round {
+  std::vector<double> first_times, last_times;  // per page, seconds
+  double total = 0;
+  int missing = 0;
+};
+
+// One round: `pages` pages finished in a host folder of its own. Each page
+// of the first and the last block is timed on its own, so that their
+// medians can be compared and a page held up by other work on a loaded
+// machine does not count. Then every entry is looked for in its file.
+Round RunRound(const std::string& prefix, int round, int pages, int edge) {
+  const std::string folder = HostFolder(round);
+  std::filesystem::create_directories(NativeHostFolder(prefix, round));
+  Round r;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < pages; ++i) {
+    const bool timed = i < edge || i >= pages - edge;
+    const auto page_start = std::chrono::steady_clock::now();
+    FinishPage(folder, i);
+    if (timed) (i < edge ? r.first_times : r.last_times).push_back(Seconds(page_start));
+  }
+  r.total = Seconds(start);
+  const std::string finished_ini = velto::LCL_FinishedIniPath(folder + "x");
+  for (int i = 0; i < pages; i += std::max(1, pages / 97)) {
+    if (velto::LCL_GetContentType(folder + PageName(i)) != "text/html; charset=utf-8") ++r.missing;
+    if (velto::INI_GetV(std::string(velto::kLmFinishedSection), PageName(i), finished_ini,
+                        velto::INI_MissingMode::kEmpty) !=
+        std::to_string(1000 + i) + "|http://example.com/" + PageName(i))
+      ++r.missing;
+  }
+  return r;
 }
 
 }  // namespace
@@ -58,46 +99,33 @@ void FinishPage(int i) {
 int main(int argc, char** argv) {
   const int pages = argc > 1 ? std::atoi(argv[1]) : 10000;
   const int edge = std::clamp(argc > 2 ? std::atoi(argv[2]) : 100, 1, std::max(1, pages / 2));
+  const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 5);
   char folder[] = "/tmp/velto-pageinfo-bench-XXXXXX";
   if (!mkdtemp(folder)) return 1;
-  std::filesystem::create_directories(std::string(folder) + "/drive_c/Velto Data/pages/example.com");
   velto::runtime::SetPrefix(folder);
   velto::TXT_InitConsts();
   velto::platform::ProfileClearCache();
 
-  // Each page of the first and the last block is timed on its own; their
-  // medians are compared, so that a page held up by other work on a loaded
-  // machine does not count.
-  std::vector<double> first_times, last_times;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < pages; ++i) {
-    const bool timed = i < edge || i >= pages - edge;
-    const auto page_start = std::chrono::steady_clock::now();
-    FinishPage(i);
-    if (timed) (i < edge ? first_times : last_times).push_back(Seconds(page_start));
-  }
-  const double total = Seconds(start);
-  const double first = Median(first_times), last = Median(last_times);
-
-  // Every entry is in its file as written.
-  const std::string finished_ini = velto::LCL_FinishedIniPath(std::string(kHostFolder) + "x");
+  std::vector<double> ratios;
   int missing = 0;
-  for (int i = 0; i < pages; i += std::max(1, pages / 97)) {
-    if (velto::LCL_GetContentType(std::string(kHostFolder) + PageName(i)) != "text/html; charset=utf-8") ++missing;
-    if (velto::INI_GetV(std::string(velto::kLmFinishedSection), PageName(i), finished_ini,
-                        velto::INI_MissingMode::kEmpty) !=
-        std::to_string(1000 + i) + "|http://example.com/" + PageName(i))
-      ++missing;
+  for (int round = 0; round < rounds; ++round) {
+    const Round r = RunRound(folder, round, pages, edge);
+    const double first = Median(r.first_times), last = Median(r.last_times);
+    const std::string native = NativeHostFolder(folder, round);
+    const auto info_bytes = std::filesystem::file_size(native + std::string(velto::kLclPageInfoName));
+    const auto finished_bytes = std::filesystem::file_size(native + std::string(velto::kLclFinishedName));
+    std::printf("round %d: pages %d, files %ju + %ju bytes, total %.3f s (%.1f us per page)\n", round + 1, pages,
+                static_cast<std::uintmax_t>(info_bytes), static_cast<std::uintmax_t>(finished_bytes), r.total,
+                1e6 * r.total / pages);
+    std::printf("  per page, first %d: median %8.1f us, mean %8.1f us\n", edge, 1e6 * first,
+                1e6 * Mean(r.first_times));
+    std::printf("  per page, last  %d: median %8.1f us, mean %8.1f us\n", edge, 1e6 * last,
+                1e6 * Mean(r.last_times));
+    std::printf("  last / first: %.2f\n", last / first);
+    ratios.push_back(last / first);
+    missing += r.missing;
   }
-  const std::string native = std::string(folder) + "/drive_c/Velto Data/pages/example.com/";
-  const auto info_bytes = std::filesystem::file_size(native + std::string(velto::kLclPageInfoName));
-  const auto finished_bytes = std::filesystem::file_size(native + std::string(velto::kLclFinishedName));
-  std::printf("pages %d, files %ju + %ju bytes, total %.3f s (%.1f us per page)\n", pages,
-              static_cast<std::uintmax_t>(info_bytes), static_cast<std::uintmax_t>(finished_bytes), total,
-              1e6 * total / pages);
-  std::printf("per page, first %d: median %8.1f us, mean %8.1f us\n", edge, 1e6 * first, 1e6 * Mean(first_times));
-  std::printf("per page, last  %d: median %8.1f us, mean %8.1f us\n", edge, 1e6 * last, 1e6 * Mean(last_times));
-  std::printf("last / first: %.2f\n", last / first);
+  std::printf("last / first, median of %d rounds: %.2f\n", rounds, Median(ratios));
   if (missing != 0) std::printf("entries missing or wrong: %d\n", missing);
   velto::runtime::SetPrefix("");
   std::error_code ec;
