@@ -50,6 +50,10 @@ std::string LCL_PageInfoIniPath(const std::string& file) {
   return FN_Dir(file, "\\") + std::string(kLclPageInfoName);
 }
 
+std::string LCL_FinishedIniPath(const std::string& file) {
+  return FN_Dir(file, "\\") + std::string(kLclFinishedName);
+}
+
 std::string LCL_GetContentType(const std::string& file) {
   const auto& b = Batch();
   if (!b.latest.empty()) {

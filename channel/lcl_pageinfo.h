@@ -5,6 +5,14 @@
 // kept the fetch error, the reply header, the HTTP status and the byte counts
 // (a section named by the file's full path). Everything goes through the INI
 // layer, so multi-line headers and values holding "=" or quotes survive.
+//
+// Beside it in the same folder, the localiser's record of finished requests
+// "~!lmdone.ini": per cache file (keyed by the bare file name) the request it
+// was last finished from, so that a repeated result of that request keeps
+// the file. A file of its own, so that the page information file holds only
+// its own sections and each of the two grows at its end. Like every name
+// starting with "~!" that is not an exception name ("~!1<n>.<ext>"), it is
+// bookkeeping, never a page.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +34,10 @@ inline constexpr std::string_view kLclBytesKey = "Bytes";
 // The page information file of the file's folder.
 std::string LCL_PageInfoIniPath(const std::string& file);
 
+inline constexpr std::string_view kLclFinishedName = "~!lmdone.ini";
+// The record of finished requests of the file's folder.
+std::string LCL_FinishedIniPath(const std::string& file);
+
 // [ContentType] and [ContainerPage] of a file ("" when absent).
 std::string LCL_GetContentType(const std::string& file);
 void LCL_PutContentType(const std::string& file, const std::string& content_type);
@@ -43,9 +55,10 @@ class LclContentTypeBatch {
   LclContentTypeBatch& operator=(const LclContentTypeBatch&) = delete;
   static void Flush();
 };
-// Another entry of a page information file `ini`, kept with the open
-// batch's content types and written in the same change (at once when no
-// batch is open). Reads of it see it only once it is written.
+// Another entry of an INI file `ini` of a cache folder (its page
+// information file or its record of finished requests), kept with the open
+// batch's content types and written when they are, one change per file (at
+// once when no batch is open). Reads of it see it only once it is written.
 void LCL_PutPageInfo(const std::string& ini, const std::string& section, const std::string& key,
                      const IniValue& value);
 std::string LCL_GetContainerPage(const std::string& file);

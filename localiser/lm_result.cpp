@@ -147,15 +147,23 @@ void Record(DCReqRec& rec, const std::string& final_path, const std::string& inf
 // so that a repeated result of that request is known again.
 std::string FinishedKey(const DCReqRec& rec) { return std::to_string(rec.ReqId) + "|" + rec.URL; }
 
-void NoteFinished(const DCReqRec& rec, const std::string& final_path, const std::string& info_ini) {
+void NoteFinished(const DCReqRec& rec, const std::string& final_path) {
   if (rec.ReqId <= 0) return;
-  LCL_PutPageInfo(info_ini, std::string(kLmFinishedSection), FN_FileName(final_path), IniValue(FinishedKey(rec)));
+  LCL_PutPageInfo(LCL_FinishedIniPath(final_path), std::string(kLmFinishedSection), FN_FileName(final_path),
+                  IniValue(FinishedKey(rec)));
 }
 
+// The record of finished requests answers; a file it does not name yet may
+// have been finished by an earlier version, which kept the record in the
+// page information file.
 bool FinishedBefore(const DCReqRec& rec, const runtime::ResolvedPath& final_path, const std::string& info_ini) {
   if (rec.ReqId <= 0 || !NativeExists(final_path.Native())) return false;
-  return INI_GetV(std::string(kLmFinishedSection), FN_FileName(final_path.Drive()), info_ini,
-                  INI_MissingMode::kEmpty) == FinishedKey(rec);
+  const std::string section(kLmFinishedSection);
+  const std::string name = FN_FileName(final_path.Drive());
+  std::string finished =
+      INI_GetV(section, name, LCL_FinishedIniPath(final_path.Drive()), INI_MissingMode::kEmpty);
+  if (finished.empty()) finished = INI_GetV(section, name, info_ini, INI_MissingMode::kEmpty);
+  return finished == FinishedKey(rec);
 }
 
 }  // namespace
@@ -469,11 +477,11 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
       rec.LastEvent = kDCEventFailed;
       rec.ErrCode = kLmErrFile;
     } else {
-      // The content type and the finished mark reach the page information
-      // file in one change.
+      // The content type reaches the page information file, and the
+      // finished mark its own file, each in one change.
       const LclContentTypeBatch page_info;
       Localise(page, rec, final_path);
-      NoteFinished(rec, final_path, info_ini);
+      NoteFinished(rec, final_path);
     }
     Record(rec, final_path, info_ini, length);
     return;

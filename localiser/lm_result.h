@@ -39,8 +39,9 @@ inline constexpr std::int32_t kLmInfo404 = 8;
 // FetchErrCodes the localiser sets itself.
 inline constexpr std::int32_t kLmErrFile = 16;
 inline constexpr std::int32_t kLmErrEmpty = 21;
-// Section of the page information file naming, per cache file, the request
-// ("id|URL") it was last made from.
+// Section of the record of finished requests (LCL_FinishedIniPath) naming,
+// per cache file, the request ("id|URL") it was last made from. Earlier
+// versions kept it in the page information file, where it is still read.
 inline constexpr std::string_view kLmFinishedSection = "LocalisedFrom";
 // Raised for a result whose outcome is neither complete nor failed.
 inline constexpr std::int32_t kLmErrBadOutcome = 8445;

@@ -63,6 +63,60 @@ std::string_view IniDocument::ValueOf(const Line& line) const {
   return text_.substr(line.begin + line.value_at, line.value_size);
 }
 
+void IniDocument::LineList::MoveOut(std::size_t more) {
+  auto fresh = std::make_shared<Store>();
+  fresh->lines.reserve(std::max(size_ + more, 2 * size_));
+  fresh->lines.assign(data_, data_ + size_);
+  store_ = std::move(fresh);
+  shared_ = false;
+  data_ = store_->lines.data();
+}
+
+void IniDocument::LineList::reserve(std::size_t n) {
+  // Shared storage is never moved here; an append that finds no room
+  // moves the lines out.
+  if (shared_ || n <= size_) return;
+  if (!store_) store_ = std::make_shared<Store>();
+  store_->lines.reserve(n);
+  data_ = store_->lines.data();
+}
+
+void IniDocument::LineList::push_back(const Line& line) { append(&line, &line + 1); }
+
+void IniDocument::LineList::append(const Line* from, const Line* to) {
+  const auto n = static_cast<std::size_t>(to - from);
+  if (n == 0) return;
+  if (shared_) {
+    {
+      // Within the room left, after the last lines: no line another
+      // document sees moves or changes.
+      std::lock_guard<std::mutex> g(store_->mutex);
+      if (store_->lines.size() == size_ && store_->lines.capacity() >= size_ + n) {
+        store_->lines.insert(store_->lines.end(), from, to);
+        size_ += n;
+        return;
+      }
+    }
+    // No room, or another document added its own lines here first.
+    MoveOut(n);
+  } else if (!store_) {
+    store_ = std::make_shared<Store>();
+  } else if (store_->lines.capacity() < size_ + n) {
+    // Our own storage, which no other document sees yet: it may move.
+    store_->lines.reserve(std::max(size_ + n, 2 * size_));
+  }
+  store_->lines.insert(store_->lines.end(), from, to);
+  data_ = store_->lines.data();
+  size_ += n;
+}
+
+void IniDocument::LineList::ShareFrom(const LineList& base) {
+  store_ = base.store_;
+  shared_ = store_ != nullptr;
+  data_ = base.data_;
+  size_ = base.size_;
+}
+
 std::uint64_t IniDocument::NewSerial() {
   static std::atomic<std::uint64_t> next{0};
   return next.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -224,8 +278,7 @@ std::shared_ptr<IniDocument> IniDocument::LinesReplaced(const IniDocument& base,
 void IniDocument::CopyLines(const IniDocument& base, std::size_t from, std::size_t to, std::ptrdiff_t shift) {
   // A line's name and value are places within it, so they move with it.
   const std::size_t at = lines_.size();
-  lines_.insert(lines_.end(), base.lines_.begin() + static_cast<std::ptrdiff_t>(from),
-                base.lines_.begin() + static_cast<std::ptrdiff_t>(to));
+  lines_.append(base.lines_.begin() + from, base.lines_.begin() + to);
   for (std::size_t i = at; i < lines_.size(); ++i) {
     Line& line = lines_[i];
     line.begin = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(line.begin) + shift);
@@ -344,13 +397,21 @@ std::shared_ptr<const IniDocument> IniDocument::WithLinesAppended(const IniDocum
 void IniDocument::ReadAddedLines(const IniDocument& base, bool same_store) {
   const std::size_t from = base.text_.size();
   crlf_ = base.crlf_ && IsCrLfText(text_.substr(from));
-  if (same_store) {
-    lines_.reserve(base.lines_.size() + 8);
-    lines_ = base.lines_;
-  } else {
-    TakeLines(base);
-  }
+  // `base`'s lines stand at the same offsets in this text, whether it is
+  // kept in `base`'s storage or a copy of it.
+  lines_.ShareFrom(base.lines_);
+  const std::size_t first_added = base.lines_.size();
   ReadLines(from);
+  bool headers = false;
+  for (std::size_t i = first_added; i < lines_.size() && !headers; ++i) headers = lines_[i].kind == IniLineKind::kHeader;
+  if (!headers) {
+    // Keys added to the last section, or to none reachable: the sections
+    // are taken over with their key indexes, which learn the added keys, so
+    // a file that grows by a key at every write is not indexed anew at
+    // every write.
+    TakeSections(base, {LineRun{first_added, first_added, first_added, lines_.size()}});
+    return;
+  }
   // Names of sections point into the text: `base`'s index serves only
   // where its text is this one's.
   IndexSections(same_store ? &base : nullptr);
@@ -503,13 +564,10 @@ bool IniDocument::NewKeyGoesAtEnd(std::string_view section, std::string_view key
   if (!crlf_ || lines_.empty() || lines_.back().kind == IniLineKind::kBlank) return false;
   const Section* s = FindSection(section);
   if (!s || s->end != lines_.size()) return false;
-  // A plain scan: the key index is built for repeated lookups, and a
-  // document written to is mostly replaced by the next write.
-  const std::string_view k = TrimBlanks(key);
-  for (std::size_t i = s->header + 1; i < s->end; ++i) {
-    if (lines_[i].kind == IniLineKind::kKey && FoldEquals(NameOf(lines_[i]), k)) return false;
-  }
-  return true;
+  // Through the key index where the section has one: it follows the
+  // documents a growing file's appends make, so a section that gains a key
+  // at every write is not looked through at every write.
+  return FindKey(*s, TrimBlanks(key)) == std::string_view::npos;
 }
 
 bool IniDocument::PlaceOfKey(std::string_view section, std::string_view key, KeyPlace& out_OUT) const {

@@ -64,7 +64,8 @@ class IniDocument {
   // and the storage has room (a document's text never moves or changes);
   // otherwise in new storage with room to grow as much again, so that a
   // file written by adding lines copies its text a few times in all, not
-  // at every write.
+  // at every write. Its lines are kept the same way (LineList), and the key
+  // indexes of its sections are taken over and learn the keys added.
   static std::shared_ptr<const IniDocument> WithLinesAppended(const IniDocument& base, std::string_view lines);
   // Whole lines of `base` replaced: `base`'s bytes from `begin` to `end`
   // (both line starts, or `end` its text's end) give way to `size` bytes.
@@ -124,6 +125,45 @@ class IniDocument {
     std::size_t size = 0;   // without its line end
     std::uint32_t name_at = 0, name_size = 0, value_at = 0, value_size = 0;
     IniLineKind kind = IniLineKind::kOther;
+  };
+  // The lines of a document. A document made by adding lines at the end of
+  // another (WithLinesAppended) shares the other's storage of lines and
+  // adds its own after them, as it does with the text: the storage only
+  // ever grows at its end, under its mutex, and never moves while shared
+  // (a storage without room is copied into a new one with room to grow as
+  // much again), so every document holding it keeps seeing its own lines
+  // as the first ones, and a file written by adding lines copies its lines
+  // a few times in all, not at every write. Only a document being made
+  // changes its lines.
+  class LineList {
+   public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Line* begin() const { return data_; }
+    const Line* end() const { return data_ + size_; }
+    const Line& operator[](std::size_t i) const { return data_[i]; }
+    // Only for lines this document added or copied (never shared ones).
+    Line& operator[](std::size_t i) { return data_[i]; }
+    const Line& back() const { return data_[size_ - 1]; }
+    void reserve(std::size_t n);
+    void push_back(const Line& line);
+    void append(const Line* from, const Line* to);
+    // Takes over `base`'s lines, sharing its storage: lines added after
+    // them go into that storage when no other document added any there.
+    void ShareFrom(const LineList& base);
+
+   private:
+    struct Store {
+      std::mutex mutex;
+      std::vector<Line> lines;
+    };
+    // The lines moved into new storage of this list's own, with room for
+    // `more` and to grow as much again.
+    void MoveOut(std::size_t more);
+    std::shared_ptr<Store> store_;
+    bool shared_ = false;  // store_ may be seen by another document
+    Line* data_ = nullptr;
+    std::size_t size_ = 0;
   };
   std::string_view NameOf(const Line& line) const;
   std::string_view ValueOf(const Line& line) const;
@@ -242,7 +282,7 @@ class IniDocument {
   // Every line of text_ ends in CR LF, the last one included (or the text
   // is empty).
   bool crlf_ = false;
-  std::vector<Line> lines_;
+  LineList lines_;
   std::vector<Section> sections_;  // first section of each name only
   NameIndex section_index_;        // name -> index in sections_
   // A file is often read for one key and then dropped (a write, a busy queue

@@ -383,6 +383,24 @@ std::optional<IniEdit> EditIniDocumentBatch(const IniDocument& doc, const std::v
   return IniEdit::kChanged;
 }
 
+bool NewKeyLinesAtEnd(const IniDocument& doc, const std::vector<ProfileChange>& changes, std::string& lines_OUT) {
+  // Names are compared pairwise: a larger batch takes the other ways.
+  constexpr std::size_t kMaxChanges = 64;
+  if (changes.empty() || changes.size() > kMaxChanges) return false;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const ProfileChange& c = changes[i];
+    if (!c.key || !c.value || RefusedEntry(c.section, c.key, c.value)) return false;
+    if (!doc.NewKeyGoesAtEnd(c.section, *c.key)) return false;
+    // A key set twice is one line holding the last value, not two.
+    for (std::size_t j = 0; j < i; ++j) {
+      if (FoldEquals(TrimBlanks(*changes[j].key), TrimBlanks(*c.key))) return false;
+    }
+  }
+  lines_OUT.clear();
+  for (const ProfileChange& c : changes) lines_OUT.append(EntryLine(TrimBlanks(*c.key), *c.value));
+  return true;
+}
+
 std::optional<IniEdit> EditIniDocumentKey(const IniDocument& doc, std::string_view section, std::string_view key,
                                           std::string_view value, std::string& new_text,
                                           IniDocument::LineSplice& splice_OUT) {

@@ -57,6 +57,13 @@ IniEdit EditIniTextBatch(std::string_view text, const std::vector<ProfileChange>
 std::optional<IniEdit> EditIniDocumentBatch(const IniDocument& doc, const std::vector<ProfileChange>& changes,
                                             std::string& new_text,
                                             std::vector<IniDocument::LineSplice>& splices_OUT);
+// A batch that only adds keys at the very end of the text: every change
+// sets a key the text's last section lacks (IniDocument::NewKeyGoesAtEnd),
+// no two the same key, none refused. `lines_OUT` then gets just the lines
+// EditIniTextBatch would add after the text, in the order of the batch, and
+// the result is true; false, with nothing made, for any other batch. Costs
+// the changes' own lines, whatever the size of the text.
+bool NewKeyLinesAtEnd(const IniDocument& doc, const std::vector<ProfileChange>& changes, std::string& lines_OUT);
 // One set (a key and a value) made from the parsed text's index, with the
 // result EditIniText would give: the key's line replaced in place, or a new
 // line after its section's last non-blank line. Costs the one line and one

@@ -275,9 +275,16 @@ std::int32_t WritePrivateProfileChanges(const std::vector<ProfileChange>& change
   std::vector<IniDocument::LineSplice> splices;
   return WriteEdited(
       lpFileName,
-      [&](std::string_view cur, const IniDocument* doc, std::string& out, bool&) {
+      [&](std::string_view cur, const IniDocument* doc, std::string& out, bool& lines_added_OUT) {
         splices.clear();
         if (doc) {
+          // New keys at the end of the last section (a record that grows by
+          // an entry per page) are their lines alone, made without a copy
+          // of the text.
+          if (NewKeyLinesAtEnd(*doc, changes, out)) {
+            lines_added_OUT = true;
+            return IniEdit::kChanged;
+          }
           if (const std::optional<IniEdit> r = EditIniDocumentBatch(*doc, changes, out, splices)) return *r;
         }
         return EditIniTextBatch(cur, changes, out);

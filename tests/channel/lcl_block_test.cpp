@@ -4,6 +4,7 @@
 
 #include "channel/lcl_block.h"
 #include "channel/lcl_pageinfo.h"
+#include "common/ini/ini.h"
 #include "runtime/paths.h"
 #include "tests/channel/lcl_test_support.h"
 
@@ -328,6 +329,44 @@ TEST_F(LclBlockTest, ContentTypesOfABatchAreReadAtOnceAndWrittenWhenItCloses) {
   EXPECT_EQ(prefix_.ReadFile(ini).find("c.htm"), std::string::npos);
   LCL_PutContentType(b, "");
   EXPECT_EQ(LCL_GetContentType(b), "");
+}
+
+// A large folder's two bookkeeping files each grow at their end as pages
+// are finished (a content type and the request a page came from, in one
+// batch): every entry is appended to the file in place, never by a
+// replaced file, and the bytes are the file's before and the entry's line.
+TEST_F(LclBlockTest, EntriesOfALargeFolderAreAppendedToBothFilesInPlace) {
+  const std::string folder = pages_ + "big\\";
+  const std::string info = LCL_PageInfoIniPath(folder + "x"), finished = LCL_FinishedIniPath(folder + "x");
+  EXPECT_EQ(finished, folder + "~!lmdone.ini");
+  std::string types = "[ContentType]\r\n", requests = "[LocalisedFrom]\r\n";
+  for (int i = 0; i < 2000; ++i) {
+    types += "p" + std::to_string(i) + ".htm=text/html\r\n";
+    requests += "p" + std::to_string(i) + ".htm=" + std::to_string(i) + "|http://h/p" + std::to_string(i) + "\r\n";
+  }
+  prefix_.WriteFile(info, types);
+  prefix_.WriteFile(finished, requests);
+  auto inode = [&](const std::string& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(prefix_.NativeExact(file).c_str(), &st), 0);
+    return st.st_ino;
+  };
+  const auto info_inode = inode(info), finished_inode = inode(finished);
+  for (int i = 2000; i < 2003; ++i) {
+    SCOPED_TRACE(i);
+    const std::string name = "p" + std::to_string(i) + ".htm";
+    {
+      const LclContentTypeBatch batch;
+      LCL_PutContentType(folder + name, "text/html");
+      LCL_PutPageInfo(finished, "LocalisedFrom", name, IniValue(std::to_string(i) + "|http://h/" + name));
+    }
+    types += name + "=text/html\r\n";
+    requests += name + "=" + std::to_string(i) + "|http://h/" + name + "\r\n";
+    EXPECT_EQ(prefix_.ReadFile(info), types);
+    EXPECT_EQ(prefix_.ReadFile(finished), requests);
+    EXPECT_EQ(inode(info), info_inode);
+    EXPECT_EQ(inode(finished), finished_inode);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "channel/queue.h"
 #include "common/text/chunk.h"
 #include "common/core/host_hooks.h"
+#include "common/ini/ini.h"
 #include "localiser/lm_pagecheck.h"
 #include "channel/lcl_pageinfo.h"
 #include "channel/lcl_replace.h"
@@ -137,6 +138,45 @@ TEST_F(LmTest, ResultFinishedAgainAfterACrashGetsTheSameOutcome) {
   LM_HandleResult(page, other);
   EXPECT_EQ(other.LastEvent, kDCEventFailed);
   EXPECT_EQ(other.ErrCode, kLmErrFile);
+}
+
+// The finished requests are recorded in a file of their own beside the page
+// information file, which keeps only its own sections. A cache folder made
+// by an earlier version has the record in the page information file: it is
+// still honoured there for a file the own record does not name.
+TEST_F(LmTest, FinishedRequestRecordLivesBesideThePageInformationFile) {
+  const std::string info_ini = pages_ + "~!err.ini", done_ini = pages_ + "~!lmdone.ini";
+  const std::string section(kLmFinishedSection);
+  prefix_.WriteFile(pages_ + "page.htm.###", "fresh");
+  DCReqRec first = Result("page.htm");
+  std::int32_t page = -1;
+  LM_HandleResult(page, first);
+  ASSERT_EQ(first.LastEvent, kDCEventComplete);
+  EXPECT_EQ(INI_GetV(section, "page.htm", done_ini, INI_MissingMode::kEmpty), "7|http://h.test/page.htm");
+  EXPECT_EQ(INI_GetV("ContentType", "page.htm", info_ini, INI_MissingMode::kEmpty), "text/plain");
+  EXPECT_EQ(Raw(info_ini).find("[" + section + "]"), std::string::npos) << Raw(info_ini);
+
+  struct Case {
+    const char* name;
+    const char* old_record;  // in the page information file (nullptr: none)
+    const char* own_record;  // in the record of finished requests (nullptr: none)
+    bool kept;               // the repeated result of request 7 keeps the file
+  };
+  const Case cases[] = {
+      {"old.htm", "7|http://h.test/old.htm", nullptr, true},
+      {"other.htm", "6|http://h.test/other.htm", nullptr, false},
+      {"newer.htm", "7|http://h.test/newer.htm", "8|http://h.test/newer.htm", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefix_.WriteFile(pages_ + c.name, "cached");
+    if (c.old_record) INI_PutV(section, c.name, IniValue(c.old_record), info_ini, kIniWriteDefault);
+    if (c.own_record) INI_PutV(section, c.name, IniValue(c.own_record), done_ini, kIniWriteDefault);
+    DCReqRec again = Result(c.name);
+    LM_HandleResult(page, again);
+    EXPECT_EQ(again.LastEvent, c.kept ? kDCEventComplete : kDCEventFailed);
+    EXPECT_EQ(Raw(pages_ + c.name), "cached");
+  }
 }
 
 TEST_F(LmTest, AutomaticReRequestsStopAtTheirLimitPerRequestTime) {
@@ -396,7 +436,7 @@ TEST_F(LmTest, ResultStoppedAfterAnyReplaceStepIsFinishedRightByTheRestart) {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(prefix_.NativeExact(pages_))) {
       const std::string n = e.path().filename().string();
-      if (e.is_regular_file() && n != "~!err.ini") out.push_back(n);
+      if (e.is_regular_file() && !n.starts_with("~!")) out.push_back(n);
     }
     std::sort(out.begin(), out.end());
     return out;

@@ -50,7 +50,8 @@ class UninstTest : public OptionsDlgTest {
   void Lay(const std::string& pages) {
     const std::string req = pages + "~data2006-03\\";
     velto_pages_ = {pages + "www.example.com\\index.htm", pages + "www.example.com\\img\\a.gif",
-                    pages + "www.example.com\\~!err.ini", pages + "~!vchk.txt", pages + "~data2006-02\\hd0201.htm"};
+                    pages + "www.example.com\\~!err.ini", pages + "~!lmdone.ini", pages + "~!vchk.txt",
+                    pages + "~data2006-02\\hd0201.htm"};
     user_pages_ = {pages + "notes.txt", pages + "My Photos\\cat.jpg", pages + "photos\\dog.jpg"};
     velto_lists_ = {req + "hd0301.htm", req + "page17.INI", req + "page17.htm"};
     user_lists_ = {req + "mine.doc", req + "page18.htm"};

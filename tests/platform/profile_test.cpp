@@ -1281,8 +1281,8 @@ TEST_F(ProfileTest, ValuesSetOneByOneLeaveTheBytesAWholeEditGives) {
   EXPECT_EQ(ProfileParseCount(), parses);
 }
 
-// A file shaped as the page information file of a host folder (a key
-// added to its first section and one to its long last section per page, so
+// A file of a short first section and a long last one (a key added to
+// each per page, as the page information file once held them, so
 // the bytes after a change span several pages and the file is replaced
 // whole, while a change near its end is written in place), changed as the INI layer
 // changes it (a read, then a batch, under the folder's lock): after every
@@ -1337,6 +1337,11 @@ TEST_F(ProfileTest, EditsLeaveTheBytesAWholeRewriteGives) {
        {set("ContentType", "b.html", "text/css"), set("LocalisedFrom", "b.html", "7|http://example.com/b")}, false},
       {"a value grown, names spelt otherwise", {set(" contenttype ", "A.HTML", "text/html; charset=utf-8")}, false},
       {"a key added to the last section", {set("LocalisedFrom", "q.html", "8|http://example.com/q")}, true},
+      {"two keys added to the last section in one batch",
+       {set("LocalisedFrom", "r.html", "9|http://example.com/r"), set("LocalisedFrom", "s.html", "10|http://example.com/s")},
+       true},
+      {"a new key of the last section set twice in one batch",
+       {set("LocalisedFrom", "t.html", "1"), set("localisedfrom", " T.HTML ", "2")}, true},
       {"a value near the end grown", {set("LocalisedFrom", "p298.html", "298|http://example.com/p298?x")}, true},
       {"two keys added to one section, one set", {set("ContentType", "c.html", "x/y"), set("ContentType", "d.html", "x/z"),
                                                   set("LocalisedFrom", "p5.html", "5|http://example.com/p5?")}, false},
