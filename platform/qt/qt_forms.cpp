@@ -1,5 +1,6 @@
 // The Qt forms backend: form windows, input sent to the model, menus, modal
 // display and the system dialogs (see qt_backend.h).
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -1025,11 +1026,27 @@ bool g_own_app = false;
 // menu in that moment would be lost. The menu the user has open is therefore
 // shown again at once, and the window of its menu bar asks for the focus
 // back.
+//
+// The end of the program (ProgramEnded) stops at this door: Qt's frames
+// between here and the loop's wait are not made to be unwound, and the
+// window-system event they were delivering (a close request, a key) would be
+// left unfreed. The wait is cut short instead, and the loop's backend throws
+// the end again once Qt has returned (QtLoopBackend).
 class VeltoApplication : public QApplication {
  public:
   using QApplication::QApplication;
 
   bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return Deliver(receiver, event);
+    } catch (const ProgramEnded&) {
+      if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->interrupt();
+      return true;
+    }
+  }
+
+ private:
+  bool Deliver(QObject* receiver, QEvent* event) {
     if (event->type() != QEvent::ApplicationDeactivate) return QApplication::notify(receiver, event);
     // 1. The menus open, outermost first, before Qt closes them all.
     std::vector<QPointer<QMenu>> open;

@@ -70,6 +70,9 @@ int QtLoopBackend::Wait(std::vector<pollfd>& fds, int timeout_ms) {
     deadline.start(timeout_ms);
   }
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // An end of the program that Velto's application object stopped inside
+  // Qt's frames goes on from here.
+  if (EndRequested()) EndProgram(EndCode());
   // 3. Notifiers stay off between waits: the readiness they report belongs to
   // this wait, and nested waits enable their own.
   SetNotifiersEnabled(false);
@@ -78,6 +81,7 @@ int QtLoopBackend::Wait(std::vector<pollfd>& fds, int timeout_ms) {
 
 void QtLoopBackend::Dispatch() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (EndRequested()) EndProgram(EndCode());
   if (before_wait_) before_wait_();
 }
 
