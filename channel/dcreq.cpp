@@ -133,30 +133,18 @@ DCReqState DC_TextToReqState(std::string_view text) {
 }
 
 std::string DC_RecToText(const DCReqRec& r) {
-  Writer w(kDCReqFields);
-  w.SetLong(1, r.ReqId);
-  w.Set(2, r.Busy);
-  w.SetNum(3, r.StartTime);
-  w.SetNum(4, r.Unused4);
-  w.SetNum(5, r.SentTime);
-  w.SetNum(6, r.LastRecdTime);
-  w.SetNum(7, r.BytesRecd);
-  w.SetLong(8, r.LastEvent);
-  w.SetLong(9, r.ErrCode);
-  w.Set(10, r.Location);
-  w.SetLong(11, r.HttpStatus);
-  w.Set(12, r.ContentType);
-  w.Set(13, r.ReplyHeader);
-  w.Set(14, r.OutFile);
-  w.Set(15, r.URL);
-  w.Set(16, r.ClientID);
-  w.Set(17, r.Refresh);
-  w.Set(18, r.LongParts);
-  w.Set(19, r.LongTimeOut);
-  w.Set(20, DC_ReqOptsToText(r.Opts));
-  w.Set(21, DC_ReqStateToText(r.State));
-  w.Set(22, r.FirstURL);
-  return w.Join();
+  return DC_RecToText(r, DC_ReqOptsToText(r.Opts), DC_ReqStateToText(r.State));
+}
+
+std::string DC_RecToText(const DCReqRec& r, std::string_view opts_text, std::string_view state_text) {
+  const auto flag = [](bool b) { return std::string_view(b ? "True" : "False"); };
+  // The fields joined as one array of them would be, without the array.
+  return CHUNK_JoinParts({std::to_string(r.ReqId), flag(r.Busy), DC_NumText(r.StartTime), DC_NumText(r.Unused4),
+                          DC_NumText(r.SentTime), DC_NumText(r.LastRecdTime), DC_NumText(r.BytesRecd),
+                          std::to_string(r.LastEvent), std::to_string(r.ErrCode), r.Location,
+                          std::to_string(r.HttpStatus), r.ContentType, r.ReplyHeader, r.OutFile, r.URL, r.ClientID,
+                          flag(r.Refresh), flag(r.LongParts), flag(r.LongTimeOut), opts_text, state_text,
+                          r.FirstURL});
 }
 
 DCReqRec DC_TextToRec(std::string_view text) {

@@ -93,6 +93,10 @@ struct DCReqRec {
 };
 
 std::string DC_RecToText(const DCReqRec& rec);
+// The same text with fields 20 and 21 given as the texts DC_ReqOptsToText and
+// DC_ReqStateToText make (rec.Opts and rec.State are not read): a writer of
+// many records that share their options makes those texts once.
+std::string DC_RecToText(const DCReqRec& rec, std::string_view opts_text, std::string_view state_text);
 DCReqRec DC_TextToRec(std::string_view text);
 std::string DC_ReqOptsToText(const DCReqOpts& opts);
 DCReqOpts DC_TextToReqOpts(std::string_view text);

@@ -162,20 +162,30 @@ std::vector<std::string> DC_QueueURLReqs(std::size_t count, const DCQueuedReqSou
   if (count == 0) return ids;
   const std::string& queue = DC_ReqQueuePath();
   // 1. One locked append of them all, MaxNo last; each record is made as
-  // DC_QueueURLReq makes it, when the append reaches it.
+  // DC_QueueURLReq makes it, when the append reaches it. The requests of a
+  // batch nearly all share their options, and none has a follow-up state:
+  // those fields' texts are made once, and again only when the options
+  // change from one request to the next.
+  DCReqRec rec;
+  rec.ClientID = DC_State().client_id;
+  const std::string state_text = DC_ReqStateToText(rec.State);
+  bool have_opts_text = false;
+  std::string opts_text;
   const std::vector<std::int32_t> numbers = Q_AppendMany(
       queue, count,
       [&](std::size_t i) {
         const DCQueuedReq& r = req(i);
-        DCReqRec rec;
         rec.ReqId = r.req_id;
         rec.OutFile = r.out_file;
         rec.URL = r.url;
-        rec.ClientID = DC_State().client_id;
         rec.Refresh = r.refresh;
         rec.LongTimeOut = r.long_timeout;
-        rec.Opts = r.opts;
-        return std::pair<std::int32_t, std::string>(ch, DC_RecToText(rec));
+        if (!have_opts_text || !(rec.Opts == r.opts)) {
+          rec.Opts = r.opts;
+          opts_text = DC_ReqOptsToText(rec.Opts);
+          have_opts_text = true;
+        }
+        return std::pair<std::int32_t, std::string>(ch, DC_RecToText(rec, opts_text, state_text));
       },
       kQSideFileSize);
   const bool ok = numbers.size() == count;

@@ -120,6 +120,8 @@ void DropHidden(std::string& text) {
 
 // The names Windows keeps for devices, whatever follows them after a dot.
 bool IsDeviceName(std::string_view name) {
+  // Every device name starts with one of these letters.
+  if (name.empty() || std::string_view("ACLNPacnlp").find(name[0]) == std::string_view::npos) return false;
   std::string_view stem = name.substr(0, std::min(name.find('.'), name.size()));
   while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.remove_suffix(1);
   const std::string upper = runtime::UCase(std::string(stem));
@@ -154,23 +156,47 @@ bool DriveForm(const std::string& text) {
 }  // namespace
 
 void LCL_InitFNEsc(LCL_FNEscTable& table_OUT) {
-  table_OUT = {" |~0", "~|~1", "\\|~2", ":|~3", "*|~4", "?|~5",
-               "\"|~6", "<|~7", ">|~8", "/|~9", "%|~a", "&|~b"};
+  static const LCL_FNEscTable kTable = {" |~0", "~|~1", "\\|~2", ":|~3", "*|~4", "?|~5",
+                                        "\"|~6", "<|~7", ">|~8", "/|~9", "%|~a", "&|~b"};
+  table_OUT = kTable;
 }
+
+namespace {
+
+// The character map of an escape table: the escape each character becomes,
+// or none. A page's name is escaped in several parts with the same table,
+// and every page of a run uses the same one: the map of the last table is
+// kept, and made again only for another table.
+struct EscapeMap {
+  LCL_FNEscTable table;
+  std::array<std::string, 12> escapes;
+  std::array<const std::string*, 256> map{};
+  bool made = false;
+};
+
+const EscapeMap& EscapeMapOf(const LCL_FNEscTable& table) {
+  thread_local EscapeMap kept;
+  if (kept.made && kept.table == table) return kept;
+  kept.table = table;
+  kept.map.fill(nullptr);
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    kept.escapes[i] = table[i].substr(2);
+    kept.map[static_cast<unsigned char>(table[i][0])] = &kept.escapes[i];
+  }
+  kept.escapes[0] = table[0].substr(2);
+  kept.map[static_cast<unsigned char>('|')] = &kept.escapes[0];
+  kept.made = true;
+  return kept;
+}
+
+}  // namespace
 
 std::string LCL_EscapeName(std::string& name_INOUT, const LCL_FNEscTable& table) {
   // Every escape inserted starts with "~", which the first pass has already
   // escaped, and none holds a character a later pass replaces; one pass over
   // the name with a character map therefore gives what the passes in table
   // order give.
-  std::array<const std::string*, 256> map{};
-  std::array<std::string, 12> escapes;
-  for (std::size_t i = 1; i < table.size(); ++i) {
-    escapes[i] = table[i].substr(2);
-    map[static_cast<unsigned char>(table[i][0])] = &escapes[i];
-  }
-  escapes[0] = table[0].substr(2);
-  map[static_cast<unsigned char>('|')] = &escapes[0];
+  const std::array<const std::string*, 256>& map = EscapeMapOf(table).map;
   std::string out;
   out.reserve(name_INOUT.size() + 8);
   for (unsigned char c : name_INOUT) {
@@ -496,8 +522,7 @@ void LCL_ExceptionNameFor(const std::string& url, std::string& name_INOUT,
 }
 
 std::string LCL_PageKey(const std::string& cache_folder, const std::string& url) {
-  VbArray<std::string> parts(0, {cache_folder == kLclPagesToken ? std::string() : cache_folder, url});
-  return CHUNK_JoinX(parts, "|", CHUNK_NoExclude, 0, false, CHUNK_EscMark);
+  return CHUNK_JoinParts({cache_folder == kLclPagesToken ? std::string_view() : std::string_view(cache_folder), url});
 }
 
 void LCL_DatedReqPath(bool quiet) {

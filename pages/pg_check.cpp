@@ -347,6 +347,8 @@ std::int32_t PG_FlushFetchBatch() {
   // written a slice at a time, so that the texts of one slice are held at
   // once rather than those of the whole batch; a failed write ends it there.
   DCQueuedReq one;
+  std::uint32_t one_opts = 0;  // the element of `opts` that `one` holds
+  bool one_has_opts = false;
   std::vector<std::string> ids;
   ids.reserve(reqs.size());
   for (std::size_t from = 0; from < reqs.size(); from += kFetchBatchSlice) {
@@ -358,7 +360,11 @@ std::int32_t PG_FlushFetchBatch() {
           one.req_id = f.page;
           one.out_file = taken.OutFile(f);
           one.url = taken.Url(f);
-          one.opts = opts[f.opts];
+          if (!one_has_opts || one_opts != f.opts) {
+            one.opts = opts[f.opts];
+            one_opts = f.opts;
+            one_has_opts = true;
+          }
           one.refresh = f.refresh;
           one.long_timeout = f.long_timeout;
           return one;

@@ -21,14 +21,15 @@ namespace velto {
 
 namespace {
 
-// The pages (1 and up) by the case-blind hash of one of their fields (a
-// path), in one flat table: an entry is 32 bits of the hash and a page, and
-// a page may stand under one hash once. The paths themselves are only in the
-// records, so a lookup compares the field of each page under the path's
-// hash with the path (FirstOf). Open addressing with linear probing, kept at
-// most half full, so that a large set costs eight bytes a slot and no
-// allocation per page.
-class PathIndex {
+// The pages (1 and up) by a hash of one of their texts (the case-blind hash
+// of a path field, or the hash of the key text), in one flat table: an entry
+// is 32 bits of the hash and a page, and a page may stand under one hash
+// once. The texts themselves are only in the records and the key list, so a
+// lookup compares the text of each page under the hash with the one looked
+// for (FirstOf, ExactPage). Open addressing with linear probing, kept at most
+// half full, so that a large set costs eight bytes a slot and no allocation
+// per page.
+class PageHashIndex {
  public:
   void reserve(std::size_t pages) {
     std::size_t want = 16;
@@ -108,34 +109,23 @@ std::string_view KeyTextOf(std::int32_t page) {
   return keys(page);
 }
 
-// Page indexes hashed and compared by their key text, and found by a text:
-// the exact index holds no copy of the keys the key list holds. (Not
-// declared noexcept, so the set keeps each page's hash and never hashes a
-// key again when it grows.)
-struct KeyTextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-  std::size_t operator()(std::int32_t page) const { return (*this)(KeyTextOf(page)); }
-};
-struct KeyTextEqual {
-  using is_transparent = void;
-  bool operator()(std::int32_t a, std::int32_t b) const { return a == b || KeyTextOf(a) == KeyTextOf(b); }
-  bool operator()(std::string_view key, std::int32_t page) const { return key == KeyTextOf(page); }
-  bool operator()(std::int32_t page, std::string_view key) const { return key == KeyTextOf(page); }
-};
+// The hash a key text is indexed under in the exact index.
+std::uint64_t KeyHash(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
 // The indexes kept beside the lists.
 struct UauIndex {
-  // The pages by their key text (keys are unique under the exact compare).
-  std::unordered_set<std::int32_t, KeyTextHash, KeyTextEqual> exact;
+  // The pages by the hash of their key text (keys are unique under the
+  // exact compare); the key list holds the texts the entries are checked
+  // against, so the index holds no copy of them and no node per page.
+  PageHashIndex exact;
   // Case-blind form of a key -> the first index that has it, among the keys
   // that differ from their case-blind form (most keys are their own form:
   // those are found in `exact` under it).
   std::unordered_map<std::string, std::int32_t> folded;
   // The pages by field 1 / field 5 ignoring case (nearly always one a path:
   // a page's file is its own).
-  PathIndex files;
-  PathIndex containers;
+  PageHashIndex files;
+  PageHashIndex containers;
   UauPageFlags listed;
   UauPageFlags pending;
 };
@@ -143,6 +133,11 @@ struct UauIndex {
 UauIndex& Index() {
   static UauIndex index;
   return index;
+}
+
+// The page whose key text is `key`; -1 when none.
+std::int32_t ExactPage(std::string_view key) {
+  return Index().exact.FirstWhere(KeyHash(key), [key](std::int32_t page) { return KeyTextOf(page) == key; });
 }
 
 void LogRefused(const std::string& proc, const std::string& text) {
@@ -222,13 +217,13 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // Moves the page's entry in a path index from `old_value` to `new_value`.
-void Reindex(PathIndex& index, std::int32_t page, const std::string& old_value, const std::string& new_value) {
+void Reindex(PageHashIndex& index, std::int32_t page, const std::string& old_value, const std::string& new_value) {
   if (!old_value.empty()) index.erase(FoldedPathHash(old_value), page);
   if (!new_value.empty()) index.insert(FoldedPathHash(new_value), page);
 }
 
 // The first page whose field `field` is `path` ignoring case, -1 when none.
-std::int32_t FirstOf(const PathIndex& index, std::int16_t field, const std::string& path) {
+std::int32_t FirstOf(const PageHashIndex& index, std::int16_t field, const std::string& path) {
   return index.FirstWhere(FoldedPathHash(path), [&](std::int32_t page) {
     return HasRecord(page) && EqualIgnoringCase(CHUNK_Get(field, UAU_Table().UAUPageRec(page)), path);
   });
@@ -316,7 +311,7 @@ void UAU_Reserve(std::int32_t more) {
   if (more <= 0) return;
   const std::size_t pages = static_cast<std::size_t>(UAU_Count()) + static_cast<std::size_t>(more);
   auto& ix = Index();
-  ReserveGeometric(ix.exact, pages);
+  ix.exact.reserve(pages);
   ReserveGeometric(ix.folded, pages);
   ix.files.reserve(pages);
   ix.listed.reserve(pages);
@@ -329,10 +324,10 @@ std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& u
   std::string key = LCL_PageKey(cache_folder, url);
   // 1. An identical key gives its index.
   auto& ix = Index();
-  const auto it = ix.exact.find(std::string_view(key));
-  if (it != ix.exact.end()) {
+  const std::int32_t found = ExactPage(key);
+  if (found >= 0) {
     added_OUT = false;
-    return *it;
+    return found;
   }
   // 2. Otherwise the key is appended and indexed. A key that is the folder
   // part, a bar and the URL as they are (nothing in them needed escaping) is
@@ -340,8 +335,8 @@ std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& u
   const std::int32_t page = t.UAUKeyList.Ubound() + 1;
   t.UAUKeyList.ReDimPreserve(page);
   try {
+    ix.exact.insert(KeyHash(key), page);
     t.UAUKeyList(page) = std::move(key);
-    ix.exact.insert(page);
   } catch (...) {
     t.UAUKeyList.ReDimPreserve(page - 1);  // no key may stand without its index
     throw;
@@ -365,14 +360,13 @@ std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& u
 
 std::int32_t UAU_FindKeyInTable(const std::string& cache_folder, const std::string& url) {
   auto& ix = Index();
-  const auto exact = ix.exact.find(std::string_view(LCL_PageKey(cache_folder, url)));
-  if (exact != ix.exact.end()) return *exact;
+  const std::int32_t exact = ExactPage(LCL_PageKey(cache_folder, url));
+  if (exact >= 0) return exact;
   // The first page with the same case-blind form: the one whose key is that
   // form, or the first of those whose keys differ from it.
   const std::string form = FoldedKey(cache_folder, url);
-  const auto own = ix.exact.find(std::string_view(form));
   const auto folded = ix.folded.find(form);
-  std::int32_t first = own == ix.exact.end() ? -1 : *own;
+  std::int32_t first = ExactPage(form);
   if (folded != ix.folded.end() && (first < 0 || folded->second < first)) first = folded->second;
   return first;
 }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "channel/fetcherr.h"
 #include "common/core/host_hooks.h"
@@ -221,6 +223,43 @@ TEST_F(DcQueueTest, RequestsGetConsecutiveIdsAndLongPartsLeaveWithTheirEntry) {
   EXPECT_EQ(id, "2]100");
   EXPECT_NE(Get("2", "100", param_ + "DC_ReqURL2.1.ini"), "");
   EXPECT_TRUE(errors_.empty());
+}
+
+// A batch writes each request as the single writer's record would hold it,
+// also where neighbouring requests change their options and back.
+TEST_F(DcQueueTest, BatchEntriesHoldTheirOwnOptions) {
+  DCReqOpts a, b;
+  a.KindList = "HTML";
+  a.CacheFolder = "gPAFN_DirPages";
+  b = a;
+  b.KindList = "HTML|IMG.SRC";
+  b.ContainerPage = "C:\\p\\c|1.htm";
+  std::vector<DCQueuedReq> reqs;
+  for (const auto& [id, opts, url] : std::vector<std::tuple<std::int32_t, DCReqOpts, std::string>>{
+           {1, a, "http://a/1"}, {2, a, "http://a/2|x"}, {3, b, "http://a/3"}, {4, a, "http://a/4"}}) {
+    DCQueuedReq r;
+    r.req_id = id;
+    r.out_file = "C:\\p\\" + std::to_string(id) + ".htm.###";
+    r.url = url;
+    r.opts = opts;
+    r.refresh = id == 3;
+    r.long_timeout = id == 4;
+    reqs.push_back(r);
+  }
+  const std::vector<std::string> ids = DC_QueueURLReqs(reqs, kDCReqChannel);
+  ASSERT_EQ(ids, (std::vector<std::string>{"2]1", "2]2", "2]3", "2]4"}));
+  const std::string side = param_ + "DC_ReqURL2.0.ini";
+  for (std::size_t i = 0; i < reqs.size(); ++i) {
+    DCReqRec want;
+    want.ReqId = reqs[i].req_id;
+    want.OutFile = reqs[i].out_file;
+    want.URL = reqs[i].url;
+    want.ClientID = "Hoard100";
+    want.Refresh = reqs[i].refresh;
+    want.LongTimeOut = reqs[i].long_timeout;
+    want.Opts = reqs[i].opts;
+    EXPECT_EQ(Get("2", std::to_string(i + 1), side), DC_RecToText(want)) << "request " << i + 1;
+  }
 }
 
 TEST_F(DcQueueTest, LongPartsThatCannotBeWrittenAreReportedWithoutTheirValue) {
