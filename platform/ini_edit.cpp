@@ -326,9 +326,6 @@ IniEdit EditIniTextBatch(std::string_view text, const std::vector<ProfileChange>
 std::optional<IniEdit> EditIniDocumentBatch(const IniDocument& doc, const std::vector<ProfileChange>& changes,
                                             std::string& new_text,
                                             std::vector<IniDocument::LineSplice>& splices_OUT) {
-  // A batch larger than this is left to the pass over the lines (names
-  // are compared pairwise below).
-  constexpr std::size_t kMaxChanges = 64;
   splices_OUT.clear();
   // 1. Any refused change refuses the batch, as EditIniTextBatch does.
   for (const auto& c : changes) {
@@ -336,15 +333,13 @@ std::optional<IniEdit> EditIniDocumentBatch(const IniDocument& doc, const std::v
   }
   // 2. Only sets of distinct keys: each then lands where it would land on
   //    the text as it stands, whatever the others do.
-  if (!doc.crlf() || changes.size() > kMaxChanges) return std::nullopt;
-  for (std::size_t i = 0; i < changes.size(); ++i) {
-    const ProfileChange& c = changes[i];
+  //    The keys met are kept per section, so a batch of any size is
+  //    checked in one pass.
+  if (!doc.crlf()) return std::nullopt;
+  FoldedNameMap<FoldedNameMap<bool>> met;  // section -> keys set so far
+  for (const ProfileChange& c : changes) {
     if (!c.key || !c.value) return std::nullopt;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (FoldEquals(TrimBlanks(changes[j].section), TrimBlanks(c.section)) &&
-          FoldEquals(TrimBlanks(*changes[j].key), TrimBlanks(*c.key)))
-        return std::nullopt;
-    }
+    if (!met[TrimBlanks(c.section)].emplace(TrimBlanks(*c.key), true).second) return std::nullopt;
   }
   // 3. Each change's line: an existing key keeps its spelling and its
   //    place, a new one goes after its section's last non-blank line.

@@ -1,6 +1,7 @@
 #include "common/text/chunk.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -861,13 +862,23 @@ void CHUNK_UpdInList(L_ListS& list, const UpdInListRequest& req, UpdInListResult
 }
 
 void CHUNK_Append(std::string& list_INOUT, std::string_view item) {
+  // An item that is a piece of the list itself is copied first: the list
+  // may move as it grows.
+  const std::less_equal<const char*> at_or_before;
+  if (!item.empty() && at_or_before(list_INOUT.data(), item.data()) &&
+      at_or_before(item.data(), list_INOUT.data() + list_INOUT.size())) {
+    CHUNK_Append(list_INOUT, std::string(item));
+    return;
+  }
   if (!Contains(item, kBar) && !LooksEscaped(list_INOUT, CHUNK_EscMark)) {
-    std::string out = list_INOUT.empty() ? std::string(item) : list_INOUT + "|" + std::string(item);
-    // The quick form must not end like a trailer; the joiner escapes it.
-    if (!LooksEscaped(out, CHUNK_EscMark)) {
-      list_INOUT = std::move(out);
-      return;
-    }
+    // The quick form is added in place (a list built item by item is not
+    // copied whole at every item); it must not end like a trailer, else it
+    // is taken back and the joiner escapes it.
+    const std::size_t kept = list_INOUT.size();
+    if (kept > 0) list_INOUT.push_back('|');
+    list_INOUT.append(item);
+    if (!LooksEscaped(list_INOUT, CHUNK_EscMark)) return;
+    list_INOUT.resize(kept);
   }
   VbArray<std::string> chunks;
   if (list_INOUT.empty()) {

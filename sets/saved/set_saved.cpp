@@ -3,6 +3,7 @@
 #include "sets/saved/set_saved.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "channel/lcl_pageinfo.h"
 #include "common/core/err.h"
@@ -187,6 +188,10 @@ void SET_SaveListPages(const std::string& filter, const L_ListS& list, const std
       for (const std::string& n : CHUNK_NonEmpty(filter)) numbers.push_back(static_cast<std::int32_t>(TXT_Val(n)));
     }
     std::unordered_map<std::size_t, std::string> source_pages;
+    // Each row's saved link numbers, held while this list is saved, so an
+    // item is looked up at once rather than in the row's growing list. An
+    // empty link number is looked up in the list itself.
+    std::unordered_map<std::size_t, std::unordered_set<std::string>> saved_links;
     const std::string head = "Saving [selected] pages as a set." + gCRCR() + "Save List: " + list_progress + gCRCR();
     for (std::size_t i = 0; i < numbers.size(); ++i) {
       // 2.1 Progress.
@@ -217,7 +222,17 @@ void SET_SaveListPages(const std::string& filter, const L_ListS& list, const std
       // 2.8 The row learns the saved link and its copy.
       if (write_set) {
         auto& row = table.rows[r];
-        if (CHUNK_Find(row.LinkNos, link_no, kTrue) < 1) {
+        bool is_new = false;
+        if (link_no.empty()) {
+          is_new = CHUNK_Find(row.LinkNos, link_no, kTrue) < 1;
+        } else {
+          auto [links, first] = saved_links.try_emplace(r);
+          if (first) {
+            for (const std::string& n : CHUNK_NonEmpty(row.LinkNos)) links->second.insert(n);
+          }
+          is_new = links->second.insert(link_no).second;
+        }
+        if (is_new) {
           CHUNK_Append(row.LinkNos, link_no);
           CHUNK_Append(row.PageCopies, copy);
         }

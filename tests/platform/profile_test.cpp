@@ -1563,6 +1563,36 @@ TEST(ProfileEditedDocument, ChainsOfEditsReadAsTheirTextsParsedAnew) {
   for (std::size_t i = 0; i < versions.size(); ++i) check(versions[i], i);
 }
 
+// A large batch of distinct keys, as a request file's copy gets (a key per
+// saved link, some present, some new, names in other letter cases and with
+// blanks), is made through the index with the text the pass over the lines
+// gives; the same batch with one key set twice (ignoring case and blanks)
+// is left to that pass.
+TEST(ProfileEditedDocument, LargeBatchesOfDistinctKeysGoThroughTheIndex) {
+  using namespace velto::platform;
+  std::string start = "[Main]\r\nAbsURLs=1|2\r\nMaxNo=9\r\n\r\n";
+  for (int n = 0; n < 150; ++n) start += "[" + std::to_string(n) + "]\r\nAbsURLs=x\r\nOverrdPAFN=a||\r\n";
+  const auto doc = IniDocument::Parse(start);
+  std::vector<ProfileChange> changes = {{"Main", "absurls", "3|4"}};
+  for (int n = 0; n < 150; ++n) {
+    changes.push_back({std::to_string(n), n % 2 ? " overrdpafn " : "OverrdPAFN", "c" + std::to_string(n) + "||"});
+    if (n % 3 == 0) changes.push_back({std::to_string(n), "New" + std::to_string(n), "v"});
+  }
+  changes.push_back({" MAIN ", "UseCacheDir", "C:\\x\\"});
+  std::string want, got;
+  ASSERT_EQ(EditIniTextBatch(start, changes, want), IniEdit::kChanged);
+  std::vector<IniDocument::LineSplice> splices;
+  ASSERT_EQ(EditIniDocumentBatch(*doc, changes, got, splices), IniEdit::kChanged);
+  EXPECT_EQ(got, want);
+  const auto spliced = IniDocument::Spliced(*doc, std::move(got), splices);
+  ASSERT_NE(spliced, nullptr);
+  EXPECT_EQ(spliced->text(), want);
+  EXPECT_EQ(spliced->Find("149", "OverrdPAFN"), IniDocument::Parse(want)->Find("149", "OverrdPAFN"));
+
+  changes.push_back({"main", " USECACHEDIR", "C:\\y\\"});
+  EXPECT_EQ(EditIniDocumentBatch(*doc, changes, got, splices), std::nullopt);
+}
+
 // Blanking erases the very key lines a batch of deletions removes, and a
 // write of it cut short anywhere (a prefix of the changed bytes laid over
 // the old text) leaves every line as it was or a comment: no key reads with

@@ -278,6 +278,11 @@ TEST_F(SavedSetTest, FailedCopyAnsweredNoEndsOnlyThatList) {
   SET_SaveListPages("1|3", ToList(win_.list(kClrGreen)), folder_, ToList(win_.links()), ToList(win_.link_srcs()),
                     true, table, "", false);
   EXPECT_EQ(table.rows[0].LinkNos, "4");
+  // A link saved again, in a later list or twice in one, is listed once.
+  SET_SaveListPages("3|3", ToList(win_.list(kClrGreen)), folder_, ToList(win_.links()), ToList(win_.link_srcs()),
+                    true, table, "", false);
+  EXPECT_EQ(table.rows[0].LinkNos, "4");
+  EXPECT_EQ(CHUNK_Count(table.rows[0].PageCopies), 1);
   std::string copy;
   ASSERT_TRUE(SET_SaveReqFileCopy(table.rows[0], folder_, copy, false, false));
   EXPECT_EQ(Get("Main", "AbsURLs", copy), "4");

@@ -630,6 +630,12 @@ TEST_F(ChunkItems, AppendKeepsTrailerRight) {
   std::string l = "a|b";
   CHUNK_Append(l, "c");
   EXPECT_EQ(l, "a|b|c");
+  // An item that is a piece of the list itself, with the list's room full
+  // so that growing moves it.
+  std::string whole(40, 'w');
+  whole.shrink_to_fit();
+  CHUNK_Append(whole, std::string_view(whole).substr(0, 40));
+  EXPECT_EQ(whole, std::string(40, 'w') + "|" + std::string(40, 'w'));
 }
 
 }  // namespace
