@@ -22,7 +22,7 @@ class NameExchangeTest : public ::testing::Test {
     dir_ = dir;
   }
   void TearDown() override {
-    TestRefuseNameExchange(false);
+    TestSetSwitch(TestSwitch::kRefuseNameExchange, false);
     std::filesystem::remove_all(dir_);
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -59,7 +59,7 @@ TEST_F(NameExchangeTest, StagedFileTakesTheNameAndTheOldOneGoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.refuse && !TestWriteFaultsBuiltIn()) continue;
-    TestRefuseNameExchange(c.refuse);
+    TestSetSwitch(TestSwitch::kRefuseNameExchange, c.refuse);
     std::filesystem::remove(Path("entry"));
     if (c.old_there) Put("entry", "old");
     Put("entry.tmp", "new");

@@ -32,7 +32,7 @@ class WholeFileTest : public ::testing::TestWithParam<Way> {
     dir_ = dir;
     if (GetParam() == Way::kStaging) {
       if (!TestWriteFaultsBuiltIn()) GTEST_SKIP() << "built without the test switches";
-      TestRefuseUnnamedFiles(true);
+      TestSetSwitch(TestSwitch::kRefuseUnnamedFiles, true);
     } else {
       const int probe = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
       if (probe < 0) GTEST_SKIP() << "this file system makes no unnamed files";
@@ -40,7 +40,7 @@ class WholeFileTest : public ::testing::TestWithParam<Way> {
     }
   }
   void TearDown() override {
-    TestRefuseUnnamedFiles(false);
+    TestSetSwitch(TestSwitch::kRefuseUnnamedFiles, false);
     std::filesystem::remove_all(dir_);
   }
   Names Entries() const {
