@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/test_faults.h"
+#include "tests/support/temp_folder.h"
 
 namespace velto::runtime {
 namespace {
@@ -27,9 +28,6 @@ enum class Way { kUnnamed, kStaging };
 class WholeFileTest : public ::testing::TestWithParam<Way> {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/velto-whole-file-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    dir_ = dir;
     if (GetParam() == Way::kStaging) {
       if (!TestWriteFaultsBuiltIn()) GTEST_SKIP() << "built without the test switches";
       TestSetSwitch(TestSwitch::kRefuseUnnamedFiles, true);
@@ -39,10 +37,7 @@ class WholeFileTest : public ::testing::TestWithParam<Way> {
       ::close(probe);
     }
   }
-  void TearDown() override {
-    TestSetSwitch(TestSwitch::kRefuseUnnamedFiles, false);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { TestSetSwitch(TestSwitch::kRefuseUnnamedFiles, false); }
   Names Entries() const {
     Names out;
     for (const auto& e : std::filesystem::directory_iterator(dir_)) out.push_back(e.path().filename().string());
@@ -56,7 +51,8 @@ class WholeFileTest : public ::testing::TestWithParam<Way> {
   static int Write(int fd, const std::string& s) {
     return ::write(fd, s.data(), s.size()) == static_cast<ssize_t>(s.size()) ? 0 : errno;
   }
-  std::string dir_;
+  velto::testing::TempFolder folder_{"velto-whole-file"};
+  const std::string dir_ = folder_.path();
 };
 
 // While the file is filled its final name shows nothing; an unnamed file
