@@ -194,10 +194,15 @@ namespace {
 // ("" when nothing is), the folder not looked at.
 std::string DirNameFault(const std::string& f) {
   std::string reason;
-  // 2, 3, 4. Drive form x:\..., a drive that exists, no doubled "\".
+  // 2, 3, 4. Drive form x:\..., a drive that exists, no doubled "\". The
+  // drive is made current unless it is so already: the drives are mapped
+  // for the life of the process, so making the current one current again
+  // changes nothing and cannot fail (the host folder of every page of a set
+  // is checked here).
   if (!LooksLikeDrivePath(f)) {
     reason = Aborted("Dir name must be of format x:\\name where x is drive letter.");
-  } else if (!FM_ChangeDrive(f.substr(0, 1), 0)) {
+  } else if (!(IsLetter(f[0]) && runtime::CurrentDrive() == static_cast<char>(f[0] & ~0x20)) &&
+             !FM_ChangeDrive(f.substr(0, 1), 0)) {
     reason = Aborted("Invalid drive letter.");
   } else if (f.find("\\\\") != std::string::npos) {
     reason = Aborted(" \"\\\\\" with directory name not allowed. Change to \"\\\".");
