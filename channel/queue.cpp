@@ -1,8 +1,5 @@
 #include "channel/queue.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -17,11 +14,11 @@
 #include "platform/forms/form.h"
 #include "platform/loop.h"
 #include "platform/profile.h"
-#include "runtime/change_notices.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
 #include "runtime/filesys.h"
 #include "runtime/module_state.h"
+#include "runtime/native_files.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
 
@@ -279,12 +276,9 @@ void Q_EnsurePrivateFile(const std::string& path) {
   } catch (const runtime::VbError&) {
     return;  // the write that follows reports the path
   }
-  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  ::close(fd);
-  // Made by other means than the profile calls: readers of this process
-  // (whether the queue is there at all) look again.
-  runtime::NoticeOwnChange();
+  // Made by other means than the profile calls, the file is announced, so
+  // readers of this process (whether the queue is there at all) look again.
+  runtime::MakePrivateFile(native);
 }
 
 namespace {

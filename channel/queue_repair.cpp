@@ -1,12 +1,8 @@
 #include "channel/queue_repair.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -19,6 +15,7 @@
 #include "common/ini/ini.h"
 #include "common/text/chunk.h"
 #include "platform/profile.h"
+#include "runtime/native_files.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
@@ -79,15 +76,6 @@ QueueNames NamesOf(const std::string& queue) {
   return n;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> out;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d)) out.emplace_back(e->d_name);
-    closedir(d);
-  }
-  return out;
-}
-
 bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -127,26 +115,6 @@ std::string Stamp() {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
   return buf;
-}
-
-// Writes `text` as the file at `native`, owner-only: a temporary file, then
-// rename, so that no reader sees part of it.
-bool WritePrivate(const std::string& native, const std::string& text) {
-  const std::string temp = native + ".repair." + std::to_string(getpid());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(temp.c_str(), native.c_str()) != 0) ok = false;
-  if (!ok) unlink(temp.c_str());
-  return ok;
 }
 
 void LogDamage(const std::string& text) {
@@ -190,18 +158,7 @@ std::string Q_RepairQueueFile(const std::string& queue, std::int32_t d) {
   }
   // 1. The file as it stands, and whether it is damaged at all.
   std::string text;
-  {
-    const int fd = open(q.native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    char buf[65536];
-    for (;;) {
-      const ssize_t n = read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      text.append(buf, static_cast<std::size_t>(n));
-    }
-    close(fd);
-  }
+  if (!runtime::ReadWholeNative(q.native, text)) return {};
   if (!Q_FindDamage(text).damaged()) return {};
 
   // 2. The readable lines, each ended again.
@@ -213,7 +170,7 @@ std::string Q_RepairQueueFile(const std::string& queue, std::int32_t d) {
   });
 
   // 3. MaxNo of each channel: never below what its side files hold.
-  const std::vector<std::string> entries = FolderEntries(q.folder);
+  const std::vector<std::string> entries = runtime::FolderEntryNames(q.folder);
   {
     auto doc = platform::IniDocument::Parse(kept);
     std::string maxno(doc->Find("Main", "MaxNo").value_or(""));
@@ -244,19 +201,21 @@ std::string Q_RepairQueueFile(const std::string& queue, std::int32_t d) {
   // 4. The damaged file set aside under a dated name, the oldest beyond the
   // kept number removed; then the readable lines under the queue's name.
   std::string aside = q.folder + "/" + q.name + ".damaged-" + Stamp();
-  struct stat st{};
-  for (int i = 1; lstat(aside.c_str(), &st) == 0 && i < 100; ++i) {
+  for (int i = 1; runtime::EntryThere(aside) && i < 100; ++i) {
     aside = q.folder + "/" + q.name + ".damaged-" + Stamp() + "-" + std::to_string(i);
   }
   platform::ProfileForget(queue);
-  if (rename(q.native.c_str(), aside.c_str()) != 0) return {};
+  if (!runtime::RenameNative(q.native, aside)) return {};
   std::vector<std::string> asides;
-  for (const auto& e : FolderEntries(q.folder)) {
+  for (const auto& e : runtime::FolderEntryNames(q.folder)) {
     if (e.size() > q.name.size() + 9 && e.compare(0, q.name.size() + 9, q.name + ".damaged-") == 0) asides.push_back(e);
   }
   std::sort(asides.begin(), asides.end());
-  for (std::size_t i = 0; i + kQKeptDamagedFiles < asides.size(); ++i) unlink((q.folder + "/" + asides[i]).c_str());
-  WritePrivate(q.native, kept);
+  for (std::size_t i = 0; i + kQKeptDamagedFiles < asides.size(); ++i) {
+    runtime::RemoveNative(q.folder + "/" + asides[i]);
+  }
+  // The readable lines reach the queue's name whole, owner-only.
+  runtime::ReplacePrivateFile(q.native, q.native + ".repair." + std::to_string(getpid()), kept);
   platform::ProfileForget(queue);
   return runtime::ToWindows(aside);
 }

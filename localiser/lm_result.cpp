@@ -328,7 +328,7 @@ void LM_LogError(std::int32_t err, const std::string& proc, const std::string& t
   runtime::DEV_Log(runtime::DevLevel::kError, proc + ": " + text);
 }
 
-void LM_DropDownload(const DCReqRec& rec) {
+void LM_DropDownload(const DCReqRec& rec, const runtime::ResolvedPath& accepted) {
   const bool finished = (rec.State.FollowUp & kDCFollowFinished) != 0;
   if ((!finished && !rec.State.ReRequested) || rec.OutFile.empty() || rec.ReqId == kDCReqIdVersionCheck) return;
   // A record that still names the download did not use it (a failure, or
@@ -338,10 +338,9 @@ void LM_DropDownload(const DCReqRec& rec) {
       rec.OutFile.ends_with(kLclDownloadEnding) ? rec.OutFile : rec.OutFile + std::string(kLclDownloadEnding);
   // The download the result step already mapped and accepted is removed
   // by that answer; any other is mapped and checked here.
-  const LmState& s = LM_State();
   std::error_code ec;
-  if (s.checked_download.Mapped() && s.checked_download.Drive() == text && s.download_cache == rec.Opts.CacheFolder) {
-    std::filesystem::remove(s.checked_download.Native(), ec);
+  if (accepted.Mapped() && accepted.Drive() == text) {
+    std::filesystem::remove(accepted.Native(), ec);
     return;
   }
   const runtime::ResolvedPath download(text);
@@ -394,15 +393,17 @@ std::string LM_MissingList(const std::string& final_path, const std::string& mar
   return CHUNK_JoinX(chunks, "|", "{}", 0, false, CHUNK_EscMark);
 }
 
-void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
+namespace {
+
+// LM_HandleResult's steps; `accepted_OUT` receives the download once it is
+// accepted.
+void HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec, runtime::ResolvedPath& accepted_OUT) {
   auto& s = LM_State();
   page_index_OUT = -1;
   // 1. No flag of an earlier result carries over.
   rec.State.ReRequested = false;
   rec.State.PartialUsed = false;
   s.rerequested.assign(1, -1);
-  s.checked_download = {};
-  s.download_cache.clear();
   // 2. Passed on unchanged.
   if (rec.ReqId == kDCReqIdVersionCheck) return;
   // 3. The page index.
@@ -443,10 +444,7 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
   }
   // The download, accepted in this form, is removed by it once the entry
   // is finished (LM_DropDownload).
-  if (final_path != out_file) {
-    s.checked_download = out;
-    s.download_cache = cache;
-  }
+  if (final_path != out_file) accepted_OUT = out;
   const runtime::ResolvedPath final_file = final_path == out_file ? out : runtime::ResolvedPath(final_path);
   const double length = NativeLength(out.Native());
   const std::string info_ini = LCL_PageInfoIniPath(out_file);
@@ -522,6 +520,14 @@ void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
     }
   }
   Record(rec, final_path, info_ini, length);
+}
+
+}  // namespace
+
+runtime::ResolvedPath LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
+  runtime::ResolvedPath accepted;
+  HandleResult(page_index_OUT, rec, accepted);
+  return accepted;
 }
 
 }  // namespace velto

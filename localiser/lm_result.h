@@ -80,12 +80,6 @@ struct LmState {
   std::string kept_final;
   std::string kept_copy;
   bool final_was_new = false;
-  // The download of the current result as LM_HandleResult mapped it and
-  // found it inside `download_cache` (the record's cache folder) or an
-  // override target, so that dropping it once the entry is finished does
-  // not map and check the same path again. Unmapped when there is none.
-  runtime::ResolvedPath checked_download;
-  std::string download_cache;
   // The entry whose result the results queue refused for a reason other
   // than want of room (channel and entry number), and how often so far.
   struct Refusals {
@@ -100,7 +94,11 @@ std::int32_t LM_PageIndex(const std::string& key, bool* added_OUT = nullptr);
 // The index of the key or -1.
 std::int32_t LM_FindPage(const std::string& key);
 
-void LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec);
+// Finishes the result `rec` (see above). Answers its download as mapped and
+// accepted inside the record's cache folder or as its override target, for
+// LM_DropDownload once the entry is finished; unmapped when no download was
+// accepted (a refused path, a version check, a record naming its final file).
+runtime::ResolvedPath LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec);
 void LM_RenameResult(std::int32_t page_index, const runtime::ResolvedPath& final_path, bool& failed_OUT);
 // Records an error with its reason in the error log and on standard error
 // (never shown).
@@ -108,7 +106,10 @@ void LM_LogError(std::int32_t err, const std::string& proc, const std::string& t
 // Removes the download of a finished or re-requested record, whether its
 // data became the cache file or were not used (a failed fetch leaves
 // nothing behind); called once the entry is finished in the input queue.
-void LM_DropDownload(const DCReqRec& rec);
+// `accepted` is what LM_HandleResult answered for this record: a download
+// named as it names it is removed without being mapped and checked again;
+// any other download the record names is mapped and checked here.
+void LM_DropDownload(const DCReqRec& rec, const runtime::ResolvedPath& accepted);
 // True for a system error that means no room to write (a full disk or
 // quota): the work is tried again later rather than failed.
 bool LM_IsNoRoom(int err);

@@ -23,6 +23,7 @@
 #include "runtime/vb_error.h"
 #include "runtime/vbfile.h"
 #include "runtime/dev_log.h"
+#include "runtime/resolved_path.h"
 
 namespace velto {
 
@@ -78,8 +79,9 @@ enum class PostOutcome { kPosted, kNoRoom, kRefused };
 // append, and only then finishes the queue entry. Records that cannot all be
 // posted leave the entry to be taken again: for want of room (a full disk),
 // or refused otherwise (why_OUT says why), which is tried a bounded number
-// of times only.
-PostOutcome Forward(DCReqRec& rec, std::int32_t ch, std::int32_t n, std::string& why_OUT) {
+// of times only. `download` is the download the step accepted for `rec`.
+PostOutcome Forward(DCReqRec& rec, const runtime::ResolvedPath& download, std::int32_t ch, std::int32_t n,
+                    std::string& why_OUT) {
   LmState& s = LM_State();
   FitResult(rec);
   std::vector<std::pair<std::int32_t, std::string>> posts;
@@ -105,7 +107,7 @@ PostOutcome Forward(DCReqRec& rec, std::int32_t ch, std::int32_t n, std::string&
   }
   DC_FinishResult(LCL_State().LoclInQ, LM_Reader(), ch, n, kQSideFileSize);
   LM_SettleKept();
-  LM_DropDownload(rec);
+  LM_DropDownload(rec, download);
   return PostOutcome::kPosted;
 }
 
@@ -121,8 +123,9 @@ void PutBack(std::int32_t ch, std::int32_t n, const std::string& what) {
 // room: the older cache file goes back and the entry is taken again, up to
 // kLmPostTries times; then the entry is finished as failed, with the reason,
 // in a bare record of the request as it came; one that cannot be posted
-// either is dropped (logged).
-void Refused(std::int32_t ch, std::int32_t n, const std::string& why) {
+// either is dropped (logged). `download` is the download the step accepted
+// for the request.
+void Refused(const runtime::ResolvedPath& download, std::int32_t ch, std::int32_t n, const std::string& why) {
   LM_RestoreKept();
   LmState::Refusals& refused = LM_State().refused;
   if (refused.ch != ch || refused.n != n) refused = {ch, n, 0};
@@ -159,12 +162,13 @@ void Refused(std::int32_t ch, std::int32_t n, const std::string& why) {
       "The result of " + url + " could not be posted (" + why + ") after " + std::to_string(kLmPostTries) +
           " tries: " + (posted ? "finished as failed" : "dropped, as its failure could not be posted either"));
   DC_FinishResult(LCL_State().LoclInQ, LM_Reader(), ch, n, kQSideFileSize);
-  LM_DropDownload(bare);
+  LM_DropDownload(bare, download);
   refused = {};
 }
 
 // What a step does with the outcome of posting its result.
-void AfterPost(PostOutcome outcome, std::int32_t ch, std::int32_t n, const DCReqRec& rec, const std::string& why) {
+void AfterPost(PostOutcome outcome, std::int32_t ch, std::int32_t n, const DCReqRec& rec,
+               const runtime::ResolvedPath& download, const std::string& why) {
   switch (outcome) {
     case PostOutcome::kPosted:
       g_no_room.Worked();
@@ -174,7 +178,7 @@ void AfterPost(PostOutcome outcome, std::int32_t ch, std::int32_t n, const DCReq
       PutBack(ch, n, "The result of " + rec.URL.substr(0, kDCResultCutField) + " could not be posted to " +
                          LCL_State().LoclResultQ);
       break;
-    case PostOutcome::kRefused: Refused(ch, n, why); break;
+    case PostOutcome::kRefused: Refused(download, ch, n, why); break;
   }
 }
 
@@ -222,18 +226,19 @@ bool LM_WorkStep() {
   } collect{s};
   LM_SettleKept();  // nothing kept from an earlier step
   std::int32_t page = -1;
+  runtime::ResolvedPath download;
   ErrCaught caught;
   PostOutcome outcome = PostOutcome::kRefused;
   std::string why;
   const bool ok = ERR_RunStep(
       [&] {
-        LM_HandleResult(page, rec);
+        download = LM_HandleResult(page, rec);
         LM_TakeExtraInfo(page, rec);
-        outcome = Forward(rec, ch, n, why);
+        outcome = Forward(rec, download, ch, n, why);
       },
       caught);
   if (ok) {
-    AfterPost(outcome, ch, n, rec, why);
+    AfterPost(outcome, ch, n, rec, download, why);
   } else if (caught.number == runtime::kErrDiskFull) {
     // No room for the cache file or its localised copy: tried again later.
     PutBack(ch, n, caught.text + " (" + rec.URL.substr(0, kDCResultCutField) + ")");
@@ -253,12 +258,12 @@ bool LM_WorkStep() {
         rec.ErrCode = kLmErrFile;
       }
       if (ch > 0) {
-        outcome = Forward(rec, ch, n, why);
+        outcome = Forward(rec, download, ch, n, why);
         forwarded = true;
       }
     });
     if (!recovered) Log(caught.number, "Localise item error handler problem", "");
-    if (forwarded) AfterPost(outcome, ch, n, rec, why);
+    if (forwarded) AfterPost(outcome, ch, n, rec, download, why);
   }
   g_busy = false;
   return true;

@@ -386,16 +386,21 @@ void ReplaceFile(std::string_view source, std::string_view destination) {
 }
 
 std::optional<std::int16_t> FindAttr(std::string_view path) {
-  if (FolderScope* scope = FolderScope::Current()) {
-    if (auto seen = scope->Stat(path)) {
-      if (!seen->exists) return std::nullopt;
-      return AttributesOf(seen->st, BaseName(seen->native));
+  FolderScope* scope = FolderScope::Current();
+  const auto look = [&]() -> std::optional<std::int16_t> {
+    if (scope != nullptr) {
+      if (auto seen = scope->Stat(path)) {
+        if (!seen->exists) return std::nullopt;
+        return AttributesOf(seen->st, BaseName(seen->native));
+      }
     }
-  }
-  struct stat st{};
-  const std::string native = ToNative(path);
-  if (!StatPath(native, st)) return std::nullopt;
-  return AttributesOf(st, BaseName(native));
+    struct stat st{};
+    const std::string native = ToNative(path);
+    if (!StatPath(native, st)) return std::nullopt;
+    return AttributesOf(st, BaseName(native));
+  };
+  // A folder scope answers a path asked about a moment ago without a look.
+  return scope != nullptr ? scope->Attributes(path, look) : look();
 }
 
 std::int16_t GetAttr(std::string_view path) {

@@ -118,4 +118,28 @@ std::optional<FolderScope::Seen> FolderScope::Stat(std::string_view windows_path
   return Seen{false, JoinNative(*found.native, path.leaf), {}};
 }
 
+std::optional<std::int16_t> FolderScope::Attributes(std::string_view windows_path, const AttributesLook& look) {
+  // Only a full path names the same entry whatever the current folder.
+  const bool full = windows_path.size() >= 3 && windows_path[1] == ':' && windows_path[2] == '\\';
+  const LookStamp stamp = full ? Stamp() : LookStamp{};
+  if (!stamp.valid) return look();
+  // 1. A path asked about a moment ago in the same look: the same answer.
+  if (stamp == kept_stamp_) {
+    for (const KeptAttributes& kept : kept_) {
+      if (kept.path == windows_path) return kept.attrs;
+    }
+  }
+  // 2. Looked at now, and kept for the rest of the look; not when the stamp
+  // moved while it was looked at.
+  const std::optional<std::int16_t> attrs = look();
+  if (!(Stamp() == stamp)) return attrs;
+  if (!(stamp == kept_stamp_)) {
+    kept_stamp_ = stamp;
+    kept_.clear();
+  }
+  if (kept_.size() >= kKeptAttributes) kept_.erase(kept_.begin());
+  kept_.push_back({std::string(windows_path), attrs});
+  return attrs;
+}
+
 }  // namespace velto::runtime

@@ -24,6 +24,13 @@
 // (MkDir, Kill, Name, FileCopy, ...), or announces with LookAgain (a file
 // written by other means), is seen at the next answer.
 //
+// Within one OneLook, FindAttr's answer for a full path asked about a moment
+// ago (the last kKeptAttributes paths) is given again as it was, without a
+// look: a run of checks that settles one name asks about the same few names
+// again and again, and while no change of this thread, no announced change
+// (LookAgain) and no move of the change-notice count came between, the
+// answer is the same.
+//
 // A folder this thread makes (MkDir) while a OneLook is open is empty as it
 // is made, and a change another process makes in it can only come after
 // that, within the OneLook: for the rest of the OneLook (until this thread
@@ -36,9 +43,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -70,6 +79,11 @@ class FolderScope {
     struct stat st {};
   };
   std::optional<Seen> Stat(std::string_view windows_path);
+  // FindAttr's answer for `windows_path`: the one kept from a moment ago in
+  // the same OneLook (see above), else `look`'s, kept for what follows. A
+  // raise of `look` passes through, nothing kept.
+  using AttributesLook = std::function<std::optional<std::int16_t>()>;
+  std::optional<std::int16_t> Attributes(std::string_view windows_path, const AttributesLook& look);
 
   // One look for the answers given while it is open (see above). Nests;
   // the outermost one counts.
@@ -82,21 +96,6 @@ class FolderScope {
   };
   // This thread changed a folder: the next answer looks again.
   static void LookAgain();
-  // What names the answers of this thread's open OneLook as they stand, for
-  // a caller that asks the same question several times while settling one
-  // name (a page's folder, looked at by each of its checks): while the stamp
-  // stays equal, the scope would answer as it did. It moves when the
-  // outermost OneLook opens or ends, with every change this thread makes
-  // (LookAgain) and with every move of the change-notice count (a turn of
-  // the loop, NoticeOwnChange). `valid` is false when no scope serves this
-  // thread or no OneLook is open: then every answer looks for itself.
-  struct LookStamp {
-    bool valid = false;
-    std::uint64_t look = 0;
-    std::uint64_t turn = 0;
-    bool operator==(const LookStamp&) const = default;
-  };
-  static LookStamp Stamp();
   // This thread made the folder `windows_path` (see above).
   static void Made(std::string_view windows_path);
 
@@ -105,8 +104,24 @@ class FolderScope {
 
   // How long a folder must have stood unchanged before its listing is used.
   static constexpr std::int64_t kSettleNs = 100'000'000;
+  // How many of the last attribute answers of a OneLook are kept.
+  static constexpr std::size_t kKeptAttributes = 8;
 
  private:
+  // What names the answers of this thread's open OneLook as they stand:
+  // while the stamp stays equal, the scope would answer as it did. It moves
+  // when the outermost OneLook opens or ends, with every change this thread
+  // makes (LookAgain) and with every move of the change-notice count (a turn
+  // of the loop, NoticeOwnChange). `valid` is false when no OneLook is open:
+  // then every answer looks for itself.
+  struct LookStamp {
+    bool valid = false;
+    std::uint64_t look = 0;
+    std::uint64_t turn = 0;
+    bool operator==(const LookStamp&) const = default;
+  };
+  static LookStamp Stamp();
+
   // The folder part and the name of `windows_path`, with its folder's
   // listing current; false when the ordinary mapping must answer.
   bool Split(std::string_view windows_path, FolderLeaf& path_OUT, FolderListing::Lookup& found_OUT,
@@ -116,6 +131,13 @@ class FolderScope {
 
   FolderListing listing_;
   bool installed_ = false;
+  // The last attribute answers given under `kept_stamp_`, the newest last.
+  struct KeptAttributes {
+    std::string path;
+    std::optional<std::int16_t> attrs;
+  };
+  LookStamp kept_stamp_;
+  std::vector<KeptAttributes> kept_;
 };
 
 }  // namespace velto::runtime

@@ -14,7 +14,7 @@ namespace {
 
 // renameat2 with the test's refusal of exchanges in front of it.
 int Rename2(const std::string& from, const std::string& to, unsigned flags) {
-  if ((flags & RENAME_EXCHANGE) != 0 && TestNameExchangeRefused()) {
+  if ((flags & RENAME_EXCHANGE) != 0 && TestSwitchOn(TestSwitch::kRefuseNameExchange)) {
     errno = EINVAL;
     return -1;
   }

@@ -13,7 +13,7 @@
 // as above). A name gone meanwhile, and a file system that cannot trade
 // names (EINVAL, ENOSYS, ENOTSUP), get the plain rename over the name. A
 // test makes the file system refuse at will (test_faults.h
-// TestRefuseNameExchange).
+// TestSwitch::kRefuseNameExchange).
 //
 // Every failure leaves the file under the name as it was, removes the staged
 // file and gives the errno of the failing call.

@@ -21,7 +21,7 @@ namespace {
 int OpenFolderInOneCall(const std::string& native_folder) {
 #ifdef SYS_openat2
   static std::atomic<bool> missing{false};
-  if (!missing.load(std::memory_order_relaxed) && !TestOneCallWalkRefused()) {
+  if (!missing.load(std::memory_order_relaxed) && !TestSwitchOn(TestSwitch::kRefuseOneCallWalk)) {
     open_how how{};
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -33,49 +34,20 @@ bool TestWriteFaultsBuiltIn() {
 
 #ifdef VELTO_TEST_FAULTS
 namespace {
-std::atomic<bool> g_refuse_unnamed{false};
-std::atomic<bool> g_refuse_exchange{false};
-std::atomic<bool> g_refuse_one_call_walk{false};
+// One flag a switch, indexed by its number.
+std::atomic<bool> g_switches[static_cast<std::size_t>(TestSwitch::kRefuseOneCallWalk) + 1];
 }  // namespace
 #endif
 
-void TestRefuseUnnamedFiles([[maybe_unused]] bool refuse) {
+void TestSetSwitch([[maybe_unused]] TestSwitch which, [[maybe_unused]] bool on) {
 #ifdef VELTO_TEST_FAULTS
-  g_refuse_unnamed.store(refuse, std::memory_order_relaxed);
+  g_switches[static_cast<std::size_t>(which)].store(on, std::memory_order_relaxed);
 #endif
 }
 
-bool TestUnnamedFilesRefused() {
+bool TestSwitchOn([[maybe_unused]] TestSwitch which) {
 #ifdef VELTO_TEST_FAULTS
-  return g_refuse_unnamed.load(std::memory_order_relaxed);
-#else
-  return false;
-#endif
-}
-
-void TestRefuseNameExchange([[maybe_unused]] bool refuse) {
-#ifdef VELTO_TEST_FAULTS
-  g_refuse_exchange.store(refuse, std::memory_order_relaxed);
-#endif
-}
-
-bool TestNameExchangeRefused() {
-#ifdef VELTO_TEST_FAULTS
-  return g_refuse_exchange.load(std::memory_order_relaxed);
-#else
-  return false;
-#endif
-}
-
-void TestRefuseOneCallWalk([[maybe_unused]] bool refuse) {
-#ifdef VELTO_TEST_FAULTS
-  g_refuse_one_call_walk.store(refuse, std::memory_order_relaxed);
-#endif
-}
-
-bool TestOneCallWalkRefused() {
-#ifdef VELTO_TEST_FAULTS
-  return g_refuse_one_call_walk.load(std::memory_order_relaxed);
+  return g_switches[static_cast<std::size_t>(which)].load(std::memory_order_relaxed);
 #else
   return false;
 #endif

@@ -16,25 +16,22 @@ int TestWriteFault();
 // without).
 bool TestWriteFaultsBuiltIn();
 
-// A file system without unnamed files (O_TMPFILE) at will, for the tests of
-// runtime/whole_file.h: while set, CreateWhole takes the staging file as it
-// does where the file system refuses unnamed files. Process-wide; a build
-// without the switches ignores it.
-void TestRefuseUnnamedFiles(bool refuse);
-bool TestUnnamedFilesRefused();
-
-// A file system that cannot trade names at will, for the tests of
-// runtime/name_exchange.h: while set, every exchange of names is refused as
-// such a file system refuses it (EINVAL). Process-wide; a build without the
-// switches ignores it.
-void TestRefuseNameExchange(bool refuse);
-bool TestNameExchangeRefused();
-
-// A kernel without the one-call walk that refuses links (openat2) at will,
-// for the tests of runtime/pinned_file.h: while set, folders are opened one
-// name at a time as on such a kernel. Process-wide; a build without the
-// switches ignores it.
-void TestRefuseOneCallWalk(bool refuse);
-bool TestOneCallWalkRefused();
+// Switches that make the file system behave, at will, as a poorer one does,
+// for the tests of the code that must cope with it. Process-wide; a build
+// without the switches ignores them (every switch reads as off).
+enum class TestSwitch {
+  // No unnamed files (O_TMPFILE): CreateWhole takes the staging file as it
+  // does where the file system refuses unnamed files (runtime/whole_file.h).
+  kRefuseUnnamedFiles,
+  // No trading of names: every exchange of names is refused as such a file
+  // system refuses it, with EINVAL (runtime/name_exchange.h).
+  kRefuseNameExchange,
+  // A kernel without the one-call walk that refuses links (openat2):
+  // folders are opened one name at a time as on such a kernel
+  // (runtime/pinned_file.h).
+  kRefuseOneCallWalk,
+};
+void TestSetSwitch(TestSwitch which, bool on);
+bool TestSwitchOn(TestSwitch which);
 
 }  // namespace velto::runtime

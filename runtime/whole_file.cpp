@@ -105,7 +105,7 @@ bool CreateWhole(const std::string& native, int& err_OUT, const std::function<in
   err_OUT = 0;
   // 1. An unnamed file in the target's folder; a file system that makes
   // none (or no /proc to link it through) takes the staging file instead.
-  if (!ProcFdThere() || TestUnnamedFilesRefused()) return ReplaceWhole(native, err_OUT, fill);
+  if (!ProcFdThere() || TestSwitchOn(TestSwitch::kRefuseUnnamedFiles)) return ReplaceWhole(native, err_OUT, fill);
   const int fd = ::open(FolderOf(native).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kMadeRights);
   if (fd < 0) {
     if (RefusesUnnamed(errno)) return ReplaceWhole(native, err_OUT, fill);

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <vector>
 
 #include "common/core/err.h"
 #include "common/files/fm.h"
@@ -16,7 +15,6 @@
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "runtime/filesys.h"
-#include "runtime/folder_scope.h"
 #include "runtime/module_state.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
@@ -59,53 +57,11 @@ bool Refused(unsigned char c, bool extended) {
   return c >= 128 && !extended;
 }
 
-// The answers the checks gave within the one look of a folder scope that
-// is open now (runtime/folder_scope: while its stamp stays, the scope would
-// answer alike). A page's checks ask about the same folder and the same name
-// several times while its local file is settled; the repeats are answered
-// from here. Kept small: only the last few paths of the look.
-class CheckMemo {
- public:
-  // Lookups of an entry: the number LookupEntry answers and the attributes.
-  struct Lookup {
-    std::string path;
-    std::int32_t err = 0;
-    std::int16_t attrs = 0;
-  };
-
-  // The memo of the look open now, emptied when the look moved on; nullptr
-  // when no look is open (every check then looks for itself).
-  static CheckMemo* Now() {
-    thread_local CheckMemo memo;
-    const runtime::FolderScope::LookStamp stamp = runtime::FolderScope::Stamp();
-    if (!stamp.valid) return nullptr;
-    if (!(stamp == memo.stamp_)) {
-      memo.stamp_ = stamp;
-      memo.lookups_.clear();
-    }
-    return &memo;
-  }
-
-  const Lookup* FindLookup(const std::string& path) const {
-    for (const Lookup& l : lookups_) {
-      if (l.path == path) return &l;
-    }
-    return nullptr;
-  }
-  void AddLookup(Lookup l) {
-    if (lookups_.size() >= kKept) lookups_.erase(lookups_.begin());
-    lookups_.push_back(std::move(l));
-  }
-
- private:
-  static constexpr std::size_t kKept = 8;
-
-  runtime::FolderScope::LookStamp stamp_;
-  std::vector<Lookup> lookups_;
-};
-
-// Looks the entry up on disk (see LookupEntry).
-std::int32_t LookupEntryOnDisk(const std::string& path, std::int16_t& attrs_OUT) {
+// Looks the entry up: 0 found (attributes set), 53 no such entry, 76 its
+// folder is missing, else the run-time error the lookup raised. Within one
+// look of a folder scope, a path looked up already is answered as before
+// (runtime/folder_scope.h).
+std::int32_t LookupEntry(const std::string& path, std::int16_t& attrs_OUT) {
   attrs_OUT = 0;
   // A missing entry is the common answer (a page not fetched yet): it is
   // told without an error raised and caught.
@@ -127,22 +83,6 @@ std::int32_t LookupEntryOnDisk(const std::string& path, std::int16_t& attrs_OUT)
   } catch (const runtime::VbError& e) {
     return e.Number();
   }
-}
-
-// Looks the entry up: 0 found (attributes set), 53 no such entry, 76 its
-// folder is missing, else the run-time error the lookup raised. Within one
-// look of a folder scope, a path looked up already is answered as before.
-std::int32_t LookupEntry(const std::string& path, std::int16_t& attrs_OUT) {
-  CheckMemo* memo = CheckMemo::Now();
-  if (memo != nullptr) {
-    if (const CheckMemo::Lookup* seen = memo->FindLookup(path)) {
-      attrs_OUT = seen->attrs;
-      return seen->err;
-    }
-  }
-  const std::int32_t err = LookupEntryOnDisk(path, attrs_OUT);
-  if (memo != nullptr) memo->AddLookup({path, err, attrs_OUT});
-  return err;
 }
 
 void ShowDirMessage(const std::string& folder, const std::string& reason) {
@@ -254,10 +194,15 @@ namespace {
 // ("" when nothing is), the folder not looked at.
 std::string DirNameFault(const std::string& f) {
   std::string reason;
-  // 2, 3, 4. Drive form x:\..., a drive that exists, no doubled "\".
+  // 2, 3, 4. Drive form x:\..., a drive that exists, no doubled "\". The
+  // drive is made current unless it is so already: the drives are mapped
+  // for the life of the process, so making the current one current again
+  // changes nothing and cannot fail (the host folder of every page of a set
+  // is checked here).
   if (!LooksLikeDrivePath(f)) {
     reason = Aborted("Dir name must be of format x:\\name where x is drive letter.");
-  } else if (!FM_ChangeDrive(f.substr(0, 1), 0)) {
+  } else if (!(IsLetter(f[0]) && runtime::CurrentDrive() == static_cast<char>(f[0] & ~0x20)) &&
+             !FM_ChangeDrive(f.substr(0, 1), 0)) {
     reason = Aborted("Invalid drive letter.");
   } else if (f.find("\\\\") != std::string::npos) {
     reason = Aborted(" \"\\\\\" with directory name not allowed. Change to \"\\\".");
@@ -276,31 +221,6 @@ std::string DirNameFault(const std::string& f) {
     } else if (HasDotComponent(f)) {
       reason = Aborted("Invalid directory name. \".\" and \"..\" are not allowed as names.");
     }
-  }
-  return reason;
-}
-
-// The folder-name check's steps 2 to 5 (DirNameFault), for the folder names
-// checked again and again (the host folder of every page of a set). Those
-// steps look at the name alone, and at whether its drive can be made
-// current: a name found sound before, whose drive is the current one (so
-// that making it current again changes nothing and cannot fail: the drives
-// are mapped for the life of the process), is sound again. The last few
-// sound names are kept.
-std::string DirNameFaultOnce(const std::string& f) {
-  constexpr std::size_t kKept = 8;
-  thread_local std::vector<std::string> sound;
-  const bool drive_current =
-      LooksLikeDrivePath(f) && IsLetter(f[0]) && runtime::CurrentDrive() == static_cast<char>(f[0] & ~0x20);
-  if (drive_current) {
-    for (const std::string& d : sound) {
-      if (d == f) return {};
-    }
-  }
-  std::string reason = DirNameFault(f);
-  if (reason.empty()) {
-    if (sound.size() >= kKept) sound.erase(sound.begin());
-    sound.push_back(f);
   }
   return reason;
 }
@@ -397,7 +317,7 @@ VbBool PAFN_CheckDirName(std::string& folder_INOUT, VbBool show, std::string& ms
   const std::string& f = folder_INOUT;
   VbBool exists = exists_OUT;
   // 2 to 5. The name itself.
-  std::string reason = DirNameFaultOnce(f);
+  std::string reason = DirNameFault(f);
   // 7. The folder itself.
   if (reason.empty()) {
     exists = kTrue;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "channel/dcreq.h"
 #include "channel/queue.h"
@@ -72,7 +73,7 @@ TEST_F(LmTest, DownloadBecomesTheCacheFileOrTheResultFails) {
     if (c.download) prefix_.WriteFile(final_path + ".###", c.download);
     DCReqRec r = Result(c.name);
     std::int32_t page = -1;
-    LM_HandleResult(page, r);
+    const runtime::ResolvedPath download = LM_HandleResult(page, r);
     EXPECT_GE(page, 0);
     EXPECT_EQ(r.LastEvent, c.event);
     EXPECT_EQ(r.ErrCode, c.code);
@@ -83,7 +84,7 @@ TEST_F(LmTest, DownloadBecomesTheCacheFileOrTheResultFails) {
       EXPECT_TRUE(r.State.FollowUp & kDCFollowLocalised);
       // The download goes once the entry is finished.
       EXPECT_TRUE(Exists(final_path + ".###"));
-      LM_DropDownload(r);
+      LM_DropDownload(r, download);
       EXPECT_FALSE(Exists(final_path + ".###"));
     }
   }
@@ -114,7 +115,7 @@ TEST_F(LmTest, ResultFinishedAgainAfterACrashGetsTheSameOutcome) {
     // the same entry again.
     LM_State().reset();
     WU_State().reset();
-    LM_HandleResult(page, second);
+    const runtime::ResolvedPath second_download = LM_HandleResult(page, second);
     EXPECT_EQ(second.LastEvent, first.LastEvent);
     EXPECT_EQ(second.ErrCode, first.ErrCode);
     EXPECT_EQ(second.OutFile, first.OutFile);
@@ -122,7 +123,7 @@ TEST_F(LmTest, ResultFinishedAgainAfterACrashGetsTheSameOutcome) {
     EXPECT_EQ(prefix_.ReadFile(second.OutFile), after_first);
     // The same request's result once more, after its entry was finished and
     // its download removed (the fetcher fetched it again after a restart).
-    LM_DropDownload(second);
+    LM_DropDownload(second, second_download);
     DCReqRec third = Result(c.name);
     third.ContentType = c.type;
     LM_HandleResult(page, third);
@@ -344,17 +345,17 @@ TEST_F(LmTest, SavedItemLandsAtTheOverrideFileItsRequestNames) {
     r.OutFile = out + ".###";
     r.Opts.CacheFolder = dir + "logo\\";
     std::int32_t page = -1;
-    LM_HandleResult(page, r);
-    return r;
+    const runtime::ResolvedPath download = LM_HandleResult(page, r);
+    return std::pair(r, download);
   };
   for (const std::string& out : {target, dir + "other.png"}) {
     SCOPED_TRACE(out);
-    DCReqRec r = handled(out, "image bytes");
+    const auto [r, download] = handled(out, "image bytes");
     if (out == target) {
       EXPECT_EQ(r.LastEvent, kDCEventComplete);
       EXPECT_EQ(r.OutFile, target);
       EXPECT_EQ(prefix_.ReadFile(target), "image bytes");
-      LM_DropDownload(r);
+      LM_DropDownload(r, download);
       EXPECT_FALSE(Exists(target + ".###"));
     } else {
       // Another file in the same folder is no override of this request.
@@ -365,13 +366,13 @@ TEST_F(LmTest, SavedItemLandsAtTheOverrideFileItsRequestNames) {
   }
   // A download taken in for this request's folder stays when a record of
   // another folder, which it does not belong to, names it.
-  DCReqRec r = handled(target, "image bytes again");
+  const auto [r, download] = handled(target, "image bytes again");
   ASSERT_EQ(r.LastEvent, kDCEventComplete);
   DCReqRec stranger = r;
   stranger.Opts.CacheFolder = "C:\\Elsewhere\\";
-  LM_DropDownload(stranger);
+  LM_DropDownload(stranger, runtime::ResolvedPath());
   EXPECT_TRUE(Exists(target + ".###"));
-  LM_DropDownload(r);
+  LM_DropDownload(r, download);
   EXPECT_FALSE(Exists(target + ".###"));
 }
 

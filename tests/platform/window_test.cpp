@@ -2,11 +2,11 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +15,7 @@
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "runtime/paths.h"
+#include "tests/support/temp_prefix.h"
 
 namespace velto::platform {
 namespace {
@@ -35,18 +36,15 @@ std::string ReadFile(const std::string& path) {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/velto-window-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    runtime::SetPrefix(dir_);
+    prefix_.emplace();
+    dir_ = prefix_->root();
     ResetLoopForTest();
   }
   void TearDown() override {
     for (std::int32_t pid : children_) TerminateProcess(pid);
     DestroyAllWindowsForTest();
     ResetLoopForTest();
-    runtime::SetPrefix("");
-    std::filesystem::remove_all(dir_);
+    prefix_.reset();
   }
   std::int32_t Start(const char* child, const std::vector<std::string>& args) {
     std::int32_t pid = StartProcess(Child(child), args);
@@ -84,6 +82,7 @@ class WindowTest : public ::testing::Test {
     return names;
   }
 
+  std::optional<velto::testing::TempPrefix> prefix_;
   std::string dir_;
   std::vector<std::int32_t> children_;
 };

@@ -325,5 +325,25 @@ TEST_F(FolderScopeTest, OneLookTakesOthersChangesOnceAndItsOwnAtOnce) {
   EXPECT_GE(Found(in_site("d.htm")), 0) << "the first answer after the look";
 }
 
+// Inside a OneLook a full path asked about again is answered as before
+// without a look, a file removed elsewhere meanwhile included, until this
+// thread announces a change; a path relative to the current folder follows
+// that folder.
+TEST_F(FolderScopeTest, OneLookAnswersARepeatedQuestionAsBefore) {
+  FolderScope scope;
+  const FolderScope::OneLook look;
+  const std::string page = "C:\\pages\\site\\Page.htm";
+  ASSERT_GE(Found(page), 0);
+  ASSERT_EQ(::unlink((dir_ + "/Page.htm").c_str()), 0);
+  EXPECT_GE(Found(page), 0) << "answered as before";
+  FolderScope::LookAgain();
+  EXPECT_EQ(Found(page), -kErrFileNotFound) << "after a change announced";
+  ChDrive("C");
+  ChDir("C:\\pages\\site");
+  EXPECT_GE(Found("Sub"), 0);
+  ChDir("C:\\pages");
+  EXPECT_EQ(Found("Sub"), -kErrFileNotFound) << "another current folder";
+}
+
 }  // namespace
 }  // namespace velto::runtime

@@ -1,7 +1,6 @@
 #include "runtime/name_exchange.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -10,22 +9,15 @@
 #include <string>
 
 #include "runtime/test_faults.h"
+#include "tests/support/temp_folder.h"
 
 namespace velto::runtime {
 namespace {
 
 class NameExchangeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/velto-name-exchange-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    dir_ = dir;
-  }
-  void TearDown() override {
-    TestRefuseNameExchange(false);
-    std::filesystem::remove_all(dir_);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void TearDown() override { TestSetSwitch(TestSwitch::kRefuseNameExchange, false); }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
   void Put(const std::string& name, const std::string& text) const {
     std::ofstream(Path(name), std::ios::binary) << text;
   }
@@ -35,7 +27,7 @@ class NameExchangeTest : public ::testing::Test {
     if (!in) return "(none)";
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  std::string dir_;
+  velto::testing::TempFolder dir_{"velto-name-exchange"};
 };
 
 TEST_F(NameExchangeTest, StagedFileTakesTheNameAndTheOldOneGoes) {
@@ -59,7 +51,7 @@ TEST_F(NameExchangeTest, StagedFileTakesTheNameAndTheOldOneGoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.refuse && !TestWriteFaultsBuiltIn()) continue;
-    TestRefuseNameExchange(c.refuse);
+    TestSetSwitch(TestSwitch::kRefuseNameExchange, c.refuse);
     std::filesystem::remove(Path("entry"));
     if (c.old_there) Put("entry", "old");
     Put("entry.tmp", "new");

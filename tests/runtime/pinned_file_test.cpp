@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "runtime/test_faults.h"
+#include "tests/support/temp_folder.h"
 
 namespace velto::runtime {
 namespace {
@@ -22,12 +23,10 @@ enum class Walk { kOneCall, kByName };
 class PinnedFileTest : public ::testing::TestWithParam<Walk> {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/velto-pinned-file-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    dir_ = fs::canonical(dir).string();
+    dir_ = fs::canonical(temp_.path()).string();
     if (GetParam() == Walk::kByName) {
       if (!TestWriteFaultsBuiltIn()) GTEST_SKIP() << "built without the test switches";
-      TestRefuseOneCallWalk(true);
+      TestSetSwitch(TestSwitch::kRefuseOneCallWalk, true);
     }
     fs::create_directories(dir_ + "/data/h");
     fs::create_directories(dir_ + "/outside");
@@ -35,14 +34,14 @@ class PinnedFileTest : public ::testing::TestWithParam<Walk> {
     fs::create_symlink(dir_ + "/outside", dir_ + "/link");
   }
   void TearDown() override {
-    TestRefuseOneCallWalk(false);
-    fs::remove_all(dir_);
+    TestSetSwitch(TestSwitch::kRefuseOneCallWalk, false);
   }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  velto::testing::TempFolder temp_{"velto-pinned-file"};
   std::string dir_;
 };
 

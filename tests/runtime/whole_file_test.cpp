@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/test_faults.h"
+#include "tests/support/temp_folder.h"
 
 namespace velto::runtime {
 namespace {
@@ -27,22 +28,16 @@ enum class Way { kUnnamed, kStaging };
 class WholeFileTest : public ::testing::TestWithParam<Way> {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/velto-whole-file-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    dir_ = dir;
     if (GetParam() == Way::kStaging) {
       if (!TestWriteFaultsBuiltIn()) GTEST_SKIP() << "built without the test switches";
-      TestRefuseUnnamedFiles(true);
+      TestSetSwitch(TestSwitch::kRefuseUnnamedFiles, true);
     } else {
       const int probe = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
       if (probe < 0) GTEST_SKIP() << "this file system makes no unnamed files";
       ::close(probe);
     }
   }
-  void TearDown() override {
-    TestRefuseUnnamedFiles(false);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { TestSetSwitch(TestSwitch::kRefuseUnnamedFiles, false); }
   Names Entries() const {
     Names out;
     for (const auto& e : std::filesystem::directory_iterator(dir_)) out.push_back(e.path().filename().string());
@@ -56,7 +51,8 @@ class WholeFileTest : public ::testing::TestWithParam<Way> {
   static int Write(int fd, const std::string& s) {
     return ::write(fd, s.data(), s.size()) == static_cast<ssize_t>(s.size()) ? 0 : errno;
   }
-  std::string dir_;
+  velto::testing::TempFolder folder_{"velto-whole-file"};
+  const std::string dir_ = folder_.path();
 };
 
 // While the file is filled its final name shows nothing; an unnamed file

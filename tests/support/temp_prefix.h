@@ -1,47 +1,32 @@
-// A temporary prefix for one test: a fresh folder with an empty drive C:,
-// installed as the process's prefix for the test's lifetime and removed
-// afterwards (the previous prefix and current folders come back).
+// A temporary prefix for one test: a fresh folder (TempFolder) with an empty
+// drive C:, installed as the process's prefix for the test's lifetime and
+// removed afterwards (the previous prefix and current folders come back).
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "runtime/paths.h"
+#include "tests/support/temp_folder.h"
 
 namespace velto::testing {
 
 class TempPrefix {
  public:
   TempPrefix() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velto-test-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary prefix");
-    root_ = pattern;
-    std::filesystem::create_directories(root_ + "/drive_c");
-    runtime::SetPrefix(root_);
+    std::filesystem::create_directories(drive_c());
+    runtime::SetPrefix(root());
   }
-  ~TempPrefix() {
-    runtime::SetPrefix("");
-    std::error_code ec;
-    // Read-only entries must not keep the folder alive.
-    for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
-    }
-    std::filesystem::remove_all(root_, ec);
-  }
+  ~TempPrefix() { runtime::SetPrefix(""); }
   TempPrefix(const TempPrefix&) = delete;
   TempPrefix& operator=(const TempPrefix&) = delete;
 
   // The prefix folder and its drive C: folder (native).
-  const std::string& root() const { return root_; }
-  std::string drive_c() const { return root_ + "/drive_c"; }
+  const std::string& root() const { return folder_.path(); }
+  std::string drive_c() const { return folder_.Path("drive_c"); }
 
   // Writes `bytes` to the file at `windows_path` (a path on drive C:, written
   // with its exact spelling), making its folders.
@@ -72,7 +57,7 @@ class TempPrefix {
   }
 
  private:
-  std::string root_;
+  TempFolder folder_;
 };
 
 }  // namespace velto::testing
