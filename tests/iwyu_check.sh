@@ -35,13 +35,36 @@ if out="$(scripts/iwyu --all 2>&1)"; then fail "an unused include passed"; fi
 grep -q 'lib/main.cpp: unused #include "lib/idle.h"' <<<"$out" || fail "the unused include is not named"
 ! grep -q 'used.h"' <<<"$out" || fail "a used include was named"
 
-# 2. A change that leaves main.cpp alone is not held up by it.
+# 2. Compiled through a precompiled header, as the test programs are, the
+#    idle include is still named.
+#    (Made the way CMake makes it: GoogleTest as a system header, from an
+#    empty source. Reading one, the checker crashes on an assertion with a
+#    message, without a word.)
+printf '#pragma clang system_header\n#include <gtest/gtest.h>\n' >build/test/pch.hxx
+: >build/test/pch.hxx.cxx
+"$cxx" -std=c++20 -Xclang -emit-pch -Xclang -include -Xclang build/test/pch.hxx -x c++-header \
+  -o build/test/pch.hxx.pch -c build/test/pch.hxx.cxx
+python3 - "$work" "$cxx" <<'EOF'
+import json, sys
+root, cxx = sys.argv[1], sys.argv[2]
+pch = (f"-Winvalid-pch -Xclang -include-pch -Xclang {root}/build/test/pch.hxx.pch"
+       f" -Xclang -include -Xclang {root}/build/test/pch.hxx")
+json.dump([{"directory": f"{root}/build/test", "file": f"{root}/lib/{f}",
+            "command": f"{cxx} -std=c++20 -I{root} {pch} -c {root}/lib/{f} -o {f}.o"}
+           for f in ("main.cpp", "other.cpp")], open(f"{root}/build/test/compile_commands.json", "w"))
+EOF
+write_main '#include "lib/idle.h"' '#include "lib/used.h"' '#include <gtest/gtest.h>' 'TEST(Main, Used) { EXPECT_EQ(Used(), 1) << "a message"; }'
+if out="$(scripts/iwyu --all 2>&1)"; then fail "an unused include passed through a precompiled header"; fi
+grep -q 'lib/main.cpp: unused #include "lib/idle.h"' <<<"$out" || fail "the unused include is not named"
+write_main '#include "lib/idle.h"' '#include "lib/used.h"'
+
+# 3. A change that leaves main.cpp alone is not held up by it.
 base="$(git rev-parse HEAD)"
 printf '// touched\n' >>lib/other.cpp
 out="$(scripts/iwyu "$base" 2>&1)" || fail "a file outside the change was judged"
 grep -q 'checking 1 file' <<<"$out" || fail "the change was not limited to other.cpp"
 
-# 3. Without the idle include the tree passes.
+# 4. Without the idle include the tree passes.
 write_main '#include "lib/used.h"'
 out="$(scripts/iwyu --all 2>&1)" || fail "a clean tree failed"
 echo "ok"
