@@ -1368,6 +1368,18 @@ TEST_F(VeltoDialogsOnDisplay, SavedSetFoldersTypedAsLinuxPaths) {
   // 4. Open Saved Set of files typed as "/..." and "~/...": the set is empty,
   // so each loads into it.
   const auto open_typed = [&](const std::string& file, const std::string& step) {
+    // A box closed by the step before queued the focus hand-back to the
+    // browser, which comes once Velto is idle and closes a menu opened
+    // meanwhile: the click waits until the window in front has stayed the
+    // same for a second.
+    std::string front = ActiveWindow();
+    VeltoHarness::WaitFor([&] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      const std::string now = ActiveWindow();
+      const bool same = now == front;
+      front = now;
+      return same;
+    }, kDialogWaitMs);
     const std::string dialog = OpenFromMenu(velto, set, "", "Open Saved Set", "Velto - Select saved set");
     ASSERT_FALSE(dialog.empty()) << "Select saved set dialog";
     Key("alt+b");  // Enter or Browse for File ...
