@@ -1,7 +1,5 @@
 #include "channel/queue_repair.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <ctime>
 #include <map>
@@ -215,7 +213,7 @@ std::string Q_RepairQueueFile(const std::string& queue, std::int32_t d) {
     runtime::RemoveNative(q.folder + "/" + asides[i]);
   }
   // The readable lines reach the queue's name whole, owner-only.
-  runtime::ReplacePrivateFile(q.native, q.native + ".repair." + std::to_string(getpid()), kept);
+  runtime::ReplacePrivateFile(q.native, kept);
   platform::ProfileForget(queue);
   return runtime::ToWindows(aside);
 }

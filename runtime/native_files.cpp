@@ -9,6 +9,7 @@
 
 #include "runtime/change_notices.h"
 #include "runtime/filesys.h"
+#include "runtime/whole_file.h"
 
 namespace velto::runtime {
 
@@ -53,14 +54,12 @@ bool RenameNative(const std::string& from, const std::string& to) { return ::ren
 
 bool RemoveNative(const std::string& native) { return ::unlink(native.c_str()) == 0; }
 
-bool ReplacePrivateFile(const std::string& native, const std::string& staged, std::string_view bytes) {
-  const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes.data(), bytes.size()) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(staged.c_str(), native.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(staged.c_str());
-  return ok;
+bool ReplacePrivateFile(const std::string& native, std::string_view bytes) {
+  int err = 0;
+  return ReplaceWhole(native, err, [&](int fd) {
+    if (::fchmod(fd, 0600) != 0) return errno;
+    return WriteAll(fd, bytes.data(), bytes.size());
+  });
 }
 
 }  // namespace velto::runtime

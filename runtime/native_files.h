@@ -43,11 +43,12 @@ bool RenameNative(const std::string& from, const std::string& to);
 // Removes the file at `native`; false when the system refuses.
 bool RemoveNative(const std::string& native);
 
-// Writes `bytes` as the private file at `native` in one step: written whole
-// (runtime/filesys.h WriteAll) under `staged`, in the same folder (made, or
-// emptied where it stands), then renamed over `native`, so that no reader
-// sees part of it. False when any step fails; `staged` is removed then and a
-// file under `native` stays as it was.
-bool ReplacePrivateFile(const std::string& native, const std::string& staged, std::string_view bytes);
+// Writes `bytes` as the private file at `native` in one step, through the
+// runtime's one staging-and-rename path (runtime/whole_file.h ReplaceWhole):
+// the staging file is made owner-only before any byte goes in, so that no
+// reader sees part of the file nor anyone else its bytes. False when any step
+// fails; the staging file is gone then and a file under `native` stays as it
+// was.
+bool ReplacePrivateFile(const std::string& native, std::string_view bytes);
 
 }  // namespace velto::runtime

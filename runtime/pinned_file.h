@@ -1,10 +1,11 @@
 // A file filled piece by piece inside a folder held from its start, and
 // named there once the fill ends.
 //
-// Open walks the folder of a native path from the root one name at a time,
-// following no symbolic link on the way (each step opened relative to the
-// one before, O_DIRECTORY | O_NOFOLLOW), and holds the folder it reaches by
-// descriptor. Everything after that (making the staging file, naming the
+// Open reaches the folder of a native path following no symbolic link on
+// the way (the kernel's one-call walk, openat2 with RESOLVE_NO_SYMLINKS,
+// where it has one; else from the root one name at a time, each step opened
+// relative to the one before, O_DIRECTORY | O_NOFOLLOW), and holds the
+// folder it reaches by descriptor. Everything after that (making the staging file, naming the
 // file, removing the staging file) is done relative to that descriptor, so a
 // link put anywhere in the folder chain after the caller settled the path
 // never leads a write elsewhere: a link already there when Open walks fails
