@@ -19,6 +19,7 @@
 // its design, so its wall time is printed but its CPU time is the cost (idle
 // ticks included). Run:
 //   build/<dir>/bench/doctree/bench_doctree [pages]
+// (VELTO_ROAD_LOCALISER and VELTO_ROAD_KEEP as bench/support/road_driver.h says).
 // pages: the first that many pages of the tree in byte order of their paths
 // (default: all of them).
 #include <gumbo.h>
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
   const Cost fetcher{run.wall, velto::bench::CpuSeconds(programs.fetcher), velto::bench::PeakRssKb(programs.fetcher)};
   const Cost localiser{run.wall, velto::bench::CpuSeconds(programs.localiser),
                        velto::bench::PeakRssKb(programs.localiser)};
+  velto::bench::KeepPages(h);
 
   const std::size_t n = pages.size();
   std::printf("documentation tree %s: %zu pages\n", kTree, n);
