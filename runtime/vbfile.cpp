@@ -419,9 +419,8 @@ void Get(std::int16_t filenum, std::int32_t position, std::string& buffer) {
   if (f.mode == OpenMode::Random && static_cast<std::int64_t>(buffer.size()) > f.record_length)
     Raise(kErrBadRecordLength);
   std::int64_t offset = RecordOffset(f, position);
-  std::string got(buffer.size(), '\0');
-  std::size_t n = f.ReadAt(offset, got.data(), got.size());
-  buffer.replace(0, n, got, 0, n);
+  // Read straight into the buffer: what lies past the end is not written.
+  const std::size_t n = f.ReadAt(offset, buffer.data(), buffer.size());
   f.get_short = n < buffer.size();
   std::int64_t advance = f.mode == OpenMode::Random ? f.record_length : static_cast<std::int64_t>(buffer.size());
   f.pos = offset + advance;

@@ -281,23 +281,15 @@ VbBool FO_ReadText(const std::string& name, std::int32_t start_byte, std::int32_
     CloseQuietly(fn);
     return kFalse;
   }
-  // 3, 4. Read block by block from the start byte, cut at the limit (the
-  // length as the open looked at it).
+  // 3, 4. Read from the start byte, cut at the limit (the length as the
+  // open looked at it), straight into the text: the bytes are copied once.
+  // Bytes the file no longer holds (cut shorter meanwhile) stay blanks.
   bytes_to_read_OUT = length - start_byte + 1;
-  std::int64_t position = start_byte;
   try {
-    text_OUT.reserve(static_cast<std::size_t>(
-        std::max<std::int64_t>(0, std::min<std::int64_t>(bytes_to_read_OUT, limit))));
-    while (position <= length) {
-      const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kFoBlock, length - position + 1));
-      text_OUT += ReadAt(fn, static_cast<std::int32_t>(position), n);
-      if (static_cast<std::int64_t>(text_OUT.size()) >= limit) {
-        text_OUT.resize(static_cast<std::size_t>(limit));
-        cut_OUT = kTrue;
-        break;
-      }
-      position += kFoBlock;
-    }
+    const std::int64_t take = std::max<std::int64_t>(0, std::min<std::int64_t>(bytes_to_read_OUT, limit));
+    text_OUT.assign(static_cast<std::size_t>(take), ' ');
+    if (take > 0) runtime::Get(fn, start_byte, text_OUT);
+    cut_OUT = ToVbBool(bytes_to_read_OUT >= limit);
   } catch (const std::bad_alloc&) {
     // 5. Too little memory: keep what was read and say so.
     reason_OUT = "File >>" + name + "<< cannot be processed. Insufficient space.";
