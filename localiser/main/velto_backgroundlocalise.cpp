@@ -22,14 +22,19 @@ int main(int argc, char** argv) {
               "and reports each page to Velto; one copy runs at a time.\n"))) {
     return *code;
   }
-  // The split lists, the rewritten pieces and the output of a big page are
-  // large blocks, freed when the page is done. glibc raises its mmap
-  // threshold to the largest such block freed, after which they come from
-  // the heap and the next big page's blocks fragment it, so the process
-  // grows with each big page. Fixed thresholds keep big blocks mapped (given
-  // back when freed) and the heap's free top given back.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  // The page read, its split lists and its rewritten output are large
+  // blocks, freed when the page is done, and the next page asks for blocks
+  // of about the same sizes. Those of up to 1 MB (nearly every page's) come
+  // from the heap and are used again page after page: mapping each afresh
+  // cost a page fault for every 4 KB touched and a TLB flush on every unmap,
+  // most of the localiser's system time. Bigger blocks stay mapped and are
+  // given back when freed, and the heap's free top is given back beyond
+  // 4 MB. The thresholds are fixed: left to itself, glibc raises its mmap
+  // threshold to the largest block freed, and after one very big page its
+  // blocks came from the heap and fragmented it, so the process grew with
+  // each big page.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
   std::shared_ptr<velto::MainLoclFrm> form;
   return velto::platform::RunHiddenProgram(argc, argv, "velto-backgroundlocalise", [&] {
     velto::ERR_InstallHooks();
