@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -76,6 +78,16 @@ class NetTest : public ::testing::Test {
     return RunNestedUntil([&] { return Count(event) >= count; }, 3000);
   }
   void Settle() { RunNestedUntil([] { return false; }, 30); }
+  // Connects an asynchronous socket (FD_READ and FD_CLOSE) to `listener`,
+  // waits until it is connected and accepts it; returns the peer's
+  // descriptor, -1 on failure.
+  int ConnectAsync(SOCKET s, Listener& listener) {
+    if (WSAAsyncSelect(s, window_, kNotify, FD_CONNECT | FD_READ | FD_CLOSE) != 0) return -1;
+    const int rc = Connect(s, listener.Address());
+    if (rc != 0 && WSAGetLastError() != WSAEWOULDBLOCK) return -1;
+    if (rc != 0 && !WaitFor(FD_CONNECT)) return -1;
+    return listener.Accept();
+  }
 
   Hwnd window_ = 0;
   std::vector<Note> notes_;
@@ -116,6 +128,103 @@ TEST_F(NetTest, AsyncNotificationsFollowWinsockRules) {
   EXPECT_EQ(Count(FD_WRITE), 1);
   EXPECT_EQ(Recv(s, buf, sizeof buf), 0);
   EXPECT_EQ(CloseSocket(s), 0);
+}
+
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+// Small reads are served from bytes taken ahead in large pieces: each read
+// still gets as many bytes as it asks for while any are waiting, across the
+// refills, in order, and the count waiting includes those taken ahead.
+TEST_F(NetTest, SmallReadsGetWholeBuffersAcrossReadAhead) {
+  Listener listener;
+  const SOCKET s = Socket(kAfInet, kSockStream, kIpprotoTcp);
+  const int peer = ConnectAsync(s, listener);
+  ASSERT_GE(peer, 0);
+  const std::string sent = Pattern(70000);
+  ASSERT_EQ(::send(peer, sent.data(), sent.size(), 0), static_cast<ssize_t>(sent.size()));
+  std::uint32_t waiting = 0;
+  ASSERT_TRUE(RunNestedUntil([&] { return IoctlSocket(s, kFionread, &waiting) == 0 && waiting == sent.size(); }, 3000));
+
+  std::string got;
+  char buf[1000];  // reads that do not divide the buffer straddle its refills
+  while (got.size() < sent.size()) {
+    const int n = Recv(s, buf, sizeof buf);
+    ASSERT_EQ(n, static_cast<int>(std::min(sizeof buf, sent.size() - got.size()))) << "after " << got.size();
+    got.append(buf, static_cast<std::size_t>(n));
+    ASSERT_EQ(IoctlSocket(s, kFionread, &waiting), 0);
+    ASSERT_EQ(waiting, sent.size() - got.size());
+  }
+  EXPECT_TRUE(got == sent);
+  EXPECT_EQ(Recv(s, buf, sizeof buf), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+  ::close(peer);
+  ASSERT_TRUE(WaitFor(FD_CLOSE));
+  EXPECT_EQ(Recv(s, buf, sizeof buf), 0);
+}
+
+// The peer's close (orderly or a reset) is told only after the bytes before
+// it, including those already taken ahead, were read: each read leaves some
+// of them and is followed by FD_READ, never by FD_CLOSE.
+TEST_F(NetTest, CloseIsToldAfterTheBytesTakenAhead) {
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "orderly close");
+    notes_.clear();
+    Listener listener;
+    const SOCKET s = Socket(kAfInet, kSockStream, kIpprotoTcp);
+    const int peer = ConnectAsync(s, listener);
+    ASSERT_GE(peer, 0);
+    const std::string sent = Pattern(3000);
+    ASSERT_EQ(::send(peer, sent.data(), sent.size(), 0), 3000);
+    if (reset) {
+      linger hard{1, 0};
+      ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    }
+    ::close(peer);
+    ASSERT_TRUE(WaitFor(FD_READ));
+    std::string got;
+    char buf[1000];
+    for (int i = 1; i <= 3; ++i) {
+      Settle();  // the close has long arrived
+      EXPECT_EQ(Count(FD_CLOSE), 0) << "before read " << i;
+      ASSERT_EQ(Count(FD_READ), i);
+      ASSERT_EQ(Recv(s, buf, sizeof buf), 1000);
+      got.append(buf, sizeof buf);
+    }
+    EXPECT_TRUE(got == sent);
+    ASSERT_TRUE(WaitFor(FD_CLOSE));
+    EXPECT_EQ(notes_.back().error, reset ? WSAECONNRESET : 0);
+    Settle();
+    EXPECT_EQ(Count(FD_READ), 3);
+    CloseSocket(s);
+  }
+}
+
+// A read larger than what is left takes the bytes before a reset and
+// returns them; the reset follows as FD_CLOSE with its error, and the next
+// read reports it.
+TEST_F(NetTest, ResetMetAfterSomeBytesComesWithTheNextRead) {
+  Listener listener;
+  const SOCKET s = Socket(kAfInet, kSockStream, kIpprotoTcp);
+  const int peer = ConnectAsync(s, listener);
+  ASSERT_GE(peer, 0);
+  const std::string sent = Pattern(3000);
+  ASSERT_EQ(::send(peer, sent.data(), sent.size(), 0), 3000);
+  linger hard{1, 0};
+  ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  ::close(peer);
+  ASSERT_TRUE(WaitFor(FD_READ));
+  Settle();
+  char buf[4000];
+  ASSERT_EQ(Recv(s, buf, sizeof buf), 3000);
+  EXPECT_TRUE(std::string(buf, 3000) == sent);
+  ASSERT_TRUE(WaitFor(FD_CLOSE));
+  EXPECT_EQ(notes_.back().error, WSAECONNRESET);
+  EXPECT_EQ(Recv(s, buf, sizeof buf), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
 }
 
 TEST_F(NetTest, ResetArrivesAsCloseWithError) {
