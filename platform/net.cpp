@@ -458,9 +458,12 @@ int Recv(SOCKET s, char* buffer, int length, int /*flags*/) {
     const int n = RecvAhead(*sock, buffer, static_cast<std::size_t>(length));
     if (sock->async) {
       // Whatever the outcome, the next data (or the close) may notify
-      // again; bytes still read ahead notify at the end of this pass.
-      sock->read_armed = true;
-      UpdateWatch(s, *sock);
+      // again; bytes still read ahead notify at the end of this pass. The
+      // watch changes only with the first read after a notification.
+      if (!sock->read_armed) {
+        sock->read_armed = true;
+        UpdateWatch(s, *sock);
+      }
       QueueAheadLook(s, *sock);
     }
     return n;

@@ -78,15 +78,19 @@ class NetTest : public ::testing::Test {
     return RunNestedUntil([&] { return Count(event) >= count; }, 3000);
   }
   void Settle() { RunNestedUntil([] { return false; }, 30); }
-  // Connects an asynchronous socket (FD_READ and FD_CLOSE) to `listener`,
-  // waits until it is connected and accepts it; returns the peer's
-  // descriptor, -1 on failure.
-  int ConnectAsync(SOCKET s, Listener& listener) {
-    if (WSAAsyncSelect(s, window_, kNotify, FD_CONNECT | FD_READ | FD_CLOSE) != 0) return -1;
+  // An asynchronous socket (FD_READ and FD_CLOSE) connected to `listener`,
+  // whose accepted end (peer_OUT, -1 on failure) has sent `bytes`.
+  SOCKET ConnectAndSend(Listener& listener, const std::string& bytes, int& peer_OUT) {
+    peer_OUT = -1;
+    const SOCKET s = Socket(kAfInet, kSockStream, kIpprotoTcp);
+    if (WSAAsyncSelect(s, window_, kNotify, FD_CONNECT | FD_READ | FD_CLOSE) != 0) return s;
     const int rc = Connect(s, listener.Address());
-    if (rc != 0 && WSAGetLastError() != WSAEWOULDBLOCK) return -1;
-    if (rc != 0 && !WaitFor(FD_CONNECT)) return -1;
-    return listener.Accept();
+    if (rc != 0 && (WSAGetLastError() != WSAEWOULDBLOCK || !WaitFor(FD_CONNECT))) return s;
+    const int peer = listener.Accept();
+    if (peer >= 0 && ::send(peer, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) {
+      peer_OUT = peer;
+    }
+    return s;
   }
 
   Hwnd window_ = 0;
@@ -130,6 +134,15 @@ TEST_F(NetTest, AsyncNotificationsFollowWinsockRules) {
   EXPECT_EQ(CloseSocket(s), 0);
 }
 
+// Closes a peer's end, with a reset (linger on with time 0) or in order.
+void Close(int peer, bool reset) {
+  if (reset) {
+    linger hard{1, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  }
+  ::close(peer);
+}
+
 std::string Pattern(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
@@ -141,11 +154,10 @@ std::string Pattern(std::size_t size) {
 // refills, in order, and the count waiting includes those taken ahead.
 TEST_F(NetTest, SmallReadsGetWholeBuffersAcrossReadAhead) {
   Listener listener;
-  const SOCKET s = Socket(kAfInet, kSockStream, kIpprotoTcp);
-  const int peer = ConnectAsync(s, listener);
-  ASSERT_GE(peer, 0);
   const std::string sent = Pattern(70000);
-  ASSERT_EQ(::send(peer, sent.data(), sent.size(), 0), static_cast<ssize_t>(sent.size()));
+  int peer = -1;
+  const SOCKET s = ConnectAndSend(listener, sent, peer);
+  ASSERT_GE(peer, 0);
   std::uint32_t waiting = 0;
   ASSERT_TRUE(RunNestedUntil([&] { return IoctlSocket(s, kFionread, &waiting) == 0 && waiting == sent.size(); }, 3000));
 
@@ -174,16 +186,11 @@ TEST_F(NetTest, CloseIsToldAfterTheBytesTakenAhead) {
     SCOPED_TRACE(reset ? "reset" : "orderly close");
     notes_.clear();
     Listener listener;
-    const SOCKET s = Socket(kAfInet, kSockStream, kIpprotoTcp);
-    const int peer = ConnectAsync(s, listener);
-    ASSERT_GE(peer, 0);
     const std::string sent = Pattern(3000);
-    ASSERT_EQ(::send(peer, sent.data(), sent.size(), 0), 3000);
-    if (reset) {
-      linger hard{1, 0};
-      ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    }
-    ::close(peer);
+    int peer = -1;
+    const SOCKET s = ConnectAndSend(listener, sent, peer);
+    ASSERT_GE(peer, 0);
+    Close(peer, reset);
     ASSERT_TRUE(WaitFor(FD_READ));
     std::string got;
     char buf[1000];
@@ -208,14 +215,11 @@ TEST_F(NetTest, CloseIsToldAfterTheBytesTakenAhead) {
 // read reports it.
 TEST_F(NetTest, ResetMetAfterSomeBytesComesWithTheNextRead) {
   Listener listener;
-  const SOCKET s = Socket(kAfInet, kSockStream, kIpprotoTcp);
-  const int peer = ConnectAsync(s, listener);
-  ASSERT_GE(peer, 0);
   const std::string sent = Pattern(3000);
-  ASSERT_EQ(::send(peer, sent.data(), sent.size(), 0), 3000);
-  linger hard{1, 0};
-  ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-  ::close(peer);
+  int peer = -1;
+  const SOCKET s = ConnectAndSend(listener, sent, peer);
+  ASSERT_GE(peer, 0);
+  Close(peer, true);
   ASSERT_TRUE(WaitFor(FD_READ));
   Settle();
   char buf[4000];
