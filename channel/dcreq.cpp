@@ -147,8 +147,10 @@ std::string DC_RecToText(const DCReqRec& r, std::string_view opts_text, std::str
                           r.FirstURL});
 }
 
-DCReqRec DC_TextToRec(std::string_view text) {
-  Fields f(text);
+namespace {
+
+// Fields 1 to 22 but the nested options and state (20 and 21).
+DCReqRec FlatFieldsToRec(const Fields& f) {
   DCReqRec r;
   r.ReqId = f.Long(1);
   r.Busy = f.Flag(2);
@@ -169,10 +171,25 @@ DCReqRec DC_TextToRec(std::string_view text) {
   r.Refresh = f.Flag(17);
   r.LongParts = f.Flag(18);
   r.LongTimeOut = f.Flag(19);
-  r.Opts = DC_TextToReqOpts(f.Text(20));
-  r.State = DC_TextToReqState(f.Text(21));
   r.FirstURL = f.Text(22);
   return r;
+}
+
+}  // namespace
+
+DCReqRec DC_TextToRec(std::string_view text) {
+  const Fields f(text);
+  DCReqRec r = FlatFieldsToRec(f);
+  r.Opts = DC_TextToReqOpts(f.Text(20));
+  r.State = DC_TextToReqState(f.Text(21));
+  return r;
+}
+
+DCReqRec DC_TextToRec(std::string_view text, std::string& opts_text_OUT, std::string& state_text_OUT) {
+  const Fields f(text);
+  opts_text_OUT = f.Text(20);
+  state_text_OUT = f.Text(21);
+  return FlatFieldsToRec(f);
 }
 
 std::string DC_OrigURL(const DCReqRec& rec) { return rec.FirstURL.empty() ? rec.URL : rec.FirstURL; }

@@ -98,6 +98,10 @@ std::string DC_RecToText(const DCReqRec& rec);
 // many records that share their options makes those texts once.
 std::string DC_RecToText(const DCReqRec& rec, std::string_view opts_text, std::string_view state_text);
 DCReqRec DC_TextToRec(std::string_view text);
+// The same record with fields 20 and 21 returned as their texts, unread
+// (rec.Opts and rec.State keep their defaults): a reader that carries them
+// back unchanged never parses them.
+DCReqRec DC_TextToRec(std::string_view text, std::string& opts_text_OUT, std::string& state_text_OUT);
 std::string DC_ReqOptsToText(const DCReqOpts& opts);
 DCReqOpts DC_TextToReqOpts(std::string_view text);
 std::string DC_ReqStateToText(const DCReqState& state);

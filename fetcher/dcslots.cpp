@@ -78,32 +78,12 @@ bool MayBeInParts(const std::string& text) {
 DCSState& DCS_State() { return runtime::ModuleState<DCSState>(); }
 
 std::string DCS_SlotRecToText(const DCSlotRec& rec) {
-  // The record codec writes fields 1 to 22; fields 20 and 21 are then put
-  // back as they were received.
-  VbArray<std::string> chunks;
-  CHUNK_Split(DC_RecToText(rec.Req), chunks, 1);
-  if (!chunks.IsDimensioned()) {
-    chunks.ReDim(1, kDCReqFields);
-  } else if (chunks.UBound() < kDCReqFields) {
-    chunks.ReDimPreserve(kDCReqFields);
-  }
-  chunks(20) = rec.OptsText;
-  chunks(21) = rec.StateText;
-  return CHUNK_Join(chunks, 1);
+  // Fields 20 and 21 go back as they were received.
+  return DC_RecToText(rec.Req, rec.OptsText, rec.StateText);
 }
 
 void DCS_TextToSlotRec(const std::string& text, DCSlotRec& rec_INOUT) {
-  rec_INOUT.Req = DC_TextToRec(text);
-  rec_INOUT.Req.Opts = DCReqOpts{};
-  rec_INOUT.Req.State = DCReqState{};
-  VbArray<std::string> chunks;
-  if (!text.empty()) CHUNK_Split(text, chunks, 1);
-  auto field = [&](std::int32_t i) -> std::string {
-    if (!chunks.IsDimensioned() || i < chunks.LBound() || i > chunks.UBound()) return {};
-    return chunks(i);
-  };
-  rec_INOUT.OptsText = field(20);
-  rec_INOUT.StateText = field(21);
+  rec_INOUT.Req = DC_TextToRec(text, rec_INOUT.OptsText, rec_INOUT.StateText);
 }
 
 namespace {

@@ -499,12 +499,24 @@ void w_inetget::CloseOutput() {
   }
 }
 
-void w_inetget::WriteOutput(std::string_view bytes) {
-  if (!output_.IsOpen() || bytes.empty() || output_failed_) return;
+BodyDecoder::Status w_inetget::DecodeToOutput(std::string_view bytes) {
+  // The decoded bytes go straight into the output buffer, which is written
+  // out once it holds kOutputBufferBytes; with no file to take them (none
+  // open, or a write failed) they are decoded and dropped.
+  if (!output_.IsOpen() || output_failed_) {
+    discard_.clear();
+    return body_.Feed(bytes, discard_);
+  }
   if (output_buffer_.capacity() < kOutputBufferBytes) output_buffer_.reserve(kOutputBufferBytes);
-  if (output_buffer_.size() + bytes.size() > kOutputBufferBytes && !FlushOutput()) return;
-  output_buffer_.append(bytes);
+  const BodyDecoder::Status st = body_.Feed(bytes, output_buffer_);
   if (output_buffer_.size() >= kOutputBufferBytes) FlushOutput();
+  return st;
+}
+
+char* w_inetget::ReceiveBuffer() {
+  const auto size = static_cast<std::size_t>(std::max(packet_size_, 1));
+  if (receive_buffer_.size() != size) receive_buffer_.assign(size, '\0');
+  return receive_buffer_.data();
 }
 
 void w_inetget::CloseSocketNow() {
@@ -602,8 +614,8 @@ bool w_inetget::ReadOnce(std::int32_t& budget_INOUT) {
     return false;
   }
   const std::uint64_t fetch = fetch_;
-  std::vector<char> buffer(static_cast<std::size_t>(packet_size_));
-  const int n = net::Recv(socket_, buffer.data(), packet_size_);
+  char* buffer = ReceiveBuffer();
+  const int n = net::Recv(socket_, buffer, packet_size_);
   if (n == net::SOCKET_ERROR && net::WSAGetLastError() != net::WSAEWOULDBLOCK) {
     // The connection broke (reset): the end decides what that means here.
     failure_ = FetchFailure::kConnectionReset;
@@ -611,7 +623,7 @@ bool w_inetget::ReadOnce(std::int32_t& budget_INOUT) {
     return false;
   }
   if (n <= 0) return false;
-  const std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
+  const std::string_view bytes(buffer, static_cast<std::size_t>(n));
   budget_INOUT -= n;
   const bool again = n == packet_size_ && budget_INOUT > 0;
 
@@ -752,9 +764,7 @@ void w_inetget::HandleBody(std::string_view bytes) {
   // Nothing of a redirect's body is written.
   if (body_.status() != BodyDecoder::Status::kMore || head_.kind == StatusKind::kRedirect) return;
   const std::uint64_t fetch = fetch_;
-  std::string out;
-  const BodyDecoder::Status st = body_.Feed(bytes, out);
-  WriteOutput(out);
+  const BodyDecoder::Status st = DecodeToOutput(bytes);
   status_.GU_BytesRecd = body_.decoded();
   if (st == BodyDecoder::Status::kMalformed) {
     // A chunked body that breaks its framing is a bad response, not a
@@ -772,14 +782,14 @@ void w_inetget::HandleBody(std::string_view bytes) {
 
 void w_inetget::Drain() {
   if (socket_ == -1 || head_.kind == StatusKind::kRedirect) return;
-  std::vector<char> buffer(static_cast<std::size_t>(packet_size_));
+  char* buffer = ReceiveBuffer();
   while (body_.status() == BodyDecoder::Status::kMore) {
-    const int n = net::Recv(socket_, buffer.data(), packet_size_);
+    const int n = net::Recv(socket_, buffer, packet_size_);
     if (n == net::SOCKET_ERROR && net::WSAGetLastError() != net::WSAEWOULDBLOCK) {
       failure_ = FetchFailure::kConnectionReset;
     }
     if (n <= 0) return;
-    HandleBody(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    HandleBody(std::string_view(buffer, static_cast<std::size_t>(n)));
   }
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fetcher/fetch_failure.h"
 #include "fetcher/http_response.h"
@@ -180,7 +181,10 @@ class w_inetget {
   void NoteOutputError(int err);
   void CloseOutput();
   bool FlushOutput();
-  void WriteOutput(std::string_view bytes);
+  // Decodes body bytes into the output buffer (see output_buffer_).
+  BodyDecoder::Status DecodeToOutput(std::string_view bytes);
+  // The receive buffer, of the packet size.
+  char* ReceiveBuffer();
   void CloseSocketNow();
   bool Socks() const { return proxy_type_ == kProxySocks4 || proxy_type_ == kProxySocks5; }
 
@@ -235,7 +239,13 @@ class w_inetget {
   // Written through a buffer of its own (kOutputBufferBytes): no stream
   // layer that asks for the file's status before its first write.
   runtime::PinnedFile output_;
+  // Decoded body bytes not written yet: written out once they reach
+  // kOutputBufferBytes, and when the fetch ends.
   std::string output_buffer_;
+  // Decoded bytes with no file to take them, dropped after each read.
+  std::string discard_;
+  // The one receive buffer (packet size), kept from read to read.
+  std::vector<char> receive_buffer_;
   // A write to the output file failed (a full disk): the fetch cannot count
   // as complete.
   bool output_failed_ = false;

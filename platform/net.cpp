@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -19,6 +20,11 @@
 namespace velto::platform::net {
 
 namespace {
+
+// Size of a socket's read-ahead buffer: one system call takes this much of
+// what is waiting, and the small reads of the fetcher's clients are served
+// from it.
+constexpr std::size_t kReadAheadBytes = 32 * 1024;
 
 struct Sock {
   int fd = -1;
@@ -32,6 +38,19 @@ struct Sock {
   bool write_blocked = false;  // a send met a full buffer: FD_WRITE when writable
   bool close_posted = false;
   bool nonblocking = false;    // O_NONBLOCK is set on fd
+  // Bytes taken from the descriptor ahead of the Recv calls that ask for
+  // them (asynchronous sockets only): one system call serves many small
+  // reads. [ahead_begin, ahead_end) of `ahead` are still unread; the buffer
+  // exists only while some are.
+  std::unique_ptr<char[]> ahead;
+  std::size_t ahead_begin = 0;
+  std::size_t ahead_end = 0;
+  // The error a refill met after it had already served bytes: the next Recv
+  // reports it.
+  int ahead_error = 0;
+  // A pass-end look for unread bytes of `ahead` is queued.
+  bool ahead_look_queued = false;
+  std::size_t Ahead() const { return ahead_end - ahead_begin; }
 };
 
 struct Lookup {
@@ -151,6 +170,19 @@ void OnReady(SOCKET s, unsigned ready) {
     return;
   }
   if ((ready & (kIoRead | kIoError)) && sock->connected && sock->read_armed && !sock->close_posted) {
+    if (sock->Ahead() > 0) {
+      // Bytes read ahead come before anything the descriptor still says.
+      sock->read_armed = false;
+      Post(s, *sock, FD_READ, 0);
+      UpdateWatch(s, *sock);
+      return;
+    }
+    if (sock->ahead_error != 0) {
+      sock->close_posted = true;
+      Post(s, *sock, FD_CLOSE, WsaFromErrno(sock->ahead_error));
+      UpdateWatch(s, *sock);
+      return;
+    }
     char byte = 0;
     const ssize_t n = ::recv(sock->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n > 0) {
@@ -181,6 +213,79 @@ bool SetNonBlocking(Sock& sock, bool on) {
   if (::ioctl(sock.fd, FIONBIO, &value) != 0) return false;
   sock.nonblocking = on;
   return true;
+}
+
+// Recv on a socket whose reads go through its read-ahead buffer: the bytes
+// read ahead first, then as many refills of the buffer from the descriptor
+// (without waiting) as `length` takes, so a read returns what a direct read
+// of the descriptor would. An error met after some bytes were served is kept
+// for the next call. Returns the count, or SOCKET_ERROR.
+int RecvAhead(Sock& sock, char* buffer, std::size_t length) {
+  std::size_t served = 0;
+  bool would_block = false;
+  while (served < length) {
+    if (sock.Ahead() == 0) {
+      if (sock.ahead_error != 0) break;
+      // A read at least as large as the buffer needs no buffer.
+      const bool direct = length - served >= kReadAheadBytes;
+      if (!direct && !sock.ahead) sock.ahead = std::make_unique_for_overwrite<char[]>(kReadAheadBytes);
+      char* into = direct ? buffer + served : sock.ahead.get();
+      const std::size_t want = direct ? length - served : kReadAheadBytes;
+      ssize_t n;
+      do {
+        n = ::recv(sock.fd, into, want, MSG_DONTWAIT);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) {
+        would_block = errno == EAGAIN || errno == EWOULDBLOCK;
+        if (!would_block) sock.ahead_error = errno;
+        break;
+      }
+      if (n == 0) break;  // the peer closed: 0 once the bytes before it are taken
+      if (direct) {
+        served += static_cast<std::size_t>(n);
+        continue;
+      }
+      sock.ahead_begin = 0;
+      sock.ahead_end = static_cast<std::size_t>(n);
+    }
+    const std::size_t take = std::min(length - served, sock.Ahead());
+    std::memcpy(buffer + served, sock.ahead.get() + sock.ahead_begin, take);
+    sock.ahead_begin += take;
+    served += take;
+  }
+  // A buffer is held only while it holds bytes: sixteen fetches that each
+  // wait between reads do not keep sixteen buffers.
+  if (sock.Ahead() == 0) sock.ahead.reset();
+  if (served > 0 || length == 0) return static_cast<int>(served);
+  if (sock.ahead_error != 0) {
+    const int error = sock.ahead_error;
+    sock.ahead_error = 0;
+    return Fail(WsaFromErrno(error));
+  }
+  if (would_block) return Fail(WSAEWOULDBLOCK);
+  return 0;
+}
+
+// Posts FD_READ at the end of this pass for bytes still read ahead (the
+// descriptor itself may have nothing left to report), or FD_CLOSE for an
+// error kept from a refill; once per Recv, as a direct read re-arms once.
+void QueueAheadLook(SOCKET s, Sock& sock) {
+  if (sock.ahead_look_queued || (sock.Ahead() == 0 && sock.ahead_error == 0)) return;
+  sock.ahead_look_queued = true;
+  RunAtPassEnd([s] {
+    Sock* sock = Find(s);
+    if (!sock) return;
+    sock->ahead_look_queued = false;
+    if (!sock->async || !sock->connected || !sock->read_armed || sock->close_posted) return;
+    if (sock->Ahead() > 0) {
+      sock->read_armed = false;
+      Post(s, *sock, FD_READ, 0);
+    } else if (sock->ahead_error != 0) {
+      sock->close_posted = true;
+      Post(s, *sock, FD_CLOSE, WsaFromErrno(sock->ahead_error));
+    }
+    UpdateWatch(s, *sock);
+  });
 }
 
 // A blocking call: runs nested loops until `ready` or a cancel. Returns 0, or
@@ -349,6 +454,20 @@ int Recv(SOCKET s, char* buffer, int length, int /*flags*/) {
   Sock* sock = Find(s);
   if (!sock) return Fail(WSAENOTSOCK);
   if (length < 0) return Fail(WSAEINVAL);
+  if (sock->async || sock->Ahead() > 0 || sock->ahead_error != 0) {
+    const int n = RecvAhead(*sock, buffer, static_cast<std::size_t>(length));
+    if (sock->async) {
+      // Whatever the outcome, the next data (or the close) may notify
+      // again; bytes still read ahead notify at the end of this pass. The
+      // watch changes only with the first read after a notification.
+      if (!sock->read_armed) {
+        sock->read_armed = true;
+        UpdateWatch(s, *sock);
+      }
+      QueueAheadLook(s, *sock);
+    }
+    return n;
+  }
   for (;;) {
     const ssize_t n = ::recv(sock->fd, buffer, static_cast<std::size_t>(length), MSG_DONTWAIT);
     if (sock->async) {
@@ -438,7 +557,7 @@ int IoctlSocket(SOCKET s, long command, std::uint32_t* arg) {
   if (!arg) return Fail(WSAEFAULT);
   int waiting = 0;
   if (::ioctl(sock->fd, FIONREAD, &waiting) != 0) return Fail(WsaFromErrno(errno));
-  *arg = static_cast<std::uint32_t>(waiting < 0 ? 0 : waiting);
+  *arg = static_cast<std::uint32_t>(waiting < 0 ? 0 : waiting) + static_cast<std::uint32_t>(sock->Ahead());
   return 0;
 }
 

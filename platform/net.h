@@ -17,6 +17,11 @@
 //   remain;
 // - FD_CLOSE once, when the peer has closed (after the data before the close
 //   were read) or reset the connection.
+// Recv on an asynchronous socket takes what is waiting in pieces of up to
+// 32 KB and serves its calls from them, so a run of small reads costs one
+// system call per piece; a read still gets every byte it asks for that has
+// arrived, IoctlSocket counts the bytes held, and they are told as FD_READ
+// before any close.
 //
 // Blocking calls (Connect and Recv/Send on a socket not in asynchronous mode,
 // GetHostByName) keep dispatching the thread's messages while they wait, as

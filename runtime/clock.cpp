@@ -21,10 +21,19 @@ Clock* g_clock = nullptr;
 std::int64_t SystemClock::LocalMicros() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  // tm_gmtoff turns UTC seconds into local seconds.
-  std::int64_t local_secs = static_cast<std::int64_t>(ts.tv_sec) + local.tm_gmtoff;
+  // tm_gmtoff turns UTC seconds into local seconds. The offset only changes
+  // from one second to the next, so it is looked up once per second: a
+  // fetch asks for the time at every read, and the time-zone conversion
+  // costs far more than the clock.
+  thread_local time_t offset_second = -1;
+  thread_local long offset = 0;
+  if (ts.tv_sec != offset_second) {
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    offset = local.tm_gmtoff;
+    offset_second = ts.tv_sec;
+  }
+  std::int64_t local_secs = static_cast<std::int64_t>(ts.tv_sec) + offset;
   return (local_secs + kEpochOffsetDays * 86400) * kMicrosPerSecond + ts.tv_nsec / 1000;
 }
 

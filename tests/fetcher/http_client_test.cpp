@@ -7,6 +7,8 @@
 #include <functional>
 #include <chrono>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "tests/fetcher/client_fixture.h"
@@ -150,6 +152,43 @@ TEST_F(HttpClientTest, ResponsesEndAsTheyShould) {
     EXPECT_EQ(o.why, c.why) << c.name;
     EXPECT_EQ(o.body, c.body) << c.name;
     EXPECT_EQ(o.status.GU_HttpStatus, c.status) << c.name;
+  }
+}
+
+// Bodies of several output buffers' worth arrive in pieces of every size
+// (cuts between chunk data, inside size lines, at odd offsets) and reach the
+// file byte for byte, however they are framed.
+TEST_F(HttpClientTest, LongBodiesReachTheFileByteForByte) {
+  std::string body(3 * w_inetget::kOutputBufferBytes + 777, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 31 + i / 4093) & 0xFF);
+  std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::size_t sizes[] = {1, 4095, 70000, 333, 1024};
+  for (std::size_t at = 0, i = 0; at < body.size(); ++i) {
+    const std::size_t n = std::min(sizes[i % 5], body.size() - at);
+    std::ostringstream line;
+    line << std::hex << n << "\r\n";
+    chunked += line.str() + body.substr(at, n) + "\r\n";
+    at += n;
+  }
+  chunked += "0\r\n\r\n";
+  const std::string plain = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  struct Case {
+    const char* name;
+    std::string response;
+    bool hold;
+  } cases[] = {
+      {"length", plain, true},
+      {"no length, close", "HTTP/1.1 200 OK\r\n\r\n" + body, false},
+      {"chunked", chunked, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 50; at < c.response.size(); at += 9001) cuts.push_back(at);
+    auto server = Serve(c.response, cuts, c.hold);
+    const Outcome o = Fetch(Url(server->port()));
+    EXPECT_EQ(o.why, -1) << c.name;
+    EXPECT_EQ(o.body.size(), body.size()) << c.name;
+    EXPECT_TRUE(o.body == body) << c.name;
   }
 }
 

@@ -127,6 +127,13 @@ TEST(DcsSlotRecord, KeepsNestedFieldsAsReceived) {
   EXPECT_EQ(g(21), f(21));
   EXPECT_EQ(g(15), f(15));
   EXPECT_EQ(g(8), "-4");
+  // Byte for byte the record's fields joined as one array, 20 and 21 as
+  // received.
+  VbArray<std::string> whole;
+  CHUNK_Split(DC_RecToText(rec.Req), whole, 1);
+  whole(20) = f(20);
+  whole(21) = f(21);
+  EXPECT_EQ(out, CHUNK_Join(whole, 1));
 }
 
 TEST(WgxAddNoToItem, AppendsToTheChannelsItem) {

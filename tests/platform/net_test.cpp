@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -76,6 +78,20 @@ class NetTest : public ::testing::Test {
     return RunNestedUntil([&] { return Count(event) >= count; }, 3000);
   }
   void Settle() { RunNestedUntil([] { return false; }, 30); }
+  // An asynchronous socket (FD_READ and FD_CLOSE) connected to `listener`,
+  // whose accepted end (peer_OUT, -1 on failure) has sent `bytes`.
+  SOCKET ConnectAndSend(Listener& listener, const std::string& bytes, int& peer_OUT) {
+    peer_OUT = -1;
+    const SOCKET s = Socket(kAfInet, kSockStream, kIpprotoTcp);
+    if (WSAAsyncSelect(s, window_, kNotify, FD_CONNECT | FD_READ | FD_CLOSE) != 0) return s;
+    const int rc = Connect(s, listener.Address());
+    if (rc != 0 && (WSAGetLastError() != WSAEWOULDBLOCK || !WaitFor(FD_CONNECT))) return s;
+    const int peer = listener.Accept();
+    if (peer >= 0 && ::send(peer, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) {
+      peer_OUT = peer;
+    }
+    return s;
+  }
 
   Hwnd window_ = 0;
   std::vector<Note> notes_;
@@ -116,6 +132,103 @@ TEST_F(NetTest, AsyncNotificationsFollowWinsockRules) {
   EXPECT_EQ(Count(FD_WRITE), 1);
   EXPECT_EQ(Recv(s, buf, sizeof buf), 0);
   EXPECT_EQ(CloseSocket(s), 0);
+}
+
+// Closes a peer's end, with a reset (linger on with time 0) or in order.
+void Close(int peer, bool reset) {
+  if (reset) {
+    linger hard{1, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  }
+  ::close(peer);
+}
+
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+// Small reads are served from bytes taken ahead in large pieces: each read
+// still gets as many bytes as it asks for while any are waiting, across the
+// refills, in order, and the count waiting includes those taken ahead.
+TEST_F(NetTest, SmallReadsGetWholeBuffersAcrossReadAhead) {
+  Listener listener;
+  const std::string sent = Pattern(70000);
+  int peer = -1;
+  const SOCKET s = ConnectAndSend(listener, sent, peer);
+  ASSERT_GE(peer, 0);
+  std::uint32_t waiting = 0;
+  ASSERT_TRUE(RunNestedUntil([&] { return IoctlSocket(s, kFionread, &waiting) == 0 && waiting == sent.size(); }, 3000));
+
+  std::string got;
+  char buf[1000];  // reads that do not divide the buffer straddle its refills
+  while (got.size() < sent.size()) {
+    const int n = Recv(s, buf, sizeof buf);
+    ASSERT_EQ(n, static_cast<int>(std::min(sizeof buf, sent.size() - got.size()))) << "after " << got.size();
+    got.append(buf, static_cast<std::size_t>(n));
+    ASSERT_EQ(IoctlSocket(s, kFionread, &waiting), 0);
+    ASSERT_EQ(waiting, sent.size() - got.size());
+  }
+  EXPECT_TRUE(got == sent);
+  EXPECT_EQ(Recv(s, buf, sizeof buf), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+  ::close(peer);
+  ASSERT_TRUE(WaitFor(FD_CLOSE));
+  EXPECT_EQ(Recv(s, buf, sizeof buf), 0);
+}
+
+// The peer's close (orderly or a reset) is told only after the bytes before
+// it, including those already taken ahead, were read: each read leaves some
+// of them and is followed by FD_READ, never by FD_CLOSE.
+TEST_F(NetTest, CloseIsToldAfterTheBytesTakenAhead) {
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "orderly close");
+    notes_.clear();
+    Listener listener;
+    const std::string sent = Pattern(3000);
+    int peer = -1;
+    const SOCKET s = ConnectAndSend(listener, sent, peer);
+    ASSERT_GE(peer, 0);
+    Close(peer, reset);
+    ASSERT_TRUE(WaitFor(FD_READ));
+    std::string got;
+    char buf[1000];
+    for (int i = 1; i <= 3; ++i) {
+      Settle();  // the close has long arrived
+      EXPECT_EQ(Count(FD_CLOSE), 0) << "before read " << i;
+      ASSERT_EQ(Count(FD_READ), i);
+      ASSERT_EQ(Recv(s, buf, sizeof buf), 1000);
+      got.append(buf, sizeof buf);
+    }
+    EXPECT_TRUE(got == sent);
+    ASSERT_TRUE(WaitFor(FD_CLOSE));
+    EXPECT_EQ(notes_.back().error, reset ? WSAECONNRESET : 0);
+    Settle();
+    EXPECT_EQ(Count(FD_READ), 3);
+    CloseSocket(s);
+  }
+}
+
+// A read larger than what is left takes the bytes before a reset and
+// returns them; the reset follows as FD_CLOSE with its error, and the next
+// read reports it.
+TEST_F(NetTest, ResetMetAfterSomeBytesComesWithTheNextRead) {
+  Listener listener;
+  const std::string sent = Pattern(3000);
+  int peer = -1;
+  const SOCKET s = ConnectAndSend(listener, sent, peer);
+  ASSERT_GE(peer, 0);
+  Close(peer, true);
+  ASSERT_TRUE(WaitFor(FD_READ));
+  Settle();
+  char buf[4000];
+  ASSERT_EQ(Recv(s, buf, sizeof buf), 3000);
+  EXPECT_TRUE(std::string(buf, 3000) == sent);
+  ASSERT_TRUE(WaitFor(FD_CLOSE));
+  EXPECT_EQ(notes_.back().error, WSAECONNRESET);
+  EXPECT_EQ(Recv(s, buf, sizeof buf), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
 }
 
 TEST_F(NetTest, ResetArrivesAsCloseWithError) {
