@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -128,9 +129,10 @@ bool UsableCacheFolder(const std::string& folder) {
 
 std::string TrueFalse(VbBool b) { return b != kFalse ? "True" : "False"; }
 
-// Replaces the progress text after the last marker of the form's fMsg label.
-// The form is held weakly: a message box shown meanwhile (a write that
-// failed) closes and releases the information window it may be.
+// Replaces the progress text after the last marker of the form's fMsg label
+// (the events that show it are processed by the caller). The form is held
+// weakly: a message box shown meanwhile (a write that failed) closes and
+// releases the information window it may be.
 void ShowProgress(const std::weak_ptr<platform::Form>& progress_ref, std::int32_t file_pos,
                   std::int32_t file_count, std::int32_t link_pos, std::int32_t link_count) {
   const std::shared_ptr<platform::Form> progress = progress_ref.lock();
@@ -148,7 +150,6 @@ void ShowProgress(const std::weak_ptr<platform::Form>& progress_ref, std::int32_
             "\rPage from request: " + std::to_string(link_pos) + "/" + std::to_string(link_count);
     label.SetProperty("Caption", text);
   });
-  MSE_DoEvents();
 }
 
 std::string Summary(const std::array<std::int32_t, 6>& counts) {
@@ -365,14 +366,24 @@ std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platfo
   // once.
   std::int64_t next_events = runtime::MonoMicros();
   std::int64_t next_echo = next_events;
+  // The links checked between two turns of event processing share one look
+  // at their folders (see FolderScope::OneLook): in between, only this loop
+  // runs, so every change of ours is made by the checks themselves, through
+  // the runtime's file calls that the scope sees at once; a change another
+  // process makes meanwhile races the checks either way, as it would race a
+  // look per link. The look ends before events are processed, so whatever a
+  // handler changes is looked for by the next link.
+  std::optional<runtime::FolderScope::OneLook> look;
   auto events_and_ping = [&] {
     const std::int64_t now = runtime::MonoMicros();
     if (now >= next_events) {
       next_events = now + kEventsEveryMicros;
+      look.reset();
       MSE_DoEvents();
     }
     if (now < next_echo) return;
     next_echo = now + kPingEchoEveryMicros;
+    look.reset();
     IgnoreErrors([] { DC_AnswerPingClient(); });
   };
   const std::int32_t file_count = files.IsDimensioned() ? files.UBound() : 0;
@@ -416,15 +427,20 @@ std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platfo
     t([&] { ahead = ReadAhead(run.file, links, link_count); });
     // 4. Every link, in list order.
     for (std::int32_t l = 1; l <= link_count; ++l) {
-      // a. Progress.
-      ShowProgress(progress_ref, f, file_count, l, link_count);
+      // a. Progress, shown when the events that show it are due (k), and
+      // at the file's last link.
+      if (l == link_count || runtime::MonoMicros() >= next_events) {
+        ShowProgress(progress_ref, f, file_count, l, link_count);
+      }
       LinkEntries* entries = static_cast<std::size_t>(l) < ahead.size() ? &ahead[static_cast<std::size_t>(l)] : nullptr;
+      if (!look) look.emplace();
       if (!links(l).empty()) AddLink(run, links(l), entries, win, immediate_item, no_width_check, counts);
       flush(kFetchBatchSize);
       // k. Other events when they are due, and the page fetcher's ping when
       // an answer is due.
       events_and_ping();
     }
+    look.reset();
     flush(1);
   }
   const std::string summary = Summary(counts);

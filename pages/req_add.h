@@ -17,9 +17,11 @@
 // (LST_ChooseColour) is asked through the installed ReqAddChecks (the page
 // engine's own unless a test installed a stand-in).
 //
-// Runs on the main program's window thread; after each link pending window
-// events are processed, and the page fetcher's ping is answered at the first
-// link and then whenever 0.2 s have passed since the last answer (the
+// Runs on the main program's window thread; pending window events are
+// processed (and the progress text shown) after the first link and then
+// whenever 10 ms have passed since they last were, the progress text also at
+// each request file's last link; the page fetcher's ping is answered at the
+// first link and then whenever 0.2 s have passed since the last answer (the
 // fetcher waits a second before it looks for the echo).
 #pragma once
 

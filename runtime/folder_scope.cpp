@@ -13,6 +13,8 @@ thread_local FolderScope* t_scope = nullptr;
 // folder).
 thread_local int t_one_look_depth = 0;
 thread_local bool t_looked = false;
+// The turn count (NoticeTurnCount) read just before that look.
+thread_local std::uint64_t t_looked_turn = 0;
 // Moves whenever the answers of a OneLook may change (see Stamp).
 thread_local std::uint64_t t_look_serial = 0;
 
@@ -71,9 +73,11 @@ void FolderScope::Made(std::string_view windows_path) {
 }
 
 void FolderScope::Look() {
-  if (t_one_look_depth > 0 && t_looked) return;
+  const std::uint64_t turn = NoticeTurnCount();
+  if (t_one_look_depth > 0 && t_looked && t_looked_turn == turn) return;
   listing_.TakeNotices();
   t_looked = t_one_look_depth > 0;
+  t_looked_turn = turn;
 }
 
 FolderScope* FolderScope::Current() { return FolderListing::MappingFolder() ? nullptr : t_scope; }

@@ -16,13 +16,20 @@
 // missing folder, wildcards, a path the mapping refuses) is left to the ordinary mapping, which then answers, or raises, as it
 // always does.
 //
-// A run of answers that settles one name (a page's local file) may take the
-// notices once (OneLook): while a OneLook of the thread is open, the scope
-// looks at its first answer only, so every change another process finished
-// before the OneLook began is seen, and one finished while it lasts may not
-// be. A change this thread makes meanwhile through the runtime's file calls
-// (MkDir, Kill, Name, FileCopy, ...), or announces with LookAgain (a file
-// written by other means), is seen at the next answer.
+// A run of answers within one uninterrupted step of the thread (the names
+// of one page, or of the pages a loop settles between two turns of event
+// processing) may take the notices once (OneLook): while a OneLook of the
+// thread is open, the scope looks at its first answer only, so every change
+// another process finished before the OneLook began is seen, and one
+// finished while it lasts may not be; such a change races the step either
+// way, and would race it as well with a look at every answer. Nothing of
+// this thread can change a folder in between unseen: a change it makes
+// through the runtime's file calls (MkDir, Kill, Name, FileCopy, ...), or
+// announces with LookAgain (a file written by other means), is seen at the
+// next answer, and so is everything after a turn of an event loop run
+// meanwhile (a dialog's nested loop: the turn count moved), where handlers
+// of ours may have run. A loop that processes events between its steps ends
+// its OneLook first, so the folders it made (below) are looked at again too.
 //
 // Within one OneLook, FindAttr's answer for a full path asked about a moment
 // ago (the last kKeptAttributes paths) is given again as it was, without a

@@ -4,12 +4,15 @@
 
 #include "channel/dcreq.h"
 #include "channel/lcl_names.h"
+#include "common/core/host_hooks.h"
 #include "common/ini/ini.h"
 #include "pages/pg_check.h"
 #include "pages/req_files.h"
+#include "platform/controls/label.h"
 #include "platform/forms/form.h"
 #include "platform/profile.h"
 #include "runtime/clock.h"
+#include "runtime/filesys.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/pages_test_support.h"
 #include "tests/pages/stand_in_checks.h"
@@ -171,6 +174,60 @@ TEST_F(ReqAddTest, ProgressWindowClosedMidwayIsLeftAlone) {
   platform::Form* progress = info.get();
   EXPECT_EQ(GRAB_AddReqToLists(files, win_, progress, false, missing, true), "Added: 3 blue");
   EXPECT_EQ(checks, 3);
+}
+
+// The progress text is written when the window's events are processed, and
+// always at the last link of each request file: however fast the links go,
+// the window is left naming the last link of the last file.
+TEST_F(ReqAddTest, ProgressEndsOnTheLastLinkOfTheLastFile) {
+  struct InfoForm : platform::Form {
+    InfoForm() : Form("InfoMsg") {}
+    platform::Label& fMsg = Add<platform::Label>("fMsg");
+  };
+  auto info = platform::NewForm<InfoForm>();
+  info->Load();
+  info->fMsg.SetCaption("Loading sets\xA0\xA0old progress");
+  const std::string first = Request("one.htm", List({"http://a.com/1.htm", "http://a.com/2.htm", "http://a.com/3.htm"}),
+                                    List({"1", "2", "3"}), List({}), 0, "", false);
+  const std::string second =
+      Request("two.htm", List({"http://a.com/4.htm", "http://a.com/5.htm"}), List({"4", "5"}), List({}), 0, "", false);
+  std::string files = first + "|" + second;
+  bool missing = false;
+  GRAB_AddReqToLists(files, win_, info.get(), false, missing, true);
+  EXPECT_EQ(info->fMsg.Caption(), "Loading sets\xA0\xA0\rHoard/Save request: 2 / 2\rPage from request: 2/2");
+}
+
+// A page file this program makes while an earlier link of the same request
+// file is checked (through its own file calls) is seen by the later link's
+// check, though the links share one look at their folders.
+TEST_F(ReqAddTest, APageFileMadeByAnEarlierLinksCheckIsSeenByALaterLink) {
+  UseRealCheck();
+  std::string scheme, norm, fragment;
+  VbBool flag = kFalse;
+  const std::string later =
+      LCL_LocalFileForURL("http://a.com/later.htm", scheme, flag, norm, fragment, "gPAFN_DirPages", kFalse, kFalse);
+  Cache("http://a.com/first.htm", 10);
+  const std::string file = Request("mk.htm", List({"http://a.com/first.htm", "http://a.com/later.htm"}),
+                                   List({"First", "Later"}), List({}), 0, "", false);
+  UAU_Init();
+  FakeSetWin fresh("1");
+  auto& check = HostHooks().PG_CheckPage;
+  const auto real = check;
+  bool made = false;
+  check = [&](std::string& seen, const PageCheckRequest& req, std::string& comp, PageCheckResult& res) {
+    real(seen, req, comp, res);
+    if (!made) {
+      made = true;
+      runtime::FileCopy(res.page_file, later);
+    }
+  };
+  std::string files = file;
+  bool missing = false;
+  const std::string summary = GRAB_AddReqToLists(files, fresh, nullptr, false, missing, true);
+  check = real;
+  EXPECT_TRUE(made);
+  EXPECT_TRUE(summary.starts_with("Added: 2 ") && summary.find("blue") == std::string::npos) << summary;
+  EXPECT_FALSE(UAU_IsPending(2)) << "the later page was queued as missing";
 }
 
 TEST_F(ReqAddTest, ImmediateItemStandsInBlueUntilPlacedAndShowsNoSummary) {

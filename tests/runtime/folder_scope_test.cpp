@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/change_notices.h"
 #include "runtime/filesys.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
@@ -323,6 +324,32 @@ TEST_F(FolderScopeTest, OneLookTakesOthersChangesOnceAndItsOwnAtOnce) {
     Touch("d.htm");
   }
   EXPECT_GE(Found(in_site("d.htm")), 0) << "the first answer after the look";
+}
+
+// A OneLook covers one uninterrupted step: once the turn count moves (a
+// nested event loop ran a turn, where handlers of ours may have changed
+// files, or this process wrote a file by its own file calls), a change made
+// elsewhere before that is seen at the next answer.
+TEST_F(FolderScopeTest, OneLookLooksAgainOnceTheTurnCountMoves) {
+  const struct {
+    const char* what;
+    void (*move)();
+  } cases[] = {
+      {"a turn of a nested event loop", [] { const NoticeTurn turn; }},
+      {"a file written by this process", [] { NoticeOwnChange(); }},
+  };
+  FolderScope scope;
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "t" + std::to_string(++n) + ".htm";
+    const std::string path = "C:\\pages\\site\\" + name;
+    const FolderScope::OneLook look;
+    EXPECT_GE(Found("C:\\pages\\site\\Page.htm"), 0);
+    Touch(name);
+    EXPECT_EQ(Found(path), -kErrFileNotFound) << c.what << ": the look is taken once";
+    c.move();
+    EXPECT_GE(Found(path), 0) << c.what;
+  }
 }
 
 // Inside a OneLook a full path asked about again is answered as before
