@@ -126,6 +126,12 @@ struct Watch {
   std::unordered_map<std::string, Spelling, TextHash, std::equal_to<>> spellings;
   // Folders whose lock descriptor is kept: native folder -> record.
   std::unordered_map<std::string, LockFolderRec> lock_folders;
+  // The kept lock folders by the watches on their paths, so that an event
+  // that may bind a name anew is matched against the few folders whose path
+  // runs through its folder, not against every kept one. Made anew once a
+  // record was added, replaced or erased.
+  std::unordered_map<int, std::vector<std::string>> lock_by_wd;
+  bool lock_index_stale = true;
   // The records a hold's end has something to do for (FileRec::at_hold_end):
   // a hold ends on every write and every locked read, and looks at these
   // instead of every record. A key whose record was erased is passed over.
@@ -160,6 +166,21 @@ void AddToIndex(Watch& w, const std::string& native, const FileRec& f) {
     w.by_dep[DepKey(d.wd, d.name)].push_back(native);
     w.by_wd[d.wd].push_back(native);
   }
+}
+
+void AddLockFolderToIndex(Watch& w, const std::string& folder, const LockFolderRec& r) {
+  for (const Dep& d : r.deps) {
+    std::vector<std::string>& folders = w.lock_by_wd[d.wd];
+    // The same watch twice on one path (a folder reached again through a
+    // link) lists the folder once.
+    if (folders.empty() || folders.back() != folder) folders.push_back(folder);
+  }
+}
+
+void IndexLockFolders(Watch& w) {
+  w.lock_by_wd.clear();
+  for (const auto& [folder, r] : w.lock_folders) AddLockFolderToIndex(w, folder, r);
+  w.lock_index_stale = false;
 }
 
 void IndexRecords(Watch& w) {
@@ -212,6 +233,7 @@ void Reset(Watch& w) {
   w.spellings.clear();
   w.folder_wd.clear();
   w.lock_folders.clear();
+  w.lock_index_stale = true;
 }
 
 // In a child made by fork, the watch is its parent's: the inotify instance
@@ -291,11 +313,17 @@ bool TakeQueued(Watch& w) {
         }
       }
       if (rebind) {
-        for (auto& [folder, r] : w.lock_folders) {
-          for (const Dep& d : r.deps) {
-            if (d.wd == ev->wd && (name.empty() || (!d.name.empty() && runtime::TextEquals(name, d.name)))) {
-              r.rebound = w.rebinds;
-              break;
+        if (w.lock_index_stale) IndexLockFolders(w);
+        const auto by_wd = w.lock_by_wd.find(ev->wd);
+        if (by_wd != w.lock_by_wd.end()) {
+          for (const std::string& folder : by_wd->second) {
+            const auto r = w.lock_folders.find(folder);
+            if (r == w.lock_folders.end()) continue;
+            for (const Dep& d : r->second.deps) {
+              if (d.wd == ev->wd && (name.empty() || (!d.name.empty() && runtime::TextEquals(name, d.name)))) {
+                r->second.rebound = w.rebinds;
+                break;
+              }
             }
           }
         }
@@ -760,9 +788,20 @@ std::uint64_t WatchFolderStamp(const std::string& native_folder) {
     // change made after that is counted.
     std::vector<Dep> deps;
     if (!WatchPath(w, native_folder, deps, true)) return 0;
-    if (it == w.lock_folders.end() && w.lock_folders.size() >= kMaxFiles) w.lock_folders.clear();
+    if (it == w.lock_folders.end() && w.lock_folders.size() >= kMaxFiles) {
+      w.lock_folders.clear();
+      w.lock_index_stale = true;
+    }
+    const bool added = it == w.lock_folders.end();
     it = w.lock_folders.insert_or_assign(native_folder, LockFolderRec{std::move(deps), w.folders_gone, ++w.rebinds})
              .first;
+    // A new folder joins the index as it stands; one whose watches were
+    // made anew has the index made anew when next used.
+    if (!added) {
+      w.lock_index_stale = true;
+    } else if (!w.lock_index_stale) {
+      AddLockFolderToIndex(w, it->first, it->second);
+    }
   }
   return it->second.rebound;
 }

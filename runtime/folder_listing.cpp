@@ -54,20 +54,6 @@ FolderListing::Kind KindOf(mode_t mode) {
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
                                      IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
-// True when the folder key `key` is `folder` or lies below it (keys compare
-// ignoring case, as Windows paths do).
-bool IsWithin(const std::string& key, const std::string& folder) {
-  if (key.size() < folder.size()) return false;
-  // Compared in place, a character at a time: every change notice asks this
-  // of every kept folder.
-  for (std::size_t i = 0; i < folder.size(); ++i) {
-    if (LowerChar(static_cast<unsigned char>(key[i])) != LowerChar(static_cast<unsigned char>(folder[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The folder key of the folder above `key` ("C:\\a\\" for "C:\\a\\b\\"); "" for
 // a drive's root.
 std::string ParentKey(const std::string& key) {
@@ -181,6 +167,7 @@ FolderListing::FolderListing(Options options) : options_(options) {}
 FolderListing::~FolderListing() {
   // Closing the notices drops their watches with them.
   folders_.clear();
+  folded_.clear();
   notices_.Close();
 }
 
@@ -188,8 +175,22 @@ bool FolderListing::MappingFolder() { return t_mapping; }
 
 FolderListing::Folder& FolderListing::Get(const std::string& folder) {
   auto& f = folders_[folder];
-  if (!f) f = std::make_unique<Folder>();
+  if (!f) {
+    f = std::make_unique<Folder>();
+    folded_.emplace(LCase(folder), folder);
+  }
   return *f;
+}
+
+void FolderListing::Erase(std::unordered_map<std::string, std::unique_ptr<Folder>>::iterator it) {
+  const auto [from, to] = folded_.equal_range(LCase(it->first));
+  for (auto k = from; k != to; ++k) {
+    if (k->second == it->first) {
+      folded_.erase(k);
+      break;
+    }
+  }
+  folders_.erase(it);
 }
 
 void FolderListing::Forget(const std::string& folder) { Drop(folder, true); }
@@ -198,7 +199,7 @@ void FolderListing::Drop(const std::string& folder, bool remove_watch) {
   const auto it = folders_.find(folder);
   if (it == folders_.end()) return;
   const int wd = it->second->wd;
-  folders_.erase(it);
+  Erase(it);
   if (wd < 0) return;
   const auto w = by_watch_.find(wd);
   if (w == by_watch_.end()) return;
@@ -209,9 +210,12 @@ void FolderListing::Drop(const std::string& folder, bool remove_watch) {
 }
 
 void FolderListing::DropWithin(const std::string& folder, bool remove_watch) {
+  // Keys compare ignoring case, as Windows paths do: the folder and those
+  // below it are the keys whose lower-case form begins with the folder's.
+  const std::string low = LCase(folder);
   std::vector<std::string> below;
-  for (const auto& [key, f] : folders_) {
-    if (IsWithin(key, folder)) below.push_back(key);
+  for (auto it = folded_.lower_bound(low); it != folded_.end() && it->first.starts_with(low); ++it) {
+    below.push_back(it->second);
   }
   for (const std::string& key : below) Drop(key, remove_watch);
 }
@@ -324,7 +328,7 @@ void FolderListing::TakeWaiting() {
       if (f->wd >= 0) watched.push_back(key);
     }
     by_watch_.clear();
-    for (const std::string& key : watched) folders_.erase(key);
+    for (const std::string& key : watched) Erase(folders_.find(key));
     notices_.Close();
     notices_tried_ = false;
     return;

@@ -59,6 +59,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -186,8 +187,16 @@ class FolderListing {
   // `parent` (kept under `parent_key`), kept as empty when this thread made it.
   void TakeMade(const std::string& parent_key, const Folder& parent, const std::string& name);
 
+  // Removes a kept folder (its watch is the caller's) and its place in
+  // `folded_`.
+  void Erase(std::unordered_map<std::string, std::unique_ptr<Folder>>::iterator it);
+
   Options options_;
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
+  // The keys of `folders_` ordered by their lower-case form: the folders at
+  // or below a folder are one run of it, so a change notice finds the few
+  // kept below an entry's name without a look at every kept folder.
+  std::multimap<std::string, std::string> folded_;
   std::size_t listings_ = 0;
   // With `checked`: the change notices, opened on first need (not open when
   // they cannot be had), and the folders each watch stands for (one folder

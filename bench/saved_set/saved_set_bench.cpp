@@ -6,8 +6,13 @@
 // to the page table), the request-file copies and the saved set file
 // written. Open: the saved set loaded into an empty window (the lists
 // rebuilt from the request-file copies). The peer is `cp -a` of the pages
-// folder. The ratio is (save + open) / cp.
+// folder. The ratio is (save + open) / cp. Beside the wall times, the CPU
+// time (user and system) of each part, and its ratio, which a loaded
+// machine disturbs far less.
 // Usage: saved_set_bench [N]   (default 50000)
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +36,7 @@
 #include "runtime/paths.h"
 #include "sets/saved/set_saved.h"
 #include "bench/support/page_check_stub.h"
+#include "bench/support/process_cpu.h"
 #include "tests/pages/fake_set_win.h"
 #include "tests/pages/stand_in_checks.h"
 
@@ -42,6 +48,14 @@ constexpr const char* kSaves = "C:\\Saves\\";
 
 double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// CPU seconds (user and system) of the children waited for so far.
+double ChildrenCpu() {
+  rusage use{};
+  ::getrusage(RUSAGE_CHILDREN, &use);
+  return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+         static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
 std::string Url(int i) { return "http://site" + std::to_string(i % 97) + ".example/p/" + std::to_string(i) + ".htm"; }
@@ -139,6 +153,7 @@ int main(int argc, char** argv) {
 
   // Save Set: the five lists, then the request-file copies and the file.
   auto t0 = std::chrono::steady_clock::now();
+  double c0 = bench::CpuSeconds(::getpid());
   SaveSourceTable table;
   for (std::int16_t c : {kClrBlue, kClrAmber, kClrGreen, kClrPurple, kClrRed}) {
     SET_SaveListPages("*", ToList(win.list(c)), kSaves, ToList(win.links()), ToList(win.link_srcs()), true, table,
@@ -147,6 +162,7 @@ int main(int argc, char** argv) {
   std::string path;
   const bool saved = SET_WriteSavedSet(table, kSaves, "1", path, false);
   const double save = Seconds(t0);
+  const double save_cpu = bench::CpuSeconds(::getpid()) - c0;
 
   // Open Saved Set into an empty window.
   UAU_Init();
@@ -154,21 +170,26 @@ int main(int argc, char** argv) {
   testing::FakeSetWin opened("1");
   SET_State().CurrentSetWin = &opened;
   t0 = std::chrono::steady_clock::now();
+  c0 = bench::CpuSeconds(::getpid());
   SET_LoadSavedSet(path, false);
   const double open = Seconds(t0);
+  const double open_cpu = bench::CpuSeconds(::getpid()) - c0;
 
   // The peer: cp -a of the same page files.
   const std::string pages_native = runtime::ToNative(kPages);
   const std::string copy_native = root + "/cp-copy";
   const std::string cmd = "cp -a '" + pages_native + "' '" + copy_native + "'";
   t0 = std::chrono::steady_clock::now();
+  c0 = ChildrenCpu();
   const int rc = std::system(cmd.c_str());
   const double cp = Seconds(t0);
+  const double cp_cpu = ChildrenCpu() - c0;
 
-  std::printf("%8s %8s %8s %10s %10s %10s %7s\n", "items", "saved", "opened", "save/s", "open/s", "cp -a/s",
-              "ratio");
-  std::printf("%8d %8zu %8zu %10.2f %10.2f %10.2f %7.1f\n", items, Items(win), Items(opened), save, open, cp,
-              (save + open) / cp);
+  std::printf("%8s %8s %8s %10s %10s %10s %7s %10s %10s %10s %9s\n", "items", "saved", "opened", "save/s",
+              "open/s", "cp -a/s", "ratio", "save cpu", "open cpu", "cp cpu", "cpu ratio");
+  std::printf("%8d %8zu %8zu %10.2f %10.2f %10.2f %7.1f %10.2f %10.2f %10.2f %9.1f\n", items, Items(win),
+              Items(opened), save, open, cp, (save + open) / cp, save_cpu, open_cpu, cp_cpu,
+              (save_cpu + open_cpu) / cp_cpu);
   const bool ok = saved && rc == 0 && trapped == 0 && Items(opened) == Items(win);
   if (!ok) {
     std::fprintf(stderr, "saved set round trip failed (saved %d, cp %d, errors %d)\n", saved ? 1 : 0, rc, trapped);

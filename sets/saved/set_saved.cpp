@@ -269,7 +269,9 @@ bool SET_SaveReqFileCopy(SaveSourceTable::Row& row, const std::string& folder, s
     }
     // 3. The bytes, unless the set was loaded from this very copy.
     if (!runtime::TextEquals(copy_OUT, row.ReqFile) && !FM_CopyFile(row.ReqFile, copy_OUT, -1)) return;
-    platform::ProfileClearCache();
+    // The copy was written around the INI layer: its cached copy (an
+    // earlier save's file of that name) goes; every other file's stays.
+    platform::ProfileForget(copy_OUT);
     // 4. - 6. The saved links, their page copies and the component folder.
     std::vector<IniEntry> entries;
     entries.push_back({std::string(kMain), "AbsURLs", IniValue(row.LinkNos)});
@@ -369,7 +371,7 @@ bool SET_WriteSavedSet(SaveSourceTable& table, const std::string& folder, const 
       msg = "Error when try to write saved set [.velts] file. Set not saved.";
       return;
     }
-    platform::ProfileClearCache();
+    platform::ProfileForget(saved_path_INOUT);
     INI_PutV(std::string(kMain), std::string(kKeySources), IniValue(copies), saved_path_INOUT);
     written = true;
   });
@@ -438,7 +440,7 @@ bool SET_LoadSavedSetEntries(const std::string& path, const std::string& section
   if (!FN_MakeUnusedName(FN_Dir(SET_SetsIni(), "\\") + "~svdset.tmp", scratch, kTrue, kTrue)) return false;
   std::string reason;
   if (!FO_WriteString(scratch, scratch_text, reason, "D")) return false;
-  platform::ProfileClearCache();
+  platform::ProfileForget(scratch);
   // 2. Every value into the target section, in file order.
   const std::string sets_ini = SET_SetsIni();
   for (const std::string& raw_name : names) {

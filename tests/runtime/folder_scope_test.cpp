@@ -302,6 +302,27 @@ TEST_F(FolderScopeTest, AFolderKeptBelowAPathThatNowNamesAnotherIsNotAnsweredFro
             std::filesystem::canonical(prefix_.drive_c() + "/other").string() + "/elsewhere.htm");
 }
 
+// A change of one entry drops the folders kept at and below that name only:
+// a sibling whose name begins the same way keeps its listing.
+TEST_F(FolderScopeTest, AnEntryChangedDropsTheFoldersBelowItAndNoSibling) {
+  prefix_.MakeDir("C:\\pages\\site\\Sub\\Deep");
+  prefix_.MakeDir("C:\\pages\\site\\Sub2");
+  Settle();
+  FolderScope scope;
+  EXPECT_EQ(Found("C:\\pages\\site\\Sub\\Deep\\p.htm"), -kErrFileNotFound);
+  EXPECT_EQ(Found("C:\\pages\\site\\Sub2\\p.htm"), -kErrFileNotFound);
+  const std::size_t listed = scope.Listings();
+  // Another process moves Sub away and makes it again with a page below.
+  std::filesystem::rename(dir_ + "/Sub", dir_ + "/Sub.old");
+  prefix_.MakeDir("C:\\pages\\site\\Sub\\Deep");
+  prefix_.WriteFile("C:\\pages\\site\\Sub\\Deep\\p.htm", "p");
+  EXPECT_GE(Found("C:\\pages\\site\\Sub\\Deep\\p.htm"), 0);
+  const std::size_t relisted = scope.Listings();
+  EXPECT_GT(relisted, listed);
+  EXPECT_EQ(Found("C:\\pages\\site\\Sub2\\p.htm"), -kErrFileNotFound);
+  EXPECT_EQ(scope.Listings(), relisted);
+}
+
 // Inside a OneLook the folders are looked at once: a change made elsewhere
 // meanwhile is seen after it, while one this thread makes through the
 // runtime's file calls, or announces, is seen at the next answer.
