@@ -8,14 +8,15 @@
 // entry per 100 ms tick of its timer, so the wall time of a road is mostly
 // that pace; its CPU time is the cost. VELTO_ROAD_LOCALISER names another
 // localiser build (an older one, to compare) to run in place of the one the
-// benchmark was built with. VELTO_ROAD_KEEP names a folder that receives a
-// copy of the pages folder at the road's end (KeepPages), so the localised
-// pages of two builds can be compared byte for byte. Needs
+// benchmark was built with. VELTO_ROAD_KEEP names a new or empty folder
+// that receives a copy of the pages folder at the road's end (KeepPages), so
+// the localised pages of two builds can be compared byte for byte. Needs
 // VELTO_LOCALISER_EXE (the harness's).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -111,13 +112,17 @@ inline RoadRun DriveRoad(testing::FetcherHarness& h, const std::vector<std::stri
   return run;
 }
 
-// Copies the road's pages folder into the folder VELTO_ROAD_KEEP names
-// (replacing what is there), while the harness's prefix still exists.
+// Copies the road's pages folder into the folder VELTO_ROAD_KEEP names,
+// while the harness's prefix still exists. The folder must be new or empty:
+// the copy never deletes or overwrites anything the user pointed it at.
 inline void KeepPages(const testing::FetcherHarness& h) {
   const char* keep = std::getenv("VELTO_ROAD_KEEP");
   if (!keep || !*keep) return;
   namespace fs = std::filesystem;
-  fs::remove_all(keep);
+  if (fs::exists(keep) && !fs::is_empty(keep)) {
+    std::fprintf(stderr, "VELTO_ROAD_KEEP: %s is not empty; pages not kept\n", keep);
+    return;
+  }
   fs::create_directories(keep);
   fs::copy(h.prefix().drive_c() + "/Velto Data/pages", keep, fs::copy_options::recursive);
 }
