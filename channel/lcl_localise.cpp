@@ -145,6 +145,7 @@ bool LCL_ReadAndSplit(const std::string& path, LclHtmlLists& lists_OUT, std::str
 void LCL_AnalysePage(const LclAnalyseRequest& req, std::string& mark_list_INOUT, LclHtmlLists& lists_INOUT,
                      LclAnalyseResult& result_INOUT) {
   result_INOUT.Summary.clear();
+  result_INOUT.WrittenHead.clear();
   // 1. A page already under analysis (frames that contain each other) returns at once.
   if (InProgress(req.Path)) return;
   ProgressGuard guard(req.Path);
@@ -170,7 +171,7 @@ void LCL_AnalysePage(const LclAnalyseRequest& req, std::string& mark_list_INOUT,
   // 3. The link rewriter writes the page, the selection or the base address.
   if (result_INOUT.Analysed && (req.WriteMode || req.SelectionMode || req.BaseOnlyMode)) {
     LCL_RewriteHTML(req, mark_list_INOUT, result_INOUT.BaseURL, lists_INOUT, result_INOUT.Selection,
-                    result_INOUT.Summary);
+                    result_INOUT.Summary, &result_INOUT.WrittenHead);
   }
   // 4. The lists are emptied unless the caller keeps them.
   if (!req.KeepLists) {
@@ -364,6 +365,7 @@ void LCL_LocaliseFile(const LclLocaliseRequest& req, std::string& mark_list_INOU
   const std::string& path = req.Path;
   result_INOUT.NewImagePath.clear();
   result_INOUT.Summary.clear();
+  result_INOUT.WrittenHead.clear();
   result_INOUT.Wrapped = false;
   // 1. The kinds the file was requested under.
   VbArray<std::string> kinds;
@@ -408,14 +410,18 @@ void LCL_LocaliseFile(const LclLocaliseRequest& req, std::string& mark_list_INOU
     LCL_AnalysePage(analyse, mark_list_INOUT, lists_INOUT, analysed);
     result_INOUT.BaseURL = std::move(analysed.BaseURL);
     result_INOUT.Summary = std::move(analysed.Summary);
+    result_INOUT.WrittenHead = std::move(analysed.WrittenHead);
   }
-  // 4. A style sheet has its addresses rewritten.
+  // 4. A style sheet has its addresses rewritten (the file changes again).
   if (style) {
+    result_INOUT.WrittenHead.clear();
     LCL_LocaliseStyleFile(path, req.URL, mark_list_INOUT, req.Flags, req.RequestTime, req.PageIndex,
                           req.CacheFolder, result_INOUT.Summary);
   }
   // 5. Once per file: a container may have renamed it already.
   if (image && !image_fixed) {
+    // The file may be renamed and a stub put in its place.
+    result_INOUT.WrittenHead.clear();
     std::string major, sub;
     LCL_SplitContentType(req.ContentType, major, sub);
     std::string new_path;
