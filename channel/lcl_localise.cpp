@@ -100,6 +100,22 @@ bool ReadWhole(const std::string& path, std::string& text_OUT, std::string& reas
   return ok;
 }
 
+// The "<" bytes of a text. Counted in runs short enough for a byte-wide
+// tally, which the compiler turns into wide compares: a page is counted at
+// a fraction of an instruction per byte.
+std::size_t CountOpens(std::string_view text) {
+  constexpr std::size_t kRun = 255;
+  std::size_t total = 0;
+  while (!text.empty()) {
+    const std::size_t n = std::min(text.size(), kRun);
+    std::uint8_t run = 0;
+    for (std::size_t i = 0; i < n; ++i) run = static_cast<std::uint8_t>(run + (text[i] == '<'));
+    total += run;
+    text.remove_prefix(n);
+  }
+  return total;
+}
+
 bool IsImageStub(const std::string& path) {
   std::vector<std::string> keys, values;
   LCL_ReadInfoBlock(path, keys, values, kLclBlockFirstLines + 2, false);
@@ -118,10 +134,10 @@ bool LCL_SplitPage(std::string page, LclHtmlLists& lists_OUT) {
   // Room for the elements of what the length limit lets the lists take.
   const std::size_t cap = opts.ArrCap > 0 ? static_cast<std::size_t>(opts.ArrCap) : page.size();
   const std::size_t analysed = std::min(page.size(), cap);
-  const auto opens = std::count(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(analysed), '<');
+  const std::size_t opens = CountOpens(std::string_view(page).substr(0, analysed));
   // The lists hold the page itself; the splitter says where each element
   // ends, so no piece of the page is copied.
-  lists_OUT.HoldPage(std::move(page), static_cast<std::size_t>(opens) + 1);
+  lists_OUT.HoldPage(std::move(page), opens + 1);
   struct ListsSink final : HtmlElementSink {
     explicit ListsSink(LclHtmlLists& lists) : lists(lists) {}
     void Text(std::size_t length) override { lists.AddTextLength(length); }
