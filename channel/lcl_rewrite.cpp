@@ -234,14 +234,20 @@ class Walk {
     if (!f.EP) LCL_PutText(out, std::string(kLclNoScriptsMeta) + std::string(kCRLF));
     // Text before the first tag stays (white space alone is layout).
     if (!IsHtmlSpaceOnly(L_.Text(0))) LCL_PutText(out, L_.Text(0));
-    // 5. The rewritten elements, in page order (the head goes in front of
-    // them in the room kept for it), then the part of the page that was not
-    // analysed, written from the lists: the page is held once.
-    std::string& text = out.Text();
-    body_.reserve(text.size() + body_.size());
-    body_.insert(0, text);
-    text = std::move(body_);
-    out.SetTail(L_.Rest);
+    // 5. The rewritten elements, in page order, then the part of the page
+    // that was not analysed, written from the lists: the page is held once.
+    // A page analysed whole is written as the head followed by the elements
+    // where they lie; a cut page has its rest to follow, so the head goes in
+    // front of its elements (in the room kept for it).
+    if (L_.Rest.empty()) {
+      out.SetTail(body_);
+    } else {
+      std::string& text = out.Text();
+      body_.reserve(text.size() + body_.size());
+      body_.insert(0, text);
+      text = std::move(body_);
+      out.SetTail(L_.Rest);
+    }
     std::string reason;
     if (!out.Commit(reason)) return;
     ++LCL_State().PagesWritten;
