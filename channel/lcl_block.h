@@ -129,7 +129,9 @@ bool LCL_ReadInfoBlock(const std::string& path, std::vector<std::string>& keys_I
                        std::vector<std::string>& values_INOUT, std::int32_t line_limit,
                        bool reuse);
 // The block LCL_ReadInfoBlock reads from a file holding exactly `bytes`
-// (a file read whole already), without reading anything.
+// (a file read whole already), without reading anything. The head of a
+// file, up to and with the block's closing line, gives what the whole file
+// gives: no reader looks past that line.
 void LCL_InfoBlockOfBytes(std::string_view bytes, std::vector<std::string>& keys_OUT,
                           std::vector<std::string>& values_OUT, std::int32_t line_limit);
 // Where the block of a text lies, by the one rule every reader and editor

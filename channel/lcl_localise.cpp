@@ -100,6 +100,22 @@ bool ReadWhole(const std::string& path, std::string& text_OUT, std::string& reas
   return ok;
 }
 
+// The "<" bytes of a text. Counted in runs short enough for a byte-wide
+// tally, which the compiler turns into wide compares: a page is counted at
+// a fraction of an instruction per byte.
+std::size_t CountOpens(std::string_view text) {
+  constexpr std::size_t kRun = 255;
+  std::size_t total = 0;
+  while (!text.empty()) {
+    const std::size_t n = std::min(text.size(), kRun);
+    std::uint8_t run = 0;
+    for (std::size_t i = 0; i < n; ++i) run = static_cast<std::uint8_t>(run + (text[i] == '<'));
+    total += run;
+    text.remove_prefix(n);
+  }
+  return total;
+}
+
 bool IsImageStub(const std::string& path) {
   std::vector<std::string> keys, values;
   LCL_ReadInfoBlock(path, keys, values, kLclBlockFirstLines + 2, false);
@@ -118,10 +134,10 @@ bool LCL_SplitPage(std::string page, LclHtmlLists& lists_OUT) {
   // Room for the elements of what the length limit lets the lists take.
   const std::size_t cap = opts.ArrCap > 0 ? static_cast<std::size_t>(opts.ArrCap) : page.size();
   const std::size_t analysed = std::min(page.size(), cap);
-  const auto opens = std::count(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(analysed), '<');
+  const std::size_t opens = CountOpens(std::string_view(page).substr(0, analysed));
   // The lists hold the page itself; the splitter says where each element
   // ends, so no piece of the page is copied.
-  lists_OUT.HoldPage(std::move(page), static_cast<std::size_t>(opens) + 1);
+  lists_OUT.HoldPage(std::move(page), opens + 1);
   struct ListsSink final : HtmlElementSink {
     explicit ListsSink(LclHtmlLists& lists) : lists(lists) {}
     void Text(std::size_t length) override { lists.AddTextLength(length); }
@@ -145,6 +161,7 @@ bool LCL_ReadAndSplit(const std::string& path, LclHtmlLists& lists_OUT, std::str
 void LCL_AnalysePage(const LclAnalyseRequest& req, std::string& mark_list_INOUT, LclHtmlLists& lists_INOUT,
                      LclAnalyseResult& result_INOUT) {
   result_INOUT.Summary.clear();
+  result_INOUT.WrittenHead.clear();
   // 1. A page already under analysis (frames that contain each other) returns at once.
   if (InProgress(req.Path)) return;
   ProgressGuard guard(req.Path);
@@ -170,7 +187,7 @@ void LCL_AnalysePage(const LclAnalyseRequest& req, std::string& mark_list_INOUT,
   // 3. The link rewriter writes the page, the selection or the base address.
   if (result_INOUT.Analysed && (req.WriteMode || req.SelectionMode || req.BaseOnlyMode)) {
     LCL_RewriteHTML(req, mark_list_INOUT, result_INOUT.BaseURL, lists_INOUT, result_INOUT.Selection,
-                    result_INOUT.Summary);
+                    result_INOUT.Summary, &result_INOUT.WrittenHead);
   }
   // 4. The lists are emptied unless the caller keeps them.
   if (!req.KeepLists) {
@@ -364,6 +381,7 @@ void LCL_LocaliseFile(const LclLocaliseRequest& req, std::string& mark_list_INOU
   const std::string& path = req.Path;
   result_INOUT.NewImagePath.clear();
   result_INOUT.Summary.clear();
+  result_INOUT.WrittenHead.clear();
   result_INOUT.Wrapped = false;
   // 1. The kinds the file was requested under.
   VbArray<std::string> kinds;
@@ -408,14 +426,18 @@ void LCL_LocaliseFile(const LclLocaliseRequest& req, std::string& mark_list_INOU
     LCL_AnalysePage(analyse, mark_list_INOUT, lists_INOUT, analysed);
     result_INOUT.BaseURL = std::move(analysed.BaseURL);
     result_INOUT.Summary = std::move(analysed.Summary);
+    result_INOUT.WrittenHead = std::move(analysed.WrittenHead);
   }
-  // 4. A style sheet has its addresses rewritten.
+  // 4. A style sheet has its addresses rewritten (the file changes again).
   if (style) {
+    result_INOUT.WrittenHead.clear();
     LCL_LocaliseStyleFile(path, req.URL, mark_list_INOUT, req.Flags, req.RequestTime, req.PageIndex,
                           req.CacheFolder, result_INOUT.Summary);
   }
   // 5. Once per file: a container may have renamed it already.
   if (image && !image_fixed) {
+    // The file may be renamed and a stub put in its place.
+    result_INOUT.WrittenHead.clear();
     std::string major, sub;
     LCL_SplitContentType(req.ContentType, major, sub);
     std::string new_path;

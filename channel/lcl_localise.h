@@ -52,6 +52,9 @@ struct LclAnalyseResult {
   std::string Selection;
   bool Analysed = false;
   std::string Summary;
+  // The head of the page as the rewriter wrote it (LCL_RewriteHTML's
+  // written head); empty when nothing was written.
+  std::string WrittenHead;
 };
 
 // The analysis driver. The mark list and the lists are the caller's working
@@ -81,6 +84,9 @@ struct LclLocaliseResult {
   bool Wrapped = false;
   std::string NewImagePath;
   std::string Summary;
+  // The head of the page as the rewriter wrote it, when that write was the
+  // last change made to the file; empty otherwise (the file must be read).
+  std::string WrittenHead;
 };
 
 // Localises one received file (see the file comment).

@@ -218,7 +218,7 @@ class Walk {
     return true;
   }
 
-  void Write(std::string& summary_OUT) {
+  void Write(std::string& summary_OUT, std::string* written_head_OUT) {
     const ShowFlags& f = req_.Flags;
     LclOutput out(req_.Path);
     // 1. The head: the page's own HTML tag and the opening of the block.
@@ -230,20 +230,28 @@ class Walk {
     // 3. The link lines, then the end of the block.
     if (f.EFK) LCL_PutText(out, link_lines_);
     LCL_PutText(out, std::string(kCRLF) + std::string(kLclBlockEnd) + std::string(kCRLF));
+    const std::size_t head_size = out.Text().size();
     if (!f.EP) LCL_PutText(out, std::string(kLclNoScriptsMeta) + std::string(kCRLF));
     // Text before the first tag stays (white space alone is layout).
     if (!IsHtmlSpaceOnly(L_.Text(0))) LCL_PutText(out, L_.Text(0));
-    // 5. The rewritten elements, in page order (the head goes in front of
-    // them in the room kept for it), then the part of the page that was not
-    // analysed, written from the lists: the page is held once.
-    std::string& text = out.Text();
-    body_.reserve(text.size() + body_.size());
-    body_.insert(0, text);
-    text = std::move(body_);
-    out.SetTail(L_.Rest);
+    // 5. The rewritten elements, in page order, then the part of the page
+    // that was not analysed, written from the lists: the page is held once.
+    // A page analysed whole is written as the head followed by the elements
+    // where they lie; a cut page has its rest to follow, so the head goes in
+    // front of its elements (in the room kept for it).
+    if (L_.Rest.empty()) {
+      out.SetTail(body_);
+    } else {
+      std::string& text = out.Text();
+      body_.reserve(text.size() + body_.size());
+      body_.insert(0, text);
+      text = std::move(body_);
+      out.SetTail(L_.Rest);
+    }
     std::string reason;
     if (!out.Commit(reason)) return;
     ++LCL_State().PagesWritten;
+    if (written_head_OUT) written_head_OUT->assign(out.Text(), 0, head_size);
     // 4. The summary: whether the page has components, whether it was cut.
     summary_OUT = std::string(components_.HasKinds() ? "True" : "False") + "|" +
                   (L_.Truncated ? "True" : "False");
@@ -799,14 +807,16 @@ std::string LCL_HtmlHeadLine(std::string_view tag, std::string_view text) {
 
 void LCL_RewriteHTML(const LclRewriteRequest& req, std::string& mark_list_INOUT,
                      std::string& base_url_OUT, const LclHtmlLists& lists,
-                     std::string& selection_INOUT, std::string& summary_OUT) {
+                     std::string& selection_INOUT, std::string& summary_OUT,
+                     std::string* written_head_OUT) {
   summary_OUT.clear();
+  if (written_head_OUT) written_head_OUT->clear();
   // The page's folders are asked once for all its names.
   LclPageFs page_fs;
   Walk walk(req, mark_list_INOUT, lists, selection_INOUT);
   const bool complete = walk.Run();
   base_url_OUT = walk.base_url();
-  if (complete && req.WriteMode) walk.Write(summary_OUT);
+  if (complete && req.WriteMode) walk.Write(summary_OUT, written_head_OUT);
 }
 
 }  // namespace velto

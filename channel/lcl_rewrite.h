@@ -141,10 +141,15 @@ struct LclRewriteRequest {
 
 // Runs the walk. BaseURL receives the base address used, Selection the
 // extracted selection; Summary ("True|False" style: components found, page
-// truncated) is set when the page was written.
+// truncated) is set when the page was written, and then `written_head_OUT`
+// (when given) receives the head of the file as written: its first line and
+// its information block, up to and with the closing line. Readers of the
+// block take it from there instead of reading the file again; it is emptied
+// when nothing was written.
 void LCL_RewriteHTML(const LclRewriteRequest& req, std::string& mark_list_INOUT,
                      std::string& base_url_OUT, const LclHtmlLists& lists,
-                     std::string& selection_INOUT, std::string& summary_OUT);
+                     std::string& selection_INOUT, std::string& summary_OUT,
+                     std::string* written_head_OUT = nullptr);
 
 // The end of a tag's opening part: the index of its first ">" outside a
 // quoted value.

@@ -136,11 +136,16 @@ void WU_SetFlag(std::int32_t bit, std::int32_t page_index, bool value) {
 }
 
 void WU_ReadBlock(const std::string& file, std::vector<std::string>& keys_OUT,
-                  std::vector<std::string>& values_OUT, std::int32_t entries) {
+                  std::vector<std::string>& values_OUT, std::int32_t entries,
+                  std::string_view written_head) {
   keys_OUT.clear();
   values_OUT.clear();
   // The block opens on one of the first lines; one entry per line follows.
   const std::int32_t lines = entries > 0 ? kLclBlockFirstLines + 1 + entries : 0;
+  if (!written_head.empty()) {
+    LCL_InfoBlockOfBytes(written_head, keys_OUT, values_OUT, lines);
+    return;
+  }
   LCL_ReadInfoBlock(file, keys_OUT, values_OUT, lines, false);
 }
 
@@ -161,8 +166,8 @@ void WU_ReadPageState(std::int32_t page_index, const std::string& file,
                       const std::string& content_type, std::string& container_INOUT,
                       std::vector<std::string>& keys_OUT, std::vector<std::string>& values_OUT,
                       bool& has_list_OUT, bool& localised_OUT, bool& has_new_image_OUT,
-                      bool& truncated_OUT) {
-  WU_ReadBlock(file, keys_OUT, values_OUT, kWuBlockEntries);
+                      bool& truncated_OUT, std::string_view written_head) {
+  WU_ReadBlock(file, keys_OUT, values_OUT, kWuBlockEntries, written_head);
   has_list_OUT = !LCL_InfoGet(keys_OUT, values_OUT, kLclKeyTaglist).empty();
   localised_OUT = IsTrueTxt(LCL_InfoGet(keys_OUT, values_OUT, kLclKeyLocalised)) != kFalse;
   has_new_image_OUT = !LCL_InfoGet(keys_OUT, values_OUT, kLclKeyNewImage).empty();

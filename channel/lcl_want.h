@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/core/showflags.h"
@@ -87,15 +88,20 @@ void WU_GetContainerPage(std::int32_t page_index, const std::string& file,
                          bool& has_list_OUT, bool& localised_OUT, bool& has_new_image_OUT,
                          bool& truncated_OUT);
 // Reads the block (at most kWuBlockEntries entries) into the lists and sets
-// the page's flag byte from it.
+// the page's flag byte from it. `written_head`, when given, is the head of
+// the file as its writer just wrote it, up to and with the block's closing
+// line (LclAnalyseResult::WrittenHead): the block is taken from it and the
+// file is not read.
 void WU_ReadPageState(std::int32_t page_index, const std::string& file,
                       const std::string& content_type, std::string& container_INOUT,
                       std::vector<std::string>& keys_OUT, std::vector<std::string>& values_OUT,
                       bool& has_list_OUT, bool& localised_OUT, bool& has_new_image_OUT,
-                      bool& truncated_OUT);
-// Reads the block with the entry limit (0: all entries).
+                      bool& truncated_OUT, std::string_view written_head = {});
+// Reads the block with the entry limit (0: all entries); from
+// `written_head` in place of the file when it is given (as above).
 void WU_ReadBlock(const std::string& file, std::vector<std::string>& keys_OUT,
-                  std::vector<std::string>& values_OUT, std::int32_t entries);
+                  std::vector<std::string>& values_OUT, std::int32_t entries,
+                  std::string_view written_head = {});
 
 // A copy made before `request_time` (a date serial; 0 is never stale) is out
 // of date when the file's last change, as a date serial too, lies before

@@ -118,7 +118,9 @@ void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_p
   rec.State.NewImagePath = std::move(done.NewImagePath);
   rec.State.Summary = std::move(done.Summary);
   CheckOutputRoom(failures_before, final_path);
-  rec.State.Missing = LM_MissingList(final_path, marks);
+  // The blocks are read from the head the rewriter just wrote, when the
+  // file is still as it left it.
+  rec.State.Missing = LM_MissingList(final_path, marks, done.WrittenHead);
   rec.State.FollowUp |= kDCFollowLocalised;
   // What its block now says, as Velto's result handling records it too, so
   // later page checks answer from the flag byte.
@@ -126,7 +128,7 @@ void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_p
   std::vector<std::string> keys, values;
   bool has_list = false, localised = false, has_new_image = false, truncated = false;
   WU_ReadPageState(page_index, final_path, rec.ContentType, container, keys, values, has_list, localised,
-                   has_new_image, truncated);
+                   has_new_image, truncated, done.WrittenHead);
 }
 
 // 9. The record of a used partial download, and the finished bit.
@@ -348,11 +350,17 @@ void LM_DropDownload(const DCReqRec& rec, const runtime::ResolvedPath& accepted)
   std::filesystem::remove(download.Native(), ec);
 }
 
-std::string LM_MissingList(const std::string& final_path, const std::string& marks) {
+std::string LM_MissingList(const std::string& final_path, const std::string& marks,
+                           std::string_view written_head) {
   std::vector<std::string> keys, values;
   // The whole block, from no more of the file than its lines need: the page
-  // under it may be megabytes.
-  LCL_ReadInfoBlock(final_path, keys, values, std::numeric_limits<std::int32_t>::max(), false);
+  // under it may be megabytes. A head just written holds all of it.
+  constexpr std::int32_t kAllLines = std::numeric_limits<std::int32_t>::max();
+  if (!written_head.empty()) {
+    LCL_InfoBlockOfBytes(written_head, keys, values, kAllLines);
+  } else {
+    LCL_ReadInfoBlock(final_path, keys, values, kAllLines, false);
+  }
   std::vector<std::string> items;
   const auto& page_keys = LM_State().page_keys;
   const std::int32_t n = CHUNK_Count(marks);

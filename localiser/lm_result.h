@@ -124,7 +124,11 @@ void LM_ReRequest(DCReqRec& rec, const std::string& cache_folder, const ShowFlag
                   const std::string& kind, std::string& marks_INOUT);
 bool LM_AutoRereqOn(std::int32_t& max_no_OUT);
 void LM_TakeExtraInfo(std::int32_t page_index, DCReqRec& rec);
-std::string LM_MissingList(const std::string& final_path, const std::string& marks);
+// The missing list of a localised file: its marks named by the file's block
+// (taken from `written_head` when given, the head just written; see
+// LclLocaliseResult::WrittenHead), else by their addresses.
+std::string LM_MissingList(const std::string& final_path, const std::string& marks,
+                           std::string_view written_head = {});
 // The localiser's body of the host operation PG_AddExtraInfo.
 void LM_AddExtraInfo(std::int32_t page_index, std::int32_t kind, const std::string& text);
 

@@ -145,6 +145,15 @@ class Splitter {
   void CappedAppend(std::string_view piece, std::string& stream, VbBool& full);
   void AddUnique(std::string& stream, std::string_view item, std::string_view sep, VbBool& full);
   void ArrAppend(std::string_view piece, VbArray<std::string>& arr, std::int32_t index);
+  // The open tag: a copy in st_.TagText, or, in a receiver's scan, a span
+  // of the page.
+  std::size_t TagLen() const { return held_ ? tag_len_ : st_.TagText.size(); }
+  std::string_view TagView() const {
+    return held_ ? data_.substr(tag_start_, tag_len_) : std::string_view(st_.TagText);
+  }
+  void TagAppend(std::string_view piece);
+  void TagStart(std::size_t lt_pos);
+  void TagClear();
   void TextAppend(std::string_view piece);
   void CountArr(std::size_t length);
   void EnsureUbound(VbArray<std::string>& arr, std::int32_t index);
@@ -159,6 +168,12 @@ class Splitter {
   VbArray<std::string>& names_;
   VbArray<std::string>& tag_texts_;
   HtmlElementSink* sink_;  // takes the elements in place of the arrays
+  // A receiver's scan has the whole page as its one chunk: the open tag is
+  // the span [tag_start_, tag_start_ + tag_len_) of it, never copied.
+  bool held_ = sink_ != nullptr;
+  std::string_view data_;  // the data being scanned
+  std::size_t tag_start_ = 0;
+  std::size_t tag_len_ = 0;
 
   std::size_t piece_start_ = 0;
   std::size_t chunk_begin_ = 0;  // where this call's chunk starts in the scanned data
@@ -200,9 +215,9 @@ enum AttrState : std::uint8_t {
   kAttrQuoted,       // a quoted value
 };
 
-bool IsTagBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+constexpr bool IsTagBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
-AttrState AttrStep(AttrState st, char c) {
+constexpr AttrState AttrStepOf(AttrState st, char c) {
   const bool blank = IsTagBlank(c);
   switch (st) {
     case kAttrTagName:
@@ -227,16 +242,40 @@ AttrState AttrStep(AttrState st, char c) {
   return st;
 }
 
+// The steps above as a table, one row per state, so that walking a tag
+// costs a load per byte rather than a branch per rule.
+constexpr std::size_t kAttrStates = kAttrQuoted + 1;
+using AttrTable = std::array<std::array<std::uint8_t, 256>, kAttrStates>;
+constexpr AttrTable MakeAttrTable() {
+  AttrTable t{};
+  for (std::size_t s = 0; s < kAttrStates; ++s) {
+    for (std::size_t c = 0; c < 256; ++c) {
+      t[s][c] = AttrStepOf(static_cast<AttrState>(s), static_cast<char>(c));
+    }
+  }
+  return t;
+}
+constexpr AttrTable kAttrNext = MakeAttrTable();
+
+// The state after the bytes of `bytes`, from `st`.
+AttrState AttrWalk(AttrState st, std::string_view bytes) {
+  std::uint8_t s = st;
+  for (const char c : bytes) s = kAttrNext[s][static_cast<std::uint8_t>(c)];
+  return static_cast<AttrState>(s);
+}
+
 // Brings the attribute state up to the quote at q; true when that quote
 // opens a value (it follows the attribute's own "="). The tag so far is
-// TagText followed by data[piece_start_, q).
+// the open tag followed by data[piece_start_, q).
 bool Splitter::QuoteOpensValue(std::string_view data, std::size_t q) {
   auto st = static_cast<AttrState>(st_.AttrState);
-  const std::size_t held = st_.TagText.size();
+  const std::size_t held = TagLen();
   const std::size_t upto = held + (q - piece_start_);
-  std::size_t k = st_.AttrDone;
-  for (; k < held; ++k) st = AttrStep(st, st_.TagText[k]);
-  for (; k < upto; ++k) st = AttrStep(st, data[piece_start_ + (k - held)]);
+  const std::size_t done = st_.AttrDone;
+  if (done < held) st = AttrWalk(st, TagView().substr(done));
+  const std::size_t from = std::max(done, held) - held;
+  const std::size_t len = q - piece_start_;
+  if (from < len) st = AttrWalk(st, data.substr(piece_start_ + from, len - from));
   st_.AttrDone = upto;
   if (st != kAttrBeforeValue) {
     st_.AttrState = st;
@@ -250,7 +289,7 @@ bool Splitter::QuoteOpensValue(std::string_view data, std::size_t q) {
 // The quote at q ends the open value; the next attribute may follow.
 void Splitter::QuoteClosesValue(std::size_t q) {
   st_.AttrState = kAttrBeforeName;
-  st_.AttrDone = st_.TagText.size() + (q - piece_start_) + 1;
+  st_.AttrDone = TagLen() + (q - piece_start_) + 1;
 }
 
 // The next match from position i; Kind::kNone with pos = where scanning must
@@ -339,6 +378,7 @@ void Splitter::Tokenise(std::string_view chunk) {
     i = st_.CarryScanned;
   }
   chunk_begin_ = data.size() - chunk.size();
+  data_ = data;
   piece_start_ = 0;
   while (true) {
     Match m = FindNext(data, i, final_chunk);
@@ -348,7 +388,7 @@ void Splitter::Tokenise(std::string_view chunk) {
       // The end of the page: give out what is left and what is still open.
       if (piece_start_ < data.size()) {
         OnMatch(data, Match{Kind::kEnd, data.size(), 0});
-      } else if (!st_.TagText.empty()) {
+      } else if (TagLen() != 0) {
         // A "<" at the very end names nothing.
         if (st_.AfterLT) st_.TagName.clear();
         st_.AfterLT = false;
@@ -449,8 +489,8 @@ void Splitter::OnMatch(std::string_view data, const Match& m) {
   if (st_.Outside) {
     if (f_.TextArrLive && !piece.empty()) TextAppend(piece);
   } else {
-    SafeAppend(piece, st_.TagText);
-    if (!lt_hit) SafeAppend(pattern, st_.TagText);
+    TagAppend(piece);
+    if (!lt_hit) TagAppend(pattern);
   }
 
   // 11. An open link or e-mail capture takes this piece.
@@ -469,8 +509,8 @@ void Splitter::OnMatch(std::string_view data, const Match& m) {
     gt_hit = true;
   }
   if (lt_hit) {
-    if (!st_.TagText.empty()) GiveOutTag();
-    st_.TagText = "<";
+    if (TagLen() != 0) GiveOutTag();
+    TagStart(m.pos);
     st_.Outside = false;
     st_.AfterLT = true;
     st_.KindKnown = false;
@@ -508,7 +548,7 @@ void Splitter::CloseBlock() {
   // The block's copy is made only for a stream that still collects.
   if (stream != nullptr && !f_.CodeFull) {
     std::string whole(HtmlPieceMark);
-    whole += st_.TagText;
+    whole += TagView();
     CappedAppend(whole, *stream, f_.CodeFull);
   }
   st_.Block = HtmlBlock::kNone;
@@ -517,14 +557,14 @@ void Splitter::CloseBlock() {
 
 void Splitter::GiveOutTag() {
   if (st_.CollectThis) {
-    AddUnique(s_.TagsTxt, st_.TagText, HtmlPieceMark, f_.TagsFull);
+    AddUnique(s_.TagsTxt, TagView(), HtmlPieceMark, f_.TagsFull);
     st_.CollectThis = false;
   }
   if (f_.TagArrLive && sink_ != nullptr) {
     // The tag's text and name count against the cap as in the arrays.
     ++f_.TagCount;
-    sink_->Tag(st_.TagName, st_.TagText.size());
-    CountArr(st_.TagText.size());
+    sink_->Tag(st_.TagName, TagLen());
+    CountArr(TagLen());
     CountArr(st_.TagName.size());
   } else if (f_.TagArrLive) {
     ++f_.TagCount;
@@ -532,6 +572,29 @@ void Splitter::GiveOutTag() {
     ArrAppend(st_.TagText, tag_texts_, f_.TagCount);
     ArrAppend(st_.TagName, names_, f_.TagCount);
   }
+  TagClear();
+}
+
+void Splitter::TagAppend(std::string_view piece) {
+  // The pieces of a tag follow each other in the page: a span only grows.
+  if (held_) {
+    tag_len_ += piece.size();
+  } else {
+    SafeAppend(piece, st_.TagText);
+  }
+}
+
+void Splitter::TagStart(std::size_t lt_pos) {
+  if (held_) {
+    tag_start_ = lt_pos;
+    tag_len_ = 1;
+  } else {
+    st_.TagText.assign(1, '<');
+  }
+}
+
+void Splitter::TagClear() {
+  tag_len_ = 0;
   st_.TagText.clear();
 }
 
@@ -785,7 +848,8 @@ bool HTML_SplitInto(std::string_view page, const HtmlSplitOpts& opts, HtmlSplitF
   Splitter splitter(opts, flags_OUT, streams, state, no_delims, marks, unused, unused, unused, &sink);
   flags_OUT.LastIsFinal = kTrue;
   splitter.Tokenise(page);
-  // 3. Failed appends (of the open tag) make the result False.
+  // 3. The result as HTML_SplitStreams gives it (the open tag is a span of
+  // the page here, so no append can fail).
   return splitter.errors() == 0;
 }
 

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "channel/dcreq.h"
 #include "channel/lcl_block.h"
 #include "channel/lcl_linkinfo.h"
@@ -45,10 +47,11 @@ class LclLocaliseTest : public LclTest {
     wrapped_ = done.Wrapped;
     new_image_ = done.NewImagePath;
     summary_ = done.Summary;
+    written_head_ = done.WrittenHead;
   }
 
   const std::string dir_ = "C:\\Velto Data\\pages\\h\\";
-  std::string marks_, summary_, new_image_, container_;
+  std::string marks_, summary_, new_image_, container_, written_head_;
   bool wrapped_ = false;
   std::vector<std::string> extra_;
 };
@@ -167,6 +170,39 @@ TEST_F(LclLocaliseTest, StyleSheetsAreRewrittenOnceWithABlock) {
   // An unreadable sheet is recorded against the page.
   LocaliseFile(dir_ + "missing.css", "LINK.HREF", "text/css");
   EXPECT_EQ(extra_.back(), "3:9:80");
+}
+
+// The head handed over after a page is written reads, at every line limit
+// its readers use, as the file itself does; once the file changes again (a
+// style sheet rewrite, an image rename) none is handed over.
+TEST_F(LclLocaliseTest, WrittenHeadReadsAsTheFileAndOnlyWhileItIsUnchanged) {
+  std::string page = "<html><head><link rel=stylesheet href=s.css></head><body>";
+  for (int i = 0; i < 120; ++i) page += "<img src=i" + std::to_string(i) + ".gif>";
+  page += std::string(70000, 'x') + "</body></html>";
+  prefix_.WriteFile(dir_ + "p.htm", page);
+  LocaliseFile(dir_ + "p.htm", "HTML", "text/html");
+  const std::string file = Raw(dir_ + "p.htm");
+  ASSERT_FALSE(written_head_.empty());
+  EXPECT_TRUE(file.starts_with(written_head_));
+  EXPECT_TRUE(written_head_.ends_with(std::string(kLclBlockEnd) + "\r\n")) << written_head_;
+  for (const std::int32_t lines : {0, kLclBlockFirstLines + 2, 104, std::numeric_limits<std::int32_t>::max()}) {
+    SCOPED_TRACE(lines);
+    std::vector<std::string> from_file, from_file_values, from_head, from_head_values;
+    LCL_ReadInfoBlock(dir_ + "p.htm", from_file, from_file_values, lines, false);
+    LCL_InfoBlockOfBytes(written_head_, from_head, from_head_values, lines);
+    EXPECT_EQ(from_head, from_file);
+    EXPECT_EQ(from_head_values, from_file_values);
+  }
+  struct Case {
+    const char* kinds;
+    const char* type;
+  } changed_again[] = {{"HTML,LINK.HREF", "text/html"}, {"HTML,IMG.SRC", "text/html"}};
+  for (const Case& k : changed_again) {
+    SCOPED_TRACE(k.kinds);
+    prefix_.WriteFile(dir_ + "q.htm", "<html><body><img src=a.gif></body></html>");
+    LocaliseFile(dir_ + "q.htm", k.kinds, k.type);
+    EXPECT_EQ(written_head_, "");
+  }
 }
 
 TEST_F(LclLocaliseTest, LinkLabelsAreNumberedAndMadeAgainIdentically) {

@@ -292,6 +292,10 @@ TEST_F(LmTest, MissingListJoinsItsItemsAndReadsBothErrorMarkForms) {
       {"nothing missing", present, ""},
   };
   for (const Case& k : cases) EXPECT_EQ(LM_MissingList(page, k.marks), k.want) << k.what;
+  // The head just written stands for the file: the block is taken from it,
+  // and the file is not read.
+  const std::string head = prefix_.ReadFile(page).substr(0, prefix_.ReadFile(page).find("<BODY>"));
+  for (const Case& k : cases) EXPECT_EQ(LM_MissingList(pages_ + "h\\gone.htm", k.marks, head), k.want) << k.what;
   // Braces and bars in URLs: read back in bracket mode, each item is its
   // address as it is.
   const std::string open = n("http://h/{a}.gif"), bar = n("http://h/p|q}.gif");
