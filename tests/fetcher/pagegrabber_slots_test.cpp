@@ -3,6 +3,7 @@
 // watchdog. Whole-program behaviour is covered in tests/integration.
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "platform/profile.h"
 #include "runtime/clock.h"
 #include "runtime/module_state.h"
+#include "runtime/resolved_path.h"
 #include "runtime/vb_error.h"
 #include "tests/support/temp_prefix.h"
 
@@ -561,6 +563,26 @@ TEST_F(FetcherQueueTest, RefusedOutputFileIsPostedWithCodeSevenUntouched) {
   EXPECT_EQ(CHUNK_Get(9, text), "7");
   EXPECT_EQ(prefix_.ReadFile("C:\\q\\keep.ini"), "precious");
   EXPECT_FALSE(prefix_.Exists("C:\\q\\keep.ini.###"));
+}
+
+// The pages folder's location is kept between fetches: a pages folder that
+// is a link pointed elsewhere while the fetcher runs must move the rule
+// with it, so the old target takes no download and the new one does.
+TEST_F(FetcherQueueTest, OutputRuleFollowsThePagesFolderPointedElsewhere) {
+  namespace fs = std::filesystem;
+  for (const char* dir : {"C:\\q\\A", "C:\\q\\B"}) prefix_.MakeDir(dir);
+  const std::string link = prefix_.drive_c() + "/q/pages";
+  fs::create_directory_symlink(prefix_.drive_c() + "/q/A", link);
+  LCL_State().gPAFN_DirPages = "C:\\q\\pages\\";
+  auto inside = [](const char* path) { return WGS_OutputInsideCache(runtime::ResolvedPath(path), "gPAFN_DirPages"); };
+  EXPECT_TRUE(inside("C:\\q\\pages\\x.htm.###"));
+  EXPECT_TRUE(inside("C:\\q\\A\\x.htm.###"));
+  EXPECT_FALSE(inside("C:\\q\\B\\x.htm.###"));
+  fs::remove(link);
+  fs::create_directory_symlink(prefix_.drive_c() + "/q/B", link);
+  EXPECT_TRUE(inside("C:\\q\\pages\\x.htm.###"));
+  EXPECT_FALSE(inside("C:\\q\\A\\x.htm.###"));
+  EXPECT_TRUE(inside("C:\\q\\B\\x.htm.###"));
 }
 
 }  // namespace
