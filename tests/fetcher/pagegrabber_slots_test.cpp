@@ -23,6 +23,7 @@
 #include "fetcher/wwwgetsub.h"
 #include "platform/loop.h"
 #include "platform/profile.h"
+#include "runtime/change_notices.h"
 #include "runtime/clock.h"
 #include "runtime/module_state.h"
 #include "runtime/resolved_path.h"
@@ -333,6 +334,35 @@ TEST_F(FetcherQueueTest, FreeSlotsTakeTheirRequestsFromOneRead) {
   EXPECT_EQ(n, -1);
   Q_SaveNextNos(s.reader, Req());
   EXPECT_EQ(CHUNK_Get(2, INI_GetV("Main", "NextNoToStart", Req(), INI_MissingMode::kEmpty)), "1");
+}
+
+// A look that finds nothing to take answers for the other free slots of its
+// loop turn, and for that turn only: a request set aside while its client is
+// checked is taken in the first turn after the check ends, and one queued
+// meanwhile at once when a look at the queue announces it.
+TEST_F(FetcherQueueTest, EmptyLookAnswersForItsTurnOnly) {
+  DCSlotRec rec;
+  std::int32_t ch = 0, n = -1;
+  std::string section;
+  Queue(1, "Hoard1");
+  {
+    const runtime::NoticeTurn turn;
+    EXPECT_FALSE(DCS_TakeRequest(rec, ch, section, n, 16)) << "set aside: its client is checked";
+    INI_PutV("Main", "Hoard1", IniValue("C:\\q\\reply.ini"), Req(), 0);
+    Echo();
+    Advance(1);
+    EXPECT_FALSE(DCS_TakeRequest(rec, ch, section, n, 16)) << "answered by the turn's first look";
+  }
+  {
+    const runtime::NoticeTurn next;
+    ASSERT_TRUE(DCS_TakeRequest(rec, ch, section, n, 16));
+    EXPECT_EQ(rec.Req.ReqId, 1);
+    EXPECT_FALSE(DCS_TakeRequest(rec, ch, section, n, 16));
+    Queue(2, "Hoard1");
+    EXPECT_TRUE(DCS_WorkWaiting());
+    ASSERT_TRUE(DCS_TakeRequest(rec, ch, section, n, 16));
+    EXPECT_EQ(rec.Req.ReqId, 2);
+  }
 }
 
 // A client check that raises in the middle of a batch leaves the requests
