@@ -7,7 +7,6 @@
 #include "channel/dc_bounds.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
-#include "common/text/chunk.h"
 #include "common/ini/ini.h"
 #include "fetcher/media_types.h"
 #include "platform/loop.h"
