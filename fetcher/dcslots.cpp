@@ -7,11 +7,11 @@
 #include "channel/dc_bounds.h"
 #include "common/core/err.h"
 #include "common/core/host_hooks.h"
-#include "common/text/chunk.h"
 #include "common/ini/ini.h"
 #include "fetcher/media_types.h"
 #include "platform/loop.h"
 #include "platform/profile.h"
+#include "runtime/change_notices.h"
 #include "runtime/clock.h"
 #include "runtime/convert.h"
 #include "runtime/module_state.h"
@@ -356,8 +356,11 @@ bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_
                      std::int32_t& n_OUT, std::int32_t want) {
   DCSState& s = DCS_State();
   // 1. Requests set aside first, then those read by an earlier batch;
-  // nothing unread at the last look: nothing to read.
+  // nothing unread at the last look: nothing to read. A look earlier in
+  // this turn that found nothing answers for the whole turn.
   n_OUT = -1;
+  if (s.dry && s.ready.empty() && runtime::NoticeLookedThisTurn(s.dry_turn)) return false;
+  s.dry = false;
   if (!s.deferred.empty() && TakeDeferred(rec, ch_OUT, section_OUT, n_OUT)) return true;
   auto give_first = [&] {
     GiveReady(s.ready.front(), rec, ch_OUT, section_OUT, n_OUT);
@@ -365,7 +368,11 @@ bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_
     return true;
   };
   if (!s.ready.empty()) return give_first();
-  if (!s.work_waiting) return false;
+  if (!s.work_waiting) {
+    s.dry = true;
+    s.dry_turn = runtime::NoticeTurnCount();
+    return false;
+  }
   bool dropped = false, hole_seen = false;
   while (s.ready.empty()) {
     // 2. The next entries of any channel, as many as slots want them, in
@@ -415,6 +422,8 @@ bool DCS_TakeRequest(DCSlotRec& rec, std::int32_t& ch_OUT, std::string& section_
   if (dropped || hole_seen) Q_SaveNextNos(s.reader, ReqQueue());
   if (!s.ready.empty()) return give_first();
   if (s.deferred.empty()) s.work_waiting = false;
+  s.dry = true;
+  s.dry_turn = runtime::NoticeTurnCount();
   return false;
 }
 
@@ -426,6 +435,8 @@ bool DCS_WorkWaiting() {
       static_cast<std::size_t>(kCtlChannel) < s.reader.NextToRead.size() ? s.reader.NextToRead[kCtlChannel] : 0;
   s.ctl_waiting = static_cast<std::size_t>(kCtlChannel) < max_no.size() && max_no[kCtlChannel] >= std::max(next_ctl, 1);
   s.work_waiting = !s.deferred.empty() || !s.ready.empty() || unread;
+  // What this look found is news to the free slots it starts in this turn.
+  if (s.work_waiting) s.dry = false;
   return s.work_waiting;
 }
 

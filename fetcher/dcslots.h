@@ -156,6 +156,14 @@ struct DCSState {
   // Channel 1 (control messages) had something unread at that look: only
   // then does the poll read the queue for control messages.
   bool ctl_waiting = true;
+  // The last look for a request found none to take, in the loop's turn of
+  // this count (runtime/change_notices.h): the other free slots that ask in
+  // the same turn get the same answer without reading the queue or judging
+  // the requests set aside again (nothing they depend on is looked at anew
+  // inside a turn). While a client's check runs, every free slot asks in
+  // every pass.
+  bool dry = false;
+  std::uint64_t dry_turn = 0;
   // Finished fetches whose results are not posted yet: they are posted
   // together (DCS_FlushResults), and stay taken until then.
   struct Finished {

@@ -9,6 +9,7 @@
 #include "channel/dc_bounds.h"
 #include "channel/dcreq.h"
 #include "channel/fetcherr.h"
+#include "channel/lcl_page_fs.h"
 #include "channel/lcl_result_path.h"
 #include "common/ini/ini.h"
 #include "platform/loop.h"
@@ -322,6 +323,11 @@ bool WGS_OutputFileOk(std::string_view path) {
 
 bool WGS_OutputInsideCache(const runtime::ResolvedPath& path, const std::string& opts_text) {
   bool inside = false;
+  // The folders' resolved locations come from the kept, change-watched
+  // answers (channel/lcl_page_fs.h): the pages folder is not resolved on
+  // disk again for every fetch, and a link or rename that moves it is seen
+  // at the next check all the same.
+  const LclPageFs folders;
   IgnoreErrors([&] { inside = LCL_InsideCacheOrOverride(path, DC_TextToReqOpts(opts_text).CacheFolder); });
   return inside;
 }

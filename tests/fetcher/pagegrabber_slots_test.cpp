@@ -3,6 +3,7 @@
 // watchdog. Whole-program behaviour is covered in tests/integration.
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,10 @@
 #include "fetcher/wwwgetsub.h"
 #include "platform/loop.h"
 #include "platform/profile.h"
+#include "runtime/change_notices.h"
 #include "runtime/clock.h"
 #include "runtime/module_state.h"
+#include "runtime/resolved_path.h"
 #include "runtime/vb_error.h"
 #include "tests/support/temp_prefix.h"
 
@@ -333,6 +336,35 @@ TEST_F(FetcherQueueTest, FreeSlotsTakeTheirRequestsFromOneRead) {
   EXPECT_EQ(CHUNK_Get(2, INI_GetV("Main", "NextNoToStart", Req(), INI_MissingMode::kEmpty)), "1");
 }
 
+// A look that finds nothing to take answers for the other free slots of its
+// loop turn, and for that turn only: a request set aside while its client is
+// checked is taken in the first turn after the check ends, and one queued
+// meanwhile at once when a look at the queue announces it.
+TEST_F(FetcherQueueTest, EmptyLookAnswersForItsTurnOnly) {
+  DCSlotRec rec;
+  std::int32_t ch = 0, n = -1;
+  std::string section;
+  Queue(1, "Hoard1");
+  {
+    const runtime::NoticeTurn turn;
+    EXPECT_FALSE(DCS_TakeRequest(rec, ch, section, n, 16)) << "set aside: its client is checked";
+    INI_PutV("Main", "Hoard1", IniValue("C:\\q\\reply.ini"), Req(), 0);
+    Echo();
+    Advance(1);
+    EXPECT_FALSE(DCS_TakeRequest(rec, ch, section, n, 16)) << "answered by the turn's first look";
+  }
+  {
+    const runtime::NoticeTurn next;
+    ASSERT_TRUE(DCS_TakeRequest(rec, ch, section, n, 16));
+    EXPECT_EQ(rec.Req.ReqId, 1);
+    EXPECT_FALSE(DCS_TakeRequest(rec, ch, section, n, 16));
+    Queue(2, "Hoard1");
+    EXPECT_TRUE(DCS_WorkWaiting());
+    ASSERT_TRUE(DCS_TakeRequest(rec, ch, section, n, 16));
+    EXPECT_EQ(rec.Req.ReqId, 2);
+  }
+}
+
 // A client check that raises in the middle of a batch leaves the requests
 // read with it taken and looked at again, never stepped over.
 TEST_F(FetcherQueueTest, ARaisingClientCheckMidBatchLosesNoRequestReadWithIt) {
@@ -561,6 +593,26 @@ TEST_F(FetcherQueueTest, RefusedOutputFileIsPostedWithCodeSevenUntouched) {
   EXPECT_EQ(CHUNK_Get(9, text), "7");
   EXPECT_EQ(prefix_.ReadFile("C:\\q\\keep.ini"), "precious");
   EXPECT_FALSE(prefix_.Exists("C:\\q\\keep.ini.###"));
+}
+
+// The pages folder's location is kept between fetches: a pages folder that
+// is a link pointed elsewhere while the fetcher runs must move the rule
+// with it, so the old target takes no download and the new one does.
+TEST_F(FetcherQueueTest, OutputRuleFollowsThePagesFolderPointedElsewhere) {
+  namespace fs = std::filesystem;
+  for (const char* dir : {"C:\\q\\A", "C:\\q\\B"}) prefix_.MakeDir(dir);
+  const std::string link = prefix_.drive_c() + "/q/pages";
+  fs::create_directory_symlink(prefix_.drive_c() + "/q/A", link);
+  LCL_State().gPAFN_DirPages = "C:\\q\\pages\\";
+  auto inside = [](const char* path) { return WGS_OutputInsideCache(runtime::ResolvedPath(path), "gPAFN_DirPages"); };
+  EXPECT_TRUE(inside("C:\\q\\pages\\x.htm.###"));
+  EXPECT_TRUE(inside("C:\\q\\A\\x.htm.###"));
+  EXPECT_FALSE(inside("C:\\q\\B\\x.htm.###"));
+  fs::remove(link);
+  fs::create_directory_symlink(prefix_.drive_c() + "/q/B", link);
+  EXPECT_TRUE(inside("C:\\q\\pages\\x.htm.###"));
+  EXPECT_FALSE(inside("C:\\q\\A\\x.htm.###"));
+  EXPECT_TRUE(inside("C:\\q\\B\\x.htm.###"));
 }
 
 }  // namespace
