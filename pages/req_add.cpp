@@ -51,8 +51,11 @@ constexpr std::int64_t kMaxReservedLinks = 1'000'000;
 // fail or finish, is not read under its folder's lock at every link.
 constexpr std::int64_t kPingEchoEveryMicros = 200'000;
 // How often a long run processes pending window events between links: often
-// enough that the windows answer without a delay anyone notices, without a
-// look at every event source after each of tens of thousands of links.
+// enough that the windows answer without a delay anyone notices. Not after
+// every link: each turn of the loop brings every window up to date with the
+// model, and a progress text changed at every link is then drawn at every
+// link; with fifty set windows open, a start with 50,000 links took minutes
+// that way instead of seconds.
 constexpr std::int64_t kEventsEveryMicros = 10'000;
 // The marker after which progress texts stand: two characters 160.
 const std::string kProgressMark = "\xA0\xA0";

@@ -93,6 +93,10 @@ class NetTest : public ::testing::Test {
     return s;
   }
 
+  // ConnectAndSend, then the peer's end closed (a reset when `reset`) and
+  // the first FD_READ waited for; INVALID_SOCKET when any step failed.
+  SOCKET SentThenClosed(Listener& listener, const std::string& bytes, bool reset);
+
   Hwnd window_ = 0;
   std::vector<Note> notes_;
 };
@@ -143,6 +147,14 @@ void Close(int peer, bool reset) {
   ::close(peer);
 }
 
+SOCKET NetTest::SentThenClosed(Listener& listener, const std::string& bytes, bool reset) {
+  int peer = -1;
+  const SOCKET s = ConnectAndSend(listener, bytes, peer);
+  if (peer < 0) return INVALID_SOCKET;
+  Close(peer, reset);
+  return WaitFor(FD_READ) ? s : INVALID_SOCKET;
+}
+
 std::string Pattern(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
@@ -187,11 +199,8 @@ TEST_F(NetTest, CloseIsToldAfterTheBytesTakenAhead) {
     notes_.clear();
     Listener listener;
     const std::string sent = Pattern(3000);
-    int peer = -1;
-    const SOCKET s = ConnectAndSend(listener, sent, peer);
-    ASSERT_GE(peer, 0);
-    Close(peer, reset);
-    ASSERT_TRUE(WaitFor(FD_READ));
+    const SOCKET s = SentThenClosed(listener, sent, reset);
+    ASSERT_NE(s, INVALID_SOCKET);
     std::string got;
     char buf[1000];
     for (int i = 1; i <= 3; ++i) {
@@ -216,11 +225,8 @@ TEST_F(NetTest, CloseIsToldAfterTheBytesTakenAhead) {
 TEST_F(NetTest, ResetMetAfterSomeBytesComesWithTheNextRead) {
   Listener listener;
   const std::string sent = Pattern(3000);
-  int peer = -1;
-  const SOCKET s = ConnectAndSend(listener, sent, peer);
-  ASSERT_GE(peer, 0);
-  Close(peer, true);
-  ASSERT_TRUE(WaitFor(FD_READ));
+  const SOCKET s = SentThenClosed(listener, sent, true);
+  ASSERT_NE(s, INVALID_SOCKET);
   Settle();
   char buf[4000];
   ASSERT_EQ(Recv(s, buf, sizeof buf), 3000);
