@@ -8,8 +8,10 @@
 // loaded once a 51st, empty set's window is up (sets load in order), and the
 // three programs then answer as before. Prints the medians, the ratio of the
 // whole start to the fetcher's floor and of the start with sets to the one
-// without, and velto's peak resident memory (VmHWM, read once all three
-// answer, before velto is stopped) with sets and without.
+// without, velto's CPU time by then (under load velto gets a share of one
+// core, so its wall time follows its CPU time), and velto's peak resident
+// memory (VmHWM, read once all three answer, before velto is stopped) with
+// sets and without.
 //
 //   bench_startup [rounds] [sets]     (default 5 rounds, 50 sets)
 #include <signal.h>
@@ -115,8 +117,9 @@ void WriteSets(const VeltoHarness& h, int sets) {
 }
 
 // Velto started (with `sets` loaded sets, or none) until all three programs
-// answer; peak_mb_OUT gets velto's peak resident memory by then.
-double WholeVelto(double& peak_mb_OUT, int sets = 0) {
+// answer; peak_mb_OUT gets velto's peak resident memory by then, cpu_OUT
+// the CPU seconds velto used until then.
+double WholeVelto(double& peak_mb_OUT, double& cpu_OUT, int sets = 0) {
   VeltoHarness h;
   if (sets > 0) {
     WriteSets(h, sets);
@@ -134,6 +137,7 @@ double WholeVelto(double& peak_mb_OUT, int sets = 0) {
                           VeltoHarness::Param("DC_get2locl.ini")) &&
                   VeltoAnswers(h.ClientId());
   const double t = Seconds(start);
+  cpu_OUT = velto::bench::CpuSeconds(velto);
   const long peak_kb = velto::bench::PeakRssKb(velto);
   peak_mb_OUT = peak_kb < 0 ? -1 : static_cast<double>(peak_kb) / 1024.0;
   ::kill(velto, SIGTERM);
@@ -151,17 +155,19 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int sets = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
-  std::vector<double> fetcher, localiser, whole, with_sets, whole_mb, with_sets_mb;
-  double mb = -1;
+  std::vector<double> fetcher, localiser, whole, with_sets, whole_mb, with_sets_mb, whole_cpu, with_sets_cpu;
+  double mb = -1, cpu = -1;
   for (int i = 0; i < rounds; ++i) {
     fetcher.push_back(Alone("C:\\Program Files\\Velto\\velto-pagegrabber.exe", "Velto.wwwget",
                             velto::kQLetterFetcher, "DC_ReqURL.ini"));
     localiser.push_back(Alone("C:\\Program Files\\Velto\\velto-backgroundlocalise.exe", "Velto.locl",
                               velto::kQLetterLocaliser, "DC_get2locl.ini"));
-    whole.push_back(WholeVelto(mb));
+    whole.push_back(WholeVelto(mb, cpu));
     whole_mb.push_back(mb);
-    with_sets.push_back(WholeVelto(mb, sets));
+    whole_cpu.push_back(cpu);
+    with_sets.push_back(WholeVelto(mb, cpu, sets));
     with_sets_mb.push_back(mb);
+    with_sets_cpu.push_back(cpu);
   }
   const double f = Median(fetcher), l = Median(localiser), w = Median(whole), ws = Median(with_sets);
   std::printf("page fetcher alone until it answers:   %.3f s (median of %d)\n", f, rounds);
@@ -171,6 +177,8 @@ int main(int argc, char** argv) {
   std::printf("velto with %d sets / %d pages:       %.3f s (median of %d)\n", sets,
               sets * kReqFilesPerSet * kLinksPerFile, ws, rounds);
   if (w > 0 && ws > 0) std::printf("ratio with sets / no sets:             %.2f\n", ws / w);
+  std::printf("velto CPU until all answer, no sets:   %.3f s (median of %d)\n", Median(whole_cpu), rounds);
+  std::printf("velto CPU until all answer, with sets: %.3f s (median of %d)\n", Median(with_sets_cpu), rounds);
   const auto [mb_min, mb_max] = std::minmax_element(with_sets_mb.begin(), with_sets_mb.end());
   std::printf("velto peak memory, no sets:            %.1f MB (median of %d)\n", Median(whole_mb), rounds);
   std::printf("velto peak memory, with sets:          %.1f MB (median of %d; %.1f to %.1f)\n",
