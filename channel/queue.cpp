@@ -447,7 +447,25 @@ bool Q_EraseEntry(const std::string& queue, std::int32_t n, std::int32_t ch, std
   return failed;
 }
 
+namespace {
+
+// The longest text the INI layer's value escaping puts in place of a
+// character (or of a CR LF pair, or the two characters of its marker), or
+// adds after a trailing blank.
+std::size_t LongestEscapeToken() {
+  std::string marker, chr160, eq, open, close, crlf, quote, less_two;
+  INI_EscapeTokens(marker, chr160, eq, open, close, crlf, quote, less_two);
+  return std::max({chr160.size(), eq.size(), open.size(), close.size(), crlf.size(), quote.size(), less_two.size()});
+}
+
+}  // namespace
+
 bool Q_EntryFits(const std::string& text) {
+  // Escaped, a text grows to at most a token per character and one more: a
+  // text short enough for that to fit (every request a batch writes) needs
+  // no escaping to tell.
+  static const std::size_t longest = LongestEscapeToken();
+  if ((text.size() + 1) * longest <= static_cast<std::size_t>(kIniSplitAbove)) return true;
   return INI_EscapeValue(text).size() <= static_cast<std::size_t>(kIniSplitAbove);
 }
 

@@ -394,14 +394,18 @@ bool NewKeyLinesAtEnd(const IniDocument& doc, const std::vector<ProfileChange>& 
   // section, which lacks it.
   FoldedNameMap<bool> keys_met;
   keys_met.reserve(changes.size());
+  std::size_t size = first.section.size() + 4;
   for (const ProfileChange& c : changes) {
     if (!c.key || !c.value || RefusedEntry(c.section, c.key, c.value)) return false;
     if (new_section ? c.section != first.section : !doc.NewKeyGoesAtEnd(c.section, *c.key)) return false;
     if (!keys_met.emplace(TrimBlanks(*c.key), true).second) return false;
+    size += c.key->size() + c.value->size() + 3;
   }
+  // 3. The lines, each as EntryLine writes it, made in one text.
   lines_OUT.clear();
+  lines_OUT.reserve(size);
   if (new_section) lines_OUT.append("[").append(TrimBlanks(first.section)).append("]\r\n");
-  for (const ProfileChange& c : changes) lines_OUT.append(EntryLine(TrimBlanks(*c.key), *c.value));
+  for (const ProfileChange& c : changes) lines_OUT.append(TrimBlanks(*c.key)).append("=").append(*c.value).append("\r\n");
   return true;
 }
 

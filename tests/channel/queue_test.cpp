@@ -218,6 +218,16 @@ TEST_F(QueueTest, BatchAppendEndsBeforeAnEntryTooLongForOneKey) {
   std::string line_ends;
   for (int i = 0; i < kIniSplitAbove / 4; ++i) line_ends += "\r\n";
   EXPECT_FALSE(Q_EntryFits(line_ends));
+  // Whatever a text holds, the answer is whether its escaped form fits.
+  for (const std::string unit : {"\r\n", "\xA0\xA0", "\"", "a"}) {
+    for (std::size_t length : {std::size_t{4000}, std::size_t{4571}, std::size_t{12000}, std::size_t{40000}}) {
+      std::string text = "\"";
+      while (text.size() + unit.size() < length) text += unit;
+      text += "\" ";
+      EXPECT_EQ(Q_EntryFits(text), INI_EscapeValue(text).size() <= static_cast<std::size_t>(kIniSplitAbove))
+          << unit.size() << " " << length;
+    }
+  }
   const std::vector<std::pair<std::int32_t, std::string>> batch = {{2, "a"}, {2, "b"}, {2, huge}, {2, "c"}};
   EXPECT_EQ(Q_AppendMany(q_, batch, kQSideFileSize), (std::vector<std::int32_t>{1, 2}));
   EXPECT_EQ(Get("Main", "MaxNo", q_), "|2");
