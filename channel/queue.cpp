@@ -447,7 +447,25 @@ bool Q_EraseEntry(const std::string& queue, std::int32_t n, std::int32_t ch, std
   return failed;
 }
 
+namespace {
+
+// The longest text the INI layer's value escaping puts in place of a
+// character (or of a CR LF pair, or the two characters of its marker), or
+// adds after a trailing blank.
+std::size_t LongestEscapeToken() {
+  std::string marker, chr160, eq, open, close, crlf, quote, less_two;
+  INI_EscapeTokens(marker, chr160, eq, open, close, crlf, quote, less_two);
+  return std::max({chr160.size(), eq.size(), open.size(), close.size(), crlf.size(), quote.size(), less_two.size()});
+}
+
+}  // namespace
+
 bool Q_EntryFits(const std::string& text) {
+  // Escaped, a text grows to at most a token per character and one more: a
+  // text short enough for that to fit (every request a batch writes) needs
+  // no escaping to tell.
+  static const std::size_t longest = LongestEscapeToken();
+  if ((text.size() + 1) * longest <= static_cast<std::size_t>(kIniSplitAbove)) return true;
   return INI_EscapeValue(text).size() <= static_cast<std::size_t>(kIniSplitAbove);
 }
 
@@ -500,17 +518,24 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue, std::size_t cou
     auto same_file = [&](std::int32_t ch, std::int32_t n) {
       return d <= 0 || (ch == run_ch && n / d == first_n / d);
     };
+    // An entry of the channel the one before it had takes the next number
+    // (nothing else numbers on that channel meanwhile); the run's copy of
+    // MaxNo learns a channel's last number only when the run turns to
+    // another channel, which then numbers from it.
+    std::int32_t last_ch = 0, last_n = 0;
     for (; at < count; ++at) {
       auto& [ch, text] = made();
       if (!Q_EntryFits(text)) {
         fits = false;
         break;
       }
-      const std::int32_t n = LastUsedNo(queue, ch, maxno_after) + 1;
+      if (last_ch != 0 && ch != last_ch) PutChunkNo(last_ch, maxno_after, last_n);
+      const std::int32_t n = ch == last_ch ? last_n + 1 : LastUsedNo(queue, ch, maxno_after) + 1;
       if (!same_file(ch, n)) break;
       run.push_back({std::to_string(ch) + secs, std::to_string(n), IniValue(std::move(text))});
       run_numbers.emplace_back(ch, n);
-      PutChunkNo(ch, maxno_after, n);
+      last_ch = ch;
+      last_n = n;
       next.reset();
     }
     if (file != queue && !platform::ProfileExistsInHold(file)) Q_EnsurePrivateFile(file);
@@ -520,16 +545,28 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue, std::size_t cou
     // 2. Only the entries found in their file count, up to the first one
     // missing (an entry moved into an alternative file would be found by no
     // queue reader): the batch ends there, and the numbers not counted are
-    // used again by the next append, as nobody has seen them.
+    // used again by the next append, as nobody has seen them. The file is
+    // looked at once for the run: under the lock only this append changes
+    // it. MaxNo takes each channel's last number counted.
+    const auto written = platform::ProfileDocument(file);
+    const std::size_t counted_before = numbers.size();
+    std::string esc_section;
+    const std::string* esc_section_of = nullptr;  // the run's section esc_section escapes
     bool whole = true;
     for (std::size_t i = 0; i < run.size(); ++i) {
-      if (!platform::ProfileGet(INI_EscapeSection(run[i].section), INI_EscapeKey(run[i].key), file)) {
+      if (esc_section_of == nullptr || *esc_section_of != run[i].section) {
+        esc_section = INI_EscapeSection(run[i].section);
+        esc_section_of = &run[i].section;
+      }
+      if (!written->Find(esc_section, INI_EscapeKey(run[i].key))) {
         whole = false;
         break;
       }
-      PutChunkNo(run_numbers[i].first, maxno, run_numbers[i].second);
       numbers.push_back(run_numbers[i].second);
       channels.push_back(run_numbers[i].first);
+    }
+    for (std::size_t i = counted_before; i < numbers.size(); ++i) {
+      if (i + 1 == numbers.size() || channels[i + 1] != channels[i]) PutChunkNo(channels[i], maxno, numbers[i]);
     }
     if (!whole) break;
   }

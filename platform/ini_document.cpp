@@ -381,11 +381,14 @@ std::shared_ptr<const IniDocument> IniDocument::WithLinesAppended(const IniDocum
       doc->text_ = std::string_view(bytes.data(), size);
     }
   }
-  // 2. Otherwise new storage, twice the text's size.
+  // 2. Otherwise new storage, twice the text's size, so that further lines
+  // go in place; lines added to an empty text (a new file written whole in
+  // one go, such as a queue's side file with its entries) get just their
+  // size, as such a file seldom grows again.
   if (!doc->store_) {
     doc->store_ = std::make_shared<Store>();
     std::string& bytes = doc->store_->bytes;
-    bytes.reserve(2 * size);
+    bytes.reserve(base.text_.empty() ? size : 2 * size);
     bytes.append(base.text_);
     bytes.append(lines);
     doc->text_ = bytes;

@@ -379,20 +379,33 @@ std::optional<IniEdit> EditIniDocumentBatch(const IniDocument& doc, const std::v
 }
 
 bool NewKeyLinesAtEnd(const IniDocument& doc, const std::vector<ProfileChange>& changes, std::string& lines_OUT) {
-  // Names are compared pairwise: a larger batch takes the other ways.
-  constexpr std::size_t kMaxChanges = 64;
-  if (changes.empty() || changes.size() > kMaxChanges) return false;
-  for (std::size_t i = 0; i < changes.size(); ++i) {
-    const ProfileChange& c = changes[i];
+  if (changes.empty()) return false;
+  // 1. A section the text lacks altogether, named alike by every change,
+  // is added after everything else with its header line first, as
+  // EditIniTextBatch adds it: then its keys are new. The text must be CR
+  // LF throughout, so it is empty or ends in a whole line and the header
+  // starts a line of its own when the lines are appended (a queue's side
+  // file gets its first entries so).
+  const ProfileChange& first = changes.front();
+  const bool new_section = doc.crlf() && !doc.HasSection(first.section);
+  // 2. Every change sets a key, no two the same one (a key set twice is one
+  // line holding the last value, not two), none is refused, and each key
+  // goes at the very end: into the new section, or into the text's last
+  // section, which lacks it.
+  FoldedNameMap<bool> keys_met;
+  keys_met.reserve(changes.size());
+  std::size_t size = first.section.size() + 4;
+  for (const ProfileChange& c : changes) {
     if (!c.key || !c.value || RefusedEntry(c.section, c.key, c.value)) return false;
-    if (!doc.NewKeyGoesAtEnd(c.section, *c.key)) return false;
-    // A key set twice is one line holding the last value, not two.
-    for (std::size_t j = 0; j < i; ++j) {
-      if (FoldEquals(TrimBlanks(*changes[j].key), TrimBlanks(*c.key))) return false;
-    }
+    if (new_section ? c.section != first.section : !doc.NewKeyGoesAtEnd(c.section, *c.key)) return false;
+    if (!keys_met.emplace(TrimBlanks(*c.key), true).second) return false;
+    size += c.key->size() + c.value->size() + 3;
   }
+  // 3. The lines, each as EntryLine writes it, made in one text.
   lines_OUT.clear();
-  for (const ProfileChange& c : changes) lines_OUT.append(EntryLine(TrimBlanks(*c.key), *c.value));
+  lines_OUT.reserve(size);
+  if (new_section) lines_OUT.append("[").append(TrimBlanks(first.section)).append("]\r\n");
+  for (const ProfileChange& c : changes) lines_OUT.append(TrimBlanks(*c.key)).append("=").append(*c.value).append("\r\n");
   return true;
 }
 

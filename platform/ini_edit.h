@@ -59,7 +59,9 @@ std::optional<IniEdit> EditIniDocumentBatch(const IniDocument& doc, const std::v
                                             std::vector<IniDocument::LineSplice>& splices_OUT);
 // A batch that only adds keys at the very end of the text: every change
 // sets a key the text's last section lacks (IniDocument::NewKeyGoesAtEnd),
-// no two the same key, none refused. `lines_OUT` then gets just the lines
+// or every change sets a key of one section (named alike by all) that a CR
+// LF text lacks altogether, which then comes first as its header line; no
+// two the same key, none refused. `lines_OUT` then gets just the lines
 // EditIniTextBatch would add after the text, in the order of the batch, and
 // the result is true; false, with nothing made, for any other batch. Costs
 // the changes' own lines, whatever the size of the text.

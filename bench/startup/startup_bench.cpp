@@ -8,8 +8,10 @@
 // loaded once a 51st, empty set's window is up (sets load in order), and the
 // three programs then answer as before. Prints the medians, the ratio of the
 // whole start to the fetcher's floor and of the start with sets to the one
-// without, and velto's peak resident memory (VmHWM) and CPU time (both read
-// once all three answer, before velto is stopped) with sets and without.
+// without, velto's CPU time by then (under load velto gets a share of one
+// core, so its wall time follows its CPU time), and velto's peak resident
+// memory (VmHWM, read once all three answer, before velto is stopped) with
+// sets and without.
 //
 //   bench_startup [rounds] [sets]     (default 5 rounds, 50 sets)
 #include <signal.h>
@@ -115,8 +117,8 @@ void WriteSets(const VeltoHarness& h, int sets) {
 }
 
 // Velto started (with `sets` loaded sets, or none) until all three programs
-// answer; peak_mb_OUT gets velto's peak resident memory by then, cpu_OUT the
-// CPU seconds velto has used by then.
+// answer; peak_mb_OUT gets velto's peak resident memory by then, cpu_OUT
+// the CPU seconds velto used until then.
 double WholeVelto(double& peak_mb_OUT, double& cpu_OUT, int sets = 0) {
   VeltoHarness h;
   if (sets > 0) {
@@ -154,8 +156,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int sets = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
   std::vector<double> fetcher, localiser, whole, with_sets, whole_mb, with_sets_mb, whole_cpu, with_sets_cpu;
-  double mb = -1;
-  double cpu = -1;
+  double mb = -1, cpu = -1;
   for (int i = 0; i < rounds; ++i) {
     fetcher.push_back(Alone("C:\\Program Files\\Velto\\velto-pagegrabber.exe", "Velto.wwwget",
                             velto::kQLetterFetcher, "DC_ReqURL.ini"));

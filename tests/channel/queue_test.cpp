@@ -168,6 +168,45 @@ TEST_F(QueueTest, BatchAppendStopsAtTheFirstSideFileThatCannotBeWritten) {
   EXPECT_EQ(Get("3", "1", Q_SideFileName(1, 3, q_, kQSideFileSize)), "other");
 }
 
+// A batch gives each entry the number, and leaves the queue file and its
+// side files with the bytes, that appending its entries one at a time gives:
+// entries of several channels taking turns (in the queue file itself, where
+// one run holds them all), numbering on from the MaxNo the file has, and
+// runs that fill a side file, end at its last number and start the next.
+TEST_F(QueueTest, BatchAppendNumbersAndWritesAsSingleAppendsDo) {
+  struct Case {
+    const char* name;
+    std::int32_t d;
+    std::vector<std::int32_t> channels;
+  };
+  const std::vector<Case> cases = {
+      {"channels taking turns, no side files", 0, {2, 2, 3, 2, 1, 1, 3, 3, 2}},
+      {"side files across their ends", kQSideFileSize, std::vector<std::int32_t>(230, 2)},
+      {"channels taking turns in side files", kQSideFileSize, {2, 2, 3, 3, 3, 2, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    const std::string tag = std::to_string(&c - cases.data());
+    const std::string one_by_one = "C:\\Velto Data\\param\\Single" + tag + ".ini";
+    const std::string batched = "C:\\Velto Data\\param\\Batch" + tag + ".ini";
+    for (const std::string& q : {one_by_one, batched}) INI_PutV("Main", "MaxNo", "|95|7", q, 0);
+    std::vector<std::pair<std::int32_t, std::string>> batch;
+    std::vector<std::int32_t> want;
+    for (std::int32_t ch : c.channels) {
+      batch.emplace_back(ch, "entry " + std::to_string(batch.size()));
+      want.push_back(Q_Append(one_by_one, batch.back().second, ch, c.d));
+    }
+    EXPECT_EQ(Q_AppendMany(batched, batch, c.d), want) << c.name;
+    EXPECT_EQ(Raw(batched), Raw(one_by_one)) << c.name;
+    for (std::int32_t ch = 1; ch <= 3; ++ch) {
+      for (std::int32_t n : want) {
+        if (c.d <= 0 || !Exists(Q_SideFileName(n, ch, one_by_one, c.d))) continue;
+        EXPECT_EQ(Raw(Q_SideFileName(n, ch, batched, c.d)), Raw(Q_SideFileName(n, ch, one_by_one, c.d)))
+            << c.name << " channel " << ch << " entry " << n;
+      }
+    }
+  }
+}
+
 // An entry too long for one key ends a batch before anything of it is
 // written: no part of it is left behind in the side file, and the entries
 // before it count.
@@ -179,6 +218,16 @@ TEST_F(QueueTest, BatchAppendEndsBeforeAnEntryTooLongForOneKey) {
   std::string line_ends;
   for (int i = 0; i < kIniSplitAbove / 4; ++i) line_ends += "\r\n";
   EXPECT_FALSE(Q_EntryFits(line_ends));
+  // Whatever a text holds, the answer is whether its escaped form fits.
+  for (const std::string unit : {"\r\n", "\xA0\xA0", "\"", "a"}) {
+    for (std::size_t length : {std::size_t{4000}, std::size_t{4571}, std::size_t{12000}, std::size_t{40000}}) {
+      std::string text = "\"";
+      while (text.size() + unit.size() < length) text += unit;
+      text += "\" ";
+      EXPECT_EQ(Q_EntryFits(text), INI_EscapeValue(text).size() <= static_cast<std::size_t>(kIniSplitAbove))
+          << unit.size() << " " << length;
+    }
+  }
   const std::vector<std::pair<std::int32_t, std::string>> batch = {{2, "a"}, {2, "b"}, {2, huge}, {2, "c"}};
   EXPECT_EQ(Q_AppendMany(q_, batch, kQSideFileSize), (std::vector<std::int32_t>{1, 2}));
   EXPECT_EQ(Get("Main", "MaxNo", q_), "|2");

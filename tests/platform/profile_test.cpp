@@ -1593,6 +1593,52 @@ TEST(ProfileEditedDocument, LargeBatchesOfDistinctKeysGoThroughTheIndex) {
   EXPECT_EQ(EditIniDocumentBatch(*doc, changes, got, splices), std::nullopt);
 }
 
+// A batch that only adds lines after the text (a queue's side file getting
+// a hundred entries, the first ones with its section's header) gives just
+// the lines the pass over the text adds at its end, and the document grown
+// by them reads as their text parsed anew; a batch that would put a line
+// anywhere else, or write one key twice, is left to the pass.
+TEST(ProfileEditedDocument, KeysAddedAtTheEndAreTheirLinesAlone) {
+  using namespace velto::platform;
+  auto entries = [](std::string_view section, int from, int count) {
+    std::vector<ProfileChange> out;
+    for (int n = from; n < from + count; ++n) out.push_back({std::string(section), std::to_string(n), "v" + std::to_string(n)});
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string start;
+    std::vector<ProfileChange> changes;
+    bool appended;
+  };
+  std::vector<Case> cases = {
+      {"new section, empty text", "", entries("1", 100, 100), true},
+      {"new section after blank lines", "[Main]\r\nMaxNo=5\r\n\r\n", entries(" 1 ", 0, 3), true},
+      {"new section after a prelude", "; note\r\n", entries("1", 0, 2), true},
+      {"last section grows by many", "[1]\r\n0=a\r\n", entries("1", 1, 99), true},
+      {"last section, other case", "[Ch]\r\n0=a\r\n", entries("CH", 1, 2), true},
+      {"section not last", "[1]\r\n0=a\r\n[2]\r\n", entries("1", 1, 2), false},
+      {"key already there", "[1]\r\n5=a\r\n", entries("1", 4, 2), false},
+      {"new section named two ways", "", {{"1", "a", "x"}, {" 1", "b", "y"}}, false},
+      {"one key twice", "", {{"1", "Key", "x"}, {"1", " KEY ", "y"}}, false},
+      {"line ends not CR LF", "[0]\nk=v\n", entries("1", 0, 2), false},
+      {"a deletion", "", {{"1", "a", std::nullopt}}, false},
+  };
+  for (const Case& c : cases) {
+    const auto doc = IniDocument::Parse(c.start);
+    std::string want, lines;
+    ASSERT_EQ(EditIniTextBatch(c.start, c.changes, want) == IniEdit::kChanged, c.name != std::string("a deletion"))
+        << c.name;
+    ASSERT_EQ(NewKeyLinesAtEnd(*doc, c.changes, lines), c.appended) << c.name;
+    if (!c.appended) continue;
+    EXPECT_EQ(c.start + lines, want) << c.name;
+    const auto grown = IniDocument::WithLinesAppended(*doc, lines);
+    const auto parsed = IniDocument::Parse(want);
+    for (const ProfileChange& e : c.changes) EXPECT_EQ(grown->Find(e.section, *e.key), parsed->Find(e.section, *e.key)) << c.name;
+    EXPECT_EQ(grown->Find("Main", "MaxNo"), parsed->Find("Main", "MaxNo")) << c.name;
+  }
+}
+
 // Blanking erases the very key lines a batch of deletions removes, and a
 // write of it cut short anywhere (a prefix of the changed bytes laid over
 // the old text) leaves every line as it was or a comment: no key reads with
