@@ -93,9 +93,9 @@ void LCL_UnescapeURL(std::string& url_INOUT);
 // "." and ".." applied; true when that path, with links resolved, lies inside
 // the pages folder. A text that is no usable path gives false.
 bool LCL_FileURLToPath(const std::string& url, std::string& path_OUT);
-// The same for the data folder: true when the path lies inside it (the only
-// place a local page's components are read from).
-bool LCL_FileURLToDataPath(const std::string& url, std::string& path_OUT);
+// The same path wherever it lies: true when the text names a usable drive
+// path at all.
+bool LCL_FileURLToAnyPath(const std::string& url, std::string& path_OUT);
 // True when `path` lies inside `folder` (both Windows paths) once "." and
 // ".." are applied and links resolved; a path that cannot be mapped is never
 // inside.

@@ -273,12 +273,13 @@ void WU_RecdComponent(const std::string& url, const std::string& local_file,
     PG_AddExtraInfo(page_index, kWuInfoNote,
                     runtime::Format(runtime::Variant::FromDate(runtime::Now()), "dd mmm yyyy hh:mm:ss"));
   }
-  // 2. The source: only a file inside the data folder is read, so a page
-  // cannot make the localiser copy any other file of the machine; and none
-  // of its param folder, whose queue files and settings may hold proxy
-  // credentials.
+  // 2. The source: the file the URL names, wherever it lies (a page opened
+  // from disk links the files beside it). Only a regular file is read, so a
+  // device or a pipe can neither stall the check nor fill the pages folder;
+  // and none of the param folder, whose queue files and settings may hold
+  // proxy credentials.
   std::string source;
-  bool readable = LCL_FileURLToDataPath(url, source);
+  bool readable = LCL_FileURLToAnyPath(url, source) && NativeFileExists(source);
   if (readable && LCL_IsInsideFolder(source, PAFN_DataPath("", "param", kTrue))) {
     PG_AddExtraInfo(page_index, kWuInfoMessage, "File in the param folder not copied: " + source);
     readable = false;

@@ -125,9 +125,9 @@ bool WU_CopyFileWithType(const std::string& source, const std::string& target,
                          std::string& content_type_INOUT, bool type_given,
                          const runtime::WholeRead* read = nullptr);
 // A component that is a local file: copied to its local file when it is not
-// that file already. Only a file of the data folder outside its param folder
-// is read; any other is marked failed (a file of the param folder with the
-// reason as extra information of kind 2).
+// that file already. Only a regular file outside the data folder's param
+// folder is read; any other is marked failed (a file of the param folder with
+// the reason as extra information of kind 2).
 void WU_RecdComponent(const std::string& url, const std::string& local_file,
                       std::int32_t page_index, bool& ok_OUT, bool note_time,
                       std::string& marks_INOUT, std::string& content_type_OUT);

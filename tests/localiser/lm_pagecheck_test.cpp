@@ -5,6 +5,8 @@
 // that are never asked for again.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <map>
 
 #include "channel/dcreq.h"
@@ -139,11 +141,13 @@ TEST_F(LmPageCheckTest, WalkAsksOnceForEachMissingComponentOfALocalisedPage) {
   EXPECT_EQ(c.usable, kTrue);
 }
 
-TEST_F(LmPageCheckTest, FileComponentIsCopiedOnlyFromInsideTheDataFolder) {
+TEST_F(LmPageCheckTest, FileComponentIsCopiedFromAnyRegularFileButTheParamFolder) {
   const std::string data = "C:\\Velto Data\\";
   prefix_.WriteFile(pages_ + "local\\pic.png", kPng);
   prefix_.WriteFile(data + "mine\\pic.png", kPng);
-  prefix_.WriteFile("C:\\elsewhere\\secret.png", kPng);
+  prefix_.WriteFile("C:\\elsewhere\\pic.png", kPng);
+  // Opening a pipe to copy it would wait for a writer that never comes.
+  ASSERT_EQ(::mkfifo(prefix_.NativeExact(data + "mine\\pipe.png").c_str(), 0600), 0);
   // The param folder's queue files may hold proxy credentials.
   prefix_.WriteFile(data + "param\\DC_ReqURL.ini", kPng);
   struct Case {
@@ -156,8 +160,9 @@ TEST_F(LmPageCheckTest, FileComponentIsCopiedOnlyFromInsideTheDataFolder) {
       {H_PathToFileURL(data + "mine\\pic.png"), true},
       {"file:///C:/Velto%20Data/pages/../mine/pic.png", true},
       {H_PathToFileURL(pages_ + "local\\gone.png"), false},
-      {H_PathToFileURL("C:\\elsewhere\\secret.png"), false},
-      {"file:///C:/Velto%20Data/../elsewhere/secret.png", false},
+      {H_PathToFileURL("C:\\elsewhere\\pic.png"), true},
+      {"file:///C:/Velto%20Data/../elsewhere/pic.png", true},
+      {H_PathToFileURL(data + "mine\\pipe.png"), false},
       {H_PathToFileURL(data + "param\\DC_ReqURL.ini"), false, true},
       {"file:///C:/Velto%20Data/mine/../PARAM/DC_ReqURL.ini", false, true},
   };

@@ -1,11 +1,14 @@
 // The page check over a cache folder on disk (a temporary prefix): present,
-// pending and failed pages, a copy localised on the spot, a localised page's
+// pending and failed pages, a copy localised on the spot, pages linked from a
+// page opened from disk, a localised page's
 // components, and information blocks that name paths outside the cache
 // folders or hide inside page text.
 #include "pages/pg_check.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "channel/dcreq.h"
@@ -16,6 +19,7 @@
 #include "channel/queue.h"
 #include "common/core/host_hooks.h"
 #include "common/files/fn.h"
+#include "common/text/url.h"
 #include "pages/lst_colour.h"
 #include "pages/uau_extra.h"
 #include "pages/uau_table.h"
@@ -271,6 +275,43 @@ TEST_F(PgCheckTest, PresentFailedAndLocalisedCopies) {
   const Check again = CheckPage("http://h.test/raw.htm");
   EXPECT_EQ(again.present, kTrue);
   EXPECT_EQ(WU_GetFlag(kWuLocalised, again.page), kTrue);
+}
+
+// A page opened from disk links the pages beside it by file: URLs: each is
+// taken from the disk at once, wherever it lies, into the pages folder; the
+// fetcher is never asked and the user's own files stay as they were.
+TEST_F(PgCheckTest, FileLinkOutsideTheDataFolderIsTakenFromTheDisk) {
+  const std::string docs = "C:\\Docs\\tutorial\\";
+  const std::string index = "<html><body><a href=\"next.html\">Next</a></body></html>";
+  const std::string next = "<html><body><a href=\"index.html\">Back</a></body></html>";
+  prefix_.WriteFile(docs + "index.html", index);
+  prefix_.WriteFile(docs + "next.html", next);
+  // The browser's native form and the drive form.
+  const struct {
+    std::string url;
+    std::string link;
+  } cases[] = {{H_PathToFileURL(docs + "index.html"), "<a href=\"next.html\">Next"},
+               {"file:///C:/Docs/tutorial/next.html", "<a href=\"index.html\">Back"}};
+  for (const auto& [url, link] : cases) {
+    SCOPED_TRACE(url);
+    const Check c = CheckPage(url);
+    EXPECT_EQ(c.is_local, kTrue);
+    EXPECT_EQ(c.present, kTrue);
+    EXPECT_EQ(c.comp, "");
+    EXPECT_EQ(c.colour, kClrGreen);
+    EXPECT_TRUE(LCL_IsInsideFolder(c.file, pages_)) << c.file;
+    EXPECT_NE(Raw(c.file).find(link), std::string::npos) << Raw(c.file);
+  }
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(Raw(docs + "index.html"), index);
+  EXPECT_EQ(Raw(docs + "next.html"), next);
+  // Nothing is written beside them (no page information file either).
+  std::vector<std::string> beside;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(prefix_.NativeExact("C:\\Docs"))) {
+    beside.push_back(e.path().filename().string());
+  }
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"index.html", "next.html", "tutorial"}));
 }
 
 TEST_F(PgCheckTest, ComponentsOfALocalisedPageArePresentOrQueued) {
