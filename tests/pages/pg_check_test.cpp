@@ -314,6 +314,18 @@ TEST_F(PgCheckTest, FileLinkOutsideTheDataFolderIsTakenFromTheDisk) {
   EXPECT_EQ(beside, (std::vector<std::string>{"index.html", "next.html", "tutorial"}));
 }
 
+// A localised page taken from disk whose block names no cache folder cannot
+// be moved; taking the same file again would bring the same block back, so
+// the check ends after one look instead of repeating itself.
+TEST_F(PgCheckTest, LocalPageWhoseBlockNamesNoCacheFolderIsCheckedOnce) {
+  const std::string old = "C:\\Docs\\old.htm";
+  prefix_.WriteFile(old, Localised("http://h.test/old.htm",
+                                   "ComponentTaglist=IMG.SRC\r\nIMG.SRC1=x.png|http://h.test/x.png\r\nIMG.SRCMaxReqNo=1"));
+  const Check c = CheckPage(H_PathToFileURL(old));
+  EXPECT_EQ(c.is_local, kTrue);
+  EXPECT_TRUE(LCL_IsInsideFolder(c.file, pages_)) << c.file;
+}
+
 TEST_F(PgCheckTest, ComponentsOfALocalisedPageArePresentOrQueued) {
   const std::string page = Local("http://h.test/p.htm");
   const std::string here = Local("http://h.test/here.png");
