@@ -261,6 +261,11 @@ bool LCL_IsInsideFolder(const std::string& path, const std::string& folder) {
   return f.Mapped() && LCL_Resolve(path).IsInside(f);
 }
 
+bool LCL_IsFileReference(const std::string& url) {
+  const std::string lower = runtime::LCase(url.substr(0, 5));
+  return lower == "file:" || (url.size() >= 2 && url[1] == ':' && lower != "http:");
+}
+
 bool LCL_FileURLToAnyPath(const std::string& url, std::string& path_OUT) {
   path_OUT = H_FileURLToPath(url);
   for (unsigned char c : path_OUT) {

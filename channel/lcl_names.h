@@ -89,6 +89,9 @@ std::string LCL_HostFolder(const std::string& base, const std::string& host,
 // encodes again what the decoding turned into a character that shows nothing
 // or turns the text: C1 controls, bidi and other format characters.)
 void LCL_UnescapeURL(std::string& url_INOUT);
+// True when the text is a file URL or a drive path: what it names is a file
+// of this machine, not an address on the web.
+bool LCL_IsFileReference(const std::string& url);
 // The Windows path a file URL (native or drive form) or a path names, with
 // "." and ".." applied; true when that path, with links resolved, lies inside
 // the pages folder. A text that is no usable path gives false.
