@@ -17,17 +17,12 @@ namespace {
 
 constexpr std::int32_t kNeverTick = 2147483647;
 
-bool IsFileReference(const std::string& url) {
-  const std::string lower = runtime::LCase(url.substr(0, 5));
-  return lower == "file:" || (url.size() >= 2 && url[1] == ':' && lower != "http:");
-}
-
 }  // namespace
 
 void LCL_InitPageContext(LclPageContext& ctx, const std::string& url) {
   ctx.URL = url;
   ctx.LocalPage = false;
-  if (!IsFileReference(url)) return;
+  if (!LCL_IsFileReference(url)) return;
   std::string path = H_FileURLToPath(url);
   const std::string data = PAFN_State().gPAFN_MainDataDir;
   ctx.LocalPage = !data.empty() && LCL_IsInsideFolder(path, data + "\\");
@@ -100,7 +95,7 @@ std::string LCL_ComponentRef(const std::string& abs_url_in, const std::string& k
   std::string abs_url = abs_url_in;
   // A reference to a local copy made by an earlier run stands for the
   // address that copy was made from.
-  if (!ctx.OldAddresses.empty() && IsFileReference(abs_url)) {
+  if (!ctx.OldAddresses.empty() && LCL_IsFileReference(abs_url)) {
     const auto it = ctx.OldAddresses.find(runtime::LCase(H_FileURLToPath(abs_url)));
     if (it != ctx.OldAddresses.end()) abs_url = it->second;
   }
@@ -108,13 +103,14 @@ std::string LCL_ComponentRef(const std::string& abs_url_in, const std::string& k
   bool checked = false;
   // 1. Wanted kinds go through the host's page check; a file: component
   // only from a local page.
-  if (LCL_IsWantedComponent(kind, ctx.Flags) && (ctx.LocalPage || !IsFileReference(abs_url))) {
+  if (LCL_IsWantedComponent(kind, ctx.Flags) && (ctx.LocalPage || !LCL_IsFileReference(abs_url))) {
     std::string seen, mark_unused;
     std::string& marks = ctx.MarkList ? *ctx.MarkList : mark_unused;
     PageCheckResult res;
     res.page = -1;
     checked = PG_CheckPage(
-        seen, {abs_url, kind, ctx.Flags, ctx.RequestTime, ctx.PageIndex, ctx.CacheFolder, "", false}, marks, res);
+        seen, {abs_url, kind, ctx.Flags, ctx.RequestTime, ctx.PageIndex, ctx.CacheFolder, "", false, ctx.LocalPage},
+        marks, res);
     if (checked) {
       ctx.Flags = res.opts;
       name = res.norm_url;

@@ -261,11 +261,12 @@ bool LCL_IsInsideFolder(const std::string& path, const std::string& folder) {
   return f.Mapped() && LCL_Resolve(path).IsInside(f);
 }
 
-namespace {
+bool LCL_IsFileReference(const std::string& url) {
+  const std::string lower = runtime::LCase(url.substr(0, 5));
+  return lower == "file:" || (url.size() >= 2 && url[1] == ':' && lower != "http:");
+}
 
-// The Windows path a file URL or path names, "." and ".." applied; true when
-// it lies inside `folder`.
-bool FileURLToPathIn(const std::string& url, const std::string& folder, std::string& path_OUT) {
+bool LCL_FileURLToAnyPath(const std::string& url, std::string& path_OUT) {
   path_OUT = H_FileURLToPath(url);
   for (unsigned char c : path_OUT) {
     if (c < 0x20 || c == 0x7F) return false;
@@ -276,17 +277,11 @@ bool FileURLToPathIn(const std::string& url, const std::string& folder, std::str
   } catch (const runtime::VbError&) {
     return false;
   }
-  return LCL_IsInsideFolder(path_OUT, folder);
+  return true;
 }
-
-}  // namespace
 
 bool LCL_FileURLToPath(const std::string& url, std::string& path_OUT) {
-  return FileURLToPathIn(url, LCL_State().gPAFN_DirPages, path_OUT);
-}
-
-bool LCL_FileURLToDataPath(const std::string& url, std::string& path_OUT) {
-  return FileURLToPathIn(url, PAFN_DataPath("", "", kTrue), path_OUT);
+  return LCL_FileURLToAnyPath(url, path_OUT) && LCL_IsInsideFolder(path_OUT, LCL_State().gPAFN_DirPages);
 }
 
 std::string LCL_URLToFileName(const std::string& url, std::string& scheme_OUT,

@@ -89,13 +89,16 @@ std::string LCL_HostFolder(const std::string& base, const std::string& host,
 // encodes again what the decoding turned into a character that shows nothing
 // or turns the text: C1 controls, bidi and other format characters.)
 void LCL_UnescapeURL(std::string& url_INOUT);
+// True when the text is a file URL or a drive path: what it names is a file
+// of this machine, not an address on the web.
+bool LCL_IsFileReference(const std::string& url);
 // The Windows path a file URL (native or drive form) or a path names, with
 // "." and ".." applied; true when that path, with links resolved, lies inside
 // the pages folder. A text that is no usable path gives false.
 bool LCL_FileURLToPath(const std::string& url, std::string& path_OUT);
-// The same for the data folder: true when the path lies inside it (the only
-// place a local page's components are read from).
-bool LCL_FileURLToDataPath(const std::string& url, std::string& path_OUT);
+// The same path wherever it lies: true when the text names a usable drive
+// path at all.
+bool LCL_FileURLToAnyPath(const std::string& url, std::string& path_OUT);
 // True when `path` lies inside `folder` (both Windows paths) once "." and
 // ".." are applied and links resolved; a path that cannot be mapped is never
 // inside.

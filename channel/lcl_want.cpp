@@ -92,15 +92,20 @@ std::uint8_t Mask(std::int32_t bit) {
   return static_cast<std::uint8_t>(1U << static_cast<unsigned>(bit - 1));
 }
 
+// A path the engine would not use goes into the log only: no box stops the
+// check that met it.
+void LogRefusedPath(const std::string& proc, std::string why) {
+  ERR_State().ERR_Mode = ERR_ModeLogOnly;
+  std::string p = proc;
+  ErrorHandler(kWuErrIgnoredPath, nullptr, p, why);
+}
+
 }  // namespace
 
 WuState& WU_State() { return runtime::ModuleState<WuState>(); }
 
 void WU_LogIgnoredPath(const std::string& proc, const std::string& what, const std::string& path) {
-  ERR_State().ERR_Mode = ERR_ModeLogOnly;
-  std::string p = proc;
-  std::string extra = what + " lies outside the cache folders and was ignored: " + path;
-  ErrorHandler(kWuErrIgnoredPath, nullptr, p, extra);
+  LogRefusedPath(proc, what + " lies outside the cache folders and was ignored: " + path);
 }
 
 std::string WU_TrustedNewImage(const std::string& stub, const std::string& named, bool from_elsewhere) {
@@ -271,21 +276,30 @@ bool WU_CopyFileWithType(const std::string& source, const std::string& target,
 
 void WU_RecdComponent(const std::string& url, const std::string& local_file,
                       std::int32_t page_index, bool& ok_OUT, bool note_time,
-                      std::string& marks_INOUT, std::string& content_type_OUT) {
+                      std::string& marks_INOUT, std::string& content_type_OUT, bool named_by_local_page) {
   ok_OUT = false;
   // 1. The folder the page is to live in, and the one its block names.
   if (note_time) {
     PG_AddExtraInfo(page_index, kWuInfoNote,
                     runtime::Format(runtime::Variant::FromDate(runtime::Now()), "dd mmm yyyy hh:mm:ss"));
   }
-  // 2. The source: only a file inside the data folder is read, so a page
-  // cannot make the localiser copy any other file of the machine; and none
-  // of its param folder, whose queue files and settings may hold proxy
-  // credentials.
+  // 2. The source: the file the URL names. Outside the data folder it is
+  // read only for a page that is itself a file of this machine (a page
+  // opened from disk links the files beside it); a page from the web could
+  // otherwise name any file of the user's and have it copied into the pages
+  // folder. Only a regular file is read, so a device or a pipe can neither
+  // stall the check nor fill the pages folder; and none of the param folder,
+  // whose queue files and settings may hold proxy credentials.
   std::string source;
-  bool readable = LCL_FileURLToDataPath(url, source);
+  bool readable = LCL_FileURLToAnyPath(url, source) && NativeFileExists(source);
   if (readable && LCL_IsInsideFolder(source, PAFN_DataPath("", "param", kTrue))) {
     PG_AddExtraInfo(page_index, kWuInfoMessage, "File in the param folder not copied: " + source);
+    readable = false;
+  }
+  if (readable && !named_by_local_page && !LCL_IsInsideFolder(source, PAFN_DataPath("", "", kTrue))) {
+    const std::string why = "File outside the data folder not copied, as no page of this machine names it: " + source;
+    PG_AddExtraInfo(page_index, kWuInfoMessage, why);
+    LogRefusedPath("WU_RecdComponent", why);
     readable = false;
   }
   // 3. The file is its own local copy (when it is there at all), or is
@@ -394,8 +408,9 @@ void WU_ReqComponents(std::string& seen_INOUT, const std::string& file,
       if (check) {
         PageCheckResult checked;
         checked.page = -1;
-        if (PG_CheckPage(chain, {comp_url, kind, flags_INOUT, request_time, page_index, cache_folder, "", false},
-                         marks_INOUT, checked)) {
+        const PageCheckRequest req{comp_url, kind,         flags_INOUT, request_time, page_index,
+                                   cache_folder, "", false, LCL_IsFileReference(url)};
+        if (PG_CheckPage(chain, req, marks_INOUT, checked)) {
           flags_INOUT = checked.opts;
         }
       }

@@ -131,12 +131,14 @@ bool WU_CopyFileWithType(const std::string& source, const std::string& target,
                          std::string& content_type_INOUT, bool type_given,
                          const runtime::WholeRead* read = nullptr);
 // A component that is a local file: copied to its local file when it is not
-// that file already. Only a file of the data folder outside its param folder
-// is read; any other is marked failed (a file of the param folder with the
-// reason as extra information of kind 2).
+// that file already. Only a regular file outside the data folder's param
+// folder is read, and one outside the data folder only when
+// `named_by_local_page` (the page naming it is itself a local file); any
+// other is marked failed (a file of the param folder, or one outside the data
+// folder, with the reason as extra information of kind 2 and in the log).
 void WU_RecdComponent(const std::string& url, const std::string& local_file,
                       std::int32_t page_index, bool& ok_OUT, bool note_time,
-                      std::string& marks_INOUT, std::string& content_type_OUT);
+                      std::string& marks_INOUT, std::string& content_type_OUT, bool named_by_local_page);
 // Reports the page's recorded fetch error, when it has one.
 void WU_CheckLastErr(std::int32_t page_index, std::string& marks_INOUT, const std::string& file);
 // The component walk of one page: every wanted component of the block goes

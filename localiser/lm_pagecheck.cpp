@@ -35,7 +35,8 @@ void NewImageStep(const std::string& new_image, PageCheckWork& w, const ShowFlag
     // anything else is fetched again.
     if (w.is_local) {
       bool ok = false;
-      WU_RecdComponent(comp.URL, w.local, w.page, ok, stale_or_refresh, w.comp, w.content_type);
+      WU_RecdComponent(comp.URL, w.local, w.page, ok, stale_or_refresh, w.comp, w.content_type,
+                       w.req.named_by_local_page);
     } else {
       LM_ReRequest(comp, w.req.cache_folder, flags, stale_or_refresh, w.state.container, w.page, "", w.comp);
     }
@@ -82,7 +83,8 @@ class LocaliserCheck final : public PageCheckHost {
     const bool stale_or_refresh = w.stale || w.req.refresh;
     if (w.is_local) {
       bool ok = false;
-      WU_RecdComponent(w.res.norm_url, w.local, w.page, ok, stale_or_refresh, w.comp, w.content_type);
+      WU_RecdComponent(w.res.norm_url, w.local, w.page, ok, stale_or_refresh, w.comp, w.content_type,
+                       w.req.named_by_local_page);
       if (ok) {
         w.elsewhere = true;
         w.must_fetch = false;

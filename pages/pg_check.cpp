@@ -138,7 +138,7 @@ class VeltoCheck final : public PageCheckHost {
   void Fetch(PageCheckWork& w, const ShowFlags& opts) override {
     bool got = false;
     PG_GetOrQueue(w.page, w.is_local, got, w.stale || w.req.refresh, PG_FetchOpts(w.page, w.req.cache_folder, opts),
-                  w.comp, w.content_type);
+                  w.comp, w.content_type, w.req.named_by_local_page);
     if (got) {
       w.elsewhere = true;
       w.found = true;
@@ -150,7 +150,7 @@ class VeltoCheck final : public PageCheckHost {
     const WuPageState& ps = w.state;
     return PG_TakeNewImg(w.local, ps.Get(kLclKeyNewImage), ps.container, w.page, w.is_local,
                          PG_FetchOpts(w.page, w.req.cache_folder, opts), w.new_key, w.elsewhere, w.stale, w.comp,
-                         w.content_type);
+                         w.content_type, w.req.named_by_local_page);
   }
   // 12a. The length is noted only when the block was read anyway.
   bool ReadsCutLength() const override { return false; }
@@ -263,11 +263,11 @@ DCReqOpts PG_FetchOpts(std::int32_t page, const std::string& cache_folder, const
 
 void PG_GetOrQueue(std::int32_t page, bool is_local, bool& got_OUT, bool refresh,
                    const DCReqOpts& fetch_opts, std::string& comp_INOUT,
-                   std::string& content_type_INOUT) {
+                   std::string& content_type_INOUT, bool named_by_local_page) {
   got_OUT = false;
   if (is_local) {
     WU_RecdComponent(KeyURL(page), UAU_GetFld(kUauFldFile, page), page, got_OUT, refresh, comp_INOUT,
-                     content_type_INOUT);
+                     content_type_INOUT, named_by_local_page);
   } else {
     PG_QueueFetch(page, refresh, fetch_opts, comp_INOUT);
   }
@@ -430,7 +430,7 @@ std::int32_t PG_PostUnqueuedFetches() {
 bool PG_TakeNewImg(const std::string& local_file, const std::string& replacement,
                    const std::string& container, std::int32_t page, bool is_local,
                    const DCReqOpts& fetch_opts, bool new_key, bool elsewhere, bool stale,
-                   std::string& comp_INOUT, std::string& content_type_INOUT) {
+                   std::string& comp_INOUT, std::string& content_type_INOUT, bool named_by_local_page) {
   // 1. Only a replacement the block may name counts.
   const std::string image = WU_TrustedNewImage(local_file, replacement, elsewhere);
   if (image.empty()) return false;
@@ -444,7 +444,7 @@ bool PG_TakeNewImg(const std::string& local_file, const std::string& replacement
     FM_DeleteFile(local_file, -1, kTrue);
     if (FM_CopyFile(image, local_file, -1)) return false;
     bool got = false;
-    PG_GetOrQueue(page, is_local, got, stale, fetch_opts, comp_INOUT, content_type_INOUT);
+    PG_GetOrQueue(page, is_local, got, stale, fetch_opts, comp_INOUT, content_type_INOUT, named_by_local_page);
     return got;
   }
   // 3. A new page's file becomes the image, unless a container shows it.

@@ -150,10 +150,11 @@ void UAU_InstallCheck();
 // and the container page (field 5).
 DCReqOpts PG_FetchOpts(std::int32_t page, const std::string& cache_folder, const ShowFlags& opts);
 // A local file is taken from disk at once (got_OUT: it was there); anything
-// else is queued with the page fetcher.
+// else is queued with the page fetcher. A file outside the data folder is
+// taken only when `named_by_local_page` (WU_RecdComponent).
 void PG_GetOrQueue(std::int32_t page, bool is_local, bool& got_OUT, bool refresh,
                    const DCReqOpts& fetch_opts, std::string& comp_INOUT,
-                   std::string& content_type_INOUT);
+                   std::string& content_type_INOUT, bool named_by_local_page);
 // Queues the page's fetch unless one is pending (the request id goes into
 // field 6; a refresh is noted), and adds "-" page to the component text. The
 // page becomes pending only once its request is written; until then the
@@ -196,9 +197,10 @@ std::int32_t PG_PostUnqueuedFetches();
 // allows. For a stub from elsewhere the image is copied over the stub (false:
 // the check goes on; a failed copy fetches again and answers got); otherwise,
 // without a container page, a new page's file becomes the image (true).
+// `named_by_local_page` as for PG_GetOrQueue.
 bool PG_TakeNewImg(const std::string& local_file, const std::string& replacement,
                    const std::string& container, std::int32_t page, bool is_local,
                    const DCReqOpts& fetch_opts, bool new_key, bool elsewhere, bool stale,
-                   std::string& comp_INOUT, std::string& content_type_INOUT);
+                   std::string& comp_INOUT, std::string& content_type_INOUT, bool named_by_local_page);
 
 }  // namespace velto

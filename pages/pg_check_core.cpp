@@ -39,7 +39,9 @@ bool LocalisedPage(PageCheckHost& host, std::string& seen, PageCheckWork& w, Sho
     if (host.MayMove(w)) {
       bool failed = false;
       WU_UseCacheDir(w.local, ps.keys, ps.values, req.cache_folder, failed);
-      if (failed) {
+      // A local file taken again is the same file with the same block, so
+      // only a page that a fetch can replace is checked afresh.
+      if (failed && !w.is_local) {
         PageCheckRequest again = req;
         again.request_time = 0;
         again.refresh = true;

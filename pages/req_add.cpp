@@ -171,6 +171,8 @@ struct ReqRun {
   std::int32_t req_index = 0;
   ShowFlags opts;
   std::string cache_folder;
+  // The links were taken from a page of this machine (REQ_FromLocalPage).
+  bool from_local_page = false;
 };
 
 // The entries of one link that step b reads.
@@ -290,7 +292,8 @@ void AddLink(const ReqRun& run, const std::string& link_no, LinkEntries* ahead, 
   bool checked = false;
   t([&] {
     const runtime::FolderScope::OneLook one_look;
-    const PageCheckRequest req{url, kind, run.opts, 0, -1, run.cache_folder, override_file, false};
+    const PageCheckRequest req{url, kind, run.opts, 0, -1, run.cache_folder, override_file, false,
+                               run.from_local_page};
     checked = PG_CheckPage(chain, req, comp_text, checked_page);
     if (!checked || page < 1) {
       runtime::Raise(kUauErrRefused, "no page check answered for " + url);
@@ -414,6 +417,7 @@ std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platfo
         return;
       }
       CHUNK_Split(list, links, 1);
+      run.from_local_page = REQ_FromLocalPage(run.file);
       const std::string cache = INI_GetV(kMain, "UseCacheDir", run.file, INI_MissingMode::kEmpty);
       run.cache_folder = cache.empty() || cache == kLclPagesToken ? std::string(kLclPagesToken) : cache;
       if (run.cache_folder != kLclPagesToken) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "channel/lcl_names.h"
 #include "common/core/err.h"
 #include "common/files/fn.h"
 #include "common/ini/chunk_ini.h"
@@ -140,6 +141,17 @@ void REQ_WriteLinks(const std::string& req_file, const L_ListS& urls, const L_Li
     std::int16_t mode = kIniWriteDefault;
     INI_PutEntries(req_file, entries, mode);
   });
+}
+
+bool REQ_FromLocalPage(const std::string& req_file) {
+  bool given = false;
+  for (const char* key : {"locationurl", "SelFromFramDoc.location.href"}) {
+    const std::string url = INI_GetV(kMain, key, req_file, INI_MissingMode::kEmpty);
+    if (url.empty()) continue;
+    if (!LCL_IsFileReference(url)) return false;
+    given = true;
+  }
+  return given;
 }
 
 void REQ_DropLinkNo(const std::string& req_file, const std::string& link_no) {

@@ -70,6 +70,12 @@ void REQ_WriteLinks(const std::string& req_file, const L_ListS& urls, const L_Li
 // when it is not listed.
 void REQ_DropLinkNo(const std::string& req_file, const std::string& link_no);
 
+// True when the page the request's links were taken from is a file of this
+// machine: [Main] locationurl and SelFromFramDoc.location.href, each where
+// given, are file URLs or drive paths, and one of them is given. Only such a
+// request's file links outside the data folder are read from the disk.
+bool REQ_FromLocalPage(const std::string& req_file);
+
 // The set that receives saved pages: SaveSetSecName when a loaded window has
 // it, else the current window's section (kept for the rest of the run, not
 // written to HoardSets.ini). win_OUT is that set's window.

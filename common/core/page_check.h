@@ -47,6 +47,11 @@ struct PageCheckRequest {
   std::string override_file;
   // Fetch again even when present.
   bool refresh = false;
+  // The page that names this URL (the parent, or the page a request's links
+  // were taken from) is itself a file of this machine. Only then is a file
+  // URL outside the data folder read: a page from the web must not make the
+  // check copy the user's other files. False when the page is not known.
+  bool named_by_local_page = false;
 };
 
 struct PageCheckResult {

@@ -9,6 +9,7 @@
 #include "pages/lst_colour.h"
 #include "pages/lst_items.h"
 #include "pages/req_add.h"
+#include "pages/req_files.h"
 #include "pages/uau_table.h"
 #include "runtime/clock.h"
 #include "runtime/vb_error.h"
@@ -103,11 +104,15 @@ void LST_RecheckItem(BlocksSetfrm& win, std::int32_t index, std::string item, st
   std::int32_t link_no = 0;
   std::string kind;
   const std::string page_file = LST_ItemPageFile(item, link_no, kind);
-  // 4. The page check.
-  std::string seen, comp_text;
+  // 4. The page check; a file link is read from wherever it lies only when
+  // the item's request came from a page of this machine.
+  std::string seen, comp_text, link_no_unused;
   PageCheckResult checked;
   checked.page = page;
-  PG_CheckPage(seen, {CHUNK_Get(2, UAU_GetKey(page)), kind, opts, runtime::Now(), -1, cache_dir, page_file, false},
+  const bool from_local_page = REQ_FromLocalPage(LST_ItemReqFile(item, link_no_unused));
+  PG_CheckPage(seen,
+               {CHUNK_Get(2, UAU_GetKey(page)), kind, opts, runtime::Now(), -1, cache_dir, page_file, false,
+                from_local_page},
                comp_text, checked);
   const std::int32_t checked_page = checked.page;
   const VbBool is_local = checked.is_local, present = checked.present;

@@ -5,6 +5,8 @@
 // that are never asked for again.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <map>
 
 #include "channel/dcreq.h"
@@ -55,10 +57,11 @@ class LmPageCheckTest : public LclTest {
     std::string local;
   };
   Check CheckPage(const std::string& url, const std::string& kind = "HTML",
-                  const std::string& cache = "gPAFN_DirPages", double request_time = 0) {
+                  const std::string& cache = "gPAFN_DirPages", double request_time = 0,
+                  bool named_by_local_page = false) {
     Check c;
     std::string seen;
-    PageCheckRequest req{url, kind, {}, request_time, -1, cache, "", false};
+    PageCheckRequest req{url, kind, {}, request_time, -1, cache, "", false, named_by_local_page};
     req.opts.FetchImages = kTrue;
     PageCheckResult res;
     res.page = -1;
@@ -139,45 +142,57 @@ TEST_F(LmPageCheckTest, WalkAsksOnceForEachMissingComponentOfALocalisedPage) {
   EXPECT_EQ(c.usable, kTrue);
 }
 
-TEST_F(LmPageCheckTest, FileComponentIsCopiedOnlyFromInsideTheDataFolder) {
+// A file outside the data folder is copied only for a page that is itself a
+// file of this machine; a page from the web naming it gets the reason.
+TEST_F(LmPageCheckTest, FileComponentIsCopiedFromARegularFileButNotTheParamFolder) {
   const std::string data = "C:\\Velto Data\\";
   prefix_.WriteFile(pages_ + "local\\pic.png", kPng);
   prefix_.WriteFile(data + "mine\\pic.png", kPng);
-  prefix_.WriteFile("C:\\elsewhere\\secret.png", kPng);
+  prefix_.WriteFile("C:\\elsewhere\\pic.png", kPng);
+  // Opening a pipe to copy it would wait for a writer that never comes.
+  ASSERT_EQ(::mkfifo(prefix_.NativeExact(data + "mine\\pipe.png").c_str(), 0600), 0);
   // The param folder's queue files may hold proxy credentials.
   prefix_.WriteFile(data + "param\\DC_ReqURL.ini", kPng);
   struct Case {
     std::string url;
     bool copied;
     bool in_param = false;
+    bool outside = false;  // outside the data folder
   };
   const Case cases[] = {
       {H_PathToFileURL(pages_ + "local\\pic.png"), true},
       {H_PathToFileURL(data + "mine\\pic.png"), true},
       {"file:///C:/Velto%20Data/pages/../mine/pic.png", true},
       {H_PathToFileURL(pages_ + "local\\gone.png"), false},
-      {H_PathToFileURL("C:\\elsewhere\\secret.png"), false},
-      {"file:///C:/Velto%20Data/../elsewhere/secret.png", false},
+      {H_PathToFileURL("C:\\elsewhere\\pic.png"), true, false, true},
+      {"file:///C:/Velto%20Data/../elsewhere/pic.png", true, false, true},
+      {H_PathToFileURL(data + "mine\\pipe.png"), false},
       {H_PathToFileURL(data + "param\\DC_ReqURL.ini"), false, true},
       {"file:///C:/Velto%20Data/mine/../PARAM/DC_ReqURL.ini", false, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.url);
-    ResetHost();
-    NewQueue();
-    const Check comp = CheckPage(c.url, "IMG.SRC");
-    ASSERT_GE(comp.page, 0);
-    // A local file is never asked of the fetcher.
-    for (const auto& [url, r] : Records()) EXPECT_FALSE(r.State.FollowUp & kDCFollowRepost) << url;
-    if (c.copied) {
-      EXPECT_EQ(comp.marks, "");
-      EXPECT_EQ(Raw(comp.local), kPng);
-    } else {
-      EXPECT_EQ(comp.marks, std::string(kWuErrMark) + std::to_string(comp.page));
-      EXPECT_NE(Extra(comp.page).find("5,"), std::string::npos);
-      EXPECT_EQ(Extra(comp.page).find("2,File in the param folder not copied") != std::string::npos, c.in_param)
-          << Extra(comp.page);
-      EXPECT_FALSE(Exists(comp.local) && Raw(comp.local) == kPng);
+  for (const bool by_local_page : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.url + (by_local_page ? " named by a local page" : " named by a web page"));
+      ResetHost();
+      NewQueue();
+      const Check comp = CheckPage(c.url, "IMG.SRC", "gPAFN_DirPages", 0, by_local_page);
+      ASSERT_GE(comp.page, 0);
+      // A local file is never asked of the fetcher.
+      for (const auto& [url, r] : Records()) EXPECT_FALSE(r.State.FollowUp & kDCFollowRepost) << url;
+      const bool refused_outside = c.outside && !by_local_page;
+      if (c.copied && !refused_outside) {
+        EXPECT_EQ(comp.marks, "");
+        EXPECT_EQ(Raw(comp.local), kPng);
+      } else {
+        EXPECT_EQ(comp.marks, std::string(kWuErrMark) + std::to_string(comp.page));
+        EXPECT_NE(Extra(comp.page).find("5,"), std::string::npos);
+        EXPECT_EQ(Extra(comp.page).find("2,File in the param folder not copied") != std::string::npos, c.in_param)
+            << Extra(comp.page);
+        EXPECT_EQ(Extra(comp.page).find("2,File outside the data folder not copied") != std::string::npos,
+                  refused_outside)
+            << Extra(comp.page);
+        EXPECT_FALSE(Exists(comp.local) && Raw(comp.local) == kPng);
+      }
     }
   }
   // A page of the data folder comes with its components.

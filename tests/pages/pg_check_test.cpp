@@ -1,11 +1,14 @@
 // The page check over a cache folder on disk (a temporary prefix): present,
-// pending and failed pages, a copy localised on the spot, a localised page's
+// pending and failed pages, a copy localised on the spot, pages linked from a
+// page opened from disk, a localised page's
 // components, and information blocks that name paths outside the cache
 // folders or hide inside page text.
 #include "pages/pg_check.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "channel/dcreq.h"
@@ -16,6 +19,7 @@
 #include "channel/queue.h"
 #include "common/core/host_hooks.h"
 #include "common/files/fn.h"
+#include "common/text/url.h"
 #include "pages/lst_colour.h"
 #include "pages/uau_extra.h"
 #include "pages/uau_table.h"
@@ -57,10 +61,11 @@ class PgCheckTest : public LclTest {
     std::int16_t colour = -1;
   };
   Check CheckPage(const std::string& url, const std::string& kind = "HTML",
-                  const std::string& cache = "gPAFN_DirPages", const std::string& override_file = "") {
+                  const std::string& cache = "gPAFN_DirPages", const std::string& override_file = "",
+                  bool named_by_local_page = false) {
     Check c;
     std::string seen;
-    PageCheckRequest req{url, kind, {}, 0, -1, cache, override_file, false};
+    PageCheckRequest req{url, kind, {}, 0, -1, cache, override_file, false, named_by_local_page};
     req.opts.EM = req.opts.FetchImages = req.opts.FetchOther = kTrue;
     PageCheckResult res;
     res.page = -1;
@@ -72,6 +77,12 @@ class PgCheckTest : public LclTest {
     std::string item = std::to_string(c.page) + "|1|0;1";
     c.colour = LST_ChooseColour(c.is_local != kFalse, c.present != kFalse, c.comp, item);
     return c;
+  }
+  // The note on a page (its extra information).
+  static std::string Note(std::int32_t page) {
+    const double at = UAU_GetFldNum(kUauFldExtraInfo, page);
+    const auto& items = UAU_ExtraInfoList().Items();
+    return at >= 0 && at < static_cast<double>(items.size()) ? items[static_cast<std::size_t>(at)] : std::string();
   }
   // The page requests queued so far.
   std::vector<DCReqRec> Requests() {
@@ -271,6 +282,99 @@ TEST_F(PgCheckTest, PresentFailedAndLocalisedCopies) {
   const Check again = CheckPage("http://h.test/raw.htm");
   EXPECT_EQ(again.present, kTrue);
   EXPECT_EQ(WU_GetFlag(kWuLocalised, again.page), kTrue);
+}
+
+// A page opened from disk links the pages beside it by file: URLs: each is
+// taken from the disk at once, wherever it lies, into the pages folder; the
+// fetcher is never asked and the user's own files stay as they were. The
+// same links named by a page from the web are refused, with the reason.
+TEST_F(PgCheckTest, FileLinkOutsideTheDataFolderIsTakenFromTheDiskForALocalPageOnly) {
+  const std::string docs = "C:\\Docs\\tutorial\\";
+  const std::string index = "<html><body><a href=\"next.html\">Next</a></body></html>";
+  const std::string next = "<html><body><a href=\"index.html\">Back</a></body></html>";
+  prefix_.WriteFile(docs + "index.html", index);
+  prefix_.WriteFile(docs + "next.html", next);
+  // The browser's native form and the drive form.
+  const struct {
+    std::string url;
+    std::string link;
+  } cases[] = {{H_PathToFileURL(docs + "index.html"), "<a href=\"next.html\">Next"},
+               {"file:///C:/Docs/tutorial/next.html", "<a href=\"index.html\">Back"}};
+  for (const auto& [url, link] : cases) {
+    SCOPED_TRACE(url + " named by a web page");
+    const Check c = CheckPage(url);
+    EXPECT_EQ(c.is_local, kTrue);
+    EXPECT_EQ(c.present, kFalse);
+    EXPECT_EQ(c.colour, kClrRed);
+    EXPECT_NE(Note(c.page).find("2|File outside the data folder not copied"), std::string::npos) << Note(c.page);
+    EXPECT_FALSE(Exists(c.file)) << c.file;
+  }
+  EXPECT_TRUE(Logged(docs + "index.html"));
+  EXPECT_TRUE(Logged(docs + "next.html"));
+  for (const auto& [url, link] : cases) {
+    SCOPED_TRACE(url + " named by a local page");
+    NewRun();
+    const Check c = CheckPage(url, "HTML", "gPAFN_DirPages", "", true);
+    EXPECT_EQ(c.is_local, kTrue);
+    EXPECT_EQ(c.present, kTrue);
+    EXPECT_EQ(c.comp, "");
+    EXPECT_EQ(c.colour, kClrGreen);
+    EXPECT_TRUE(LCL_IsInsideFolder(c.file, pages_ + "~_file\\")) << c.file;
+    EXPECT_NE(Raw(c.file).find(link), std::string::npos) << Raw(c.file);
+  }
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(Raw(docs + "index.html"), index);
+  EXPECT_EQ(Raw(docs + "next.html"), next);
+  // Nothing is written beside them (no page information file either).
+  std::vector<std::string> beside;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(prefix_.NativeExact("C:\\Docs"))) {
+    beside.push_back(e.path().filename().string());
+  }
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"index.html", "next.html", "tutorial"}));
+}
+
+// An image a localised page names by a file: URL outside the data folder is
+// copied in when the page is itself a file of this machine; a page from the
+// web gets the reason instead, and the file stays where it is.
+TEST_F(PgCheckTest, FileComponentOutsideTheDataFolderIsTakenForALocalPageOnly) {
+  const std::string pic_url = "file:///C:/Docs/tutorial/pic.png";
+  prefix_.WriteFile("C:\\Docs\\tutorial\\pic.png", kPng);
+  const std::string pic = Local(pic_url);
+  const struct {
+    std::string page_url;
+    bool copied;
+  } cases[] = {{"http://h.test/p.htm", false}, {"file:///C:/Docs/tutorial/index.html", true}};
+  for (const auto& [page_url, copied] : cases) {
+    SCOPED_TRACE(page_url);
+    NewRun();
+    prefix_.WriteFile(Local(page_url), Localised(page_url, "CacheDir=" + pages_ +
+                                                               "\r\nComponentTaglist=IMG.SRC\r\nIMG.SRC1=" + pic + "|" +
+                                                               pic_url + "\r\nIMG.SRCMaxReqNo=1"));
+    // The page is checked as a link of a local page: what its components may
+    // read follows from the page that names them, not from this.
+    const Check c = CheckPage(page_url, "HTML", "gPAFN_DirPages", "", true);
+    const std::int32_t comp = UAU_FindKeyInTable("gPAFN_DirPages", Norm(pic_url));
+    ASSERT_GT(comp, c.page);
+    EXPECT_EQ(c.present, kTrue);
+    EXPECT_EQ(Exists(pic) && Raw(pic) == kPng, copied);
+    EXPECT_EQ(Note(comp).find("2|File outside the data folder not copied") != std::string::npos, !copied)
+        << Note(comp);
+    EXPECT_EQ(c.comp, copied ? "" : "::ERR::" + std::to_string(comp));
+  }
+  EXPECT_TRUE(Requests().empty());
+}
+
+// A localised page taken from disk whose block names no cache folder cannot
+// be moved; taking the same file again would bring the same block back, so
+// the check ends after one look instead of repeating itself.
+TEST_F(PgCheckTest, LocalPageWhoseBlockNamesNoCacheFolderIsCheckedOnce) {
+  const std::string old = "C:\\Docs\\old.htm";
+  prefix_.WriteFile(old, Localised("http://h.test/old.htm",
+                                   "ComponentTaglist=IMG.SRC\r\nIMG.SRC1=x.png|http://h.test/x.png\r\nIMG.SRCMaxReqNo=1"));
+  const Check c = CheckPage(H_PathToFileURL(old));
+  EXPECT_EQ(c.is_local, kTrue);
+  EXPECT_TRUE(LCL_IsInsideFolder(c.file, pages_)) << c.file;
 }
 
 TEST_F(PgCheckTest, ComponentsOfALocalisedPageArePresentOrQueued) {

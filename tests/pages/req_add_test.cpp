@@ -90,16 +90,16 @@ class ReqAddTest : public PagesTest {
                       std::string(bytes, 'x'));
   }
   // A request as a grab makes it: a number, the request file, its links
-  // taken into the window.
+  // taken into the window. `from` is the page the links were taken from.
   std::string Request(const std::string& page, const L_ListS& urls, const L_ListS& texts,
-                      const L_ListS& overrides, std::int32_t min, const std::string& kind, bool immediate) {
+                      const L_ListS& overrides, std::int32_t min, const std::string& kind, bool immediate,
+                      const std::string& from = "http://a.com/") {
     std::string section, file;
     std::int32_t no = 0;
     REQ_NextNo(section, no);
     ShowFlags flags;
     flags.EM = kTrue;
-    REQ_WriteFile(saved_ + page, section, no, "T", "http://a.com/", "", file, urls, texts, overrides, flags, min,
-                  kind);
+    REQ_WriteFile(saved_ + page, section, no, "T", from, "", file, urls, texts, overrides, flags, min, kind);
     bool missing = false;
     std::string files = file;
     GRAB_AddReqToLists(files, *SET_State().CurrentSetWin, nullptr, immediate, missing, false);
@@ -150,6 +150,35 @@ TEST_F(ReqAddTest, LinksBecomeItemsWithTheirColours) {
   EXPECT_FALSE(UAU_IsPending(1));
   EXPECT_TRUE(UAU_IsListed(3));
   EXPECT_TRUE(errors_.empty());
+}
+
+// The links of a page opened from disk name the files beside it: a grab
+// from that page takes them from the disk into the pages folder, Green and
+// never fetched; the same links grabbed from a page of the web stay Red.
+TEST_F(ReqAddTest, FileLinksAreTakenFromTheDiskOnlyWhenGrabbedFromALocalPage) {
+  UseRealCheck();
+  const std::string index = "file:///C:/Docs/tutorial/index.html", next = "file:///C:/Docs/tutorial/next.html";
+  prefix_.WriteFile("C:\\Docs\\tutorial\\index.html", "<html><a href=\"next.html\">Next</a></html>");
+  prefix_.WriteFile("C:\\Docs\\tutorial\\next.html", "<html><a href=\"index.html\">Back</a></html>");
+  const L_ListS links = List({index, next});
+  const L_ListS texts = List({"Index", "Next"});
+  Request("web.htm", links, texts, List({}), 0, "", false, "http://a.com/");
+  EXPECT_EQ(win_.list(kClrRed).size(), 3U);
+  EXPECT_EQ(win_.list(kClrGreen).size(), 1U);
+  Request("local.htm", links, texts, List({}), 0, "", false, index);
+  EXPECT_EQ(win_.list(kClrRed).size(), 3U);
+  EXPECT_EQ(win_.list(kClrGreen).size(), 3U);
+  for (const std::string& url : {index, next}) {
+    SCOPED_TRACE(url);
+    std::string scheme, norm, fragment;
+    VbBool flag = kFalse;
+    const std::string copy = LCL_LocalFileForURL(url, scheme, flag, norm, fragment, "gPAFN_DirPages", kFalse, kFalse);
+    EXPECT_NE(copy.find("\\pages\\~_file\\"), std::string::npos) << copy;
+    EXPECT_TRUE(prefix_.Exists(copy));
+    const std::int32_t page = UAU_FindKeyInTable("gPAFN_DirPages", norm);
+    ASSERT_GT(page, 0);
+    EXPECT_FALSE(UAU_IsPending(page));
+  }
 }
 
 // A message box shown while the lists are built (a write that failed on a
