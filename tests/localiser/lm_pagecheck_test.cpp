@@ -196,8 +196,10 @@ TEST_F(LmPageCheckTest, FileComponentIsCopiedFromARegularFileButNotTheParamFolde
     }
   }
   // A page of this machine, in the data folder or anywhere else, comes with
-  // its image and style sheet, and the copy points at their copies.
-  const std::string html = "<html><head><link rel=\"stylesheet\" href=\"s.css\"></head>"
+  // its image and style sheet, and the copy points at their copies. The
+  // sheet's address carries a query, as generated pages add to defeat caches:
+  // the file read is the one the path names.
+  const std::string html = "<html><head><link rel=\"stylesheet\" href=\"s.css?v=2\"></head>"
                            "<body><img src=\"a.gif\"></body></html>";
   const std::string css = "body { color: #123456 }";
   for (const std::string& folder : {data + "mine\\", std::string("C:\\elsewhere\\")}) {
@@ -213,7 +215,7 @@ TEST_F(LmPageCheckTest, FileComponentIsCopiedFromARegularFileButNotTheParamFolde
     ASSERT_TRUE(Exists(page.local));
     EXPECT_EQ(page.marks, "") << Extra(page.page);
     const std::string pic = Local(H_PathToFileURL(folder + "a.gif"));
-    const std::string sheet = Local(H_PathToFileURL(folder + "s.css"));
+    const std::string sheet = Local(H_PathToFileURL(folder + "s.css") + "?v=2");
     EXPECT_NE(Raw(page.local).find(H_PathToFileURL(pic)), std::string::npos) << Raw(page.local);
     EXPECT_NE(Raw(page.local).find(H_PathToFileURL(sheet)), std::string::npos) << Raw(page.local);
     EXPECT_EQ(Raw(pic), kPng);
