@@ -4,7 +4,6 @@
 #include "channel/lcl_page_fs.h"
 #include "common/core/host_hooks.h"
 #include "common/core/page_check.h"
-#include "common/files/pafn.h"
 #include "common/text/url.h"
 #include "platform/loop.h"
 #include "runtime/text.h"
@@ -21,11 +20,10 @@ constexpr std::int32_t kNeverTick = 2147483647;
 
 void LCL_InitPageContext(LclPageContext& ctx, const std::string& url) {
   ctx.URL = url;
-  ctx.LocalPage = false;
-  if (!LCL_IsFileReference(url)) return;
-  std::string path = H_FileURLToPath(url);
-  const std::string data = PAFN_State().gPAFN_MainDataDir;
-  ctx.LocalPage = !data.empty() && LCL_IsInsideFolder(path, data + "\\");
+  // A page of this machine, wherever it lies, names its file: components as
+  // a browser opening it would load them; the page check decides which of
+  // them may be read (regular files, never the param folder).
+  ctx.LocalPage = LCL_IsFileReference(url);
 }
 
 void LCL_TakeOldAddresses(LclPageContext& ctx, const std::vector<std::string>& keys,

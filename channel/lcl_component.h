@@ -37,8 +37,8 @@ struct LclPageContext {
   LclComponentLists* Lists = nullptr;
   // Local file (lower case) -> address, from the block of an earlier run.
   std::unordered_map<std::string, std::string> OldAddresses;
-  // The page is a local file inside the data folder (file: components may
-  // then be followed).
+  // The page is a file of this machine (file: components may then be
+  // followed).
   bool LocalPage = false;
   // Local files the engine named itself during this walk, by address (a
   // page references the same image many times; each name is made once).

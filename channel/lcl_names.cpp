@@ -256,7 +256,8 @@ bool LCL_IsInsideFolder(const runtime::ResolvedPath& path, const std::string& fo
 }
 
 bool LCL_IsInsideFolder(const std::string& path, const std::string& folder) {
-  if (folder.empty()) return false;
+  // A text with a wildcard is no file's path (the path layer refuses it).
+  if (folder.empty() || path.find_first_of("*?") != std::string::npos) return false;
   const runtime::ResolvedPath f = LCL_Resolve(folder);
   return f.Mapped() && LCL_Resolve(path).IsInside(f);
 }
@@ -267,9 +268,12 @@ bool LCL_IsFileReference(const std::string& url) {
 }
 
 bool LCL_FileURLToAnyPath(const std::string& url, std::string& path_OUT) {
-  path_OUT = H_FileURLToPath(url);
+  // A file URL's query ("s.css?v=2", as generated pages add to defeat
+  // caches) is no part of the file's name; an escaped "?" or "*" left after
+  // decoding cannot be one either.
+  path_OUT = H_FileURLToPath(std::string_view(url).substr(0, url.find('?')));
   for (unsigned char c : path_OUT) {
-    if (c < 0x20 || c == 0x7F) return false;
+    if (c < 0x20 || c == 0x7F || c == '?' || c == '*') return false;
   }
   if (!DriveForm(path_OUT)) return false;
   try {

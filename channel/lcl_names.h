@@ -92,8 +92,8 @@ void LCL_UnescapeURL(std::string& url_INOUT);
 // True when the text is a file URL or a drive path: what it names is a file
 // of this machine, not an address on the web.
 bool LCL_IsFileReference(const std::string& url);
-// The Windows path a file URL (native or drive form) or a path names, with
-// "." and ".." applied; true when that path, with links resolved, lies inside
+// The Windows path a file URL (native or drive form) or a path names, its
+// query left out, with "." and ".." applied; true when that path, with links resolved, lies inside
 // the pages folder. A text that is no usable path gives false.
 bool LCL_FileURLToPath(const std::string& url, std::string& path_OUT);
 // The same path wherever it lies: true when the text names a usable drive

@@ -91,8 +91,14 @@ TEST_F(LclNamesTest, FileURLsInsideThePagesFolderMapToThemselves) {
   EXPECT_EQ(Local(native), pages_ + "x.htm");
   EXPECT_EQ(Local("file:///C:/Velto Data/pages/x.htm"), pages_ + "x.htm");
   EXPECT_EQ(Local("C:\\Velto Data\\pages\\x.htm"), pages_ + "x.htm");
-  // Dot segments and links are applied before the test.
+  // A query is no part of the file's name; an escaped wildcard names no file
+  // (and throws nowhere).
+  EXPECT_EQ(Local("file:///C:/Velto Data/pages/x.htm?v=2#top"), pages_ + "x.htm");
   std::string path;
+  EXPECT_FALSE(LCL_FileURLToPath("file:///C:/Velto Data/pages/x%3F.htm", path));
+  EXPECT_FALSE(LCL_IsInsideFolder(pages_ + "x?.htm", pages_));
+  EXPECT_TRUE(Local("file:///C:/Velto Data/pages/x%3F.htm").starts_with(pages_ + "~_file\\"));
+  // Dot segments and links are applied before the test.
   EXPECT_FALSE(LCL_FileURLToPath("file:///C:/Velto Data/pages/../../x.htm", path));
   std::filesystem::create_symlink("/tmp", prefix_.NativeExact(pages_ + "lnk"));
   EXPECT_FALSE(LCL_FileURLToPath("file:///C:/Velto Data/pages/lnk/x.htm", path));

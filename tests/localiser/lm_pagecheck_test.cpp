@@ -195,17 +195,36 @@ TEST_F(LmPageCheckTest, FileComponentIsCopiedFromARegularFileButNotTheParamFolde
       }
     }
   }
-  // A page of the data folder comes with its components.
-  ResetHost();
-  NewQueue();
-  prefix_.WriteFile(data + "mine\\p.htm", "<html><body><img src=\"a.gif\"></body></html>");
-  prefix_.WriteFile(data + "mine\\a.gif", kPng);
-  const Check page = CheckPage(H_PathToFileURL(data + "mine\\p.htm"));
-  ASSERT_TRUE(Exists(page.local));
-  const std::string pic = Local(H_PathToFileURL(data + "mine\\a.gif"));
-  EXPECT_NE(Raw(page.local).find(H_PathToFileURL(pic)), std::string::npos) << Raw(page.local);
-  EXPECT_EQ(Raw(pic), kPng);
-  EXPECT_EQ(Raw(data + "mine\\p.htm"), "<html><body><img src=\"a.gif\"></body></html>");
+  // A page of this machine, in the data folder or anywhere else, comes with
+  // its image and style sheet, and the copy points at their copies. The
+  // sheet's address carries a query, as generated pages add to defeat caches:
+  // the file read is the one the path names.
+  const std::string html = "<html><head><link rel=\"stylesheet\" href=\"s.css?v=2\"></head>"
+                           "<body><img src=\"a.gif\"></body></html>";
+  const std::string css = "body { color: #123456 }";
+  for (const std::string& folder : {data + "mine\\", std::string("C:\\elsewhere\\")}) {
+    SCOPED_TRACE(folder);
+    ResetHost();
+    NewQueue();
+    prefix_.WriteFile(folder + "p.htm", html);
+    prefix_.WriteFile(folder + "a.gif", kPng);
+    prefix_.WriteFile(folder + "s.css", css);
+    // The page is a link of a page of this machine, as when it is grabbed
+    // from a page opened from the disk.
+    const Check page = CheckPage(H_PathToFileURL(folder + "p.htm"), "HTML", "gPAFN_DirPages", 0, true);
+    ASSERT_TRUE(Exists(page.local));
+    EXPECT_EQ(page.marks, "") << Extra(page.page);
+    const std::string pic = Local(H_PathToFileURL(folder + "a.gif"));
+    const std::string sheet = Local(H_PathToFileURL(folder + "s.css") + "?v=2");
+    EXPECT_NE(Raw(page.local).find(H_PathToFileURL(pic)), std::string::npos) << Raw(page.local);
+    EXPECT_NE(Raw(page.local).find(H_PathToFileURL(sheet)), std::string::npos) << Raw(page.local);
+    EXPECT_EQ(Raw(pic), kPng);
+    ASSERT_TRUE(Exists(sheet));
+    EXPECT_EQ(Raw(sheet), css);
+    // The files themselves are untouched.
+    EXPECT_EQ(Raw(folder + "p.htm"), html);
+    EXPECT_EQ(Raw(folder + "s.css"), css);
+  }
 }
 
 TEST_F(LmPageCheckTest, PageOpenedUnderAnotherCacheFolderMovesThereWithItsComponents) {

@@ -41,6 +41,7 @@ class ListItemsTest : public SetWinTest {
     HostHooks().PG_CheckPage = [this](std::string&, const PageCheckRequest& req, std::string& comp,
                                       PageCheckResult& res) {
       checked_.push_back(req.url.substr(req.url.rfind('/') + 1));
+      named_by_local_page_.push_back(req.named_by_local_page);
       const CheckAnswer a = answers_[checked_.back()];
       res.is_local = kFalse;
       res.present = a.present ? kTrue : kFalse;
@@ -86,6 +87,8 @@ class ListItemsTest : public SetWinTest {
   std::map<int, std::int32_t> pages_;
   std::map<std::string, CheckAnswer> answers_;
   std::vector<std::string> checked_;
+  // Per check: whether the check was told a page of this machine named it.
+  std::vector<bool> named_by_local_page_;
 };
 
 }  // namespace velto::testing

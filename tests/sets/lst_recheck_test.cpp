@@ -89,5 +89,29 @@ TEST_F(LstRecheckTest, ACheckAnsweringForAnotherPageStopsTheWalkWith10101) {
   EXPECT_EQ(green[0], Shown(1, "|" + P(1) + "::ERR::"));
 }
 
+// A file link outside the data folder may be read only when the request
+// came from a page of this machine: the recheck takes that from the item's
+// request file, as the first check did.
+TEST_F(LstRecheckTest, TheCheckLearnsWhetherTheItemsRequestCameFromALocalPage) {
+  const struct {
+    const char* keys;
+    bool local;
+  } cases[] = {
+      {"locationurl=http://src.com/from.htm\r\n", false},
+      {"locationurl=file:///home/u/from.htm\r\n", true},
+      {"locationurl=file:///home/u/from.htm\r\nSelFromFramDoc.location.href=http://src.com/f.htm\r\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    prefix_.WriteFile("C:\\req\\r0.ini", std::string("[Main]\r\nAbsURLs=1\r\n") + c.keys);
+    FillWindow();
+    named_by_local_page_.clear();
+    L_ListI changed;
+    LST_RecheckItems(*win_, "2", kColGreen, changed, "", kColGreen);
+    EXPECT_EQ(named_by_local_page_, std::vector<bool>{c.local});
+  }
+}
+
 }  // namespace
 }  // namespace velto::testing
