@@ -654,7 +654,9 @@ void WatchHoldEnds(std::string_view native_folder) {
   // events are read without a look at the mount table: its mark stays
   // until the next look takes it.
   // Only the listed records can have own events queued or a copy to settle.
-  thread_local std::vector<std::string> mine;
+  // The records are kept by pointer: taking the events below changes them
+  // but removes none.
+  thread_local std::vector<FileRec*> mine;
   mine.clear();
   std::size_t kept = 0;
   bool own_events = false;
@@ -664,7 +666,7 @@ void WatchHoldEnds(std::string_view native_folder) {
     if (it == w.files.end() || !it->second.at_hold_end) continue;
     if (it->second.folder == native_folder) {
       own_events = own_events || it->second.own_events_queued;
-      mine.push_back(std::move(native));
+      mine.push_back(&it->second);
     } else {
       // Kept for its own folder's hold (never moved onto itself, which
       // would empty it).
@@ -676,10 +678,8 @@ void WatchHoldEnds(std::string_view native_folder) {
   if (own_events) TakeQueued(w);
   // 2. No other event is taken here: a copy that an event already touched is
   // found out by the next look, which takes the events first.
-  for (const std::string& native : mine) {
-    auto it = w.files.find(native);
-    if (it == w.files.end()) continue;
-    FileRec& f = it->second;
+  for (FileRec* rec : mine) {
+    FileRec& f = *rec;
     f.own_events_queued = false;
     f.at_hold_end = false;
     if (!f.dirty && (f.doc || f.text)) f.settled = true;
@@ -768,10 +768,12 @@ std::uint64_t WatchRebindCount(const std::string& native, bool look) {
   auto it = w.files.find(native);
   if (it == w.files.end() || it->second.deps.empty() || it->second.deps_made != w.folders_gone) return 0;
   const std::uint64_t epoch = ThreadHoldEpoch(it->second.folder);
-  if (look && (epoch == 0 || epoch > w.drained_after)) Drain(w);
-  // The path's watches may have gone with the events just taken.
-  it = w.files.find(native);
-  if (it == w.files.end() || it->second.deps.empty() || it->second.deps_made != w.folders_gone) return 0;
+  if (look && (epoch == 0 || epoch > w.drained_after)) {
+    Drain(w);
+    // The path's watches may have gone with the events just taken.
+    it = w.files.find(native);
+    if (it == w.files.end() || it->second.deps.empty() || it->second.deps_made != w.folders_gone) return 0;
+  }
   return it->second.rebound;
 }
 
