@@ -542,6 +542,38 @@ bool WatchLookupNative(const std::string& native, WatchedCopy& out_OUT) {
   return CopyOut(f->second, f->first, out_OUT);
 }
 
+bool WatchConfirmInHold(std::string_view windows_path) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  LeaveParentsWatch(w);
+  if (!w.notices.is_open()) return false;
+  auto s = w.spellings.find(windows_path);
+  if (s == w.spellings.end()) return false;
+  if (!runtime::PrefixIs(s->second.prefix)) {
+    w.spellings.erase(s);
+    return false;
+  }
+  Spelling& sp = s->second;
+  if (sp.found_at != w.records_erased) {
+    auto f = w.files.find(sp.native);
+    if (f == w.files.end()) return false;
+    sp.rec = &f->second;
+    sp.rec_key = &f->first;
+    sp.found_at = w.records_erased;
+  }
+  FileRec& f = *sp.rec;
+  auto seen = [&] {
+    return !f.dirty && f.exists && f.confirmed_epoch != 0 && f.confirmed_epoch == ThreadHoldEpoch(f.folder);
+  };
+  // 1. Confirmed in this hold already; 2. else looked at now, as a lookup
+  // would, and confirmed when a copy of an existing file is kept.
+  if (seen()) return true;
+  if (f.dirty) return false;
+  Confirm(w, f);
+  if (f.dirty || (!f.doc && !f.text)) return false;
+  return seen();
+}
+
 bool WatchSeenInHold(std::string_view windows_path) {
   Watch& w = W();
   std::lock_guard<std::mutex> g(w.mutex);
