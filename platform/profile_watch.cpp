@@ -152,14 +152,21 @@ struct Watch {
 
 // The watch and the name folded byte by byte as TextEquals folds them: names
 // equal ignoring case always give the same key.
+// ASCII letters are folded here, every other byte by LowerChar (an event
+// is keyed at every look that takes it, and names are mostly ASCII).
 std::uint64_t DepKey(int wd, std::string_view name) {
   std::uint64_t h = 14695981039346656037ull ^ static_cast<std::uint32_t>(wd);
   for (char c : name) {
-    h ^= runtime::LowerChar(static_cast<unsigned char>(c));
+    const auto b = static_cast<unsigned char>(c);
+    h ^= b < 0x80 ? (b >= 'A' && b <= 'Z' ? b + 32 : b) : runtime::LowerChar(b);
     h *= 1099511628211ull;
   }
   return h;
 }
+
+// Names equal ignoring case, as TextEquals tells; the same spelling, as an
+// event of this process's own write carries, is told by one compare.
+bool SameName(std::string_view a, std::string_view b) { return a == b || runtime::TextEquals(a, b); }
 
 void AddToIndex(Watch& w, const std::string& native, const FileRec& f) {
   for (const Dep& d : f.deps) {
@@ -297,7 +304,7 @@ bool TakeQueued(Watch& w) {
         FileRec& f = rec->second;
         if (f.dirty && !rebind) continue;
         for (const Dep& d : f.deps) {
-          if (d.wd == ev->wd && (name.empty() || runtime::TextEquals(name, d.name))) {
+          if (d.wd == ev->wd && (name.empty() || SameName(name, d.name))) {
             if (rebind) f.rebound = w.rebinds;
             if (f.dirty) break;
             // This process's own write, made in the hold that is still going
@@ -320,7 +327,7 @@ bool TakeQueued(Watch& w) {
             const auto r = w.lock_folders.find(folder);
             if (r == w.lock_folders.end()) continue;
             for (const Dep& d : r->second.deps) {
-              if (d.wd == ev->wd && (name.empty() || (!d.name.empty() && runtime::TextEquals(name, d.name)))) {
+              if (d.wd == ev->wd && (name.empty() || (!d.name.empty() && SameName(name, d.name)))) {
                 r->second.rebound = w.rebinds;
                 break;
               }
