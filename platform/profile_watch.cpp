@@ -512,6 +512,28 @@ bool CopyOut(const FileRec& f, const std::string& native, WatchedCopy& out) {
   return true;
 }
 
+// The spelling `windows_path` with its record found (kept in the spelling
+// while no record is erased); null when the path is not known as spelt, or
+// was spelt under another prefix (that spelling is dropped). Called with the
+// mutex held.
+Spelling* SpeltRecord(Watch& w, std::string_view windows_path) {
+  auto s = w.spellings.find(windows_path);
+  if (s == w.spellings.end()) return nullptr;
+  if (!runtime::PrefixIs(s->second.prefix)) {
+    w.spellings.erase(s);
+    return nullptr;
+  }
+  Spelling& sp = s->second;
+  if (sp.found_at != w.records_erased) {
+    auto f = w.files.find(sp.native);
+    if (f == w.files.end()) return nullptr;
+    sp.rec = &f->second;
+    sp.rec_key = &f->first;
+    sp.found_at = w.records_erased;
+  }
+  return &sp;
+}
+
 }  // namespace
 
 bool WatchLookup(std::string_view windows_path, WatchedCopy& out_OUT) {
@@ -519,23 +541,10 @@ bool WatchLookup(std::string_view windows_path, WatchedCopy& out_OUT) {
   std::lock_guard<std::mutex> g(w.mutex);
   LeaveParentsWatch(w);
   if (!w.notices.is_open()) return false;
-  auto s = w.spellings.find(windows_path);
-  if (s == w.spellings.end()) return false;
-  if (!runtime::PrefixIs(s->second.prefix)) {
-    w.spellings.erase(s);
-    return false;
-  }
-  Spelling& sp = s->second;
-  if (sp.found_at != w.records_erased) {
-    auto f = w.files.find(sp.native);
-    if (f == w.files.end()) return false;
-    sp.rec = &f->second;
-    sp.rec_key = &f->first;
-    sp.found_at = w.records_erased;
-  }
-  if (sp.rec->dirty) return false;
-  Confirm(w, *sp.rec);
-  return CopyOut(*sp.rec, *sp.rec_key, out_OUT);
+  Spelling* sp = SpeltRecord(w, windows_path);
+  if (!sp || sp->rec->dirty) return false;
+  Confirm(w, *sp->rec);
+  return CopyOut(*sp->rec, *sp->rec_key, out_OUT);
 }
 
 bool WatchLookupNative(const std::string& native, WatchedCopy& out_OUT) {
@@ -554,21 +563,9 @@ bool WatchConfirmInHold(std::string_view windows_path) {
   std::lock_guard<std::mutex> g(w.mutex);
   LeaveParentsWatch(w);
   if (!w.notices.is_open()) return false;
-  auto s = w.spellings.find(windows_path);
-  if (s == w.spellings.end()) return false;
-  if (!runtime::PrefixIs(s->second.prefix)) {
-    w.spellings.erase(s);
-    return false;
-  }
-  Spelling& sp = s->second;
-  if (sp.found_at != w.records_erased) {
-    auto f = w.files.find(sp.native);
-    if (f == w.files.end()) return false;
-    sp.rec = &f->second;
-    sp.rec_key = &f->first;
-    sp.found_at = w.records_erased;
-  }
-  FileRec& f = *sp.rec;
+  Spelling* sp = SpeltRecord(w, windows_path);
+  if (!sp) return false;
+  FileRec& f = *sp->rec;
   auto seen = [&] {
     return !f.dirty && f.exists && f.confirmed_epoch != 0 && f.confirmed_epoch == ThreadHoldEpoch(f.folder);
   };
