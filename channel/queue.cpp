@@ -343,13 +343,40 @@ bool Q_PutMaxNo(const std::string& queue, std::int32_t n, std::int32_t ch, std::
   return true;
 }
 
+namespace {
+
+// The file that holds entry n of channel ch (Q_SideFileName), its name kept
+// from the thread's last call: appends one at a time fill one side file a
+// hundred times over, so its name is made once per side file.
+const std::string& EntryFileOf(const std::string& queue, std::int32_t n, std::int32_t ch, std::int32_t d) {
+  struct Last {
+    std::string queue;
+    std::int32_t ch = 0, d = 0, no = -1;
+    std::string file;
+  };
+  thread_local Last last;
+  const std::int32_t no = d > 0 ? n / d : 0;
+  if (last.no != no || last.ch != ch || last.d != d || last.queue != queue) {
+    last.file = Q_SideFileName(n, ch, queue, d);
+    last.queue = queue;
+    last.ch = ch;
+    last.d = d;
+    last.no = no;
+  }
+  return last.file;
+}
+
+}  // namespace
+
 std::int32_t Q_Append(const std::string& queue, const std::string& text, std::int32_t ch,
                       std::int32_t d) {
   // One lock over read, entry and MaxNo: no other writer can slip between.
   platform::ProfileLock lock(queue);
   std::string maxno, section;
   const std::int32_t n = Q_NextNo(queue, ch, maxno, section);
-  const std::string file = Q_SideFileName(n, ch, queue, d);
+  // Copied: the kept name is the thread's, and the writes below may append
+  // to another queue on the way (the INI layer's hooks).
+  const std::string file = EntryFileOf(queue, n, ch, d);
   if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
   // A side file the hold finds in place needs no look of its own. One that
   // another process changed since our last look is read now, as the write
@@ -407,6 +434,16 @@ bool HoldsOnlyErased(const std::string& file, const std::string& esc_section,
   const auto doc = platform::ProfileDocument(file);
   const std::vector<std::string_view> keys = doc->KeyNames(esc_section);
   if (keys.size() > erasures.size() || doc->KeyLineCount(esc_section) != keys.size()) return false;
+  // 1. Mostly the keys stand in the order of their erasures (a side file
+  // holds its entries as they were appended, and a take erases them in that
+  // order): one walk along both finds each, with no set of the names made.
+  std::size_t at = 0;
+  const bool in_order = std::all_of(keys.begin(), keys.end(), [&](std::string_view k) {
+    while (at < erasures.size() && !(erasures[at].key && *erasures[at].key == k)) ++at;
+    return at++ < erasures.size();
+  });
+  if (in_order) return true;
+  // 2. Any other order: looked up by name.
   std::unordered_set<std::string_view> erased;
   for (const platform::ProfileChange& c : erasures) {
     if (c.key) erased.insert(*c.key);

@@ -137,17 +137,9 @@ bool ProfileSeenInHold(std::string_view windows_path) {
 }
 
 bool ProfileExistsInHold(std::string_view windows_path) {
-  if (WatchSeenInHold(windows_path)) return true;
   // The watch is asked before the cache: the cache's answer costs a mapping
   // of the path, the watch's a lookup of the path as spelt.
-  if (!ProfileTesting().bypass_cache) {
-    // Kept per thread so that the path it names is not copied anew each time.
-    thread_local WatchedCopy copy;
-    const bool known = WatchLookup(windows_path, copy) && copy.exists;
-    copy.doc.reset();
-    copy.text.reset();
-    if (known && WatchSeenInHold(windows_path)) return true;
-  }
+  if (ProfileTesting().bypass_cache ? WatchSeenInHold(windows_path) : WatchConfirmInHold(windows_path)) return true;
   return NativePathInHold(windows_path).has_value();
 }
 

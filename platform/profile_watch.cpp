@@ -152,14 +152,21 @@ struct Watch {
 
 // The watch and the name folded byte by byte as TextEquals folds them: names
 // equal ignoring case always give the same key.
+// ASCII letters are folded here, every other byte by LowerChar (an event
+// is keyed at every look that takes it, and names are mostly ASCII).
 std::uint64_t DepKey(int wd, std::string_view name) {
   std::uint64_t h = 14695981039346656037ull ^ static_cast<std::uint32_t>(wd);
   for (char c : name) {
-    h ^= runtime::LowerChar(static_cast<unsigned char>(c));
+    const auto b = static_cast<unsigned char>(c);
+    h ^= b < 0x80 ? (b >= 'A' && b <= 'Z' ? b + 32 : b) : runtime::LowerChar(b);
     h *= 1099511628211ull;
   }
   return h;
 }
+
+// Names equal ignoring case, as TextEquals tells; the same spelling, as an
+// event of this process's own write carries, is told by one compare.
+bool SameName(std::string_view a, std::string_view b) { return a == b || runtime::TextEquals(a, b); }
 
 void AddToIndex(Watch& w, const std::string& native, const FileRec& f) {
   for (const Dep& d : f.deps) {
@@ -297,7 +304,7 @@ bool TakeQueued(Watch& w) {
         FileRec& f = rec->second;
         if (f.dirty && !rebind) continue;
         for (const Dep& d : f.deps) {
-          if (d.wd == ev->wd && (name.empty() || runtime::TextEquals(name, d.name))) {
+          if (d.wd == ev->wd && (name.empty() || SameName(name, d.name))) {
             if (rebind) f.rebound = w.rebinds;
             if (f.dirty) break;
             // This process's own write, made in the hold that is still going
@@ -320,7 +327,7 @@ bool TakeQueued(Watch& w) {
             const auto r = w.lock_folders.find(folder);
             if (r == w.lock_folders.end()) continue;
             for (const Dep& d : r->second.deps) {
-              if (d.wd == ev->wd && (name.empty() || (!d.name.empty() && runtime::TextEquals(name, d.name)))) {
+              if (d.wd == ev->wd && (name.empty() || (!d.name.empty() && SameName(name, d.name)))) {
                 r->second.rebound = w.rebinds;
                 break;
               }
@@ -505,6 +512,28 @@ bool CopyOut(const FileRec& f, const std::string& native, WatchedCopy& out) {
   return true;
 }
 
+// The spelling `windows_path` with its record found (kept in the spelling
+// while no record is erased); null when the path is not known as spelt, or
+// was spelt under another prefix (that spelling is dropped). Called with the
+// mutex held.
+Spelling* SpeltRecord(Watch& w, std::string_view windows_path) {
+  auto s = w.spellings.find(windows_path);
+  if (s == w.spellings.end()) return nullptr;
+  if (!runtime::PrefixIs(s->second.prefix)) {
+    w.spellings.erase(s);
+    return nullptr;
+  }
+  Spelling& sp = s->second;
+  if (sp.found_at != w.records_erased) {
+    auto f = w.files.find(sp.native);
+    if (f == w.files.end()) return nullptr;
+    sp.rec = &f->second;
+    sp.rec_key = &f->first;
+    sp.found_at = w.records_erased;
+  }
+  return &sp;
+}
+
 }  // namespace
 
 bool WatchLookup(std::string_view windows_path, WatchedCopy& out_OUT) {
@@ -512,23 +541,10 @@ bool WatchLookup(std::string_view windows_path, WatchedCopy& out_OUT) {
   std::lock_guard<std::mutex> g(w.mutex);
   LeaveParentsWatch(w);
   if (!w.notices.is_open()) return false;
-  auto s = w.spellings.find(windows_path);
-  if (s == w.spellings.end()) return false;
-  if (!runtime::PrefixIs(s->second.prefix)) {
-    w.spellings.erase(s);
-    return false;
-  }
-  Spelling& sp = s->second;
-  if (sp.found_at != w.records_erased) {
-    auto f = w.files.find(sp.native);
-    if (f == w.files.end()) return false;
-    sp.rec = &f->second;
-    sp.rec_key = &f->first;
-    sp.found_at = w.records_erased;
-  }
-  if (sp.rec->dirty) return false;
-  Confirm(w, *sp.rec);
-  return CopyOut(*sp.rec, *sp.rec_key, out_OUT);
+  Spelling* sp = SpeltRecord(w, windows_path);
+  if (!sp || sp->rec->dirty) return false;
+  Confirm(w, *sp->rec);
+  return CopyOut(*sp->rec, *sp->rec_key, out_OUT);
 }
 
 bool WatchLookupNative(const std::string& native, WatchedCopy& out_OUT) {
@@ -540,6 +556,26 @@ bool WatchLookupNative(const std::string& native, WatchedCopy& out_OUT) {
   if (f == w.files.end() || f->second.dirty) return false;
   Confirm(w, f->second);
   return CopyOut(f->second, f->first, out_OUT);
+}
+
+bool WatchConfirmInHold(std::string_view windows_path) {
+  Watch& w = W();
+  std::lock_guard<std::mutex> g(w.mutex);
+  LeaveParentsWatch(w);
+  if (!w.notices.is_open()) return false;
+  Spelling* sp = SpeltRecord(w, windows_path);
+  if (!sp) return false;
+  FileRec& f = *sp->rec;
+  auto seen = [&] {
+    return !f.dirty && f.exists && f.confirmed_epoch != 0 && f.confirmed_epoch == ThreadHoldEpoch(f.folder);
+  };
+  // 1. Confirmed in this hold already; 2. else looked at now, as a lookup
+  // would, and confirmed when a copy of an existing file is kept.
+  if (seen()) return true;
+  if (f.dirty) return false;
+  Confirm(w, f);
+  if (f.dirty || (!f.doc && !f.text)) return false;
+  return seen();
 }
 
 bool WatchSeenInHold(std::string_view windows_path) {
@@ -654,7 +690,9 @@ void WatchHoldEnds(std::string_view native_folder) {
   // events are read without a look at the mount table: its mark stays
   // until the next look takes it.
   // Only the listed records can have own events queued or a copy to settle.
-  thread_local std::vector<std::string> mine;
+  // The records are kept by pointer: taking the events below changes them
+  // but removes none.
+  thread_local std::vector<FileRec*> mine;
   mine.clear();
   std::size_t kept = 0;
   bool own_events = false;
@@ -664,7 +702,7 @@ void WatchHoldEnds(std::string_view native_folder) {
     if (it == w.files.end() || !it->second.at_hold_end) continue;
     if (it->second.folder == native_folder) {
       own_events = own_events || it->second.own_events_queued;
-      mine.push_back(std::move(native));
+      mine.push_back(&it->second);
     } else {
       // Kept for its own folder's hold (never moved onto itself, which
       // would empty it).
@@ -676,10 +714,8 @@ void WatchHoldEnds(std::string_view native_folder) {
   if (own_events) TakeQueued(w);
   // 2. No other event is taken here: a copy that an event already touched is
   // found out by the next look, which takes the events first.
-  for (const std::string& native : mine) {
-    auto it = w.files.find(native);
-    if (it == w.files.end()) continue;
-    FileRec& f = it->second;
+  for (FileRec* rec : mine) {
+    FileRec& f = *rec;
     f.own_events_queued = false;
     f.at_hold_end = false;
     if (!f.dirty && (f.doc || f.text)) f.settled = true;
@@ -768,10 +804,12 @@ std::uint64_t WatchRebindCount(const std::string& native, bool look) {
   auto it = w.files.find(native);
   if (it == w.files.end() || it->second.deps.empty() || it->second.deps_made != w.folders_gone) return 0;
   const std::uint64_t epoch = ThreadHoldEpoch(it->second.folder);
-  if (look && (epoch == 0 || epoch > w.drained_after)) Drain(w);
-  // The path's watches may have gone with the events just taken.
-  it = w.files.find(native);
-  if (it == w.files.end() || it->second.deps.empty() || it->second.deps_made != w.folders_gone) return 0;
+  if (look && (epoch == 0 || epoch > w.drained_after)) {
+    Drain(w);
+    // The path's watches may have gone with the events just taken.
+    it = w.files.find(native);
+    if (it == w.files.end() || it->second.deps.empty() || it->second.deps_made != w.folders_gone) return 0;
+  }
   return it->second.rebound;
 }
 

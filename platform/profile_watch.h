@@ -114,6 +114,12 @@ void WatchReadScopeResume(int depth);
 // during the hold of its folder's lock that this thread is in now (no system
 // call is made).
 bool WatchSeenInHold(std::string_view windows_path);
+// The same, or else true when a look at the copy as WatchLookup makes it
+// (inside the hold: taking the queued events when none were taken since
+// the hold began) confirms, during that hold, a copy of a file standing
+// there. One call for what WatchSeenInHold, WatchLookup and WatchSeenInHold
+// again would tell.
+bool WatchConfirmInHold(std::string_view windows_path);
 
 // The epoch of the hold of `native_folder`'s lock that this thread is in, 0
 // when it holds none (kept by the folder locks of platform/profile_lock.h).

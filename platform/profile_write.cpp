@@ -88,10 +88,18 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   if (!sw.unwritable_name.empty() &&
       runtime::TextEquals(std::string_view(*native).substr(native->rfind('/') + 1), sw.unwritable_name))
     return KeepWriteError(EACCES);
-  FolderHold hold(FolderOf(*native), true);
+  const std::string folder = FolderOf(*native);
+  // The hold of the folder's exclusive lock this thread is in already, if
+  // any (a queue's append holds it over its entry and counter): the look at
+  // the copy above was made inside it, and nobody else writes until it ends.
+  const std::uint64_t held_before = ThreadHoldEpoch(folder);
+  FolderHold hold(folder, true);
   if (!hold.get()) return KeepWriteError(ENOENT);  // missing folder: no file can be made there
 
-  use_watched = use_watched && WatchLookupNative(*native, watched);
+  // A lock taken just now (or a shared hold turned exclusive, which lets
+  // others in between and so takes a new epoch): the copy is looked at again.
+  const bool same_hold = held_before != 0 && held_before == hold.get()->epoch;
+  if (!same_hold) use_watched = use_watched && WatchLookupNative(*native, watched);
   LoadedFile cur;
   if (use_watched) {
     cur.doc = watched.doc;

@@ -293,6 +293,32 @@ TEST(QueueNames, SideFilesHoldAHundredEntriesEach) {
   EXPECT_EQ(Q_SideFileName(5, 1, "C:\\D.x\\queue", 100), "C:\\D.x\\queue1.0.") << "no extension";
 }
 
+// Single appends that go from one queue, channel or side-file size to
+// another each put their entry in the file that holds its number there.
+TEST_F(QueueTest, AppendsSwitchingQueueChannelOrSizeLandInTheirOwnFiles) {
+  struct Case {
+    const std::string* queue;
+    std::int32_t ch, d, n;
+    std::string file;
+  };
+  const Case cases[] = {
+      {&q_, 2, 100, 1, param_ + "DC_get2locl2.0.ini"},
+      {&rslt_, 2, 100, 1, param_ + "DC_RsltGetURL2.0.ini"},
+      {&q_, 1, 100, 1, param_ + "DC_get2locl1.0.ini"},
+      {&q_, 2, 0, 2, q_},
+      {&q_, 2, 1, 3, param_ + "DC_get2locl2.3.ini"},
+      {&q_, 2, 100, 4, param_ + "DC_get2locl2.0.ini"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    const std::string text = "entry" + std::to_string(++i);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Q_Append(*c.queue, text, c.ch, c.d), c.n);
+    EXPECT_EQ(Get(std::to_string(c.ch), std::to_string(c.n), c.file), text);
+  }
+  EXPECT_TRUE(errors_.empty());
+}
+
 TEST_F(QueueTest, ReaderReportsHolesAndReadsEachChannelInOrder) {
   for (const char* t : {"a1", "a2", "a3"}) Q_Append(q_, t, 1, kQSideFileSize);
   Q_Append(q_, "b1", 2, kQSideFileSize);

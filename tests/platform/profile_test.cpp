@@ -809,37 +809,47 @@ TEST_F(ProfileTest, WritesFollowAFileAnotherProcessPutInItsPlace) {
   };
   for (const Case& c : cases) {
     for (const bool by_rename : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (by_rename ? ", renamed over" : ", rewritten"));
-      Put("data/t.ini", "[A]\r\nx=1\r\nn=41\r\n");
-      ProfileClearCache();
-      auto write = [&](const char* v) {
-        return c.key ? WritePrivateProfileStringA("A", c.key, v, kIni) : WritePrivateProfileStringA("A", v, "v", kIni);
-      };
-      ASSERT_EQ(write(c.first), 1);
-      ASSERT_EQ(write(c.second), 1);
-      const std::string before = Bytes("data/t.ini");
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        bool ok = true;
-        if (by_rename) {
-          std::string text = before;
-          text.erase(text.find("x=1\r\n"), 5);
-          Put("data/t.new", text);
-          ok = std::rename(Native("data/t.new").c_str(), Native("data/t.ini").c_str()) == 0;
-        } else {
-          ok = WritePrivateProfileStringA("A", "x", std::nullopt, kIni) == 1;
+      for (const bool in_hold : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (by_rename ? ", renamed over" : ", rewritten") +
+                     (in_hold ? ", written in a hold" : ""));
+        Put("data/t.ini", "[A]\r\nx=1\r\nn=41\r\n");
+        ProfileClearCache();
+        auto write = [&](const char* v) {
+          return c.key ? WritePrivateProfileStringA("A", c.key, v, kIni)
+                       : WritePrivateProfileStringA("A", v, "v", kIni);
+        };
+        ASSERT_EQ(write(c.first), 1);
+        ASSERT_EQ(write(c.second), 1);
+        const std::string before = Bytes("data/t.ini");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          bool ok = true;
+          if (by_rename) {
+            std::string text = before;
+            text.erase(text.find("x=1\r\n"), 5);
+            Put("data/t.new", text);
+            ok = std::rename(Native("data/t.new").c_str(), Native("data/t.ini").c_str()) == 0;
+          } else {
+            ok = WritePrivateProfileStringA("A", "x", std::nullopt, kIni) == 1;
+          }
+          _exit(ok ? 0 : 1);
         }
-        _exit(ok ? 0 : 1);
-      }
-      ASSERT_EQ(velto::testing::WaitChild(child), 0);
-      ASSERT_EQ(write(c.after), 1);
-      const std::string disk = Bytes("data/t.ini");
-      EXPECT_EQ(disk.find("x=1"), std::string::npos) << disk;
-      if (c.key) {
-        EXPECT_EQ(disk, "[A]\r\nn=" + std::string(c.after) + "\r\n");
-      } else {
-        EXPECT_EQ(disk, "[A]\r\nn=41\r\nk1=v\r\nk2=v\r\nk3=v\r\n");
+        ASSERT_EQ(velto::testing::WaitChild(child), 0);
+        {
+          // A hold taken first (as a queue's append takes one over its
+          // writes): the write looks at the file inside it.
+          std::optional<ProfileLock> lock;
+          if (in_hold) lock.emplace(kIni);
+          ASSERT_EQ(write(c.after), 1);
+        }
+        const std::string disk = Bytes("data/t.ini");
+        EXPECT_EQ(disk.find("x=1"), std::string::npos) << disk;
+        if (c.key) {
+          EXPECT_EQ(disk, "[A]\r\nn=" + std::string(c.after) + "\r\n");
+        } else {
+          EXPECT_EQ(disk, "[A]\r\nn=41\r\nk1=v\r\nk2=v\r\nk3=v\r\n");
+        }
       }
     }
   }
