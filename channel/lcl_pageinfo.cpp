@@ -1,11 +1,14 @@
 #include "channel/lcl_pageinfo.h"
 
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "common/core/err.h"
 #include "common/files/fn.h"
 #include "common/ini/ini.h"
+#include "platform/profile.h"
 #include "runtime/text.h"
 
 namespace velto {
@@ -40,9 +43,18 @@ void LclContentTypeBatch::Flush() {
   auto pending = std::move(b.pending);
   b.pending.clear();
   b.latest.clear();
-  for (auto& [ini, entries] : pending) {
-    std::int16_t mode = kIniWriteDefault;
-    INI_PutEntries(ini, entries, mode);
+  // The files of one folder (a page information file and the record of
+  // finished requests beside it) are written in one hold of the folder's
+  // lock, in place of a hold for each. One folder's lock at a time.
+  std::map<std::string, std::vector<std::string>> by_folder;
+  for (const auto& [ini, entries] : pending) by_folder[runtime::LCase(FN_Dir(ini, "\\"))].push_back(ini);
+  for (const auto& [folder, files] : by_folder) {
+    std::optional<platform::ProfileLock> hold;
+    if (files.size() > 1) hold.emplace(files.front());
+    for (const std::string& ini : files) {
+      std::int16_t mode = kIniWriteDefault;
+      INI_PutEntries(ini, pending[ini], mode);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <algorithm>
@@ -53,11 +54,10 @@ bool NativeExists(const std::string& native) {
 // The length of the file at a resolved path as the file length call gives
 // it (capped to its range), -1 when no file is there.
 double NativeLength(const std::string& native) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(native, ec)) return -1;
-  const std::uintmax_t n = std::filesystem::file_size(native, ec);
-  if (ec) return -1;
-  return static_cast<double>(std::min<std::uintmax_t>(n, 0x7fffffff));
+  // One status call answers both whether a regular file is there and its size.
+  struct stat st{};
+  if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<double>(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size), 0x7fffffff));
 }
 
 // Gives the cache file about to be replaced a second name (a hard link

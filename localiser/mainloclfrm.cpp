@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "channel/dc_bounds.h"
 #include "channel/dcreq.h"
@@ -12,6 +13,7 @@
 #include "common/core/err.h"
 #include "common/core/program_info.h"
 #include "common/ui/err_handler.h"
+#include "common/files/fn.h"
 #include "common/files/pafn.h"
 #include "common/text/txt.h"
 #include "common/ui/frm.h"
@@ -24,6 +26,7 @@
 #include "runtime/vbfile.h"
 #include "runtime/dev_log.h"
 #include "runtime/resolved_path.h"
+#include "runtime/text.h"
 
 namespace velto {
 
@@ -91,6 +94,14 @@ PostOutcome Forward(DCReqRec& rec, const runtime::ResolvedPath& download, std::i
   posts.emplace_back(ch, DC_RecToText(rec));
   const bool fit = std::all_of(posts.begin(), posts.end(), [](const auto& p) { return Q_EntryFits(p.second); });
   std::size_t posted = 0;
+  // The results queue and the input queue normally share the param folder:
+  // one hold of its lock then covers the append, the release or the erase of
+  // the entry and its counter, in place of one hold for each. Queues moved
+  // to other folders keep a hold each, so no second folder's lock is ever
+  // taken inside this one.
+  std::optional<platform::ProfileLock> hold;
+  const LclState& l = LCL_State();
+  if (runtime::TextEquals(FN_Dir(l.LoclInQ), FN_Dir(l.LoclResultQ))) hold.emplace(l.LoclInQ);
   if (fit && !s.post_failed) {
     IgnoreErrors([&] { posted = Q_AppendMany(LCL_State().LoclResultQ, posts, kQSideFileSize).size(); });
   }
@@ -106,6 +117,7 @@ PostOutcome Forward(DCReqRec& rec, const runtime::ResolvedPath& download, std::i
     return PostOutcome::kRefused;
   }
   DC_FinishResult(LCL_State().LoclInQ, LM_Reader(), ch, n, kQSideFileSize);
+  hold.reset();
   LM_SettleKept();
   LM_DropDownload(rec, download);
   return PostOutcome::kPosted;

@@ -331,6 +331,28 @@ TEST_F(LclBlockTest, ContentTypesOfABatchAreReadAtOnceAndWrittenWhenItCloses) {
   EXPECT_EQ(LCL_GetContentType(b), "");
 }
 
+// A batch that spans folders, with both bookkeeping files in some of them
+// (their writes share one hold of the folder's lock): each file receives
+// exactly its own entries, in the order they were put.
+TEST_F(LclBlockTest, BatchOverSeveralFoldersWritesEachFileItsOwnEntries) {
+  prefix_.MakeDir(pages_ + "t");
+  prefix_.MakeDir(pages_ + "u");
+  const std::string t = pages_ + "t\\", u = pages_ + "u\\";
+  {
+    const LclContentTypeBatch batch;
+    LCL_PutContentType(t + "a.htm", "text/html");
+    LCL_PutPageInfo(LCL_FinishedIniPath(t + "a.htm"), "LocalisedFrom", "a.htm", IniValue("1|http://h/a"));
+    LCL_PutContentType(u + "b.gif", "image/gif");
+    LCL_PutPageInfo(LCL_FinishedIniPath(t + "c.htm"), "LocalisedFrom", "c.htm", IniValue("3|http://h/c"));
+    LCL_PutPageInfo(LCL_FinishedIniPath(u + "b.gif"), "LocalisedFrom", "b.gif", IniValue("2|http://h/b"));
+  }
+  EXPECT_EQ(prefix_.ReadFile(LCL_PageInfoIniPath(t + "x")), "[ContentType]\r\na.htm=text/html\r\n");
+  EXPECT_EQ(prefix_.ReadFile(LCL_FinishedIniPath(t + "x")),
+            "[LocalisedFrom]\r\na.htm=1|http://h/a\r\nc.htm=3|http://h/c\r\n");
+  EXPECT_EQ(prefix_.ReadFile(LCL_PageInfoIniPath(u + "x")), "[ContentType]\r\nb.gif=image/gif\r\n");
+  EXPECT_EQ(prefix_.ReadFile(LCL_FinishedIniPath(u + "x")), "[LocalisedFrom]\r\nb.gif=2|http://h/b\r\n");
+}
+
 // A large folder's two bookkeeping files each grow at their end as pages
 // are finished (a content type and the request a page came from, in one
 // batch): every entry is appended to the file in place, never by a
