@@ -2,11 +2,13 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
 #include "common/files/fn.h"
 #include "common/files/pafn.h"
+#include "runtime/change_notices.h"
 #include "runtime/folder_listing.h"
 #include "runtime/folder_scope.h"
 #include "runtime/paths.h"
@@ -40,10 +42,13 @@ struct DirCheck {
 }  // namespace
 
 // The page's answers: the folders' name checks (dropped by
-// LCL_PageFsForget), and the thread's listing of folders.
+// LCL_PageFsForget and whenever this process changed files), the thread's
+// listing of folders, and the change count (runtime::NoticeTurnCount) read
+// before the notices were last taken.
 struct LclPageFs::State {
   std::unordered_map<std::string, DirCheck> checks;
   FolderListing* listing = nullptr;
+  std::uint64_t looked_at = 0;
 };
 
 namespace {
@@ -77,6 +82,26 @@ bool SplitPlain(const std::string& path, runtime::FolderLeaf& split_OUT) {
   return runtime::SplitFolderLeaf(path, split_OUT) && !split_OUT.trailing && split_OUT.full == path;
 }
 
+// The notices waiting are taken into the listings.
+void TakeNotices(LclPageFs::State& open) {
+  open.looked_at = runtime::NoticeTurnCount();
+  open.listing->TakeNotices();
+}
+
+// The open scope, or nullptr. A change this process made to files since
+// the scope last looked (the runtime's file calls and FolderScope::LookAgain
+// announce theirs; a turn of the event loop may have run handlers that made
+// some) moves the change count: the folder checks are then dropped and the
+// notices taken again, so a scope that spans many pages sees at once what
+// the thread changed between them, as a page sees its own changes.
+LclPageFs::State* Open() {
+  if (g_open != nullptr && g_open->looked_at != runtime::NoticeTurnCount()) {
+    g_open->checks.clear();
+    TakeNotices(*g_open);
+  }
+  return g_open;
+}
+
 }  // namespace
 
 LclPageFs::LclPageFs() : state_(g_open), owner_(g_open == nullptr) {
@@ -84,7 +109,7 @@ LclPageFs::LclPageFs() : state_(g_open), owner_(g_open == nullptr) {
     state_ = new State;
     // Every change any process finished before the page began is seen.
     state_->listing = &RunListing();
-    state_->listing->TakeNotices();
+    TakeNotices(*state_);
     g_open = state_;
   }
 }
@@ -97,15 +122,16 @@ LclPageFs::~LclPageFs() {
 
 VbBool LCL_CheckDirName(const std::string& folder, std::string& msg_OUT, VbBool& exists_OUT) {
   std::string f = folder;
-  if (!g_open) return PAFN_CheckDirName(f, kFalse, msg_OUT, exists_OUT, kFalse);
-  const auto [it, added] = g_open->checks.try_emplace(FolderKey(folder));
+  LclPageFs::State* open = Open();
+  if (!open) return PAFN_CheckDirName(f, kFalse, msg_OUT, exists_OUT, kFalse);
+  const auto [it, added] = open->checks.try_emplace(FolderKey(folder));
   DirCheck& kept = it->second;
   if (added) {
     // A name that passes and a folder the page's listing could open as a
     // folder (links followed, as the disk check follows them) pass the whole
     // check: the open the listing makes anyway for the folder's names is the
     // look at the folder. Anything else is asked of the disk.
-    if (f.size() > 3 && PAFN_DirNameFault(f).empty() && g_open->listing->Resolved(it->first) != nullptr) {
+    if (f.size() > 3 && PAFN_DirNameFault(f).empty() && open->listing->Resolved(it->first) != nullptr) {
       kept.ok = kept.exists = kTrue;
     } else {
       kept.ok = PAFN_CheckDirName(f, kFalse, kept.msg, kept.exists, kFalse);
@@ -122,7 +148,7 @@ VbBool LCL_CheckDirName(const std::string& folder, std::string& msg_OUT, VbBool&
 VbBool LCL_CheckFileName(const std::string& path, std::string& msg_OUT, VbBool& exists_OUT) {
   const auto disk = [&] { return PAFN_CheckFileName(path, kFalse, msg_OUT, exists_OUT, kFalse); };
   runtime::FolderLeaf split;
-  if (!g_open || !SplitPlain(path, split)) return disk();
+  if (!Open() || !SplitPlain(path, split)) return disk();
   // 1. The folder's own check, once per page.
   msg_OUT.clear();
   exists_OUT = kFalse;
@@ -170,7 +196,7 @@ std::string ScopeResolvedNative(const std::string& path) {
 }  // namespace
 
 runtime::ResolvedPath LCL_Resolve(const std::string& path) {
-  if (!g_open) return runtime::ResolvedPath(path);
+  if (!Open()) return runtime::ResolvedPath(path);
   try {
     return runtime::ResolvedPath::FromResolved(path, ScopeResolvedNative(path));
   } catch (const runtime::VbError&) {
@@ -180,7 +206,7 @@ runtime::ResolvedPath LCL_Resolve(const std::string& path) {
 
 bool LCL_NativePath(const std::string& path, std::string& native_OUT) {
   runtime::FolderLeaf split;
-  if (!g_open || !SplitPlain(path, split)) return false;
+  if (!Open() || !SplitPlain(path, split)) return false;
   const FolderListing::Lookup found = g_open->listing->Find(split.folder, split.leaf);
   if (found.state == FolderListing::Lookup::kUnknown) return false;
   native_OUT = runtime::JoinNative(*found.native, found.state == FolderListing::Lookup::kFound ? found.name : split.leaf);
@@ -194,7 +220,7 @@ void LCL_PageFsForget(const std::string& folder) {
   const std::string parent = FolderKey(FN_Dir(key.substr(0, key.size() - 1), "\\"));
   for (const std::string& k : {key, parent}) g_open->checks.erase(k);
   // The change is queued as a notice by now: the listings take it in place.
-  g_open->listing->TakeNotices();
+  TakeNotices(*g_open);
 }
 
 }  // namespace velto

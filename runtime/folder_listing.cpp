@@ -97,7 +97,12 @@ struct FolderListing::Folder {
   void TakeEntryChange(const inotify_event& ev) {
     if (!listed) return;
     const std::string name = ev.name;
-    if (ev.mask & (IN_DELETE | IN_MOVED_FROM)) {
+    // A name moved away may be back already: an exchange of two names (a
+    // file replaced whole by its staged copy) gives each name a move away
+    // and a move in, and the new file's move in may come before the old
+    // file's move away from the same name. So a name moved away is looked
+    // at (what changes it later has notices of its own, taken after this).
+    if ((ev.mask & IN_DELETE) || ((ev.mask & IN_MOVED_FROM) && !Present(name))) {
       RemoveEntry(name);
       return;
     }
@@ -105,6 +110,12 @@ struct FolderListing::Folder {
     const auto [it, added] = exact.try_emplace(name, entry);
     if (!added) it->second = entry;
     if (added) folded.emplace(LCase(name), &it->second);
+  }
+  // True when the folder holds the name now (an entry of any kind).
+  bool Present(const std::string& name) const {
+    struct stat st {};
+    if (fd >= 0) return ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return have_native && ::lstat(JoinNative(native, name).c_str(), &st) == 0;
   }
   void RemoveEntry(const std::string& name) {
     const auto it = exact.find(name);

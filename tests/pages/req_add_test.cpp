@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "channel/dcreq.h"
 #include "channel/lcl_names.h"
 #include "common/core/host_hooks.h"
@@ -257,6 +259,58 @@ TEST_F(ReqAddTest, APageFileMadeByAnEarlierLinksCheckIsSeenByALaterLink) {
   EXPECT_TRUE(made);
   EXPECT_TRUE(summary.starts_with("Added: 2 ") && summary.find("blue") == std::string::npos) << summary;
   EXPECT_FALSE(UAU_IsPending(2)) << "the later page was queued as missing";
+}
+
+// The pages folder changed by another process (the page fetcher, the
+// localiser) between two links of a long run, once events were processed in
+// between: the later link sees the change, whatever the run kept of the
+// folder for the links before. A page written is present; a host folder
+// removed is made again for the page's fetch.
+TEST_F(ReqAddTest, APagesFolderChangedByAnotherProgramBetweenLinksIsSeenByTheLaterLink) {
+  runtime::ScopedVirtualClock clock;
+  UseRealCheck();
+  std::string scheme, norm, fragment;
+  VbBool flag = kFalse;
+  const std::string later =
+      LCL_LocalFileForURL("http://a.com/later.htm", scheme, flag, norm, fragment, "gPAFN_DirPages", kFalse, kFalse);
+  const std::string host = pages_ + "a.com\\";
+  Cache("http://a.com/first.htm", 10);
+  const std::string file = Request("chg.htm", List({"http://a.com/first.htm", "http://a.com/later.htm"}),
+                                   List({"First", "Later"}), List({}), 0, "", false);
+  struct Case {
+    const char* change;
+    bool host_removed, page_written;
+    bool later_present;
+  };
+  for (const Case c : {Case{"page written", false, true, true}, Case{"host folder removed", true, false, false},
+                       Case{"host folder made again with the page", true, true, true}}) {
+    SCOPED_TRACE(c.change);
+    UAU_Init();
+    PG_State().reset();
+    std::filesystem::remove(prefix_.NativeExact(later));
+    FakeSetWin fresh("1");
+    auto& check = HostHooks().PG_CheckPage;
+    const auto real = check;
+    bool changed = false;
+    check = [&](std::string& seen, const PageCheckRequest& req, std::string& comp, PageCheckResult& res) {
+      real(seen, req, comp, res);
+      if (!changed) {
+        changed = true;
+        // Another program's change, then time enough for events to be
+        // processed before the next link.
+        if (c.host_removed) std::filesystem::remove_all(prefix_.NativeExact(host));
+        if (c.page_written) prefix_.WriteFile(later, "<html></html>");
+        clock.clock().AdvanceSeconds(0.05);
+      }
+    };
+    std::string files = file;
+    bool missing = false;
+    GRAB_AddReqToLists(files, fresh, nullptr, false, missing, true);
+    check = real;
+    ASSERT_TRUE(changed);
+    EXPECT_NE(UAU_IsPending(2), c.later_present);
+    EXPECT_TRUE(std::filesystem::is_directory(prefix_.NativeExact(host))) << "no host folder for the later page";
+  }
 }
 
 TEST_F(ReqAddTest, ImmediateItemStandsInBlueUntilPlacedAndShowsNoSummary) {
