@@ -49,6 +49,17 @@ struct LclPageFs::State {
   std::unordered_map<std::string, DirCheck> checks;
   FolderListing* listing = nullptr;
   std::uint64_t looked_at = 0;
+  // The path last taken apart, as a plain full path or not, and whether its
+  // name passes the name check's characters (-1: not asked yet). Settling
+  // one page's name asks about the same path several times in a row; all of
+  // this follows from the text alone.
+  struct LastPath {
+    bool valid = false;
+    std::string path;
+    bool plain = false;
+    runtime::FolderLeaf split;
+    int name_ok = -1;
+  } last;
 };
 
 namespace {
@@ -80,6 +91,19 @@ FolderListing& RunListing() {
 // false for anything else (the caller then asks the disk).
 bool SplitPlain(const std::string& path, runtime::FolderLeaf& split_OUT) {
   return runtime::SplitFolderLeaf(path, split_OUT) && !split_OUT.trailing && split_OUT.full == path;
+}
+
+// SplitPlain of the open scope, kept for the last path; nullptr when the
+// path is not plain. Valid until the next path is taken apart.
+const runtime::FolderLeaf* ScopeSplit(LclPageFs::State& open, const std::string& path) {
+  LclPageFs::State::LastPath& last = open.last;
+  if (!last.valid || last.path != path) {
+    last.valid = true;
+    last.path = path;
+    last.plain = SplitPlain(path, last.split);
+    last.name_ok = -1;
+  }
+  return last.plain ? &last.split : nullptr;
 }
 
 // The notices waiting are taken into the listings.
@@ -147,22 +171,26 @@ VbBool LCL_CheckDirName(const std::string& folder, std::string& msg_OUT, VbBool&
 
 VbBool LCL_CheckFileName(const std::string& path, std::string& msg_OUT, VbBool& exists_OUT) {
   const auto disk = [&] { return PAFN_CheckFileName(path, kFalse, msg_OUT, exists_OUT, kFalse); };
-  runtime::FolderLeaf split;
-  if (!Open() || !SplitPlain(path, split)) return disk();
+  LclPageFs::State* open = Open();
+  const runtime::FolderLeaf* split = open != nullptr ? ScopeSplit(*open, path) : nullptr;
+  if (split == nullptr) return disk();
   // 1. The folder's own check, once per page.
   msg_OUT.clear();
   exists_OUT = kFalse;
   VbBool folder_exists = kFalse;
-  if (!LCL_CheckDirName(split.folder, msg_OUT, folder_exists)) return kFalse;
+  if (!LCL_CheckDirName(split->folder, msg_OUT, folder_exists)) return kFalse;
   // 2. A name with characters the check refuses, or in a missing folder, is
   // judged by the disk check itself.
-  std::string bad;
-  if (!folder_exists || !PAFN_FindBadChars(FN_BaseName(path, "\\"), bad, kTrue) ||
-      !PAFN_FindBadChars(FN_Ext(path, "\\"), bad, kTrue)) {
-    return disk();
+  if (!folder_exists) return disk();
+  int& name_ok = open->last.name_ok;
+  if (name_ok < 0) {
+    std::string bad;
+    name_ok = PAFN_FindBadChars(FN_BaseName(path, "\\"), bad, kTrue) &&
+              PAFN_FindBadChars(FN_Ext(path, "\\"), bad, kTrue);
   }
+  if (!name_ok) return disk();
   // 3. The listing answers for a missing name and for a plain file.
-  const FolderListing::Lookup found = g_open->listing->Find(split.folder, split.leaf);
+  const FolderListing::Lookup found = open->listing->Find(split->folder, split->leaf);
   if (found.state == FolderListing::Lookup::kMissing) return kTrue;
   if (found.state == FolderListing::Lookup::kUnknown || found.kind != FolderListing::Kind::kFile) return disk();
   exists_OUT = kTrue;
@@ -182,15 +210,15 @@ std::string ScopeResolvedNative(const std::string& path) {
     if (resolved == nullptr) return runtime::ResolvedNative(path);
     return *resolved == "/" ? *resolved : *resolved + "/";
   }
-  runtime::FolderLeaf split;
-  if (!SplitPlain(path, split)) return runtime::ResolvedNative(path);
-  const FolderListing::Lookup found = g_open->listing->Find(split.folder, split.leaf);
+  const runtime::FolderLeaf* split = ScopeSplit(*g_open, path);
+  if (split == nullptr) return runtime::ResolvedNative(path);
+  const FolderListing::Lookup found = g_open->listing->Find(split->folder, split->leaf);
   // A link, or a name that cannot be settled, is resolved on disk.
   if (found.state == FolderListing::Lookup::kUnknown ||
       (found.state == FolderListing::Lookup::kFound && found.kind == FolderListing::Kind::kOther)) {
     return runtime::ResolvedNative(path);
   }
-  return runtime::JoinNative(*found.resolved, found.state == FolderListing::Lookup::kFound ? found.name : split.leaf);
+  return runtime::JoinNative(*found.resolved, found.state == FolderListing::Lookup::kFound ? found.name : split->leaf);
 }
 
 }  // namespace
@@ -205,11 +233,13 @@ runtime::ResolvedPath LCL_Resolve(const std::string& path) {
 }
 
 bool LCL_NativePath(const std::string& path, std::string& native_OUT) {
-  runtime::FolderLeaf split;
-  if (!Open() || !SplitPlain(path, split)) return false;
-  const FolderListing::Lookup found = g_open->listing->Find(split.folder, split.leaf);
+  LclPageFs::State* open = Open();
+  const runtime::FolderLeaf* split = open != nullptr ? ScopeSplit(*open, path) : nullptr;
+  if (split == nullptr) return false;
+  const FolderListing::Lookup found = open->listing->Find(split->folder, split->leaf);
   if (found.state == FolderListing::Lookup::kUnknown) return false;
-  native_OUT = runtime::JoinNative(*found.native, found.state == FolderListing::Lookup::kFound ? found.name : split.leaf);
+  native_OUT =
+      runtime::JoinNative(*found.native, found.state == FolderListing::Lookup::kFound ? found.name : split->leaf);
   return true;
 }
 
