@@ -24,10 +24,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "bench/support/keep_copy.h"
 #include "bench/support/process_cpu.h"
 #include "platform/process.h"
 #include "tests/integration/velto_harness.h"
@@ -122,19 +122,11 @@ void WriteSets(const VeltoHarness& h, int sets) {
 }
 
 // Copies the data folder into the folder VELTO_STARTUP_KEEP names, once the
-// last set window is up. The folder must be new or empty: the copy never
-// deletes or overwrites anything the user pointed it at.
+// last set window is up.
 void KeepData(const VeltoHarness& h, const std::string& last_window) {
-  const char* keep = std::getenv("VELTO_STARTUP_KEEP");
-  if (!keep || !*keep) return;
-  namespace fs = std::filesystem;
-  if (fs::exists(keep) && !fs::is_empty(keep)) {
-    std::fprintf(stderr, "VELTO_STARTUP_KEEP: %s is not empty; data not kept\n", keep);
-    return;
-  }
+  if (!velto::bench::KeepWanted("VELTO_STARTUP_KEEP")) return;
   VeltoHarness::WaitFor([&] { return VeltoHarness::WindowPid(last_window) != 0; }, 600000);
-  fs::create_directories(keep);
-  fs::copy(h.prefix().drive_c() + "/Velto Data", keep, fs::copy_options::recursive);
+  velto::bench::KeepCopy("VELTO_STARTUP_KEEP", h.prefix().drive_c() + "/Velto Data", "data");
 }
 
 // Velto started (with `sets` loaded sets, or none) until all three programs
