@@ -2,11 +2,13 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
 #include "common/files/fn.h"
 #include "common/files/pafn.h"
+#include "runtime/change_notices.h"
 #include "runtime/folder_listing.h"
 #include "runtime/folder_scope.h"
 #include "runtime/paths.h"
@@ -40,10 +42,24 @@ struct DirCheck {
 }  // namespace
 
 // The page's answers: the folders' name checks (dropped by
-// LCL_PageFsForget), and the thread's listing of folders.
+// LCL_PageFsForget and whenever this process changed files), the thread's
+// listing of folders, and the change count (runtime::NoticeTurnCount) read
+// before the notices were last taken.
 struct LclPageFs::State {
   std::unordered_map<std::string, DirCheck> checks;
   FolderListing* listing = nullptr;
+  std::uint64_t looked_at = 0;
+  // The path last taken apart, as a plain full path or not, and whether its
+  // name passes the name check's characters (-1: not asked yet). Settling
+  // one page's name asks about the same path several times in a row; all of
+  // this follows from the text alone.
+  struct LastPath {
+    bool valid = false;
+    std::string path;
+    bool plain = false;
+    runtime::FolderLeaf split;
+    int name_ok = -1;
+  } last;
 };
 
 namespace {
@@ -77,6 +93,39 @@ bool SplitPlain(const std::string& path, runtime::FolderLeaf& split_OUT) {
   return runtime::SplitFolderLeaf(path, split_OUT) && !split_OUT.trailing && split_OUT.full == path;
 }
 
+// SplitPlain of the open scope, kept for the last path; nullptr when the
+// path is not plain. Valid until the next path is taken apart.
+const runtime::FolderLeaf* ScopeSplit(LclPageFs::State& open, const std::string& path) {
+  LclPageFs::State::LastPath& last = open.last;
+  if (!last.valid || last.path != path) {
+    last.valid = true;
+    last.path = path;
+    last.plain = SplitPlain(path, last.split);
+    last.name_ok = -1;
+  }
+  return last.plain ? &last.split : nullptr;
+}
+
+// The notices waiting are taken into the listings.
+void TakeNotices(LclPageFs::State& open) {
+  open.looked_at = runtime::NoticeTurnCount();
+  open.listing->TakeNotices();
+}
+
+// The open scope, or nullptr. A change this process made to files since
+// the scope last looked (the runtime's file calls and FolderScope::LookAgain
+// announce theirs; a turn of the event loop may have run handlers that made
+// some) moves the change count: the folder checks are then dropped and the
+// notices taken again, so a scope that spans many pages sees at once what
+// the thread changed between them, as a page sees its own changes.
+LclPageFs::State* Open() {
+  if (g_open != nullptr && g_open->looked_at != runtime::NoticeTurnCount()) {
+    g_open->checks.clear();
+    TakeNotices(*g_open);
+  }
+  return g_open;
+}
+
 }  // namespace
 
 LclPageFs::LclPageFs() : state_(g_open), owner_(g_open == nullptr) {
@@ -84,7 +133,7 @@ LclPageFs::LclPageFs() : state_(g_open), owner_(g_open == nullptr) {
     state_ = new State;
     // Every change any process finished before the page began is seen.
     state_->listing = &RunListing();
-    state_->listing->TakeNotices();
+    TakeNotices(*state_);
     g_open = state_;
   }
 }
@@ -97,15 +146,16 @@ LclPageFs::~LclPageFs() {
 
 VbBool LCL_CheckDirName(const std::string& folder, std::string& msg_OUT, VbBool& exists_OUT) {
   std::string f = folder;
-  if (!g_open) return PAFN_CheckDirName(f, kFalse, msg_OUT, exists_OUT, kFalse);
-  const auto [it, added] = g_open->checks.try_emplace(FolderKey(folder));
+  LclPageFs::State* open = Open();
+  if (!open) return PAFN_CheckDirName(f, kFalse, msg_OUT, exists_OUT, kFalse);
+  const auto [it, added] = open->checks.try_emplace(FolderKey(folder));
   DirCheck& kept = it->second;
   if (added) {
     // A name that passes and a folder the page's listing could open as a
     // folder (links followed, as the disk check follows them) pass the whole
     // check: the open the listing makes anyway for the folder's names is the
     // look at the folder. Anything else is asked of the disk.
-    if (f.size() > 3 && PAFN_DirNameFault(f).empty() && g_open->listing->Resolved(it->first) != nullptr) {
+    if (f.size() > 3 && PAFN_DirNameFault(f).empty() && open->listing->Resolved(it->first) != nullptr) {
       kept.ok = kept.exists = kTrue;
     } else {
       kept.ok = PAFN_CheckDirName(f, kFalse, kept.msg, kept.exists, kFalse);
@@ -121,22 +171,26 @@ VbBool LCL_CheckDirName(const std::string& folder, std::string& msg_OUT, VbBool&
 
 VbBool LCL_CheckFileName(const std::string& path, std::string& msg_OUT, VbBool& exists_OUT) {
   const auto disk = [&] { return PAFN_CheckFileName(path, kFalse, msg_OUT, exists_OUT, kFalse); };
-  runtime::FolderLeaf split;
-  if (!g_open || !SplitPlain(path, split)) return disk();
+  LclPageFs::State* open = Open();
+  const runtime::FolderLeaf* split = open != nullptr ? ScopeSplit(*open, path) : nullptr;
+  if (split == nullptr) return disk();
   // 1. The folder's own check, once per page.
   msg_OUT.clear();
   exists_OUT = kFalse;
   VbBool folder_exists = kFalse;
-  if (!LCL_CheckDirName(split.folder, msg_OUT, folder_exists)) return kFalse;
+  if (!LCL_CheckDirName(split->folder, msg_OUT, folder_exists)) return kFalse;
   // 2. A name with characters the check refuses, or in a missing folder, is
   // judged by the disk check itself.
-  std::string bad;
-  if (!folder_exists || !PAFN_FindBadChars(FN_BaseName(path, "\\"), bad, kTrue) ||
-      !PAFN_FindBadChars(FN_Ext(path, "\\"), bad, kTrue)) {
-    return disk();
+  if (!folder_exists) return disk();
+  int& name_ok = open->last.name_ok;
+  if (name_ok < 0) {
+    std::string bad;
+    name_ok = PAFN_FindBadChars(FN_BaseName(path, "\\"), bad, kTrue) &&
+              PAFN_FindBadChars(FN_Ext(path, "\\"), bad, kTrue);
   }
+  if (!name_ok) return disk();
   // 3. The listing answers for a missing name and for a plain file.
-  const FolderListing::Lookup found = g_open->listing->Find(split.folder, split.leaf);
+  const FolderListing::Lookup found = open->listing->Find(split->folder, split->leaf);
   if (found.state == FolderListing::Lookup::kMissing) return kTrue;
   if (found.state == FolderListing::Lookup::kUnknown || found.kind != FolderListing::Kind::kFile) return disk();
   exists_OUT = kTrue;
@@ -156,21 +210,21 @@ std::string ScopeResolvedNative(const std::string& path) {
     if (resolved == nullptr) return runtime::ResolvedNative(path);
     return *resolved == "/" ? *resolved : *resolved + "/";
   }
-  runtime::FolderLeaf split;
-  if (!SplitPlain(path, split)) return runtime::ResolvedNative(path);
-  const FolderListing::Lookup found = g_open->listing->Find(split.folder, split.leaf);
+  const runtime::FolderLeaf* split = ScopeSplit(*g_open, path);
+  if (split == nullptr) return runtime::ResolvedNative(path);
+  const FolderListing::Lookup found = g_open->listing->Find(split->folder, split->leaf);
   // A link, or a name that cannot be settled, is resolved on disk.
   if (found.state == FolderListing::Lookup::kUnknown ||
       (found.state == FolderListing::Lookup::kFound && found.kind == FolderListing::Kind::kOther)) {
     return runtime::ResolvedNative(path);
   }
-  return runtime::JoinNative(*found.resolved, found.state == FolderListing::Lookup::kFound ? found.name : split.leaf);
+  return runtime::JoinNative(*found.resolved, found.state == FolderListing::Lookup::kFound ? found.name : split->leaf);
 }
 
 }  // namespace
 
 runtime::ResolvedPath LCL_Resolve(const std::string& path) {
-  if (!g_open) return runtime::ResolvedPath(path);
+  if (!Open()) return runtime::ResolvedPath(path);
   try {
     return runtime::ResolvedPath::FromResolved(path, ScopeResolvedNative(path));
   } catch (const runtime::VbError&) {
@@ -179,11 +233,13 @@ runtime::ResolvedPath LCL_Resolve(const std::string& path) {
 }
 
 bool LCL_NativePath(const std::string& path, std::string& native_OUT) {
-  runtime::FolderLeaf split;
-  if (!g_open || !SplitPlain(path, split)) return false;
-  const FolderListing::Lookup found = g_open->listing->Find(split.folder, split.leaf);
+  LclPageFs::State* open = Open();
+  const runtime::FolderLeaf* split = open != nullptr ? ScopeSplit(*open, path) : nullptr;
+  if (split == nullptr) return false;
+  const FolderListing::Lookup found = open->listing->Find(split->folder, split->leaf);
   if (found.state == FolderListing::Lookup::kUnknown) return false;
-  native_OUT = runtime::JoinNative(*found.native, found.state == FolderListing::Lookup::kFound ? found.name : split.leaf);
+  native_OUT =
+      runtime::JoinNative(*found.native, found.state == FolderListing::Lookup::kFound ? found.name : split->leaf);
   return true;
 }
 
@@ -194,7 +250,7 @@ void LCL_PageFsForget(const std::string& folder) {
   const std::string parent = FolderKey(FN_Dir(key.substr(0, key.size() - 1), "\\"));
   for (const std::string& k : {key, parent}) g_open->checks.erase(k);
   // The change is queued as a notice by now: the listings take it in place.
-  g_open->listing->TakeNotices();
+  TakeNotices(*g_open);
 }
 
 }  // namespace velto

@@ -17,8 +17,13 @@
 // renamed is taken into its folder's listing in place instead of the folder
 // being listed again. A folder the localiser itself makes or writes into
 // during the page has its check dropped and the notices taken again
-// (LCL_PageFsForget), so the page sees its own changes at once. Without an
-// open scope every call asks the disk.
+// (LCL_PageFsForget), so the page sees its own changes at once. Any other
+// change this process makes to files (the runtime's file calls announce
+// theirs with runtime::NoticeOwnChange) and a turn of the event loop drop
+// every check and take the notices again at the next answer, so a scope
+// may also span many pages checked in a row (the links of a set's request
+// files) and still see what was done between them. Without an open scope
+// every call asks the disk.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include "channel/lcl_block.h"
 #include "channel/lcl_component.h"
 #include "channel/lcl_names.h"
+#include "channel/lcl_page_fs.h"
 #include "channel/lcl_pageinfo.h"
 #include "channel/lcl_state.h"
 #include "common/core/err.h"
@@ -199,12 +200,13 @@ bool WU_HaveLocalCopy(const std::string& url, const std::string& local_file, dou
                       bool refresh, const std::string& cache_folder, std::int32_t page_index,
                       bool new_page, bool& exists_OUT, bool& check_folder_OUT,
                       std::string& marks_INOUT, bool& stale_OUT, std::string& content_type_OUT) {
-  // 1. A page seen for the first time is looked for on disk; one seen before
-  // counts as there once its state is known.
+  // 1. A page seen for the first time is looked for on disk (answered from
+  // its folder's listing while names are settled in an LclPageFs scope);
+  // one seen before counts as there once its state is known.
   if (new_page) {
     std::string msg;
     VbBool exists = kFalse;
-    if (!PAFN_ValidFileNameEx(local_file, 0, msg, exists, kFalse)) return false;
+    if (!LCL_CheckFileName(local_file, msg, exists)) return false;
     exists_OUT = exists != kFalse;
   } else {
     exists_OUT = WU_GetFlag(kWuKnown, page_index) != kFalse;

@@ -11,6 +11,7 @@
 
 #include "channel/fetcherr.h"
 #include "channel/lcl_names.h"
+#include "channel/lcl_page_fs.h"
 #include "common/core/installed_seam.h"
 #include "common/core/err.h"
 #include "common/core/page_check.h"
@@ -378,8 +379,14 @@ std::string GRAB_AddReqToLists(std::string& req_files_INOUT, SetWin& win, platfo
   // the runtime's file calls that the scope sees at once; a change another
   // process makes meanwhile races the checks either way, as it would race a
   // look per link. The look ends before events are processed, so whatever a
-  // handler changes is looked for by the next link.
-  std::optional<runtime::FolderScope::OneLook> look;
+  // handler changes is looked for by the next link. The local file names of
+  // those links are settled with the same look: each host folder is checked
+  // and resolved once for them, not again for every link (LclPageFs).
+  struct LinksLook {
+    runtime::FolderScope::OneLook folders;
+    LclPageFs names;
+  };
+  std::optional<LinksLook> look;
   auto events_and_ping = [&] {
     const std::int64_t now = runtime::MonoMicros();
     if (now >= next_events) {

@@ -87,6 +87,7 @@ struct FolderListing::Folder {
     resolved.clear();
     exact.clear();
     folded.clear();
+    moved_in.clear();
   }
 
   // Applies a notice of an entry made, removed or renamed to the listing:
@@ -97,6 +98,14 @@ struct FolderListing::Folder {
   void TakeEntryChange(const inotify_event& ev) {
     if (!listed) return;
     const std::string name = ev.name;
+    // An exchange of two names (a file replaced whole by its staged copy)
+    // gives the new file's move in and then, at once, the old file's move
+    // away from the same name, which is still there. A name moved away right
+    // after it was moved in is looked at (what changes it later has notices
+    // of its own, taken after this); any other is gone.
+    const bool moved_back = (ev.mask & IN_MOVED_FROM) && name == moved_in && Present(name);
+    moved_in = (ev.mask & IN_MOVED_TO) ? name : std::string();
+    if (moved_back) return;
     if (ev.mask & (IN_DELETE | IN_MOVED_FROM)) {
       RemoveEntry(name);
       return;
@@ -105,6 +114,14 @@ struct FolderListing::Folder {
     const auto [it, added] = exact.try_emplace(name, entry);
     if (!added) it->second = entry;
     if (added) folded.emplace(LCase(name), &it->second);
+  }
+  // The name the last notice of an entry moved in, else empty.
+  std::string moved_in;
+  // True when the folder holds the name now (an entry of any kind).
+  bool Present(const std::string& name) const {
+    struct stat st {};
+    if (fd >= 0) return ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return have_native && ::lstat(JoinNative(native, name).c_str(), &st) == 0;
   }
   void RemoveEntry(const std::string& name) {
     const auto it = exact.find(name);

@@ -14,6 +14,10 @@
 // sets and without.
 //
 //   bench_startup [rounds] [sets]     (default 5 rounds, 50 sets)
+//
+// VELTO_STARTUP_KEEP names a new or empty folder: the data folder of the
+// last start with sets is copied there once its last set window is up (the
+// queue files and request files velto wrote, for comparing two builds).
 #include <signal.h>
 
 #include <algorithm>
@@ -23,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/keep_copy.h"
 #include "bench/support/process_cpu.h"
 #include "platform/process.h"
 #include "tests/integration/velto_harness.h"
@@ -116,6 +121,14 @@ void WriteSets(const VeltoHarness& h, int sets) {
   velto::platform::ProfileClearCache();
 }
 
+// Copies the data folder into the folder VELTO_STARTUP_KEEP names, once the
+// last set window is up.
+void KeepData(const VeltoHarness& h, const std::string& last_window) {
+  if (!velto::bench::KeepWanted("VELTO_STARTUP_KEEP")) return;
+  VeltoHarness::WaitFor([&] { return VeltoHarness::WindowPid(last_window) != 0; }, 600000);
+  velto::bench::KeepCopy("VELTO_STARTUP_KEEP", h.prefix().drive_c() + "/Velto Data", "data");
+}
+
 // Velto started (with `sets` loaded sets, or none) until all three programs
 // answer; peak_mb_OUT gets velto's peak resident memory by then, cpu_OUT
 // the CPU seconds velto used until then.
@@ -137,6 +150,7 @@ double WholeVelto(double& peak_mb_OUT, double& cpu_OUT, int sets = 0) {
                           VeltoHarness::Param("DC_get2locl.ini")) &&
                   VeltoAnswers(h.ClientId());
   const double t = Seconds(start);
+  if (sets > 0) KeepData(h, last);
   cpu_OUT = velto::bench::CpuSeconds(velto);
   const long peak_kb = velto::bench::PeakRssKb(velto);
   peak_mb_OUT = peak_kb < 0 ? -1 : static_cast<double>(peak_kb) / 1024.0;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/keep_copy.h"
 #include "channel/lcl_names.h"
 #include "channel/lcl_state.h"
 #include "tests/integration/fetcher_harness.h"
@@ -116,15 +117,7 @@ inline RoadRun DriveRoad(testing::FetcherHarness& h, const std::vector<std::stri
 // while the harness's prefix still exists. The folder must be new or empty:
 // the copy never deletes or overwrites anything the user pointed it at.
 inline void KeepPages(const testing::FetcherHarness& h) {
-  const char* keep = std::getenv("VELTO_ROAD_KEEP");
-  if (!keep || !*keep) return;
-  namespace fs = std::filesystem;
-  if (fs::exists(keep) && !fs::is_empty(keep)) {
-    std::fprintf(stderr, "VELTO_ROAD_KEEP: %s is not empty; pages not kept\n", keep);
-    return;
-  }
-  fs::create_directories(keep);
-  fs::copy(h.prefix().drive_c() + "/Velto Data/pages", keep, fs::copy_options::recursive);
+  KeepCopy("VELTO_ROAD_KEEP", h.prefix().drive_c() + "/Velto Data/pages", "pages");
 }
 
 }  // namespace velto::bench

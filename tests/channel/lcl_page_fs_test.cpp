@@ -7,6 +7,7 @@
 #include "channel/lcl_block.h"
 #include "channel/lcl_names.h"
 #include "channel/lcl_page_fs.h"
+#include "runtime/filesys.h"
 #include "runtime/paths.h"
 #include "runtime/vb_error.h"
 #include "tests/channel/lcl_test_support.h"
@@ -194,6 +195,70 @@ TEST_F(LclPageFsTest, AFolderTooLargeToListIsAnsweredNameByName) {
     if (page == 0) std::ofstream(native + "/late.htm") << "x";
     if (page == 1) fs::remove(native + "/late.htm");
   }
+}
+
+// A scope spanning many pages (the links of a set's request files) sees at
+// its next answer what this process changed through the runtime's file
+// calls, whatever the scope had kept: a host folder made, removed, made
+// again, and a page file written and removed in it.
+TEST_F(LclPageFsTest, WhatThisProcessChangesIsSeenAtTheNextAnswerOfTheScope) {
+  const std::string file = host_ + "a.htm";
+  const std::string source = pages_ + "source.htm";
+  prefix_.WriteFile(source, "x");
+  struct Step {
+    const char* name;
+    void (*change)(const std::string& folder, const std::string& file, const std::string& source);
+    VbBool folder_exists, file_exists;
+  };
+  const Step steps[] = {
+      {"nothing yet", [](const std::string&, const std::string&, const std::string&) {}, kFalse, kFalse},
+      {"folder made", [](const std::string& d, const std::string&, const std::string&) { runtime::MkDir(d); }, kTrue,
+       kFalse},
+      {"file written",
+       [](const std::string&, const std::string& f, const std::string& s) { runtime::FileCopy(s, f); }, kTrue, kTrue},
+      {"file removed", [](const std::string&, const std::string& f, const std::string&) { runtime::Kill(f); }, kTrue,
+       kFalse},
+      {"folder removed", [](const std::string& d, const std::string&, const std::string&) { runtime::RmDir(d); },
+       kFalse, kFalse},
+      {"folder made again", [](const std::string& d, const std::string&, const std::string&) { runtime::MkDir(d); },
+       kTrue, kFalse},
+  };
+  LclPageFs scope;
+  for (const Step& step : steps) {
+    step.change(host_, file, source);
+    // Asked twice: the second answer comes from what the scope kept.
+    for (int twice = 0; twice < 2; ++twice) {
+      std::string msg;
+      VbBool exists = kFalse;
+      ASSERT_EQ(LCL_CheckDirName(host_, msg, exists), kTrue) << step.name << " " << msg;
+      EXPECT_EQ(exists, step.folder_exists) << step.name;
+      const VbBool ok = LCL_CheckFileName(file, msg, exists);
+      // A name in a missing folder is refused.
+      EXPECT_EQ(ok, step.folder_exists) << step.name << " " << msg;
+      if (ok) EXPECT_EQ(exists, step.file_exists) << step.name;
+    }
+  }
+}
+
+// A page file replaced whole (its staged copy exchanged with it) is still
+// there for the rest of the page and for the pages after it.
+TEST_F(LclPageFsTest, APageReplacedWholeIsStillThere) {
+  const std::string file = host_ + "a.htm";
+  prefix_.WriteFile(file, "old");
+  std::string msg;
+  for (int page = 0; page < 2; ++page) {
+    LclPageFs scope;
+    VbBool exists = kFalse;
+    ASSERT_EQ(LCL_CheckFileName(file, msg, exists), kTrue) << msg;
+    EXPECT_EQ(exists, kTrue) << "before the page, page " << page;
+    LclOutput out(file);
+    out.Text() = "<html>" + std::to_string(page) + "</html>";
+    ASSERT_TRUE(out.Commit(msg)) << msg;
+    exists = kFalse;
+    ASSERT_EQ(LCL_CheckFileName(file, msg, exists), kTrue) << msg;
+    EXPECT_EQ(exists, kTrue) << "after the replace, page " << page;
+  }
+  EXPECT_EQ(prefix_.ReadFile(file), "<html>1</html>");
 }
 
 // What the localiser itself makes during a page is seen later in the same

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "channel/dcreq.h"
 #include "channel/lcl_names.h"
 #include "common/core/host_hooks.h"
@@ -82,12 +85,36 @@ class ReqAddTest : public PagesTest {
     checks_.UseEngine();
     UAU_InstallCheck();
   }
-  // The local file of a URL, written with `bytes` bytes.
-  void Cache(const std::string& url, std::size_t bytes) {
+  // The local file of a URL in the pages folder.
+  static std::string LocalFile(const std::string& url) {
     std::string scheme, norm, fragment;
     VbBool flag = kFalse;
-    prefix_.WriteFile(LCL_LocalFileForURL(url, scheme, flag, norm, fragment, "gPAFN_DirPages", kFalse, kFalse),
-                      std::string(bytes, 'x'));
+    return LCL_LocalFileForURL(url, scheme, flag, norm, fragment, "gPAFN_DirPages", kFalse, kFalse);
+  }
+  // The local file of a URL, written with `bytes` bytes.
+  void Cache(const std::string& url, std::size_t bytes) { prefix_.WriteFile(LocalFile(url), std::string(bytes, 'x')); }
+  // The links of the request file taken into a fresh window by the real
+  // check, with `after_first` run once, right after the first link's check;
+  // gives the summary.
+  std::string AddChangingAfterFirstCheck(const std::string& file,
+                                         const std::function<void(const PageCheckResult&)>& after_first) {
+    FakeSetWin fresh("1");
+    auto& check = HostHooks().PG_CheckPage;
+    const auto real = check;
+    bool done = false;
+    check = [&](std::string& seen, const PageCheckRequest& req, std::string& comp, PageCheckResult& res) {
+      real(seen, req, comp, res);
+      if (!done) {
+        done = true;
+        after_first(res);
+      }
+    };
+    std::string files = file;
+    bool missing = false;
+    const std::string summary = GRAB_AddReqToLists(files, fresh, nullptr, false, missing, true);
+    check = real;
+    EXPECT_TRUE(done);
+    return summary;
   }
   // A request as a grab makes it: a number, the request file, its links
   // taken into the window. `from` is the page the links were taken from.
@@ -231,32 +258,51 @@ TEST_F(ReqAddTest, ProgressEndsOnTheLastLinkOfTheLastFile) {
 // check, though the links share one look at their folders.
 TEST_F(ReqAddTest, APageFileMadeByAnEarlierLinksCheckIsSeenByALaterLink) {
   UseRealCheck();
-  std::string scheme, norm, fragment;
-  VbBool flag = kFalse;
-  const std::string later =
-      LCL_LocalFileForURL("http://a.com/later.htm", scheme, flag, norm, fragment, "gPAFN_DirPages", kFalse, kFalse);
+  const std::string later = LocalFile("http://a.com/later.htm");
   Cache("http://a.com/first.htm", 10);
   const std::string file = Request("mk.htm", List({"http://a.com/first.htm", "http://a.com/later.htm"}),
                                    List({"First", "Later"}), List({}), 0, "", false);
   UAU_Init();
-  FakeSetWin fresh("1");
-  auto& check = HostHooks().PG_CheckPage;
-  const auto real = check;
-  bool made = false;
-  check = [&](std::string& seen, const PageCheckRequest& req, std::string& comp, PageCheckResult& res) {
-    real(seen, req, comp, res);
-    if (!made) {
-      made = true;
-      runtime::FileCopy(res.page_file, later);
-    }
-  };
-  std::string files = file;
-  bool missing = false;
-  const std::string summary = GRAB_AddReqToLists(files, fresh, nullptr, false, missing, true);
-  check = real;
-  EXPECT_TRUE(made);
+  const std::string summary =
+      AddChangingAfterFirstCheck(file, [&](const PageCheckResult& res) { runtime::FileCopy(res.page_file, later); });
   EXPECT_TRUE(summary.starts_with("Added: 2 ") && summary.find("blue") == std::string::npos) << summary;
   EXPECT_FALSE(UAU_IsPending(2)) << "the later page was queued as missing";
+}
+
+// The pages folder changed by another process (the page fetcher, the
+// localiser) between two links of a long run, once events were processed in
+// between: the later link sees the change, whatever the run kept of the
+// folder for the links before. A page written is present; a host folder
+// removed is made again for the page's fetch.
+TEST_F(ReqAddTest, APagesFolderChangedByAnotherProgramBetweenLinksIsSeenByTheLaterLink) {
+  runtime::ScopedVirtualClock clock;
+  UseRealCheck();
+  const std::string later = LocalFile("http://a.com/later.htm");
+  const std::string host = pages_ + "a.com\\";
+  Cache("http://a.com/first.htm", 10);
+  const std::string file = Request("chg.htm", List({"http://a.com/first.htm", "http://a.com/later.htm"}),
+                                   List({"First", "Later"}), List({}), 0, "", false);
+  struct Case {
+    const char* change;
+    bool host_removed, page_written;
+    bool later_present;
+  };
+  for (const Case c : {Case{"page written", false, true, true}, Case{"host folder removed", true, false, false},
+                       Case{"host folder made again with the page", true, true, true}}) {
+    SCOPED_TRACE(c.change);
+    UAU_Init();
+    PG_State().reset();
+    std::filesystem::remove(prefix_.NativeExact(later));
+    AddChangingAfterFirstCheck(file, [&](const PageCheckResult&) {
+      // Another program's change, then time enough for events to be
+      // processed before the next link.
+      if (c.host_removed) std::filesystem::remove_all(prefix_.NativeExact(host));
+      if (c.page_written) prefix_.WriteFile(later, "<html></html>");
+      clock.clock().AdvanceSeconds(0.05);
+    });
+    EXPECT_NE(UAU_IsPending(2), c.later_present);
+    EXPECT_TRUE(std::filesystem::is_directory(prefix_.NativeExact(host))) << "no host folder for the later page";
+  }
 }
 
 TEST_F(ReqAddTest, ImmediateItemStandsInBlueUntilPlacedAndShowsNoSummary) {
