@@ -97,21 +97,25 @@ class DiskFullWithVelto : public ::testing::Test {
            QueueEntriesUnfinished(VeltoHarness::Param("DC_locl2velto.ini"), kDCReqChannel) == 0;
   }
   // Every page is present or its failure is in the log, and every queue is
-  // worked off; looked at every 300 ms at most (reading is not free).
-  bool WaitAllEnded(pid_t velto, int timeout_ms, bool failures_allowed) {
+  // worked off; looked at every 300 ms at most (reading is not free). The
+  // pages take longer on a loaded machine: the wait gives up only when no
+  // page has ended for `stall_ms`.
+  bool WaitAllEnded(pid_t velto, int stall_ms, bool failures_allowed) {
     auto next = std::chrono::steady_clock::now();
-    return VeltoHarness::WaitFor(
+    std::int64_t ended = 0;
+    return VeltoHarness::WaitWhileMoving(
         [&] {
           if (std::chrono::steady_clock::now() < next) return false;
           next = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
           const std::string log = failures_allowed ? Log() : "";
           const std::string err = failures_allowed ? h_.Stderr(velto) : "";
+          ended = 0;
           for (int i = 1; i <= kPages; ++i) {
-            if (PageFile(i).empty() && (!failures_allowed || FailureRecord(i, log, err).empty())) return false;
+            if (!PageFile(i).empty() || (failures_allowed && !FailureRecord(i, log, err).empty())) ++ended;
           }
-          return QueuesWorkedOff();
+          return ended == kPages && QueuesWorkedOff();
         },
-        timeout_ms);
+        [&] { return ended; }, stall_ms);
   }
   bool WaitGone(std::int32_t pid) {
     return VeltoHarness::WaitFor([&] { return ::kill(pid, 0) != 0; });
@@ -163,9 +167,17 @@ TEST_F(DiskFullWithVelto, AFillingDiskLosesNoPageAndEveryPageEndsWithoutARestart
     const std::size_t code7 = text.find("failed with code 7");
     EXPECT_EQ(code7, std::string::npos) << text.substr(code7 > 300 ? code7 - 300 : 0, 600);
   }
-  // The full disk and its end reach the log with the system's reason.
+  // The full disk and its end reach the log with the system's reason. The
+  // end is logged by the process that met the full disk, once it writes
+  // again. A page fetcher cannot post its answer to a ping on a full disk:
+  // the watchdog may restart it while the disk is full (the longer the
+  // disk stays full, as on a loaded machine, the likelier), and its spell
+  // ends with it. The end is then looked for only when no page fetcher was
+  // restarted.
   EXPECT_NE(log.find("No space left on device"), std::string::npos) << log.substr(0, 4000);
-  EXPECT_NE(log.find("works again"), std::string::npos) << log.substr(0, 4000);
+  if (log.find("Restarting page fetcher") == std::string::npos) {
+    EXPECT_NE(log.find("works again"), std::string::npos) << log.substr(0, 4000);
+  }
   // Whole records only, though the log lies on the disk that filled.
   for (std::size_t at = 0, end; at < log.size(); at = end + 2) {
     end = std::min(log.find("\r\n", at), log.size());

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,26 @@ class VeltoHarness {
     for (;;) {
       if (done()) return true;
       if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  // For work of a fixed amount (many pages), which takes longer the more
+  // loaded the machine is but keeps moving: waits until `done` holds, and
+  // gives up only when `progress` (a count that changes while the work goes
+  // on) has not changed for `stall_ms`.
+  static bool WaitWhileMoving(const std::function<bool()>& done, const std::function<std::int64_t()>& progress,
+                              int stall_ms = kVeltoWaitMs) {
+    std::int64_t seen = progress();
+    auto stall_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(stall_ms);
+    for (;;) {
+      if (done()) return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (const std::int64_t p = progress(); p != seen) {
+        seen = p;
+        stall_end = now + std::chrono::milliseconds(stall_ms);
+      } else if (now > stall_end) {
+        return false;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }

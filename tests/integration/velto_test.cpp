@@ -191,8 +191,6 @@ TEST(Velto, WatchdogRestartsKilledOrStoppedProgramsAndLosesNoRequest) {
                   {"WWWGetRESTARTCnt4Msg", "3"}});
   const pid_t velto = StartRegistered(h);
   ASSERT_FALSE(::testing::Test::HasFailure());
-  const std::int32_t first = VeltoHarness::WindowPid("Velto.wwwget");
-  const std::int32_t locl_first = VeltoHarness::WindowPid("Velto.locl");
 
   DC_State().reset();
   DC_InitReqQueue(kVParam);
@@ -207,9 +205,15 @@ TEST(Velto, WatchdogRestartsKilledOrStoppedProgramsAndLosesNoRequest) {
     DC_QueueURLReq(id, "C:\\Velto Data\\pages\\" + name + ".htm.###", server.Url("/" + name), page, false,
                    false, "", "", false, kDCReqChannel, req_id);
   };
-  // The fetcher is killed while it fetches.
+  // The fetcher is killed while it fetches. Each program is looked up right
+  // before its kill (once it has a window): with an answer wait of 2 s the
+  // watchdog may already have restarted a program that a loaded machine kept
+  // from answering in time.
   request(7, "p7");
   ASSERT_TRUE(VeltoHarness::WaitFor([&] { return server.Count("/p7") >= 1; }));
+  std::int32_t first = 0;
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return (first = VeltoHarness::WindowPid("Velto.wwwget")) != 0; }))
+      << h.Stderr(velto);
   ::kill(first, SIGKILL);
   std::int32_t second = 0;
   ASSERT_TRUE(VeltoHarness::WaitFor([&] {
@@ -222,6 +226,9 @@ TEST(Velto, WatchdogRestartsKilledOrStoppedProgramsAndLosesNoRequest) {
 
   // Then the localiser is killed; a page fetched meanwhile waits in its input
   // queue for the restarted localiser, which hands the result to Velto.
+  std::int32_t locl_first = 0;
+  ASSERT_TRUE(VeltoHarness::WaitFor([&] { return (locl_first = VeltoHarness::WindowPid("Velto.locl")) != 0; }))
+      << h.Stderr(velto);
   ::kill(locl_first, SIGKILL);
   request(8, "p8");
   std::int32_t locl_second = 0;

@@ -21,6 +21,7 @@
 #include "platform/loop.h"
 #include "platform/process.h"
 #include "tests/integration/velto_harness.h"
+#include "tests/support/loop_wait.h"
 #include "web/browser_host.h"
 #include "web/json.h"
 
@@ -98,9 +99,12 @@ TEST(ToolbarEndToEnd, ToolbarCommandsAndContextGrabsReachTheRunningVelto) {
 
   // 3. A context-menu grab of an image whose page values hold the record's
   // own separators: the entry's function runs in the extension's worker,
-  // which the load has just started.
-  std::vector<std::string> workers = host.WorkersUnder(origin);
-  ASSERT_FALSE(workers.empty()) << "the extension's worker does not run";
+  // which the load has just started. The browser's start waits for the
+  // worker only so long; on a loaded machine it may come later, and its
+  // event is read while the loop runs.
+  std::vector<std::string> workers;
+  ASSERT_TRUE(WaitOnLoop([&] { return !(workers = host.WorkersUnder(origin)).empty(); }, kCallWaitMs))
+      << "the extension's worker does not run";
   // Its script may still be starting.
   for (int i = 0; i < 200; ++i) {
     PageCall ready = host.CallWorker(workers[0], "Runtime.evaluate", Evaluate("typeof sendContextEntry"), kCallWaitMs);
