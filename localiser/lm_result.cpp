@@ -12,6 +12,7 @@
 #include "channel/lcl_block.h"
 #include "channel/lcl_localise.h"
 #include "channel/lcl_names.h"
+#include "channel/lcl_page_fs.h"
 #include "channel/lcl_pageinfo.h"
 #include "channel/lcl_replace.h"
 #include "channel/lcl_result_path.h"
@@ -44,6 +45,13 @@ std::unordered_map<std::string, std::int32_t>& KeyIndex() {
 void AddMark(std::string& marks, const std::string& item) {
   VbBool added = kFalse;
   marks = CHUNK_AddItem(marks, item, "|", CHUNK_NoExclude, 1, kFalse, kFalse, added);
+}
+
+// runtime::ToNative(path), from the open folder scope's listing where it
+// can answer.
+std::string NativeOf(const std::string& path) {
+  std::string native;
+  return LCL_NativePath(path, native) ? native : runtime::ToNative(path);
 }
 
 bool NativeExists(const std::string& native) {
@@ -265,7 +273,7 @@ void LM_RenameResult(std::int32_t page_index, const runtime::ResolvedPath& final
   // 2. The name must be usable.
   std::string msg;
   VbBool exists = kFalse;
-  if (!PAFN_CheckFileName(final_path, kFalse, msg, exists, kFalse)) {
+  if (!LCL_CheckFileName(final_path, msg, exists)) {
     LM_AddExtraInfo(page_index, kLmInfoInternal, "Error in new File Name. Message: " + msg);
     return;
   }
@@ -285,7 +293,7 @@ void LM_RenameResult(std::int32_t page_index, const runtime::ResolvedPath& final
   std::string why;
   try {
     const std::string download = final_path + std::string(kLclDownloadEnding);
-    copied = LCL_ReplaceWithLink(runtime::ToNative(download), runtime::ToNative(final_path), err);
+    copied = LCL_ReplaceWithLink(NativeOf(download), NativeOf(final_path), err);
     if (!copied && LCL_NoSecondNames(err)) copied = runtime::CopyWhole(download, final_path, err);
   } catch (const runtime::VbError& e) {
     why = e.Description();
@@ -421,7 +429,7 @@ void HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec, runtime::Resolved
   // 4. The paths, accepted only inside the cache folders or as the
   // override file Velto wrote into a saved page's or item's request. Each
   // is mapped to the file it names once, here, and checked in that form.
-  const runtime::ResolvedPath out(rec.OutFile);
+  const runtime::ResolvedPath out = LCL_Resolve(rec.OutFile);
   const std::string& out_file = out.Drive();
   std::string final_path = out_file;
   if (final_path.size() > kLclDownloadEnding.size() &&
@@ -433,7 +441,7 @@ void HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec, runtime::Resolved
   std::string name_msg;
   VbBool name_exists = kFalse;
   if (!inside && !out_file.empty() && LCL_FolderInsideCache(FN_Dir(out_file, "\\"), cache) &&
-      !PAFN_CheckFileName(final_path, kFalse, name_msg, name_exists, kFalse)) {
+      !LCL_CheckFileName(final_path, name_msg, name_exists)) {
     // A name the file system refuses, in a cache folder: the rename step's
     // reason, and nothing is read or written.
     LM_AddExtraInfo(page, kLmInfoInternal, "Error in new File Name. Message: " + name_msg);
@@ -453,7 +461,7 @@ void HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec, runtime::Resolved
   // The download, accepted in this form, is removed by it once the entry
   // is finished (LM_DropDownload).
   if (final_path != out_file) accepted_OUT = out;
-  const runtime::ResolvedPath final_file = final_path == out_file ? out : runtime::ResolvedPath(final_path);
+  const runtime::ResolvedPath final_file = final_path == out_file ? out : LCL_Resolve(final_path);
   const double length = NativeLength(out.Native());
   const std::string info_ini = LCL_PageInfoIniPath(out_file);
   // 5. An empty complete download is a failure.
@@ -533,6 +541,10 @@ void HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec, runtime::Resolved
 }  // namespace
 
 runtime::ResolvedPath LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
+  // A result's paths lie in the few folders of its cache: each is checked,
+  // resolved and listed once for the whole result (the page rewrite inside
+  // shares these answers), and a change the step makes is seen at once.
+  const LclPageFs folders;
   runtime::ResolvedPath accepted;
   HandleResult(page_index_OUT, rec, accepted);
   return accepted;
