@@ -75,6 +75,14 @@ void KeepFinal(const runtime::ResolvedPath& final_path) {
   if (!s.kept_final.empty()) return;
   s.kept_final = final_path.Mapped() ? final_path.Native() : runtime::ResolvedNative(final_path.Drive());
   const std::string copy = s.kept_final + std::string(kLmKeptEnding);
+  // A cache file its folder's listing shows missing, with no second name
+  // left beside it, is new: there is nothing to clear or keep, and the
+  // removal and the link would both fail.
+  if (LCL_SurelyMissing(final_path.Drive()) &&
+      LCL_SurelyMissing(final_path.Drive() + std::string(kLmKeptEnding))) {
+    s.final_was_new = true;
+    return;
+  }
   ::unlink(copy.c_str());
   if (::link(s.kept_final.c_str(), copy.c_str()) == 0) {
     s.kept_copy = copy;
@@ -97,8 +105,21 @@ bool IsRetryCode(std::int32_t code) {
   return code == 0 || code == 1 || code == 6 || code == 14 || code == kLmErrEmpty;
 }
 
+// The whole of a file the rewriter did not write (an image, a style sheet),
+// when one head read takes it all: its block is then read from these bytes
+// as from the file, once for both readings below instead of once each.
+// Empty when the file must be read (a file of `length` bytes, its download's
+// length, too large for one head).
+std::string SmallFileBytes(const std::string& path, double length) {
+  if (length <= 0 || length >= kLclBlockHeadBytes) return {};
+  std::string bytes;
+  bool cut = false;
+  if (!runtime::ReadHead(path, kLclBlockHeadBytes, bytes, cut) || cut) return {};
+  return bytes;
+}
+
 // 8. Localises the renamed file and records what Velto must do next.
-void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_path) {
+void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_path, double length) {
   const std::string cache = rec.Opts.CacheFolder;
   LCL_PutContentType(final_path, rec.ContentType);
   std::string marks;
@@ -127,8 +148,9 @@ void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_p
   rec.State.Summary = std::move(done.Summary);
   CheckOutputRoom(failures_before, final_path);
   // The blocks are read from the head the rewriter just wrote, when the
-  // file is still as it left it.
-  rec.State.Missing = LM_MissingList(final_path, marks, done.WrittenHead);
+  // file is still as it left it, else from one read of a small file.
+  const std::string head = done.WrittenHead.empty() ? SmallFileBytes(final_path, length) : std::move(done.WrittenHead);
+  rec.State.Missing = LM_MissingList(final_path, marks, head);
   rec.State.FollowUp |= kDCFollowLocalised;
   // What its block now says, as Velto's result handling records it too, so
   // later page checks answer from the flag byte.
@@ -136,7 +158,7 @@ void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_p
   std::vector<std::string> keys, values;
   bool has_list = false, localised = false, has_new_image = false, truncated = false;
   WU_ReadPageState(page_index, final_path, rec.ContentType, container, keys, values, has_list, localised,
-                   has_new_image, truncated, done.WrittenHead);
+                   has_new_image, truncated, head);
 }
 
 // 9. The record of a used partial download, and the finished bit.
@@ -494,7 +516,7 @@ void HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec, runtime::Resolved
       // The content type reaches the page information file, and the
       // finished mark its own file, each in one change.
       const LclContentTypeBatch page_info;
-      Localise(page, rec, final_path);
+      Localise(page, rec, final_path, length);
       NoteFinished(rec, final_path);
     }
     Record(rec, final_path, info_ini, length);
@@ -532,7 +554,7 @@ void HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec, runtime::Resolved
       rec.OutFile = final_path;
       LM_AddExtraInfo(page, kLmInfoFetchErr, "17");
       rec.State.PartialUsed = true;
-      Localise(page, rec, final_path);
+      Localise(page, rec, final_path, length);
     }
   }
   Record(rec, final_path, info_ini, length);

@@ -125,8 +125,9 @@ void LM_ReRequest(DCReqRec& rec, const std::string& cache_folder, const ShowFlag
 bool LM_AutoRereqOn(std::int32_t& max_no_OUT);
 void LM_TakeExtraInfo(std::int32_t page_index, DCReqRec& rec);
 // The missing list of a localised file: its marks named by the file's block
-// (taken from `written_head` when given, the head just written; see
-// LclLocaliseResult::WrittenHead), else by their addresses.
+// (taken from `written_head` when given: the head just written, see
+// LclLocaliseResult::WrittenHead, or the whole file as just read), else by
+// their addresses.
 std::string LM_MissingList(const std::string& final_path, const std::string& marks,
                            std::string_view written_head = {});
 // The localiser's body of the host operation PG_AddExtraInfo.
