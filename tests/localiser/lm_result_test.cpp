@@ -521,6 +521,22 @@ TEST_F(LmTest, ResultPutBackLeavesTheCacheFileAsItWasBefore) {
   }
 }
 
+// An image received under another type's extension is renamed and a stub
+// takes its name: the page's state comes from the stub as it now stands,
+// not from the image bytes that arrived.
+TEST_F(LmTest, RenamedImageStateIsReadFromTheStubLeftInItsPlace) {
+  prefix_.WriteFile(pages_ + "img.gif.###", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, 'p'));
+  DCReqRec r = Result("img.gif");
+  r.ContentType = "image/png";
+  r.Opts.KindList = "IMG.SRC";
+  std::int32_t page = -1;
+  LM_HandleResult(page, r);
+  ASSERT_EQ(r.LastEvent, kDCEventComplete);
+  EXPECT_EQ(r.State.NewImagePath, pages_ + "img.gif.PNG");
+  EXPECT_TRUE(WU_GetFlag(kWuNewImage, page));
+  EXPECT_TRUE(WU_GetFlag(kWuKnown, page));
+}
+
 // A step posts the component records its page check made and then its
 // result, in that order, and finishes the input entry.
 TEST_F(LmTest, StepPostsItsComponentRecordsBeforeItsResultAndFinishesTheEntry) {
