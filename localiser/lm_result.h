@@ -14,6 +14,11 @@
 // are accepted; any other is refused with a logged error and the result is
 // reported as failed (code 16).
 //
+// A result's folders are looked at once for the whole result (channel/
+// lcl_page_fs.h): its paths are resolved and its cache file's name checked
+// from the kept listings, which see every change finished before the result
+// began and every change the result itself makes.
+//
 // Page indexes are stable for the life of the process: the same cache folder
 // token and URL always give the same index. Extra information collected for a
 // page reaches Velto once, in the next record of that page.
