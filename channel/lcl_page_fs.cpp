@@ -243,6 +243,13 @@ bool LCL_NativePath(const std::string& path, std::string& native_OUT) {
   return true;
 }
 
+bool LCL_SurelyMissing(const std::string& path) {
+  LclPageFs::State* open = Open();
+  const runtime::FolderLeaf* split = open != nullptr ? ScopeSplit(*open, path) : nullptr;
+  return split != nullptr &&
+         open->listing->Find(split->folder, split->leaf, false).state == FolderListing::Lookup::kMissing;
+}
+
 void LCL_PageFsForget(const std::string& folder) {
   runtime::FolderScope::LookAgain();
   if (!g_open || folder.empty()) return;

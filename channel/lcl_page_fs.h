@@ -63,6 +63,10 @@ runtime::ResolvedPath LCL_Resolve(const std::string& path);
 // runtime::ToNative(path) from the folder's listing: true with the native
 // path when the open scope can answer, false when the caller must map it.
 bool LCL_NativePath(const std::string& path, std::string& native_OUT);
+// True when the open scope's listing of the path's folder holds no entry of
+// that name under any spelling; false when one is there, or when no scope is
+// open or its listing cannot tell.
+bool LCL_SurelyMissing(const std::string& path);
 // Drops the open scope's checks of `folder` and of its parent and takes the
 // notices of the change (a folder made or a file written there); an open
 // runtime::FolderScope of this thread looks at its folders again at its next

@@ -12,6 +12,7 @@
 #include "channel/lcl_block.h"
 #include "channel/lcl_localise.h"
 #include "channel/lcl_names.h"
+#include "channel/lcl_page_fs.h"
 #include "channel/lcl_pageinfo.h"
 #include "channel/lcl_replace.h"
 #include "channel/lcl_result_path.h"
@@ -46,6 +47,13 @@ void AddMark(std::string& marks, const std::string& item) {
   marks = CHUNK_AddItem(marks, item, "|", CHUNK_NoExclude, 1, kFalse, kFalse, added);
 }
 
+// runtime::ToNative(path), from the open folder scope's listing where it
+// can answer.
+std::string NativeOf(const std::string& path) {
+  std::string native;
+  return LCL_NativePath(path, native) ? native : runtime::ToNative(path);
+}
+
 bool NativeExists(const std::string& native) {
   std::error_code ec;
   return std::filesystem::is_regular_file(native, ec);
@@ -67,6 +75,14 @@ void KeepFinal(const runtime::ResolvedPath& final_path) {
   if (!s.kept_final.empty()) return;
   s.kept_final = final_path.Mapped() ? final_path.Native() : runtime::ResolvedNative(final_path.Drive());
   const std::string copy = s.kept_final + std::string(kLmKeptEnding);
+  // A cache file its folder's listing shows missing, with no second name
+  // left beside it, is new: there is nothing to clear or keep, and the
+  // removal and the link would both fail.
+  if (LCL_SurelyMissing(final_path.Drive()) &&
+      LCL_SurelyMissing(final_path.Drive() + std::string(kLmKeptEnding))) {
+    s.final_was_new = true;
+    return;
+  }
   ::unlink(copy.c_str());
   if (::link(s.kept_final.c_str(), copy.c_str()) == 0) {
     s.kept_copy = copy;
@@ -89,8 +105,21 @@ bool IsRetryCode(std::int32_t code) {
   return code == 0 || code == 1 || code == 6 || code == 14 || code == kLmErrEmpty;
 }
 
+// The whole of a file the rewriter did not write (an image, a style sheet),
+// when one head read takes it all: its block is then read from these bytes
+// as from the file, once for both readings below instead of once each.
+// Empty when the file must be read (a file of `length` bytes, its download's
+// length, too large for one head).
+std::string SmallFileBytes(const std::string& path, double length) {
+  if (length <= 0 || length >= kLclBlockHeadBytes) return {};
+  std::string bytes;
+  bool cut = false;
+  if (!runtime::ReadHead(path, kLclBlockHeadBytes, bytes, cut) || cut) return {};
+  return bytes;
+}
+
 // 8. Localises the renamed file and records what Velto must do next.
-void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_path) {
+void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_path, double length) {
   const std::string cache = rec.Opts.CacheFolder;
   LCL_PutContentType(final_path, rec.ContentType);
   std::string marks;
@@ -119,8 +148,9 @@ void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_p
   rec.State.Summary = std::move(done.Summary);
   CheckOutputRoom(failures_before, final_path);
   // The blocks are read from the head the rewriter just wrote, when the
-  // file is still as it left it.
-  rec.State.Missing = LM_MissingList(final_path, marks, done.WrittenHead);
+  // file is still as it left it, else from one read of a small file.
+  const std::string head = done.WrittenHead.empty() ? SmallFileBytes(final_path, length) : std::move(done.WrittenHead);
+  rec.State.Missing = LM_MissingList(final_path, marks, head);
   rec.State.FollowUp |= kDCFollowLocalised;
   // What its block now says, as Velto's result handling records it too, so
   // later page checks answer from the flag byte.
@@ -128,7 +158,7 @@ void Localise(std::int32_t page_index, DCReqRec& rec, const std::string& final_p
   std::vector<std::string> keys, values;
   bool has_list = false, localised = false, has_new_image = false, truncated = false;
   WU_ReadPageState(page_index, final_path, rec.ContentType, container, keys, values, has_list, localised,
-                   has_new_image, truncated, done.WrittenHead);
+                   has_new_image, truncated, head);
 }
 
 // 9. The record of a used partial download, and the finished bit.
@@ -265,7 +295,7 @@ void LM_RenameResult(std::int32_t page_index, const runtime::ResolvedPath& final
   // 2. The name must be usable.
   std::string msg;
   VbBool exists = kFalse;
-  if (!PAFN_CheckFileName(final_path, kFalse, msg, exists, kFalse)) {
+  if (!LCL_CheckFileName(final_path, msg, exists)) {
     LM_AddExtraInfo(page_index, kLmInfoInternal, "Error in new File Name. Message: " + msg);
     return;
   }
@@ -285,7 +315,7 @@ void LM_RenameResult(std::int32_t page_index, const runtime::ResolvedPath& final
   std::string why;
   try {
     const std::string download = final_path + std::string(kLclDownloadEnding);
-    copied = LCL_ReplaceWithLink(runtime::ToNative(download), runtime::ToNative(final_path), err);
+    copied = LCL_ReplaceWithLink(NativeOf(download), NativeOf(final_path), err);
     if (!copied && LCL_NoSecondNames(err)) copied = runtime::CopyWhole(download, final_path, err);
   } catch (const runtime::VbError& e) {
     why = e.Description();
@@ -421,7 +451,7 @@ void HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec, runtime::Resolved
   // 4. The paths, accepted only inside the cache folders or as the
   // override file Velto wrote into a saved page's or item's request. Each
   // is mapped to the file it names once, here, and checked in that form.
-  const runtime::ResolvedPath out(rec.OutFile);
+  const runtime::ResolvedPath out = LCL_Resolve(rec.OutFile);
   const std::string& out_file = out.Drive();
   std::string final_path = out_file;
   if (final_path.size() > kLclDownloadEnding.size() &&
@@ -433,7 +463,7 @@ void HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec, runtime::Resolved
   std::string name_msg;
   VbBool name_exists = kFalse;
   if (!inside && !out_file.empty() && LCL_FolderInsideCache(FN_Dir(out_file, "\\"), cache) &&
-      !PAFN_CheckFileName(final_path, kFalse, name_msg, name_exists, kFalse)) {
+      !LCL_CheckFileName(final_path, name_msg, name_exists)) {
     // A name the file system refuses, in a cache folder: the rename step's
     // reason, and nothing is read or written.
     LM_AddExtraInfo(page, kLmInfoInternal, "Error in new File Name. Message: " + name_msg);
@@ -453,7 +483,7 @@ void HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec, runtime::Resolved
   // The download, accepted in this form, is removed by it once the entry
   // is finished (LM_DropDownload).
   if (final_path != out_file) accepted_OUT = out;
-  const runtime::ResolvedPath final_file = final_path == out_file ? out : runtime::ResolvedPath(final_path);
+  const runtime::ResolvedPath final_file = final_path == out_file ? out : LCL_Resolve(final_path);
   const double length = NativeLength(out.Native());
   const std::string info_ini = LCL_PageInfoIniPath(out_file);
   // 5. An empty complete download is a failure.
@@ -486,7 +516,7 @@ void HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec, runtime::Resolved
       // The content type reaches the page information file, and the
       // finished mark its own file, each in one change.
       const LclContentTypeBatch page_info;
-      Localise(page, rec, final_path);
+      Localise(page, rec, final_path, length);
       NoteFinished(rec, final_path);
     }
     Record(rec, final_path, info_ini, length);
@@ -524,7 +554,7 @@ void HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec, runtime::Resolved
       rec.OutFile = final_path;
       LM_AddExtraInfo(page, kLmInfoFetchErr, "17");
       rec.State.PartialUsed = true;
-      Localise(page, rec, final_path);
+      Localise(page, rec, final_path, length);
     }
   }
   Record(rec, final_path, info_ini, length);
@@ -533,6 +563,10 @@ void HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec, runtime::Resolved
 }  // namespace
 
 runtime::ResolvedPath LM_HandleResult(std::int32_t& page_index_OUT, DCReqRec& rec) {
+  // A result's paths lie in the few folders of its cache: each is checked,
+  // resolved and listed once for the whole result (the page rewrite inside
+  // shares these answers), and a change the step makes is seen at once.
+  const LclPageFs folders;
   runtime::ResolvedPath accepted;
   HandleResult(page_index_OUT, rec, accepted);
   return accepted;

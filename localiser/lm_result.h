@@ -14,6 +14,11 @@
 // are accepted; any other is refused with a logged error and the result is
 // reported as failed (code 16).
 //
+// A result's folders are looked at once for the whole result (channel/
+// lcl_page_fs.h): its paths are resolved and its cache file's name checked
+// from the kept listings, which see every change finished before the result
+// began and every change the result itself makes.
+//
 // Page indexes are stable for the life of the process: the same cache folder
 // token and URL always give the same index. Extra information collected for a
 // page reaches Velto once, in the next record of that page.
@@ -125,8 +130,9 @@ void LM_ReRequest(DCReqRec& rec, const std::string& cache_folder, const ShowFlag
 bool LM_AutoRereqOn(std::int32_t& max_no_OUT);
 void LM_TakeExtraInfo(std::int32_t page_index, DCReqRec& rec);
 // The missing list of a localised file: its marks named by the file's block
-// (taken from `written_head` when given, the head just written; see
-// LclLocaliseResult::WrittenHead), else by their addresses.
+// (taken from `written_head` when given: the head just written, see
+// LclLocaliseResult::WrittenHead, or the whole file as just read), else by
+// their addresses.
 std::string LM_MissingList(const std::string& final_path, const std::string& marks,
                            std::string_view written_head = {});
 // The localiser's body of the host operation PG_AddExtraInfo.

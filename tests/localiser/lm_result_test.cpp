@@ -480,6 +480,63 @@ TEST_F(LmTest, ResultStoppedAfterAnyReplaceStepIsFinishedRightByTheRestart) {
   }
 }
 
+// A result put back (it must be finished again) leaves the cache file as
+// it was before the result: an older copy restored, a new file removed, and
+// no second name left behind. The folder's listing, kept from an earlier
+// result, must see a cache file or a leftover second name that came since
+// (the older copy made after the listing must not be taken for new and
+// removed).
+TEST_F(LmTest, ResultPutBackLeavesTheCacheFileAsItWasBefore) {
+  struct Case {
+    const char* name;
+    const char* older;      // the cache file before the result (nullptr: none)
+    bool leftover_second;   // a second name of an earlier result stands beside it
+  };
+  const Case cases[] = {
+      {"new.txt", nullptr, false},
+      {"older.txt", "older", false},
+      {"leftover.txt", nullptr, true},
+      {"both.txt", "older", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // An earlier result lists the folder while the cache file is missing.
+    prefix_.WriteFile(pages_ + "before.txt.###", "x");
+    DCReqRec before = Result("before.txt");
+    std::int32_t page = -1;
+    LM_HandleResult(page, before);
+    LM_SettleKept();
+    const std::string final_path = pages_ + c.name;
+    if (c.older) prefix_.WriteFile(final_path, c.older);
+    if (c.leftover_second) prefix_.WriteFile(final_path + std::string(kLmKeptEnding), "stale");
+    prefix_.WriteFile(final_path + ".###", "fresh");
+    DCReqRec r = Result(c.name);
+    LM_HandleResult(page, r);
+    ASSERT_EQ(r.LastEvent, kDCEventComplete);
+    EXPECT_EQ(Raw(final_path), "fresh");
+    LM_RestoreKept();
+    EXPECT_EQ(Exists(final_path), c.older != nullptr);
+    if (c.older) EXPECT_EQ(Raw(final_path), c.older);
+    EXPECT_FALSE(Exists(final_path + std::string(kLmKeptEnding)));
+  }
+}
+
+// An image received under another type's extension is renamed and a stub
+// takes its name: the page's state comes from the stub as it now stands,
+// not from the image bytes that arrived.
+TEST_F(LmTest, RenamedImageStateIsReadFromTheStubLeftInItsPlace) {
+  prefix_.WriteFile(pages_ + "img.gif.###", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, 'p'));
+  DCReqRec r = Result("img.gif");
+  r.ContentType = "image/png";
+  r.Opts.KindList = "IMG.SRC";
+  std::int32_t page = -1;
+  LM_HandleResult(page, r);
+  ASSERT_EQ(r.LastEvent, kDCEventComplete);
+  EXPECT_EQ(r.State.NewImagePath, pages_ + "img.gif.PNG");
+  EXPECT_TRUE(WU_GetFlag(kWuNewImage, page));
+  EXPECT_TRUE(WU_GetFlag(kWuKnown, page));
+}
+
 // A step posts the component records its page check made and then its
 // result, in that order, and finishes the input entry.
 TEST_F(LmTest, StepPostsItsComponentRecordsBeforeItsResultAndFinishesTheEntry) {
