@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "channel/fetcherr.h"
@@ -303,7 +304,14 @@ void PG_QueueFetch(std::int32_t page, bool refresh, const DCReqOpts& fetch_opts,
     }
   }
   // 4. Every asker hears the page is pending: its fetch is queued or due.
-  AddEntry(comp_INOUT, "-" + std::to_string(page));
+  // The entry holds no separator, so as an empty list's first entry it is
+  // the list itself.
+  std::string entry = "-" + std::to_string(page);
+  if (comp_INOUT.empty()) {
+    comp_INOUT = std::move(entry);
+  } else {
+    AddEntry(comp_INOUT, entry);
+  }
 }
 
 void PgCheckState::FetchBatch::Add(std::int32_t page, bool refresh, bool long_timeout, std::uint32_t opts_at,

@@ -312,9 +312,16 @@ void AddLink(const ReqRun& run, const std::string& link_no, LinkEntries* ahead, 
   }
   // f. The page is listed; its own pending entry is not a component.
   t([&] {
-    VbBool found = kFalse;
-    std::string positions;
-    CHUNK_RemoveItem(comp_text, "-" + std::to_string(page), "|", CHUNK_NoExclude, kTrue, found, positions);
+    // The entry holds no separator: a list that is the entry alone (a page
+    // with nothing else pending) becomes empty without being taken apart.
+    const std::string own = "-" + std::to_string(page);
+    if (comp_text == own) {
+      comp_text.clear();
+    } else {
+      VbBool found = kFalse;
+      std::string positions;
+      CHUNK_RemoveItem(comp_text, own, "|", CHUNK_NoExclude, kTrue, found, positions);
+    }
     UAU_AddListed(page);
   });
   // g., h. The link source and the link (the same link keeps its index).

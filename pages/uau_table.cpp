@@ -191,6 +191,17 @@ bool HasKey(std::int32_t page) {
   return page >= 1 && keys.HasStorage() && page <= keys.Ubound();
 }
 
+// True when `text` holds one of the few characters `chars`: one walk over
+// the text (a find_first_of looks the set up again for every character).
+bool HoldsAnyOf(std::string_view text, std::string_view chars) {
+  for (const char c : text) {
+    for (const char d : chars) {
+      if (c == d) return true;
+    }
+  }
+  return false;
+}
+
 bool HasRecord(std::int32_t page) {
   const auto& recs = UAU_Table().UAUPageRec;
   return page >= 0 && recs.HasStorage() && page <= recs.Ubound();
@@ -442,8 +453,7 @@ bool UAU_AddPage(const std::string& file, const std::string& kinds, double reque
     rec.reserve(kUauEmptyRec.size() + file.size() + kinds.size() + 24);
     // A single kind and a file that need no escaping are written as the
     // record's first two fields at once, as steps 1 and 2 would write them.
-    if (!kinds.empty() && kinds.find_first_of(",|{") == std::string::npos &&
-        file.find_first_of("|{") == std::string::npos) {
+    if (!kinds.empty() && !HoldsAnyOf(kinds, ",|{") && !HoldsAnyOf(file, "|{")) {
       rec.assign(file);
       rec.push_back('|');
       rec.append(kinds);

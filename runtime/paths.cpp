@@ -3,6 +3,7 @@
 #include <array>
 #include <climits>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -159,40 +160,55 @@ void ResetCurrentFolders() {
 
 namespace {
 
-// True when `rest` ("\\a\\b" or "\\a\\b\\") starts at a root and holds no empty,
-// "." or ".." part after it.
-bool IsPlainRooted(std::string_view rest) {
-  if (rest.empty() || rest[0] != '\\') return false;
-  for (std::size_t i = 1; i < rest.size();) {
-    std::size_t j = rest.find('\\', i);
-    if (j == std::string_view::npos) j = rest.size();
-    const std::string_view part = rest.substr(i, j - i);
-    if (part.empty() || part == "." || part == "..") return false;
-    i = j + 1;
-  }
-  return true;
-}
-
 // A character no Windows file name may hold (the wildcards "*" and "?" pass:
 // patterns are paths too until they reach the file system).
-bool BadPathChar(unsigned char c) { return c < 32 || c == ':' || c == '<' || c == '>' || c == '"' || c == '|'; }
+constexpr bool BadPathChar(unsigned char c) { return c < 32 || c == ':' || c == '<' || c == '>' || c == '"' || c == '|'; }
+
+// What the walk over a full path does with each character: one table look
+// per character instead of a compare for every character class.
+enum class PathChar : std::uint8_t { kName, kSlash, kSeparator, kBad };
+constexpr std::array<PathChar, 256> kPathChars = [] {
+  std::array<PathChar, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<std::size_t>(c)] = BadPathChar(static_cast<unsigned char>(c)) ? PathChar::kBad
+                                         : c == '/'                                  ? PathChar::kSlash
+                                         : c == '\\'                                 ? PathChar::kSeparator
+                                                                                     : PathChar::kName;
+  }
+  return table;
+}();
 
 }  // namespace
 
 std::string FullWindowsPath(std::string_view windows_path) {
   std::string p(windows_path);
-  for (auto& c : p) if (c == '/') c = '\\';
   // A full path with its drive and without empty, "." or ".." parts (most
   // paths asked about) is given back as it is, its drive letter in upper
-  // case, without a copy of its parts.
-  if (p.size() >= 3 && p[1] == ':' && p[2] == '\\' && IsLetter(p[0])) {
-    const std::string_view rest = std::string_view(p).substr(2);
-    for (unsigned char c : rest)
-      if (BadPathChar(c)) Raise(kErrBadFileNameOrNumber);
-    if (IsPlainRooted(rest)) {
+  // case, without a copy of its parts. One walk turns its separators to "\",
+  // refuses a character no name may hold and tells whether it is plain.
+  if (p.size() >= 3 && p[1] == ':' && (p[2] == '\\' || p[2] == '/') && IsLetter(p[0])) {
+    p[2] = '\\';
+    bool plain = true;
+    std::size_t part = 3;  // where the part being walked begins
+    for (std::size_t k = 3; k <= p.size(); ++k) {
+      if (k < p.size()) {
+        const PathChar kind = kPathChars[static_cast<unsigned char>(p[k])];
+        if (kind == PathChar::kName) continue;
+        if (kind == PathChar::kBad) Raise(kErrBadFileNameOrNumber);
+        p[k] = '\\';
+      } else if (k == part) {
+        break;  // a path ending in "\" ends with no part after it
+      }
+      const std::string_view name = std::string_view(p).substr(part, k - part);
+      if (name.empty() || name == "." || name == "..") plain = false;
+      part = k + 1;
+    }
+    if (plain) {
       p[0] = Upper(p[0]);
       return p;
     }
+  } else {
+    for (auto& c : p) if (c == '/') c = '\\';
   }
   if (p.empty()) Raise(kErrBadFileNameOrNumber);
   // "\\server\share", "\\?\C:\x" and "\\.\device" have no drive to map.

@@ -109,8 +109,11 @@ void ScanPlain(std::string_view text, std::string_view sep, std::int32_t limit, 
   if (sep.empty()) Raise(kErrChunkEmptySeparator, "Chunk separator is empty");
   std::size_t pos = 0;
   std::int32_t stored = 0;
+  // The usual one-character separator is looked for as a character, which
+  // finds the same places without comparing a needle at every hit.
+  const bool one_char = sep.size() == 1;
   for (;;) {
-    std::size_t hit = text.find(sep, pos);
+    std::size_t hit = one_char ? text.find(sep[0], pos) : text.find(sep, pos);
     if (hit == std::string_view::npos) {
       emit(text.substr(pos));
       return;
@@ -423,6 +426,22 @@ std::string CHUNK_JoinX(const VbArray<std::string>& chunks, std::string_view sep
 std::string CHUNK_GetX(std::int32_t n, std::string_view text, std::string_view sep,
                        std::string_view exclude) {
   if (n < 1 || text.empty()) return {};
+  // Plain mode with a one-character separator (nearly every call): the
+  // chunk is found by stepping from separator to separator, as the scan
+  // below finds it, without a call per chunk before it.
+  if (sep.size() == 1 && !CHUNK_IsBracketMode(exclude)) {
+    std::string_view token, body;
+    if (!EscTrailer(text, CHUNK_EscMark, token, body)) body = text;
+    std::size_t pos = 0;
+    for (std::int32_t i = 1; i < n; ++i) {
+      const std::size_t hit = body.find(sep[0], pos);
+      if (hit == std::string_view::npos) return {};
+      pos = hit + 1;
+    }
+    const std::size_t end = body.find(sep[0], pos);
+    return UnescapePlain(body.substr(pos, end == std::string_view::npos ? body.size() - pos : end - pos), token,
+                         sep);
+  }
   ChunkReader reader(text, sep, exclude, CHUNK_EscMark);
   std::string found;
   std::int32_t index = 0;

@@ -169,9 +169,16 @@ TEST_F(PathsTest, FullPathsAreNormalisedOnlyWhereTheyNeedIt) {
       {"C:\\a\\\\b", "C:\\a\\b"},       {"C:\\a\\.\\b", "C:\\a\\b"},
       {"C:\\a\\b\\..", "C:\\a"},        {"C:\\a\\..\\..\\b\\", "C:\\b\\"},
       {"C:\\a\\.hidden\\...x", "C:\\a\\.hidden\\...x"},
+      {"c:/", "C:\\"},                 {"C:\\\\a", "C:\\a"},
+      {"C:\\a/b\\.", "C:\\a\\b"},      {"C:\\..\\a", "C:\\a"},
+      {"C:\\a\\b\\.\\", "C:\\a\\b\\"},   {"C:\\a\\..b\\c.", "C:\\a\\..b\\c."},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(FullWindowsPath(in), out) << in;
-  EXPECT_EQ(ErrorOf([] { FullWindowsPath("C:\\a|b"); }), kErrBadFileNameOrNumber);
+  // A character no name may hold is refused anywhere, also after a part
+  // that makes the path need normalising.
+  for (const char* bad : {"C:\\a|b", "C:\\a\\..\\b<c", "C:/a/\x01", "C:\\a\\\\b:"}) {
+    EXPECT_EQ(ErrorOf([&] { FullWindowsPath(bad); }), kErrBadFileNameOrNumber) << bad;
+  }
 }
 
 TEST(ErrnoMapping, GivesTheLanguageErrorNumbers) {

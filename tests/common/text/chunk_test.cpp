@@ -207,6 +207,13 @@ TEST(ChunkRoundTrip, RandomListsReadBackUnchanged) {
       std::string joined = CHUNK_JoinX(Arr(list), m.sep, m.exclude, 0, false);
       ASSERT_EQ(Split(joined, m.sep, m.exclude), list)
           << "sep " << m.sep << " mode " << m.exclude << " text " << joined;
+      // Each chunk read alone is the chunk the split gives; past the last
+      // one there is nothing.
+      for (std::size_t i = 0; i <= list.size(); ++i) {
+        ASSERT_EQ(CHUNK_GetX(static_cast<std::int32_t>(i + 1), joined, m.sep, m.exclude),
+                  i < list.size() ? list[i] : std::string())
+            << "chunk " << i + 1 << " sep " << m.sep << " mode " << m.exclude << " text " << joined;
+      }
       // Adding the chunks one by one gives a list that reads the same.
       std::string built;
       for (const auto& c : list) {
