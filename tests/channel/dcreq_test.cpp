@@ -148,6 +148,10 @@ std::vector<std::pair<std::string, DCReqRec>> TrickyRecords() {
     r.Opts.CacheFolder = "{{||{{xy";
   });
   add("nested ends like a trailer", [](DCReqRec& r) { r.State.ExtraInfo = "z{{||{{!\""; });
+  add("nested ends like a trailer with no bar in a field", [](DCReqRec& r) {
+    r.State.ParentKey = "x{{";
+    r.State.ExtraInfo = "{{ab";
+  });
   add("lists with bars and commas", [](DCReqRec& r) {
     r.Opts.KindList = "|a,b||c|";
     r.State.CompKind = ",|,";
@@ -200,6 +204,11 @@ TEST(DcRecordText, WrittenAndReadAsTheArrayCodecDoes) {
     flat.State = reference::TextToState(state_back);
     EXPECT_EQ(flat, reference::TextToRec(text));
   }
+  // Given nested texts, the record may end like a trailer with no bar in a
+  // field: its separators alone make the mark.
+  DCReqRec r;
+  r.FirstURL = "{{ab";
+  EXPECT_EQ(DC_RecToText(r, "x{{", ""), reference::RecToText(r, "x{{", ""));
 }
 
 // Texts no writer makes, read as the array reader reads them: fields that
