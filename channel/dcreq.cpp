@@ -1,8 +1,10 @@
 #include "channel/dcreq.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "common/text/chunk.h"
 #include "common/ini/ini.h"
@@ -16,24 +18,37 @@ namespace velto {
 
 namespace {
 
-// The fields of one record's text form, from 1; missing fields read "".
+// The fields of one record's text form, from 1, read in place; missing
+// fields read "". Only the fields a reader takes are un-escaped, and only
+// those that hold the token are copied to be.
 class Fields {
  public:
-  explicit Fields(std::string_view text) {
-    if (!text.empty()) CHUNK_Split(text, chunks_, 1);
+  explicit Fields(std::string_view text) : count_(CHUNK_SplitRaw(text, raw_, token_)) {}
+  // Field i as a view, un-escaped in `scratch` when it has to be.
+  std::string_view View(std::int32_t i, std::string& scratch) const {
+    if (i < 1 || static_cast<std::size_t>(i) > count_) return {};
+    return CHUNK_Unescape(raw_[static_cast<std::size_t>(i - 1)], token_, scratch);
   }
   std::string Text(std::int32_t i) const {
-    if (!chunks_.IsDimensioned() || i < chunks_.LBound() || i > chunks_.UBound()) return {};
-    return chunks_(i);
+    std::string scratch;
+    const std::string_view v = View(i, scratch);
+    if (v.data() == scratch.data()) return scratch;
+    return std::string(v);
   }
-  double Num(std::int32_t i) const { return TXT_Val(Text(i)); }
+  double Num(std::int32_t i) const {
+    std::string scratch;
+    return TXT_Val(View(i, scratch));
+  }
   std::int32_t Long(std::int32_t i) const {
     double v = runtime::RoundHalfEven(Num(i));
     if (!(v >= std::numeric_limits<std::int32_t>::min())) return 0;
     if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(v);
   }
-  bool Flag(std::int32_t i) const { return IsTrueTxt(Text(i)) != kFalse; }
+  bool Flag(std::int32_t i) const {
+    std::string scratch;
+    return IsTrueTxt(View(i, scratch)) != kFalse;
+  }
   VbBool VbFlag(std::int32_t i) const { return ToVbBool(Flag(i)); }
   Byte ByteAt(std::int32_t i) const {
     std::int32_t v = Long(i);
@@ -41,46 +56,118 @@ class Fields {
   }
 
  private:
-  VbArray<std::string> chunks_;
+  std::array<std::string_view, kDCReqFields> raw_;
+  std::string_view token_;
+  std::size_t count_;
 };
 
-class Writer {
- public:
-  explicit Writer(std::int32_t n) : chunks_(1, n) {}
-  void Set(std::int32_t i, std::string v) { chunks_(i) = std::move(v); }
-  void Set(std::int32_t i, bool b) { chunks_(i) = b ? "True" : "False"; }
-  void SetNum(std::int32_t i, double v) { chunks_(i) = DC_NumText(v); }
-  void SetLong(std::int32_t i, std::int32_t v) { chunks_(i) = std::to_string(v); }
-  std::string Join() const { return CHUNK_Join(chunks_, 1); }
+// Field writers of a record written in place: each starts its field and
+// appends its text straight onto the record.
+void PutText(ChunkWriter& w, std::string_view v) { w.Next().append(v); }
+void PutFlag(ChunkWriter& w, bool b) { w.Next().append(b ? std::string_view("True") : std::string_view("False")); }
+void PutLong(ChunkWriter& w, std::int32_t v) {
+  char buf[16];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  w.Next().append(buf, res.ptr);
+}
+void AppendNum(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out.push_back('0');
+    return;
+  }
+  runtime::AppendShortestNumberText(out, v, 15);
+}
+void PutNum(ChunkWriter& w, double v) { AppendNum(w.Next(), v); }
+// A "|" list travels with commas in place of its bars.
+void PutBarsAsCommas(ChunkWriter& w, std::string_view list) {
+  std::string& out = w.Next();
+  const std::size_t at = out.size();
+  out.append(list);
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), '|', ',');
+}
 
- private:
-  VbArray<std::string> chunks_;
-};
-
-std::string BarsToCommas(std::string_view list) { return TXT_Replace(list, "|", ",", kTrue); }
 std::string CommasToBars(std::string_view list) { return TXT_Replace(list, ",", "|", kTrue); }
+
+// Room for a record's fixed fields, its separators and a trailer, beside
+// the texts it holds.
+constexpr std::size_t kRecordSlack = 160;
+
+void WriteOpts(std::string& out, const DCReqOpts& o) {
+  ChunkWriter w(out);
+  PutText(w, o.CacheFolder);
+  PutBarsAsCommas(w, o.KindList);
+  PutFlag(w, o.FetchImages != kFalse);
+  PutFlag(w, o.FetchScripts != kFalse);
+  PutFlag(w, o.FetchOther != kFalse);
+  PutFlag(w, o.EM != kFalse);
+  PutFlag(w, o.EP != kFalse);
+  PutFlag(w, o.EN != kFalse);
+  PutFlag(w, o.EFK != kFalse);
+  PutNum(w, o.ReqTime);
+  PutText(w, o.ContainerPage);
+  w.Finish();
+}
+
+void WriteState(std::string& out, const DCReqState& s) {
+  ChunkWriter w(out);
+  PutLong(w, s.FollowUp);
+  PutLong(w, (s.ReRequested ? 1 : 0) | (s.PartialUsed ? 4 : 0) | (s.Wrapped ? 8 : 0));
+  PutText(w, s.NewImagePath);
+  PutText(w, s.Summary);
+  PutBarsAsCommas(w, s.CompKind);
+  PutNum(w, s.ReqTime);
+  PutText(w, s.ParentKey);
+  PutText(w, s.Missing);
+  PutText(w, s.ExtraInfo);
+  w.Finish();
+}
+
+std::size_t OptsBytes(const DCReqOpts& o) { return o.CacheFolder.size() + o.KindList.size() + o.ContainerPage.size(); }
+std::size_t StateBytes(const DCReqState& s) {
+  return s.NewImagePath.size() + s.Summary.size() + s.CompKind.size() + s.ParentKey.size() + s.Missing.size() +
+         s.ExtraInfo.size();
+}
+std::size_t FlatBytes(const DCReqRec& r) {
+  return r.Location.size() + r.ContentType.size() + r.ReplyHeader.size() + r.OutFile.size() + r.URL.size() +
+         r.ClientID.size() + r.FirstURL.size();
+}
+
+// Fields 1 to 19, before the nested options and state.
+void WriteHead(ChunkWriter& w, const DCReqRec& r) {
+  PutLong(w, r.ReqId);
+  PutFlag(w, r.Busy);
+  PutNum(w, r.StartTime);
+  PutNum(w, r.Unused4);
+  PutNum(w, r.SentTime);
+  PutNum(w, r.LastRecdTime);
+  PutNum(w, r.BytesRecd);
+  PutLong(w, r.LastEvent);
+  PutLong(w, r.ErrCode);
+  PutText(w, r.Location);
+  PutLong(w, r.HttpStatus);
+  PutText(w, r.ContentType);
+  PutText(w, r.ReplyHeader);
+  PutText(w, r.OutFile);
+  PutText(w, r.URL);
+  PutText(w, r.ClientID);
+  PutFlag(w, r.Refresh);
+  PutFlag(w, r.LongParts);
+  PutFlag(w, r.LongTimeOut);
+}
 
 }  // namespace
 
 std::string DC_NumText(double value) {
-  if (!std::isfinite(value)) return "0";
-  return runtime::CStr(value);
+  std::string out;
+  AppendNum(out, value);
+  return out;
 }
 
 std::string DC_ReqOptsToText(const DCReqOpts& o) {
-  Writer w(kDCReqOptsFields);
-  w.Set(1, o.CacheFolder);
-  w.Set(2, BarsToCommas(o.KindList));
-  w.Set(3, o.FetchImages != kFalse);
-  w.Set(4, o.FetchScripts != kFalse);
-  w.Set(5, o.FetchOther != kFalse);
-  w.Set(6, o.EM != kFalse);
-  w.Set(7, o.EP != kFalse);
-  w.Set(8, o.EN != kFalse);
-  w.Set(9, o.EFK != kFalse);
-  w.SetNum(10, o.ReqTime);
-  w.Set(11, o.ContainerPage);
-  return w.Join();
+  std::string out;
+  out.reserve(OptsBytes(o) + kRecordSlack);
+  WriteOpts(out, o);
+  return out;
 }
 
 DCReqOpts DC_TextToReqOpts(std::string_view text) {
@@ -101,17 +188,10 @@ DCReqOpts DC_TextToReqOpts(std::string_view text) {
 }
 
 std::string DC_ReqStateToText(const DCReqState& s) {
-  Writer w(kDCReqStateFields);
-  w.SetLong(1, s.FollowUp);
-  w.SetLong(2, (s.ReRequested ? 1 : 0) | (s.PartialUsed ? 4 : 0) | (s.Wrapped ? 8 : 0));
-  w.Set(3, s.NewImagePath);
-  w.Set(4, s.Summary);
-  w.Set(5, BarsToCommas(s.CompKind));
-  w.SetNum(6, s.ReqTime);
-  w.Set(7, s.ParentKey);
-  w.Set(8, s.Missing);
-  w.Set(9, s.ExtraInfo);
-  return w.Join();
+  std::string out;
+  out.reserve(StateBytes(s) + kRecordSlack);
+  WriteState(out, s);
+  return out;
 }
 
 DCReqState DC_TextToReqState(std::string_view text) {
@@ -133,18 +213,30 @@ DCReqState DC_TextToReqState(std::string_view text) {
 }
 
 std::string DC_RecToText(const DCReqRec& r) {
-  return DC_RecToText(r, DC_ReqOptsToText(r.Opts), DC_ReqStateToText(r.State));
+  // 1. One string for the whole record, the nested options and state
+  // written inside their fields; each nested record escapes itself and the
+  // outer one escapes their bars once more, in place.
+  std::string out;
+  out.reserve(FlatBytes(r) + 2 * (OptsBytes(r.Opts) + StateBytes(r.State)) + 3 * kRecordSlack);
+  ChunkWriter w(out);
+  WriteHead(w, r);
+  WriteOpts(w.Next(), r.Opts);
+  WriteState(w.Next(), r.State);
+  PutText(w, r.FirstURL);
+  w.Finish();
+  return out;
 }
 
 std::string DC_RecToText(const DCReqRec& r, std::string_view opts_text, std::string_view state_text) {
-  const auto flag = [](bool b) { return std::string_view(b ? "True" : "False"); };
-  // The fields joined as one array of them would be, without the array.
-  return CHUNK_JoinParts({std::to_string(r.ReqId), flag(r.Busy), DC_NumText(r.StartTime), DC_NumText(r.Unused4),
-                          DC_NumText(r.SentTime), DC_NumText(r.LastRecdTime), DC_NumText(r.BytesRecd),
-                          std::to_string(r.LastEvent), std::to_string(r.ErrCode), r.Location,
-                          std::to_string(r.HttpStatus), r.ContentType, r.ReplyHeader, r.OutFile, r.URL, r.ClientID,
-                          flag(r.Refresh), flag(r.LongParts), flag(r.LongTimeOut), opts_text, state_text,
-                          r.FirstURL});
+  std::string out;
+  out.reserve(FlatBytes(r) + 2 * (opts_text.size() + state_text.size()) + kRecordSlack);
+  ChunkWriter w(out);
+  WriteHead(w, r);
+  PutText(w, opts_text);
+  PutText(w, state_text);
+  PutText(w, r.FirstURL);
+  w.Finish();
+  return out;
 }
 
 namespace {
@@ -180,8 +272,9 @@ DCReqRec FlatFieldsToRec(const Fields& f) {
 DCReqRec DC_TextToRec(std::string_view text) {
   const Fields f(text);
   DCReqRec r = FlatFieldsToRec(f);
-  r.Opts = DC_TextToReqOpts(f.Text(20));
-  r.State = DC_TextToReqState(f.Text(21));
+  std::string scratch;
+  r.Opts = DC_TextToReqOpts(f.View(20, scratch));
+  r.State = DC_TextToReqState(f.View(21, scratch));
   return r;
 }
 

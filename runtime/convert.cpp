@@ -145,7 +145,36 @@ std::string RadixDigits(std::uint32_t v, unsigned base) {
 
 }  // namespace
 
+namespace {
+
+// The longest text read by the plain-number path of Val: well inside the
+// Double range, so the path never meets an overflow.
+constexpr std::size_t kPlainNumberMax = 24;
+
+// A text that is only a plain decimal number ("-12", "3600.25": an optional
+// minus, digits, optionally a point and more digits) read exactly as the
+// general reader reads it, without copying its digits; false for any other
+// text.
+bool PlainDecimal(std::string_view text, double& out) {
+  if (text.empty() || text.size() > kPlainNumberMax) return false;
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  const std::size_t first_digit = i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  if (i == first_digit) return false;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t point = ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    if (i == point) return false;
+  }
+  if (i != text.size()) return false;
+  return std::from_chars(text.data(), text.data() + text.size(), out).ec == std::errc();
+}
+
+}  // namespace
+
 double Val(std::string_view text) {
+  double plain = 0;
+  if (PlainDecimal(text, plain)) return plain;
   const std::size_t n = text.size();
   std::size_t i = 0;
   auto peek = [&]() -> char {
@@ -267,6 +296,57 @@ bool CBool(std::string_view text) {
   return NumericOrMismatch(t) != 0;
 }
 
+namespace {
+
+// The significant digits of a finite, non-zero magnitude, with trailing
+// zeros removed, held in place: a number's text is made without a heap text
+// for its digits.
+struct DigitChars {
+  char digits[64];
+  int count = 0;
+  int exp10 = 0;
+};
+
+// The most significant digits for which the shortest digits that read back
+// as a normal number are also its digits rounded to that many places: a
+// Double's spacing is then finer than the spacing of such decimals, so the
+// shortest digits, when there are no more of them than asked for, lie
+// nearer the number than half of that spacing.
+constexpr int kShortestExactDigits = 15;
+
+DigitChars DigitsOf(double magnitude, int precision) {
+  DigitChars out;
+  char buf[64];
+  std::to_chars_result res{};
+  std::size_t epos = std::string_view::npos;
+  // 1. The shortest digits first: far cheaper than rounding to a number of
+  // places, and the same digits whenever there are at most `precision`.
+  if (precision <= kShortestExactDigits && magnitude >= std::numeric_limits<double>::min()) {
+    res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+    epos = std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)).find('e');
+    const std::size_t digits = epos - (epos > 1 ? 1 : 0);  // less the point
+    if (digits > static_cast<std::size_t>(precision)) epos = std::string_view::npos;
+  }
+  // 2. Otherwise rounded to `precision` places.
+  if (epos == std::string_view::npos) {
+    res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision - 1);
+  }
+  const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  epos = text.find('e');
+  for (char c : text.substr(0, epos)) {
+    if (c != '.') out.digits[out.count++] = c;
+  }
+  while (out.count > 1 && out.digits[out.count - 1] == '0') --out.count;
+  std::from_chars(text.data() + epos + (text[epos + 1] == '+' ? 2 : 1), text.data() + text.size(), out.exp10);
+  return out;
+}
+
+// 10^n for the whole numbers written as their own digits.
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                             1e16, 1e17, 1e18};
+
+}  // namespace
+
 DecimalDigits ToDecimalDigits(double value, int precision) {
   DecimalDigits out;
   value = std::fabs(value);
@@ -274,50 +354,68 @@ DecimalDigits ToDecimalDigits(double value, int precision) {
     out.digits = "0";
     return out;
   }
-  char buf[64];
-  const auto res =
-      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision - 1);
-  const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
-  const std::size_t epos = text.find('e');
-  for (char c : text.substr(0, epos)) {
-    if (c != '.') out.digits.push_back(c);
-  }
-  while (out.digits.size() > 1 && out.digits.back() == '0') out.digits.pop_back();
-  std::from_chars(text.data() + epos + (text[epos + 1] == '+' ? 2 : 1), text.data() + text.size(),
-                  out.exp10);
+  const DigitChars d = DigitsOf(value, precision);
+  out.digits.assign(d.digits, static_cast<std::size_t>(d.count));
+  out.exp10 = d.exp10;
   return out;
 }
 
 std::string ShortestNumberText(double value, int precision) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
-  if (value == 0) return "0";
-  const DecimalDigits d = ToDecimalDigits(value, precision);
-  std::string out = value < 0 ? "-" : "";
-  const int n = static_cast<int>(d.digits.size());
+  std::string out;
+  AppendShortestNumberText(out, value, precision);
+  return out;
+}
+
+void AppendShortestNumberText(std::string& out, double value, int precision) {
+  if (std::isnan(value)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value < 0 ? "-Infinity" : "Infinity";
+    return;
+  }
+  if (value == 0) {
+    out += '0';
+    return;
+  }
+  // A whole number below 10^precision keeps every digit: its text is the
+  // number itself (most numbers written are whole: counts, sizes, ids).
+  if (precision > 0 && precision < static_cast<int>(std::size(kPow10)) && std::fabs(value) < kPow10[precision] &&
+      value == std::trunc(value)) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(value));
+    out.append(buf, res.ptr);
+    return;
+  }
+  const DigitChars d = DigitsOf(std::fabs(value), precision);
+  const std::string_view digits(d.digits, static_cast<std::size_t>(d.count));
+  const int n = d.count;
+  if (value < 0) out += '-';
   if (d.exp10 < -4 || d.exp10 >= precision) {
-    out += d.digits[0];
+    out += digits[0];
     if (n > 1) {
       out += '.';
-      out.append(d.digits, 1);
+      out.append(digits.substr(1));
     }
     out += d.exp10 < 0 ? "E-" : "E+";
     const int e = std::abs(d.exp10);
     if (e < 10) out += '0';
-    out += std::to_string(e);
+    char buf[8];
+    const auto res = std::to_chars(buf, buf + sizeof buf, e);
+    out.append(buf, res.ptr);
   } else if (d.exp10 < 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-d.exp10 - 1), '0');
-    out += d.digits;
+    out.append(digits);
   } else if (n <= d.exp10 + 1) {
-    out += d.digits;
+    out.append(digits);
     out.append(static_cast<std::size_t>(d.exp10 + 1 - n), '0');
   } else {
-    out.append(d.digits, 0, static_cast<std::size_t>(d.exp10 + 1));
+    out.append(digits.substr(0, static_cast<std::size_t>(d.exp10 + 1)));
     out += '.';
-    out.append(d.digits, static_cast<std::size_t>(d.exp10 + 1));
+    out.append(digits.substr(static_cast<std::size_t>(d.exp10 + 1)));
   }
-  return out;
 }
 
 std::string CStr(double value) { return ShortestNumberText(value, 15); }

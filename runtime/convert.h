@@ -99,5 +99,7 @@ struct DecimalDigits {
 DecimalDigits ToDecimalDigits(double value, int precision);
 // The shortest text CStr gives, with `precision` significant digits.
 std::string ShortestNumberText(double value, int precision);
+// The same text appended to `out`, made without a text of its own.
+void AppendShortestNumberText(std::string& out, double value, int precision);
 
 }  // namespace velto::runtime

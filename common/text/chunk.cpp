@@ -602,7 +602,90 @@ std::string CHUNK_Join(const VbArray<std::string>& chunks, std::int32_t first,
 std::string CHUNK_JoinParts(std::initializer_list<std::string_view> parts, std::string_view esc_mark) {
   std::size_t bytes = 0;
   for (std::string_view c : parts) bytes += c.size() + kBar.size() + 2;
-  return JoinPlain(parts, bytes, kBar, esc_mark);
+  std::string out;
+  out.reserve(bytes + esc_mark.size());
+  ChunkWriter writer(out, esc_mark);
+  for (std::string_view c : parts) writer.Next().append(c);
+  writer.Finish();
+  return out;
+}
+
+void ChunkWriter::NoteFurtherSeparator(std::size_t at) { more_seps_.push_back(at); }
+
+namespace {
+
+// Bars in a text, counted in blocks short enough for a byte counter, so the
+// compiler counts a whole vector of bytes per step.
+std::size_t CountBars(std::string_view s) {
+  constexpr std::size_t kBlock = 255;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t stop = std::min(s.size(), i + kBlock);
+    unsigned char block = 0;
+    for (; i < stop; ++i) block = static_cast<unsigned char>(block + (s[i] == '|' ? 1 : 0));
+    n += block;
+  }
+  return n;
+}
+
+}  // namespace
+
+void ChunkWriter::Finish() {
+  // 1. Escape or not, decided on the plain record as the array joiner does:
+  // a bar that is no separator lies inside a chunk.
+  const std::size_t end = out_.size();
+  const std::string_view plain = std::string_view(out_).substr(start_);
+  const std::size_t separators = chunks_ > 0 ? chunks_ - 1 : 0;
+  std::size_t inner = CountBars(plain) - separators;
+  if (inner == 0 && !LooksEscaped(plain, esc_mark_)) return;
+
+  // 2. The token, chosen from the plain record, and the trailer at the new
+  // end: the record grows by the trailer and by what each token adds to the
+  // bar it stands for.
+  const std::string token = TXT_UnusedToken(plain, 2, '|', 0);
+  const std::size_t grow = inner * (token.size() - 1);
+  out_.resize(end + grow + esc_mark_.size() + token.size());
+  char* const p = out_.data();
+  esc_mark_.copy(p + end + grow, esc_mark_.size());
+  token.copy(p + end + grow + esc_mark_.size(), token.size());
+
+  // 3. From the end back to the first inner bar, byte by byte (the stretches
+  // between bars are short): each separator stays a bar and each other bar
+  // becomes the token; before the first inner bar nothing moves.
+  std::size_t src = end, dst = end + grow;
+  std::size_t seps_left = separators;
+  while (inner > 0) {
+    const char c = p[--src];
+    if (c != '|') {
+      p[--dst] = c;
+    } else if (seps_left > 0 && SeparatorAt(seps_left - 1) == src - start_) {
+      --seps_left;
+      p[--dst] = '|';
+    } else {
+      for (std::size_t k = token.size(); k-- > 0;) p[--dst] = token[k];
+      --inner;
+    }
+  }
+}
+
+std::size_t CHUNK_SplitRaw(std::string_view text, std::span<std::string_view> chunks_OUT,
+                           std::string_view& token_OUT) {
+  token_OUT = {};
+  if (text.empty() || chunks_OUT.empty()) return 0;
+  std::string_view body;
+  if (!EscTrailer(text, CHUNK_EscMark, token_OUT, body)) body = text;
+  std::size_t n = 0;
+  ScanPlain(body, kBar, 0, [&](std::string_view raw) {
+    chunks_OUT[n++] = raw;
+    return n < chunks_OUT.size();
+  });
+  return n;
+}
+
+std::string_view CHUNK_Unescape(std::string_view raw, std::string_view token, std::string& scratch) {
+  if (token.empty() || raw.find(token) == std::string_view::npos) return raw;
+  scratch = ReplaceAll(raw, token, kBar);
+  return scratch;
 }
 
 std::string CHUNK_JoinI(const VbArray<std::int16_t>& values, std::int32_t first) {

@@ -12,8 +12,11 @@
 //   open, open, T1, T2.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,6 +147,68 @@ std::string CHUNK_Join(const VbArray<std::string>& chunks, std::int32_t first,
 // without the array (a few texts joined once per item of a large list).
 std::string CHUNK_JoinParts(std::initializer_list<std::string_view> parts,
                             std::string_view esc_mark = CHUNK_EscMark);
+// A "|" record written chunk by chunk straight onto the end of a string,
+// giving the text CHUNK_JoinParts gives for the same chunks without a list
+// of them: Next() starts a chunk (with the separator before all but the
+// first) and hands back the string, to which the caller appends the chunk's
+// bytes; Finish() escapes the record in place when a chunk holds "|" or the
+// record merely ends like a trailer. Only the bytes from where the writer
+// began are the record's, so a record may be written as one chunk of
+// another: its bars (separators and trailer alike) are then that chunk's.
+class ChunkWriter {
+ public:
+  explicit ChunkWriter(std::string& out, std::string_view esc_mark = CHUNK_EscMark)
+      : out_(out), start_(out.size()), esc_mark_(esc_mark) {}
+  ChunkWriter(const ChunkWriter&) = delete;
+  ChunkWriter& operator=(const ChunkWriter&) = delete;
+
+  std::string& Next() {
+    if (chunks_++ > 0) {
+      NoteSeparator(out_.size() - start_);
+      out_.push_back('|');
+    }
+    return out_;
+  }
+  void Finish();
+
+ private:
+  void NoteSeparator(std::size_t at) {
+    const std::size_t i = chunks_ - 2;  // the separator before chunk i + 2
+    if (i < kInlineSeparators) {
+      seps_[i] = at;
+    } else {
+      NoteFurtherSeparator(at);
+    }
+  }
+  // Kept out of line, so that starting a chunk stays small enough to inline.
+  void NoteFurtherSeparator(std::size_t at);
+  std::size_t SeparatorAt(std::size_t i) const {
+    return i < kInlineSeparators ? seps_[i] : more_seps_[i - kInlineSeparators];
+  }
+
+  // Separators kept in place without a heap list: a record of this system
+  // has fewer chunks than this.
+  static constexpr std::size_t kInlineSeparators = 24;
+  std::string& out_;
+  std::size_t start_;
+  std::string_view esc_mark_;
+  std::size_t chunks_ = 0;
+  // Offsets of the separators from start_, in order.
+  std::array<std::size_t, kInlineSeparators> seps_{};
+  std::vector<std::size_t> more_seps_;
+};
+
+// A "|" record read in place: up to chunks_OUT.size() chunks as views into
+// `text`, still escaped, and the escape token (empty without a trailer).
+// Returns how many chunks were read: none for the empty text, which
+// CHUNK_Split reads as one empty chunk; otherwise each chunk, passed through
+// CHUNK_Unescape, is the chunk CHUNK_Split reads.
+std::size_t CHUNK_SplitRaw(std::string_view text, std::span<std::string_view> chunks_OUT,
+                           std::string_view& token_OUT);
+// A raw chunk with every token turned back into "|": the chunk itself when it
+// holds no token, else the text made in `scratch`.
+std::string_view CHUNK_Unescape(std::string_view raw, std::string_view token, std::string& scratch);
+
 std::string CHUNK_JoinI(const VbArray<std::int16_t>& values, std::int32_t first);
 std::string CHUNK_JoinL(const VbArray<std::int32_t>& values, std::int32_t first);
 // The texts of CHUNK_Join14: the first two always taken; of the further ones

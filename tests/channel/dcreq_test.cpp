@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "common/text/chunk.h"
 #include "platform/profile.h"
 #include "runtime/clock.h"
+#include "testing/record_text_reference.h"
 #include "tests/channel/channel_test_support.h"
 
 namespace velto::testing {
@@ -111,6 +114,131 @@ TEST(DcRecord, MissingAndExtraFieldsAndBadNumbers) {
   EXPECT_EQ(DC_TextToRec(CHUNK_Join(c, 1)), FullRecord()) << "extra fields are ignored";
   EXPECT_EQ(DC_TextToRec("3|0|12.5abc").StartTime, 12.5);
   EXPECT_FALSE(DC_TextToRec("3| False ").Busy);
+}
+
+// Records whose text is easy to get wrong: bars, escape marks and would-be
+// tokens inside fields, nested records that escape themselves, a record
+// that merely ends like a trailer, numbers of every form.
+std::vector<std::pair<std::string, DCReqRec>> TrickyRecords() {
+  std::vector<std::pair<std::string, DCReqRec>> out;
+  auto add = [&](std::string name, const std::function<void(DCReqRec&)>& edit) {
+    DCReqRec r;
+    edit(r);
+    out.emplace_back(std::move(name), std::move(r));
+  };
+  add("empty", [](DCReqRec&) {});
+  add("full", [](DCReqRec& r) { r = FullRecord(); });
+  add("bars only", [](DCReqRec& r) {
+    r.URL = "|";
+    r.Location = "||";
+    r.FirstURL = "|a|";
+  });
+  add("first tokens taken", [](DCReqRec& r) {
+    r.URL = "a|b!\"c!#d!$";
+    r.ReplyHeader = "\"!";
+  });
+  add("ends like a trailer", [](DCReqRec& r) { r.FirstURL = "{{||{{ab"; });
+  add("ends like a trailer after a bar", [](DCReqRec& r) {
+    r.URL = "x|y";
+    r.FirstURL = "{{||{{ab";
+  });
+  add("mark inside a field", [](DCReqRec& r) { r.ContentType = "{{||{{"; });
+  add("nested record escapes itself", [](DCReqRec& r) {
+    r.Opts.ContainerPage = "C:\\p\\c|1.htm";
+    r.Opts.CacheFolder = "{{||{{xy";
+  });
+  add("nested ends like a trailer", [](DCReqRec& r) { r.State.ExtraInfo = "z{{||{{!\""; });
+  add("nested ends like a trailer with no bar in a field", [](DCReqRec& r) {
+    r.State.ParentKey = "x{{";
+    r.State.ExtraInfo = "{{ab";
+  });
+  add("lists with bars and commas", [](DCReqRec& r) {
+    r.Opts.KindList = "|a,b||c|";
+    r.State.CompKind = ",|,";
+  });
+  add("every byte", [](DCReqRec& r) {
+    for (int c = 1; c < 256; ++c) r.ReplyHeader.push_back(static_cast<char>(c));
+    r.State.Summary = r.ReplyHeader;
+  });
+  add("numbers", [](DCReqRec& r) {
+    r.ReqId = std::numeric_limits<std::int32_t>::min();
+    r.LastEvent = std::numeric_limits<std::int32_t>::max();
+    r.StartTime = 999999999999999.0;
+    r.Unused4 = 1e15;
+    r.SentTime = -0.0001;
+    r.LastRecdTime = 1.0 / 3;
+    r.BytesRecd = -123456789012345678.0;
+    r.Opts.ReqTime = std::numeric_limits<double>::denorm_min();
+    r.State.ReqTime = -1.7976931348623e308;  // near the largest that reads back
+    r.State.FollowUp = 255;
+  });
+  add("numbers that are not finite", [](DCReqRec& r) {
+    r.StartTime = std::numeric_limits<double>::infinity();
+    r.SentTime = -std::numeric_limits<double>::infinity();
+    r.LastRecdTime = std::numeric_limits<double>::quiet_NaN();
+    r.Opts.ReqTime = -0.0;
+  });
+  return out;
+}
+
+// The record is written in one pass into one string: its text must be,
+// byte for byte, the text of the array-by-array writer, and reading it must
+// give what the array reader gives, for the whole record, its nested
+// records and the reader that carries the nested texts unread.
+TEST(DcRecordText, WrittenAndReadAsTheArrayCodecDoes) {
+  for (const auto& [name, r] : TrickyRecords()) {
+    SCOPED_TRACE(name);
+    const std::string opts = reference::OptsToText(r.Opts), state = reference::StateToText(r.State);
+    const std::string text = reference::RecToText(r);
+    EXPECT_EQ(DC_ReqOptsToText(r.Opts), opts);
+    EXPECT_EQ(DC_ReqStateToText(r.State), state);
+    EXPECT_EQ(DC_RecToText(r), text);
+    EXPECT_EQ(DC_RecToText(r, opts, state), text);
+
+    EXPECT_EQ(DC_TextToRec(text), reference::TextToRec(text));
+    std::string opts_back, state_back;
+    DCReqRec flat = DC_TextToRec(text, opts_back, state_back);
+    EXPECT_EQ(opts_back, opts);
+    EXPECT_EQ(state_back, state);
+    flat.Opts = reference::TextToOpts(opts_back);
+    flat.State = reference::TextToState(state_back);
+    EXPECT_EQ(flat, reference::TextToRec(text));
+  }
+  // Given nested texts, the record may end like a trailer with no bar in a
+  // field: its separators alone make the mark.
+  DCReqRec r;
+  r.FirstURL = "{{ab";
+  EXPECT_EQ(DC_RecToText(r, "x{{", ""), reference::RecToText(r, "x{{", ""));
+}
+
+// Texts no writer makes, read as the array reader reads them: fields that
+// hold the token (numbers too), trailers with nothing before them, too few
+// and too many fields, numbers in forms the plain-number path leaves alone.
+TEST(DcRecordText, OddTextsReadAsTheArrayReaderReadsThem) {
+  const char* texts[] = {
+      "",
+      "|",
+      "{{||{{",
+      "{{||{{ab",
+      "x{{||{{ab",
+      "1ab2|Trueab|3ab5{{||{{ab",
+      "7|False|12|0|1|2|3|-4|0||200|t|h|o|u|c|False|False|False|a12b12c|1212|f{{||{{12",
+      "12|True|x5",
+      " 12 |  True |1e3|&H10|12.5abc|-|1.|.5|--5|+7|1,5|1 2",
+      "2147483648|1|99999999999999999999999999|0|0|0|0|-2147483649|2147483647.5",
+      "||||||||||||||||||||||||||||||",
+      "1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|a!\"b|c!\"d|e|f|g{{||{{!\"",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(DC_TextToRec(text), reference::TextToRec(text));
+    EXPECT_EQ(DC_TextToReqOpts(text), reference::TextToOpts(text));
+    EXPECT_EQ(DC_TextToReqState(text), reference::TextToState(text));
+    std::string opts, state;
+    DC_TextToRec(text, opts, state);
+    EXPECT_EQ(opts, reference::NestedText(text, 20));
+    EXPECT_EQ(state, reference::NestedText(text, 21));
+  }
 }
 
 TEST(DcRecord, OrigUrlIsTheFirstRequestedOne) {

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "runtime/vb_error.h"
+#include "testing/number_text_reference.h"
 #include "tests/support/error_of.h"
 
 namespace velto::runtime {
@@ -28,6 +34,20 @@ TEST(ConvertTest, ValReadsTheLeadingNumber) {
       {"0000000000000000000000000001", 1},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.want) << c.text;
+}
+
+// A plain decimal ("-12", "3600.25") is read on a path of its own; a blank
+// in front sends the same number down the general reader, which must give
+// the very same Double (sign of zero and last bit included).
+TEST(ConvertTest, PlainDecimalsReadAsTheGeneralReaderReadsThem) {
+  const char* texts[] = {"0",     "-0",     "007",  "12",    "-12",   "3600.25", "46004.6180787037",
+                         "0.1",   "-0.0001", "1.",  "-",     "-.5",   "5.x",     "123456789012345678901234",
+                         "1234567890123456789012345", "99999999999999999999.99", "1.7976931348623157",
+                         "4.9406564584124654", "0.30000000000000004", "9007199254740993"};
+  for (const char* text : texts) {
+    const double plain = Val(text), general = Val(std::string(" ") + text);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(plain), std::bit_cast<std::uint64_t>(general)) << text;
+  }
 }
 
 TEST(ConvertTest, ValOverflowRaisesSix) {
@@ -146,6 +166,39 @@ TEST(ConvertTest, ShortestTextForms) {
   EXPECT_EQ(Str(5), " 5");
   EXPECT_EQ(Str(-5), "-5");
   EXPECT_EQ(Str(0.5), " 0.5");
+}
+
+// Numbers are written from their shortest digits when those are few enough,
+// and whole numbers straight from their value: every text must still be the
+// number rounded to 15 (a Single's 7) significant digits. Whole numbers at
+// the edges of the digit counts, values next to powers of ten, subnormals
+// and a spread of bit patterns.
+TEST(ConvertTest, ShortestTextIsTheRoundedText) {
+  std::vector<double> values = {std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::max(), 5e-324, 2.2250738585072009e-308,
+                                0.1 + 0.2, 46004.62109375, 9007199254740993.0};
+  for (double p = 1; p < 1e22; p *= 10) {
+    for (double v : {p - 1, p, p + 1, std::nextafter(p, 0.0), std::nextafter(p, 1e300), p / 3}) {
+      values.push_back(v);
+      values.push_back(-v);
+      values.push_back(1 / v);
+    }
+  }
+  std::uint64_t bits = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 20000; ++i) {
+    bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+    values.push_back(std::bit_cast<double>(bits));
+    // Numbers of the sizes the programs write: times, sizes, counts.
+    values.push_back(static_cast<double>(bits >> 40) / static_cast<double>(1u << (bits & 15)));
+  }
+  for (double v : values) {
+    EXPECT_EQ(CStr(v), reference::NumberText(v, 15)) << std::bit_cast<std::uint64_t>(v);
+    const float f = static_cast<float>(v);
+    EXPECT_EQ(CStr(f), reference::NumberText(f, 7)) << std::bit_cast<std::uint32_t>(f);
+    std::string appended = "x";
+    AppendShortestNumberText(appended, v, 15);
+    EXPECT_EQ(appended, "x" + reference::NumberText(v, 15));
+  }
 }
 
 TEST(ConvertTest, FixIntHexOct) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -226,6 +227,63 @@ TEST(ChunkRoundTrip, RandomListsReadBackUnchanged) {
       }
     }
   }
+}
+
+// The in-place writer and reader against the array joiner and splitter, on
+// random lists (longer than the separators the writer keeps without a heap
+// list): the writer after bytes of its own, a record written as a chunk of
+// another, and the reader with room for every chunk or only the first few.
+TEST(ChunkRoundTrip, InPlaceWriterAndReaderAgreeWithTheArrayForms) {
+  std::mt19937 rng(20261218);
+  const std::vector<std::string> alphabet = {"|", "|", "-", "{", "!", "!", "\"", "#", "a", "{{||{{", "!\"|"};
+  auto random_list = [&] {
+    Chunks list(std::uniform_int_distribution<int>(1, 40)(rng));
+    for (auto& c : list) {
+      const int n = std::uniform_int_distribution<int>(0, 6)(rng);
+      for (int i = 0; i < n; ++i) c += alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(rng)];
+    }
+    return list;
+  };
+  const std::string prefix = "pre|fix{{||{{ab";
+  for (int round = 0; round < 400; ++round) {
+    const Chunks list = random_list(), inner = random_list();
+    const std::string joined = CHUNK_Join(Arr(list), 0);
+
+    std::string out = prefix;
+    ChunkWriter writer(out);
+    for (const std::string& c : list) writer.Next().append(c);
+    writer.Finish();
+    ASSERT_EQ(out, prefix + joined) << round;
+
+    // The inner list written inside the outer list's second chunk.
+    Chunks outer = list;
+    outer.insert(outer.begin() + 1, CHUNK_Join(Arr(inner), 0));
+    std::string nested;
+    ChunkWriter outer_writer(nested);
+    outer_writer.Next().append(list[0]);
+    ChunkWriter inner_writer(outer_writer.Next());
+    for (const std::string& c : inner) inner_writer.Next().append(c);
+    inner_writer.Finish();
+    for (std::size_t i = 1; i < list.size(); ++i) outer_writer.Next().append(list[i]);
+    outer_writer.Finish();
+    ASSERT_EQ(nested, CHUNK_Join(Arr(outer), 0)) << round;
+
+    const Chunks split = Split(joined);
+    for (const std::size_t room : {std::size_t{64}, std::size_t{3}}) {
+      std::vector<std::string_view> raw(room);
+      std::string_view token;
+      const std::size_t n = CHUNK_SplitRaw(joined, raw, token);
+      ASSERT_EQ(n, std::min(room, split.size())) << joined;
+      for (std::size_t i = 0; i < n; ++i) {
+        std::string scratch;
+        EXPECT_EQ(CHUNK_Unescape(raw[i], token, scratch), split[i]) << joined;
+      }
+    }
+  }
+  std::vector<std::string_view> raw(4);
+  std::string_view token = "stale";
+  EXPECT_EQ(CHUNK_SplitRaw("", raw, token), 0u) << "the empty text has no chunks";
+  EXPECT_EQ(token, "");
 }
 
 // ---------------------------------------------------------------------------
