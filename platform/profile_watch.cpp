@@ -501,6 +501,15 @@ std::string_view FolderView(const std::string& native) {
   return slash == 0 || slash == std::string::npos ? std::string_view("/") : std::string_view(native).substr(0, slash);
 }
 
+// True when this thread holds the lock of `native_folder` and the queued
+// events were taken to their end after that hold began: every change another
+// writer finished before the hold is taken, and none can come while it
+// lasts, so a look now would find nothing of theirs.
+bool DrainedInHold(const Watch& w, std::string_view native_folder) {
+  const std::uint64_t epoch = ThreadHoldEpoch(native_folder);
+  return epoch != 0 && epoch <= w.drained_after;
+}
+
 bool CopyOut(const FileRec& f, const std::string& native, WatchedCopy& out) {
   if (f.dirty || (!f.doc && !f.text)) return false;
   out.doc = f.doc;
@@ -595,8 +604,10 @@ std::uint64_t WatchBegin(std::string_view windows_path, const std::string& nativ
   std::lock_guard<std::mutex> g(w.mutex);
   if (!Open(w)) return 0;
   // Events of folders removed since are taken first, so no watch that is
-  // gone is counted on.
-  Drain(w);
+  // gone is counted on: unless this thread holds the file's folder and the
+  // events were taken to their end after its hold began (no other writer
+  // is in until it ends, as Confirm relies on).
+  if (!DrainedInHold(w, FolderView(native))) Drain(w);
   auto known = w.files.find(native);
   if (known == w.files.end() || known->second.deps.empty() || known->second.deps_made != w.folders_gone) {
     std::vector<Dep> deps;
@@ -641,7 +652,13 @@ void WatchTrust(std::uint64_t ticket, const std::shared_ptr<const IniDocument>& 
   std::lock_guard<std::mutex> g(w.mutex);
   LeaveParentsWatch(w);
   if (!w.notices.is_open()) return;
-  Drain(w);
+  // The events of changes made while the file was read, unless none of
+  // another writer can have come (see WatchBegin).
+  bool drained_in_hold = false;
+  for (const auto& [t, native] : w.begun) {
+    if (t == ticket) drained_in_hold = DrainedInHold(w, FolderView(native));
+  }
+  if (!drained_in_hold) Drain(w);
   auto trust = [&](const std::string& native, FileRec& f) {
     if (f.dirty) return;
     f.doc = doc;

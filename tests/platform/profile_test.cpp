@@ -607,6 +607,42 @@ TEST_F(ProfileTest, FirstReadInAHoldSeesAChangeMadeJustBefore) {
   }
 }
 
+// Files read anew inside a hold (another process changed them before it)
+// are read without a look of their own once the hold's first look is taken,
+// before and after this process's own write in the hold: each copy kept
+// that way still follows every change another process makes after the
+// hold, seen outside a hold and in the next one.
+TEST_F(ProfileTest, FilesReadAgainInAHoldFollowChangesMadeAfterIt) {
+  const std::string kU = "C:\\data\\u.ini";
+  auto change_both = [&](const std::string& v) {
+    const pid_t child = fork();
+    if (child == 0) {
+      const bool ok = WritePrivateProfileStringA("A", "k", v, kIni) == 1 &&
+                      WritePrivateProfileStringA("A", "k", v + "u", kU) == 1;
+      _exit(ok ? 0 : 1);
+    }
+    return velto::testing::WaitChild(child) == 0;
+  };
+  Put("data/t.ini", "[A]\r\nk=0\r\n");
+  Put("data/u.ini", "[A]\r\nk=0u\r\n");
+  ASSERT_EQ(ProfileGet("A", "k", kIni), "0");
+  ASSERT_EQ(ProfileGet("A", "k", kU), "0u");
+  for (int i = 1; i <= 4; ++i) {
+    const std::string v = std::to_string(i);
+    ASSERT_TRUE(change_both(v));
+    {
+      ProfileLock lock(kIni);
+      ASSERT_TRUE(lock.held());
+      EXPECT_EQ(ProfileGet("A", "k", kIni), v) << "round " << i;
+      if (i % 2 == 0) ASSERT_EQ(WritePrivateProfileStringA("A", "own", v, kIni), 1);
+      EXPECT_EQ(ProfileGet("A", "k", kU), v + "u") << "round " << i;
+    }
+    ASSERT_TRUE(change_both(v + "0"));
+    EXPECT_EQ(ProfileGet("A", "k", kU), v + "0u") << "round " << i;
+    EXPECT_EQ(ProfileGet("A", "k", kIni), v + "0") << "round " << i;
+  }
+}
+
 // A read scope is one read: its first look takes every change finished
 // before the scope began (the copy was cached before that), later reads in
 // it look no more, and the first read after the outermost scope ends, or in
