@@ -1,6 +1,7 @@
 #include "channel/lcl_rewrite.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "channel/lcl_linkinfo.h"
 #include "channel/lcl_markers.h"
@@ -178,6 +179,7 @@ class Walk {
     write_mode_ = req.WriteMode;
     selection_mode_ = req.SelectionMode;
     base_only_ = req.BaseOnlyMode;
+    MarkPreformatted();
   }
 
   // Takes the addresses of an earlier run's block, so references to local
@@ -661,11 +663,32 @@ class Walk {
     return L_.TagName(i);
   }
 
-  // Every element ends its own line, except adjacent images and the page's
-  // last element (its last tag, or one after which no tag writes anything);
-  // a line that already ends gets no second break.
+  // The tags whose text a browser shows line for line (inside PRE, LISTING,
+  // XMP, TEXTAREA or after PLAINTEXT): a break added there would show as an
+  // empty line. Taken from the page's tags in order, whichever element
+  // writes them.
+  void MarkPreformatted() {
+    static constexpr std::string_view kKeepLines[] = {"PRE", "LISTING", "XMP", "TEXTAREA", "PLAINTEXT"};
+    keep_lines_.assign(static_cast<std::size_t>(n_) + 2, false);
+    std::int32_t depth = 0;
+    for (std::int32_t i = 1; i <= n_; ++i) {
+      const std::string_view name = L_.TagName(i);
+      const bool closing = name.starts_with('/');
+      const std::string_view bare = closing ? name.substr(1) : name;
+      if (std::find(std::begin(kKeepLines), std::end(kKeepLines), bare) != std::end(kKeepLines)) {
+        depth = closing ? std::max(depth - 1, 0) : depth + 1;
+      }
+      keep_lines_[static_cast<std::size_t>(i)] = depth > 0;
+    }
+  }
+
+  // Every element ends its own line, except adjacent images, the page's
+  // last element (its last tag, or one after which no tag writes anything)
+  // and elements inside preformatted text; a line that already ends gets no
+  // second break.
   void LineBreak(std::int32_t i) {
     if (!out_.empty() && out_.back() == '\n') return;
+    if (keep_lines_[static_cast<std::size_t>(i)]) return;
     if (OwnName(i) == "IMG" && NextName(i) == "IMG") return;
     if (IsLastElement(i)) return;
     out_ += kCRLF;
@@ -678,6 +701,7 @@ class Walk {
   std::string body_;
   ElementOut out_{body_};
   std::vector<bool> consumed_;
+  std::vector<bool> keep_lines_;
   std::string& selection_;
   LclComponentLists components_;
   LclPageContext ctx_;

@@ -23,6 +23,8 @@
 // - Rewriting a rewritten page changes nothing: the old block, markers, link
 //   labels and script guard are recognised and made again identically, and
 //   line breaks are added only where a line does not already end.
+// - Preformatted text (PRE, LISTING, XMP, TEXTAREA, after PLAINTEXT) keeps
+//   its lines: no break is added inside it.
 #pragma once
 
 #include <cstdint>

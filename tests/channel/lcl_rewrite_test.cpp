@@ -123,6 +123,29 @@ TEST_F(LclRewriteTest, RewrittenPageHasItsExactBytes) {
   }
 }
 
+// A browser shows preformatted text line for line: the rewriter adds no
+// break inside it (code blocks would show a token per line), and the
+// elements after it end their lines as before.
+TEST_F(LclRewriteTest, PreformattedTextKeepsItsLines) {
+  struct Case {
+    const char* what;
+    std::string kept;  // written back unchanged
+  } cases[] = {
+      {"spans in a PRE", "<pre><span></span><span class=k>from</span> <span>x</span>\n<span>y</span></pre>"},
+      {"a PRE inside a PRE", "<PRE>a<pre><b>b</b></pre> <i>c</i></PRE>"},
+      {"a TEXTAREA", "<textarea name=t><b>not a tag</b>\nline</textarea>"},
+      {"a LISTING", "<listing><u>u</u> v</listing>"},
+      {"an XMP", "<xmp><q>w</q></xmp>"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = Localise("<html><body><p>before" + c.kept + "<p>after</body></html>", All());
+    EXPECT_NE(out.find(c.kept), std::string::npos) << c.what << "\n" << out;
+    EXPECT_NE(out.find("<p>before\r\n"), std::string::npos) << c.what << "\n" << out;
+    EXPECT_NE(out.find(c.kept + "\r\n<p>after\r\n"), std::string::npos) << c.what << "\n" << out;
+    EXPECT_EQ(Again(All()), out) << c.what;
+  }
+}
+
 TEST_F(LclRewriteTest, QuotesInsideAnUnquotedValueStayInTheValue) {
   const std::string out = Localise("<img src=a'onerror='alert(1).gif></body></html>", All());
   const std::string local = Local("http://h/dir/a'onerror='alert(1).gif");
