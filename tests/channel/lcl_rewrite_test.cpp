@@ -3,7 +3,6 @@
 #include "channel/lcl_rewrite.h"
 #include "common/core/page_check.h"
 #include "common/text/url.h"
-#include "runtime/text.h"
 #include "tests/channel/lcl_test_support.h"
 #include "tests/support/html_comment.h"
 
