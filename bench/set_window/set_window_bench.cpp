@@ -9,8 +9,9 @@
 // - links: N links put into the link list with the duplicate check, every
 //   tenth one equal to an earlier link (refused, its index answered); the
 //   time per link (the thread's CPU time) of the first and of the last
-//   1,000 (10% below 10,000 links) is printed too, with its ratio: a duplicate check that grows with
-//   the links already there shows as a ratio well above 1.
+//   1,000 (10% below 10,000 links) is printed too, with its ratio, and the
+//   median ratio of fifteen more fills of fresh lists: a duplicate check that
+//   grows with the links already there shows as a ratio well above 1.
 // The plain version keeps vectors of strings, a hash map page -> positions
 // (moved items leave an empty slot), a hash map link -> first index, and
 // rewrites the same request files with std::ifstream / std::ofstream.
@@ -116,6 +117,32 @@ struct Times {
 };
 
 // ---- the set window ---------------------------------------------------------
+// Puts every link through the window's duplicate check, timing the whole
+// fill and its first and last EdgeLinks links.
+void FillWindowLinks(velto::BlocksSetfrm& w, const std::vector<std::string>& links, Times& t) {
+  const std::size_t edge = EdgeLinks(links.size());
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = ThreadSeconds();
+  double block = cpu_start;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (i == links.size() - edge) block = ThreadSeconds();
+    t.link_sum += w.pPutArr_Inx(-1, -1, links[i], 1);
+    if (i + 1 == edge) t.links_first = ThreadSeconds() - cpu_start;
+  }
+  t.links_last = ThreadSeconds() - block;
+  t.links = Seconds(start);
+}
+
+// The link fill alone in an empty window: last / first.
+double WindowLinkRatio(const std::vector<std::string>& links) {
+  auto w = velto::platform::NewForm<velto::BlocksSetfrm>();
+  w->Load();
+  Times t;
+  FillWindowLinks(*w, links, t);
+  w->Unload();
+  return t.links_last / t.links_first;
+}
+
 Times RunWindow(const Work& work) {
   Times t;
   auto w = velto::platform::NewForm<velto::BlocksSetfrm>();
@@ -135,22 +162,31 @@ Times RunWindow(const Work& work) {
   w->pDeleteFromMultiLists_DupeItems("0", &removed, "", false);
   t.dupes = Seconds(start);
   t.removed = removed;
-  const std::size_t edge = EdgeLinks(work.links.size());
-  start = std::chrono::steady_clock::now();
-  const double cpu_start = ThreadSeconds();
-  double block = cpu_start;
-  for (std::size_t i = 0; i < work.links.size(); ++i) {
-    if (i == work.links.size() - edge) block = ThreadSeconds();
-    t.link_sum += w->pPutArr_Inx(-1, -1, work.links[i], 1);
-    if (i + 1 == edge) t.links_first = ThreadSeconds() - cpu_start;
-  }
-  t.links_last = ThreadSeconds() - block;
-  t.links = Seconds(start);
+  FillWindowLinks(*w, work.links, t);
   w->Unload();
   return t;
 }
 
 // ---- the plain version --------------------------------------------------------
+// The plain link list: a vector and a hash map link -> first index.
+void FillPlainLinks(const std::vector<std::string>& all, Times& t) {
+  std::vector<std::string> links;
+  std::unordered_map<std::string, int> link_at;
+  const std::size_t edge = EdgeLinks(all.size());
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = ThreadSeconds();
+  double block = cpu_start;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (i == all.size() - edge) block = ThreadSeconds();
+    const auto [it, added] = link_at.emplace(all[i], static_cast<int>(links.size()));
+    if (added) links.push_back(all[i]);
+    t.link_sum += it->second;
+    if (i + 1 == edge) t.links_first = ThreadSeconds() - cpu_start;
+  }
+  t.links_last = ThreadSeconds() - block;
+  t.links = Seconds(start);
+}
+
 void DropLinkNo(const std::string& native, const std::string& link_no) {
   std::ifstream in(native, std::ios::binary);
   std::stringstream buf;
@@ -216,22 +252,26 @@ Times RunPlain(const Work& work, const std::vector<std::string>& req_files) {
   }
   std::erase(blue, std::string());
   t.dupes = Seconds(start);
-  std::vector<std::string> links;
-  std::unordered_map<std::string, int> link_at;
-  const std::size_t edge = EdgeLinks(work.links.size());
-  start = std::chrono::steady_clock::now();
-  const double cpu_start = ThreadSeconds();
-  double block = cpu_start;
-  for (std::size_t i = 0; i < work.links.size(); ++i) {
-    if (i == work.links.size() - edge) block = ThreadSeconds();
-    const auto [it, added] = link_at.emplace(work.links[i], static_cast<int>(links.size()));
-    if (added) links.push_back(work.links[i]);
-    t.link_sum += it->second;
-    if (i + 1 == edge) t.links_first = ThreadSeconds() - cpu_start;
-  }
-  t.links_last = ThreadSeconds() - block;
-  t.links = Seconds(start);
+  FillPlainLinks(work.links, t);
   return t;
+}
+
+double PlainLinkRatio(const std::vector<std::string>& links) {
+  Times t;
+  FillPlainLinks(links, t);
+  return t.links_last / t.links_first;
+}
+
+// The ratio of each side's link fill over kLinkRounds fills of fresh lists,
+// sides alternating, as the median: a single fill's edge blocks last a few
+// hundred microseconds, and on a loaded machine one turn of another program
+// inside one of them (the caches it leaves cold) can move a single ratio
+// several times over.
+constexpr int kLinkRounds = 15;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 void Print(const char* what, int n, double units, double mine, double plain) {
@@ -290,6 +330,13 @@ int main(int argc, char** argv) {
                 1e9 * mine.links_last / edge, 1e9 * plain.links_last / edge);
     std::printf("links   N=%-6d last / first: set window %6.2f  plain %6.2f\n", n, mine.links_last / mine.links_first,
                 plain.links_last / plain.links_first);
+    std::vector<double> mine_ratios, plain_ratios;
+    for (int r = 0; r < kLinkRounds; ++r) {
+      mine_ratios.push_back(WindowLinkRatio(work.links));
+      plain_ratios.push_back(PlainLinkRatio(work.links));
+    }
+    std::printf("links   N=%-6d last / first, median of %d link fills: set window %6.2f  plain %6.2f\n", n,
+                kLinkRounds, Median(mine_ratios), Median(plain_ratios));
     if (mine.link_sum != plain.link_sum) std::printf("  links: set window %ld, plain %ld\n", mine.link_sum, plain.link_sum);
     if (mine.removed != plain.removed) std::printf("  removed: set window %ld, plain %ld\n", mine.removed, plain.removed);
   }
