@@ -408,24 +408,27 @@ std::int32_t Q_Append(const std::string& queue, const std::string& text, std::in
   // Copied: the kept name is the thread's, and the writes below may append
   // to another queue on the way (the INI layer's hooks).
   const std::string file = EntryFileOf(queue, n, ch, d);
-  if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
-  // A side file the hold finds in place needs no look of its own. One that
-  // another process changed since our last look is read now, as the write
-  // reads it anyway (whether the entry had parts before): that read, not a
-  // try at making the file, tells that it is there.
-  if (file != queue && !platform::ProfileExistsInHold(file)) {
-    platform::ProfileDocument(file);
-    if (!platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
+  // A file whose copy, read during this hold, holds text is there; only
+  // one read as empty may be missing, and is made owner-only when it is.
+  const bool held = lock.held();
+  if (!held || doc->text().empty()) {
+    if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
+  }
+  // The side file is read now, as the write looks at it anyway (whether
+  // the entry had parts before): that read, not a try at making the file,
+  // tells that it is there.
+  std::shared_ptr<const platform::IniDocument> file_doc = doc;
+  if (file != queue) {
+    file_doc = platform::ProfileDocument(file);
+    if ((!held || file_doc->text().empty()) && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
   }
   // 1. The entry, then MaxNo; either failing leaves the number unused (an
   // entry written without its MaxNo is seen by no reader, and the next
-  // append writes over it).
-  // Both writes go the held way (INI_PutHeld): the lock is this append's.
-  // The copy of the queue file read for the number is still the file for
-  // MaxNo when the entry went into a side file.
-  const bool held = lock.held();
-  if (!PutChecked(section, std::to_string(n), text, file, held)) return 0;
-  if (!PutMaxNo(queue, n, ch, maxno, held, file != queue ? doc.get() : nullptr)) return 0;
+  // append writes over it). Both go the held way (INI_PutHeld), with the
+  // copies just read: the entry's file, and the queue file, which is still
+  // the file for MaxNo when the entry went into a side file.
+  if (!PutChecked(section, std::to_string(n), text, file, held, held ? file_doc.get() : nullptr)) return 0;
+  if (!PutMaxNo(queue, n, ch, maxno, held, held && file != queue ? doc.get() : nullptr)) return 0;
   return n;
 }
 
