@@ -300,7 +300,7 @@ void PutUntaken(const std::string& section, const std::string& key, const IniVal
   // 2. Last part index of an earlier split value (-1: none). Most values
   // never had parts: one look at the file's copy tells that.
   std::int16_t earlier = kIniMissingNumber;
-  if (!no_parts.value_or(NoSplitCountInCopy(section, key, file_INOUT))) {
+  if (!(no_parts ? *no_parts : NoSplitCountInCopy(section, key, file_INOUT))) {
     st.INI_CurMode = INI_MissingMode::kMarker;
     earlier = INI_GetInt(section, CountKey(key), file_INOUT, INI_MissingMode::kCurrent);
   }
