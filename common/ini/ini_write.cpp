@@ -413,10 +413,12 @@ void INI_PutHeld(const std::string& section, const std::string& key, const IniVa
   // earlier split value to clear away, a part of a split value, a value too
   // long for one entry or one with characters 0 to 13, blanked with a
   // warning) goes on the general way.
+  // The smallest character tells whether any is 0 to 13: one pass with no
+  // branch per character, which the compiler does many characters at a time.
+  unsigned char smallest = 0xFF;
+  for (const char c : escaped) smallest = std::min(smallest, static_cast<unsigned char>(c));
   const bool one_write = no_parts && !st.INI_InternalWrite && !gCR().empty() && !gLF().empty() &&
-                         escaped.size() <= static_cast<std::size_t>(kIniSplitAbove) &&
-                         std::none_of(escaped.begin(), escaped.end(),
-                                      [](char c) { return static_cast<unsigned char>(c) <= 13; });
+                         escaped.size() <= static_cast<std::size_t>(kIniSplitAbove) && smallest > 13;
   if (!one_write) {
     PutUntaken(section, key, value, file_INOUT, mode_INOUT,
                plain_file ? std::optional<bool>(no_parts) : std::nullopt);
