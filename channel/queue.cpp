@@ -36,20 +36,33 @@ std::string Get(std::string_view section, std::string_view key, const std::strin
   return INI_GetV(std::string(section), std::string(key), file, mode);
 }
 
+// `held`: this thread holds the lock of the file's folder (INI_PutHeld).
 void Put(std::string_view section, std::string_view key, const std::string& value,
-         const std::string& file) {
-  INI_PutV(std::string(section), std::string(key), IniValue(value), file, 0);
+         const std::string& file, bool held = false) {
+  if (!held) {
+    INI_PutV(std::string(section), std::string(key), IniValue(value), file, 0);
+    return;
+  }
+  std::string target = file;
+  std::int16_t mode = 0;
+  INI_PutHeld(std::string(section), std::string(key), IniValue(value), target, mode);
 }
 
 // The same, true only when the value went into `file` itself: a failed
 // write (reported by the INI layer) or one the layer moved into an
 // alternative file, where no queue reader looks, counts as not written.
+// `held`: this thread holds the lock of the file's folder, and `doc`, when
+// given, is the copy of the file read during that hold (INI_PutHeld).
 bool PutChecked(std::string_view section, std::string_view key, const std::string& value,
-                const std::string& file) {
+                const std::string& file, bool held = false, const platform::IniDocument* doc = nullptr) {
   INI_State().INI_LastWriteFailed = false;
   std::string target = file;
   std::int16_t mode = 0;
-  INI_PutV(std::string(section), std::string(key), IniValue(value), target, mode);
+  if (held) {
+    INI_PutHeld(std::string(section), std::string(key), IniValue(value), target, mode, doc);
+  } else {
+    INI_PutV(std::string(section), std::string(key), IniValue(value), target, mode);
+  }
   return !INI_State().INI_LastWriteFailed && target == file;
 }
 
@@ -325,22 +338,39 @@ void NoteAppended(const std::string& queue, std::int32_t ch, std::int32_t n) {
 
 }  // namespace
 
-std::int32_t Q_NextNo(const std::string& queue, std::int32_t ch, std::string& maxno_OUT,
-                      std::string& section_OUT) {
+namespace {
+
+// Q_NextNo, also giving the copy of the queue file it read.
+std::int32_t NextNoIn(const std::string& queue, std::int32_t ch, std::string& maxno_OUT, std::string& section_OUT,
+                      std::shared_ptr<const platform::IniDocument>& doc_OUT) {
   // An appender never numbers from a damaged MaxNo. The counter and the
   // channel's section come from the copy just checked (see ChanSectionIn).
-  auto doc = platform::ProfileDocument(queue);
-  if (Q_CheckQueueFile(queue, kQSideFileSize, doc)) doc = platform::ProfileDocument(queue);
-  maxno_OUT = std::string(doc->Find(kMain, kMaxNo).value_or(""));
-  section_OUT = ChanSectionIn(*doc, ch);
+  doc_OUT = platform::ProfileDocument(queue);
+  if (Q_CheckQueueFile(queue, kQSideFileSize, doc_OUT)) doc_OUT = platform::ProfileDocument(queue);
+  maxno_OUT = std::string(doc_OUT->Find(kMain, kMaxNo).value_or(""));
+  section_OUT = ChanSectionIn(*doc_OUT, ch);
   return LastUsedNo(queue, ch, maxno_OUT) + 1;
 }
 
-bool Q_PutMaxNo(const std::string& queue, std::int32_t n, std::int32_t ch, std::string& maxno_INOUT) {
+// Q_PutMaxNo; `held` and `doc` as for PutChecked.
+bool PutMaxNo(const std::string& queue, std::int32_t n, std::int32_t ch, std::string& maxno_INOUT, bool held,
+              const platform::IniDocument* doc) {
   PutChunkNo(ch, maxno_INOUT, n);
-  if (!PutChecked(kMain, kMaxNo, maxno_INOUT, queue)) return false;
+  if (!PutChecked(kMain, kMaxNo, maxno_INOUT, queue, held, doc)) return false;
   NoteAppended(queue, ch, n);
   return true;
+}
+
+}  // namespace
+
+std::int32_t Q_NextNo(const std::string& queue, std::int32_t ch, std::string& maxno_OUT,
+                      std::string& section_OUT) {
+  std::shared_ptr<const platform::IniDocument> doc;
+  return NextNoIn(queue, ch, maxno_OUT, section_OUT, doc);
+}
+
+bool Q_PutMaxNo(const std::string& queue, std::int32_t n, std::int32_t ch, std::string& maxno_INOUT) {
+  return PutMaxNo(queue, n, ch, maxno_INOUT, false, nullptr);
 }
 
 namespace {
@@ -373,24 +403,32 @@ std::int32_t Q_Append(const std::string& queue, const std::string& text, std::in
   // One lock over read, entry and MaxNo: no other writer can slip between.
   platform::ProfileLock lock(queue);
   std::string maxno, section;
-  const std::int32_t n = Q_NextNo(queue, ch, maxno, section);
+  std::shared_ptr<const platform::IniDocument> doc;
+  const std::int32_t n = NextNoIn(queue, ch, maxno, section, doc);
   // Copied: the kept name is the thread's, and the writes below may append
   // to another queue on the way (the INI layer's hooks).
   const std::string file = EntryFileOf(queue, n, ch, d);
-  if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
-  // A side file the hold finds in place needs no look of its own. One that
-  // another process changed since our last look is read now, as the write
-  // reads it anyway (whether the entry had parts before): that read, not a
-  // try at making the file, tells that it is there.
-  if (file != queue && !platform::ProfileExistsInHold(file)) {
-    platform::ProfileDocument(file);
-    if (!platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
+  // A file whose copy, read during this hold, holds text is there; only
+  // one read as empty may be missing, and is made owner-only when it is.
+  const bool held = lock.held();
+  if (!held || doc->text().empty()) {
+    if (!platform::ProfileSeenInHold(queue)) Q_EnsurePrivateFile(queue);
+  }
+  // The side file is read now, as the write looks at it anyway (whether
+  // the entry had parts before): that read, not a try at making the file,
+  // tells that it is there.
+  std::shared_ptr<const platform::IniDocument> file_doc = doc;
+  if (file != queue) {
+    file_doc = platform::ProfileDocument(file);
+    if ((!held || file_doc->text().empty()) && !platform::ProfileSeenInHold(file)) Q_EnsurePrivateFile(file);
   }
   // 1. The entry, then MaxNo; either failing leaves the number unused (an
   // entry written without its MaxNo is seen by no reader, and the next
-  // append writes over it).
-  if (!PutChecked(section, std::to_string(n), text, file)) return 0;
-  if (!Q_PutMaxNo(queue, n, ch, maxno)) return 0;
+  // append writes over it). Both go the held way (INI_PutHeld), with the
+  // copies just read: the entry's file, and the queue file, which is still
+  // the file for MaxNo when the entry went into a side file.
+  if (!PutChecked(section, std::to_string(n), text, file, held, held ? file_doc.get() : nullptr)) return 0;
+  if (!PutMaxNo(queue, n, ch, maxno, held, held && file != queue ? doc.get() : nullptr)) return 0;
   return n;
 }
 
@@ -609,7 +647,7 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue, std::size_t cou
   }
   if (numbers.empty()) return numbers;
   INI_State().INI_LastWriteFailed = false;
-  Put(kMain, kMaxNo, maxno, queue);
+  Put(kMain, kMaxNo, maxno, queue, lock.held());
   // Without MaxNo no reader looks at them: not appended.
   if (INI_State().INI_LastWriteFailed) numbers.clear();
   for (std::size_t i = 0; i < numbers.size(); ++i) NoteAppended(queue, channels[i], numbers[i]);

@@ -19,6 +19,10 @@
 
 #include "common/core/vbtypes.h"
 
+namespace velto::platform {
+class IniDocument;
+}
+
 namespace velto {
 
 // ---- constants --------------------------------------------------------------
@@ -186,6 +190,16 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
 // For callers whose file and mode are not variables of their own.
 void INI_PutV(const std::string& section, const std::string& key, const IniValue& value,
               const std::string& file, std::int16_t mode = kIniWriteDefault);
+// INI_PutV for a caller that holds the ProfileLock of the file's folder (a
+// queue's append), with the same result and the same host calls in every
+// case, in fewer steps for a short value written to a plain path: the lock
+// is not taken again, whether the key was stored in parts before is looked
+// up in `doc`, the copy of the file this thread read during its hold (null:
+// the copy is read now), and the value goes straight to its one write. A
+// value that needs parts, one stored in parts before, one holding
+// characters 0 to 13 or a file the layer places goes on as INI_PutV goes.
+void INI_PutHeld(const std::string& section, const std::string& key, const IniValue& value,
+                 std::string& file_INOUT, std::int16_t& mode_INOUT, const platform::IniDocument* doc = nullptr);
 // One entry of INI_PutEntries.
 struct IniEntry {
   std::string section;

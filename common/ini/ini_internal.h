@@ -100,7 +100,9 @@ OneLook LookUpInCopy(const platform::IniDocument& doc, const std::string& sectio
 // no host answers the count, the count's file is reached without an
 // alternative-file pointer, and the copy of that file holds no count. False
 // says nothing; the caller then reads the count as an entry. Under the
-// file's lock the copy is the file.
-bool NoSplitCountInCopy(const std::string& section, const std::string& key, const std::string& file_arg);
+// file's lock the copy is the file. `doc`, when given, is that copy, read
+// by the caller during its hold of the lock.
+bool NoSplitCountInCopy(const std::string& section, const std::string& key, const std::string& file_arg,
+                        const platform::IniDocument* doc = nullptr);
 
 }  // namespace velto::ini_detail

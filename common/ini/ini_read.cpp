@@ -66,7 +66,8 @@ OneLook LookUpInCopy(const platform::IniDocument& doc, const std::string& sectio
   return OneLook::kPlain;
 }
 
-bool NoSplitCountInCopy(const std::string& section, const std::string& key, const std::string& file_arg) {
+bool NoSplitCountInCopy(const std::string& section, const std::string& key, const std::string& file_arg,
+                        const platform::IniDocument* doc) {
   // A file the host names, or one that may be reached through an
   // alternative-file pointer, is left to the full read.
   if (!IsPlainFileArg(file_arg)) return false;
@@ -81,7 +82,9 @@ bool NoSplitCountInCopy(const std::string& section, const std::string& key, cons
     key_buf = INI_EscapeKey(count_key);
     stored_count = key_buf;
   }
-  return !platform::ProfileDocument(file_arg)->Find(StoredSection(section, section_buf), stored_count);
+  const std::string_view stored_section = StoredSection(section, section_buf);
+  if (doc) return !doc->Find(stored_section, stored_count);
+  return !platform::ProfileDocument(file_arg)->Find(stored_section, stored_count);
 }
 
 }  // namespace ini_detail

@@ -1,6 +1,7 @@
 // Writing: escape tokens, the one writer INI_PutV with its split entries, the
 // erasers, the flush and the deletion of a logical file.
 #include <algorithm>
+#include <optional>
 
 #include "common/core/host_hooks.h"
 #include "common/files/fm.h"
@@ -108,6 +109,29 @@ std::int32_t SplitWrite(const std::string& section, const std::string& key, cons
   st.INI_InternalWrite = true;
   INI_EraseEntry(section, key, file, mode);
   return i;
+}
+
+// Steps 12 and 13 of a write to a plain file argument, made with result
+// `rc`: a failed write moves the entry into an alternative file, once per
+// write (file_INOUT then names the file the move left it in), and the write
+// is reported when the move did not take the entry. False when it did.
+bool ReportPlainWrite(std::int32_t rc, const std::string& section, const std::string& key, const std::string& text,
+                      std::string& file_INOUT, std::int16_t& mode_INOUT) {
+  auto& st = INI_State();
+  // The target as it was, for the report.
+  const std::string target = rc == 0 ? file_INOUT : std::string();
+  const std::string& reported = rc == 0 ? target : file_INOUT;
+  if (rc == 0 && !st.INI_InRewrite && !st.INI_InAltMove) {
+    std::string file_text = file_INOUT, head;
+    const std::string moved_to = INI_RewriteAltFile(section, key, text, file_text, head, 0);
+    if (file_text != target) file_INOUT = file_text;
+    if (!moved_to.empty() && !st.INI_LastWriteFailed) return false;
+  }
+  CheckRC(rc, [&] {
+    return Lines({"write to ini file: ", reported, "\r", ". Section: ", section, "\r", ". Entry: ", key,
+                 "\r", ". Value: ", text, "\r", "\r", "Error ignored but data not written to ini file."});
+  }, mode_INOUT, reported);
+  return true;
 }
 
 }  // namespace
@@ -258,12 +282,14 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
   INI_PutV(section, key, value, f, mode);
 }
 
-void INI_PutV(const std::string& section, const std::string& key, const IniValue& value,
-              std::string& file_INOUT, std::int16_t& mode_INOUT) {
+namespace {
+
+// INI_PutV from step 2 on, once the host has not taken the value (step 1).
+// `no_parts`, when given, is what NoSplitCountInCopy told the caller.
+void PutUntaken(const std::string& section, const std::string& key, const IniValue& value,
+                std::string& file_INOUT, std::int16_t& mode_INOUT, std::optional<bool> no_parts) {
   auto& st = INI_State();
   const std::string& text = value.text();
-  // 1. The host may take the value itself.
-  if (!INI_HookVirtual(2, section, key, file_INOUT, text).empty()) return;
 
   // The whole write (parts, count, clean-up, alternative-file moves) runs
   // under the file's lock, so other processes see it as one change. A plain
@@ -274,7 +300,7 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
   // 2. Last part index of an earlier split value (-1: none). Most values
   // never had parts: one look at the file's copy tells that.
   std::int16_t earlier = kIniMissingNumber;
-  if (!NoSplitCountInCopy(section, key, file_INOUT)) {
+  if (!(no_parts ? *no_parts : NoSplitCountInCopy(section, key, file_INOUT))) {
     st.INI_CurMode = INI_MissingMode::kMarker;
     earlier = INI_GetInt(section, CountKey(key), file_INOUT, INI_MissingMode::kCurrent);
   }
@@ -340,12 +366,12 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
   std::string section_buf, key_buf;
   const std::int32_t rc = WriteRaw(StoredSection(section, section_buf), StoredKey(key, key_buf), escaped, *target);
 
-  // 12. A failed write moves the entry into an alternative file, once per
-  // write; when that fails too, the failure is reported below.
-  if (rc == 0 && plain_file) {
-    // The copies a move works on, and the target as it was for the report.
-    file_text = remembered = target_buf = file_INOUT;
-    target = &target_buf;
+  // 12., 13. A failed write moves the entry into an alternative file, once
+  // per write; when that fails too, the failure is reported.
+  if (plain_file) {
+    if (ReportPlainWrite(rc, section, key, text, file_INOUT, mode_INOUT))
+      RemoveLeftovers(section, key, file_INOUT, new_last, earlier_last);
+    return;
   }
   if (rc == 0 && !st.INI_InRewrite && !st.INI_InAltMove) {
     const std::string moved_to = INI_RewriteAltFile(section, key, text, file_text, head, 0);
@@ -361,6 +387,48 @@ void INI_PutV(const std::string& section, const std::string& key, const IniValue
 
   // 14. Leftover parts of an earlier split value.
   RemoveLeftovers(section, key, file_INOUT, new_last, earlier_last);
+}
+
+}  // namespace
+
+void INI_PutV(const std::string& section, const std::string& key, const IniValue& value,
+              std::string& file_INOUT, std::int16_t& mode_INOUT) {
+  // 1. The host may take the value itself.
+  if (!INI_HookVirtual(2, section, key, file_INOUT, value.text()).empty()) return;
+  PutUntaken(section, key, value, file_INOUT, mode_INOUT, std::nullopt);
+}
+
+void INI_PutHeld(const std::string& section, const std::string& key, const IniValue& value,
+                 std::string& file_INOUT, std::int16_t& mode_INOUT, const platform::IniDocument* doc) {
+  auto& st = INI_State();
+  const std::string& text = value.text();
+  // 1. The host may take the value itself.
+  if (!INI_HookVirtual(2, section, key, file_INOUT, text).empty()) return;
+  // 2. One look at the copy for an earlier split value: under the caller's
+  // lock the copy is the file.
+  const bool plain_file = IsPlainFileArg(file_INOUT);
+  const bool no_parts = plain_file && NoSplitCountInCopy(section, key, file_INOUT, doc);
+  std::string escaped = INI_EscapeValue(text);
+  // Anything that takes a step of its own (a file the layer places, an
+  // earlier split value to clear away, a part of a split value, a value too
+  // long for one entry or one with characters 0 to 13, blanked with a
+  // warning) goes on the general way.
+  // The smallest character tells whether any is 0 to 13: one pass with no
+  // branch per character, which the compiler does many characters at a time.
+  unsigned char smallest = 0xFF;
+  for (const char c : escaped) smallest = std::min(smallest, static_cast<unsigned char>(c));
+  const bool one_write = no_parts && !st.INI_InternalWrite && !gCR().empty() && !gLF().empty() &&
+                         escaped.size() <= static_cast<std::size_t>(kIniSplitAbove) && smallest > 13;
+  if (!one_write) {
+    PutUntaken(section, key, value, file_INOUT, mode_INOUT,
+               plain_file ? std::optional<bool>(no_parts) : std::nullopt);
+    return;
+  }
+  // 3. Reserved names, then the one write and its report.
+  INI_CheckEntryName(section, key);
+  std::string section_buf, key_buf;
+  const std::int32_t rc = WriteRaw(StoredSection(section, section_buf), StoredKey(key, key_buf), escaped, file_INOUT);
+  ReportPlainWrite(rc, section, key, text, file_INOUT, mode_INOUT);
 }
 
 bool INI_EraseEntry(const std::string& section, const std::string& key, const std::string& file) {

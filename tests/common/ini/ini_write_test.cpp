@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ini/ini_internal.h"
+#include "platform/profile.h"
 #include "runtime/vb_error.h"
 #include "tests/common/ini/ini_test_support.h"
 
@@ -175,6 +176,66 @@ TEST_F(IniWrite, FailedWriteReportsByMode) {
   INI_State().INI_InRewrite = false;
   INI_PutV("S", "k", "v", file_);
   EXPECT_FALSE(INI_State().INI_LastWriteFailed);
+}
+
+// A write made under the caller's lock (a queue's append) leaves the file as
+// INI_PutV leaves it, whether the copy of the file is handed in or read, on
+// every way through: a plain value, one escaped, one with a control
+// character, one that needs parts, a key stored in parts before, a value
+// changed in place, a new section; and a write that fails is moved and
+// reported alike.
+TEST_F(IniWrite, HeldPutLeavesWhatPutVLeaves) {
+  INI_State().INI_NoCtlCharWarning = true;
+  const std::string start = "[S]\r\na=1\r\n[T]\r\nb=2\r\n";
+  const std::string long_value(kIniSplitAbove + 10, 'v');
+  struct Case {
+    const char* what;
+    std::string section, key, value;
+    std::string parts_before;  // a value written in parts first under the key
+  };
+  const Case cases[] = {
+      {"new key at the end", "T", "7", "http://x.test/p|False|0", ""},
+      {"new key inside a section", "S", "k", "v", ""},
+      {"value changed in place", "S", "a", "2", ""},
+      {"escaped value", "T", "k", "x=y\r\n[z] \"q\" ", ""},
+      {"control character", "T", "k", "a\tb\x01" "c", ""},
+      {"value in parts", "T", "k", long_value, ""},
+      {"parts before", "T", "k", "short", long_value},
+      {"new section", "U", "k", "v", ""},
+      {"escaped names", "V[1]", "k=2", "v", ""},
+  };
+  const std::string a = "C:\\Velto Data\\param\\a.ini", b = "C:\\Velto Data\\param\\b.ini";
+  for (const Case& c : cases) {
+    for (const bool hand_in_copy : {false, true}) {
+      for (const bool fails : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (hand_in_copy ? ", copy handed in" : "") + (fails ? ", failing" : ""));
+        if (fails && !c.parts_before.empty()) continue;
+        platform::ProfileClearCache();
+        prefix_.WriteFile(a, start);
+        prefix_.WriteFile(b, start);
+        if (!c.parts_before.empty()) {
+          INI_PutV(c.section, c.key, c.parts_before, a);
+          INI_PutV(c.section, c.key, c.parts_before, b);
+        }
+        std::string out_a = a, out_b = b;
+        std::int16_t mode_a = kIniWriteQuiet, mode_b = kIniWriteQuiet;
+        platform::ProfileTesting().fail_next_write = fails;
+        INI_PutV(c.section, c.key, c.value, out_a, mode_a);
+        const bool failed_a = INI_State().INI_LastWriteFailed;
+        platform::ProfileTesting().fail_next_write = fails;
+        {
+          platform::ProfileLock lock(b);
+          const auto copy = platform::ProfileDocument(b);
+          INI_PutHeld(c.section, c.key, c.value, out_b, mode_b, hand_in_copy ? copy.get() : nullptr);
+        }
+        EXPECT_EQ(INI_State().INI_LastWriteFailed, failed_a);
+        EXPECT_EQ(out_b != b, out_a != a);
+        EXPECT_EQ(Raw(b), Raw(a));
+        EXPECT_EQ(INI_GetV(c.section, c.key, out_b, INI_MissingMode::kMarker),
+                  INI_GetV(c.section, c.key, out_a, INI_MissingMode::kMarker));
+      }
+    }
+  }
 }
 
 }  // namespace
