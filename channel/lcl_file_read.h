@@ -11,9 +11,10 @@
 // It answers only where the checked opener would have opened the file and
 // read the same bytes: a name that passes the check, naming a regular file
 // that is there and not empty. Anything else (a missing or empty file, a
-// folder, a device, a name the check refuses, a file that changes length
-// while it is read) gives false, and the caller goes the checked opener's
-// way, which reports as it always did.
+// folder, a device, a name the check refuses, a file that cannot be read)
+// gives false, and the caller goes the checked opener's way, which reports
+// as it always did. A file cut shorter while it is read gives the bytes it
+// still holds (runtime::ReadHead), where the opener would give blanks.
 #pragma once
 
 #include <cstddef>

@@ -23,7 +23,6 @@ TEST_F(LclFileReadTest, ReadsOnlyWhereTheCheckedOpenerWould) {
   prefix_.WriteFile(dir_ + "small.css", "body { color: red }");
   prefix_.WriteFile(dir_ + "Mixed.PNG", "png bytes");
   prefix_.WriteFile(dir_ + "empty", "");
-  prefix_.WriteFile(dir_ + "bar|name", "refused by the name check");
   struct Case {
     std::string name;
     std::size_t limit;
@@ -39,7 +38,7 @@ TEST_F(LclFileReadTest, ReadsOnlyWhereTheCheckedOpenerWould) {
       {"missing.gif", 0, false, "", false},
       {"empty", 0, false, "", false},
       {"folder", 0, false, "", false},
-      {"bar|name", 0, false, "", false},
+      {"\\small.css", 0, false, "", false},  // a doubled "\\": the name check refuses it
   };
   for (const bool scoped : {false, true}) {
     const std::unique_ptr<LclPageFs> scope = scoped ? std::make_unique<LclPageFs>() : nullptr;
