@@ -10,10 +10,14 @@ namespace velto {
 bool LCL_ReadChecked(const std::string& path, std::size_t limit, std::string& bytes_OUT, bool& cut_OUT) {
   bytes_OUT.clear();
   cut_OUT = false;
-  // 1. The name check the opener makes, from the open scope's listing.
-  std::string msg;
-  VbBool exists = kFalse;
-  if (!LCL_CheckFileName(path, msg, exists) || !exists) return false;
+  // 1. The name check the opener makes, from the open scope's listing
+  // where it can answer: the entry's kind needs no look, as the open below
+  // tells a regular file from anything else.
+  if (!LCL_SurelyPresent(path)) {
+    std::string msg;
+    VbBool exists = kFalse;
+    if (!LCL_CheckFileName(path, msg, exists) || !exists) return false;
+  }
   // 2. One open for reading of a regular file with bytes in it.
   std::string native;
   try {
