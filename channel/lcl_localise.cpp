@@ -4,6 +4,7 @@
 
 #include "channel/dcreq.h"
 #include "channel/lcl_block.h"
+#include "channel/lcl_file_read.h"
 #include "channel/lcl_pageinfo.h"
 #include "channel/lcl_state.h"
 #include "channel/lcl_style.h"
@@ -85,6 +86,12 @@ class ProgressGuard {
 };
 
 bool ReadWhole(const std::string& path, std::string& text_OUT, std::string& reason_OUT) {
+  // One open for reading where it gives what the checked opener would.
+  bool head_cut = false;
+  if (LCL_ReadChecked(path, 0, text_OUT, head_cut)) {
+    reason_OUT.clear();
+    return true;
+  }
   VbBool cut = kFalse, past_end = kFalse;
   std::int32_t to_read = 0;
   std::string details = "-1";
@@ -116,9 +123,15 @@ std::size_t CountOpens(std::string_view text) {
   return total;
 }
 
-bool IsImageStub(const std::string& path) {
+// Whether the file is the stub of an earlier rename: from `head` when it is
+// the whole file, else from the file.
+bool IsImageStub(const std::string& path, const std::string& head, bool whole) {
   std::vector<std::string> keys, values;
-  LCL_ReadInfoBlock(path, keys, values, kLclBlockFirstLines + 2, false);
+  if (whole) {
+    LCL_InfoBlockOfBytes(head, keys, values, kLclBlockFirstLines + 2);
+  } else {
+    LCL_ReadInfoBlock(path, keys, values, kLclBlockFirstLines + 2, false);
+  }
   return !LCL_InfoGet(keys, values, kLclKeyNewImage).empty();
 }
 
@@ -206,20 +219,33 @@ void LCL_SplitContentType(const std::string& content_type, std::string& major_OU
   if (semi != std::string::npos) sub_OUT.erase(semi);
 }
 
-bool LCL_FixImageExt(const std::string& path, std::string& sub_type_INOUT, std::string& new_path_OUT) {
+bool LCL_FixImageExt(const std::string& path, std::string& sub_type_INOUT, std::string& new_path_OUT,
+                     std::string* whole_OUT) {
   // 1. The extension the file was received with.
   new_path_OUT.clear();
+  if (whole_OUT) whole_OUT->clear();
   const std::string received = path;
   const std::string ext = runtime::UCase(FN_Ext(received, "\\"));
   std::string name = received;
   const bool download = name.ends_with(kLclDownloadEnding);
   if (download) name.erase(name.size() - kLclDownloadEnding.size());
+  // One read of the file's head serves the stub check and the kind: the
+  // opener's own way where it cannot.
+  std::string head;
+  bool cut = false;
+  const bool read = LCL_ReadChecked(received, kLclBlockHeadBytes, head, cut);
+  const bool whole = read && !cut;
+  // What the file holds, for the caller, while it stays under its name.
+  auto unchanged = [&] {
+    if (whole && whole_OUT) *whole_OUT = std::move(head);
+    return true;
+  };
   // A stub of an earlier rename is not an image: renaming it would put it
   // over the image it points at.
-  if (IsImageStub(received)) return true;
+  if (IsImageStub(received, head, whole)) return unchanged();
   // 2. The extension its content calls for.
   VbBool open_failed = kFalse;
-  const std::int16_t kind = IMG_Kind(received, open_failed);
+  const std::int16_t kind = read ? IMG_KindOfBytes(head) : IMG_Kind(received, open_failed);
   auto append = [&](std::string_view e) { name += "." + std::string(e); };
   switch (kind) {
     case kImgGif:
@@ -244,7 +270,7 @@ bool LCL_FixImageExt(const std::string& path, std::string& sub_type_INOUT, std::
     }
   }
   // 4. A name that stays is not renamed.
-  if (name == received) return true;
+  if (name == received) return unchanged();
   // 3. The URL's own name (the download without ".###") may be replaced; a
   // name with an extension added may belong to another URL and is never
   // replaced: the image then takes a free variant of it.
@@ -258,7 +284,7 @@ bool LCL_FixImageExt(const std::string& path, std::string& sub_type_INOUT, std::
     const bool earlier_copy = download && LCL_StubNewImage(own) == name;
     if (PAFN_CheckFileName(name, kFalse, msg, exists, kFalse) && exists && !earlier_copy) {
       std::string free_name;
-      if (!FN_MakeUnusedName(name, free_name, kTrue, kFalse)) return true;
+      if (!FN_MakeUnusedName(name, free_name, kTrue, kFalse)) return unchanged();
       name = free_name;
     } else if (exists) {
       FM_DeleteFile(name, -1, kTrue);
@@ -266,7 +292,7 @@ bool LCL_FixImageExt(const std::string& path, std::string& sub_type_INOUT, std::
   } else {
     FM_DeleteFile(name, -1, kTrue);
   }
-  if (!FM_RenameFile(received, name, -1)) return true;
+  if (!FM_RenameFile(received, name, -1)) return unchanged();
   new_path_OUT = name;
   // Content that needs no stub: the download ending simply went.
   if (download && name == own) return false;
@@ -430,9 +456,8 @@ void LCL_LocaliseFile(const LclLocaliseRequest& req, std::string& mark_list_INOU
   }
   // 4. A style sheet has its addresses rewritten (the file changes again).
   if (style) {
-    result_INOUT.WrittenHead.clear();
     LCL_LocaliseStyleFile(path, req.URL, mark_list_INOUT, req.Flags, req.RequestTime, req.PageIndex,
-                          req.CacheFolder, result_INOUT.Summary);
+                          req.CacheFolder, result_INOUT.Summary, &result_INOUT.WrittenHead);
   }
   // 5. Once per file: a container may have renamed it already.
   if (image && !image_fixed) {
@@ -441,7 +466,9 @@ void LCL_LocaliseFile(const LclLocaliseRequest& req, std::string& mark_list_INOU
     std::string major, sub;
     LCL_SplitContentType(req.ContentType, major, sub);
     std::string new_path;
-    if (!LCL_FixImageExt(path, sub, new_path) && !new_path.empty()) result_INOUT.NewImagePath = new_path;
+    if (!LCL_FixImageExt(path, sub, new_path, &result_INOUT.WrittenHead) && !new_path.empty()) {
+      result_INOUT.NewImagePath = new_path;
+    }
   }
 }
 

@@ -84,8 +84,10 @@ struct LclLocaliseResult {
   bool Wrapped = false;
   std::string NewImagePath;
   std::string Summary;
-  // The head of the page as the rewriter wrote it, when that write was the
-  // last change made to the file; empty otherwise (the file must be read).
+  // The head of the file as it now lies, when the engine knows it: the head
+  // the rewriter wrote, the whole of a style sheet it wrote, or the whole of
+  // an image it read and left as it was; empty otherwise (the file must be
+  // read).
   std::string WrittenHead;
 };
 
@@ -99,8 +101,11 @@ void LCL_SplitContentType(const std::string& content_type, std::string& major_OU
 // Gives an image file the extension its content (or the server's subtype)
 // calls for; a subtype stands for the extension of its kind ("svg+xml" for
 // "SVG", "x-icon" and "vnd.microsoft.icon" for "ICO"). Returns false with new_path_OUT set when the file was renamed
-// (an image stub then stands at the old name), true otherwise.
-bool LCL_FixImageExt(const std::string& path, std::string& sub_type_INOUT, std::string& new_path_OUT);
+// (an image stub then stands at the old name), true otherwise. With
+// `whole_OUT`, a file left under its name that one head read took whole
+// hands its bytes back there (empty otherwise), so no one reads it again.
+bool LCL_FixImageExt(const std::string& path, std::string& sub_type_INOUT, std::string& new_path_OUT,
+                     std::string* whole_OUT = nullptr);
 // The view page of an image.
 std::string LCL_ImagePageHTML(const std::string& image_path, const std::string& content_type,
                               const std::string& verb, const std::string& url);

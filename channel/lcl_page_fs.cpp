@@ -169,6 +169,21 @@ VbBool LCL_CheckDirName(const std::string& folder, std::string& msg_OUT, VbBool&
   return kTrue;
 }
 
+namespace {
+
+// Whether the name check's characters pass for the scope's last path.
+bool NameOk(LclPageFs::State& open, const std::string& path) {
+  int& name_ok = open.last.name_ok;
+  if (name_ok < 0) {
+    std::string bad;
+    name_ok = PAFN_FindBadChars(FN_BaseName(path, "\\"), bad, kTrue) &&
+              PAFN_FindBadChars(FN_Ext(path, "\\"), bad, kTrue);
+  }
+  return name_ok != 0;
+}
+
+}  // namespace
+
 VbBool LCL_CheckFileName(const std::string& path, std::string& msg_OUT, VbBool& exists_OUT) {
   const auto disk = [&] { return PAFN_CheckFileName(path, kFalse, msg_OUT, exists_OUT, kFalse); };
   LclPageFs::State* open = Open();
@@ -182,13 +197,7 @@ VbBool LCL_CheckFileName(const std::string& path, std::string& msg_OUT, VbBool& 
   // 2. A name with characters the check refuses, or in a missing folder, is
   // judged by the disk check itself.
   if (!folder_exists) return disk();
-  int& name_ok = open->last.name_ok;
-  if (name_ok < 0) {
-    std::string bad;
-    name_ok = PAFN_FindBadChars(FN_BaseName(path, "\\"), bad, kTrue) &&
-              PAFN_FindBadChars(FN_Ext(path, "\\"), bad, kTrue);
-  }
-  if (!name_ok) return disk();
+  if (!NameOk(*open, path)) return disk();
   // 3. The listing answers for a missing name and for a plain file.
   const FolderListing::Lookup found = open->listing->Find(split->folder, split->leaf);
   if (found.state == FolderListing::Lookup::kMissing) return kTrue;
@@ -248,6 +257,18 @@ bool LCL_SurelyMissing(const std::string& path) {
   const runtime::FolderLeaf* split = open != nullptr ? ScopeSplit(*open, path) : nullptr;
   return split != nullptr &&
          open->listing->Find(split->folder, split->leaf, false).state == FolderListing::Lookup::kMissing;
+}
+
+bool LCL_SurelyPresent(const std::string& path) {
+  LclPageFs::State* open = Open();
+  const runtime::FolderLeaf* split = open != nullptr ? ScopeSplit(*open, path) : nullptr;
+  if (split == nullptr) return false;
+  std::string msg;
+  VbBool folder_exists = kFalse;
+  if (!LCL_CheckDirName(split->folder, msg, folder_exists) || !folder_exists || !NameOk(*open, path)) {
+    return false;
+  }
+  return open->listing->Find(split->folder, split->leaf, false).state == FolderListing::Lookup::kFound;
 }
 
 void LCL_PageFsForget(const std::string& folder) {

@@ -67,6 +67,11 @@ bool LCL_NativePath(const std::string& path, std::string& native_OUT);
 // that name under any spelling; false when one is there, or when no scope is
 // open or its listing cannot tell.
 bool LCL_SurelyMissing(const std::string& path);
+// True when the open scope's answers settle that LCL_CheckFileName's name
+// and folder checks pass and an entry of that name is there, of whatever
+// kind (its kind is not looked at); false when they do not settle it or no
+// scope is open.
+bool LCL_SurelyPresent(const std::string& path);
 // Drops the open scope's checks of `folder` and of its parent and takes the
 // notices of the change (a folder made or a file written there); an open
 // runtime::FolderScope of this thread looks at its folders again at its next

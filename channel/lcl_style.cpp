@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "channel/lcl_file_read.h"
 #include "channel/lcl_page_fs.h"
 #include "channel/lcl_state.h"
 #include "common/core/host_hooks.h"
@@ -85,18 +86,25 @@ void LCL_RewriteStyleURLs(const std::string& prefix, std::string& text_INOUT, Lc
 void LCL_LocaliseStyleFile(const std::string& path, const std::string& url,
                            std::string& mark_list_INOUT, const ShowFlags& flags,
                            double request_time, std::int32_t page_index,
-                           const std::string& cache_folder, std::string& summary_OUT) {
+                           const std::string& cache_folder, std::string& summary_OUT,
+                           std::string* whole_OUT) {
   summary_OUT.clear();
+  if (whole_OUT) whole_OUT->clear();
   // The sheet's folders are asked once for all its names.
   LclPageFs page_fs;
-  // 1. The whole style sheet, or nothing when it cannot be read.
+  // 1. The whole style sheet, or nothing when it cannot be read: one open
+  // for reading where it gives what the checked opener would.
   std::string text, reason, details = "-1";
   VbBool cut = kFalse, past_end = kFalse;
-  std::int32_t to_read = 0;
-  FO_State().FO_MissingMode = "C";
-  const bool read = FO_ReadText(path, 1, 0, kFalse, text, cut, to_read, reason, past_end, details) !=
-                    kFalse;
-  FO_State().FO_MissingMode = "E";
+  bool head_cut = false;
+  const bool read_once = LCL_ReadChecked(path, 0, text, head_cut);
+  bool read = read_once;
+  if (!read_once) {
+    std::int32_t to_read = 0;
+    FO_State().FO_MissingMode = "C";
+    read = FO_ReadText(path, 1, 0, kFalse, text, cut, to_read, reason, past_end, details) != kFalse;
+    FO_State().FO_MissingMode = "E";
+  }
   if (!read) {
     if (page_index >= 0) PG_AddExtraInfo(page_index, 9, "80");
     return;
@@ -112,23 +120,27 @@ void LCL_LocaliseStyleFile(const std::string& path, const std::string& url,
   ctx.CacheFolder = cache_folder;
   ctx.Lists = &lists;
   std::vector<std::string> keys, values;
-  text = WithoutOldBlock(text, keys, values);
+  std::string sheet = WithoutOldBlock(text, keys, values);
   LCL_TakeOldAddresses(ctx, keys, values);
-  LCL_RewriteStyleURLs("STYLE", text, ctx);
+  LCL_RewriteStyleURLs("STYLE", sheet, ctx);
   // 3. A style sheet without components stays as it was.
-  if (!lists.HasKinds()) return;
+  if (!lists.HasKinds()) {
+    if (read_once && whole_OUT) *whole_OUT = std::move(text);
+    return;
+  }
   // 4, 5. The sheet is written again behind its information block.
   LclOutput out(path);
-  out.Reserve(text.size() + 1024);
+  out.Reserve(sheet.size() + 1024);
   LCL_WriteInfoBlock(out, kSheetHead, lists, url, flags, cut != kFalse, cache_folder);
   LCL_PutText(out, kSheetTail);
-  LCL_PutText(out, text);
+  LCL_PutText(out, sheet);
   if (!out.Commit(reason)) {
     if (page_index >= 0) PG_AddExtraInfo(page_index, 9, "81");
     return;
   }
   ++LCL_State().StyleSheetsWritten;
   summary_OUT = std::string("True|") + (cut ? "-1" : "0");
+  if (whole_OUT) *whole_OUT = std::move(out.Text());
 }
 
 }  // namespace velto

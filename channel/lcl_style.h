@@ -33,9 +33,13 @@ void LCL_ScanStyleURLs(std::string& text_INOUT, std::vector<std::string>& addres
 void LCL_RewriteStyleURLs(const std::string& prefix, std::string& text_INOUT, LclPageContext& ctx);
 // Localises a received style sheet in place; Summary is "True|0" (or
 // "True|-1" when the file was cut short) when it was rewritten, else "".
+// With `whole_OUT`, the whole file as it now lies when the step knows it
+// (the sheet it wrote, or the one read whole and left as it was), else
+// empty.
 void LCL_LocaliseStyleFile(const std::string& path, const std::string& url,
                            std::string& mark_list_INOUT, const ShowFlags& flags,
                            double request_time, std::int32_t page_index,
-                           const std::string& cache_folder, std::string& summary_OUT);
+                           const std::string& cache_folder, std::string& summary_OUT,
+                           std::string* whole_OUT = nullptr);
 
 }  // namespace velto

@@ -645,6 +645,12 @@ bool ReadHead(std::string_view path, std::size_t limit, std::string& text_OUT, b
   } catch (const VbError&) {
     return false;
   }
+  return ReadHeadNative(native, limit, text_OUT, cut_OUT);
+}
+
+bool ReadHeadNative(const std::string& native, std::size_t limit, std::string& text_OUT, bool& cut_OUT) {
+  text_OUT.clear();
+  cut_OUT = false;
   // Not blocking on a pipe or a device that waits for a writer: only a
   // regular file is read.
   Fd in{::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};

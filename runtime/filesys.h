@@ -130,6 +130,8 @@ int WriteAll(int fd, const char* p, std::size_t n);
 // a path the mapping refuses, a file that does not open, is not a regular
 // file, is empty or cannot be read.
 bool ReadHead(std::string_view path, std::size_t limit, std::string& text_OUT, bool& cut_OUT);
+// ReadHead of a native path already mapped.
+bool ReadHeadNative(const std::string& native, std::size_t limit, std::string& text_OUT, bool& cut_OUT);
 // Cuts an existing file back to its first `length` bytes (an append that
 // failed midway taken back); false when it could not.
 bool CutFile(std::string_view path, std::int64_t length);

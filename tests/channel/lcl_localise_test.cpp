@@ -172,36 +172,56 @@ TEST_F(LclLocaliseTest, StyleSheetsAreRewrittenOnceWithABlock) {
   EXPECT_EQ(extra_.back(), "3:9:80");
 }
 
-// The head handed over after a page is written reads, at every line limit
-// its readers use, as the file itself does; once the file changes again (a
-// style sheet rewrite, an image rename) none is handed over.
+// The head handed over reads, at every line limit its readers use, as the
+// file it names does at that moment: the head of a page just written, the
+// whole of a style sheet written or left as it was, the whole of an image
+// left under its name. A file changed after its head was known (an image
+// renamed, a stub in its place) hands over none.
 TEST_F(LclLocaliseTest, WrittenHeadReadsAsTheFileAndOnlyWhileItIsUnchanged) {
+  const auto reads_as_file = [&](const std::string& path) {
+    const std::string file = Raw(path);
+    EXPECT_TRUE(file.starts_with(written_head_));
+    for (const std::int32_t lines : {0, kLclBlockFirstLines + 2, 104, std::numeric_limits<std::int32_t>::max()}) {
+      SCOPED_TRACE(lines);
+      std::vector<std::string> from_file, from_file_values, from_head, from_head_values;
+      LCL_ReadInfoBlock(path, from_file, from_file_values, lines, false);
+      LCL_InfoBlockOfBytes(written_head_, from_head, from_head_values, lines);
+      EXPECT_EQ(from_head, from_file);
+      EXPECT_EQ(from_head_values, from_file_values);
+    }
+  };
   std::string page = "<html><head><link rel=stylesheet href=s.css></head><body>";
   for (int i = 0; i < 120; ++i) page += "<img src=i" + std::to_string(i) + ".gif>";
   page += std::string(70000, 'x') + "</body></html>";
   prefix_.WriteFile(dir_ + "p.htm", page);
   LocaliseFile(dir_ + "p.htm", "HTML", "text/html");
-  const std::string file = Raw(dir_ + "p.htm");
   ASSERT_FALSE(written_head_.empty());
-  EXPECT_TRUE(file.starts_with(written_head_));
   EXPECT_TRUE(written_head_.ends_with(std::string(kLclBlockEnd) + "\r\n")) << written_head_;
-  for (const std::int32_t lines : {0, kLclBlockFirstLines + 2, 104, std::numeric_limits<std::int32_t>::max()}) {
-    SCOPED_TRACE(lines);
-    std::vector<std::string> from_file, from_file_values, from_head, from_head_values;
-    LCL_ReadInfoBlock(dir_ + "p.htm", from_file, from_file_values, lines, false);
-    LCL_InfoBlockOfBytes(written_head_, from_head, from_head_values, lines);
-    EXPECT_EQ(from_head, from_file);
-    EXPECT_EQ(from_head_values, from_file_values);
-  }
+  reads_as_file(dir_ + "p.htm");
   struct Case {
+    const char* name;
+    std::string bytes;
     const char* kinds;
     const char* type;
-  } changed_again[] = {{"HTML,LINK.HREF", "text/html"}, {"HTML,IMG.SRC", "text/html"}};
-  for (const Case& k : changed_again) {
-    SCOPED_TRACE(k.kinds);
-    prefix_.WriteFile(dir_ + "q.htm", "<html><body><img src=a.gif></body></html>");
-    LocaliseFile(dir_ + "q.htm", k.kinds, k.type);
-    EXPECT_EQ(written_head_, "");
+    bool handed_over;
+  } cases[] = {
+      // Written by the rewriter, then left as it was by the sheet step.
+      {"q.htm", "<html><body><img src=a.gif></body></html>", "HTML,LINK.HREF", "text/html", true},
+      // Written by the rewriter, then renamed by the image step.
+      {"r.htm", "<html><body><img src=a.gif></body></html>", "HTML,IMG.SRC", "text/html", false},
+      {"s.css", "body { background: url(bg.png) }", "LINK.HREF", "text/css", true},
+      {"t.css", "body { color: red }", "LINK.HREF", "text/css", true},
+      {"big.css", "a { background: url(x.png) }" + std::string(70000, ' '), "LINK.HREF", "text/css", true},
+      {"u.gif", kGif, "IMG.SRC", "image/gif", true},
+      {"v", kGif, "IMG.SRC", "image/gif", false},  // renamed to v.GIF, a stub left at "v"
+      {"w.gif", kGif + std::string(70000, 'x'), "IMG.SRC", "image/gif", false},  // past one head
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefix_.WriteFile(dir_ + c.name, c.bytes);
+    LocaliseFile(dir_ + c.name, c.kinds, c.type);
+    EXPECT_EQ(!written_head_.empty(), c.handed_over);
+    if (!written_head_.empty()) reads_as_file(dir_ + c.name);
   }
 }
 

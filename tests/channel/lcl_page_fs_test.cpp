@@ -96,9 +96,18 @@ TEST_F(LclPageFsTest, AnswersInsideAPageAreTheDisksAnswers) {
     EXPECT_EQ(Ask(path), disk) << path;
     // Asked again from what the page kept.
     EXPECT_EQ(Ask(path), disk) << path << " (second time)";
+    // Said to be there with a name the check takes: the disk check passes
+    // with it there, or refuses only a folder's kind.
+    if (LCL_SurelyPresent(path)) {
+      std::error_code ec;
+      EXPECT_TRUE((disk.ok && disk.exists) || fs::is_directory(disk.native, ec)) << path;
+    }
   }
   // The links out of the cache stay outside with every answer kept.
   LclPageFs page;
+  EXPECT_TRUE(LCL_SurelyPresent(host_ + "mixed.htm"));
+  EXPECT_FALSE(LCL_SurelyPresent(host_ + "none.htm"));
+  EXPECT_FALSE(LCL_SurelyPresent(host_ + "DUP.htm"));
   EXPECT_TRUE(LCL_IsInsideFolder(host_ + "a.htm", pages_));
   EXPECT_FALSE(LCL_IsInsideFolder(host_ + "out.htm", pages_));
   EXPECT_FALSE(LCL_IsInsideFolder(host_ + "out\\x.htm", pages_));
