@@ -117,20 +117,26 @@ struct Times {
 };
 
 // ---- the set window ---------------------------------------------------------
-// Puts every link through the window's duplicate check, timing the whole
-// fill and its first and last EdgeLinks links.
-void FillWindowLinks(velto::BlocksSetfrm& w, const std::vector<std::string>& links, Times& t) {
-  const std::size_t edge = EdgeLinks(links.size());
+// Puts links 0 to count - 1 through `put`, which answers each link's index,
+// timing the whole fill and its first and last EdgeLinks links.
+template <class Put>
+void TimeLinkFill(std::size_t count, Times& t, Put put) {
+  const std::size_t edge = EdgeLinks(count);
   const auto start = std::chrono::steady_clock::now();
   const double cpu_start = ThreadSeconds();
   double block = cpu_start;
-  for (std::size_t i = 0; i < links.size(); ++i) {
-    if (i == links.size() - edge) block = ThreadSeconds();
-    t.link_sum += w.pPutArr_Inx(-1, -1, links[i], 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i == count - edge) block = ThreadSeconds();
+    t.link_sum += put(i);
     if (i + 1 == edge) t.links_first = ThreadSeconds() - cpu_start;
   }
   t.links_last = ThreadSeconds() - block;
   t.links = Seconds(start);
+}
+
+// Every link through the window's duplicate check.
+void FillWindowLinks(velto::BlocksSetfrm& w, const std::vector<std::string>& links, Times& t) {
+  TimeLinkFill(links.size(), t, [&](std::size_t i) { return w.pPutArr_Inx(-1, -1, links[i], 1); });
 }
 
 // The link fill alone in an empty window: last / first.
@@ -172,19 +178,11 @@ Times RunWindow(const Work& work) {
 void FillPlainLinks(const std::vector<std::string>& all, Times& t) {
   std::vector<std::string> links;
   std::unordered_map<std::string, int> link_at;
-  const std::size_t edge = EdgeLinks(all.size());
-  const auto start = std::chrono::steady_clock::now();
-  const double cpu_start = ThreadSeconds();
-  double block = cpu_start;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (i == all.size() - edge) block = ThreadSeconds();
+  TimeLinkFill(all.size(), t, [&](std::size_t i) {
     const auto [it, added] = link_at.emplace(all[i], static_cast<int>(links.size()));
     if (added) links.push_back(all[i]);
-    t.link_sum += it->second;
-    if (i + 1 == edge) t.links_first = ThreadSeconds() - cpu_start;
-  }
-  t.links_last = ThreadSeconds() - block;
-  t.links = Seconds(start);
+    return it->second;
+  });
 }
 
 void DropLinkNo(const std::string& native, const std::string& link_no) {
