@@ -321,6 +321,8 @@ void IniDocument::TakeSections(const IniDocument& base, const std::vector<LineRu
   sections_.clear();
   sections_.reserve(base.sections_.size());
   section_index_.clear();
+  // The headers are `base`'s, so every section is still the first of its
+  // name.
   for (const Section& s : base.sections_) {
     Section n;
     n.header = moved(s.header);
@@ -355,10 +357,16 @@ void IniDocument::TakeSections(const IniDocument& base, const std::vector<LineRu
         n.keys = s.keys;
       }
     }
-    section_index_.emplace(NameOf(lines_[n.header]), sections_.size());
     sections_.push_back(std::move(n));
   }
+  if (sections_.size() > kScanSections) IndexSectionNames();
   GiveKeyIndexes();
+}
+
+void IniDocument::IndexSectionNames() {
+  section_index_.clear();
+  section_index_.reserve(sections_.size());
+  for (std::size_t i = 0; i < sections_.size(); ++i) section_index_.emplace(NameOf(lines_[sections_[i].header]), i);
 }
 
 void IniDocument::GiveKeyIndexes() {
@@ -453,7 +461,7 @@ void IniDocument::IndexSections(const IniDocument* base) {
       sections_.back().header = s.header;
       sections_.back().end = s.end;
     }
-    section_index_ = base->section_index_;
+    if (base->sections_.size() > kScanSections) section_index_ = base->section_index_;
     from = base->lines_.size();
     if (!sections_.empty() && sections_.back().end == from) current = &sections_.back();
   }
@@ -462,10 +470,18 @@ void IniDocument::IndexSections(const IniDocument* base) {
     if (line.kind != IniLineKind::kHeader) continue;
     if (current) current->end = i;
     current = nullptr;
-    if (section_index_.emplace(NameOf(line), sections_.size()).second) {
+    // A name met before names a section no lookup reaches.
+    if (FindSection(NameOf(line)) == nullptr) {
       sections_.push_back(Section{});
       current = &sections_.back();
       current->header = i;
+      if (sections_.size() > kScanSections) {
+        if (section_index_.empty()) {
+          IndexSectionNames();
+        } else {
+          section_index_.emplace(NameOf(line), sections_.size() - 1);
+        }
+      }
     }
   }
   if (current) current->end = lines_.size();
@@ -557,7 +573,14 @@ std::size_t IniDocument::FindKey(const Section& s, std::string_view name) const 
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {
-  auto it = section_index_.find(TrimBlanks(name));
+  const std::string_view wanted = TrimBlanks(name);
+  if (sections_.size() <= kScanSections) {
+    for (const Section& s : sections_) {
+      if (FoldEquals(NameOf(lines_[s.header]), wanted)) return &s;
+    }
+    return nullptr;
+  }
+  auto it = section_index_.find(wanted);
   return it == section_index_.end() ? nullptr : &sections_[it->second];
 }
 

@@ -284,7 +284,14 @@ class IniDocument {
   bool crlf_ = false;
   LineList lines_;
   std::vector<Section> sections_;  // first section of each name only
-  NameIndex section_index_;        // name -> index in sections_
+  // Name -> index in sections_, made only for a text of more than
+  // kScanSections sections: fewer are found by a pass over their headers,
+  // which costs no more than a lookup, and a document made at every write
+  // of a small file (a queue's counter) then builds no table of names.
+  NameIndex section_index_;
+  static constexpr std::size_t kScanSections = 8;
+  // Builds section_index_ from sections_.
+  void IndexSectionNames();
   // A file is often read for one key and then dropped (a write, a busy queue
   // file): keys are found by a scan until the second lookup, which indexes
   // the section (unless its index came built with it).
