@@ -138,7 +138,7 @@ void NoteKept(FolderLock* f) {
 
 }  // namespace
 
-FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
+FolderLock* AcquireFolder(std::string_view folder, bool exclusive) {
   // A folder this thread holds already (every write and read inside a
   // ProfileLock takes its folder again): one more hold, found among the
   // thread's own holds without the registry's mutex and lookup. Its mutex is
@@ -154,7 +154,11 @@ FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
   const std::string* name = nullptr;
   {
     std::lock_guard<std::mutex> g(g_registry_mutex);
-    auto it = Registry().try_emplace(folder).first;
+    // The name is looked up through the thread's own buffer: no string is
+    // made for a folder the registry knows already.
+    thread_local std::string key;
+    key.assign(folder);
+    auto it = Registry().try_emplace(key).first;
     if (!it->second) it->second = std::make_unique<FolderLock>();
     f = it->second.get();
     name = &it->first;
@@ -162,7 +166,7 @@ FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
   f->mutex.lock();
   if (f->depth == 0) {
     const int op = exclusive ? LOCK_EX : LOCK_SH;
-    if (!LockKept(f, folder, op) && !LockFresh(f, folder, op)) {
+    if (!LockKept(f, *name, op) && !LockFresh(f, *name, op)) {
       f->mutex.unlock();
       return nullptr;
     }

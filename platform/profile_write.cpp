@@ -83,12 +83,15 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   // whether the copy it keeps is still the file.
   WatchedCopy watched;
   bool use_watched = !sw.bypass_cache && WatchLookup(lpFileName, watched);
-  auto native = use_watched ? std::optional<std::string>(watched.native) : NativePathFast(lpFileName);
-  if (!native) return 0;
+  // The native path is the watch's copy of it when the watch knows the
+  // file: no other copy is made.
+  std::optional<std::string> looked_up;
+  if (!use_watched && !(looked_up = NativePathFast(lpFileName))) return 0;
+  const std::string* native = use_watched ? &watched.native : &*looked_up;
   if (!sw.unwritable_name.empty() &&
       runtime::TextEquals(std::string_view(*native).substr(native->rfind('/') + 1), sw.unwritable_name))
     return KeepWriteError(EACCES);
-  const std::string folder = FolderOf(*native);
+  const std::string_view folder = FolderViewOf(*native);
   // The hold of the folder's exclusive lock this thread is in already, if
   // any (a queue's append holds it over its entry and counter): the look at
   // the copy above was made inside it, and nobody else writes until it ends.
