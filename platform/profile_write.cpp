@@ -256,20 +256,16 @@ std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKey
       [&](std::string_view cur, const IniDocument* doc, std::string& out, bool& lines_added_OUT) {
         splices.clear();
         if (doc && lpKeyName && lpString) {
-          // A new key at the end of the last section (a queue's next entry)
-          // is its line alone, as EditIniText would add it to the text, made
-          // without a pass over the text's lines.
-          if (!RefusedEntry(*lpAppName, lpKeyName, lpString) && doc->NewKeyGoesAtEnd(*lpAppName, *lpKeyName)) {
-            out = EntryLine(TrimBlanks(*lpKeyName), *lpString);
-            lines_added_OUT = true;
-            return IniEdit::kChanged;
-          }
-          // Any other value set (a counter such as MaxNo) is placed through
-          // the parsed text's index: its one line changes, and the write
-          // learns which line without a compare of the texts.
+          // A value set is placed through the parsed text's index, with one
+          // lookup of the key: a new key at the end of the last section (a
+          // queue's next entry) is its line alone, as EditIniText would add
+          // it to the text; any other (a counter such as MaxNo) changes its
+          // one line, and the write learns which line without a compare of
+          // the texts.
           IniDocument::LineSplice splice;
-          if (const std::optional<IniEdit> r = EditIniDocumentKey(*doc, *lpAppName, *lpKeyName, *lpString, out, splice)) {
-            if (*r == IniEdit::kChanged) splices.push_back(splice);
+          if (const std::optional<IniEdit> r =
+                  EditIniDocumentKey(*doc, *lpAppName, *lpKeyName, *lpString, out, splice, lines_added_OUT)) {
+            if (*r == IniEdit::kChanged && !lines_added_OUT) splices.push_back(splice);
             return *r;
           }
         }
