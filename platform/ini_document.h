@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -245,7 +246,7 @@ class IniDocument {
     std::size_t lo = 0, hi = 0;    // the lines of `base` that went
     std::size_t from = 0, to = 0;  // the lines that came in their place
   };
-  void TakeSections(const IniDocument& base, const std::vector<LineRun>& runs);
+  void TakeSections(const IniDocument& base, std::span<const LineRun> runs);
   // Gives every section longer than kScanLines that has none an empty key
   // index (built when asked), once the sections are final.
   void GiveKeyIndexes();
@@ -253,6 +254,11 @@ class IniDocument {
   // lines and the lines the splices add.
   static std::shared_ptr<IniDocument> LinesReplaced(const IniDocument& base, std::shared_ptr<IniDocument> doc,
                                                     const std::vector<LineSplice>& splices);
+  // True when line `i` of `base`, ending (with its line end) at `end`,
+  // reads in `doc`'s text, where it keeps its size, exactly as it reads in
+  // `base`'s but for the bytes of its value: the same kind, the same name,
+  // the same places of name and value, the same line end.
+  static bool SameLineRead(const IniDocument& base, const IniDocument& doc, std::size_t i, std::size_t end);
   // Appends `base`'s lines from `from` to `to`, `shift` bytes further on,
   // pointing into this document's text.
   void CopyLines(const IniDocument& base, std::size_t from, std::size_t to, std::ptrdiff_t shift);

@@ -81,7 +81,16 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   if (TestDiskFull()) return KeepWriteError(ENOSPC);
   // The change watch knows the file's path, and after the lock is taken
   // whether the copy it keeps is still the file.
-  WatchedCopy watched;
+  // Kept per thread, so that the native path it gives is not copied anew
+  // at every write; it lets go of the copies it holds when the write ends.
+  thread_local WatchedCopy watched;
+  struct LetGo {
+    WatchedCopy& copy;
+    ~LetGo() {
+      copy.doc.reset();
+      copy.text.reset();
+    }
+  } let_go{watched};
   bool use_watched = !sw.bypass_cache && WatchLookup(lpFileName, watched);
   // The native path is the watch's copy of it when the watch knows the
   // file: no other copy is made.
