@@ -305,7 +305,9 @@ bool IniDocument::SameLineRead(const IniDocument& base, const IniDocument& doc, 
   if (was.size > kMaxPlace || end > doc.text_.size()) return false;
   // The same line end at the same place, and no line break inside.
   const std::string_view content = doc.text_.substr(was.begin, was.size);
-  if (content.find_first_of("\r\n") != std::string_view::npos) return false;
+  for (const char c : content) {
+    if (c == '\r' || c == '\n') return false;
+  }
   if (doc.text_.substr(was.begin + was.size, end - was.begin - was.size) !=
       base.text_.substr(was.begin + was.size, end - was.begin - was.size))
     return false;

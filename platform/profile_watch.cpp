@@ -134,8 +134,14 @@ struct Watch {
   bool lock_index_stale = true;
   // The records a hold's end has something to do for (FileRec::at_hold_end):
   // a hold ends on every write and every locked read, and looks at these
-  // instead of every record. A key whose record was erased is passed over.
-  std::vector<std::string> at_hold_end;
+  // instead of every record. Each is kept by its place, with
+  // `records_erased` as it stood when it was listed: once any record was
+  // erased since, the list is made anew from the records' own marks.
+  struct HoldEndEntry {
+    FileRec* rec = nullptr;
+    std::uint64_t listed_at = 0;
+  };
+  std::vector<HoldEndEntry> at_hold_end;
   // Files whose watches WatchBegin put in place and whose read WatchTrust
   // has not taken yet: ticket -> native path, so the trust finds its record
   // without a look at every record. Lost entries fall back to that look.
@@ -207,10 +213,10 @@ void IndexNewRecord(Watch& w, const std::string& native, const FileRec& f) {
 constexpr std::size_t kMaxBegun = 16;
 
 // Lists the record for the end of the hold it is in (see Watch::at_hold_end).
-void ListForHoldEnd(Watch& w, const std::string& native, FileRec& f) {
+void ListForHoldEnd(Watch& w, FileRec& f) {
   if (f.at_hold_end) return;
   f.at_hold_end = true;
-  w.at_hold_end.push_back(native);
+  w.at_hold_end.push_back(Watch::HoldEndEntry{&f, w.records_erased});
 }
 
 Watch& W() {
@@ -659,7 +665,7 @@ void WatchTrust(std::uint64_t ticket, const std::shared_ptr<const IniDocument>& 
     if (t == ticket) drained_in_hold = DrainedInHold(w, FolderView(native));
   }
   if (!drained_in_hold) Drain(w);
-  auto trust = [&](const std::string& native, FileRec& f) {
+  auto trust = [&](FileRec& f) {
     if (f.dirty) return;
     f.doc = doc;
     f.settled = false;
@@ -667,19 +673,20 @@ void WatchTrust(std::uint64_t ticket, const std::shared_ptr<const IniDocument>& 
     f.mode = mode;
     f.exists = exists;
     f.confirmed_epoch = ThreadHoldEpoch(f.folder);
-    ListForHoldEnd(w, native, f);
+    ListForHoldEnd(w, f);
   };
   for (auto b = w.begun.begin(); b != w.begun.end(); ++b) {
     if (b->first != ticket) continue;
     const std::string native = std::move(b->second);
     w.begun.erase(b);
     auto it = w.files.find(native);
-    if (it != w.files.end() && it->second.ticket == ticket) trust(it->first, it->second);
+    if (it != w.files.end() && it->second.ticket == ticket) trust(it->second);
     return;
   }
-  for (auto& [native, f] : w.files) {
+  for (auto& entry : w.files) {
+    FileRec& f = entry.second;
     if (f.ticket != ticket) continue;
-    trust(native, f);
+    trust(f);
     return;
   }
 }
@@ -713,17 +720,26 @@ void WatchHoldEnds(std::string_view native_folder) {
   mine.clear();
   std::size_t kept = 0;
   bool own_events = false;
+  // A record erased since it was listed leaves its place behind: the list
+  // is made anew from the records still marked.
+  for (const Watch::HoldEndEntry& e : w.at_hold_end) {
+    if (e.listed_at == w.records_erased) continue;
+    w.at_hold_end.clear();
+    for (auto& entry : w.files) {
+      FileRec& f = entry.second;
+      if (f.at_hold_end) w.at_hold_end.push_back(Watch::HoldEndEntry{&f, w.records_erased});
+    }
+    break;
+  }
   for (std::size_t i = 0; i < w.at_hold_end.size(); ++i) {
-    std::string& native = w.at_hold_end[i];
-    auto it = w.files.find(native);
-    if (it == w.files.end() || !it->second.at_hold_end) continue;
-    if (it->second.folder == native_folder) {
-      own_events = own_events || it->second.own_events_queued;
-      mine.push_back(&it->second);
+    FileRec& f = *w.at_hold_end[i].rec;
+    if (!f.at_hold_end) continue;
+    if (f.folder == native_folder) {
+      own_events = own_events || f.own_events_queued;
+      mine.push_back(&f);
     } else {
-      // Kept for its own folder's hold (never moved onto itself, which
-      // would empty it).
-      if (kept != i) w.at_hold_end[kept] = std::move(native);
+      // Kept for its own folder's hold.
+      w.at_hold_end[kept] = w.at_hold_end[i];
       ++kept;
     }
   }
@@ -794,7 +810,7 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
   f.exists = true;
   f.confirmed_epoch = epoch;
   f.own_events_queued = leave_queued;
-  ListForHoldEnd(w, it->first, f);
+  ListForHoldEnd(w, f);
 }
 
 void WatchReadScopeBegin() { ++t_read_scope.depth; }
