@@ -150,9 +150,20 @@ FolderLock* AcquireFolder(std::string_view folder, bool exclusive) {
     ++h.lock->depth;
     return h.lock;
   }
+  // The folder this thread took last is found again without the registry:
+  // its entries are never removed, so a lock and its name stay where they
+  // are, and a name never changes.
+  struct LastTaken {
+    const std::string* name = nullptr;
+    FolderLock* lock = nullptr;
+  };
+  thread_local LastTaken last;
   FolderLock* f;
   const std::string* name = nullptr;
-  {
+  if (last.name && *last.name == folder) {
+    f = last.lock;
+    name = last.name;
+  } else {
     std::lock_guard<std::mutex> g(g_registry_mutex);
     // The name is looked up through the thread's own buffer: no string is
     // made for a folder the registry knows already.
@@ -162,6 +173,7 @@ FolderLock* AcquireFolder(std::string_view folder, bool exclusive) {
     if (!it->second) it->second = std::make_unique<FolderLock>();
     f = it->second.get();
     name = &it->first;
+    last = LastTaken{name, f};
   }
   f->mutex.lock();
   if (f->depth == 0) {
