@@ -150,9 +150,10 @@ struct Watch {
   // comes from and the name it carries (DepKey), and by the watch alone for
   // events about a folder itself: an event is matched against these records
   // only.
-  // Made anew once a record was added or erased or its watches changed.
-  std::unordered_map<std::uint64_t, std::vector<std::string>> by_dep;
-  std::unordered_map<int, std::vector<std::string>> by_wd;
+  // Made anew once a record was added or erased or its watches changed;
+  // records are kept by their place, which stays while the index does.
+  std::unordered_map<std::uint64_t, std::vector<FileRec*>> by_dep;
+  std::unordered_map<int, std::vector<FileRec*>> by_wd;
   bool index_stale = true;
 };
 
@@ -174,10 +175,10 @@ std::uint64_t DepKey(int wd, std::string_view name) {
 // event of this process's own write carries, is told by one compare.
 bool SameName(std::string_view a, std::string_view b) { return a == b || runtime::TextEquals(a, b); }
 
-void AddToIndex(Watch& w, const std::string& native, const FileRec& f) {
+void AddToIndex(Watch& w, FileRec& f) {
   for (const Dep& d : f.deps) {
-    w.by_dep[DepKey(d.wd, d.name)].push_back(native);
-    w.by_wd[d.wd].push_back(native);
+    w.by_dep[DepKey(d.wd, d.name)].push_back(&f);
+    w.by_wd[d.wd].push_back(&f);
   }
 }
 
@@ -199,15 +200,15 @@ void IndexLockFolders(Watch& w) {
 void IndexRecords(Watch& w) {
   w.by_dep.clear();
   w.by_wd.clear();
-  for (const auto& [native, f] : w.files) AddToIndex(w, native, f);
+  for (auto& entry : w.files) AddToIndex(w, entry.second);
   w.index_stale = false;
 }
 
 // A record just added to `files` joins the index as it stands (a stale index
 // is made anew whole when next used): a new file costs its own watches, not
 // a pass over every record.
-void IndexNewRecord(Watch& w, const std::string& native, const FileRec& f) {
-  if (!w.index_stale) AddToIndex(w, native, f);
+void IndexNewRecord(Watch& w, FileRec& f) {
+  if (!w.index_stale) AddToIndex(w, f);
 }
 
 constexpr std::size_t kMaxBegun = 16;
@@ -295,8 +296,8 @@ bool TakeQueued(Watch& w) {
       }
       const std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
       if (w.index_stale) IndexRecords(w);
-      static const std::vector<std::string> kNone;
-      const std::vector<std::string>* concerned = &kNone;
+      static const std::vector<FileRec*> kNone;
+      const std::vector<FileRec*>* concerned = &kNone;
       if (name.empty()) {
         const auto it = w.by_wd.find(ev->wd);
         if (it != w.by_wd.end()) concerned = &it->second;
@@ -304,10 +305,8 @@ bool TakeQueued(Watch& w) {
         const auto it = w.by_dep.find(DepKey(ev->wd, name));
         if (it != w.by_dep.end()) concerned = &it->second;
       }
-      for (const std::string& native : *concerned) {
-        const auto rec = w.files.find(native);
-        if (rec == w.files.end()) continue;
-        FileRec& f = rec->second;
+      for (FileRec* rec : *concerned) {
+        FileRec& f = *rec;
         if (f.dirty && !rebind) continue;
         for (const Dep& d : f.deps) {
           if (d.wd == ev->wd && (name.empty() || SameName(name, d.name))) {
@@ -628,7 +627,7 @@ std::uint64_t WatchBegin(std::string_view windows_path, const std::string& nativ
     known = w.files.try_emplace(native).first;
     known->second.deps = std::move(deps);
     if (added) {
-      IndexNewRecord(w, known->first, known->second);
+      IndexNewRecord(w, known->second);
     } else {
       w.index_stale = true;
     }
@@ -775,7 +774,7 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
     it = w.files.emplace(native, FileRec{}).first;
     it->second.folder = FolderOfNative(native);
     it->second.deps = std::move(deps);
-    IndexNewRecord(w, it->first, it->second);
+    IndexNewRecord(w, it->second);
     it->second.deps_made = w.folders_gone;
     it->second.ticket = ++w.tickets;
     it->second.rebound = ++w.rebinds;
