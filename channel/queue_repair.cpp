@@ -226,17 +226,21 @@ bool Q_CheckQueueFile(const std::string& queue, std::int32_t d,
                       const std::shared_ptr<const platform::IniDocument>& doc) {
   // The last version of each queue file found sound: its parsed copy is the
   // cache's, so an unchanged file is not looked at again.
+  // A file's place in the map is found once per check: places stay where
+  // they are (none is ever erased), and a copy is the one found sound when
+  // it has the same owner (no copy is made to compare).
   static std::mutex mu;
   static std::unordered_map<std::string, std::weak_ptr<const platform::IniDocument>> sound;
+  std::weak_ptr<const platform::IniDocument>* last_sound = nullptr;
   {
     std::lock_guard<std::mutex> g(mu);
-    auto it = sound.find(queue);
-    if (it != sound.end() && it->second.lock() == doc) return false;
+    last_sound = &sound[queue];
+    if (!last_sound->owner_before(doc) && !doc.owner_before(*last_sound)) return false;
   }
   const QueueDamage damage = Q_FindDamage(doc->text());
   if (!damage.damaged()) {
     std::lock_guard<std::mutex> g(mu);
-    sound[queue] = doc;
+    *last_sound = doc;
     return false;
   }
   const std::string aside = Q_RepairQueueFile(queue, d);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -181,7 +182,8 @@ std::shared_ptr<const IniDocument> IniDocument::EditedFrom(const IniDocument& ba
     if (base.lines_[changed].kind == IniLineKind::kHeader || line.kind == IniLineKind::kHeader) {
       doc->IndexSections();
     } else {
-      doc->TakeSections(base, {LineRun{changed, changed + 1, changed, changed + 1}});
+      const LineRun run{changed, changed + 1, changed, changed + 1};
+      doc->TakeSections(base, {&run, 1});
     }
     return doc;
   }
@@ -238,12 +240,29 @@ std::shared_ptr<IniDocument> IniDocument::LinesReplaced(const IniDocument& base,
                                                      [](const Line& l, std::size_t o) { return l.begin < o; }) -
                                     base.lines_.begin());
   };
-  // 1. The lines before, between and after the splices are taken over,
+  // 1. One line that keeps its size and its line end and reads as before
+  // but for the bytes of its value (a counter going from 41 to 42): every
+  // line of `base` stands as it stood, so its lines are shared.
+  if (splices.size() == 1) {
+    const LineSplice& sp = splices.front();
+    const std::size_t lo = line_at(sp.begin);
+    if (sp.size == sp.end - sp.begin && lo < base.lines_.size() && line_at(sp.end) == lo + 1 &&
+        base.lines_[lo].begin == sp.begin && SameLineRead(base, *doc, lo, sp.end)) {
+      doc->lines_.ShareFrom(base.lines_);
+      doc->crlf_ = base.crlf_;
+      const LineRun run{lo, lo + 1, lo, lo + 1};
+      doc->TakeSections(base, {&run, 1});
+      return doc;
+    }
+  }
+  // 2. The lines before, between and after the splices are taken over,
   // moved by the bytes the splices before them added or removed; the
   // lines each splice brings are read.
   doc->lines_.reserve(RoomFor(base.lines_.size() + 8));
-  std::vector<LineRun> runs;
-  runs.reserve(splices.size());
+  // One run (the common case) needs no list of its own.
+  LineRun one_run;
+  std::vector<LineRun> run_list;
+  if (splices.size() > 1) run_list.reserve(splices.size());
   std::size_t next = 0;
   std::ptrdiff_t shift = 0;
   bool headers = false;
@@ -258,21 +277,45 @@ std::shared_ptr<IniDocument> IniDocument::LinesReplaced(const IniDocument& base,
     for (std::size_t i = lo; i < hi; ++i) headers = headers || base.lines_[i].kind == IniLineKind::kHeader;
     for (std::size_t i = run.from; i < run.to; ++i) headers = headers || doc->lines_[i].kind == IniLineKind::kHeader;
     crlf = crlf && IsCrLfText(doc->text_.substr(from, sp.size));
-    runs.push_back(run);
+    if (splices.size() == 1) {
+      one_run = run;
+    } else {
+      run_list.push_back(run);
+    }
     shift += static_cast<std::ptrdiff_t>(sp.size) - static_cast<std::ptrdiff_t>(sp.end - sp.begin);
     next = hi;
   }
   doc->CopyLines(base, next, base.lines_.size(), shift);
-  // 2. Line ends: a text that was CR LF throughout stays so when what came
+  // 3. Line ends: a text that was CR LF throughout stays so when what came
   // in is; any other is looked at whole.
   doc->crlf_ = base.crlf_ ? crlf : IsCrLfText(doc->text_);
-  // 3. Sections: taken over when no header came or went.
+  // 4. Sections: taken over when no header came or went.
   if (headers) {
     doc->IndexSections();
+  } else if (splices.size() == 1) {
+    doc->TakeSections(base, {&one_run, 1});
   } else {
-    doc->TakeSections(base, runs);
+    doc->TakeSections(base, run_list);
   }
   return doc;
+}
+
+bool IniDocument::SameLineRead(const IniDocument& base, const IniDocument& doc, std::size_t i, std::size_t end) {
+  const Line& was = base.lines_[i];
+  if (was.size > kMaxPlace || end > doc.text_.size()) return false;
+  // The same line end at the same place, and no line break inside.
+  const std::string_view content = doc.text_.substr(was.begin, was.size);
+  for (const char c : content) {
+    if (c == '\r' || c == '\n') return false;
+  }
+  if (doc.text_.substr(was.begin + was.size, end - was.begin - was.size) !=
+      base.text_.substr(was.begin + was.size, end - was.begin - was.size))
+    return false;
+  Line now = was;
+  Classify(now, content);
+  return now.kind == was.kind && now.name_at == was.name_at && now.name_size == was.name_size &&
+         now.value_at == was.value_at && now.value_size == was.value_size &&
+         content.substr(now.name_at, now.name_size) == base.text_.substr(was.begin + was.name_at, was.name_size);
 }
 
 void IniDocument::CopyLines(const IniDocument& base, std::size_t from, std::size_t to, std::ptrdiff_t shift) {
@@ -296,7 +339,7 @@ void IniDocument::ReadLineRange(std::size_t from, std::size_t to) {
   });
 }
 
-void IniDocument::TakeSections(const IniDocument& base, const std::vector<LineRun>& runs) {
+void IniDocument::TakeSections(const IniDocument& base, std::span<const LineRun> runs) {
   // Where line `i` of `base` (a header, or the end of a section) stands now.
   auto moved = [&](std::size_t i) {
     std::ptrdiff_t d = 0;
@@ -321,6 +364,8 @@ void IniDocument::TakeSections(const IniDocument& base, const std::vector<LineRu
   sections_.clear();
   sections_.reserve(base.sections_.size());
   section_index_.clear();
+  // The headers are `base`'s, so every section is still the first of its
+  // name.
   for (const Section& s : base.sections_) {
     Section n;
     n.header = moved(s.header);
@@ -355,10 +400,16 @@ void IniDocument::TakeSections(const IniDocument& base, const std::vector<LineRu
         n.keys = s.keys;
       }
     }
-    section_index_.emplace(NameOf(lines_[n.header]), sections_.size());
     sections_.push_back(std::move(n));
   }
+  if (sections_.size() > kScanSections) IndexSectionNames();
   GiveKeyIndexes();
+}
+
+void IniDocument::IndexSectionNames() {
+  section_index_.clear();
+  section_index_.reserve(sections_.size());
+  for (std::size_t i = 0; i < sections_.size(); ++i) section_index_.emplace(NameOf(lines_[sections_[i].header]), i);
 }
 
 void IniDocument::GiveKeyIndexes() {
@@ -412,7 +463,8 @@ void IniDocument::ReadAddedLines(const IniDocument& base, bool same_store) {
     // are taken over with their key indexes, which learn the added keys, so
     // a file that grows by a key at every write is not indexed anew at
     // every write.
-    TakeSections(base, {LineRun{first_added, first_added, first_added, lines_.size()}});
+    const LineRun run{first_added, first_added, first_added, lines_.size()};
+    TakeSections(base, {&run, 1});
     return;
   }
   // Names of sections point into the text: `base`'s index serves only
@@ -453,7 +505,7 @@ void IniDocument::IndexSections(const IniDocument* base) {
       sections_.back().header = s.header;
       sections_.back().end = s.end;
     }
-    section_index_ = base->section_index_;
+    if (base->sections_.size() > kScanSections) section_index_ = base->section_index_;
     from = base->lines_.size();
     if (!sections_.empty() && sections_.back().end == from) current = &sections_.back();
   }
@@ -462,10 +514,18 @@ void IniDocument::IndexSections(const IniDocument* base) {
     if (line.kind != IniLineKind::kHeader) continue;
     if (current) current->end = i;
     current = nullptr;
-    if (section_index_.emplace(NameOf(line), sections_.size()).second) {
+    // A name met before names a section no lookup reaches.
+    if (FindSection(NameOf(line)) == nullptr) {
       sections_.push_back(Section{});
       current = &sections_.back();
       current->header = i;
+      if (sections_.size() > kScanSections) {
+        if (section_index_.empty()) {
+          IndexSectionNames();
+        } else {
+          section_index_.emplace(NameOf(line), sections_.size() - 1);
+        }
+      }
     }
   }
   if (current) current->end = lines_.size();
@@ -557,7 +617,14 @@ std::size_t IniDocument::FindKey(const Section& s, std::string_view name) const 
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {
-  auto it = section_index_.find(TrimBlanks(name));
+  const std::string_view wanted = TrimBlanks(name);
+  if (sections_.size() <= kScanSections) {
+    for (const Section& s : sections_) {
+      if (FoldEquals(NameOf(lines_[s.header]), wanted)) return &s;
+    }
+    return nullptr;
+  }
+  auto it = section_index_.find(wanted);
   return it == section_index_.end() ? nullptr : &sections_[it->second];
 }
 

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -245,7 +246,7 @@ class IniDocument {
     std::size_t lo = 0, hi = 0;    // the lines of `base` that went
     std::size_t from = 0, to = 0;  // the lines that came in their place
   };
-  void TakeSections(const IniDocument& base, const std::vector<LineRun>& runs);
+  void TakeSections(const IniDocument& base, std::span<const LineRun> runs);
   // Gives every section longer than kScanLines that has none an empty key
   // index (built when asked), once the sections are final.
   void GiveKeyIndexes();
@@ -253,6 +254,11 @@ class IniDocument {
   // lines and the lines the splices add.
   static std::shared_ptr<IniDocument> LinesReplaced(const IniDocument& base, std::shared_ptr<IniDocument> doc,
                                                     const std::vector<LineSplice>& splices);
+  // True when line `i` of `base`, ending (with its line end) at `end`,
+  // reads in `doc`'s text, where it keeps its size, exactly as it reads in
+  // `base`'s but for the bytes of its value: the same kind, the same name,
+  // the same places of name and value, the same line end.
+  static bool SameLineRead(const IniDocument& base, const IniDocument& doc, std::size_t i, std::size_t end);
   // Appends `base`'s lines from `from` to `to`, `shift` bytes further on,
   // pointing into this document's text.
   void CopyLines(const IniDocument& base, std::size_t from, std::size_t to, std::ptrdiff_t shift);
@@ -284,7 +290,14 @@ class IniDocument {
   bool crlf_ = false;
   LineList lines_;
   std::vector<Section> sections_;  // first section of each name only
-  NameIndex section_index_;        // name -> index in sections_
+  // Name -> index in sections_, made only for a text of more than
+  // kScanSections sections: fewer are found by a pass over their headers,
+  // which costs no more than a lookup, and a document made at every write
+  // of a small file (a queue's counter) then builds no table of names.
+  NameIndex section_index_;
+  static constexpr std::size_t kScanSections = 8;
+  // Builds section_index_ from sections_.
+  void IndexSectionNames();
   // A file is often read for one key and then dropped (a write, a busy queue
   // file): keys are found by a scan until the second lookup, which indexes
   // the section (unless its index came built with it).

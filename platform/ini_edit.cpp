@@ -411,7 +411,8 @@ bool NewKeyLinesAtEnd(const IniDocument& doc, const std::vector<ProfileChange>& 
 
 std::optional<IniEdit> EditIniDocumentKey(const IniDocument& doc, std::string_view section, std::string_view key,
                                           std::string_view value, std::string& new_text,
-                                          IniDocument::LineSplice& splice_OUT) {
+                                          IniDocument::LineSplice& splice_OUT, bool& lines_added_OUT) {
+  lines_added_OUT = false;
   if (RefusedEntry(section, key, value)) return IniEdit::kRefused;
   std::size_t begin = 0, end = 0;
   std::string line;
@@ -419,6 +420,13 @@ std::optional<IniEdit> EditIniDocumentKey(const IniDocument& doc, std::string_vi
   if (!changed) return std::nullopt;
   if (!*changed) return IniEdit::kUnchanged;
   const std::string_view text = doc.text();
+  // A new key placed after the text's last line, which is not blank and
+  // ends in CR LF: the line alone.
+  if (begin == text.size()) {
+    new_text = std::move(line);
+    lines_added_OUT = true;
+    return IniEdit::kChanged;
+  }
   new_text.clear();
   new_text.reserve(RoomFor(text.size() - (end - begin) + line.size()));
   new_text.append(text.substr(0, begin));

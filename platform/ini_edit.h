@@ -70,12 +70,15 @@ bool NewKeyLinesAtEnd(const IniDocument& doc, const std::vector<ProfileChange>& 
 // result EditIniText would give: the key's line replaced in place, or a new
 // line after its section's last non-blank line. Costs the one line and one
 // copy of the text (no pass over its lines); `splice_OUT` gives the whole
-// line changed, for IniDocument::Spliced, on kChanged. std::nullopt, with
-// nothing made, where the index cannot place it (the section is missing or
-// the text is not CR LF throughout); kRefused as EditIniText refuses.
+// line changed, for IniDocument::Spliced, on kChanged. A new key that goes
+// at the very end of the text (IniDocument::NewKeyGoesAtEnd: a queue's next
+// entry) costs the line alone: `new_text` then gets just that line, and
+// `lines_added_OUT` is set. std::nullopt, with nothing made, where the index
+// cannot place it (the section is missing or the text is not CR LF
+// throughout); kRefused as EditIniText refuses.
 std::optional<IniEdit> EditIniDocumentKey(const IniDocument& doc, std::string_view section, std::string_view key,
                                           std::string_view value, std::string& new_text,
-                                          IniDocument::LineSplice& splice_OUT);
+                                          IniDocument::LineSplice& splice_OUT, bool& lines_added_OUT);
 // The text ProfileBlankKeys writes: the same key lines as a batch of these
 // deletions would remove, each turned into ";" and blanks up to its line
 // end; no other byte changes (whatever the line ends). Any prefix of the

@@ -138,7 +138,7 @@ void NoteKept(FolderLock* f) {
 
 }  // namespace
 
-FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
+FolderLock* AcquireFolder(std::string_view folder, bool exclusive) {
   // A folder this thread holds already (every write and read inside a
   // ProfileLock takes its folder again): one more hold, found among the
   // thread's own holds without the registry's mutex and lookup. Its mutex is
@@ -150,19 +150,35 @@ FolderLock* AcquireFolder(const std::string& folder, bool exclusive) {
     ++h.lock->depth;
     return h.lock;
   }
+  // The folder this thread took last is found again without the registry:
+  // its entries are never removed, so a lock and its name stay where they
+  // are, and a name never changes.
+  struct LastTaken {
+    const std::string* name = nullptr;
+    FolderLock* lock = nullptr;
+  };
+  thread_local LastTaken last;
   FolderLock* f;
   const std::string* name = nullptr;
-  {
+  if (last.name && *last.name == folder) {
+    f = last.lock;
+    name = last.name;
+  } else {
     std::lock_guard<std::mutex> g(g_registry_mutex);
-    auto it = Registry().try_emplace(folder).first;
+    // The name is looked up through the thread's own buffer: no string is
+    // made for a folder the registry knows already.
+    thread_local std::string key;
+    key.assign(folder);
+    auto it = Registry().try_emplace(key).first;
     if (!it->second) it->second = std::make_unique<FolderLock>();
     f = it->second.get();
     name = &it->first;
+    last = LastTaken{name, f};
   }
   f->mutex.lock();
   if (f->depth == 0) {
     const int op = exclusive ? LOCK_EX : LOCK_SH;
-    if (!LockKept(f, folder, op) && !LockFresh(f, folder, op)) {
+    if (!LockKept(f, *name, op) && !LockFresh(f, *name, op)) {
       f->mutex.unlock();
       return nullptr;
     }

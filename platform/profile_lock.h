@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace velto::platform {
 
@@ -44,7 +45,7 @@ struct FolderLock {
 
 // Takes the lock of `folder` (a native path) for this thread, exclusive or
 // shared; null when the folder cannot be locked.
-FolderLock* AcquireFolder(const std::string& folder, bool exclusive);
+FolderLock* AcquireFolder(std::string_view folder, bool exclusive);
 // Lets go of one hold taken by AcquireFolder.
 void ReleaseFolder(FolderLock* f);
 
@@ -55,7 +56,7 @@ bool HeldByThisThread(const std::string& folder, std::uint64_t& epoch_OUT);
 // A hold of a folder's lock for a scope (get() null when it could not be had).
 class FolderHold {
  public:
-  FolderHold(const std::string& folder, bool exclusive) : f_(AcquireFolder(folder, exclusive)) {}
+  FolderHold(std::string_view folder, bool exclusive) : f_(AcquireFolder(folder, exclusive)) {}
   ~FolderHold() {
     if (f_) ReleaseFolder(f_);
   }

@@ -80,11 +80,13 @@ std::optional<std::string> NativePath(std::string_view windows_path) {
   }
 }
 
-std::string FolderOf(const std::string& native) {
-  std::size_t slash = native.rfind('/');
-  if (slash == std::string::npos) return ".";
+std::string_view FolderViewOf(std::string_view native) {
+  const std::size_t slash = native.rfind('/');
+  if (slash == std::string_view::npos) return ".";
   if (slash == 0) return "/";
   return native.substr(0, slash);
 }
+
+std::string FolderOf(const std::string& native) { return std::string(FolderViewOf(native)); }
 
 }  // namespace velto::platform

@@ -28,5 +28,8 @@ void SpeltFolderKept(std::string_view windows_path, std::string& folder_OUT);
 std::optional<std::string> NativePath(std::string_view windows_path);
 // The folder of a native path ("." for a bare name, "/" at the root).
 std::string FolderOf(const std::string& native);
+// The same as a view into `native` (or a constant), for a caller that only
+// compares or looks it up.
+std::string_view FolderViewOf(std::string_view native);
 
 }  // namespace velto::platform

@@ -134,8 +134,14 @@ struct Watch {
   bool lock_index_stale = true;
   // The records a hold's end has something to do for (FileRec::at_hold_end):
   // a hold ends on every write and every locked read, and looks at these
-  // instead of every record. A key whose record was erased is passed over.
-  std::vector<std::string> at_hold_end;
+  // instead of every record. Each is kept by its place, with
+  // `records_erased` as it stood when it was listed: once any record was
+  // erased since, the list is made anew from the records' own marks.
+  struct HoldEndEntry {
+    FileRec* rec = nullptr;
+    std::uint64_t listed_at = 0;
+  };
+  std::vector<HoldEndEntry> at_hold_end;
   // Files whose watches WatchBegin put in place and whose read WatchTrust
   // has not taken yet: ticket -> native path, so the trust finds its record
   // without a look at every record. Lost entries fall back to that look.
@@ -144,9 +150,10 @@ struct Watch {
   // comes from and the name it carries (DepKey), and by the watch alone for
   // events about a folder itself: an event is matched against these records
   // only.
-  // Made anew once a record was added or erased or its watches changed.
-  std::unordered_map<std::uint64_t, std::vector<std::string>> by_dep;
-  std::unordered_map<int, std::vector<std::string>> by_wd;
+  // Made anew once a record was added or erased or its watches changed;
+  // records are kept by their place, which stays while the index does.
+  std::unordered_map<std::uint64_t, std::vector<FileRec*>> by_dep;
+  std::unordered_map<int, std::vector<FileRec*>> by_wd;
   bool index_stale = true;
 };
 
@@ -168,10 +175,10 @@ std::uint64_t DepKey(int wd, std::string_view name) {
 // event of this process's own write carries, is told by one compare.
 bool SameName(std::string_view a, std::string_view b) { return a == b || runtime::TextEquals(a, b); }
 
-void AddToIndex(Watch& w, const std::string& native, const FileRec& f) {
+void AddToIndex(Watch& w, FileRec& f) {
   for (const Dep& d : f.deps) {
-    w.by_dep[DepKey(d.wd, d.name)].push_back(native);
-    w.by_wd[d.wd].push_back(native);
+    w.by_dep[DepKey(d.wd, d.name)].push_back(&f);
+    w.by_wd[d.wd].push_back(&f);
   }
 }
 
@@ -193,24 +200,24 @@ void IndexLockFolders(Watch& w) {
 void IndexRecords(Watch& w) {
   w.by_dep.clear();
   w.by_wd.clear();
-  for (const auto& [native, f] : w.files) AddToIndex(w, native, f);
+  for (auto& entry : w.files) AddToIndex(w, entry.second);
   w.index_stale = false;
 }
 
 // A record just added to `files` joins the index as it stands (a stale index
 // is made anew whole when next used): a new file costs its own watches, not
 // a pass over every record.
-void IndexNewRecord(Watch& w, const std::string& native, const FileRec& f) {
-  if (!w.index_stale) AddToIndex(w, native, f);
+void IndexNewRecord(Watch& w, FileRec& f) {
+  if (!w.index_stale) AddToIndex(w, f);
 }
 
 constexpr std::size_t kMaxBegun = 16;
 
 // Lists the record for the end of the hold it is in (see Watch::at_hold_end).
-void ListForHoldEnd(Watch& w, const std::string& native, FileRec& f) {
+void ListForHoldEnd(Watch& w, FileRec& f) {
   if (f.at_hold_end) return;
   f.at_hold_end = true;
-  w.at_hold_end.push_back(native);
+  w.at_hold_end.push_back(Watch::HoldEndEntry{&f, w.records_erased});
 }
 
 Watch& W() {
@@ -289,8 +296,8 @@ bool TakeQueued(Watch& w) {
       }
       const std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
       if (w.index_stale) IndexRecords(w);
-      static const std::vector<std::string> kNone;
-      const std::vector<std::string>* concerned = &kNone;
+      static const std::vector<FileRec*> kNone;
+      const std::vector<FileRec*>* concerned = &kNone;
       if (name.empty()) {
         const auto it = w.by_wd.find(ev->wd);
         if (it != w.by_wd.end()) concerned = &it->second;
@@ -298,10 +305,8 @@ bool TakeQueued(Watch& w) {
         const auto it = w.by_dep.find(DepKey(ev->wd, name));
         if (it != w.by_dep.end()) concerned = &it->second;
       }
-      for (const std::string& native : *concerned) {
-        const auto rec = w.files.find(native);
-        if (rec == w.files.end()) continue;
-        FileRec& f = rec->second;
+      for (FileRec* rec : *concerned) {
+        FileRec& f = *rec;
         if (f.dirty && !rebind) continue;
         for (const Dep& d : f.deps) {
           if (d.wd == ev->wd && (name.empty() || SameName(name, d.name))) {
@@ -622,7 +627,7 @@ std::uint64_t WatchBegin(std::string_view windows_path, const std::string& nativ
     known = w.files.try_emplace(native).first;
     known->second.deps = std::move(deps);
     if (added) {
-      IndexNewRecord(w, known->first, known->second);
+      IndexNewRecord(w, known->second);
     } else {
       w.index_stale = true;
     }
@@ -659,7 +664,7 @@ void WatchTrust(std::uint64_t ticket, const std::shared_ptr<const IniDocument>& 
     if (t == ticket) drained_in_hold = DrainedInHold(w, FolderView(native));
   }
   if (!drained_in_hold) Drain(w);
-  auto trust = [&](const std::string& native, FileRec& f) {
+  auto trust = [&](FileRec& f) {
     if (f.dirty) return;
     f.doc = doc;
     f.settled = false;
@@ -667,19 +672,20 @@ void WatchTrust(std::uint64_t ticket, const std::shared_ptr<const IniDocument>& 
     f.mode = mode;
     f.exists = exists;
     f.confirmed_epoch = ThreadHoldEpoch(f.folder);
-    ListForHoldEnd(w, native, f);
+    ListForHoldEnd(w, f);
   };
   for (auto b = w.begun.begin(); b != w.begun.end(); ++b) {
     if (b->first != ticket) continue;
     const std::string native = std::move(b->second);
     w.begun.erase(b);
     auto it = w.files.find(native);
-    if (it != w.files.end() && it->second.ticket == ticket) trust(it->first, it->second);
+    if (it != w.files.end() && it->second.ticket == ticket) trust(it->second);
     return;
   }
-  for (auto& [native, f] : w.files) {
+  for (auto& entry : w.files) {
+    FileRec& f = entry.second;
     if (f.ticket != ticket) continue;
-    trust(native, f);
+    trust(f);
     return;
   }
 }
@@ -713,17 +719,26 @@ void WatchHoldEnds(std::string_view native_folder) {
   mine.clear();
   std::size_t kept = 0;
   bool own_events = false;
+  // A record erased since it was listed leaves its place behind: the list
+  // is made anew from the records still marked.
+  for (const Watch::HoldEndEntry& e : w.at_hold_end) {
+    if (e.listed_at == w.records_erased) continue;
+    w.at_hold_end.clear();
+    for (auto& entry : w.files) {
+      FileRec& f = entry.second;
+      if (f.at_hold_end) w.at_hold_end.push_back(Watch::HoldEndEntry{&f, w.records_erased});
+    }
+    break;
+  }
   for (std::size_t i = 0; i < w.at_hold_end.size(); ++i) {
-    std::string& native = w.at_hold_end[i];
-    auto it = w.files.find(native);
-    if (it == w.files.end() || !it->second.at_hold_end) continue;
-    if (it->second.folder == native_folder) {
-      own_events = own_events || it->second.own_events_queued;
-      mine.push_back(&it->second);
+    FileRec& f = *w.at_hold_end[i].rec;
+    if (!f.at_hold_end) continue;
+    if (f.folder == native_folder) {
+      own_events = own_events || f.own_events_queued;
+      mine.push_back(&f);
     } else {
-      // Kept for its own folder's hold (never moved onto itself, which
-      // would empty it).
-      if (kept != i) w.at_hold_end[kept] = std::move(native);
+      // Kept for its own folder's hold.
+      w.at_hold_end[kept] = w.at_hold_end[i];
       ++kept;
     }
   }
@@ -759,7 +774,7 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
     it = w.files.emplace(native, FileRec{}).first;
     it->second.folder = FolderOfNative(native);
     it->second.deps = std::move(deps);
-    IndexNewRecord(w, it->first, it->second);
+    IndexNewRecord(w, it->second);
     it->second.deps_made = w.folders_gone;
     it->second.ticket = ++w.tickets;
     it->second.rebound = ++w.rebinds;
@@ -794,7 +809,7 @@ void WatchOwnWrite(const std::string& native, const std::shared_ptr<const std::s
   f.exists = true;
   f.confirmed_epoch = epoch;
   f.own_events_queued = leave_queued;
-  ListForHoldEnd(w, it->first, f);
+  ListForHoldEnd(w, f);
 }
 
 void WatchReadScopeBegin() { ++t_read_scope.depth; }

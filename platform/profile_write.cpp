@@ -81,14 +81,26 @@ std::int32_t WriteEdited(std::string_view lpFileName, Edit&& edit, bool blanking
   if (TestDiskFull()) return KeepWriteError(ENOSPC);
   // The change watch knows the file's path, and after the lock is taken
   // whether the copy it keeps is still the file.
-  WatchedCopy watched;
+  // Kept per thread, so that the native path it gives is not copied anew
+  // at every write; it lets go of the copies it holds when the write ends.
+  thread_local WatchedCopy watched;
+  struct LetGo {
+    WatchedCopy& copy;
+    ~LetGo() {
+      copy.doc.reset();
+      copy.text.reset();
+    }
+  } let_go{watched};
   bool use_watched = !sw.bypass_cache && WatchLookup(lpFileName, watched);
-  auto native = use_watched ? std::optional<std::string>(watched.native) : NativePathFast(lpFileName);
-  if (!native) return 0;
+  // The native path is the watch's copy of it when the watch knows the
+  // file: no other copy is made.
+  std::optional<std::string> looked_up;
+  if (!use_watched && !(looked_up = NativePathFast(lpFileName))) return 0;
+  const std::string* native = use_watched ? &watched.native : &*looked_up;
   if (!sw.unwritable_name.empty() &&
       runtime::TextEquals(std::string_view(*native).substr(native->rfind('/') + 1), sw.unwritable_name))
     return KeepWriteError(EACCES);
-  const std::string folder = FolderOf(*native);
+  const std::string_view folder = FolderViewOf(*native);
   // The hold of the folder's exclusive lock this thread is in already, if
   // any (a queue's append holds it over its entry and counter): the look at
   // the copy above was made inside it, and nobody else writes until it ends.
@@ -253,20 +265,16 @@ std::int32_t WritePrivateProfileStringA(ProfileText lpAppName, ProfileText lpKey
       [&](std::string_view cur, const IniDocument* doc, std::string& out, bool& lines_added_OUT) {
         splices.clear();
         if (doc && lpKeyName && lpString) {
-          // A new key at the end of the last section (a queue's next entry)
-          // is its line alone, as EditIniText would add it to the text, made
-          // without a pass over the text's lines.
-          if (!RefusedEntry(*lpAppName, lpKeyName, lpString) && doc->NewKeyGoesAtEnd(*lpAppName, *lpKeyName)) {
-            out = EntryLine(TrimBlanks(*lpKeyName), *lpString);
-            lines_added_OUT = true;
-            return IniEdit::kChanged;
-          }
-          // Any other value set (a counter such as MaxNo) is placed through
-          // the parsed text's index: its one line changes, and the write
-          // learns which line without a compare of the texts.
+          // A value set is placed through the parsed text's index, with one
+          // lookup of the key: a new key at the end of the last section (a
+          // queue's next entry) is its line alone, as EditIniText would add
+          // it to the text; any other (a counter such as MaxNo) changes its
+          // one line, and the write learns which line without a compare of
+          // the texts.
           IniDocument::LineSplice splice;
-          if (const std::optional<IniEdit> r = EditIniDocumentKey(*doc, *lpAppName, *lpKeyName, *lpString, out, splice)) {
-            if (*r == IniEdit::kChanged) splices.push_back(splice);
+          if (const std::optional<IniEdit> r =
+                  EditIniDocumentKey(*doc, *lpAppName, *lpKeyName, *lpString, out, splice, lines_added_OUT)) {
+            if (*r == IniEdit::kChanged && !lines_added_OUT) splices.push_back(splice);
             return *r;
           }
         }

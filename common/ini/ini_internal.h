@@ -84,6 +84,9 @@ std::string_view CountKey(std::string_view key, std::array<char, N>& buf_OUT) {
 // escaping replaces, otherwise the name itself, without a copy.
 std::string_view StoredSection(std::string_view section, std::string& buf_OUT);
 std::string_view StoredKey(std::string_view key, std::string& buf_OUT);
+// The same for a value (INI_EscapeValue): most values are stored as they
+// are, and are then not copied.
+std::string_view StoredValue(std::string_view value, std::string& buf_OUT);
 
 // What one look at a file settles about an entry that may be stored in parts.
 enum class OneLook {

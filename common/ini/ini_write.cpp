@@ -127,6 +127,11 @@ bool ReportPlainWrite(std::int32_t rc, const std::string& section, const std::st
     if (file_text != target) file_INOUT = file_text;
     if (!moved_to.empty() && !st.INI_LastWriteFailed) return false;
   }
+  // A write that worked needs no description of itself.
+  if (rc != 0) {
+    CheckRC(rc, {}, mode_INOUT, reported);
+    return true;
+  }
   CheckRC(rc, [&] {
     return Lines({"write to ini file: ", reported, "\r", ". Section: ", section, "\r", ". Entry: ", key,
                  "\r", ". Value: ", text, "\r", "\r", "Error ignored but data not written to ini file."});
@@ -147,13 +152,22 @@ void WarnCtlChars(const std::string& source) {
 }
 }  // namespace ini_detail
 
+namespace {
+
+// True when INI_Escape keeps the text as it is: most texts hold nothing to
+// escape (a counter, a number, a plain name), which one look at their
+// characters and ends tells.
+bool EscapeKeepsAsIs(std::string_view text, bool quotes, bool trailing_space) {
+  const bool plain_ends = text.empty() || ((!quotes || (text.front() != '"' && text.back() != '"')) &&
+                                           (!trailing_space || text.back() != ' '));
+  return plain_ends && !HoldsAnyOf<'\xA0', '=', '\r', '[', ']'>(text);
+}
+
+}  // namespace
+
 std::string INI_Escape(std::string_view text_in, bool brackets, bool equals, bool crlf, bool quotes,
                        bool trailing_space) {
-  // Most texts hold nothing to escape (a counter, a number, a plain name):
-  // one look at their characters and ends tells, and they are kept as they are.
-  const bool plain_ends = text_in.empty() || ((!quotes || (text_in.front() != '"' && text_in.back() != '"')) &&
-                                              (!trailing_space || text_in.back() != ' '));
-  if (plain_ends && !HoldsAnyOf<'\xA0', '=', '\r', '[', ']'>(text_in)) return std::string(text_in);
+  if (EscapeKeepsAsIs(text_in, quotes, trailing_space)) return std::string(text_in);
   std::string text(text_in);
   if (text.find(kMark) != std::string::npos) text = runtime::Replace(text, kMark, kTokChr160);
   if (equals && text.find('=') != std::string::npos) text = runtime::Replace(text, "=", kTokEq);
@@ -191,6 +205,11 @@ std::string_view StoredSection(std::string_view section, std::string& buf_OUT) {
 std::string_view StoredKey(std::string_view key, std::string& buf_OUT) {
   if (!HoldsAnyOf<'\xA0', '=', '\r'>(key)) return key;
   buf_OUT = INI_EscapeKey(key);
+  return buf_OUT;
+}
+std::string_view StoredValue(std::string_view value, std::string& buf_OUT) {
+  if (EscapeKeepsAsIs(value, true, true)) return value;
+  buf_OUT = INI_EscapeValue(value);
   return buf_OUT;
 }
 }  // namespace ini_detail
@@ -408,7 +427,8 @@ void INI_PutHeld(const std::string& section, const std::string& key, const IniVa
   // lock the copy is the file.
   const bool plain_file = IsPlainFileArg(file_INOUT);
   const bool no_parts = plain_file && NoSplitCountInCopy(section, key, file_INOUT, doc);
-  std::string escaped = INI_EscapeValue(text);
+  std::string value_buf;
+  const std::string_view escaped = StoredValue(text, value_buf);
   // Anything that takes a step of its own (a file the layer places, an
   // earlier split value to clear away, a part of a split value, a value too
   // long for one entry or one with characters 0 to 13, blanked with a

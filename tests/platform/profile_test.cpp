@@ -1609,6 +1609,118 @@ TEST(ProfileEditedDocument, ChainsOfEditsReadAsTheirTextsParsedAnew) {
   for (std::size_t i = 0; i < versions.size(); ++i) check(versions[i], i);
 }
 
+// One value set through the parsed text's index gives the bytes the pass
+// over the text gives, and the document made from it (its line alone added
+// after the text, or its one line spliced in) reads as that text parsed
+// anew: a key new to the last section (at the very end, or before blank
+// lines that end it), new to a section that is not the last, or there
+// already; a value kept in size (a counter's digits, where the lines stay
+// as they were, or a change that moves where the value reads from: quotes,
+// a leading blank), grown or shortened; a key spelt otherwise; a section
+// long enough for a key index; a file of more sections than are looked
+// through by a pass. A text not CR LF throughout is left to the pass.
+TEST(ProfileEditedDocument, OneValueSetThroughTheIndexReadsAsTheTextParsedAnew) {
+  using namespace velto::platform;
+  std::string keyed = "[Main]\r\nMaxNo=|41\r\n[2]\r\n";
+  for (int i = 1; i <= 20; ++i) keyed += std::to_string(i) + "=entry " + std::to_string(i) + "\r\n";
+  std::string many;
+  for (int i = 0; i < 11; ++i) many += "[S" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
+  many += "[s3]\r\nk=late\r\n[S11]\r\nk=11\r\n";
+  struct Case {
+    std::string text;
+    const char* section;
+    const char* key;
+    const char* value;
+    bool lines_added = false;  // the line alone, after the text
+  };
+  const std::vector<Case> cases = {
+      {"[Main]\r\nMaxNo=|41\r\n", "Main", "MaxNo", "|42"},
+      {"[Main]\r\nMaxNo=|41\r\nNextNoToStart=|1\r\n", " main ", "MAXNO", "|42"},
+      {"[Main]\r\nMaxNo=|41\r\n", "Main", "MaxNo", "\"4\""},
+      {"[Main]\r\nMaxNo=|41\r\n", "Main", "MaxNo", " 41"},
+      {"[Main]\r\nMaxNo=|41\r\n", "Main", "MaxNo", "41 "},
+      {"[Main]\r\nMaxNo=|41\r\n", "Main", "MaxNo", "|100"},
+      {"[Main]\r\nMaxNo=|41\r\n", "Main", "MaxNo", "|9"},
+      {"[Main]\r\nMaxNo=|41\r\n", "Main", "MaxNo", "|41"},
+      {"[Main]\r\nMaxNo=|41\r\n[2]\r\n1=a\r\n", "2", "2", "b", true},
+      {"[Main]\r\nMaxNo=|41\r\n[2]\r\n", "2", "1", "a", true},
+      {"[Main]\r\nMaxNo=|41\r\n[2]\r\n1=a\r\n\r\n", "2", "2", "b"},
+      {"[Main]\r\nMaxNo=|41\r\n[2]\r\n1=a\r\n", "Main", "CDSSecs", "5"},
+      {"[Main]\r\nMaxNo=|41\r\n[2]\r\n1=a\r\n", "2", "1", "b"},
+      {keyed, "2", "7", "ENTRY 7"},
+      {keyed, "2", "7", "x"},
+      {keyed, "2", "21", "entry 21", true},
+      {keyed, "Main", "MaxNo", "|42"},
+      {many, "S3", "k", "X"},
+      {many, "s3", "new", "y"},
+      {many, "S11", "k", "12"},
+      {many, "S11", "n", "new", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " [" + c.section + "] " + c.key + "=" + c.value);
+    std::string want;
+    const IniEdit whole = EditIniText(c.text, c.section, c.key, c.value, want);
+    const auto base = IniDocument::Parse(c.text);
+    base->Find(c.section, c.key);  // a second lookup builds a long section's key index
+    base->Find(c.section, c.key);
+    std::string out;
+    IniDocument::LineSplice splice;
+    bool lines_added = true;
+    const std::optional<IniEdit> r = EditIniDocumentKey(*base, c.section, c.key, c.value, out, splice, lines_added);
+    ASSERT_TRUE(r.has_value());
+    ASSERT_EQ(*r, whole);
+    if (whole != IniEdit::kChanged) continue;
+    EXPECT_EQ(lines_added, c.lines_added);
+    std::shared_ptr<const IniDocument> doc;
+    if (lines_added) {
+      ASSERT_EQ(c.text + out, want);
+      doc = IniDocument::WithLinesAppended(*base, out);
+    } else {
+      ASSERT_EQ(out, want);
+      doc = IniDocument::Spliced(*base, std::move(out), {splice});
+    }
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->text(), want);
+    const auto parsed = IniDocument::Parse(want);
+    EXPECT_EQ(Describe(*doc), Describe(*parsed));
+    for (const char* section : {"Main", "2", "S3", "s3", "S11", "S0"}) {
+      for (const char* key : {"MaxNo", "NextNoToStart", "CDSSecs", "1", "2", "7", "21", "k", "new", "n"}) {
+        EXPECT_EQ(doc->Find(section, key), parsed->Find(section, key)) << section << " " << key;
+      }
+    }
+    // The document it was made from reads as before.
+    EXPECT_EQ(Describe(*base), Describe(*IniDocument::Parse(c.text)));
+  }
+  std::string out;
+  IniDocument::LineSplice splice;
+  bool lines_added = false;
+  EXPECT_EQ(EditIniDocumentKey(*IniDocument::Parse("[Main]\nMaxNo=1\n"), "Main", "MaxNo", "2", out, splice, lines_added),
+            std::nullopt);
+}
+
+// Sections are found by their first header of a name, in any letter case,
+// whether the text has few of them or more than a pass looks through, and
+// when a text grows from the one to the other by sections added at its end.
+TEST(ProfileEditedDocument, TheFirstSectionOfANameWinsInFilesOfAnySize) {
+  using namespace velto::platform;
+  for (int count : {1, 7, 8, 9, 12}) {
+    SCOPED_TRACE(count);
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "[S" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
+    const std::string grown = "[s0]\r\nk=again\r\n[ S0 ]\r\nk=again\r\n[Late]\r\nk=late\r\n";
+    for (const auto& doc : {IniDocument::Parse(text + grown),
+                            IniDocument::WithLinesAppended(*IniDocument::Parse(text), grown)}) {
+      for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(doc->Find("s" + std::to_string(i), "k"), std::to_string(i)) << i;
+        EXPECT_EQ(doc->Find(" S" + std::to_string(i) + " ", "K"), std::to_string(i)) << i;
+      }
+      EXPECT_EQ(doc->Find("late", "k"), "late");
+      EXPECT_FALSE(doc->HasSection("S" + std::to_string(count)));
+      EXPECT_EQ(doc->SectionNames().size(), static_cast<std::size_t>(count) + 1);
+    }
+  }
+}
+
 // A large batch of distinct keys, as a request file's copy gets (a key per
 // saved link, some present, some new, names in other letter cases and with
 // blanks), is made through the index with the text the pass over the lines
