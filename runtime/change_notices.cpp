@@ -140,6 +140,18 @@ bool NoticeSet::Polled(const pollfd* fds, std::size_t n) const {
   return notify.revents == 0 && mounts.revents == 0 && !mounts_polled_;
 }
 
+NoticeLook NoticeSet::PolledLook(const pollfd* fds, std::size_t n) const {
+  if (n != 2 || notify_fd_ < 0 || fds[0].fd != notify_fd_ || fds[1].fd != mount_fd_) return Look();
+  NoticeLook look;
+  // The poll took the mount table's mark, as a look takes it.
+  look.mounts_changed = fds[1].revents != 0 || mounts_polled_;
+  mounts_polled_ = false;
+  // Anything but plain readiness (an error of the descriptor) is read too:
+  // the read then tells.
+  look.events = fds[0].revents != 0;
+  return look;
+}
+
 namespace {
 
 std::mutex g_sources_mutex;

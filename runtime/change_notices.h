@@ -119,6 +119,11 @@ class NoticeSet {
   // so every change finished before the poll began has been taken.
   std::size_t AddPollFds(std::vector<pollfd>& fds) const;
   bool Polled(const pollfd* fds, std::size_t n) const;
+  // What the poll found on those `n`, as a look reports it (the mount
+  // table's mark included, taken here as Look takes it): a watcher that
+  // takes the events the poll found reads them without a look of its own.
+  // A look of its own when `fds` are not this set's.
+  NoticeLook PolledLook(const pollfd* fds, std::size_t n) const;
   // Reads every event queued on the inotify descriptor, in order, and hands
   // each to `each` (an IN_Q_OVERFLOW event included: events were lost);
   // returns once the queue is empty or the read fails.

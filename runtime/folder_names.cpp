@@ -110,6 +110,7 @@ void LeaveParentsNotices(Indexes& ix) {
 std::size_t AddPollFds(std::vector<pollfd>& fds);
 void TakePoll(const pollfd* fds, std::size_t n, std::uint64_t turn);
 void DrainNotices(Indexes& ix);
+void TakeLooked(Indexes& ix, const NoticeLook& look);
 
 // The notice descriptor made when first needed (caller holds mu).
 void OpenNotices(Indexes& ix) {
@@ -133,12 +134,13 @@ void TakePoll(const pollfd* fds, std::size_t n, std::uint64_t turn) {
   Indexes& ix = TheIndexes();
   std::lock_guard<std::mutex> g(ix.mu);
   if (n == 0) return;
-  if (ix.notices.Polled(fds, n)) {
-    ix.looked_at = turn;
-  } else {
-    // Notices wait (the poll would find them again at once): taken now.
-    DrainNotices(ix);
-  }
+  // The poll was this turn's look: the notices it found are read at once,
+  // without a look of their own, and a quiet poll leaves nothing to take.
+  LeaveParentsNotices(ix);
+  if (!ix.notices.is_open()) return;
+  const NoticeLook look = ix.notices.PolledLook(fds, n);
+  ix.looked_at = turn;
+  TakeLooked(ix, look);
 }
 
 void DropFolder(Indexes& ix, std::unordered_map<std::string, Folder>::iterator it, bool remove_watch) {
@@ -160,7 +162,12 @@ void DrainNotices(Indexes& ix) {
   if (!ix.notices.is_open()) return;
   // Read before the look: a turn begun meanwhile looks again.
   ix.looked_at = NoticeTurnCount();
-  const NoticeLook look = ix.notices.Look();
+  TakeLooked(ix, ix.notices.Look());
+}
+
+// Applies what one look found: the notices it found waiting are read to
+// the end (caller holds mu).
+void TakeLooked(Indexes& ix, const NoticeLook& look) {
   if (look.mounts_changed) DropAll(ix);
   if (!look.events) return;
   ix.notices.ReadQueued([&](const inotify_event& ev) {

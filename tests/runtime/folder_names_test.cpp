@@ -1,6 +1,7 @@
 #include "runtime/folder_names.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "runtime/change_notices.h"
 #include "runtime/paths.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/support/tmpfs_mount.h"
@@ -59,6 +63,37 @@ TEST_F(FolderNamesTest, ChangesMadeOutsideAreSeenWithoutListingAgain) {
     EXPECT_EQ(ToNative(std::string("C:\\big\\") + s.lookup), expected) << s.what;
   }
   EXPECT_EQ(FolderListingsMade(), listed) << "every change came through the notices";
+}
+
+// The event loop's look after its wait (one poll over every watcher's
+// descriptors) is the index's look for the turn: what another process made
+// before it is answered in that turn without a look of the index's own, and
+// what it made afterwards is seen in the next turn.
+TEST_F(FolderNamesTest, TheLoopsPollTakesOthersChangesForItsTurn) {
+  EXPECT_EQ(ToNative("C:\\big\\page7.htm"), dir_ + "/Page7.htm");
+  // As platform/loop does after its wait.
+  const auto loop_poll = [] {
+    const std::vector<NoticePollSource> sources = NoticePollSources();
+    std::vector<pollfd> fds;
+    std::vector<std::pair<std::size_t, std::size_t>> at;
+    for (const NoticePollSource& source : sources) {
+      const std::size_t from = fds.size();
+      at.emplace_back(from, source.add(fds));
+    }
+    ASSERT_GE(::poll(fds.data(), fds.size(), 0), 0);
+    const std::uint64_t turn = NoticeTurnCount();
+    for (std::size_t i = 0; i < sources.size(); ++i) sources[i].polled(fds.data() + at[i].first, at[i].second, turn);
+  };
+  {
+    const NoticeTurn turn;
+    Touch("Before.Poll");
+    loop_poll();
+    EXPECT_EQ(IndexedName(dir_, "before.poll", true), "Before.Poll");
+    Touch("After.Poll");
+  }
+  const NoticeTurn next;
+  loop_poll();
+  EXPECT_EQ(IndexedName(dir_, "AFTER.poll", true), "After.Poll");
 }
 
 TEST_F(FolderNamesTest, AFolderReplacedIsListedAfresh) {
