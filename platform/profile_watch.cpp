@@ -357,13 +357,20 @@ bool TakeQueued(Watch& w) {
 // Takes every queued event, and a change of the mount table; called with the
 // mutex held. True when the queue was taken to its end and no copy had to be
 // dropped wholesale.
+bool DrainLooked(Watch& w, const runtime::NoticeLook& look, std::uint64_t ceiling, std::uint64_t turn);
+
 bool Drain(Watch& w) {
   if (!w.notices.is_open()) return false;
   // Read before the queue is taken: the holds begun by then, and the turns,
   // are covered.
   const std::uint64_t ceiling = LatestHoldEpoch();
   const std::uint64_t turn = runtime::NoticeTurnCount();
-  const runtime::NoticeLook look = w.notices.Look();
+  return DrainLooked(w, w.notices.Look(), ceiling, turn);
+}
+
+// Applies what one look found (Drain's own, or the event loop's poll): the
+// queue is read to its end; `ceiling` and `turn` were read before the look.
+bool DrainLooked(Watch& w, const runtime::NoticeLook& look, std::uint64_t ceiling, std::uint64_t turn) {
   if (look.mounts_changed) {
     StartAfresh(w);
     return false;
@@ -397,10 +404,14 @@ void TakePoll(const pollfd* fds, std::size_t n, std::uint64_t turn) {
   if (n == 0) return;
   if (w.notices.Polled(fds, n)) {
     w.looked_at = turn;
-  } else {
-    // Events wait (the poll would find them again at once): taken now.
-    Drain(w);
+    return;
   }
+  // Events wait (the poll would find them again at once): read now, to the
+  // end of the queue, without a look of their own. The read comes after the
+  // holds begun by now, which the drain then covers.
+  if (!w.notices.is_open()) return;
+  const std::uint64_t ceiling = LatestHoldEpoch();
+  DrainLooked(w, w.notices.PolledLook(fds, n), ceiling, turn);
 }
 
 bool Open(Watch& w) {
