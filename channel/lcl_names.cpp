@@ -82,6 +82,14 @@ std::size_t HiddenCharLength(std::string_view t, std::size_t i) {
 // line, a block line or a file name, and no name shows other than it is.
 void EncodeControls(std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  // Most URLs hold none of these bytes: one look at every byte, without a
+  // branch per byte, settles that.
+  bool may_change = false;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    may_change |= u <= 0x20 || u >= 0x7F;
+  }
+  if (!may_change) return;
   std::string out;
   bool changed = false;
   for (std::size_t i = 0; i < text.size();) {
@@ -155,11 +163,13 @@ bool DriveForm(const std::string& text) {
 
 }  // namespace
 
-void LCL_InitFNEsc(LCL_FNEscTable& table_OUT) {
+const LCL_FNEscTable& LCL_FNEsc() {
   static const LCL_FNEscTable kTable = {" |~0", "~|~1", "\\|~2", ":|~3", "*|~4", "?|~5",
                                         "\"|~6", "<|~7", ">|~8", "/|~9", "%|~a", "&|~b"};
-  table_OUT = kTable;
+  return kTable;
 }
+
+void LCL_InitFNEsc(LCL_FNEscTable& table_OUT) { table_OUT = LCL_FNEsc(); }
 
 namespace {
 
@@ -174,9 +184,8 @@ struct EscapeMap {
   bool made = false;
 };
 
-const EscapeMap& EscapeMapOf(const LCL_FNEscTable& table) {
-  thread_local EscapeMap kept;
-  if (kept.made && kept.table == table) return kept;
+// Makes `kept` the map of `table`.
+void MakeEscapeMap(const LCL_FNEscTable& table, EscapeMap& kept) {
   kept.table = table;
   kept.map.fill(nullptr);
   for (std::size_t i = 1; i < table.size(); ++i) {
@@ -186,6 +195,20 @@ const EscapeMap& EscapeMapOf(const LCL_FNEscTable& table) {
   kept.escapes[0] = table[0].substr(2);
   kept.map[static_cast<unsigned char>('|')] = &kept.escapes[0];
   kept.made = true;
+}
+
+const EscapeMap& EscapeMapOf(const LCL_FNEscTable& table) {
+  // The process's own table never changes: its map is made once, with no
+  // comparison of the table at every name.
+  if (&table == &LCL_FNEsc()) {
+    // Made in place: the map points into its own escapes.
+    static EscapeMap own;
+    static const bool made = (MakeEscapeMap(LCL_FNEsc(), own), true);
+    (void)made;
+    return own;
+  }
+  thread_local EscapeMap kept;
+  if (!kept.made || kept.table != table) MakeEscapeMap(table, kept);
   return kept;
 }
 
@@ -252,13 +275,15 @@ void LCL_UnescapeURL(std::string& url_INOUT) { H_UnEscPct(url_INOUT, UnescapeKee
 
 bool LCL_IsInsideFolder(const runtime::ResolvedPath& path, const std::string& folder) {
   if (folder.empty()) return false;
-  return path.IsInside(LCL_Resolve(folder));
+  runtime::ResolvedPath own;
+  return path.IsInside(LCL_ResolveFolder(folder, own));
 }
 
 bool LCL_IsInsideFolder(const std::string& path, const std::string& folder) {
   // A text with a wildcard is no file's path (the path layer refuses it).
   if (folder.empty() || path.find_first_of("*?") != std::string::npos) return false;
-  const runtime::ResolvedPath f = LCL_Resolve(folder);
+  runtime::ResolvedPath own;
+  const runtime::ResolvedPath& f = LCL_ResolveFolder(folder, own);
   return f.Mapped() && LCL_Resolve(path).IsInside(f);
 }
 
@@ -324,6 +349,7 @@ std::string LCL_URLToFileName(const std::string& url, std::string& scheme_OUT,
     norm = H_JoinURL(scheme_OUT, host_OUT, path_OUT, params_OUT, query_OUT, fragment2_OUT);
   }
   norm = H_CutFragment(norm, fragment_OUT);
+  if (norm.find(' ') == std::string::npos) return norm;
   return runtime::Replace(norm, " ", "%20");
 }
 
@@ -364,6 +390,29 @@ std::string LCL_NormalisedURL(const std::string& url, std::string& scheme_OUT, V
   return norm;
 }
 
+namespace {
+
+// LCL_HostFolder with the process's table. The links of a page mostly share
+// one host and one cache folder, so the folder last made is kept with what
+// it was made from (the text alone decides it).
+const std::string& HostFolderOf(const std::string& base, const std::string& host, const std::string& scheme) {
+  struct Last {
+    bool valid = false;
+    std::string base, host, scheme, folder;
+  };
+  thread_local Last last;
+  if (!last.valid || last.host != host || last.base != base || last.scheme != scheme) {
+    last.folder = LCL_HostFolder(base, host, scheme, LCL_FNEsc());
+    last.base = base;
+    last.host = host;
+    last.scheme = scheme;
+    last.valid = true;
+  }
+  return last.folder;
+}
+
+}  // namespace
+
 std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
                                 VbBool& is_file_OUT, std::string& norm_url_OUT,
                                 std::string& fragment_OUT, const std::string& cache_folder,
@@ -374,8 +423,7 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
   const runtime::FolderScope::OneLook one_look;
   const std::string base = LCL_CacheBase(cache_folder);
   const std::string bad = base + std::string(kLclBadURLName);
-  LCL_FNEscTable table;
-  LCL_InitFNEsc(table);
+  const LCL_FNEscTable& table = LCL_FNEsc();
   // 2. A file inside the pages folder is its own local file.
   std::string host, path, combined, params, query, fragment2, work_url, file_path;
   norm_url_OUT = LCL_URLToFileName(url, scheme_OUT, fragment_OUT, is_file_OUT, host, path, combined,
@@ -384,7 +432,7 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
   // 3. The host folder, from the lower-case scheme and host.
   scheme_OUT = runtime::LCase(scheme_OUT);
   host = runtime::LCase(host);
-  const std::string host_dir = LCL_HostFolder(base, host, scheme_OUT, table);
+  const std::string host_dir = HostFolderOf(base, host, scheme_OUT);
   // 4. A host folder that fails the name check is never used.
   if (!no_host_folder) {
     std::string folder = host_dir;
