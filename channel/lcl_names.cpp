@@ -156,6 +156,25 @@ std::string Hash64(std::string_view text) {
   return buf;
 }
 
+// runtime::LCase in place, for a text that mostly has nothing to lower:
+// plain ASCII without capitals is left as it is, without a copy.
+void LowerInPlace(std::string& text) {
+  bool may_change = false;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    may_change |= (u >= 'A' && u <= 'Z') || u >= 0x80;
+  }
+  if (may_change) text = runtime::LCase(text);
+}
+
+// True when the text holds "*" or "?": one look at every byte, without a
+// branch per byte (paths are long, and asked about at every name).
+bool HasWildcard(std::string_view text) {
+  bool any = false;
+  for (const char c : text) any |= c == '*' || c == '?';
+  return any;
+}
+
 bool DriveForm(const std::string& text) {
   return text.size() >= 2 && text[1] == ':' &&
          ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
@@ -281,7 +300,7 @@ bool LCL_IsInsideFolder(const runtime::ResolvedPath& path, const std::string& fo
 
 bool LCL_IsInsideFolder(const std::string& path, const std::string& folder) {
   // A text with a wildcard is no file's path (the path layer refuses it).
-  if (folder.empty() || path.find_first_of("*?") != std::string::npos) return false;
+  if (folder.empty() || HasWildcard(path)) return false;
   runtime::ResolvedPath own;
   const runtime::ResolvedPath& f = LCL_ResolveFolder(folder, own);
   return f.Mapped() && LCL_Resolve(path).IsInside(f);
@@ -422,7 +441,7 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
   // thread makes or writes meanwhile are looked at again).
   const runtime::FolderScope::OneLook one_look;
   const std::string base = LCL_CacheBase(cache_folder);
-  const std::string bad = base + std::string(kLclBadURLName);
+  const auto bad = [&base] { return base + std::string(kLclBadURLName); };
   const LCL_FNEscTable& table = LCL_FNEsc();
   // 2. A file inside the pages folder is its own local file.
   std::string host, path, combined, params, query, fragment2, work_url, file_path;
@@ -430,21 +449,21 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
                                    params, query, fragment2, work_url, file_path);
   if (file_path != kNotAFile) return file_path;
   // 3. The host folder, from the lower-case scheme and host.
-  scheme_OUT = runtime::LCase(scheme_OUT);
-  host = runtime::LCase(host);
+  LowerInPlace(scheme_OUT);
+  LowerInPlace(host);
   const std::string host_dir = HostFolderOf(base, host, scheme_OUT);
   // 4. A host folder that fails the name check is never used.
   if (!no_host_folder) {
     std::string folder = host_dir;
     std::string msg;
     VbBool exists = kFalse;
-    if (!LCL_CheckDirName(folder, msg, exists)) return bad;
+    if (!LCL_CheckDirName(folder, msg, exists)) return bad();
     if (!exists) {
       VbBool created = kFalse;
       VbArray<std::string> made;
       const bool ok = FM_MakeDir(folder, 0, created, -1, made);
       LCL_PageFsForget(host_dir);
-      if (!ok) return bad;
+      if (!ok) return bad();
     }
   }
   // 5. A scheme other than http and file starts the name.
@@ -479,13 +498,12 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
   std::string full = host_dir + name;
   // 10. The folder that keeps the exception list.
   const bool pages = cache_folder.empty() || cache_folder == kLclPagesToken;
-  const std::string exception_folder =
-      (pages || host_folder_for_exceptions) ? host_dir : LCL_CacheBase(cache_folder);
+  const std::string& exception_folder = (pages || host_folder_for_exceptions) ? host_dir : base;
   // 11. A name that cannot be used gets its exception name.
   LCL_ExceptionName(full, url, work_url, base, exception_folder, scheme_OUT, host, path, params,
                     query, no_host_folder);
   // Whatever the name became, it must lie inside the cache folder.
-  if (!LCL_IsInsideFolder(full, base)) return bad;
+  if (!LCL_IsInsideFolder(full, base)) return bad();
   return full;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include "common/files/fn.h"
@@ -203,9 +204,16 @@ namespace {
 bool NameOk(LclPageFs::State& open, const std::string& path) {
   int& name_ok = open.last.name_ok;
   if (name_ok < 0) {
+    // FN_BaseName and FN_Ext of the path, as views of it: the name after
+    // the last backslash, before and after its last dot.
+    const std::string_view p = path;
+    const std::size_t cut = p.rfind('\\');
+    const std::string_view file = cut == std::string_view::npos ? p : p.substr(cut + 1);
+    const std::size_t dot = file.rfind('.');
+    const std::string_view base = dot == std::string_view::npos ? file : file.substr(0, dot);
+    const std::string_view ext = dot == std::string_view::npos ? std::string_view() : file.substr(dot + 1);
     std::string bad;
-    name_ok = PAFN_FindBadChars(FN_BaseName(path, "\\"), bad, kTrue) &&
-              PAFN_FindBadChars(FN_Ext(path, "\\"), bad, kTrue);
+    name_ok = PAFN_FindBadChars(base, bad, kTrue) && PAFN_FindBadChars(ext, bad, kTrue);
   }
   return name_ok != 0;
 }
