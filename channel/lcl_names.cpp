@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "channel/lcl_page_fs.h"
 #include "channel/lcl_state.h"
@@ -415,19 +416,14 @@ namespace {
 // one host and one cache folder, so the folder last made is kept with what
 // it was made from (the text alone decides it).
 const std::string& HostFolderOf(const std::string& base, const std::string& host, const std::string& scheme) {
-  struct Last {
-    bool valid = false;
-    std::string base, host, scheme, folder;
-  };
-  thread_local Last last;
-  if (!last.valid || last.host != host || last.base != base || last.scheme != scheme) {
-    last.folder = LCL_HostFolder(base, host, scheme, LCL_FNEsc());
-    last.base = base;
-    last.host = host;
-    last.scheme = scheme;
-    last.valid = true;
+  thread_local std::optional<std::array<std::string, 3>> made_from;  // base, host, scheme
+  thread_local std::string folder;
+  const std::array<std::string_view, 3> asked{base, host, scheme};
+  if (!made_from || !std::equal(asked.begin(), asked.end(), made_from->begin())) {
+    folder = LCL_HostFolder(base, host, scheme, LCL_FNEsc());
+    made_from = {base, host, scheme};
   }
-  return last.folder;
+  return folder;
 }
 
 }  // namespace
