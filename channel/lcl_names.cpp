@@ -234,21 +234,30 @@ const EscapeMap& EscapeMapOf(const LCL_FNEscTable& table) {
 
 }  // namespace
 
-std::string LCL_EscapeName(std::string& name_INOUT, const LCL_FNEscTable& table) {
+namespace {
+
+// Appends `name` escaped by `table` to `out` (see LCL_EscapeName).
+void AppendEscaped(std::string& out, std::string_view name, const LCL_FNEscTable& table) {
   // Every escape inserted starts with "~", which the first pass has already
   // escaped, and none holds a character a later pass replaces; one pass over
   // the name with a character map therefore gives what the passes in table
   // order give.
   const std::array<const std::string*, 256>& map = EscapeMapOf(table).map;
-  std::string out;
-  out.reserve(name_INOUT.size() + 8);
-  for (unsigned char c : name_INOUT) {
+  out.reserve(out.size() + name.size() + 8);
+  for (unsigned char c : name) {
     if (const std::string* e = map[c]) {
       out += *e;
     } else {
       out += static_cast<char>(c);
     }
   }
+}
+
+}  // namespace
+
+std::string LCL_EscapeName(std::string& name_INOUT, const LCL_FNEscTable& table) {
+  std::string out;
+  AppendEscaped(out, name_INOUT, table);
   name_INOUT = std::move(out);
   return name_INOUT;
 }
@@ -463,18 +472,18 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
     }
   }
   // 5. A scheme other than http and file starts the name.
+  // (Each part is escaped straight onto the name.)
   std::string name;
   if (scheme_OUT != kHttp && scheme_OUT != kFile) {
-    std::string s = scheme_OUT;
-    name = LCL_EscapeName(s, table) + std::string(kLclSchemeMarker);
+    AppendEscaped(name, scheme_OUT, table);
+    name += kLclSchemeMarker;
   }
   // 6. The escaped path.
-  std::string p = path;
-  name += LCL_EscapeName(p, table);
+  AppendEscaped(name, path, table);
   // 7. The escaped query and parameters.
   if (!combined.empty()) {
-    std::string c = combined;
-    name += std::string(kLclQueryMarker) + LCL_EscapeName(c, table);
+    name += kLclQueryMarker;
+    AppendEscaped(name, combined, table);
   }
   // 8. An empty name becomes a page name. A name that ends in the query (or
   // the parameters) says what the file is: a style sheet, script or image
