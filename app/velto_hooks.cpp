@@ -45,9 +45,11 @@ VeltoHookState& VH_State() { return runtime::ModuleState<VeltoHookState>(); }
 
 std::string INI_HookVirtualVelto(int op, const std::string& section, const std::string& key,
                                  const std::string& file, const std::string& value) {
+  // Every read of every file asks here: the keys kept in memory are all of
+  // [Main], so anything else goes to its file at once.
+  if (section != "Main") return {};
   VeltoHookState& h = VH_State();
   const StartPaths& p = START_Paths();
-  if (section != "Main") return {};
   // 1. The key-request count lives in memory.
   if (!p.chkky.empty() && file == p.chkky) {
     if (key != kMaxReq) return {};

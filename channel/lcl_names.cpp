@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "channel/lcl_page_fs.h"
 #include "channel/lcl_state.h"
@@ -82,6 +83,14 @@ std::size_t HiddenCharLength(std::string_view t, std::size_t i) {
 // line, a block line or a file name, and no name shows other than it is.
 void EncodeControls(std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  // Most URLs hold none of these bytes: one look at every byte, without a
+  // branch per byte, settles that.
+  bool may_change = false;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    may_change |= u <= 0x20 || u >= 0x7F;
+  }
+  if (!may_change) return;
   std::string out;
   bool changed = false;
   for (std::size_t i = 0; i < text.size();) {
@@ -148,6 +157,25 @@ std::string Hash64(std::string_view text) {
   return buf;
 }
 
+// runtime::LCase in place, for a text that mostly has nothing to lower:
+// plain ASCII without capitals is left as it is, without a copy.
+void LowerInPlace(std::string& text) {
+  bool may_change = false;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    may_change |= (u >= 'A' && u <= 'Z') || u >= 0x80;
+  }
+  if (may_change) text = runtime::LCase(text);
+}
+
+// True when the text holds "*" or "?": one look at every byte, without a
+// branch per byte (paths are long, and asked about at every name).
+bool HasWildcard(std::string_view text) {
+  bool any = false;
+  for (const char c : text) any |= c == '*' || c == '?';
+  return any;
+}
+
 bool DriveForm(const std::string& text) {
   return text.size() >= 2 && text[1] == ':' &&
          ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
@@ -155,11 +183,13 @@ bool DriveForm(const std::string& text) {
 
 }  // namespace
 
-void LCL_InitFNEsc(LCL_FNEscTable& table_OUT) {
+const LCL_FNEscTable& LCL_FNEsc() {
   static const LCL_FNEscTable kTable = {" |~0", "~|~1", "\\|~2", ":|~3", "*|~4", "?|~5",
                                         "\"|~6", "<|~7", ">|~8", "/|~9", "%|~a", "&|~b"};
-  table_OUT = kTable;
+  return kTable;
 }
+
+void LCL_InitFNEsc(LCL_FNEscTable& table_OUT) { table_OUT = LCL_FNEsc(); }
 
 namespace {
 
@@ -174,9 +204,8 @@ struct EscapeMap {
   bool made = false;
 };
 
-const EscapeMap& EscapeMapOf(const LCL_FNEscTable& table) {
-  thread_local EscapeMap kept;
-  if (kept.made && kept.table == table) return kept;
+// Makes `kept` the map of `table`.
+void MakeEscapeMap(const LCL_FNEscTable& table, EscapeMap& kept) {
   kept.table = table;
   kept.map.fill(nullptr);
   for (std::size_t i = 1; i < table.size(); ++i) {
@@ -186,26 +215,49 @@ const EscapeMap& EscapeMapOf(const LCL_FNEscTable& table) {
   kept.escapes[0] = table[0].substr(2);
   kept.map[static_cast<unsigned char>('|')] = &kept.escapes[0];
   kept.made = true;
+}
+
+const EscapeMap& EscapeMapOf(const LCL_FNEscTable& table) {
+  // The process's own table never changes: its map is made once, with no
+  // comparison of the table at every name.
+  if (&table == &LCL_FNEsc()) {
+    // Made in place: the map points into its own escapes.
+    static EscapeMap own;
+    static const bool made = (MakeEscapeMap(LCL_FNEsc(), own), true);
+    (void)made;
+    return own;
+  }
+  thread_local EscapeMap kept;
+  if (!kept.made || kept.table != table) MakeEscapeMap(table, kept);
   return kept;
 }
 
 }  // namespace
 
-std::string LCL_EscapeName(std::string& name_INOUT, const LCL_FNEscTable& table) {
+namespace {
+
+// Appends `name` escaped by `table` to `out` (see LCL_EscapeName).
+void AppendEscaped(std::string& out, std::string_view name, const LCL_FNEscTable& table) {
   // Every escape inserted starts with "~", which the first pass has already
   // escaped, and none holds a character a later pass replaces; one pass over
   // the name with a character map therefore gives what the passes in table
   // order give.
   const std::array<const std::string*, 256>& map = EscapeMapOf(table).map;
-  std::string out;
-  out.reserve(name_INOUT.size() + 8);
-  for (unsigned char c : name_INOUT) {
+  out.reserve(out.size() + name.size() + 8);
+  for (unsigned char c : name) {
     if (const std::string* e = map[c]) {
       out += *e;
     } else {
       out += static_cast<char>(c);
     }
   }
+}
+
+}  // namespace
+
+std::string LCL_EscapeName(std::string& name_INOUT, const LCL_FNEscTable& table) {
+  std::string out;
+  AppendEscaped(out, name_INOUT, table);
   name_INOUT = std::move(out);
   return name_INOUT;
 }
@@ -252,13 +304,15 @@ void LCL_UnescapeURL(std::string& url_INOUT) { H_UnEscPct(url_INOUT, UnescapeKee
 
 bool LCL_IsInsideFolder(const runtime::ResolvedPath& path, const std::string& folder) {
   if (folder.empty()) return false;
-  return path.IsInside(LCL_Resolve(folder));
+  runtime::ResolvedPath own;
+  return path.IsInside(LCL_ResolveFolder(folder, own));
 }
 
 bool LCL_IsInsideFolder(const std::string& path, const std::string& folder) {
   // A text with a wildcard is no file's path (the path layer refuses it).
-  if (folder.empty() || path.find_first_of("*?") != std::string::npos) return false;
-  const runtime::ResolvedPath f = LCL_Resolve(folder);
+  if (folder.empty() || HasWildcard(path)) return false;
+  runtime::ResolvedPath own;
+  const runtime::ResolvedPath& f = LCL_ResolveFolder(folder, own);
   return f.Mapped() && LCL_Resolve(path).IsInside(f);
 }
 
@@ -324,6 +378,7 @@ std::string LCL_URLToFileName(const std::string& url, std::string& scheme_OUT,
     norm = H_JoinURL(scheme_OUT, host_OUT, path_OUT, params_OUT, query_OUT, fragment2_OUT);
   }
   norm = H_CutFragment(norm, fragment_OUT);
+  if (norm.find(' ') == std::string::npos) return norm;
   return runtime::Replace(norm, " ", "%20");
 }
 
@@ -364,6 +419,24 @@ std::string LCL_NormalisedURL(const std::string& url, std::string& scheme_OUT, V
   return norm;
 }
 
+namespace {
+
+// LCL_HostFolder with the process's table. The links of a page mostly share
+// one host and one cache folder, so the folder last made is kept with what
+// it was made from (the text alone decides it).
+const std::string& HostFolderOf(const std::string& base, const std::string& host, const std::string& scheme) {
+  thread_local std::optional<std::array<std::string, 3>> made_from;  // base, host, scheme
+  thread_local std::string folder;
+  const std::array<std::string_view, 3> asked{base, host, scheme};
+  if (!made_from || !std::equal(asked.begin(), asked.end(), made_from->begin())) {
+    folder = LCL_HostFolder(base, host, scheme, LCL_FNEsc());
+    made_from = {base, host, scheme};
+  }
+  return folder;
+}
+
+}  // namespace
+
 std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
                                 VbBool& is_file_OUT, std::string& norm_url_OUT,
                                 std::string& fragment_OUT, const std::string& cache_folder,
@@ -373,45 +446,44 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
   // thread makes or writes meanwhile are looked at again).
   const runtime::FolderScope::OneLook one_look;
   const std::string base = LCL_CacheBase(cache_folder);
-  const std::string bad = base + std::string(kLclBadURLName);
-  LCL_FNEscTable table;
-  LCL_InitFNEsc(table);
+  const auto bad = [&base] { return base + std::string(kLclBadURLName); };
+  const LCL_FNEscTable& table = LCL_FNEsc();
   // 2. A file inside the pages folder is its own local file.
   std::string host, path, combined, params, query, fragment2, work_url, file_path;
   norm_url_OUT = LCL_URLToFileName(url, scheme_OUT, fragment_OUT, is_file_OUT, host, path, combined,
                                    params, query, fragment2, work_url, file_path);
   if (file_path != kNotAFile) return file_path;
   // 3. The host folder, from the lower-case scheme and host.
-  scheme_OUT = runtime::LCase(scheme_OUT);
-  host = runtime::LCase(host);
-  const std::string host_dir = LCL_HostFolder(base, host, scheme_OUT, table);
+  LowerInPlace(scheme_OUT);
+  LowerInPlace(host);
+  const std::string host_dir = HostFolderOf(base, host, scheme_OUT);
   // 4. A host folder that fails the name check is never used.
   if (!no_host_folder) {
     std::string folder = host_dir;
     std::string msg;
     VbBool exists = kFalse;
-    if (!LCL_CheckDirName(folder, msg, exists)) return bad;
+    if (!LCL_CheckDirName(folder, msg, exists)) return bad();
     if (!exists) {
       VbBool created = kFalse;
       VbArray<std::string> made;
       const bool ok = FM_MakeDir(folder, 0, created, -1, made);
       LCL_PageFsForget(host_dir);
-      if (!ok) return bad;
+      if (!ok) return bad();
     }
   }
   // 5. A scheme other than http and file starts the name.
+  // (Each part is escaped straight onto the name.)
   std::string name;
   if (scheme_OUT != kHttp && scheme_OUT != kFile) {
-    std::string s = scheme_OUT;
-    name = LCL_EscapeName(s, table) + std::string(kLclSchemeMarker);
+    AppendEscaped(name, scheme_OUT, table);
+    name += kLclSchemeMarker;
   }
   // 6. The escaped path.
-  std::string p = path;
-  name += LCL_EscapeName(p, table);
+  AppendEscaped(name, path, table);
   // 7. The escaped query and parameters.
   if (!combined.empty()) {
-    std::string c = combined;
-    name += std::string(kLclQueryMarker) + LCL_EscapeName(c, table);
+    name += kLclQueryMarker;
+    AppendEscaped(name, combined, table);
   }
   // 8. An empty name becomes a page name. A name that ends in the query (or
   // the parameters) says what the file is: a style sheet, script or image
@@ -431,13 +503,12 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
   std::string full = host_dir + name;
   // 10. The folder that keeps the exception list.
   const bool pages = cache_folder.empty() || cache_folder == kLclPagesToken;
-  const std::string exception_folder =
-      (pages || host_folder_for_exceptions) ? host_dir : LCL_CacheBase(cache_folder);
+  const std::string& exception_folder = (pages || host_folder_for_exceptions) ? host_dir : base;
   // 11. A name that cannot be used gets its exception name.
   LCL_ExceptionName(full, url, work_url, base, exception_folder, scheme_OUT, host, path, params,
                     query, no_host_folder);
   // Whatever the name became, it must lie inside the cache folder.
-  if (!LCL_IsInsideFolder(full, base)) return bad;
+  if (!LCL_IsInsideFolder(full, base)) return bad();
   return full;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include "common/files/fn.h"
@@ -60,6 +61,15 @@ struct LclPageFs::State {
     runtime::FolderLeaf split;
     int name_ok = -1;
   } last;
+  // The folder LCL_CheckDirName answered for last, as the caller spelt it,
+  // and its check in `checks` (null: none kept). Settling a name asks about
+  // its host folder, then about the same folder as the name's folder.
+  std::string last_dir;
+  const DirCheck* last_check = nullptr;
+  // The folder LCL_ResolveFolder settled last (its Drive() the folder's
+  // text), dropped with the checks.
+  bool folder_kept = false;
+  runtime::ResolvedPath folder;
 };
 
 namespace {
@@ -121,6 +131,8 @@ void TakeNotices(LclPageFs::State& open) {
 LclPageFs::State* Open() {
   if (g_open != nullptr && g_open->looked_at != runtime::NoticeTurnCount()) {
     g_open->checks.clear();
+    g_open->last_check = nullptr;
+    g_open->folder_kept = false;
     TakeNotices(*g_open);
   }
   return g_open;
@@ -144,23 +156,40 @@ LclPageFs::~LclPageFs() {
   delete state_;
 }
 
-VbBool LCL_CheckDirName(const std::string& folder, std::string& msg_OUT, VbBool& exists_OUT) {
-  std::string f = folder;
-  LclPageFs::State* open = Open();
-  if (!open) return PAFN_CheckDirName(f, kFalse, msg_OUT, exists_OUT, kFalse);
-  const auto [it, added] = open->checks.try_emplace(FolderKey(folder));
+namespace {
+
+// The open scope's check of `folder`, made when it has none.
+const DirCheck& ScopeDirCheck(LclPageFs::State& open, const std::string& folder) {
+  if (open.last_check != nullptr && open.last_dir == folder) return *open.last_check;
+  const auto [it, added] = open.checks.try_emplace(FolderKey(folder));
   DirCheck& kept = it->second;
   if (added) {
     // A name that passes and a folder the page's listing could open as a
     // folder (links followed, as the disk check follows them) pass the whole
     // check: the open the listing makes anyway for the folder's names is the
     // look at the folder. Anything else is asked of the disk.
-    if (f.size() > 3 && PAFN_DirNameFault(f).empty() && open->listing->Resolved(it->first) != nullptr) {
+    std::string f = folder;
+    if (f.size() > 3 && PAFN_DirNameFault(f).empty() && open.listing->Resolved(it->first) != nullptr) {
       kept.ok = kept.exists = kTrue;
     } else {
       kept.ok = PAFN_CheckDirName(f, kFalse, kept.msg, kept.exists, kFalse);
     }
   }
+  // (The map's entries stay where they are until erased.)
+  open.last_dir = folder;
+  open.last_check = &kept;
+  return kept;
+}
+
+}  // namespace
+
+VbBool LCL_CheckDirName(const std::string& folder, std::string& msg_OUT, VbBool& exists_OUT) {
+  LclPageFs::State* open = Open();
+  if (!open) {
+    std::string f = folder;
+    return PAFN_CheckDirName(f, kFalse, msg_OUT, exists_OUT, kFalse);
+  }
+  const DirCheck& kept = ScopeDirCheck(*open, folder);
   if (!kept.ok) {
     msg_OUT = kept.msg;
     return kFalse;
@@ -175,9 +204,16 @@ namespace {
 bool NameOk(LclPageFs::State& open, const std::string& path) {
   int& name_ok = open.last.name_ok;
   if (name_ok < 0) {
+    // FN_BaseName and FN_Ext of the path, as views of it: the name after
+    // the last backslash, before and after its last dot.
+    const std::string_view p = path;
+    const std::size_t cut = p.rfind('\\');
+    const std::string_view file = cut == std::string_view::npos ? p : p.substr(cut + 1);
+    const std::size_t dot = file.rfind('.');
+    const std::string_view base = dot == std::string_view::npos ? file : file.substr(0, dot);
+    const std::string_view ext = dot == std::string_view::npos ? std::string_view() : file.substr(dot + 1);
     std::string bad;
-    name_ok = PAFN_FindBadChars(FN_BaseName(path, "\\"), bad, kTrue) &&
-              PAFN_FindBadChars(FN_Ext(path, "\\"), bad, kTrue);
+    name_ok = PAFN_FindBadChars(base, bad, kTrue) && PAFN_FindBadChars(ext, bad, kTrue);
   }
   return name_ok != 0;
 }
@@ -241,6 +277,16 @@ runtime::ResolvedPath LCL_Resolve(const std::string& path) {
   }
 }
 
+const runtime::ResolvedPath& LCL_ResolveFolder(const std::string& folder, runtime::ResolvedPath& own_OUT) {
+  LclPageFs::State* open = Open();
+  if (open == nullptr) return own_OUT = LCL_Resolve(folder);
+  if (!open->folder_kept || open->folder.Drive() != folder) {
+    open->folder = LCL_Resolve(folder);
+    open->folder_kept = true;
+  }
+  return open->folder;
+}
+
 bool LCL_NativePath(const std::string& path, std::string& native_OUT) {
   LclPageFs::State* open = Open();
   const runtime::FolderLeaf* split = open != nullptr ? ScopeSplit(*open, path) : nullptr;
@@ -277,6 +323,8 @@ void LCL_PageFsForget(const std::string& folder) {
   const std::string key = FolderKey(folder);
   const std::string parent = FolderKey(FN_Dir(key.substr(0, key.size() - 1), "\\"));
   for (const std::string& k : {key, parent}) g_open->checks.erase(k);
+  g_open->last_check = nullptr;
+  g_open->folder_kept = false;
   // The change is queued as a notice by now: the listings take it in place.
   TakeNotices(*g_open);
 }

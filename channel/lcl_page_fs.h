@@ -60,6 +60,13 @@ VbBool LCL_CheckFileName(const std::string& path, std::string& msg_OUT, VbBool& 
 // resolved once per page and folder; a path that cannot be mapped gives an
 // unmapped value.
 runtime::ResolvedPath LCL_Resolve(const std::string& path);
+// LCL_Resolve(folder) for a folder a page asks about at every name (the
+// cache folder): the open scope keeps the answer for the last folder until
+// it drops its folder checks (a change this process made, LCL_PageFsForget),
+// so the folder is settled once per page, not once per name. Without an
+// open scope the answer is made into `own_OUT`. The reference holds until
+// the next call.
+const runtime::ResolvedPath& LCL_ResolveFolder(const std::string& folder, runtime::ResolvedPath& own_OUT);
 // runtime::ToNative(path) from the folder's listing: true with the native
 // path when the open scope can answer, false when the caller must map it.
 bool LCL_NativePath(const std::string& path, std::string& native_OUT);

@@ -650,7 +650,11 @@ std::vector<std::int32_t> Q_AppendMany(const std::string& queue, std::size_t cou
   Put(kMain, kMaxNo, maxno, queue, lock.held());
   // Without MaxNo no reader looks at them: not appended.
   if (INI_State().INI_LastWriteFailed) numbers.clear();
-  for (std::size_t i = 0; i < numbers.size(); ++i) NoteAppended(queue, channels[i], numbers[i]);
+  // Numbers rise along a channel's entries: the last of each stretch of one
+  // channel is the one to note.
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i + 1 == numbers.size() || channels[i + 1] != channels[i]) NoteAppended(queue, channels[i], numbers[i]);
+  }
   return numbers;
 }
 

@@ -146,6 +146,13 @@ void LogRefused(const std::string& proc, const std::string& text) {
   ERR_ErrorHandler(kUauErrRefused, nullptr, p, extra);
 }
 
+// runtime::LowerChar, with the ASCII bytes answered in place: it changes
+// only "A" to "Z" among them, and paths and URLs are mostly ASCII.
+inline unsigned char Lower(unsigned char c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+  return runtime::LowerChar(c);
+}
+
 // Lowers the scheme and host of the URL that starts at `from` in `text`, in
 // place; the user part, the path, the query and everything else keep their
 // case.
@@ -157,7 +164,7 @@ void FoldURLAt(std::string& text, std::size_t from) {
   if (slash != std::string_view::npos && slash < colon) return;
   auto lower = [&text, from](std::size_t begin, std::size_t end) {
     for (std::size_t i = from + begin; i < from + end; ++i) {
-      text[i] = static_cast<char>(runtime::LowerChar(static_cast<unsigned char>(text[i])));
+      text[i] = static_cast<char>(Lower(static_cast<unsigned char>(text[i])));
     }
   };
   std::size_t pos = colon + 1;
@@ -212,7 +219,7 @@ bool HasRecord(std::int32_t page) {
 std::uint64_t FoldedPathHash(std::string_view path) {
   std::uint64_t h = 14695981039346656037ull;
   for (const char c : path) {
-    h ^= runtime::LowerChar(static_cast<unsigned char>(c));
+    h ^= Lower(static_cast<unsigned char>(c));
     h *= 1099511628211ull;
   }
   return h;
@@ -221,7 +228,7 @@ std::uint64_t FoldedPathHash(std::string_view path) {
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (runtime::LowerChar(static_cast<unsigned char>(a[i])) != runtime::LowerChar(static_cast<unsigned char>(b[i])))
+    if (Lower(static_cast<unsigned char>(a[i])) != Lower(static_cast<unsigned char>(b[i])))
       return false;
   }
   return true;
@@ -357,7 +364,7 @@ std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& u
   if (stored.size() == folder_size + 1 + url.size()) {
     std::string folded = stored;
     for (std::size_t i = 0; i < folder_size; ++i) {
-      folded[i] = static_cast<char>(runtime::LowerChar(static_cast<unsigned char>(folded[i])));
+      folded[i] = static_cast<char>(Lower(static_cast<unsigned char>(folded[i])));
     }
     FoldURLAt(folded, folder_size + 1);
     if (folded != stored) ix.folded.try_emplace(std::move(folded), page);
@@ -419,11 +426,15 @@ bool UAU_PutFld(std::int16_t n, std::int32_t page, const std::string& value) {
     CHUNK_Put(std::max<std::int32_t>(count, kUauFields) + 1, rec, value);
     return true;
   }
-  // 3. Any other field is set in place; fields 1 and 5 are re-indexed.
+  // 3. Any other field is set in place; fields 1 and 5 are re-indexed (their
+  // old value read first, and only theirs).
+  if (n != kUauFldFile && n != kUauFldContainer) {
+    PutField(rec, n, value);
+    return true;
+  }
   const std::string old_value = CHUNK_Get(n, rec);
   PutField(rec, n, value);
-  if (n == kUauFldFile) Reindex(Index().files, page, old_value, value);
-  if (n == kUauFldContainer) Reindex(Index().containers, page, old_value, value);
+  Reindex(n == kUauFldFile ? Index().files : Index().containers, page, old_value, value);
   return true;
 }
 

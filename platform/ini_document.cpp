@@ -674,6 +674,19 @@ std::optional<std::string_view> IniDocument::Find(std::string_view section, std:
   return ValueOf(lines_[line]);
 }
 
+std::pair<std::optional<std::string_view>, std::optional<std::string_view>> IniDocument::FindTwo(
+    std::string_view section, std::string_view first, std::string_view second) const {
+  const Section* s = FindSection(section);
+  if (!s) return {};
+  const auto value = [&](std::string_view key) -> std::optional<std::string_view> {
+    const std::size_t line = FindKey(*s, TrimBlanks(key));
+    if (line == std::string_view::npos) return std::nullopt;
+    return ValueOf(lines_[line]);
+  };
+  auto found_first = value(first);
+  return {found_first, value(second)};
+}
+
 std::vector<std::string_view> IniDocument::SectionNames() const {
   std::vector<std::string_view> names;
   names.reserve(sections_.size());

@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velto::platform {
@@ -103,6 +104,11 @@ class IniDocument {
   // The value as a read gives it (trimmed, one pair of quotes removed), or
   // std::nullopt when the section or the key is missing.
   std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
+  // Find of two keys of one section, the section looked up once (a read
+  // that asks for an entry and for the count of its parts).
+  std::pair<std::optional<std::string_view>, std::optional<std::string_view>> FindTwo(std::string_view section,
+                                                                                      std::string_view first,
+                                                                                      std::string_view second) const;
   bool HasSection(std::string_view section) const;
   // True when a new key `key` of `section` goes at the very end of the text:
   // every line of the text ends in CR LF, the section is the text's last one

@@ -1,4 +1,6 @@
 // Several entries of one file written as one change.
+#include <string_view>
+
 #include "common/ini/ini.h"
 #include "common/ini/ini_internal.h"
 #include "common/text/txt.h"
@@ -8,6 +10,19 @@
 namespace velto {
 
 using namespace ini_detail;
+
+namespace {
+
+// True when the text holds a byte up to 13 (the control characters a value
+// line cannot keep). Asked of every value, without a branch per byte, so
+// the compiler looks at a whole vector of bytes per step.
+bool HasLineControl(std::string_view text) {
+  bool any = false;
+  for (const char c : text) any |= static_cast<unsigned char>(c) <= 13;
+  return any;
+}
+
+}  // namespace
 
 bool INI_PutEntries(const std::string& file, const std::vector<IniEntry>& entries,
                     std::int16_t& mode_INOUT) {
@@ -33,22 +48,32 @@ bool INI_PutEntries(const std::string& file, const std::vector<IniEntry>& entrie
   // Under the lock nothing changes the file before the write, so one read
   // answers every entry's look for earlier parts.
   std::vector<platform::ProfileChange> changes;
+  changes.reserve(entries.size());
   std::vector<const IniEntry*> in_parts;
   bool replaced = false;
   const auto before = platform::ProfileDocument(file);
+  // A batch mostly writes one section: its escaped name is made once per run
+  // of entries that share it.
+  const std::string* section_of = nullptr;
+  std::string esc_section;
   for (const auto& e : entries) {
     INI_CheckEntryName(e.section, e.key);
-    const std::string esc_section = INI_EscapeSection(e.section);
+    if (section_of == nullptr || *section_of != e.section) {
+      esc_section = INI_EscapeSection(e.section);
+      section_of = &e.section;
+    }
     std::string escaped = INI_EscapeValue(e.value.text());
     if (escaped.size() > static_cast<std::size_t>(kIniSplitAbove) ||
         before->Find(esc_section, CountKey(e.key)).has_value()) {
       in_parts.push_back(&e);
       continue;
     }
-    for (char& c : escaped) {
-      if (static_cast<unsigned char>(c) <= 13) {
-        c = ' ';
-        replaced = true;
+    if (HasLineControl(escaped)) {
+      for (char& c : escaped) {
+        if (static_cast<unsigned char>(c) <= 13) {
+          c = ' ';
+          replaced = true;
+        }
       }
     }
     changes.push_back({esc_section, INI_EscapeKey(e.key), std::move(escaped)});

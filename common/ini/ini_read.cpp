@@ -55,8 +55,9 @@ OneLook LookUpInCopy(const platform::IniDocument& doc, const std::string& sectio
     count_buf = INI_EscapeKey(CountKey(key));
     count_key = count_buf;
   }
-  if (doc.Find(esc_section, count_key)) return OneLook::kAsk;
-  const auto found = doc.Find(esc_section, esc_key);
+  // Both looked up with one look for the section.
+  const auto [count, found] = doc.FindTwo(esc_section, count_key, esc_key);
+  if (count) return OneLook::kAsk;
   if (!found) return OneLook::kMissing;
   const std::string_view text = found->substr(0, found->find('\0'));
   if (HasPrefix(text, INI_NotFound)) return OneLook::kMissing;

@@ -21,7 +21,7 @@ std::string IniFileReader::GetV(const std::string& section, const std::string& k
   // would take it after asking the host for the entry and its count.
   if (mode != INI_MissingMode::kCurrent) INI_State().INI_CurMode = mode;
   if (direct_ && !HasPrefix(key, kIniSplitPrefix) && INI_HookVirtual(1, section, key, file_).empty() &&
-      INI_HookVirtual(1, section, CountKey(key), file_).empty()) {
+      INI_HookVirtual(1, section, count_key_.assign(kIniSplitPrefix).append(key), file_).empty()) {
     if (!copy_) copy_ = platform::ProfileDocument(file_);
     std::string value;
     if (LookUpInCopy(*copy_, section, key, value) == OneLook::kPlain) {

@@ -35,6 +35,7 @@ class IniFileReader {
   std::string file_;
   bool direct_ = false;  // a plain file argument: entries may come from the copy
   std::shared_ptr<const platform::IniDocument> copy_;  // null: look at the file at the next read
+  std::string count_key_;  // the count's key of the entry read, its room kept from read to read
 };
 
 }  // namespace velto

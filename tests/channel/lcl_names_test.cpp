@@ -202,6 +202,27 @@ TEST_F(LclNamesTest, OtherCacheFoldersKeepExceptionsInTheFolderItself) {
   EXPECT_EQ(Local("http://h/" + std::string(210, 'z'), cache), cache + "~!11.htm");
 }
 
+// Links in a row that change the cache folder, the host or the scheme get
+// the folder of their own cache folder, host and scheme, whatever the link
+// before them had.
+TEST_F(LclNamesTest, EachLinkGetsTheHostFolderOfItsOwnCacheFolderHostAndScheme) {
+  const std::string other = "C:\\Velto Data\\other\\";
+  prefix_.MakeDir(other);
+  struct Case {
+    std::string url, cache, want;
+  } cases[] = {
+      {"http://h/a.htm", "gPAFN_DirPages", pages_ + "h\\a.htm"},
+      {"http://h/a.htm", other, other + "h\\a.htm"},
+      {"http://h/a.htm", "gPAFN_DirPages", pages_ + "h\\a.htm"},
+      {"http://g/a.htm", "gPAFN_DirPages", pages_ + "g\\a.htm"},
+      {"http://h/a.htm", "gPAFN_DirPages", pages_ + "h\\a.htm"},
+      {"http:a.htm", "gPAFN_DirPages", pages_ + "~_none\\a.htm"},
+      {"file:a.htm", "gPAFN_DirPages", pages_ + "~_file\\a.htm"},
+      {"http:a.htm", "gPAFN_DirPages", pages_ + "~_none\\a.htm"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Local(c.url, c.cache), c.want) << c.url << " in " << c.cache;
+}
+
 // Hostile and awkward URLs: every path stays inside the cache folder, and no
 // two URLs with different normalised addresses share a file.
 TEST_F(LclNamesTest, AdversarialURLsStayInsideAndNeverShareAFile) {

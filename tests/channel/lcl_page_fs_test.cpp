@@ -249,6 +249,34 @@ TEST_F(LclPageFsTest, WhatThisProcessChangesIsSeenAtTheNextAnswerOfTheScope) {
   }
 }
 
+// A scope that spans many names settles the folder they must lie inside once:
+// the answer follows the folder asked about from one name to the next, and a
+// folder changed and announced (LCL_PageFsForget) is settled again.
+TEST_F(LclPageFsTest, TheFolderANameMustLieInsideIsTheOneAskedAbout) {
+  prefix_.WriteFile(host_ + "a.htm", "a");
+  const std::string other = "C:\\Velto Data\\other\\";
+  prefix_.WriteFile(other + "b.htm", "b");
+  const std::string alias = "C:\\Velto Data\\alias\\";
+  const std::string alias_native = Native("C:\\Velto Data\\alias");
+  fs::create_symlink(Native(pages_), alias_native);
+  LclPageFs scope;
+  struct Case {
+    std::string path, folder;
+    bool inside;
+  } cases[] = {
+      {host_ + "a.htm", pages_, true}, {host_ + "a.htm", other, false}, {other + "b.htm", other, true},
+      {other + "b.htm", pages_, false}, {host_ + "a.htm", pages_, true}, {host_ + "a.htm", alias, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LCL_IsInsideFolder(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+  // The alias now leads elsewhere: once that is announced, the pages folder
+  // no longer lies below it.
+  fs::remove(alias_native);
+  fs::create_symlink(Native(other), alias_native);
+  LCL_PageFsForget(alias);
+  EXPECT_FALSE(LCL_IsInsideFolder(host_ + "a.htm", alias));
+  EXPECT_TRUE(LCL_IsInsideFolder(other + "b.htm", alias));
+}
+
 // A page file replaced whole (its staged copy exchanged with it) is still
 // there for the rest of the page and for the pages after it.
 TEST_F(LclPageFsTest, APageReplacedWholeIsStillThere) {

@@ -197,6 +197,9 @@ TEST_F(QueueTest, BatchAppendNumbersAndWritesAsSingleAppendsDo) {
     }
     EXPECT_EQ(Q_AppendMany(batched, batch, c.d), want) << c.name;
     EXPECT_EQ(Raw(batched), Raw(one_by_one)) << c.name;
+    // The program's own record of the last number of each channel, which a
+    // queue file repaired after losing MaxNo numbers on from, is the same.
+    EXPECT_EQ(Q_State().last_appended[batched], Q_State().last_appended[one_by_one]) << c.name;
     for (std::int32_t ch = 1; ch <= 3; ++ch) {
       for (std::int32_t n : want) {
         if (c.d <= 0 || !Exists(Q_SideFileName(n, ch, one_by_one, c.d))) continue;
