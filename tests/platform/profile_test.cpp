@@ -586,6 +586,41 @@ TEST_F(ProfileTest, SettledCopyOnlyAfterAHoldAndUntilAChange) {
   EXPECT_EQ(settled->Find("A", "k"), "4");
 }
 
+// The watch keeps a bounded number of files: reading more of them in
+// another folder during a hold forgets every file it knew, the ones this
+// hold wrote among them. The hold still ends soundly: what it wrote reads
+// back, and a later change by another process is seen.
+TEST_F(ProfileTest, AHoldEndsSoundlyAfterTheWatchForgotTheFilesItWrote) {
+  stdfs::create_directories(Native("many"));
+  constexpr int kOthers = 300;
+  for (int i = 0; i < kOthers; ++i) {
+    Put("many/f" + std::to_string(i) + ".ini", "[A]\r\nk=" + std::to_string(i) + "\r\n");
+  }
+  {
+    ProfileLock lock(kIni);
+    ASSERT_TRUE(lock.held());
+    ASSERT_EQ(WritePrivateProfileStringA("A", "k", "1", kIni), 1);
+    ASSERT_EQ(WritePrivateProfileStringA("A", "k", "u1", "C:\\data\\u.ini"), 1);
+    for (int i = 0; i < kOthers; ++i) {
+      const std::string file = "C:\\many\\f" + std::to_string(i) + ".ini";
+      ASSERT_EQ(ProfileGet("A", "k", file), std::to_string(i));
+    }
+    ASSERT_EQ(WritePrivateProfileStringA("A", "k", "2", kIni), 1);
+  }
+  EXPECT_EQ(ProfileGet("A", "k", kIni), "2");
+  EXPECT_EQ(ProfileGet("A", "k", "C:\\data\\u.ini"), "u1");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Put("data/t.ini", "[A]\r\nk=3\r\n");
+    Put("data/u.ini", "[A]\r\nk=u3\r\n");
+    _exit(0);
+  }
+  ASSERT_EQ(velto::testing::WaitChild(child), 0);
+  EXPECT_EQ(ProfileGet("A", "k", kIni), "3");
+  EXPECT_EQ(ProfileGet("A", "k", "C:\\data\\u.ini"), "u3");
+}
+
 // Inside a hold of the folder's lock a copy is trusted without a new look
 // only when the watch's events were taken after the hold began: a change
 // another process made just before the hold is seen by the first read in
