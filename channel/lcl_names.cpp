@@ -157,17 +157,6 @@ std::string Hash64(std::string_view text) {
   return buf;
 }
 
-// runtime::LCase in place, for a text that mostly has nothing to lower:
-// plain ASCII without capitals is left as it is, without a copy.
-void LowerInPlace(std::string& text) {
-  bool may_change = false;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    may_change |= (u >= 'A' && u <= 'Z') || u >= 0x80;
-  }
-  if (may_change) text = runtime::LCase(text);
-}
-
 // True when the text holds "*" or "?": one look at every byte, without a
 // branch per byte (paths are long, and asked about at every name).
 bool HasWildcard(std::string_view text) {
@@ -454,8 +443,8 @@ std::string LCL_LocalFileForURL(const std::string& url, std::string& scheme_OUT,
                                    params, query, fragment2, work_url, file_path);
   if (file_path != kNotAFile) return file_path;
   // 3. The host folder, from the lower-case scheme and host.
-  LowerInPlace(scheme_OUT);
-  LowerInPlace(host);
+  runtime::LowerInPlace(scheme_OUT);
+  runtime::LowerInPlace(host);
   const std::string host_dir = HostFolderOf(base, host, scheme_OUT);
   // 4. A host folder that fails the name check is never used.
   if (!no_host_folder) {

@@ -146,13 +146,6 @@ void LogRefused(const std::string& proc, const std::string& text) {
   ERR_ErrorHandler(kUauErrRefused, nullptr, p, extra);
 }
 
-// runtime::LowerChar, with the ASCII bytes answered in place: it changes
-// only "A" to "Z" among them, and paths and URLs are mostly ASCII.
-inline unsigned char Lower(unsigned char c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
-  return runtime::LowerChar(c);
-}
-
 // Lowers the scheme and host of the URL that starts at `from` in `text`, in
 // place; the user part, the path, the query and everything else keep their
 // case.
@@ -164,7 +157,7 @@ void FoldURLAt(std::string& text, std::size_t from) {
   if (slash != std::string_view::npos && slash < colon) return;
   auto lower = [&text, from](std::size_t begin, std::size_t end) {
     for (std::size_t i = from + begin; i < from + end; ++i) {
-      text[i] = static_cast<char>(Lower(static_cast<unsigned char>(text[i])));
+      text[i] = static_cast<char>(runtime::LowerChar(static_cast<unsigned char>(text[i])));
     }
   };
   std::size_t pos = colon + 1;
@@ -219,7 +212,7 @@ bool HasRecord(std::int32_t page) {
 std::uint64_t FoldedPathHash(std::string_view path) {
   std::uint64_t h = 14695981039346656037ull;
   for (const char c : path) {
-    h ^= Lower(static_cast<unsigned char>(c));
+    h ^= runtime::LowerChar(static_cast<unsigned char>(c));
     h *= 1099511628211ull;
   }
   return h;
@@ -228,7 +221,8 @@ std::uint64_t FoldedPathHash(std::string_view path) {
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(static_cast<unsigned char>(a[i])) != Lower(static_cast<unsigned char>(b[i])))
+    if (runtime::LowerChar(static_cast<unsigned char>(a[i])) !=
+        runtime::LowerChar(static_cast<unsigned char>(b[i])))
       return false;
   }
   return true;
@@ -364,7 +358,7 @@ std::int32_t UAU_AppendKey(const std::string& cache_folder, const std::string& u
   if (stored.size() == folder_size + 1 + url.size()) {
     std::string folded = stored;
     for (std::size_t i = 0; i < folder_size; ++i) {
-      folded[i] = static_cast<char>(Lower(static_cast<unsigned char>(folded[i])));
+      folded[i] = static_cast<char>(runtime::LowerChar(static_cast<unsigned char>(folded[i])));
     }
     FoldURLAt(folded, folder_size + 1);
     if (folded != stored) ix.folded.try_emplace(std::move(folded), page);

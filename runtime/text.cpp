@@ -6,18 +6,6 @@
 
 namespace velto::runtime {
 
-unsigned char LowerChar(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
-  switch (c) {
-    case 0x8A: return 0x9A;  // S caron
-    case 0x8C: return 0x9C;  // OE
-    case 0x8E: return 0x9E;  // Z caron
-    case 0x9F: return 0xFF;  // Y diaeresis
-    default: return c;
-  }
-}
-
 unsigned char UpperChar(unsigned char c) {
   if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
@@ -154,8 +142,31 @@ bool Contains(std::string_view s, std::string_view find) {
 
 std::string LCase(std::string_view s) {
   std::string out(s);
-  for (auto& c : out) c = static_cast<char>(LowerChar(static_cast<unsigned char>(c)));
+  LowerInPlace(out);
   return out;
+}
+
+void LowerInPlace(std::string& text) {
+  // Blocks of plain ASCII (the bulk of paths and URLs) are lowered with
+  // arithmetic the compiler runs a vector at a time; a block holding any
+  // byte from 0x80 up, and the short tail, go through the table.
+  constexpr std::size_t kBlock = 16;
+  auto* const p = reinterpret_cast<unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    unsigned char any = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) any |= p[i + k];
+    if (any < 0x80) {
+      for (std::size_t k = 0; k < kBlock; ++k) {
+        const unsigned char c = p[i + k];
+        p[i + k] = static_cast<unsigned char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+      }
+    } else {
+      for (std::size_t k = 0; k < kBlock; ++k) p[i + k] = kLowerFold[p[i + k]];
+    }
+  }
+  for (; i < n; ++i) p[i] = kLowerFold[p[i]];
 }
 
 std::string LowerAscii(std::string_view s) {

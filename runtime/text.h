@@ -2,6 +2,7 @@
 // character in code page 1252; positions count from 1 as the language does.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,8 +13,24 @@ enum CompareMode : int { vbBinaryCompare = 0, vbTextCompare = 1 };
 
 inline constexpr std::int32_t kWholeLength = 2147483647;
 
+// The lower-case form of every 1252 byte: the ASCII capitals, the accented
+// capitals 0xC0 to 0xDE but the multiplication sign 0xD7, and S caron, OE,
+// Z caron and Y diaeresis (0x8A, 0x8C, 0x8E, 0x9F); every other byte maps to
+// itself. Built once at compile time, so lowering a byte is one look-up.
+inline constexpr std::array<unsigned char, 256> kLowerFold = [] {
+  std::array<unsigned char, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    unsigned lower = c;
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) lower = c + 32;
+    if (c == 0x8A || c == 0x8C || c == 0x8E) lower = c + 0x10;
+    if (c == 0x9F) lower = 0xFF;
+    t[c] = static_cast<unsigned char>(lower);
+  }
+  return t;
+}();
+
 // Case mapping of one 1252 character (ASCII and the 1252 letters).
-unsigned char LowerChar(unsigned char c);
+inline unsigned char LowerChar(unsigned char c) { return kLowerFold[c]; }
 unsigned char UpperChar(unsigned char c);
 
 std::int32_t Len(std::string_view s);
@@ -52,6 +69,8 @@ std::string LTrim(std::string_view s);
 std::string RTrim(std::string_view s);
 
 std::string LCase(std::string_view s);
+// LCase in place, without a copy.
+void LowerInPlace(std::string& text);
 std::string UCase(std::string_view s);
 // Case mapping of the ASCII letters only, every other byte kept: for
 // keywords and protocol words, which no code page changes.

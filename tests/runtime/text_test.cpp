@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <string>
+
 #include "runtime/vb_error.h"
 
 namespace velto::runtime {
@@ -95,6 +98,37 @@ TEST(TextTest, CaseMappingCoversCodePage1252Letters) {
   EXPECT_EQ(StrComp("abc", "ABC"), 1);
   EXPECT_EQ(StrComp("ab", "abc"), -1);
   EXPECT_EQ(StrComp("\xE9", "e"), 1);  // bytes compare unsigned
+}
+
+// The lowering every byte must keep: the ASCII capitals, the accented
+// capitals but the multiplication sign, and the four capitals 1252 places
+// below 0xA0.
+unsigned char ExpectedLower(unsigned c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<unsigned char>(c + 32);
+  if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 0x10);
+  if (c == 0x9F) return 0xFF;
+  return static_cast<unsigned char>(c);
+}
+
+TEST(TextTest, LoweringAgreesForEveryByte) {
+  for (unsigned c = 0; c < 256; ++c) {
+    EXPECT_EQ(LowerChar(static_cast<unsigned char>(c)), ExpectedLower(c)) << "byte " << c;
+  }
+  // Each byte at every place of an ASCII run, so that it lands in a block
+  // lowered whole as well as in the tail; the run's capitals must be lowered
+  // whichever way its block goes.
+  const std::string run = "Http://WWW.Example.COM/Path/To/A/Page.HTML";
+  for (unsigned c = 0; c < 256; ++c) {
+    for (std::size_t at = 0; at <= run.size(); at += 7) {
+      std::string text = run;
+      text.insert(at, 1, static_cast<char>(c));
+      std::string expected = text;
+      for (char& e : expected) e = static_cast<char>(ExpectedLower(static_cast<unsigned char>(e)));
+      EXPECT_EQ(LCase(text), expected) << "byte " << c << " at " << at;
+      LowerInPlace(text);
+      EXPECT_EQ(text, expected) << "byte " << c << " at " << at << " in place";
+    }
+  }
 }
 
 TEST(TextTest, AsciiCaseMappingLeavesOtherBytes) {
