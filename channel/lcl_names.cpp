@@ -157,14 +157,6 @@ std::string Hash64(std::string_view text) {
   return buf;
 }
 
-// True when the text holds "*" or "?": one look at every byte, without a
-// branch per byte (paths are long, and asked about at every name).
-bool HasWildcard(std::string_view text) {
-  bool any = false;
-  for (const char c : text) any |= c == '*' || c == '?';
-  return any;
-}
-
 bool DriveForm(const std::string& text) {
   return text.size() >= 2 && text[1] == ':' &&
          ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
@@ -177,8 +169,6 @@ const LCL_FNEscTable& LCL_FNEsc() {
                                         "\"|~6", "<|~7", ">|~8", "/|~9", "%|~a", "&|~b"};
   return kTable;
 }
-
-void LCL_InitFNEsc(LCL_FNEscTable& table_OUT) { table_OUT = LCL_FNEsc(); }
 
 namespace {
 
@@ -299,7 +289,7 @@ bool LCL_IsInsideFolder(const runtime::ResolvedPath& path, const std::string& fo
 
 bool LCL_IsInsideFolder(const std::string& path, const std::string& folder) {
   // A text with a wildcard is no file's path (the path layer refuses it).
-  if (folder.empty() || HasWildcard(path)) return false;
+  if (folder.empty() || runtime::HasWildcards(path)) return false;
   runtime::ResolvedPath own;
   const runtime::ResolvedPath& f = LCL_ResolveFolder(folder, own);
   return f.Mapped() && LCL_Resolve(path).IsInside(f);

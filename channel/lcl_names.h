@@ -68,10 +68,8 @@ inline constexpr std::size_t kLclMaxExceptionExt = 6;
 // Character "|" escape, for indexes 0 to 11.
 using LCL_FNEscTable = std::array<std::string, 12>;
 
-// Fills the file-name escape table.
-void LCL_InitFNEsc(LCL_FNEscTable& table_OUT);
-// The file-name escape table LCL_InitFNEsc gives, made once for the process:
-// every name mapped escapes with it, so none copies it.
+// The file-name escape table, made once for the process: every name mapped
+// escapes with it, so none copies it.
 const LCL_FNEscTable& LCL_FNEsc();
 // Escapes `name_INOUT` in place (one pass per table entry from 1 to 11, the
 // "~" entry first, then "|" to "~0"); returns the escaped name.

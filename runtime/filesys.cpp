@@ -39,8 +39,6 @@ struct OwnChange {
 // Days from 1899-12-30 to 1970-01-01.
 constexpr std::int64_t kEpochOffsetDays = 25569;
 
-bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
-
 // A full Windows path split into its folder (ending in "\") and last name.
 struct Split {
   std::string folder;

@@ -136,6 +136,14 @@ bool IsBlank(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
 }
 
+bool HasWildcards(std::string_view s) {
+  // One look at every byte, without a branch per byte: paths are long, and
+  // asked about at every name a page settles.
+  bool any = false;
+  for (const char c : s) any |= c == '*' || c == '?';
+  return any;
+}
+
 bool Contains(std::string_view s, std::string_view find) {
   return !find.empty() && s.find(find) != std::string_view::npos;
 }

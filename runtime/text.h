@@ -65,6 +65,8 @@ bool IsBlank(std::string_view s);
 constexpr bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 // True when `find` occurs in `s`; an empty `find` never does.
 bool Contains(std::string_view s, std::string_view find);
+// True when the text holds "*" or "?" (no file's name or path does).
+bool HasWildcards(std::string_view s);
 std::string LTrim(std::string_view s);
 std::string RTrim(std::string_view s);
 
